@@ -203,20 +203,21 @@ void stamp() {
 // Appends the entry of operation to bytes (a commit entry for DBM_J_COMMIT).
 int buildEntry(int operation, const DbmSaveRequest *r, std::vector<uint8_t> *bytes) {
     const size_t at = bytes->size();
-    bytes->resize(at + DBM_JOURNAL_HEADER, 0);
     if (operation == DBM_J_COMMIT) {
+        bytes->resize(at + DBM_JOURNAL_HEADER);
         header(bytes->data() + at, r, 0, DBM_J_KIND_COMMIT, 0, 0);
         return DBM_OK;
     }
     if (r->fcb == nullptr) return DBM_E_JOPEN;
     int keyLen = operation == DBM_J_DELETEFILE ? 0 : r->fcb->indexLen;
     uint32_t dataLen = operation == DBM_J_DELETEFILE || r->data == nullptr ? 0 : r->length;
-    header(bytes->data() + at, r, operation, DBM_J_KIND_CHANGE, keyLen, dataLen);
-    if (keyLen > 0) {
-        if (r->key == nullptr) return DBM_E_ARG;
-        bytes->insert(bytes->end(), r->key, r->key + keyLen);
-    }
-    if (dataLen > 0) bytes->insert(bytes->end(), r->data, r->data + dataLen);
+    if (keyLen > 0 && r->key == nullptr) return DBM_E_ARG;
+    // One resize for the whole entry; header, key and data are copied into place.
+    bytes->resize(at + DBM_JOURNAL_HEADER + static_cast<size_t>(keyLen) + dataLen);
+    uint8_t *e = bytes->data() + at;
+    header(e, r, operation, DBM_J_KIND_CHANGE, keyLen, dataLen);
+    if (keyLen > 0) std::memcpy(e + DBM_JOURNAL_HEADER, r->key, static_cast<size_t>(keyLen));
+    if (dataLen > 0) std::memcpy(e + DBM_JOURNAL_HEADER + keyLen, r->data, dataLen);
     return DBM_OK;
 }
 
@@ -243,24 +244,33 @@ int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
         int rc = drain();
         if (rc != DBM_OK) return rc;
     }
+    // A group's entry is built where it waits, behind the group's entries (of this pool
+    // alone by now); any other entry in bytes, for its write.
+    const bool group = r->pool->writeBack == 'G';
+    std::vector<uint8_t> &out = group ? queue : bytes;
+    const size_t at = group ? queue.size() : 0;
+    if (!group) bytes.clear();
     // The outcome carried for this pool goes in front of the entry, in the same write.
-    bytes.clear();
     const bool carry = carried.pool == r->pool;
-    if (carry) bytes.assign(carried.bytes, carried.bytes + OUTCOME_SIZE);
-    const size_t lead = bytes.size();
-    int rc = buildEntry(operation, r, &bytes);
-    if (rc != DBM_OK) return rc;
-    dbm_CheckedJournal(r->pool, bytes.data() + lead, bytes.size() - lead);
-    rc = openJournal(r->pool);
-    if (rc != DBM_OK) return rc;
-    if (r->pool->writeBack == 'G') {
+    if (carry) out.insert(out.end(), carried.bytes, carried.bytes + OUTCOME_SIZE);
+    const size_t lead = out.size();
+    int rc = buildEntry(operation, r, &out);
+    if (rc == DBM_OK) {
+        dbm_CheckedJournal(r->pool, out.data() + lead, out.size() - lead);
+        rc = openJournal(r->pool);
+    }
+    if (rc != DBM_OK) {
+        if (group) queue.resize(at); // the group's entries as they were
+        return rc;
+    }
+    const size_t length = out.size() - lead;
+    if (group) {
         // A group's entry waits in memory, its room below the limit kept as for a write; what
         // waits goes out once it reaches QUEUE_BYTES.
-        if (r->pool->journalEnd + static_cast<int64_t>(queue.size() + bytes.size()) + reserve >
-            DBM_JOURNAL_LIMIT) {
+        if (r->pool->journalEnd + static_cast<int64_t>(queue.size()) + reserve > DBM_JOURNAL_LIMIT) {
+            queue.resize(at);
             rc = DBM_E_JWRITE;
         } else {
-            queue.insert(queue.end(), bytes.begin(), bytes.end());
             queuedPool = r->pool;
             if (queue.size() >= QUEUE_BYTES) drain(); // kept waiting when it fails
         }
@@ -274,7 +284,7 @@ int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
         return rc;
     }
     if (carry) carried.pool = nullptr;
-    if (operation != DBM_J_COMMIT) pendingLen = static_cast<int32_t>(bytes.size() - lead);
+    if (operation != DBM_J_COMMIT) pendingLen = static_cast<int32_t>(length);
     return DBM_OK;
 }
 
