@@ -80,9 +80,10 @@ inline uint64_t firstWord(const uint8_t *p) {
 // The first word of a key of k bytes, zeros behind a shorter key: a key whose word is below
 // another key's word is below that key.
 uint64_t keyWord(const uint8_t *key, int k) {
-    uint8_t head[8] = {};
-    std::memcpy(head, key, k < 8 ? k : 8);
-    return firstWord(head);
+    if (k >= 8) return firstWord(key);
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = v << 8 | (i < k ? key[i] : 0);
+    return v;
 }
 
 // Notes the rightmost leaf b of the index and the word of its first key.
