@@ -127,6 +127,7 @@ struct DbmFcb {
     int32_t hintBlock;  // data block of this file with the most room when last seen
     int32_t lockOwner;  // memory only: owner of DBM_Lock, 0 = none
     int32_t rightLeaf;  // memory only: the index's rightmost leaf as last seen (checked at use)
+    uint64_t rightFirst; // memory only: first 8 key bytes of rightLeaf as last seen (a hint)
     uint8_t tableOwed;  // memory only: LAST changed in a group, its table entry written at the end
 };
 

@@ -201,13 +201,15 @@ void startEntry(DbmSelection *sel, const uint8_t *own, int l) {
 
 int32_t avoidBlock = 0; // a block held as a working copy by DBM_DataUpd: not to be hinted
 
-// Appends one item into the file's hinted block where it lies in the ring, without copying
-// the block: 1 done (*out set), 0 the hint has no room or is stale, or an error.
-int putIntoHint(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr next,
-                DbmItemPtr *out) {
+} // namespace
+
+int dbm_PutIntoHint(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr next,
+                    int32_t avoid, DbmItemPtr *out) {
     DbmFcb *f = sel->fcb;
     const int need = len + 7;
-    if (f->hintBlock == 0 || f->hintBlock == avoidBlock || f->hintFree < need) return 0;
+    if (f->hintBlock == 0 || f->hintBlock == avoid || f->hintBlock == avoidBlock ||
+        f->hintFree < need)
+        return 0;
     DbmBlockBuffer *slot = nullptr;
     int rc = DBM_BufGet('D', sel->pool, f, 0, f->hintBlock, &slot);
     // A hint that names a block the file does not own (or one out of range) is only stale.
@@ -225,11 +227,13 @@ int putIntoHint(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr next
     return 1;
 }
 
+namespace {
+
 // Appends one item into a fresh or hinted block and stores it.
 int putItem(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr next, bool hint,
             DbmItemPtr *out) {
     if (hint) {
-        int done = putIntoHint(sel, data, len, next, out);
+        int done = dbm_PutIntoHint(sel, data, len, next, 0, out);
         if (done != 0) return done < 0 ? done : DBM_OK;
     }
     static DbmBlockBuffer b;

@@ -69,18 +69,47 @@ bool hasRoom(const DbmBlockBuffer *b, int e) {
     return b->freeBytes >= e && b->count < DBM_MAX_ENTRIES;
 }
 
+// The first 8 bytes of p as a big-endian word: words compare as the bytes do under memcmp.
+inline uint64_t firstWord(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
+// The first word of a key of k bytes, zeros behind a shorter key: a key whose word is below
+// another key's word is below that key.
+uint64_t keyWord(const uint8_t *key, int k) {
+    if (k >= 8) return firstWord(key);
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = v << 8 | (i < k ? key[i] : 0);
+    return v;
+}
+
+// Notes the rightmost leaf b of the index and the word of its first key.
+void noteRightmost(DbmFcb *idx, const DbmBlockBuffer *b) {
+    idx->rightLeaf = b->block;
+    idx->rightFirst = b->count > 0 ? keyWord(b->content(), idx->indexLen) : 0;
+}
+
 // The index's rightmost leaf when key belongs there: it is in the index ring, still the
 // rightmost leaf of the index (level 1, owner, no right neighbour) and its first key is
 // below key, so every leaf to its left holds lower keys. 0 otherwise (the search descends).
 int32_t rightmostFor(DbmSelection *sel, const uint8_t *key) {
     DbmFcb *idx = sel->index;
     if (idx->rightLeaf == 0 || idx->level < 1) return 0;
+    // A key below the leaf's first key as last seen descends without looking at the ring
+    // (the keys of a term index mostly do). The word is a hint: one gone stale costs a
+    // descent or the full check below, never a wrong leaf.
+    if (keyWord(key, idx->indexLen) < idx->rightFirst) return 0;
     int slot = dbm_RingFind(sel->pool, 'I', idx->rightLeaf);
     if (slot < 0) return 0;
     const DbmBlockBuffer *b = sel->pool->indexRing.slot[slot];
     if (b->level != 1 || b->kind != 4 || b->owner != idx->file || b->next != 0 || b->count < 2)
         return 0;
-    return std::memcmp(key, b->content(), idx->indexLen) > 0 ? idx->rightLeaf : 0;
+    if (std::memcmp(key, b->content(), idx->indexLen) > 0) return idx->rightLeaf;
+    idx->rightFirst = keyWord(b->content(), idx->indexLen);
+    return 0;
 }
 
 void found(DbmKeyPath *path, const DbmBlockBuffer *leaf, int i, const DbmSizes &s) {
@@ -165,7 +194,7 @@ int split(DbmSelection *sel, DbmKeyPath *path, DbmBlockBuffer *w, int place,
         // The new block first: until the old block links to it, nothing points to it.
         rc = DBM_BufPut('I', pool, idx, fresh.level, fresh.block, &fresh);
         if (rc != DBM_OK) return rc;
-        if (fresh.level == 1 && fresh.next == 0) idx->rightLeaf = fresh.block;
+        if (fresh.level == 1 && fresh.next == 0) noteRightmost(idx, &fresh);
         rc = DBM_BufPut('I', pool, idx, w->level, w->block, w);
         if (rc != DBM_OK) return rc;
 
@@ -342,16 +371,6 @@ DbmSizes dbm_Sizes(const DbmSelection *sel) {
     return s;
 }
 
-namespace {
-// The first 8 bytes of p as a big-endian word: words compare as the bytes do under memcmp.
-inline uint64_t firstWord(const uint8_t *p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-}
-} // namespace
-
 int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8_t *key,
                     int *place) {
     // Keys of 8 bytes or more are told apart by their first 8 bytes, read as one big-endian
@@ -359,10 +378,13 @@ int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8
     const bool word = k >= 8;
     uint64_t head = 0;
     if (word) head = firstWord(key);
-    // A block fresh from the ring is rarely in the processor's cache: the entries of the
-    // search's first three steps are fetched together instead of one after the other.
-    if (count >= 8)
-        for (int i = 1; i < 8; ++i) __builtin_prefetch(content + (count - 1) * i / 8 * e);
+    // A block fresh from the ring is rarely in the processor's cache: the lines of its
+    // entries are fetched together instead of one after the other as the search steps.
+    if (count >= 8) {
+        const uint8_t *end = content + count * e;
+        const int step = e > 64 ? e : 64;
+        for (const uint8_t *p = content + step; p < end; p += step) __builtin_prefetch(p);
+    }
     int low = 0, high = count - 1;
     while (low <= high) {
         int mid = (low + high) / 2;
@@ -473,7 +495,7 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
             continue;
         }
         path->cursor.block = blk;
-        if (b->next == 0) sel->index->rightLeaf = blk;
+        if (b->next == 0) noteRightmost(sel->index, b);
         if (!hit) {
             path->cursor.offset = static_cast<int16_t>(place * e);
             path->own = nullptr;

@@ -234,6 +234,10 @@ int dbm_FetchData(DbmSelection *sel, int32_t block, DbmBlockBuffer *copy);
 /// A block for a new item of `need` bytes of slot (data + 7): the file's hint when allowed
 /// and it really has the room (and is not `avoid`), else a free block. Working copy in out.
 int dbm_ChooseBlock(DbmSelection *sel, int need, bool hint, int32_t avoid, DbmBlockBuffer *out);
+/// Appends an item into the file's hint block (not `avoid`) in its ring slot, without a
+/// working copy: 1 done (*out set), 0 when the hint is stale or has no room, or an error.
+int dbm_PutIntoHint(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr next,
+                    int32_t avoid, DbmItemPtr *out);
 /// Releases one item: the whole block when it was its only item, else the item. *next gets
 /// the item's next pointer.
 int dbm_ReleaseItem(DbmSelection *sel, DbmItemPtr ptr, DbmItemPtr *next);

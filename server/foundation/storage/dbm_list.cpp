@@ -17,7 +17,6 @@
 #include "server/foundation/storage/dbm_internal.h"
 
 #include <cstring>
-#include <vector>
 
 #include "server/foundation/mem.h"
 
@@ -111,7 +110,12 @@ int setRun(DbmBlockBuffer *b, int off, const uint8_t *bytes, int len) {
 // Writes a new run (bytes, next) into a chosen block; *out its pointer.
 int newRun(Work &w, const uint8_t *bytes, int len, DbmItemPtr next, bool onlyRun, int32_t avoid,
            DbmItemPtr *out) {
-    int rc = dbm_ChooseBlock(w.sel, len + 7, onlyRun && len < HINT_LIMIT, avoid, &otherBlock);
+    // Into the hint block: appended in its ring slot.
+    if (onlyRun && len < HINT_LIMIT) {
+        int done = dbm_PutIntoHint(w.sel, bytes, len, next, avoid, out);
+        if (done != 0) return done < 0 ? done : DBM_OK;
+    }
+    int rc = dbm_ChooseBlock(w.sel, len + 7, false, avoid, &otherBlock);
     if (rc != DBM_OK) return rc;
     int item = dbm_AppendItem(&otherBlock, bytes, len, next);
     rc = DBM_BufPut('D', w.sel->pool, w.sel->fcb, 0, otherBlock.block, &otherBlock);
@@ -269,11 +273,19 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
             return DBM_OK;
         });
     }
-    dbm_CopyBuffer(&runBlock, slot);
-    uint8_t *items = runBlock.content() + off + 2;
+    // The other changes work from a copy of the run's items taken from the slot (the ring
+    // moves on below); the block itself is copied only where it is changed and stored whole.
+    const uint8_t *items = slot->content() + off + 2;
+    uint8_t bytes[DBM_CONTENT_SIZE + 64];
+    auto storeRun = [&](int len) {
+        dbm_CopyBuffer(&runBlock, slot);
+        int rc = setRun(&runBlock, off, bytes, len);
+        if (rc != DBM_OK) return rc;
+        return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
+    };
     if (hit) {
-        std::vector<uint8_t> rest(items, items + runLen);
-        rest.erase(rest.begin() + place * il, rest.begin() + (place + 1) * il);
+        std::memcpy(bytes, items, place * il);
+        std::memcpy(bytes + place * il, items + (place + 1) * il, runLen - (place + 1) * il);
         const int len = runLen - il;
         if (len == 0) {
             if (only) {
@@ -286,41 +298,37 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
             return release(w, cur);
         }
         if (only && len <= inl) {
-            setInline(w, rest.data(), len);
+            setInline(w, bytes, len);
             int rc = writeEntry(w);
             if (rc != DBM_OK) return rc;
             return release(w, cur);
         }
-        int rc = setRun(&runBlock, off, rest.data(), len);
-        if (rc != DBM_OK) return rc;
-        return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
+        return storeRun(len);
     }
     if (op == 'D') return DBM_NOTFOUND;
-    std::vector<uint8_t> merged(items, items + runLen);
-    merged.insert(merged.begin() + place * il, w.item, w.item + il);
+    std::memcpy(bytes, items, place * il);
+    std::memcpy(bytes + place * il, w.item, il);
+    std::memcpy(bytes + (place + 1) * il, items + place * il, runLen - place * il);
     const int len = runLen + il;
-    if (len <= maxRun(il) && runBlock.freeBytes >= il) {
-        int rc = setRun(&runBlock, off, merged.data(), len);
-        if (rc != DBM_OK) return rc;
-        return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
-    }
+    if (len <= maxRun(il) && slot->freeBytes >= il) return storeRun(len);
     if (len <= maxRun(il)) {
         // The block is full: the run moves to another block.
         DbmItemPtr moved{0, 0};
-        int rc = newRun(w, merged.data(), len, next, only, runBlock.block, &moved);
+        int rc = newRun(w, bytes, len, next, only, cur.block, &moved);
         if (rc != DBM_OK) return rc;
         rc = relink(w, prev, moved);
         if (rc != DBM_OK) return rc;
         return release(w, cur);
     }
-    // A full run splits: the first half stays, the second half follows it as a new run.
+    // A full run splits: the first half stays, the second half follows it as a new run. The
+    // block is copied before the new run is stored (the ring may hand its slot to another).
     const int half = n / 2;
     const int firstLen = (half + (place < half ? 1 : 0)) * il;
+    dbm_CopyBuffer(&runBlock, slot);
     DbmItemPtr second{0, 0};
-    int rc =
-        newRun(w, merged.data() + firstLen, len - firstLen, next, false, runBlock.block, &second);
+    int rc = newRun(w, bytes + firstLen, len - firstLen, next, false, cur.block, &second);
     if (rc != DBM_OK) return rc;
-    rc = setRun(&runBlock, off, merged.data(), firstLen);
+    rc = setRun(&runBlock, off, bytes, firstLen);
     if (rc != DBM_OK) return rc;
     dbm_SetSlotNext(&runBlock, off, second);
     return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);

@@ -130,6 +130,7 @@ void decodeFcb(const uint8_t *e, DbmFcb *f) {
     f->hintBlock = dbm_GetFW(e + 32);
     f->lockOwner = 0;
     f->rightLeaf = 0;
+    f->rightFirst = 0;
     f->tableOwed = 0;
 }
 
