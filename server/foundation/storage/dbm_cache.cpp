@@ -4,7 +4,8 @@
 // A ring is an array of block buffers; a hash from block number to slot finds a block at the
 // same cost whatever the ring's size (it answers what a search of every slot would). The
 // position advances by one
-// slot with every fetch and store; a block found elsewhere is swapped to the position, a block
+// slot with every fetch and store; a block found elsewhere is swapped to the position (in a
+// ring of 256 slots or more only when the position would reach it within half a turn), a block
 // not found replaces the slot at the position (written first when it is changed). In
 // write-back mode ('W') stores only mark the slot changed; otherwise they write at once.
 // Released blocks are always written at once.
@@ -517,6 +518,9 @@ int readyVictim(DbmPool *pool, DbmBufferRing *r) {
     return held(r->slot[r->position]) ? writeAllButRecordIndex(pool) : DBM_OK;
 }
 
+// Rings of at least this many slots keep a recently placed block in its slot at a fetch.
+constexpr int STAY_SLOTS = 256;
+
 // Fetches block into the ring without the owner check; the slot is handed out.
 int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) {
     pool->lastBlock = block;
@@ -525,7 +529,14 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     advance(r);
     int s = findSlot(pool, r, block);
     if (s >= 0) {
-        swapSlots(pool, r, s, r->position);
+        // A large ring leaves a block where it is while the position reaches it again only
+        // after more than half a turn: a block fetched often (the upper index levels) moves
+        // once per half turn instead of at every fetch, sparing the cache misses of a swap.
+        const int age = r->position - s + (r->position < s ? r->slots : 0);
+        if (r->slots < STAY_SLOTS || age >= r->slots / 2) {
+            swapSlots(pool, r, s, r->position);
+            s = r->position;
+        }
     } else {
         int rc = readyVictim(pool, r);
         if (rc != DBM_OK) return rc;
@@ -538,8 +549,9 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
         rc = readSlot(pool, victim, block);
         setSlotBlock(pool, r, r->position, before, victim->block);
         if (rc != DBM_OK) return rc;
+        s = r->position;
     }
-    DbmBlockBuffer *b = r->slot[r->position];
+    DbmBlockBuffer *b = r->slot[s];
     assert(b->block == block); // the ring hands out the block that was asked for
     b->pos = DBM_HEADER_SIZE;
     dbm_CheckedSlot(pool, r, b, block, false);

@@ -171,6 +171,55 @@ TEST(RingSlots, TheLargestRingWrapsToItsFirstSlot) {
     fs::remove_all(tmpl);
 }
 
+// A block fetched now and then stays in the ring while many other blocks pass through it, in
+// a small ring (fetched within every turn) and in a large one, where a fetch leaves a block
+// in its slot while the position is far from it (fetched within every turn).
+TEST(RingSlots, ABlockFetchedNowAndThenStaysWhileOthersPassThrough) {
+    struct Row {
+        int slots, every; // ring size; the kept block is fetched after this many others
+    } rows[] = {{10, 8}, {300, 140}, {300, 280}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.slots);
+        char tmpl[] = "/tmp/kvdbm-ringkeep-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string path = std::string(tmpl) + "/lib";
+        ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+        ASSERT_EQ(DBM_SetRingSlots(10, row.slots), 0);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        DBM_SetRingSlots(0, 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", 7, 'D', 4, 4, 'F', 100, ' '), 0);
+        DbmPool *pool = DBM_FindPool("LIB");
+        DbmFcb *fcb = pool->pcb.fcb[7];
+        std::vector<int32_t> blocks; // blocks[0] is the kept one
+        for (int i = 0; i < 3 * row.slots; ++i) {
+            DbmBlockBuffer b;
+            dbm_ClearBuffer(&b);
+            ASSERT_EQ(DBM_BufGetFree('D', pool, fcb, &b), 0);
+            b.content()[0] = static_cast<uint8_t>(i);
+            b.freeBytes = DBM_CONTENT_SIZE - 1;
+            ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, b.block, &b), 0);
+            blocks.push_back(b.block);
+        }
+        DbmBlockBuffer *slot = nullptr;
+        ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, blocks[0], &slot), 0);
+        size_t next = 1;
+        for (int round = 0; round < 20; ++round) {
+            for (int i = 0; i < row.every; ++i) {
+                ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, blocks[next], &slot), 0);
+                next = next + 1 < blocks.size() ? next + 1 : 1;
+            }
+            const uint64_t reads = pool->counters.reads;
+            ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, blocks[0], &slot), 0);
+            EXPECT_EQ(pool->counters.reads, reads) << "round " << round << ": read again";
+            EXPECT_EQ(slot->content()[0], 0);
+        }
+        // The others went round: each of them was read again.
+        EXPECT_GT(pool->counters.reads, uint64_t(20 * row.every / 2));
+        DBM_CloseAll();
+        fs::remove_all(tmpl);
+    }
+}
+
 TEST(RingSlots, SizesOfLaterOpens) {
     EXPECT_EQ(DBM_SetRingSlots(-1, 0), DBM_E_ARG);
     EXPECT_EQ(DBM_SetRingSlots(0, 32768), DBM_E_ARG);
