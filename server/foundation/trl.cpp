@@ -313,8 +313,9 @@ void Translate(const TrlTable &t, const char *text, int len, int mode, Out &out)
 template <class Out> void Transliterate(const TruTable &t, const char *text, int len, Out &out) {
     int i = 0;
     while (i < len) {
-        uint32_t code = 0;
-        int n = UTF_ChrToUnicode(text + i, len - i, &code);
+        uint32_t code = static_cast<unsigned char>(text[i]);
+        // A byte below 0x80 is its own character (as UTF_ChrToUnicode reads it), without a call.
+        int n = code < 0x80 ? 1 : UTF_ChrToUnicode(text + i, len - i, &code);
         if (n < 0) {
             ++i;
             continue;
@@ -403,7 +404,8 @@ int TRL_Text(const char *src, char *dst, int srcLen, int room, const char *name,
     return out.written;
 }
 
-int TRL_Buf(const char *src, char **out, int srcLen, int *outLen, const char *name, int mode) {
+int TRL_Staged(const char *src, const char **out, int srcLen, int *outLen, const char *name,
+               int mode) {
     *out = nullptr;
     *outLen = 0;
     const TrlTable *t = Find(gTrl, name);
@@ -415,6 +417,16 @@ int TRL_Buf(const char *src, char **out, int srcLen, int *outLen, const char *na
         gStage.clear();
         return -1;
     }
+    *out = gStage.data();
+    *outLen = static_cast<int>(gStage.size());
+    return *outLen;
+}
+
+int TRL_Buf(const char *src, char **out, int srcLen, int *outLen, const char *name, int mode) {
+    const char *staged = nullptr;
+    *out = nullptr;
+    int rc = TRL_Staged(src, &staged, srcLen, outLen, name, mode);
+    if (rc < 0 || staged == nullptr) return rc;
     return HandOver(out, outLen);
 }
 
@@ -481,7 +493,7 @@ int TRU_Text(const char *src, char *dst, int srcLen, int room, const char *name)
     return out.written;
 }
 
-int TRU_Buf(const char *src, char **out, int srcLen, int *outLen, const char *name) {
+int TRU_Staged(const char *src, const char **out, int srcLen, int *outLen, const char *name) {
     *out = nullptr;
     *outLen = 0;
     const TruTable *t = Find(gTru, name);
@@ -493,5 +505,15 @@ int TRU_Buf(const char *src, char **out, int srcLen, int *outLen, const char *na
         gStage.clear();
         return -1;
     }
+    *out = gStage.data();
+    *outLen = static_cast<int>(gStage.size());
+    return *outLen;
+}
+
+int TRU_Buf(const char *src, char **out, int srcLen, int *outLen, const char *name) {
+    const char *staged = nullptr;
+    *out = nullptr;
+    int rc = TRU_Staged(src, &staged, srcLen, outLen, name);
+    if (rc < 0 || staged == nullptr) return rc;
     return HandOver(out, outLen);
 }

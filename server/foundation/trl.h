@@ -42,6 +42,11 @@ int TRL_Text(const char *src, char *dst, int srcLen, int room, const char *name,
 /// *outLen receive it and its length, which is also the result; -1 when memory runs out, 0 with
 /// *out null when the table is unknown.
 int TRL_Buf(const char *src, char **out, int srcLen, int *outLen, const char *name, int mode);
+/// TRL_Buf without new storage: *out points into storage of the tables that holds the result
+/// (not terminated) until the next TRL_Buf, TRL_Staged, TRU_Buf or TRU_Staged call. For code
+/// that translates value after value and uses each result at once.
+int TRL_Staged(const char *src, const char **out, int srcLen, int *outLen, const char *name,
+               int mode);
 /// Sets the marker when c lies above 32 and not above 255; otherwise keeps it.
 void TRL_SetProtypeChar(int c);
 /// The current marker.
@@ -63,3 +68,5 @@ int TRU_Text(const char *src, char *dst, int srcLen, int room, const char *name)
 /// TRU_Text into new storage as TRL_Buf; -1 when memory runs out, 0 with *out null when the
 /// table is unknown.
 int TRU_Buf(const char *src, char **out, int srcLen, int *outLen, const char *name);
+/// TRU_Buf without new storage, as TRL_Staged.
+int TRU_Staged(const char *src, const char **out, int srcLen, int *outLen, const char *name);

@@ -187,9 +187,52 @@ int IDX_Index(DataDictPool *pool, DataDictIndex *index, Record *rec, char mode) 
     return 0;
 }
 
+namespace {
+
+// The distinct tags of a record's fields, read in one pass: an index whose source tag the
+// record does not hold finds no value, so it is passed over without its lookups. The pass
+// reads the fields as the lookups do (up to the first that does not fit the record); with
+// more distinct tags than there is room for, every index is looked up.
+class RecordTags {
+public:
+    explicit RecordTags(Record *rec) {
+        FieldDesc f;
+        int rc = REC_GetFirstField(rec, &f);
+        for (; rc == 0; rc = REC_GetNextField(rec, &f)) {
+            if (count_ > 0 && std::memcmp(tags_[count_ - 1], f.tag, 3) == 0) continue;
+            if (count_ == MAX_TAGS) {
+                all_ = true;
+                return;
+            }
+            std::memcpy(tags_[count_++], f.tag, 3);
+        }
+    }
+    // False only when no field's tag begins with the entry's (at most 3) characters.
+    bool mayHold(const DataDictTag *entry) const {
+        if (all_ || entry == nullptr) return true;
+        size_t n = 0;
+        while (n < 3 && entry->tag[n] != '\0')
+            ++n;
+        if (n == 0) return true;
+        for (int i = 0; i < count_; ++i)
+            if (std::memcmp(tags_[i], entry->tag, n) == 0) return true;
+        return false;
+    }
+
+private:
+    static constexpr int MAX_TAGS = 64;
+    char tags_[MAX_TAGS][3];
+    int count_ = 0;
+    bool all_ = false;
+};
+
+} // namespace
+
 int IDX_Record(DataDictPool *pool, DataDictFile *file, Record *rec, char mode) {
     if (file == nullptr || rec == nullptr) return 0;
+    const RecordTags tags(rec);
     for (DataDictIndex *index = file->indexes; index; index = index->next) {
+        if (!tags.mayHold(index->source.tag_entry)) continue;
         int rc = IDX_Index(pool, index, rec, mode);
         if (rc < 0) return rc;
     }

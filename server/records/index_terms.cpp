@@ -50,27 +50,29 @@ std::string TRM_Align(const std::string &text, const DataDictTerm *def) {
     return def->align == 'L' ? text + pad : pad + text;
 }
 
-// Appends the whole term and, in update mode, every shorter run of its parts.
-void appendTerm(std::vector<Term> &terms, char flag, const std::string &text,
-                const std::vector<size_t> &bounds, const DataDictTerm *def) {
+// Appends the whole term and, in update mode, every shorter run of its parts (bounds: the
+// rising part boundaries inside or at the end of the term).
+void appendTerm(std::vector<Term> &terms, char flag, const char *text, size_t length,
+                const size_t *bounds, size_t boundCount, const DataDictTerm *def) {
     size_t minLen = def->min_len > 0 ? def->min_len : 1;
-    if (text.size() < minLen) return;
-    terms.push_back({flag, text});
+    if (length < minLen) return;
+    terms.push_back({flag, std::string(text, length)});
     // The bounds rise: those at or beyond the term's end are a tail of them.
-    size_t inside = bounds.size();
-    while (inside > 0 && bounds[inside - 1] >= text.size())
+    size_t inside = boundCount;
+    while (inside > 0 && bounds[inside - 1] >= length)
         --inside;
     if (inside == 0) return;
-    std::vector<size_t> at;
-    at.push_back(0);
-    at.insert(at.end(), bounds.begin(), bounds.begin() + static_cast<std::ptrdiff_t>(inside));
-    at.push_back(text.size());
-    size_t k1 = at.size() - 1; // index of the term's end
+    size_t at[TRM_MAX_PARTS + 2];
+    at[0] = 0;
+    for (size_t i = 0; i < inside; ++i)
+        at[i + 1] = bounds[i];
+    at[inside + 1] = length;
+    size_t k1 = inside + 1; // index of the term's end
     for (size_t s = 0; s < k1; ++s) {
         for (size_t e = k1; e > s; --e) {
             if (s == 0 && e == k1) continue; // the whole term is already there
-            std::string run = text.substr(at[s], at[e] - at[s]);
-            if (run.size() >= minLen) terms.push_back({flag, run});
+            size_t run = at[e] - at[s];
+            if (run >= minLen) terms.push_back({flag, std::string(text + at[s], run)});
         }
     }
 }
@@ -83,16 +85,19 @@ void TRM_SplitText(const unsigned char *src, size_t n, const DataDictTerm *def, 
     bool phrase = mode == 'P';
     bool masks = mode == 'R' || mode == 'P';
     size_t pos = 0;
-    std::string text;           // the term being read; its room serves every term
-    std::vector<size_t> bounds; // the same
+    // The term being read: it ends at maxLen characters at the latest.
+    char text[DEFAULT_MAX_LEN + 1];
+    size_t length = 0;
+    size_t bounds[TRM_MAX_PARTS];
+    size_t boundCount = 0;
     while (pos < n) {
-        text.clear();
-        bounds.clear();
+        length = 0;
+        boundCount = 0;
         char flag = TRM_FLAG_PLAIN;
         while (pos < n) {
             unsigned char c = src[pos++];
             if (c == ' ') {
-                if (text.empty()) continue;
+                if (length == 0) continue;
                 if (!sort && pos < n && src[pos] == ' ') continue;
             }
             bool ends = false;
@@ -101,7 +106,7 @@ void TRM_SplitText(const unsigned char *src, size_t n, const DataDictTerm *def, 
                 break;
             case 0x01:
                 if (sort)
-                    text.push_back(static_cast<char>(c));
+                    text[length++] = static_cast<char>(c);
                 else
                     ends = true;
                 break;
@@ -123,32 +128,32 @@ void TRM_SplitText(const unsigned char *src, size_t n, const DataDictTerm *def, 
                 if (flag == TRM_FLAG_PLAIN) flag = TRM_FLAG_KEEP;
                 break;
             case 0x06:
-                if (mode == 'U' && !text.empty() && bounds.size() < TRM_MAX_PARTS &&
-                    (bounds.empty() || bounds.back() != text.size()))
-                    bounds.push_back(text.size());
+                if (mode == 'U' && length > 0 && boundCount < size_t(TRM_MAX_PARTS) &&
+                    (boundCount == 0 || bounds[boundCount - 1] != length))
+                    bounds[boundCount++] = length;
                 break;
             case 0x08:
             case 0x09:
                 if (masks) {
-                    text.push_back(static_cast<char>(c));
+                    text[length++] = static_cast<char>(c);
                     flag = TRM_FLAG_MASK;
                 }
                 break;
             default:
-                text.push_back(static_cast<char>(c));
+                text[length++] = static_cast<char>(c);
                 break;
             }
             if (ends) break;
-            if (text.size() >= maxLen) {
+            if (length >= maxLen) {
                 while (pos < n && src[pos] != 0x01)
                     ++pos;
                 if (pos < n) ++pos;
-                text.resize(UTF_CutBuf(text.data(), text.size()));
+                length = UTF_CutBuf(text, length);
                 break;
             }
         }
         size_t before = terms.size();
-        appendTerm(terms, flag, text, bounds, def);
+        appendTerm(terms, flag, text, length, bounds, boundCount, def);
         if (sort && terms.size() > before) return;
     }
 }
@@ -231,21 +236,21 @@ int TRM_Select(const char *pool, uint32_t valueLength, const char *value, const 
         }
     } else if (kind == 1 || kind == 7) {
         if (valueLength == 0) return 0;
-        char *translated = nullptr;
+        // The translation stays in the tables' staging storage while the terms are split.
+        const char *translated = nullptr;
         int translatedLength = 0;
         const DataDictTransl *table = term->translation;
         if (table != nullptr && table->state == 1) {
             int rc = table->kind == DD_TRANSL_UTF8
-                         ? TRU_Buf(value, &translated, static_cast<int>(valueLength),
-                                   &translatedLength, table->name)
-                         : TRL_Buf(value, &translated, static_cast<int>(valueLength),
-                                   &translatedLength, table->name, TRL_PLAIN);
+                         ? TRU_Staged(value, &translated, static_cast<int>(valueLength),
+                                      &translatedLength, table->name)
+                         : TRL_Staged(value, &translated, static_cast<int>(valueLength),
+                                      &translatedLength, table->name, TRL_PLAIN);
             if (rc < 0) return TRM_E_FULL;
         }
         if (translated != nullptr) {
-            TRM_SplitText(reinterpret_cast<unsigned char *>(translated),
+            TRM_SplitText(reinterpret_cast<const unsigned char *>(translated),
                           static_cast<size_t>(translatedLength), term, mode, terms);
-            MEM_Free(translated);
         } else {
             TRM_SplitText(reinterpret_cast<const unsigned char *>(value), valueLength, term, mode,
                           terms);

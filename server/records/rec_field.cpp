@@ -169,13 +169,20 @@ Lookup lookupField(Record *rec, FieldDesc *fld, bool withIndicators) {
     const uint32_t n = tagLength(fld->tag);
     uint32_t pos = REC_HEAD_SIZE;
     int cmp = 1;
-    while (fieldFits(rec, pos)) {
-        cmp = compareTag(rec->buffer + pos, fld->tag, n);
+    // fieldFits written out: this scan passes every field ahead of the tag for every lookup.
+    const uint8_t *buffer = rec->buffer;
+    const uint32_t length = rec->length;
+    while (pos + FIELD_HEAD <= length) {
+        const uint8_t *e = buffer + pos;
+        const uint32_t size = elementSize(e);
+        if (pos + size > length || indicatorCount(e) > size - FIELD_HEAD) break;
+        cmp = compareTag(e, fld->tag, n);
         if (cmp >= 0) break;
-        pos += elementSize(rec->buffer + pos);
+        pos += size;
     }
     rec->field_cursor = pos;
-    if (!fieldFits(rec, pos) || cmp != 0) return {1, pos};
+    // cmp is 0 only where the scan stopped at a field that fits.
+    if (cmp != 0) return {1, pos};
     const bool indicators = withIndicators && fld->indicators[0] != 0;
     const uint16_t wanted = fld->occurrence;
     if (!indicators && wanted <= 1) {

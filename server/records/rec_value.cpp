@@ -54,22 +54,16 @@ bool transliterate(const DataDictTransl *t, const char *src, uint32_t n, std::st
     return true;
 }
 
-// A transliterated value in storage of its own, freed with it.
-struct Translated {
-    char *data = nullptr;
+// As transliterate, into the tables' staging storage (no storage of its own, no copy): *out
+// holds until the next table call.
+bool transliterate(const DataDictTransl *t, const char *src, uint32_t n, const char **out,
+                   uint32_t *outLength) {
     int length = 0;
-    Translated() = default;
-    Translated(const Translated &) = delete;
-    Translated &operator=(const Translated &) = delete;
-    ~Translated() { MEM_Free(data); }
-};
-
-// As transliterate, into the storage the table call hands over (no copy of the value).
-bool transliterate(const DataDictTransl *t, const char *src, uint32_t n, Translated *out) {
     int rc = t->kind == DD_TRANSL_UTF8
-                 ? TRU_Buf(src, &out->data, static_cast<int>(n), &out->length, t->name)
-                 : TRL_Buf(src, &out->data, static_cast<int>(n), &out->length, t->name, TRL_PLAIN);
-    return rc >= 0 && out->data != nullptr;
+                 ? TRU_Staged(src, out, static_cast<int>(n), &length, t->name)
+                 : TRL_Staged(src, out, static_cast<int>(n), &length, t->name, TRL_PLAIN);
+    *outLength = static_cast<uint32_t>(length);
+    return rc >= 0 && *out != nullptr;
 }
 
 // Copies n bytes into the output, cut to its size (-404 when cut).
@@ -235,12 +229,13 @@ int FLD_ExtToInt(const DataDictTag *tag, const DataBuffer *ext, DataBuffer *inte
     if (ext->length == 0 || internal->size == 0 || ext->data == nullptr ||
         internal->data == nullptr)
         return 0;
-    Translated copy;
     const char *in = ext->data;
     uint32_t n = ext->length;
-    if (transl && transliterate(transl, in, n, &copy)) {
-        in = copy.data;
-        n = static_cast<uint32_t>(copy.length);
+    const char *staged = nullptr;
+    uint32_t stagedLength = 0;
+    if (transl && transliterate(transl, in, n, &staged, &stagedLength)) {
+        in = staged;
+        n = stagedLength;
     }
     return extToInt(tag, in, n, internal);
 }

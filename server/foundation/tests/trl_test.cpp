@@ -233,6 +233,50 @@ TEST_F(TrlTest, TransliterationRoomAndBuf) {
     EXPECT_EQ(Translit("nosuch", "a"), "");
 }
 
+// The staged forms give what the Buf forms give, without storage of their own: a result holds
+// until the next call, and memory that runs out does not touch them.
+TEST_F(TrlTest, StagedResultsAsBuf) {
+    Trl("buf", "65+66 88\n200 0\n");
+    Tru("tr", "LETPASS=ASCII\n195+164 97+101\n65 66\n");
+    struct Case {
+        bool utf;
+        Bytes in;
+        int mode;
+    };
+    const Case cases[] = {{false, "ABq\xC8", TRL_MARK}, {false, "", TRL_PLAIN},
+                          {false, "\\065A", TRL_DECODE}, {true, "xA\xC3\xA4\xC3\xA9z", 0},
+                          {true, "", 0}, {true, std::string(3000, 'a') + "\xC3\xA4", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in.substr(0, 20));
+        const int n = static_cast<int>(c.in.size());
+        char *buf = nullptr;
+        int bufLen = -1;
+        int rc = c.utf ? TRU_Buf(c.in.data(), &buf, n, &bufLen, "tr")
+                       : TRL_Buf(c.in.data(), &buf, n, &bufLen, "buf", c.mode);
+        ASSERT_GE(rc, 0);
+        ASSERT_NE(buf, nullptr);
+        const Bytes expected(buf, static_cast<size_t>(bufLen));
+        MEM_Free(buf);
+        const char *staged = nullptr;
+        int stagedLen = -1;
+        MEM_TestFailAlloc(1); // staging allocates nothing of MEM_Alloc
+        rc = c.utf ? TRU_Staged(c.in.data(), &staged, n, &stagedLen, "tr")
+                   : TRL_Staged(c.in.data(), &staged, n, &stagedLen, "buf", c.mode);
+        MEM_TestFailAlloc(0);
+        EXPECT_EQ(rc, stagedLen);
+        ASSERT_NE(staged, nullptr);
+        EXPECT_EQ(Bytes(staged, static_cast<size_t>(stagedLen)), expected);
+    }
+    const char *staged = nullptr;
+    int stagedLen = -1;
+    ASSERT_EQ(TRU_Staged("A\xC3\xA4", &staged, 3, &stagedLen, "tr"), 3);
+    EXPECT_EQ(Bytes(staged, 3), "Bae");
+    EXPECT_EQ(TRL_Staged("A", &staged, 1, &stagedLen, "nosuch", TRL_PLAIN), 0);
+    EXPECT_EQ(staged, nullptr);
+    EXPECT_EQ(TRU_Staged("A", &staged, 1, &stagedLen, "nosuch"), 0);
+    EXPECT_EQ(staged, nullptr);
+}
+
 TEST_F(TrlTest, TransliterationStopsAfter2000Entries) {
     // 2,001 lines for the characters U+1000 upwards, each to "x"; the last is not loaded.
     auto utf = [](int code) {
