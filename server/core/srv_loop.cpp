@@ -251,11 +251,11 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     io.write_progress = done; // sent once its log lines are written
 }
 
-// The wait's deadline, kept in a timer descriptor: a wait with a timeout arms and cancels a
-// kernel timer each time it sleeps, which cost about as much as serving a cheap request. The
+// The wait's deadline, kept in a timer descriptor: a wait with a timeout of its own arms and
+// cancels a kernel timer each time it sleeps, a microsecond or more of every request. The
 // descriptor is set again only when the deadline comes earlier than the one it holds or that
-// one has passed; a later deadline keeps it, and the pass it wakes (at most one a second, the
-// longest wait) finds nothing due and sets the next.
+// one has passed; a later deadline keeps it, and the pass it wakes early finds nothing due
+// and sets the next (the longest wait is a second).
 class WaitTimer {
 public:
     WaitTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
