@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -570,8 +571,9 @@ void SRV_CloseAll() {
 }
 
 void SRV_Loop() {
-    // Termination signals stay blocked except inside the wait, so a request being served is
-    // always finished before the loop looks at the signal.
+    // Termination signals stay blocked outside the wait (for the whole loop where the signal
+    // descriptor reports them), so a request being served is always finished before the loop
+    // looks at the signal.
     sigset_t blocked, waitMask;
     sigemptyset(&blocked);
     for (int s : SRV_TERM_SIGNALS)
@@ -588,8 +590,11 @@ void SRV_Loop() {
     LOG_Defer(1);
     SRV_VerifierOpen();
     SRV_TaskLoopRuns(true);
+    // The signals are read from a descriptor of the wait, so that they stay blocked and the
+    // wait sets and restores no mask of its own; without the descriptor the wait unblocks them.
+    int signals = signalfd(-1, &blocked, SFD_NONBLOCK | SFD_CLOEXEC);
     WaitTimer timer;
-    std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 3);
+    std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 4);
     std::vector<int> slotOf(fds.size()); // table index of each polled descriptor
     std::vector<int> served;             // slots served in the pass
     std::vector<pollfd> late;            // slots looked at again after serving
@@ -602,6 +607,11 @@ void SRV_Loop() {
         int used = 0; // slots from here on are free (slots are taken lowest first)
         constexpr int VERIFIER = -2; // slotOf of the worker's event descriptor
         constexpr int TIMER = -3;    // slotOf of the wait's timer descriptor
+        constexpr int SIGNALS = -4;  // slotOf of the signal descriptor, always the first
+        if (signals >= 0) {
+            fds[n] = pollfd{signals, POLLIN, 0};
+            slotOf[n++] = SIGNALS;
+        }
         if (SRV_VerifierEvent() >= 0) {
             fds[n] = pollfd{SRV_VerifierEvent(), POLLIN, 0};
             slotOf[n++] = VERIFIER;
@@ -657,10 +667,23 @@ void SRV_Loop() {
             fds[n] = pollfd{timer.fd(), POLLIN, 0};
             slotOf[n++] = TIMER;
         }
-        int rc = ppoll(fds.data(), n, timed ? nullptr : &wait, &waitMask);
+        int rc = ppoll(fds.data(), n, timed ? nullptr : &wait, signals >= 0 ? nullptr : &waitMask);
         if (timed && rc > 0 && fds[n - 1].revents != 0) {
             timer.ran();
             --rc; // the wait timed out when nothing else is ready
+        }
+        bool signalled = signals >= 0 && rc > 0 && fds[0].revents != 0;
+        if (signalled) {
+            signalfd_siginfo info[4];
+            ssize_t got;
+            while ((got = read(signals, info, sizeof info)) > 0)
+                for (size_t k = 0; k < static_cast<size_t>(got) / sizeof info[0]; ++k) {
+                    if (info[k].ssi_signo == SIGHUP)
+                        SRV_reopenLog = 1;
+                    else
+                        SRV_signal = static_cast<sig_atomic_t>(info[k].ssi_signo);
+                }
+            --rc;
         }
         if (SRV_signal != 0) break;
         if (SRV_reopenLog != 0) {
@@ -669,6 +692,7 @@ void SRV_Loop() {
             SVC_Printf(SVC_NOTICE, "%s SIGHUP: request log closed, opened anew with its next line\n",
                        DAT_Sysdate(nullptr));
         }
+        if (signalled && rc == 0) continue; // as a wait a signal interrupts
         if (rc < 0) {
             if (errno != EINTR) SVC_Printf(SVC_ERROR, "Select failed: %s\n", IOS_ErrorMessage(1));
             continue;
@@ -676,7 +700,7 @@ void SRV_Loop() {
         now = SRV_NowMs();
         bool listenReady = false;
         for (size_t k = 0; k < n && rc > 0; ++k) {
-            if (fds[k].revents == 0 || slotOf[k] == TIMER) continue;
+            if (fds[k].revents == 0 || slotOf[k] == TIMER || slotOf[k] == SIGNALS) continue;
             if (slotOf[k] == VERIFIER) {
                 SRV_TakeVerified();
                 continue;
@@ -779,5 +803,6 @@ void SRV_Loop() {
     LOG_Defer(0);
     SRV_TaskLoopRuns(false);
     SRV_VerifierClose();
+    if (signals >= 0) close(signals);
     sigprocmask(SIG_SETMASK, &waitMask, nullptr);
 }
