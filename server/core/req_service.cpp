@@ -252,10 +252,19 @@ char lastCode[6] = "";
 const ServiceEntry *lastEntry = nullptr;
 
 const ServiceEntry *findEntry(const char *code);
+
+// Whether code begins with the at most five characters of lastCode (strncmp of five).
+bool sameAsLast(const char *code) {
+    for (int i = 0; i < 5; ++i) {
+        if (lastCode[i] != code[i]) return false;
+        if (code[i] == 0) return true;
+    }
+    return true;
+}
 } // namespace
 
 const ServiceEntry *REQ_FindEntry(const char *code) {
-    if (lastCode[0] != 0 && std::strncmp(lastCode, code, 5) == 0) return lastEntry;
+    if (lastCode[0] != 0 && sameAsLast(code)) return lastEntry;
     const ServiceEntry *entry = findEntry(code);
     size_t n = strnlen(code, 5);
     std::memcpy(lastCode, code, n);

@@ -13,7 +13,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include "server/frame/ios.h"
@@ -249,6 +251,49 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     }
     io.write_progress = done; // sent once its log lines are written
 }
+
+// The wait's deadline, kept in a timer descriptor: a wait with a timeout of its own arms and
+// cancels a kernel timer each time it sleeps, a microsecond or more of every request. The
+// descriptor is set again only when the deadline comes earlier than the one it holds or that
+// one has passed; a later deadline keeps it, and the pass it wakes early finds nothing due
+// and sets the next (the longest wait is a second).
+class WaitTimer {
+public:
+    WaitTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
+    ~WaitTimer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    WaitTimer(const WaitTimer &) = delete;
+    WaitTimer &operator=(const WaitTimer &) = delete;
+
+    int fd() const { return fd_; }
+    // Runs out at wake (milliseconds of SRV_NowMs) or earlier; false when the descriptor
+    // cannot hold it (the wait then gives its own timeout).
+    bool arm(int64_t wake, int64_t now) {
+        if (fd_ < 0) return false;
+        if (armed_ > now && armed_ <= wake) return true;
+        itimerspec at{};
+        at.it_value.tv_sec = static_cast<time_t>(wake / 1000);
+        at.it_value.tv_nsec = static_cast<long>(wake % 1000) * 1000000L;
+        if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
+            armed_ = 0;
+            return false;
+        }
+        armed_ = wake;
+        return true;
+    }
+    // After the descriptor was readable: its expiry taken, the next wait sets it anew.
+    void ran() {
+        uint64_t expiries = 0;
+        ssize_t n = read(fd_, &expiries, sizeof expiries);
+        (void)n; // nothing to read when the setting was replaced meanwhile
+        armed_ = 0;
+    }
+
+private:
+    int fd_;
+    int64_t armed_ = 0; // deadline set, 0 for none
+};
 
 // Replies of requests just served whose log lines are not yet written (table indexes).
 std::vector<int> unsent;
@@ -526,8 +571,9 @@ void SRV_CloseAll() {
 }
 
 void SRV_Loop() {
-    // Termination signals stay blocked except inside the wait, so a request being served is
-    // always finished before the loop looks at the signal.
+    // Termination signals stay blocked outside the wait (for the whole loop where the signal
+    // descriptor reports them), so a request being served is always finished before the loop
+    // looks at the signal.
     sigset_t blocked, waitMask;
     sigemptyset(&blocked);
     for (int s : SRV_TERM_SIGNALS)
@@ -544,7 +590,11 @@ void SRV_Loop() {
     LOG_Defer(1);
     SRV_VerifierOpen();
     SRV_TaskLoopRuns(true);
-    std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 2);
+    // The signals are read from a descriptor of the wait, so that they stay blocked and the
+    // wait sets and restores no mask of its own; without the descriptor the wait unblocks them.
+    int signals = signalfd(-1, &blocked, SFD_NONBLOCK | SFD_CLOEXEC);
+    WaitTimer timer;
+    std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 4);
     std::vector<int> slotOf(fds.size()); // table index of each polled descriptor
     std::vector<int> served;             // slots served in the pass
     std::vector<pollfd> late;            // slots looked at again after serving
@@ -556,6 +606,12 @@ void SRV_Loop() {
         size_t n = 0;
         int used = 0; // slots from here on are free (slots are taken lowest first)
         constexpr int VERIFIER = -2; // slotOf of the worker's event descriptor
+        constexpr int TIMER = -3;    // slotOf of the wait's timer descriptor
+        constexpr int SIGNALS = -4;  // slotOf of the signal descriptor, always the first
+        if (signals >= 0) {
+            fds[n] = pollfd{signals, POLLIN, 0};
+            slotOf[n++] = SIGNALS;
+        }
         if (SRV_VerifierEvent() >= 0) {
             fds[n] = pollfd{SRV_VerifierEvent(), POLLIN, 0};
             slotOf[n++] = VERIFIER;
@@ -604,7 +660,31 @@ void SRV_Loop() {
         int64_t waitFor = wake > now ? wake - now : 0;
         timespec wait{static_cast<time_t>(waitFor / 1000),
                       static_cast<long>(waitFor % 1000) * 1000000L};
-        int rc = ppoll(fds.data(), n, &wait, &waitMask);
+        // A wait that may sleep ends at the timer descriptor's deadline; a look without
+        // waiting needs none.
+        bool timed = waitFor > 0 && timer.arm(wake, now);
+        if (timed) {
+            fds[n] = pollfd{timer.fd(), POLLIN, 0};
+            slotOf[n++] = TIMER;
+        }
+        int rc = ppoll(fds.data(), n, timed ? nullptr : &wait, signals >= 0 ? nullptr : &waitMask);
+        if (timed && rc > 0 && fds[n - 1].revents != 0) {
+            timer.ran();
+            --rc; // the wait timed out when nothing else is ready
+        }
+        bool signalled = signals >= 0 && rc > 0 && fds[0].revents != 0;
+        if (signalled) {
+            signalfd_siginfo info[4];
+            ssize_t got;
+            while ((got = read(signals, info, sizeof info)) > 0)
+                for (size_t k = 0; k < static_cast<size_t>(got) / sizeof info[0]; ++k) {
+                    if (info[k].ssi_signo == SIGHUP)
+                        SRV_reopenLog = 1;
+                    else
+                        SRV_signal = static_cast<sig_atomic_t>(info[k].ssi_signo);
+                }
+            --rc;
+        }
         if (SRV_signal != 0) break;
         if (SRV_reopenLog != 0) {
             SRV_reopenLog = 0;
@@ -612,6 +692,7 @@ void SRV_Loop() {
             SVC_Printf(SVC_NOTICE, "%s SIGHUP: request log closed, opened anew with its next line\n",
                        DAT_Sysdate(nullptr));
         }
+        if (signalled && rc == 0) continue; // as a wait a signal interrupts
         if (rc < 0) {
             if (errno != EINTR) SVC_Printf(SVC_ERROR, "Select failed: %s\n", IOS_ErrorMessage(1));
             continue;
@@ -619,7 +700,7 @@ void SRV_Loop() {
         now = SRV_NowMs();
         bool listenReady = false;
         for (size_t k = 0; k < n && rc > 0; ++k) {
-            if (fds[k].revents == 0) continue;
+            if (fds[k].revents == 0 || slotOf[k] == TIMER || slotOf[k] == SIGNALS) continue;
             if (slotOf[k] == VERIFIER) {
                 SRV_TakeVerified();
                 continue;
@@ -722,5 +803,6 @@ void SRV_Loop() {
     LOG_Defer(0);
     SRV_TaskLoopRuns(false);
     SRV_VerifierClose();
+    if (signals >= 0) close(signals);
     sigprocmask(SIG_SETMASK, &waitMask, nullptr);
 }

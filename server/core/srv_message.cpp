@@ -187,8 +187,12 @@ int SRV_HandleMessage(ConnectionSlot *slot) {
                    slot->slot_number);
         return 1;
     }
-    bool fetch = std::strncmp(slot->buffer, "FTP", 3) == 0 || std::strncmp(slot->buffer, "FTX", 3) == 0;
-    if (fetch || std::strncmp(slot->buffer, "FTZ", 3) == 0) {
+    // FTP and FTX fetch a file, FTZ stores one (the frame holds more than 9 bytes).
+    const char *kind = slot->buffer;
+    bool transfer = kind[0] == 'F' && kind[1] == 'T' &&
+                    (kind[2] == 'P' || kind[2] == 'X' || kind[2] == 'Z');
+    bool fetch = transfer && kind[2] != 'Z';
+    if (transfer) {
         int rc = fetch ? SRV_SendFile(slot) : SRV_RecvFile(slot);
         bool closeAfter = fetch ? SRV.settings.close_after_ftp_send != 0
                                 : SRV.settings.close_after_ftp_recv != 0;

@@ -80,10 +80,13 @@ bool wellFormed(const char *code) {
     return code[5] == 0;
 }
 
+// C1204, C1205, C3001, C3002 and C3003; compared by hand, as it runs twice per request.
 bool notLogged(const char *code) {
-    static const char *const SILENT[] = {"C1204", "C1205", "C3001", "C3002", "C3003"};
-    for (const char *s : SILENT)
-        if (std::strncmp(code, s, 5) == 0) return true;
+    if (code[0] != 'C') return false;
+    if (code[1] == '1' && code[2] == '2' && code[3] == '0')
+        return code[4] == '4' || code[4] == '5';
+    if (code[1] == '3' && code[2] == '0' && code[3] == '0')
+        return code[4] >= '1' && code[4] <= '3';
     return false;
 }
 
@@ -93,12 +96,11 @@ bool notLogged(const char *code) {
 void logRequest(const char *direction, const char *code, const CodecDesc *layout,
                 const char *payload, int32_t length, int request) {
     const RequestSettings &settings = SRV_RequestSettings();
-    if (settings.logfile.empty()) return;
+    if (settings.logfile.empty() || notLogged(code)) return;
     char address[SRV_TEXT_MAX + 1] = "";
     char port[SRV_TEXT_MAX + 1] = "";
     SRV_GetClientAddr(address, sizeof address, port, sizeof port);
     if (port[0] == 0 || std::strcmp(port, "0") == 0) return;
-    if (notLogged(code)) return;
     // Unless bodies are asked for, only the envelope and the header.
     if (!settings.log_bodies && length > SRV_ENVELOPE_LEN + IFC_HDR_LEN)
         length = SRV_ENVELOPE_LEN + IFC_HDR_LEN;
