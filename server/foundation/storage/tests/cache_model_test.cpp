@@ -47,6 +47,17 @@ struct RawBlocks : ::testing::Environment {
 };
 const auto *const rawBlocks = ::testing::AddGlobalTestEnvironment(new RawBlocks);
 
+// Takes a free data block of fcb and stores it with first as its one content byte: the
+// block's number, 0 when either step failed.
+int32_t storeFreeBlock(DbmPool *pool, DbmFcb *fcb, uint8_t first) {
+    DbmBlockBuffer b;
+    dbm_ClearBuffer(&b);
+    if (DBM_BufGetFree('D', pool, fcb, &b) != 0) return 0;
+    b.content()[0] = first;
+    b.freeBytes = DBM_CONTENT_SIZE - 1;
+    return DBM_BufPut('D', pool, fcb, 0, b.block, &b) == 0 ? b.block : 0;
+}
+
 int linearFind(const DbmBufferRing &r, int32_t block) {
     for (int i = 0; i < r.slots; ++i)
         if (r.slot[i]->block == block) return i;
@@ -89,14 +100,10 @@ TEST_P(CacheModelTest, HashAgreesWithASearchOfEverySlot) {
     for (int step = 0; step < 3000; ++step) {
         const int what = static_cast<int>(rng() % 100);
         if (what < 15 || live.size() < 4) {
-            DbmBlockBuffer b;
-            dbm_ClearBuffer(&b);
-            ASSERT_EQ(DBM_BufGetFree('D', pool, fcb, &b), 0);
-            b.content()[0] = static_cast<uint8_t>(step);
-            b.freeBytes = DBM_CONTENT_SIZE - 1;
-            ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, b.block, &b), 0);
-            model[b.block] = static_cast<uint8_t>(step);
-            live.push_back(b.block);
+            const int32_t blk = storeFreeBlock(pool, fcb, static_cast<uint8_t>(step));
+            ASSERT_NE(blk, 0);
+            model[blk] = static_cast<uint8_t>(step);
+            live.push_back(blk);
         } else if (what < 55) {
             const int32_t blk = live[rng() % live.size()];
             DbmBlockBuffer *slot = nullptr;
@@ -149,15 +156,11 @@ TEST(RingSlots, TheLargestRingWrapsToItsFirstSlot) {
     ASSERT_EQ(pool->dataRing.slots, 32767);
     std::vector<int32_t> blocks;
     for (int i = 0; i < 3; ++i) {
-        DbmBlockBuffer b;
-        dbm_ClearBuffer(&b);
-        ASSERT_EQ(DBM_BufGetFree('D', pool, fcb, &b), 0);
-        b.content()[0] = static_cast<uint8_t>(40 + i);
-        b.freeBytes = DBM_CONTENT_SIZE - 1;
-        ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, b.block, &b), 0);
+        const int32_t blk = storeFreeBlock(pool, fcb, static_cast<uint8_t>(40 + i));
+        ASSERT_NE(blk, 0);
         EXPECT_GE(pool->dataRing.position, 0);
-        EXPECT_EQ(dbm_RingFind(pool, 'D', b.block), pool->dataRing.position);
-        blocks.push_back(b.block);
+        EXPECT_EQ(dbm_RingFind(pool, 'D', blk), pool->dataRing.position);
+        blocks.push_back(blk);
     }
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
     ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'I', ' '), 0);
@@ -192,13 +195,9 @@ TEST(RingSlots, ABlockFetchedNowAndThenStaysWhileOthersPassThrough) {
         DbmFcb *fcb = pool->pcb.fcb[7];
         std::vector<int32_t> blocks; // blocks[0] is the kept one
         for (int i = 0; i < 3 * row.slots; ++i) {
-            DbmBlockBuffer b;
-            dbm_ClearBuffer(&b);
-            ASSERT_EQ(DBM_BufGetFree('D', pool, fcb, &b), 0);
-            b.content()[0] = static_cast<uint8_t>(i);
-            b.freeBytes = DBM_CONTENT_SIZE - 1;
-            ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, b.block, &b), 0);
-            blocks.push_back(b.block);
+            const int32_t blk = storeFreeBlock(pool, fcb, static_cast<uint8_t>(i));
+            ASSERT_NE(blk, 0);
+            blocks.push_back(blk);
         }
         DbmBlockBuffer *slot = nullptr;
         ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, blocks[0], &slot), 0);
