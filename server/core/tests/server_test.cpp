@@ -603,8 +603,6 @@ TEST(Server, TerminationSignalShutsDownAfterTheRequestsServed) {
     close(fd);
 }
 
-// SIGHUP after an outside rotation moved the request log away: the lines of the next request
-// go to a new log of the configured name, made 0600; Server goes on.
 // The lines every request writes on standard output: the traffic lines with their running
 // totals and, for a header-only reply, the display of its header, each in its fixed form.
 TEST(Server, TrafficLinesAndTheHeaderDisplayKeepTheirForm) {
@@ -652,6 +650,8 @@ TEST(Server, TrafficLinesAndTheHeaderDisplayKeepTheirForm) {
     EXPECT_EQ(out.find("secret"), std::string::npos); // never the password
 }
 
+// SIGHUP after an outside rotation moved the request log away: the lines of the next request
+// go to a new log of the configured name, made 0600; Server goes on.
 TEST(Server, HangUpSignalReopensTheRequestLog) {
     ServerProcess server;
     server.start(baseConfig("Logfile = @DIR@/request.log\n"));
