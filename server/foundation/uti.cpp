@@ -1,6 +1,7 @@
 // Small process services (see uti.h).
 #include "server/foundation/uti.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -8,8 +9,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,12 +29,27 @@ char g_stripExt[UTI_STRIPEXT_SIZE];
 
 constexpr size_t kErrorMessageMax = 200;
 
-// Starts a program with an argument vector and waits for it; the wait status or -1.
+// Starts a program with an argument vector and waits for it; the wait status or -1. The
+// program starts with no signal blocked and SIGPIPE at its default: the Server's loop keeps
+// its termination and hang-up signals blocked and ignores SIGPIPE, and a program that
+// inherited that could not be stopped with SIGTERM.
 int spawnAndWait(const char *path, const char *const argv[], bool searchPath) {
     pid_t pid = 0;
     char *const *args = const_cast<char *const *>(argv);
-    int rc = searchPath ? posix_spawnp(&pid, path, nullptr, nullptr, args, environ)
-                        : posix_spawn(&pid, path, nullptr, nullptr, args, environ);
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return UTI_SYS_FAILED;
+    sigset_t none, pipe;
+    sigemptyset(&none);
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    int rc = posix_spawnattr_setsigmask(&attr, &none);
+    if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr, &pipe);
+    if (rc == 0)
+        rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (rc == 0)
+        rc = searchPath ? posix_spawnp(&pid, path, nullptr, &attr, args, environ)
+                        : posix_spawn(&pid, path, nullptr, &attr, args, environ);
+    posix_spawnattr_destroy(&attr);
     if (rc != 0) return UTI_SYS_FAILED;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -209,7 +225,8 @@ std::string UTI_FetchablePath(const std::string &path, size_t width) {
         std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
         std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         if (dir.empty()) dir = "/";
-        if (name.empty() || name == "." || name == ".." || realpath(dir.c_str(), real) == nullptr) return "";
+        if (name.empty() || name == "." || name == ".." || realpath(dir.c_str(), real) == nullptr)
+            return "";
         out = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + name;
     }
     return out.size() > width ? std::string() : out;

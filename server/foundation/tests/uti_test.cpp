@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,6 +236,29 @@ TEST_F(UtiTest, ArgumentVectorRunsWithoutShell) {
     EXPECT_EQ(UTI_SYS_FAILED, UTI_SystemArgv(missing));
     const char *empty[] = {nullptr};
     EXPECT_EQ(UTI_SYS_FAILED, UTI_SystemArgv(empty));
+}
+
+// A program starts with no signal blocked and SIGPIPE at its default, whatever the caller
+// blocks or ignores (the Server's loop blocks SIGTERM and SIGHUP and ignores SIGPIPE).
+TEST_F(UtiTest, ProgramStartsWithTheDefaultSignals) {
+    sigset_t term, before;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigaddset(&term, SIGHUP);
+    ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &term, &before));
+    struct sigaction ignore = {}, pipeBefore = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, sigaction(SIGPIPE, &ignore, &pipeBefore));
+    for (int sig : {SIGTERM, SIGHUP, SIGPIPE}) {
+        // The shell signals itself: with the caller's mask or disposition it would go on to
+        // exit 3.
+        const std::string line = "kill -" + std::to_string(sig) + " $$; exit 3";
+        const char *argv[] = {"sh", "-c", line.c_str(), nullptr};
+        const int status = UTI_SystemArgv(argv);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " " << status;
+    }
+    sigaction(SIGPIPE, &pipeBefore, nullptr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 TEST_F(UtiTest, FileNameHelpers) {
