@@ -14,7 +14,7 @@ deps:
 
 release: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKV_TESTS=OFF
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG" -DKV_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 run: release
@@ -30,7 +30,7 @@ test: test-build
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKV_TESTS=OFF -DKV_BENCH=ON
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG" -DKV_TESTS=OFF -DKV_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 
 fuzz: deps
