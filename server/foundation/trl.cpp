@@ -56,7 +56,24 @@ struct TruTable {
 std::vector<std::unique_ptr<TrlTable>> gTrl;
 std::vector<std::unique_ptr<TruTable>> gTru;
 int gProtype = '\\';
-std::string gStage; // staging storage of TRL_Buf and TRU_Buf
+// Staging storage of TRL_Staged and TRU_Staged (and so of TRL_Buf and TRU_Buf): the room
+// grows and stays, so that a result is written straight into it; used is the result's length.
+// The room is never empty, so that an empty result has storage too.
+struct Stage {
+    std::vector<char> room;
+    size_t used = 0;
+    size_t size() const { return used; }
+    const char *data() const { return room.data(); }
+    void clear() { used = 0; }
+    // Room for n more bytes (may throw std::bad_alloc).
+    void need(size_t n) {
+        if (room.size() - used >= n) return;
+        size_t grown = room.size() * 2;
+        if (grown < used + n) grown = used + n;
+        room.resize(grown < 256 ? 256 : grown);
+    }
+};
+Stage gStage;
 
 std::string TableName(const char *name) {
     return std::string(name).substr(0, kNameLen);
@@ -243,13 +260,19 @@ struct FixedOut {
 
 // Output into the staging storage. Most pieces are one byte: those go in without a call.
 struct StageOut {
-    StageOut() { gStage.clear(); }
-    int Left() const { return 0x7FFFFFFF - static_cast<int>(gStage.size()); }
+    StageOut() {
+        gStage.clear();
+        gStage.need(1);
+    }
+    int Left() const { return 0x7FFFFFFF - static_cast<int>(gStage.used); }
     void Put(const void *bytes, int n) {
+        gStage.need(static_cast<size_t>(n));
+        char *w = gStage.room.data() + gStage.used;
         if (n == 1)
-            gStage.push_back(*static_cast<const char *>(bytes));
+            *w = *static_cast<const char *>(bytes);
         else
-            gStage.append(static_cast<const char *>(bytes), static_cast<size_t>(n));
+            memcpy(w, bytes, static_cast<size_t>(n));
+        gStage.used += static_cast<size_t>(n);
     }
 };
 
