@@ -256,6 +256,9 @@ struct FixedOut {
         memcpy(dst + written, bytes, static_cast<size_t>(n));
         written += n;
     }
+    // Room for n bytes (n <= Left()), taken by Commit.
+    char *Room(int) { return dst + written; }
+    void Commit(int n) { written += n; }
 };
 
 // Output into the staging storage. Most pieces are one byte: those go in without a call.
@@ -274,14 +277,35 @@ struct StageOut {
             memcpy(w, bytes, static_cast<size_t>(n));
         gStage.used += static_cast<size_t>(n);
     }
+    char *Room(int n) {
+        gStage.need(static_cast<size_t>(n));
+        return gStage.room.data() + gStage.used;
+    }
+    void Commit(int n) { gStage.used += static_cast<size_t>(n); }
 };
 
 template <class Out>
 void Translate(const TrlTable &t, const char *text, int len, int mode, Out &out) {
     const uint8_t *s = reinterpret_cast<const uint8_t *>(text);
+    const int marker = (mode & TRL_DECODE) ? gProtype : -1;
     int i = 0;
     while (i < len) {
         uint8_t c = s[i];
+        // A run of bytes that map to one byte each (most text) is translated in one piece.
+        if (c != marker && t.map[c] != 0 && t.map[c] != 255) {
+            int j = i + 1;
+            while (j < len && s[j] != marker && t.map[s[j]] != 0 && t.map[s[j]] != 255)
+                ++j;
+            int n = out.Left() < j - i ? out.Left() : j - i; // what does not fit is lost
+            if (n > 0) {
+                char *w = out.Room(n);
+                for (int k = 0; k < n; ++k)
+                    w[k] = static_cast<char>(t.map[s[i + k]]);
+                out.Commit(n);
+            }
+            i = j;
+            continue;
+        }
         int consumed = 1;
         const uint8_t *at = s + i;
         int avail = len - i;
@@ -337,6 +361,21 @@ template <class Out> void Transliterate(const TruTable &t, const char *text, int
     int i = 0;
     while (i < len) {
         uint32_t code = static_cast<unsigned char>(text[i]);
+        // A run of characters below 0x80 without an entry, passed as they are, goes in one piece.
+        if (code < 0x80 && t.pass != 0 && t.index[code] == 0) {
+            int j = i + 1;
+            while (j < len && static_cast<unsigned char>(text[j]) < 0x80 &&
+                   t.index[static_cast<unsigned char>(text[j])] == 0)
+                ++j;
+            const int n = out.Left() < j - i ? out.Left() : j - i;
+            if (n > 0) {
+                std::memcpy(out.Room(n), text + i, static_cast<size_t>(n));
+                out.Commit(n);
+            }
+            if (n < j - i) return; // the piece that does not fit ends the text
+            i = j;
+            continue;
+        }
         // A byte below 0x80 is its own character (as UTF_ChrToUnicode reads it), without a call.
         int n = code < 0x80 ? 1 : UTF_ChrToUnicode(text + i, len - i, &code);
         if (n < 0) {
