@@ -27,7 +27,7 @@ void CommandToolBar::MakeWindow(Button &b) {
     // The button shows its cold picture (the hot and cold lists share their indexes).
     if (!b.separator && cold_ && b.image >= 0 && b.image < cold_->Count())
         w->SetIconId(cold_->Resource(b.image), false);
-    unsigned style = b.enabled || b.separator ? 0 : UI_DISABLED;
+    unsigned style = b.enabled || b.separator ? 0u : unsigned(UI_DISABLED);
     if (w->Create(this, b.separator ? -1 : b.command, {0, 0, 0, 0}, b.separator ? "" : b.text, style))
         b.window = std::move(w);
 }

@@ -39,7 +39,8 @@ bool FunctionOverviewWnd::CreateSwitch(UiWindow *parent) {
         {kFunction, "Function", {5, 15, 105, 35}}, {kOverview, "Overview", {110, 15, 210, 35}}};
     for (const Button &b : buttons) {
         std::string caption = texts ? texts->GetControlText("MainTab", "Radio", b.item, "") : b.item;
-        UiWindow *button = AddChild(UiKind::Radio, b.id, b.rect, caption, b.id == kFunction ? UI_GROUP : 0);
+        UiWindow *button = AddChild(UiKind::Radio, b.id, b.rect, caption,
+                                    b.id == kFunction ? unsigned(UI_GROUP) : 0u);
         if (!button) return true;  // the set-up stops; the window stays
         size_t at = caption.find('[');
         if (at != std::string::npos && at + 1 < caption.size())

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ui/ui.h"
@@ -68,7 +69,12 @@ public:
     void FrameRect(const UiRect &r, uint32_t pen, int width, uint32_t fill);
     void DrawImage(int x, int y, std::shared_ptr<const UiImage> image);
     /// An operation of another kind kept in the record ("invalidate").
-    void Record(const std::string &what, const UiRect &r) { ops_.push_back({what, r, "", 0}); }
+    void Record(const std::string &what, const UiRect &r) {
+        Op op;
+        op.what = what;
+        op.rect = r;
+        ops_.push_back(std::move(op));
+    }
     /// The object selected; returns the one it replaced (of the same kind).
     UiGdiObject Select(const UiGdiObject &object);
     const UiFont &Font() const { return font_; }

@@ -289,7 +289,7 @@ bool AServiceDlg::CreateControlWindows(size_t row, size_t control) {
             std::unique_ptr<UiWindow> button;
             if (radio) button = std::make_unique<VembaRadioButton>(next_id_);
             else button = std::make_unique<VembaCheckBox>(next_id_);
-            unsigned style = UI_TABSTOP | (radio && i == 0 ? UI_GROUP : 0);
+            unsigned style = UI_TABSTOP | (radio && i == 0 ? unsigned(UI_GROUP) : 0u);
             if (!button->Create(this, next_id_++, r, c.items[i].display, style)) return false;
             button->SetCheck(c.items[i].checked ? 1 : 0);
             w.items.push_back(keep(std::move(button)));

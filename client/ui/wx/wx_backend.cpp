@@ -455,9 +455,10 @@ public:
                 UiKey key;
                 key.vk = VirtualKey(e.GetKeyCode());
                 key.scan = int(e.GetRawKeyFlags());
-                key.modifiers = (e.ShiftDown() ? UI_MOD_SHIFT : 0) | (e.ControlDown() ? UI_MOD_CTRL : 0) |
-                                (e.AltDown() ? UI_MOD_ALT : 0) |
-                                (wxGetKeyState(WXK_CAPITAL) ? UI_MOD_CAPS : 0);
+                key.modifiers = (e.ShiftDown() ? unsigned(UI_MOD_SHIFT) : 0u) |
+                                (e.ControlDown() ? unsigned(UI_MOD_CTRL) : 0u) |
+                                (e.AltDown() ? unsigned(UI_MOD_ALT) : 0u) |
+                                (wxGetKeyState(WXK_CAPITAL) ? unsigned(UI_MOD_CAPS) : 0u);
                 key.ch = e.GetUnicodeKey() == WXK_NONE ? 0 : char32_t(e.GetUnicodeKey());
                 app_->SetModifiers(key.modifiers);
                 if (key.vk == 0 || !app_->FilterKey(key)) e.Skip();

@@ -141,7 +141,7 @@ void enter(FarlinkCall::State &s) {
 }
 
 // From the call back to the loop (ending: the call's stack is never entered again).
-void leave(FarlinkCall::State &s, bool ending) {
+void leave(FarlinkCall::State &s, [[maybe_unused]] bool ending) {
     saveContext(s.context);
 #ifdef FARLINK_ASAN
     __sanitizer_start_switch_fiber(ending ? nullptr : &s.ownFakeStack, s.loopBottom, s.loopSize);
