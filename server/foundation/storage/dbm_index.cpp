@@ -389,11 +389,6 @@ inline int compareBytes(const uint8_t *a, const uint8_t *b, int n) {
     return 0;
 }
 
-#define KV_PREFETCH_LINE(i)                                                                   \
-    case i:                                                                                   \
-        __builtin_prefetch(content + (i) * 64);                                               \
-        [[fallthrough]];
-
 // A block fresh from the ring is rarely in the processor's cache: the lines of its entries
 // are fetched together instead of one after the other as the search steps. Entries of at
 // most 64 bytes: every line behind the first, one instruction a line; longer entries: the
@@ -406,23 +401,9 @@ inline void prefetchEntries(const uint8_t *content, int count, int e) {
             __builtin_prefetch(p);
         return;
     }
-    int lines = (bytes - 1) / 64; // the lines at 64, 128, ... below bytes
-    if (lines > 31) lines = 31;   // a content holds 32 lines
-    switch (lines) {
-        KV_PREFETCH_LINE(31) KV_PREFETCH_LINE(30) KV_PREFETCH_LINE(29) KV_PREFETCH_LINE(28)
-        KV_PREFETCH_LINE(27) KV_PREFETCH_LINE(26) KV_PREFETCH_LINE(25) KV_PREFETCH_LINE(24)
-        KV_PREFETCH_LINE(23) KV_PREFETCH_LINE(22) KV_PREFETCH_LINE(21) KV_PREFETCH_LINE(20)
-        KV_PREFETCH_LINE(19) KV_PREFETCH_LINE(18) KV_PREFETCH_LINE(17) KV_PREFETCH_LINE(16)
-        KV_PREFETCH_LINE(15) KV_PREFETCH_LINE(14) KV_PREFETCH_LINE(13) KV_PREFETCH_LINE(12)
-        KV_PREFETCH_LINE(11) KV_PREFETCH_LINE(10) KV_PREFETCH_LINE(9) KV_PREFETCH_LINE(8)
-        KV_PREFETCH_LINE(7) KV_PREFETCH_LINE(6) KV_PREFETCH_LINE(5) KV_PREFETCH_LINE(4)
-        KV_PREFETCH_LINE(3) KV_PREFETCH_LINE(2) KV_PREFETCH_LINE(1)
-    default:
-        break;
-    }
+    // The lines at 64, 128, ... below bytes.
+    dbm_PrefetchLines(content + 64, (bytes - 1) / 64);
 }
-
-#undef KV_PREFETCH_LINE
 
 // Binary search of count entries of e bytes; compare(probe) gives memcmp's sign of the key
 // against the probe's key.
