@@ -77,10 +77,19 @@ inline uint64_t firstWord(const uint8_t *p) {
     return v;
 }
 
+// The first 4 bytes of p as a big-endian word.
+inline uint32_t firstWord4(const uint8_t *p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return v;
+}
+
 // The first word of a key of k bytes, zeros behind a shorter key: a key whose word is below
 // another key's word is below that key.
 uint64_t keyWord(const uint8_t *key, int k) {
     if (k >= 8) return firstWord(key);
+    if (k == 4) return static_cast<uint64_t>(firstWord4(key)) << 32;
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i) v = v << 8 | (i < k ? key[i] : 0);
     return v;
@@ -371,31 +380,40 @@ DbmSizes dbm_Sizes(const DbmSelection *sel) {
     return s;
 }
 
-int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8_t *key,
-                    int *place) {
-    // Keys of 8 bytes or more are told apart by their first 8 bytes, read as one big-endian
-    // word, in most probes; memcmp compares only keys whose first 8 bytes are equal.
-    const bool word = k >= 8;
-    uint64_t head = 0;
-    if (word) head = firstWord(key);
-    // A block fresh from the ring is rarely in the processor's cache: the lines of its
-    // entries are fetched together instead of one after the other as the search steps.
-    if (count >= 8) {
-        const uint8_t *end = content + count * e;
-        const int step = e > 64 ? e : 64;
-        for (const uint8_t *p = content + step; p < end; p += step) __builtin_prefetch(p);
+namespace {
+
+// memcmp's sign for a few bytes, without the call.
+inline int compareBytes(const uint8_t *a, const uint8_t *b, int n) {
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+// A block fresh from the ring is rarely in the processor's cache: the lines of its entries
+// are fetched together instead of one after the other as the search steps. Entries of at
+// most 64 bytes: every line behind the first, one instruction a line; longer entries: the
+// line where each entry starts.
+inline void prefetchEntries(const uint8_t *content, int count, int e) {
+    if (count < 8) return;
+    const int bytes = count * e;
+    if (e > 64) {
+        for (const uint8_t *p = content + e, *end = content + bytes; p < end; p += e)
+            __builtin_prefetch(p);
+        return;
     }
+    // The lines at 64, 128, ... below bytes.
+    dbm_PrefetchLines(content + 64, (bytes - 1) / 64);
+}
+
+// Binary search of count entries of e bytes; compare(probe) gives memcmp's sign of the key
+// against the probe's key.
+template <class Compare>
+inline int searchEntries(const uint8_t *content, int count, int e, Compare compare,
+                         int *place) {
     int low = 0, high = count - 1;
     while (low <= high) {
         int mid = (low + high) / 2;
-        const uint8_t *probe = content + mid * e;
-        int cmp;
-        if (word) {
-            const uint64_t h = firstWord(probe);
-            cmp = head < h ? -1 : head > h ? 1 : std::memcmp(key + 8, probe + 8, k - 8);
-        } else {
-            cmp = std::memcmp(key, probe, k);
-        }
+        const int cmp = compare(content + mid * e);
         if (cmp == 0) {
             *place = mid;
             return 1;
@@ -405,6 +423,40 @@ int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8
     }
     *place = low;
     return 0;
+}
+
+} // namespace
+
+int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8_t *key,
+                    int *place) {
+    prefetchEntries(content, count, e);
+    // Keys of 8 bytes or more are told apart by their first 8 bytes, read as one big-endian
+    // word, in most probes; the rest is compared only for keys whose first 8 bytes are equal.
+    // Keys of 4 bytes (record ids) are one word of their own.
+    if (k >= 8) {
+        const uint64_t head = firstWord(key);
+        const int rest = k - 8;
+        if (rest < 8) {
+            return searchEntries(content, count, e, [&](const uint8_t *probe) {
+                const uint64_t h = firstWord(probe);
+                return head < h ? -1 : head > h ? 1 : compareBytes(key + 8, probe + 8, rest);
+            }, place);
+        }
+        return searchEntries(content, count, e, [&](const uint8_t *probe) {
+            const uint64_t h = firstWord(probe);
+            return head < h ? -1 : head > h ? 1 : std::memcmp(key + 8, probe + 8, rest);
+        }, place);
+    }
+    if (k == 4) {
+        const uint32_t head = firstWord4(key);
+        return searchEntries(content, count, e, [&](const uint8_t *probe) {
+            const uint32_t h = firstWord4(probe);
+            return head < h ? -1 : head > h ? 1 : 0;
+        }, place);
+    }
+    return searchEntries(content, count, e, [&](const uint8_t *probe) {
+        return std::memcmp(key, probe, k);
+    }, place);
 }
 
 int dbm_Descend(DbmSelection *sel, DbmKeyPath *path, const uint8_t *key, int32_t *leaf) {

@@ -38,14 +38,39 @@ inline void *dbm_PutHW(void *destination, int32_t value) {
     return destination;
 }
 
+#define DBM_PREFETCH_LINE(i)                                                                  \
+    case i + 1:                                                                               \
+        __builtin_prefetch(start + (i) * 64);                                                 \
+        [[fallthrough]];
+
+/// Asks for the lines 64 bytes apart from start, lines of them (at most 32: a block), each
+/// with one instruction.
+inline void dbm_PrefetchLines(const uint8_t *start, int lines) {
+    switch (lines > 32 ? 32 : lines) {
+        DBM_PREFETCH_LINE(31) DBM_PREFETCH_LINE(30) DBM_PREFETCH_LINE(29) DBM_PREFETCH_LINE(28)
+        DBM_PREFETCH_LINE(27) DBM_PREFETCH_LINE(26) DBM_PREFETCH_LINE(25) DBM_PREFETCH_LINE(24)
+        DBM_PREFETCH_LINE(23) DBM_PREFETCH_LINE(22) DBM_PREFETCH_LINE(21) DBM_PREFETCH_LINE(20)
+        DBM_PREFETCH_LINE(19) DBM_PREFETCH_LINE(18) DBM_PREFETCH_LINE(17) DBM_PREFETCH_LINE(16)
+        DBM_PREFETCH_LINE(15) DBM_PREFETCH_LINE(14) DBM_PREFETCH_LINE(13) DBM_PREFETCH_LINE(12)
+        DBM_PREFETCH_LINE(11) DBM_PREFETCH_LINE(10) DBM_PREFETCH_LINE(9) DBM_PREFETCH_LINE(8)
+        DBM_PREFETCH_LINE(7) DBM_PREFETCH_LINE(6) DBM_PREFETCH_LINE(5) DBM_PREFETCH_LINE(4)
+        DBM_PREFETCH_LINE(3) DBM_PREFETCH_LINE(2) DBM_PREFETCH_LINE(1) DBM_PREFETCH_LINE(0)
+    default:
+        break;
+    }
+    // Prefetches alone count as no effect: without this the compiler drops the calls.
+    __asm__ volatile("");
+}
+
+#undef DBM_PREFETCH_LINE
+
 /// Asks for the cache lines of a block's used part at once: a change reads most of them (the
 /// search, the before image, the move of the bytes behind the change), and otherwise takes
 /// one miss after another.
 inline void dbm_PrefetchUsed(const DbmBlockBuffer *b) {
-    const char *image = reinterpret_cast<const char *>(b->image);
     int end = DBM_HEADER_SIZE + DBM_CONTENT_SIZE - b->freeBytes;
     if (end > DBM_BLOCK_SIZE) end = DBM_BLOCK_SIZE;
-    for (int at = 0; at < end; at += 64) __builtin_prefetch(image + at);
+    dbm_PrefetchLines(b->image, (end + 63) / 64);
 }
 
 // ---- Module state (dbm_pool.cpp) ----

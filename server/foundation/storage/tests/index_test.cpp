@@ -4,6 +4,7 @@
 // files, backward steps after other searches, root splits in write-back mode).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -304,6 +305,54 @@ TEST_F(IndexTest, NewFileAndThreeKeys) {
     ASSERT_EQ(DBM_IndexNext(&f.sel, &f.path), 0);
     EXPECT_EQ(f.current(), numKey(8, 30));
     EXPECT_EQ(DBM_IndexNext(&f.sel, &f.path), DBM_EOF);
+}
+
+// Keys that differ only behind their first 8 bytes, and short keys, in every length the
+// search compares apart: inserted shuffled over several levels, each is found, a key between
+// two is not, and the walk gives them in byte order.
+TEST_F(IndexTest, KeysAlikeUpFrontAndShortKeysKeepByteOrder) {
+    open();
+    int file = 10;
+    for (int k : {4, 6, 9, 12, 15, 20}) {
+        SCOPED_TRACE("key length " + std::to_string(k));
+        ASSERT_EQ(DBM_CreateFile("LIB", ++file, 'D', k, 4, 'F', 0, 'F'), 0);
+        IndexFile f(file, k, 4);
+        // Byte values on both sides of 0x80, so that a signed compare would misorder them.
+        auto keyOf = [&](int n) {
+            Key key(k, 'P');
+            const int w = std::min(k, 8);
+            for (int i = 0; i < k; ++i) {
+                const int shift = 8 * ((k - 1 - i) % 2);
+                if (i >= k - 2 || k < 8) key[i] = static_cast<char>((n * 2) >> shift);
+                else if (i >= w) key[i] = static_cast<char>(0x7F + (n % 3));
+            }
+            return key;
+        };
+        std::vector<int> order;
+        for (int n = 0; n < 3000; ++n) order.push_back(n);
+        std::shuffle(order.begin(), order.end(), std::mt19937(k));
+        for (int n : order) ASSERT_EQ(f.put(keyOf(n), dataFor(keyOf(n), 4)), 0) << n;
+        EXPECT_GE(f.sel.index->level, 1);
+        std::vector<Key> sorted;
+        for (int n = 0; n < 3000; ++n) {
+            EXPECT_EQ(f.get(keyOf(n)), 0) << n;
+            sorted.push_back(keyOf(n));
+        }
+        Key between = keyOf(1500);
+        between[k - 1] = static_cast<char>(between[k - 1] | 1);
+        EXPECT_EQ(f.get(between), 1);
+        std::sort(sorted.begin(), sorted.end(), [](const Key &a, const Key &b) {
+            return std::memcmp(a.data(), b.data(), a.size()) < 0;
+        });
+        f.select();
+        ASSERT_EQ(DBM_IndexFirst(&f.sel, &f.path), 0);
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            ASSERT_EQ(f.current(), sorted[i]) << i;
+            ASSERT_EQ(DBM_IndexNext(&f.sel, &f.path), i + 1 < sorted.size() ? 0 : DBM_EOF);
+        }
+        DbmCheckReport rep{};
+        EXPECT_EQ(f.check(&rep), 0);
+    }
 }
 
 TEST_F(IndexTest, SplitPointsOnTheInsertAndLoadPaths) {
