@@ -156,7 +156,7 @@ void keepTable(DbmPool *pool, int t, const uint8_t *image) {
     pool->tablesKnown |= 1u << t;
 }
 
-const uint8_t *batchImage(const DbmBlockBuffer *b);
+const uint8_t *batchImage(int32_t block, const uint8_t *image);
 
 int readTable(DbmPool *pool, int t, DbmBlockBuffer *b) {
     if (DBM_PoolRead(&pool->file, b->image, t, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
@@ -170,13 +170,25 @@ int readTable(DbmPool *pool, int t, DbmBlockBuffer *b) {
 int writeTable(DbmPool *pool, DbmBlockBuffer *b) {
     dbm_EncodeHeader(b);
     dbm_CheckedTable(pool, b->image, b->block, 'W');
-    const uint8_t *image = batchImage(b);
+    const uint8_t *image = batchImage(b->block, b->image);
     if (image == nullptr) {
         keepTable(pool, b->block, nullptr);
         return DBM_E_WRITE;
     }
     const bool written = DBM_PoolWrite(&pool->file, image, b->block, DBM_BLOCK_SIZE) == 0;
     if (pool->tables != nullptr || written) keepTable(pool, b->block, written ? b->image : nullptr);
+    return written ? DBM_OK : DBM_E_WRITE;
+}
+
+// Writes table block t from its kept image, whose entries were changed in place: on success
+// the image kept is the disk's again, else it is unknown. The header is as it was read or
+// last written (byte 16 written 0, as for any block).
+int writeKeptTable(DbmPool *pool, int t, uint8_t *image) {
+    image[16] = 0;
+    dbm_CheckedTable(pool, image, t, 'W');
+    const uint8_t *from = batchImage(t, image);
+    const bool written = from != nullptr && DBM_PoolWrite(&pool->file, from, t, DBM_BLOCK_SIZE) == 0;
+    if (!written) keepTable(pool, t, nullptr);
     return written ? DBM_OK : DBM_E_WRITE;
 }
 
@@ -605,16 +617,16 @@ int drainBatch() {
 
 // The image to write table block b from: b's own outside a batch, else the batch's copy of
 // it; null when what the batch held before it could not be written.
-const uint8_t *batchImage(const DbmBlockBuffer *b) {
-    if (!batch.active || b->block < 1 || b->block > DBM_TABLE_BLOCKS) return b->image;
+const uint8_t *batchImage(int32_t block, const uint8_t *image) {
+    if (!batch.active || block < 1 || block > DBM_TABLE_BLOCKS) return image;
     // A second write of the block in one batch waits until the first one is written.
-    const uint32_t bit = 1u << b->block;
+    const uint32_t bit = 1u << block;
     if ((batch.copied & bit) && issueBatch() != 0) {
         batch.failed = true;
         return nullptr;
     }
-    uint8_t *copy = batch.tableCopy[b->block - 1];
-    std::memcpy(copy, b->image, DBM_BLOCK_SIZE);
+    uint8_t *copy = batch.tableCopy[block - 1];
+    std::memcpy(copy, image, DBM_BLOCK_SIZE);
     batch.copied |= bit;
     return copy;
 }
@@ -915,15 +927,21 @@ int dbm_FcbPutOwed(DbmPool *pool) {
             pool->tablesOwed &= ~(1u << t);
             continue;
         }
+        // The image kept of the block is changed and written in place (no copy of it to
+        // change, nor back); without one the block is read first.
+        uint8_t *kept = keptTable(pool, t);
         DbmBlockBuffer b;
-        int rc = tableForChange(pool, t, &b);
-        if (rc != DBM_OK) return rc;
+        if (kept == nullptr) {
+            int rc = tableForChange(pool, t, &b);
+            if (rc != DBM_OK) return rc;
+        }
+        uint8_t *entries = (kept != nullptr ? kept : b.image) + DBM_HEADER_SIZE;
         for (int k = 0; k < n; ++k) {
             const DbmFcb *f = pool->pcb.fcb[from + owed[k]];
             dbm_TableWritten(pool, f->file);
-            encodeFcb(b.content() + owed[k] * DBM_FCB_SIZE, f);
+            encodeFcb(entries + owed[k] * DBM_FCB_SIZE, f);
         }
-        rc = writeTable(pool, &b);
+        int rc = kept != nullptr ? writeKeptTable(pool, t, kept) : writeTable(pool, &b);
         if (rc != DBM_OK) return rc;
         for (int k = 0; k < n; ++k) pool->pcb.fcb[from + owed[k]]->tableOwed = 0;
         pool->tablesOwed &= ~(1u << t);
