@@ -331,8 +331,10 @@ DbmBlockBuffer *slotOf(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
 }
 
 // The change under way is about to store block through ring r: its image before the change
-// is kept (the ring's copy, else the disk's), once.
-int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
+// is kept (the ring's copy, else the disk's), once. slot: the ring's slot of block when the
+// caller knows it, else null (looked up).
+int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block,
+         const DbmBlockBuffer *slot = nullptr) {
     DbmPoolState *st = pool->state;
     if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return DBM_OK;
     // Built in its place: the entry holds a whole block image.
@@ -344,7 +346,7 @@ int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     DbmPoolState::Saved &e = st->saved.back();
     e.block = block;
     e.ring = r == &pool->indexRing ? 'I' : 'D';
-    if (const DbmBlockBuffer *b = slotOf(pool, r, block)) {
+    if (const DbmBlockBuffer *b = slot != nullptr ? slot : slotOf(pool, r, block)) {
         if (!b->changed && dbm_Defers(pool)) {
             // The slot is as the disk holds it and its changes wait in the ring: the disk
             // keeps the image until the block's first write, which reads it first.
@@ -1051,7 +1053,7 @@ int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
     if (r == nullptr) return DBM_E_RING;
     if (slotOf(pool, r, slot->block) != slot) return DBM_E_BLOCK;
     restamp(slot);
-    return keep(pool, r, slot->block);
+    return keep(pool, r, slot->block, slot); // the slot was just found: not looked up again
 }
 
 int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot) {
@@ -1319,12 +1321,13 @@ void dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files) {
 void dbm_KeepFcb(DbmPool *pool, int file) {
     DbmPoolState *st = pool->state;
     if (st == nullptr || file < 1 || file > DBM_MAX_FILE || savedFcb(st, file) != nullptr) return;
-    DbmPoolState::SavedFcb sf{};
-    sf.file = static_cast<int16_t>(file);
-    sf.existed = pool->pcb.fcb[file] != nullptr;
-    if (sf.existed) sf.copy = *pool->pcb.fcb[file];
+    // Built in its place (every change keeps one or two), the control block copied whole.
+    const DbmFcb *fcb = pool->pcb.fcb[file];
     try {
-        st->fcbs.push_back(sf);
+        DbmPoolState::SavedFcb &sf = st->fcbs.emplace_back(); // cleared: a new file's is zero
+        sf.file = static_cast<int16_t>(file);
+        sf.existed = fcb != nullptr;
+        if (fcb != nullptr) std::memcpy(&sf.copy, fcb, sizeof sf.copy);
     } catch (...) {
     }
 }

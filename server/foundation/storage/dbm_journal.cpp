@@ -51,6 +51,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +59,37 @@
 #include "server/foundation/mem.h"
 
 namespace {
+
+// Bytes that entries are built in: the room taken for an entry is not cleared first, as the
+// entry is written over all of it; the room stays for the next entries.
+class EntryBytes {
+public:
+    uint8_t *data() { return bytes_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+    // Cuts the bytes back to the first n (n not above size()).
+    void resize(size_t n) { size_ = n; }
+    // Adds n bytes at the end and returns where they start.
+    uint8_t *grow(size_t n) {
+        if (n > room_ - size_) {
+            size_t room = room_ < 256 ? 256 : room_;
+            while (room - size_ < n) room *= 2;
+            auto bigger = std::make_unique_for_overwrite<uint8_t[]>(room);
+            if (size_ > 0) std::memcpy(bigger.get(), bytes_.get(), size_);
+            bytes_ = std::move(bigger);
+            room_ = room;
+        }
+        uint8_t *at = bytes_.get() + size_;
+        size_ += n;
+        return at;
+    }
+    void append(const uint8_t *p, size_t n) { std::memcpy(grow(n), p, n); }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_ = 0, room_ = 0;
+};
 
 DbmSaveRequest request = {}; // the journal request (module state)
 bool pending = false;        // a change entry waits for its outcome
@@ -76,7 +108,7 @@ Carried carried;
 // (pool null: none): written in one write before any block write, sync or read of the
 // journal, and before another pool's entry.
 DbmPool *queuedPool = nullptr;
-std::vector<uint8_t> queue;
+EntryBytes queue;
 constexpr size_t QUEUE_BYTES = 1024 * 1024;
 // The journal's end is counted in memory and read off the file again after REFRESH_EVERY
 // entries; once the file was found longer than counted (other pools, of this process or
@@ -85,14 +117,23 @@ constexpr size_t QUEUE_BYTES = 1024 * 1024;
 constexpr int32_t REFRESH_EVERY = 256;
 constexpr int64_t NEAR_LIMIT = 1024 * 1024 * 1024;
 
+// Every field of the header is written (none is cleared first): each change writes two.
 void header(uint8_t *h, const DbmSaveRequest *r, int operation, int kind, int keyLen,
             uint32_t dataLen) {
-    std::memset(h, 0, DBM_JOURNAL_HEADER);
     dbm_PutFW(h, static_cast<int32_t>(r->timeKey));
     dbm_PutFW(h + 4, r->counter);
-    if (kind == DBM_J_KIND_COMMIT) return;
-    if (r->pool != nullptr) std::memcpy(h + 8, r->pool->name, std::strlen(r->pool->name));
+    if (kind == DBM_J_KIND_COMMIT) {
+        std::memset(h + 8, 0, DBM_JOURNAL_HEADER - 8);
+        return;
+    }
+    // The pool name (at most DBM_NAME_LEN characters), padded with zero bytes.
+    uint8_t name[DBM_NAME_LEN] = {};
+    if (r->pool != nullptr)
+        for (int i = 0; i < DBM_NAME_LEN && r->pool->name[i] != 0; ++i)
+            name[i] = static_cast<uint8_t>(r->pool->name[i]);
+    std::memcpy(h + 8, name, DBM_NAME_LEN);
     dbm_PutHW(h + 12, r->file);
+    h[14] = 0;
     h[15] = static_cast<uint8_t>(operation);
     h[16] = static_cast<uint8_t>(kind);
     h[17] = static_cast<uint8_t>(keyLen);
@@ -201,20 +242,17 @@ void stamp() {
 }
 
 // Appends the entry of operation to bytes (a commit entry for DBM_J_COMMIT).
-int buildEntry(int operation, const DbmSaveRequest *r, std::vector<uint8_t> *bytes) {
-    const size_t at = bytes->size();
+int buildEntry(int operation, const DbmSaveRequest *r, EntryBytes *bytes) {
     if (operation == DBM_J_COMMIT) {
-        bytes->resize(at + DBM_JOURNAL_HEADER);
-        header(bytes->data() + at, r, 0, DBM_J_KIND_COMMIT, 0, 0);
+        header(bytes->grow(DBM_JOURNAL_HEADER), r, 0, DBM_J_KIND_COMMIT, 0, 0);
         return DBM_OK;
     }
     if (r->fcb == nullptr) return DBM_E_JOPEN;
     int keyLen = operation == DBM_J_DELETEFILE ? 0 : r->fcb->indexLen;
     uint32_t dataLen = operation == DBM_J_DELETEFILE || r->data == nullptr ? 0 : r->length;
     if (keyLen > 0 && r->key == nullptr) return DBM_E_ARG;
-    // One resize for the whole entry; header, key and data are copied into place.
-    bytes->resize(at + DBM_JOURNAL_HEADER + static_cast<size_t>(keyLen) + dataLen);
-    uint8_t *e = bytes->data() + at;
+    // One room for the whole entry; header, key and data are copied into place.
+    uint8_t *e = bytes->grow(DBM_JOURNAL_HEADER + static_cast<size_t>(keyLen) + dataLen);
     header(e, r, operation, DBM_J_KIND_CHANGE, keyLen, dataLen);
     if (keyLen > 0) std::memcpy(e + DBM_JOURNAL_HEADER, r->key, static_cast<size_t>(keyLen));
     if (dataLen > 0) std::memcpy(e + DBM_JOURNAL_HEADER + keyLen, r->data, dataLen);
@@ -229,7 +267,7 @@ int writeCarried() {
     carried.pool = nullptr;
     if (queuedPool == pool) {
         // Its change entry may wait in the group's entries: the outcome goes behind them.
-        queue.insert(queue.end(), carried.bytes, carried.bytes + OUTCOME_SIZE);
+        queue.append(carried.bytes, OUTCOME_SIZE);
         return drain();
     }
     if (queuedPool != nullptr) drain(); // another pool's entries keep their place in front
@@ -238,7 +276,7 @@ int writeCarried() {
 }
 
 int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
-    static std::vector<uint8_t> bytes; // reused: no allocation per entry
+    static EntryBytes bytes; // reused: no allocation per entry
     if (carried.pool != nullptr && carried.pool != r->pool) writeCarried();
     if (queuedPool != nullptr && queuedPool != r->pool) {
         int rc = drain();
@@ -247,12 +285,12 @@ int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
     // A group's entry is built where it waits, behind the group's entries (of this pool
     // alone by now); any other entry in bytes, for its write.
     const bool group = r->pool->writeBack == 'G';
-    std::vector<uint8_t> &out = group ? queue : bytes;
+    EntryBytes &out = group ? queue : bytes;
     const size_t at = group ? queue.size() : 0;
     if (!group) bytes.clear();
     // The outcome carried for this pool goes in front of the entry, in the same write.
     const bool carry = carried.pool == r->pool;
-    if (carry) out.insert(out.end(), carried.bytes, carried.bytes + OUTCOME_SIZE);
+    if (carry) out.append(carried.bytes, OUTCOME_SIZE);
     const size_t lead = out.size();
     int rc = buildEntry(operation, r, &out);
     if (rc == DBM_OK) {
@@ -369,14 +407,15 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool 
     r.pool = pool;
     r.file = static_cast<int16_t>(file);
     r.counter = 0;
-    uint8_t bytes[OUTCOME_SIZE];
+    // Success is carried to the pool's next entry (the change entry is its only other entry
+    // since, so nothing else is carried): built where it is carried.
+    const bool carry = result == DBM_OK && pool->journalOpen == 'O';
+    uint8_t own[OUTCOME_SIZE];
+    uint8_t *bytes = carry ? carried.bytes : own;
     header(bytes, &r, operation, DBM_J_KIND_OUTCOME, 0, 4);
     dbm_PutFW(bytes + DBM_JOURNAL_HEADER, result);
-    dbm_CheckedJournal(pool, bytes, sizeof bytes);
-    if (result == DBM_OK && pool->journalOpen == 'O') {
-        // Success: carried to the pool's next entry (the change entry is its only other
-        // entry since, so nothing else is carried).
-        std::memcpy(carried.bytes, bytes, sizeof bytes);
+    dbm_CheckedJournal(pool, bytes, OUTCOME_SIZE);
+    if (carry) {
         carried.pool = pool;
         return DBM_OK;
     }
@@ -394,7 +433,7 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool 
             return rc;
         }
     }
-    if (rc == DBM_OK) rc = append(pool, bytes, sizeof bytes, 0);
+    if (rc == DBM_OK) rc = append(pool, bytes, OUTCOME_SIZE, 0);
     // Without its outcome the change would be replayed: a change the caller undoes loses its
     // entry too (the failed append has already cut off its own bytes).
     if (rc != DBM_OK && undone) cutBack(pool, pendingLen, pendingLen);

@@ -35,6 +35,7 @@
 #include "server/foundation/storage/dbm_check_structs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -155,7 +156,7 @@ void keepTable(DbmPool *pool, int t, const uint8_t *image) {
     pool->tablesKnown |= 1u << t;
 }
 
-const uint8_t *batchImage(const DbmBlockBuffer *b);
+const uint8_t *batchImage(int32_t block, const uint8_t *image);
 
 int readTable(DbmPool *pool, int t, DbmBlockBuffer *b) {
     if (DBM_PoolRead(&pool->file, b->image, t, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;
@@ -169,13 +170,25 @@ int readTable(DbmPool *pool, int t, DbmBlockBuffer *b) {
 int writeTable(DbmPool *pool, DbmBlockBuffer *b) {
     dbm_EncodeHeader(b);
     dbm_CheckedTable(pool, b->image, b->block, 'W');
-    const uint8_t *image = batchImage(b);
+    const uint8_t *image = batchImage(b->block, b->image);
     if (image == nullptr) {
         keepTable(pool, b->block, nullptr);
         return DBM_E_WRITE;
     }
     const bool written = DBM_PoolWrite(&pool->file, image, b->block, DBM_BLOCK_SIZE) == 0;
     if (pool->tables != nullptr || written) keepTable(pool, b->block, written ? b->image : nullptr);
+    return written ? DBM_OK : DBM_E_WRITE;
+}
+
+// Writes table block t from its kept image, whose entries were changed in place: on success
+// the image kept is the disk's again, else it is unknown. The header is as it was read or
+// last written (byte 16 written 0, as for any block).
+int writeKeptTable(DbmPool *pool, int t, uint8_t *image) {
+    image[16] = 0;
+    dbm_CheckedTable(pool, image, t, 'W');
+    const uint8_t *from = batchImage(t, image);
+    const bool written = from != nullptr && DBM_PoolWrite(&pool->file, from, t, DBM_BLOCK_SIZE) == 0;
+    if (!written) keepTable(pool, t, nullptr);
     return written ? DBM_OK : DBM_E_WRITE;
 }
 
@@ -196,19 +209,36 @@ int tableForChange(DbmPool *pool, int t, DbmBlockBuffer *b) {
 
 } // namespace
 
+namespace {
+
+// Stores v at p in big-endian byte order.
+template <typename T> void putBig(uint8_t *p, T v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof v == 8)
+            v = __builtin_bswap64(v);
+        else
+            v = __builtin_bswap32(v);
+    }
+    std::memcpy(p, &v, sizeof v);
+}
+
+} // namespace
+
 // ---- Block images ----
 
 void dbm_EncodeHeader(DbmBlockBuffer *b) {
+    // Every block written passes here: the 20 header bytes go as two 8-byte words and one
+    // 4-byte word, each put together in big-endian order, rather than byte by byte.
+    const uint64_t w0 = uint64_t{static_cast<uint32_t>(b->chain)} << 32 |
+                        uint64_t{static_cast<uint16_t>(b->owner)} << 16 |
+                        static_cast<uint16_t>(b->freeBytes);
+    const uint64_t w1 = uint64_t{static_cast<uint32_t>(b->reserved)} << 32 |
+                        static_cast<uint32_t>(b->next);
+    const uint32_t w2 = uint32_t{b->kind} << 16 | uint32_t{b->level} << 8 | b->count; // byte 16: 0
     uint8_t *h = b->image;
-    dbm_PutFW(h + 0, b->chain);
-    dbm_PutHW(h + 4, b->owner);
-    dbm_PutHW(h + 6, b->freeBytes);
-    dbm_PutFW(h + 8, b->reserved);
-    dbm_PutFW(h + 12, b->next);
-    h[16] = 0;
-    h[17] = b->kind;
-    h[18] = b->level;
-    h[19] = b->count;
+    putBig(h, w0);
+    putBig(h + 8, w1);
+    putBig(h + 16, w2);
     b->pos = DBM_HEADER_SIZE;
 }
 
@@ -354,12 +384,19 @@ bool handleBus() {
     return true;
 }
 
+Mapping *findMapping(const DbmPoolFile *pf, const DbmPoolFile *f);
+
 // The mapping that serves f (a file of pool pf), made or bound on first use; null when the
-// file cannot be mapped.
-Mapping *mappingOf(const DbmPoolFile *pf, const DbmPoolFile *f) {
+// file cannot be mapped. The one used last is tried first, in line.
+inline Mapping *mappingOf(const DbmPoolFile *pf, const DbmPoolFile *f) {
+    Mapping *last = lastMapping;
+    if (last != nullptr && last->file == f && last->descriptor == f->file.descriptor) return last;
+    return findMapping(pf, f);
+}
+
+Mapping *findMapping(const DbmPoolFile *pf, const DbmPoolFile *f) {
     Mapping *&last = lastMapping;
     const int fd = f->file.descriptor;
-    if (last != nullptr && last->file == f && last->descriptor == fd) return last;
     for (Mapping &m : mappings)
         if (m.file == f && m.descriptor == fd) return last = &m;
     struct stat st;
@@ -580,16 +617,16 @@ int drainBatch() {
 
 // The image to write table block b from: b's own outside a batch, else the batch's copy of
 // it; null when what the batch held before it could not be written.
-const uint8_t *batchImage(const DbmBlockBuffer *b) {
-    if (!batch.active || b->block < 1 || b->block > DBM_TABLE_BLOCKS) return b->image;
+const uint8_t *batchImage(int32_t block, const uint8_t *image) {
+    if (!batch.active || block < 1 || block > DBM_TABLE_BLOCKS) return image;
     // A second write of the block in one batch waits until the first one is written.
-    const uint32_t bit = 1u << b->block;
+    const uint32_t bit = 1u << block;
     if ((batch.copied & bit) && issueBatch() != 0) {
         batch.failed = true;
         return nullptr;
     }
-    uint8_t *copy = batch.tableCopy[b->block - 1];
-    std::memcpy(copy, b->image, DBM_BLOCK_SIZE);
+    uint8_t *copy = batch.tableCopy[block - 1];
+    std::memcpy(copy, image, DBM_BLOCK_SIZE);
     batch.copied |= bit;
     return copy;
 }
@@ -653,7 +690,8 @@ namespace {
 
 DbmPoolFile *placeOf(DbmPoolFile *pf, int32_t block, off_t *offset) {
     if (block < 0) return nullptr;
-    DbmPoolFile *f = linkFile(pf, block / DBM_FILE_BLOCKS);
+    const int ix = block / DBM_FILE_BLOCKS;
+    DbmPoolFile *f = ix == 0 ? pf : linkFile(pf, ix); // the base file without a call
     if (f == nullptr || f->file.descriptor < 0) return nullptr;
     *offset = static_cast<off_t>(block % DBM_FILE_BLOCKS) * DBM_BLOCK_SIZE;
     return f;
@@ -874,32 +912,38 @@ int DBM_FcbPut(DbmPool *pool, const DbmFcb *fcb) {
 
 int dbm_FcbPutOwed(DbmPool *pool) {
     // Only the table blocks that dbm_OweTable named are looked at (a group end comes with
-    // every record a group stores: the 999 files are not walked each time).
+    // every record a group stores: the 999 files are not walked each time), and each one's
+    // entries once: those owed are noted, encoded, and once written no longer owed.
     for (int t = 1; pool->tablesOwed != 0 && t <= DBM_TABLE_BLOCKS; ++t) {
         if (!(pool->tablesOwed & (1u << t))) continue;
         const int from = (t - 1) * DBM_TABLE_ENTRIES;
-        bool owed = false;
-        for (int i = 0; i < DBM_TABLE_ENTRIES && !owed; ++i) {
-            const DbmFcb *f = from + i >= 1 ? pool->pcb.fcb[from + i] : nullptr;
-            owed = f != nullptr && f->tableOwed;
+        int owed[DBM_TABLE_ENTRIES]; // entry places in the block
+        int n = 0;
+        for (int i = from >= 1 ? 0 : 1; i < DBM_TABLE_ENTRIES; ++i) {
+            const DbmFcb *f = pool->pcb.fcb[from + i];
+            if (f != nullptr && f->tableOwed) owed[n++] = i;
         }
-        if (!owed) {
+        if (n == 0) {
             pool->tablesOwed &= ~(1u << t);
             continue;
         }
+        // The image kept of the block is changed and written in place (no copy of it to
+        // change, nor back); without one the block is read first.
+        uint8_t *kept = keptTable(pool, t);
         DbmBlockBuffer b;
-        int rc = tableForChange(pool, t, &b);
-        if (rc != DBM_OK) return rc;
-        for (int i = 0; i < DBM_TABLE_ENTRIES; ++i) {
-            DbmFcb *f = from + i >= 1 ? pool->pcb.fcb[from + i] : nullptr;
-            if (f == nullptr || !f->tableOwed) continue;
-            dbm_TableWritten(pool, f->file);
-            encodeFcb(b.content() + i * DBM_FCB_SIZE, f);
+        if (kept == nullptr) {
+            int rc = tableForChange(pool, t, &b);
+            if (rc != DBM_OK) return rc;
         }
-        rc = writeTable(pool, &b);
+        uint8_t *entries = (kept != nullptr ? kept : b.image) + DBM_HEADER_SIZE;
+        for (int k = 0; k < n; ++k) {
+            const DbmFcb *f = pool->pcb.fcb[from + owed[k]];
+            dbm_TableWritten(pool, f->file);
+            encodeFcb(entries + owed[k] * DBM_FCB_SIZE, f);
+        }
+        int rc = kept != nullptr ? writeKeptTable(pool, t, kept) : writeTable(pool, &b);
         if (rc != DBM_OK) return rc;
-        for (int i = 0; i < DBM_TABLE_ENTRIES; ++i)
-            if (DbmFcb *f = from + i >= 1 ? pool->pcb.fcb[from + i] : nullptr) f->tableOwed = 0;
+        for (int k = 0; k < n; ++k) pool->pcb.fcb[from + owed[k]]->tableOwed = 0;
         pool->tablesOwed &= ~(1u << t);
     }
     return DBM_OK;
@@ -1086,10 +1130,23 @@ DbmPool *DBM_FindPool(const char *name) {
     return nullptr;
 }
 
+namespace {
+
+// Whether name is the pool name held (at most DBM_NAME_LEN characters), as strncmp over
+// DBM_NAME_LEN + 1 characters tells, without the call: every access names its pool.
+bool sameName(const char *held, const char *name) {
+    for (int i = 0; i <= DBM_NAME_LEN; ++i) {
+        if (held[i] != name[i]) return false;
+        if (held[i] == 0) return true;
+    }
+    return true;
+}
+
+} // namespace
+
 int DBM_Select(const char *pool, int file, DbmSelection *selection) {
     // The pool of the current selection stays selected until another is named.
-    DbmPool *p = current.pool != nullptr && pool != nullptr &&
-                         std::strncmp(current.pool->name, pool, DBM_NAME_LEN + 1) == 0
+    DbmPool *p = current.pool != nullptr && pool != nullptr && sameName(current.pool->name, pool)
                      ? current.pool
                      : DBM_FindPool(pool);
     if (p == nullptr) return DBM_E_NOPOOL;
