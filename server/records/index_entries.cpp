@@ -179,7 +179,8 @@ int IDX_Index(DataDictPool *pool, DataDictIndex *index, Record *rec, char mode) 
         }
         if (REC_GetField(rec, &f, sp) == 0) rc = take(&f, sp);
     } else {
-        while (rc >= 0 && REC_GetSource(rec, &f, &s, src) == 0)
+        // The record stays as it is while its values are taken.
+        while (rc >= 0 && REC_NextSource(rec, &f, &s, src) == 0)
             rc = take(&f, src->subfield_entry ? &s : nullptr);
     }
     if (rc < 0) return rc;
