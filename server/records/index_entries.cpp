@@ -179,7 +179,8 @@ int IDX_Index(DataDictPool *pool, DataDictIndex *index, Record *rec, char mode) 
         }
         if (REC_GetField(rec, &f, sp) == 0) rc = take(&f, sp);
     } else {
-        while (rc >= 0 && REC_GetSource(rec, &f, &s, src) == 0)
+        // The record stays as it is while its values are taken.
+        while (rc >= 0 && REC_NextSource(rec, &f, &s, src) == 0)
             rc = take(&f, src->subfield_entry ? &s : nullptr);
     }
     if (rc < 0) return rc;
@@ -214,8 +215,14 @@ public:
         while (n < 3 && entry->tag[n] != '\0')
             ++n;
         if (n == 0) return true;
-        for (int i = 0; i < count_; ++i)
-            if (std::memcmp(tags_[i], entry->tag, n) == 0) return true;
+        // The (at most 3) characters compared in place: every index of every record stored
+        // asks, and a call to memcmp costs more than the comparison.
+        for (int i = 0; i < count_; ++i) {
+            size_t j = 0;
+            while (j < n && tags_[i][j] == entry->tag[j])
+                ++j;
+            if (j == n) return true;
+        }
         return false;
     }
 

@@ -185,6 +185,9 @@ int FLD_IntToExt(const DataDictTag *tag, DataBuffer *ext, const DataBuffer *inte
                  const DataDictTransl *transl);
 /// Next occurrence of the reference; start with both descriptors cleared. 0, or 1 at the end.
 int REC_GetSource(Record *rec, FieldDesc *fld, FieldDesc *sub, const FieldSource *source);
+/// REC_GetSource for a pass over a record that does not change while the pass reads it: the
+/// same values in the same order, each field found from the one before it.
+int REC_NextSource(Record *rec, FieldDesc *fld, FieldDesc *sub, const FieldSource *source);
 
 // ---- Record scripts ----
 

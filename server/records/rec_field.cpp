@@ -411,6 +411,101 @@ int REC_GetNextField(Record *rec, FieldDesc *fld) {
     return 0;
 }
 
+namespace {
+
+// The position of the field element fld describes, when fld came from a lookup of the sought
+// tag (its first n characters) in rec as it stands; 0 otherwise.
+uint32_t describedAt(const Record *rec, const FieldDesc *fld, const char *tag, uint32_t n) {
+    if (fld->occurrence == 0 || fld->data == nullptr || rec->buffer == nullptr) return 0;
+    const uint32_t lead = FIELD_HEAD + indLength(fld->indicators);
+    if (fld->data < rec->buffer + REC_HEAD_SIZE + lead) return 0;
+    const uint32_t pos = static_cast<uint32_t>(fld->data - rec->buffer) - lead;
+    if (!fieldFits(rec, pos)) return 0;
+    const uint8_t *e = rec->buffer + pos;
+    if (FIELD_HEAD + indicatorCount(e) != lead || compareTag(e, tag, n) != 0) return 0;
+    return pos;
+}
+
+// Occurrence f of the tag with the sought indicators (none: sought[0] is 0), described into
+// fld as lookupField does it. When fld describes occurrence f or f - 1 already, that field
+// or the next one counted is taken instead of a lookup from the record's start.
+int sourceOccurrence(Record *rec, FieldDesc *fld, const char *tag, const char *sought,
+                     uint16_t f) {
+    const uint32_t n = tagLength(tag);
+    const uint32_t at = f == REC_LAST ? 0 : describedAt(rec, fld, tag, n);
+    if (at != 0 && fld->occurrence == f) {
+        rec->field_cursor = at;
+        rec->subfield_cursor = REC_HEAD_SIZE;
+        return 0;
+    }
+    if (at != 0 && fld->occurrence + 1 == f) {
+        // The fields of one tag follow each other: the next one counted is the next one
+        // whose indicators match, up to the first field of another tag.
+        rec->subfield_cursor = REC_HEAD_SIZE;
+        uint32_t pos = at + elementSize(rec->buffer + at);
+        while (fieldFits(rec, pos) && compareTag(rec->buffer + pos, tag, n) == 0) {
+            const uint8_t *e = rec->buffer + pos;
+            if (sought[0] == 0 || indicatorsMatch(sought, e)) {
+                rec->field_cursor = pos;
+                describeField(rec, pos, fld, f);
+                return 0;
+            }
+            pos += elementSize(e);
+        }
+        rec->field_cursor = pos;
+        FLD_Init(fld);
+        std::memcpy(fld->tag, tag, n);
+        std::memcpy(fld->indicators, sought, indLength(sought));
+        fld->occurrence = f;
+        return 1;
+    }
+    FLD_Init(fld);
+    std::memcpy(fld->tag, tag, n);
+    std::memcpy(fld->indicators, sought, indLength(sought));
+    fld->occurrence = f;
+    return lookupField(rec, fld, true).rc;
+}
+
+} // namespace
+
+int REC_NextSource(Record *rec, FieldDesc *fld, FieldDesc *sub, const FieldSource *source) {
+    if (rec == nullptr || fld == nullptr || sub == nullptr || source == nullptr) return 1;
+    const DataDictTag *tag = source->tag_entry;
+    if (tag == nullptr) return 1;
+    const uint16_t fLo = source->tag_occurrence ? source->tag_occurrence : 1;
+    const uint16_t fHi = source->tag_occurrence ? source->tag_occurrence : tag->max_occurrences;
+    char sought[3] = {};
+    if (source->indicator1) {
+        sought[0] = source->indicator1;
+        sought[1] = source->indicator2;
+    }
+    char code[4] = {};
+    std::memcpy(code, tag->tag, tagLength(tag->tag));
+
+    if (!tag->has_subfields) {
+        uint32_t f = fld->occurrence == 0 ? fLo : uint32_t(fld->occurrence) + 1;
+        if (f > fHi) return 1;
+        return sourceOccurrence(rec, fld, code, sought, static_cast<uint16_t>(f)) == 0 ? 0 : 1;
+    }
+    const DataDictTag *se = source->subfield_entry;
+    if (se == nullptr) return 1;
+    const uint16_t sLo = source->subfield_occurrence ? source->subfield_occurrence : 1;
+    const uint16_t sHi =
+        source->subfield_occurrence ? source->subfield_occurrence : se->max_occurrences;
+    uint32_t f = fld->occurrence == 0 ? fLo : fld->occurrence;
+    uint32_t s = fld->occurrence == 0 ? sLo : uint32_t(sub->occurrence) + 1;
+    for (; f <= fHi; ++f, s = sLo) {
+        if (sourceOccurrence(rec, fld, code, sought, static_cast<uint16_t>(f)) != 0) return 1;
+        if (s <= sHi) {
+            FLD_Init(sub);
+            sub->tag[0] = se->tag[0];
+            sub->occurrence = static_cast<uint16_t>(s);
+            if (FLD_GetSubfield(rec, fld, sub) == 0) return 0;
+        }
+    }
+    return 1;
+}
+
 int REC_InsertField(Record *rec, FieldDesc *fld, FieldDesc *sub) {
     return insertField(rec, fld, sub, true);
 }

@@ -20,13 +20,55 @@
 
 namespace {
 
+// The rooms of the internal copies, kept from store to store: every record stored from its
+// external form is copied, and a store inside another's trigger takes a second room. A room
+// is kept only at the record length of its time.
+class SpareRooms {
+public:
+    ~SpareRooms() {
+        for (int i = 0; i < count_; ++i)
+            MEM_Free(rooms_[i]);
+    }
+    // A kept room for rec (its contents undefined), or false when none is kept.
+    bool take(Record *rec, uint32_t size) {
+        if (count_ == 0 || sizes_[count_ - 1] != size) return false;
+        --count_;
+        rec->buffer = rooms_[count_];
+        rec->capacity = size;
+        return true;
+    }
+    // Keeps rec's room, or frees it when there is no place for it.
+    void give(Record *rec) {
+        if (rec->buffer != nullptr && count_ < MAX_ROOMS && rec->capacity == REC_MaxRecLen()) {
+            rooms_[count_] = rec->buffer;
+            sizes_[count_++] = rec->capacity;
+            rec->buffer = nullptr;
+            rec->capacity = 0;
+        }
+        REC_Free(rec);
+    }
+
+private:
+    static constexpr int MAX_ROOMS = 2;
+    uint8_t *rooms_[MAX_ROOMS] = {};
+    uint32_t sizes_[MAX_ROOMS] = {};
+    int count_ = 0;
+};
+
+thread_local SpareRooms spareRooms;
+
 // The internal form of a record: the record itself, or a copy made from its external form.
 class Internal {
 public:
     Internal(DataDictFile *file, Record *rec) : rec_(rec) {
         if (rec->form != REC_EXTERNAL) return;
         rec_ = nullptr;
-        if (REC_Init(&copy_, REC_MaxRecLen(), REC_INTERNAL) != 0) return;
+        const uint32_t size = REC_MaxRecLen();
+        if (spareRooms.take(&copy_, size)) {
+            REC_Init(&copy_, 0, REC_INTERNAL);
+        } else if (REC_Init(&copy_, size, REC_INTERNAL) != 0) {
+            return;
+        }
         owned_ = true;
         if (REC_ExtToInt(file, rec, &copy_) != 0) return;
         copy_.id = rec->id;
@@ -34,7 +76,7 @@ public:
         rec_ = &copy_;
     }
     ~Internal() {
-        if (owned_) REC_Free(&copy_);
+        if (owned_) spareRooms.give(&copy_);
     }
     Internal(const Internal &) = delete;
     Internal &operator=(const Internal &) = delete;

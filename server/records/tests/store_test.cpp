@@ -386,4 +386,31 @@ TEST_F(Store, IdsLimitsAndPermissions) {
     LST_Free(&ids);
 }
 
+// The internal copy of a record is made in room of the record length in force: a store after
+// the length was raised holds a record that the room of an earlier store could not.
+TEST_F(Store, CopyRoomFollowsTheRecordLength) {
+    openPool("STR");
+    DataDictFile *bib = file(1);
+    const int32_t keep = COMM.max_rec_len;
+    COMM.max_rec_len = 1000;
+    Record r{};
+    build(0, {{"245$a", "small"}}, &r);
+    ASSERT_EQ(REC_Insert(pool_, bib, &r), 0);
+    REC_Free(&r);
+    COMM.max_rec_len = 12000;
+    const std::string subject(900, 's');
+    build(0, {{"245$a", "large"}, {"650$a", subject}, {"650$a", subject}, {"650$a", subject},
+              {"650$a", subject}},
+          &r);
+    ASSERT_EQ(REC_Insert(pool_, bib, &r), 0);
+    Record back{};
+    ASSERT_EQ(REC_Read(pool_, bib, r.id, &back, REC_MaxRecLen(), REC_EXTERNAL), 0);
+    char text[1000];
+    EXPECT_EQ(RCS_Get(&back, "650.4$a", text, sizeof text - 1), 0);
+    EXPECT_EQ(std::string(text), subject);
+    REC_Free(&back);
+    REC_Free(&r);
+    COMM.max_rec_len = keep;
+}
+
 } // namespace

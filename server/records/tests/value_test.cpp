@@ -251,6 +251,72 @@ TEST(ValueForms, SourceWalk) {
     REC_Free(&r);
 }
 
+// The one-pass walk of the indexer gives what the lookups from the record's start give, also
+// where indicators pick out some fields of a tag and where a field lacks the subfield.
+TEST(ValueForms, OnePassWalkMatchesLookups) {
+    Dict d;
+    Record r{};
+    ASSERT_EQ(REC_Init(&r, 2000, REC_EXTERNAL), 0);
+    for (const char *v : {"1", "2", "3", "4"})
+        ASSERT_EQ(RCS_Add(&r, "100", v), 0);
+    ASSERT_EQ(RCS_Add(&r, "245/10$a", "a1"), 0);
+    ASSERT_EQ(RCS_Add(&r, "245/00$n", "no a"), 0);
+    ASSERT_EQ(RCS_Add(&r, "245/00$a", "a3"), 0);
+    ASSERT_EQ(RCS_Insert(&r, "245.3$a", "a3b"), 0);
+    ASSERT_EQ(RCS_Insert(&r, "245.3$a", "a3c"), 0); // beyond the subfield's 2 occurrences
+    ASSERT_EQ(RCS_Add(&r, "245/1$a", "a4"), 0);
+    ASSERT_EQ(RCS_Add(&r, "245/00$a", "a5"), 0);
+    ASSERT_EQ(RCS_Add(&r, "245$a", "a6"), 0);
+
+    using Walk = int (*)(Record *, FieldDesc *, FieldDesc *, const FieldSource *);
+    auto walk = [&](Walk next, FieldSource src) {
+        std::vector<std::string> out;
+        FieldDesc f, s;
+        FLD_Init(&f);
+        FLD_Init(&s);
+        while (next(&r, &f, &s, &src) == 0) {
+            const FieldDesc &v = s.tag[0] ? s : f;
+            out.push_back(std::to_string(f.occurrence) + f.indicators + ":" +
+                          std::string(reinterpret_cast<char *>(v.data), v.length));
+        }
+        return out;
+    };
+    struct Row {
+        DataDictTag *tag;
+        DataDictTag *sub;
+        char ind1, ind2;
+        uint16_t occurrence, subOccurrence;
+        std::vector<std::string> values;
+    } rows[] = {
+        {&d.t100, nullptr, 0, 0, 0, 0, {"1:1", "2:2", "3:3"}},
+        {&d.t100, nullptr, 0, 0, 3, 0, {"3:3"}},
+        {&d.t245, &d.sa, 0, 0, 0, 0, {"110:a1", "300:a3", "300:a3b", "41:a4", "500:a5", "6:a6"}},
+        {&d.t245, &d.sa, 0, 0, 0, 2, {"300:a3b"}},
+        {&d.t245, &d.sa, 0, 0, 3, 0, {"300:a3", "300:a3b"}},
+        {&d.t245, &d.sn, 0, 0, 0, 0, {"200:no a"}},
+        {&d.t245, &d.sa, '0', '0', 0, 0, {"200:a3", "200:a3b", "300:a5"}},
+        {&d.t245, &d.sa, '0', '0', 2, 0, {"200:a3", "200:a3b"}},
+        {&d.t245, &d.sa, '1', 0, 0, 0, {"11:a4"}},
+        {&d.t245, &d.sa, '_', 0, 0, 0, {"1:a6"}},
+        {&d.t245, &d.sa, '9', 0, 0, 0, {}},
+    };
+    for (const Row &row : rows) {
+        FieldSource src{};
+        src.tag_entry = row.tag;
+        src.subfield_entry = row.sub;
+        src.indicator1 = row.ind1;
+        src.indicator2 = row.ind2;
+        src.tag_occurrence = row.occurrence;
+        src.subfield_occurrence = row.subOccurrence;
+        const std::string what = std::string(row.tag->tag) + (row.sub ? row.sub->tag : "") + "/" +
+                                 (row.ind1 ? row.ind1 : '-') + " occurrence " +
+                                 std::to_string(row.occurrence);
+        EXPECT_EQ(walk(&REC_GetSource, src), row.values) << what;
+        EXPECT_EQ(walk(&REC_NextSource, src), row.values) << what;
+    }
+    REC_Free(&r);
+}
+
 TEST(Permissions, LevelsAccessBytesAndSystemIdentity) {
     DataDictPool pool{};
     pool.acc_display = pool.acc_update = pool.acc_delete = 0xFF;
