@@ -99,8 +99,10 @@ void build(std::mt19937 &rnd, int terms, uint32_t id, Record *r) {
     };
     std::string title;
     int words = terms / 2;
-    for (int i = 0; i < words; ++i)
-        title += (i ? " " : "") + word();
+    for (int i = 0; i < words; ++i) {
+        if (i) title += ' ';
+        title += word();
+    }
     RCS_Add(r, "245$a", title.c_str()); // words title terms + 1 title term
     for (int i = words + 1; i < terms; ++i)
         RCS_Add(r, "650$a", word().c_str());
