@@ -9,6 +9,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
 #include "server/records/rec.h"
+#include "server/records/source_walk.h"
 
 namespace {
 
@@ -472,8 +473,6 @@ int REC_NextSource(Record *rec, FieldDesc *fld, FieldDesc *sub, const FieldSourc
     if (rec == nullptr || fld == nullptr || sub == nullptr || source == nullptr) return 1;
     const DataDictTag *tag = source->tag_entry;
     if (tag == nullptr) return 1;
-    const uint16_t fLo = source->tag_occurrence ? source->tag_occurrence : 1;
-    const uint16_t fHi = source->tag_occurrence ? source->tag_occurrence : tag->max_occurrences;
     char sought[3] = {};
     if (source->indicator1) {
         sought[0] = source->indicator1;
@@ -481,29 +480,8 @@ int REC_NextSource(Record *rec, FieldDesc *fld, FieldDesc *sub, const FieldSourc
     }
     char code[4] = {};
     std::memcpy(code, tag->tag, tagLength(tag->tag));
-
-    if (!tag->has_subfields) {
-        uint32_t f = fld->occurrence == 0 ? fLo : uint32_t(fld->occurrence) + 1;
-        if (f > fHi) return 1;
-        return sourceOccurrence(rec, fld, code, sought, static_cast<uint16_t>(f)) == 0 ? 0 : 1;
-    }
-    const DataDictTag *se = source->subfield_entry;
-    if (se == nullptr) return 1;
-    const uint16_t sLo = source->subfield_occurrence ? source->subfield_occurrence : 1;
-    const uint16_t sHi =
-        source->subfield_occurrence ? source->subfield_occurrence : se->max_occurrences;
-    uint32_t f = fld->occurrence == 0 ? fLo : fld->occurrence;
-    uint32_t s = fld->occurrence == 0 ? sLo : uint32_t(sub->occurrence) + 1;
-    for (; f <= fHi; ++f, s = sLo) {
-        if (sourceOccurrence(rec, fld, code, sought, static_cast<uint16_t>(f)) != 0) return 1;
-        if (s <= sHi) {
-            FLD_Init(sub);
-            sub->tag[0] = se->tag[0];
-            sub->occurrence = static_cast<uint16_t>(s);
-            if (FLD_GetSubfield(rec, fld, sub) == 0) return 0;
-        }
-    }
-    return 1;
+    return REC_WalkSource(rec, fld, sub, source,
+                          [&](uint16_t f) { return sourceOccurrence(rec, fld, code, sought, f); });
 }
 
 int REC_InsertField(Record *rec, FieldDesc *fld, FieldDesc *sub) {

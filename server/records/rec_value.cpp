@@ -22,6 +22,7 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/trl.h"
 #include "server/records/rec.h"
+#include "server/records/source_walk.h"
 
 namespace {
 
@@ -357,10 +358,7 @@ int REC_GetSource(Record *rec, FieldDesc *fld, FieldDesc *sub, const FieldSource
     if (rec == nullptr || fld == nullptr || sub == nullptr || source == nullptr) return 1;
     const DataDictTag *tag = source->tag_entry;
     if (tag == nullptr) return 1;
-    const uint16_t fLo = source->tag_occurrence ? source->tag_occurrence : 1;
-    const uint16_t fHi = source->tag_occurrence ? source->tag_occurrence : tag->max_occurrences;
-
-    auto lookup = [&](uint16_t occ) {
+    return REC_WalkSource(rec, fld, sub, source, [&](uint16_t occ) {
         FLD_Init(fld);
         // The tag's at most 3 characters (no formatting: this runs for every source of every
         // index definition of every record stored).
@@ -374,30 +372,5 @@ int REC_GetSource(Record *rec, FieldDesc *fld, FieldDesc *sub, const FieldSource
         }
         fld->occurrence = occ;
         return REC_GetField(rec, fld, nullptr);
-    };
-
-    if (!tag->has_subfields) {
-        uint32_t f = fld->occurrence == 0 ? fLo : uint32_t(fld->occurrence) + 1;
-        if (f > fHi) return 1;
-        return lookup(static_cast<uint16_t>(f)) == 0 ? 0 : 1;
-    }
-    const DataDictTag *se = source->subfield_entry;
-    if (se == nullptr) return 1;
-    const uint16_t sLo = source->subfield_occurrence ? source->subfield_occurrence : 1;
-    const uint16_t sHi =
-        source->subfield_occurrence ? source->subfield_occurrence : se->max_occurrences;
-    uint32_t f = fld->occurrence == 0 ? fLo : fld->occurrence;
-    uint32_t s = fld->occurrence == 0 ? sLo : uint32_t(sub->occurrence) + 1;
-    for (; f <= fHi; ++f, s = sLo) {
-        if (lookup(static_cast<uint16_t>(f)) != 0) return 1;
-        // The s-th such subfield of the field or the next field: a field without an s-th
-        // one has no later one either.
-        if (s <= sHi) {
-            FLD_Init(sub);
-            sub->tag[0] = se->tag[0];
-            sub->occurrence = static_cast<uint16_t>(s);
-            if (FLD_GetSubfield(rec, fld, sub) == 0) return 0;
-        }
-    }
-    return 1;
+    });
 }
