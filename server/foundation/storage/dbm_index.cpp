@@ -79,10 +79,7 @@ inline uint64_t firstWord(const uint8_t *p) {
 
 // The first 4 bytes of p as a big-endian word.
 inline uint32_t firstWord4(const uint8_t *p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    return v;
+    return static_cast<uint32_t>(dbm_GetFW(p));
 }
 
 // The first word of a key of k bytes, zeros behind a shorter key: a key whose word is below

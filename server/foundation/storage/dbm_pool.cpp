@@ -167,16 +167,17 @@ int readTable(DbmPool *pool, int t, DbmBlockBuffer *b) {
     return DBM_OK;
 }
 
+// Writes image as table block t (through the batch's copy when a batch is open): true written.
+bool writeTableImage(DbmPool *pool, int t, const uint8_t *image) {
+    dbm_CheckedTable(pool, image, t, 'W');
+    const uint8_t *from = batchImage(t, image);
+    return from != nullptr && DBM_PoolWrite(&pool->file, from, t, DBM_BLOCK_SIZE) == 0;
+}
+
 int writeTable(DbmPool *pool, DbmBlockBuffer *b) {
     dbm_EncodeHeader(b);
-    dbm_CheckedTable(pool, b->image, b->block, 'W');
-    const uint8_t *image = batchImage(b->block, b->image);
-    if (image == nullptr) {
-        keepTable(pool, b->block, nullptr);
-        return DBM_E_WRITE;
-    }
-    const bool written = DBM_PoolWrite(&pool->file, image, b->block, DBM_BLOCK_SIZE) == 0;
-    if (pool->tables != nullptr || written) keepTable(pool, b->block, written ? b->image : nullptr);
+    const bool written = writeTableImage(pool, b->block, b->image);
+    keepTable(pool, b->block, written ? b->image : nullptr);
     return written ? DBM_OK : DBM_E_WRITE;
 }
 
@@ -185,9 +186,7 @@ int writeTable(DbmPool *pool, DbmBlockBuffer *b) {
 // last written (byte 16 written 0, as for any block).
 int writeKeptTable(DbmPool *pool, int t, uint8_t *image) {
     image[16] = 0;
-    dbm_CheckedTable(pool, image, t, 'W');
-    const uint8_t *from = batchImage(t, image);
-    const bool written = from != nullptr && DBM_PoolWrite(&pool->file, from, t, DBM_BLOCK_SIZE) == 0;
+    const bool written = writeTableImage(pool, t, image);
     if (!written) keepTable(pool, t, nullptr);
     return written ? DBM_OK : DBM_E_WRITE;
 }
