@@ -59,37 +59,44 @@ void DispEntryNumber(const char *name, int index, int32_t value) {
     DispEntryLine(name, index, buf);
 }
 
-// C1506 and C1507: one message.
-template <typename M> int LinkTreeEntries(int op, int32_t &counter, char *&cursor, M *msg) {
+// The entry arrays of C1501, C1506 and C1507 in one walk: the link-tree entries (C1506,
+// C1507) carry a level and an expand mark, C1501's entries under "ADM-PARENT" the second key
+// form.
+template <typename M> int TreeEntries(int op, int32_t &counter, char *&cursor, M *msg) {
+    constexpr bool linkTree = requires { msg->entries[0].rep_level; };
     switch (op) {
-    case CDC_OP_PUT:
+    case CDC_OP_PUT: {
+        bool parent = false;
+        if constexpr (!linkTree) parent = std::strncmp(msg->src_type, "ADM-PARENT", 10) == 0;
         for (int32_t i = 0; i < msg->reply_no_lines; ++i) {
             const auto &e = msg->entries[i];
-            IFC_PutInt(counter, cursor, 1, e.rep_level);
+            if constexpr (linkTree) IFC_PutInt(counter, cursor, 1, e.rep_level);
             IFC_PutString(counter, cursor, 5, e.rep_library);
+            if (parent) IFC_PutFill(counter, cursor, 5, ' ');
             IFC_PutInt(counter, cursor, 9, e.rep_doc_number);
-            IFC_PutFill(counter, cursor, 36, ' ');
+            IFC_PutFill(counter, cursor, linkTree ? 36 : parent ? 81 : 86, ' ');
             IFC_PutString(counter, cursor, 10, e.rep_type);
             IFC_PutString(counter, cursor, 50, e.rep_display);
             IFC_PutString(counter, cursor, 1, e.rep_leaf);
             IFC_PutString(counter, cursor, 2, e.rep_icon_ind);
-            IFC_PutString(counter, cursor, 1, e.rep_expand);
+            if constexpr (linkTree) IFC_PutString(counter, cursor, 1, e.rep_expand);
         }
         FreeEntries(msg);
         return 0;
+    }
     case CDC_OP_DISP: {
         int32_t n =
             msg->entries != nullptr ? std::clamp(msg->reply_no_lines, 0, msg->entries_cap) : 0;
         for (int32_t i = 0; i < n; ++i) {
             const auto &e = msg->entries[i];
-            DispEntryNumber("rep_level", i, e.rep_level);
+            if constexpr (linkTree) DispEntryNumber("rep_level", i, e.rep_level);
             DispEntryLine("rep_library", i, e.rep_library);
             DispEntryNumber("rep_doc_number", i, e.rep_doc_number);
             DispEntryLine("rep_type", i, e.rep_type);
             DispEntryLine("rep_display", i, e.rep_display);
             DispEntryLine("rep_leaf", i, e.rep_leaf);
             DispEntryLine("rep_icon_ind", i, e.rep_icon_ind);
-            DispEntryLine("rep_expand", i, e.rep_expand);
+            if constexpr (linkTree) DispEntryLine("rep_expand", i, e.rep_expand);
         }
         return 0;
     }
@@ -127,43 +134,7 @@ int IFC_PutC1501(int32_t &length, char *&cursor, C1501Message *msg) {
 }
 
 int C1501_Entries(int op, int32_t &counter, char *&cursor, C1501Message *msg, int) {
-    switch (op) {
-    case CDC_OP_PUT: {
-        bool parent = std::strncmp(msg->src_type, "ADM-PARENT", 10) == 0;
-        for (int32_t i = 0; i < msg->reply_no_lines; ++i) {
-            const auto &e = msg->entries[i];
-            IFC_PutString(counter, cursor, 5, e.rep_library);
-            if (parent) IFC_PutFill(counter, cursor, 5, ' ');
-            IFC_PutInt(counter, cursor, 9, e.rep_doc_number);
-            IFC_PutFill(counter, cursor, parent ? 81 : 86, ' ');
-            IFC_PutString(counter, cursor, 10, e.rep_type);
-            IFC_PutString(counter, cursor, 50, e.rep_display);
-            IFC_PutString(counter, cursor, 1, e.rep_leaf);
-            IFC_PutString(counter, cursor, 2, e.rep_icon_ind);
-        }
-        FreeEntries(msg);
-        return 0;
-    }
-    case CDC_OP_DISP: {
-        int32_t n =
-            msg->entries != nullptr ? std::clamp(msg->reply_no_lines, 0, msg->entries_cap) : 0;
-        for (int32_t i = 0; i < n; ++i) {
-            const auto &e = msg->entries[i];
-            DispEntryLine("rep_library", i, e.rep_library);
-            DispEntryNumber("rep_doc_number", i, e.rep_doc_number);
-            DispEntryLine("rep_type", i, e.rep_type);
-            DispEntryLine("rep_display", i, e.rep_display);
-            DispEntryLine("rep_leaf", i, e.rep_leaf);
-            DispEntryLine("rep_icon_ind", i, e.rep_icon_ind);
-        }
-        return 0;
-    }
-    case CDC_OP_INI:
-        FreeEntries(msg);
-        return 0;
-    default:
-        return 0;
-    }
+    return TreeEntries(op, counter, cursor, msg);
 }
 
 int IFC_PutC1506(int32_t &length, char *&cursor, C1506Message *msg) {
@@ -172,7 +143,7 @@ int IFC_PutC1506(int32_t &length, char *&cursor, C1506Message *msg) {
 }
 
 int C1506_Entries(int op, int32_t &counter, char *&cursor, C1506Message *msg, int) {
-    return LinkTreeEntries(op, counter, cursor, msg);
+    return TreeEntries(op, counter, cursor, msg);
 }
 
 int IFC_PutC1507(int32_t &length, char *&cursor, C1507Message *msg) {
@@ -181,7 +152,7 @@ int IFC_PutC1507(int32_t &length, char *&cursor, C1507Message *msg) {
 }
 
 int C1507_Entries(int op, int32_t &counter, char *&cursor, C1507Message *msg, int) {
-    return LinkTreeEntries(op, counter, cursor, msg);
+    return TreeEntries(op, counter, cursor, msg);
 }
 
 // C1505: the check areas start as 162 "0", 2000 blanks and 720 "0", terminated.
