@@ -4,7 +4,8 @@
 //   0   1    marker: "," makes the next field count
 //   1   96   exec_command, kept only behind ","
 //   97  9    doc_number
-// C0207 reply after bib_library: doc_number 9 again, then select_current 1.
+// C0207 reply after bib_library: doc_number 9 again (a front end's bib_doc_number), then
+// select_current 1.
 #include <cstdio>
 #include <cstring>
 
@@ -42,9 +43,12 @@ int C0204_ExecCommand(int op, int32_t &counter, char *&cursor, C0204Message *msg
     }
 }
 
-// C0207: the reply repeats doc_number after bib_library.
-int C0207_DocNumberAgain(int op, int32_t &counter, char *&cursor, C0207Message *msg, int) {
+// C0207: the reply repeats doc_number after bib_library; a front end reads it as
+// bib_doc_number.
+int C0207_DocNumberAgain(int op, int32_t &counter, char *&cursor, C0207Message *msg, int flag) {
     if (op == CDC_OP_PUT) IFC_PutInt(counter, cursor, 9, msg->doc_number);
+    if (op == CDC_OP_GET && flag == 1) IFC_GetInt(counter, cursor, 9, msg->bib_doc_number);
+    if (op == CDC_OP_INI) msg->bib_doc_number = 0;
     return 0;
 }
 

@@ -86,8 +86,8 @@ std::vector<Case> Cases() {
           0,
           {{"doc_number", "4711"}, {"no_lines", "2"}, {"tree", tree}},
           N(4711, 9) + N(2, 4) + tree,
-          {{"doc_number", "4711"}},
-          static_cast<int32_t>(4 + tree.size())},
+          {{"doc_number", "4711"}, {"no_lines", "2"}, {"tree", tree}},
+          0},
          {},
          {}},
     };
@@ -155,8 +155,13 @@ std::vector<Case> Cases() {
                        {"total_no_lines", "3"},
                        {"listdsp", lines}},
                       Block(docs) + N(3, 6) + N(1, 6) + N(1, 6) + N(3, 4) + N(3, 6) + lines,
-                      {{"no_docs", "3"}, {"line_number", "1"}, {"start", "1"}},
-                      static_cast<int32_t>(10 + lines.size())},
+                      {{"no_docs", "3"},
+                       {"line_number", "1"},
+                       {"start", "1"},
+                       {"no_lines", "3"},
+                       {"total_no_lines", "3"},
+                       {"listdsp", lines.substr(0, lines.find_last_not_of(' ') + 1)}},
+                      0},
                      docs,
                      docs});
     return cases;
