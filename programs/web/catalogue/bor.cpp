@@ -14,6 +14,7 @@
 #include "programs/web/catalogue/frm.h"
 #include "programs/web/catalogue/frm_buttons.h"
 #include "programs/web/catalogue/items.h"
+#include "programs/web/catalogue/list.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/scr.h"
 #include "server/codecs/gen/address.h"
@@ -53,7 +54,10 @@ std::string posted(const char *name) {
 int login(const std::string &key, const char *pin, int verify) {
     int rc = DBA_C0106(key.c_str(), pin, verify);
     if (rc != 0) return rc;
-    return LOG_PutString(WWW_LibPrefix("BORKEY"), key.substr(0, 20).c_str());
+    rc = LOG_PutString(WWW_LibPrefix("BORKEY"), key.substr(0, 20).c_str());
+    // Server's sets belong to the id before the login: the list is searched again.
+    if (rc == 0) PAC_SearchListAgain();
+    return rc;
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// The catalogue as a patron meets it, in the test's own process through the relay to the real
+// Server on the demo pool: whole runs of Lectern (one answer with one header), the list after a
+// login, availability and due dates of lent items, the sorts on the demo records, the search box
+// reaching authors, the account links of every page's head and the readable account lists.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "programs/web/catalogue/pac.h"
+#include "programs/web/catalogue/testing/web_harness.h"
+#include "programs/web/catalogue/tests/page_runs.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/par.h"
+#include "server/interchange/web/err.h"
+#include "server/interchange/web/page.h"
+#include "server/interchange/web/session.h"
+#include "server/interchange/web/www.h"
+
+using namespace webharness;
+
+namespace {
+
+time_t clockNow = 1767268245; // 2026-01-01 11:50:45 UTC
+time_t testClock() { return clockNow; }
+
+size_t count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class Patron : public pageruns::PageRuns {
+protected:
+    static WebRuntime *web;
+    static std::string oldCwd;
+    static void SetUpTestSuite() { pageruns::startSuite(web, oldCwd, "kvpatron"); }
+    static void TearDownTestSuite() { pageruns::stopSuite(web, oldCwd); }
+    WebRuntime &runtime() override { return *web; }
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        DAT_SetClock(testClock);
+    }
+    void TearDown() override {
+        DAT_SetClock(nullptr);
+        PageRuns::TearDown();
+    }
+
+    // A whole run of Lectern as the web server starts it (GET), on the session of the runs
+    // before: its answer on standard output.
+    std::string mainRun(const std::string &path, const std::string &query) {
+        std::string id = LOG_GetSessionId();
+        pageruns::endRuns();
+        writeFile(web->dir() + "/etc/lectern.cfg", pageruns::demoConfig(*web));
+        pageruns::setRequest(id, path, query);
+        web->relay.clear();
+        testing::internal::CaptureStdout();
+        PAC_Main();
+        fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        // The next runs carry on with the session the answer names.
+        std::smatch m;
+        if (std::regex_search(out, m, std::regex("KVSESSION=([A-Za-z0-9]+)"))) {
+            pageruns::setRequest(m[1], "", "");
+            EXPECT_EQ(PAR_Config("lectern.cfg"), 0);
+            EXPECT_EQ(LOG_In(), 0);
+        }
+        return out;
+    }
+};
+
+WebRuntime *Patron::web = nullptr;
+std::string Patron::oldCwd;
+
+// A list seen before the login is one whole page after it: one header, the list's rows, and
+// the rows of the set searched again for the session's new id.
+TEST_F(Patron, ListAfterTheLoginIsOneWholePage) {
+    int rc = -1;
+    run("/find-simple", "F1=WRD&V1=a*", true, false);
+    std::string before = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << before;
+    size_t rows = count(before, "<tr class=\"entry\">");
+    ASSERT_GT(rows, 0u) << before;
+    call("/bor-verify", "USER=" + std::string(pageruns::kDemoCard) + "&PASS=JS-SECRET", &rc, true);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    ASSERT_GT(LOG_GetLong(WWW_LibPrefix("USERID")), 0);
+    std::string out = mainRun("/short-jump", "NUM=1");
+    EXPECT_EQ(count(out, "Content-type:"), 1u) << out;
+    EXPECT_EQ(count(out, "<html"), 1u) << out;
+    EXPECT_EQ(count(out, "<tr class=\"entry\">"), rows) << out;
+    EXPECT_EQ(out.find("The set is not there"), std::string::npos) << out;
+}
+
+} // namespace
