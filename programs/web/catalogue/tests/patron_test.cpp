@@ -96,4 +96,32 @@ TEST_F(Patron, ListAfterTheLoginIsOneWholePage) {
     EXPECT_EQ(out.find("The set is not there"), std::string::npos) << out;
 }
 
+// A lent copy reads as on loan with its due date wherever a copy's line is shown: the copies
+// list, the full record's item lines and one copy's detail; copies of this library are no
+// copies of another library, and a copy on the shelf says so in words.
+TEST_F(Patron, LentCopiesShowTheirDueDate) {
+    int rc = -1;
+    run("/item-global", "BASE=L-BIB&IDN=000000073", true, false);
+    std::string list = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << list;
+    std::string full = call("/full-record", "BASE=L-BIB&IDN=000000073", &rc, false);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << full;
+    // Issues 1 and 2 (patron 4, due 15 and 22 January 2027) and issue 3 (patron 5).
+    for (const std::string *out : {&list, &full}) {
+        EXPECT_NE(out->find("On loan, due 15.01.2027"), std::string::npos) << *out;
+        EXPECT_NE(out->find("On loan, due 22.01.2027"), std::string::npos) << *out;
+        EXPECT_NE(out->find("On loan, due 01.12.2026"), std::string::npos) << *out;
+        EXPECT_NE(out->find("On shelf"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("ON_SHELF"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("in another library"), std::string::npos) << *out;
+    }
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(list, m, std::regex("item-detail\\?BASE=L%2DBIB&amp;IDN=73&amp;SEQ=([0-9]+)\"")));
+    std::string detail = call("/item-detail", "BASE=L-BIB&IDN=000000073&SEQ=" + m[1].str(), &rc, false);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << detail;
+    EXPECT_EQ(detail.find("ON_LOAN"), std::string::npos) << detail;
+    EXPECT_EQ(detail.find("ON_SHELF"), std::string::npos) << detail;
+    EXPECT_TRUE(detail.find("On loan, due") != std::string::npos || detail.find("On shelf") != std::string::npos) << detail;
+}
+
 } // namespace
