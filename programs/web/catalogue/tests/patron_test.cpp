@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -122,6 +123,69 @@ TEST_F(Patron, LentCopiesShowTheirDueDate) {
     EXPECT_EQ(detail.find("ON_LOAN"), std::string::npos) << detail;
     EXPECT_EQ(detail.find("ON_SHELF"), std::string::npos) << detail;
     EXPECT_TRUE(detail.find("On loan, due") != std::string::npos || detail.find("On shelf") != std::string::npos) << detail;
+}
+
+// The cells of the short list's rows: author, title, year.
+struct Row {
+    std::string author, title, year;
+};
+std::vector<Row> listRows(const std::string &html) {
+    std::vector<Row> rows;
+    std::string page = std::regex_replace(html, std::regex("\n"), " ");
+    std::regex row("<tr class=\"entry\">(.*?)</tr>");
+    std::regex cell("<td>(.*?)</td>");
+    std::regex tag("<[^>]*>");
+    for (auto r = std::sregex_iterator(page.begin(), page.end(), row); r != std::sregex_iterator(); ++r) {
+        std::string text = (*r)[1];
+        std::vector<std::string> cells;
+        for (auto c = std::sregex_iterator(text.begin(), text.end(), cell); c != std::sregex_iterator(); ++c)
+            cells.push_back(std::regex_replace((*c)[1].str(), tag, ""));
+        if (cells.size() >= 6) rows.push_back({cells[3], cells[4], cells[5]});
+    }
+    return rows;
+}
+
+// The letters and digits of a text, lower case: what the order of names and titles goes by.
+std::string folded(const std::string &text) {
+    std::string out;
+    for (char c : text)
+        if (std::isalnum(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The sorts of the list give the order their names say, row by row: AUTHOR by the author the
+// list shows (the main entry, else the first other name), then the title; YEAR newest first,
+// the years of older records (260) counted too.
+TEST_F(Patron, SortsGiveTheOrderTheirNamesSay) {
+    change = {{"PRESORT", ""}};
+    int rc = -1;
+    run("/find-simple", "F1=WRD&V1=a*", true, false);
+    std::string out = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << out;
+    std::string set = std::to_string(G_PAC.listSet.number);
+    out = call("/short-sort", "SET=" + set + "&KEY=AUTHOR", &rc, false);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    std::vector<Row> rows = listRows(out);
+    ASSERT_GE(rows.size(), 5u) << out;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        std::string a = folded(rows[i - 1].author), b = folded(rows[i].author);
+        EXPECT_TRUE(a < b || (a == b && folded(rows[i - 1].title) <= folded(rows[i].title)))
+            << "row " << i << ": " << rows[i - 1].author << " before " << rows[i].author;
+    }
+    out = call("/short-sort", "SET=" + set + "&KEY=YEAR", &rc, false);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T");
+    rows = listRows(out);
+    ASSERT_GE(rows.size(), 5u) << out;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_FALSE(rows[i - 1].year.empty()) << "row " << i;
+        EXPECT_GE(rows[i - 1].year, rows[i].year) << "row " << i << ": " << rows[i - 1].title;
+    }
+    // The presort of a new list is the year's too.
+    change.clear();
+    run("/find-simple", "F1=WRD&V1=a*", true, false);
+    rows = listRows(page(&rc));
+    ASSERT_GE(rows.size(), 5u);
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].year, rows[i].year) << "row " << i;
 }
 
 } // namespace
