@@ -188,4 +188,20 @@ TEST_F(Patron, SortsGiveTheOrderTheirNamesSay) {
     for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].year, rows[i].year) << "row " << i;
 }
 
+// The one box of the start page (all words) reaches the words of authors and subjects, as AUT=
+// does for a name.
+TEST_F(Patron, TheSearchBoxFindsAuthors) {
+    change = {{"PRESORT", ""}};
+    for (const char *name : {"Wood", "Collins", "wood"}) {
+        int rc = -1;
+        run("/find-simple", std::string("F1=WRD&V1=") + name, true, false);
+        std::string out = page(&rc);
+        ASSERT_GE(rc, 0) << name << ": " << ERR_Form("%O %T") << out;
+        bool found = false;
+        for (const Row &r : listRows(out))
+            if (folded(r.author).find(folded(name)) != std::string::npos) found = true;
+        EXPECT_TRUE(found) << name << out;
+    }
+}
+
 } // namespace
