@@ -204,4 +204,37 @@ TEST_F(Patron, TheSearchBoxFindsAuthors) {
     }
 }
 
+// Every page's head links the login and the basket, or the account, the basket and the log
+// out once the patron is logged in, and carries the search box; the start page keeps its own
+// box only.
+TEST_F(Patron, EveryPageLinksTheAccountAndCarriesASearchBox) {
+    int rc = -1;
+    run("", "", true, false);
+    std::string start = page(&rc);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << start;
+    EXPECT_NE(start.find("id=\"login-link\""), std::string::npos) << start;
+    EXPECT_EQ(count(start, "name=\"V1\""), 1u) << start;
+    const char *const paths[][2] = {{"/help", ""}, {"/item-global", "BASE=L-BIB&IDN=000000073"},
+                                    {"/find-simple", "F1=WRD&V1=a*"}, {"/basket-display", ""}};
+    for (const auto &p : paths) {
+        std::string out = call(p[0], p[1], &rc, false);
+        EXPECT_NE(out.find("/bor-info\">Log in</a>"), std::string::npos) << p[0] << out;
+        EXPECT_NE(out.find("/basket-display\">Basket</a>"), std::string::npos) << p[0] << out;
+        EXPECT_NE(out.find("<input type=\"text\" id=\"search-box\" name=\"V1\""), std::string::npos) << p[0] << out;
+        EXPECT_EQ(out.find("Your account"), std::string::npos) << p[0];
+    }
+    // The login link: the login form, then the overview.
+    std::string form = call("/bor-info", "", &rc, false);
+    EXPECT_NE(form.find("name=\"PASS\""), std::string::npos) << form;
+    std::string overview = call("/bor-verify", "USER=" + std::string(pageruns::kDemoCard) + "&PASS=JS-SECRET", &rc, true);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << overview;
+    for (const auto &p : paths) {
+        std::string out = call(p[0], p[1], &rc, false);
+        EXPECT_NE(out.find("/bor-info\">Your account</a>"), std::string::npos) << p[0] << out;
+        EXPECT_NE(out.find("/end-session\">Log out</a>"), std::string::npos) << p[0] << out;
+        EXPECT_NE(out.find("/basket-display\">Basket</a>"), std::string::npos) << p[0] << out;
+        EXPECT_EQ(out.find(">Log in</a>"), std::string::npos) << p[0];
+    }
+}
+
 } // namespace
