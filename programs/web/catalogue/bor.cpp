@@ -65,7 +65,10 @@ int login(const std::string &key, const char *pin, int verify) {
 const char *BOR_FormatBalance(char kind, double amount) {
     if (amount != 0) std::snprintf(balanceText, sizeof balanceText, "%.2f", kind == 'D' ? -amount : amount);
     else std::snprintf(balanceText, sizeof balanceText, "0.00");
-    STR_Replace(balanceText, ".", ",", sizeof balanceText);
+    // The decimal mark of the page's language (message 306), a comma where it has none.
+    std::string mark = TXT_Get(PAC_MSG_DECIMAL);
+    if (mark.empty()) mark = ",";
+    STR_Replace(balanceText, ".", mark.substr(0, 1).c_str(), sizeof balanceText);
     return balanceText;
 }
 
@@ -434,6 +437,9 @@ int listRows(int kind, const DataBuffer *list, long start) {
             continue;
         }
         if (index == 1 && (rc = WWW_ReadPages(KINDS[kind].row)) != 0) break;
+        // The row's link takes slot 100: the first column (a loan's due date) moves to 600.
+        std::string first = SCR_Slot(100);
+        if (!first.empty() && (rc = WWW_AddContent(600, first.c_str())) != 0) break;
         if ((rc = rowLink(kind, supplement, start + index - 1)) != 0) break;
         rc = WWW_Output();
         WWW_FreeContent(nullptr);

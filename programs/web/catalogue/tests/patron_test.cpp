@@ -237,4 +237,24 @@ TEST_F(Patron, EveryPageLinksTheAccountAndCarriesASearchBox) {
     }
 }
 
+// The account reads in words and the language's forms: the balance with the English decimal
+// mark, each loan with its due date, a note that leads into the message it stands beside, the
+// farewell naming the catalogue rather than a library code.
+TEST_F(Patron, TheAccountReadsInWords) {
+    signIn("20002000000001", "ML-SECRET");
+    int rc = -1;
+    std::string info = call("/bor-info", "", &rc, false);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << info;
+    EXPECT_NE(info.find("<td id=\"balance\">-23.50</td>"), std::string::npos) << info;
+    std::string loans = call("/bor-loanlist", "", &rc, false);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << loans;
+    EXPECT_NE(loans.find("<td class=\"due\">15.01.2027</td>"), std::string::npos) << loans;
+    EXPECT_NE(loans.find("<td class=\"due\">22.01.2027</td>"), std::string::npos) << loans;
+    std::string none = call("/find-simple", "F1=WRD&V1=zzyzxq", &rc, false);
+    EXPECT_NE(none.find("<p id=\"explain\">Please note:</p><p class=\"error\" id=\"message\">Nothing was found."), std::string::npos) << none;
+    std::string bye = call("/end-session", "", &rc, false);
+    EXPECT_NE(bye.find("Thank you for using the Demo Library catalogue."), std::string::npos) << bye;
+    EXPECT_EQ(bye.find("L-BIB"), std::string::npos) << bye;
+}
+
 } // namespace
