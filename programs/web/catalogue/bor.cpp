@@ -14,6 +14,7 @@
 #include "programs/web/catalogue/frm.h"
 #include "programs/web/catalogue/frm_buttons.h"
 #include "programs/web/catalogue/items.h"
+#include "programs/web/catalogue/list.h"
 #include "programs/web/catalogue/pac.h"
 #include "programs/web/catalogue/scr.h"
 #include "server/codecs/gen/address.h"
@@ -53,7 +54,10 @@ std::string posted(const char *name) {
 int login(const std::string &key, const char *pin, int verify) {
     int rc = DBA_C0106(key.c_str(), pin, verify);
     if (rc != 0) return rc;
-    return LOG_PutString(WWW_LibPrefix("BORKEY"), key.substr(0, 20).c_str());
+    rc = LOG_PutString(WWW_LibPrefix("BORKEY"), key.substr(0, 20).c_str());
+    // Server's sets belong to the id before the login: the list is searched again.
+    if (rc == 0) PAC_SearchListAgain();
+    return rc;
 }
 
 }  // namespace
@@ -61,7 +65,10 @@ int login(const std::string &key, const char *pin, int verify) {
 const char *BOR_FormatBalance(char kind, double amount) {
     if (amount != 0) std::snprintf(balanceText, sizeof balanceText, "%.2f", kind == 'D' ? -amount : amount);
     else std::snprintf(balanceText, sizeof balanceText, "0.00");
-    STR_Replace(balanceText, ".", ",", sizeof balanceText);
+    // The decimal mark of the page's language (message 306), a comma where it has none.
+    std::string mark = TXT_Get(PAC_MSG_DECIMAL);
+    if (mark.empty()) mark = ",";
+    STR_Replace(balanceText, ".", mark.substr(0, 1).c_str(), sizeof balanceText);
     return balanceText;
 }
 
@@ -430,6 +437,9 @@ int listRows(int kind, const DataBuffer *list, long start) {
             continue;
         }
         if (index == 1 && (rc = WWW_ReadPages(KINDS[kind].row)) != 0) break;
+        // The row's link takes slot 100: the first column (a loan's due date) moves to 600.
+        std::string first = SCR_Slot(100);
+        if (!first.empty() && (rc = WWW_AddContent(600, first.c_str())) != 0) break;
         if ((rc = rowLink(kind, supplement, start + index - 1)) != 0) break;
         rc = WWW_Output();
         WWW_FreeContent(nullptr);

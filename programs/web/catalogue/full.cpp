@@ -219,7 +219,12 @@ int PAC_FullLineLinks(const char *supplement) {
         std::string text = SCR_Slot(200);
         if (number >= 0 && !text.empty() && text != "\n") {
             std::string shown = converted ? text : textOf200();
-            int n = SCR_IsBibLibrary(library.c_str()) != 0 ? 218 : 245;
+            bool ours = SCR_IsBibLibrary(library.c_str()) != 0;
+            // A record of this catalogue's own pool that is no library of it (an item line of
+            // a title) is no record of another library: its text stays as it is.
+            std::string home = WWW_Library();
+            if (!ours && home.size() >= 2 && library.compare(0, 2, home, 0, 2) == 0) return rc;
+            int n = ours ? 218 : 245;
             rc = rewrite(200, n, {shown, SCR_Url(library, 0), padded(number, 9)});
         }
         return rc;

@@ -333,6 +333,20 @@ int PAC_List(int mode) {
 
 int PAC_ShortJump() { return PAC_List(2); }
 
+void PAC_SearchListAgain() {
+    if (PAC_GetSet("FILE_BLST") != 0 || G_PAC.listSet.number == 0) {
+        ERR_Clear(nullptr);
+        return;
+    }
+    std::string query = G_PAC.listSet.query;
+    long hits = 0;
+    // A list that cannot be had again is forgotten rather than shown as an error later.
+    if (query.empty() || DBA_C1011Find(query.c_str(), 'S', &hits) != 0 || hits == 0) {
+        ERR_Clear(nullptr);
+        PAC_PutSet("FILE_BLST", 0, 0, "", "");
+    }
+}
+
 int PAC_ShortSelect() {
     const char *value = WWW_GetValByName("NUM");
     long tick = value != nullptr && std::strlen(value) <= 9 ? std::strtol(value, nullptr, 10) : 0;

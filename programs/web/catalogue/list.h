@@ -36,6 +36,9 @@ int PAC_ListRow(const std::vector<long> &selected, const char *supplement);
 
 // ---- List handlers ----
 int PAC_ShortJump();
+/// After a login (a new session id, whose Server knows none of the sets of the old one) the
+/// list set is searched again with its query; a list that finds nothing is forgotten.
+void PAC_SearchListAgain();
 int PAC_ShortSelect();
 int PAC_SelectAll();
 int PAC_DeselectAll();

@@ -321,6 +321,8 @@ void PAC_Reset() {
 }
 
 int PAC_Main() {
+    // The page is built in memory and sent once at the end of the run.
+    WWW_HoldAnswer();
     if (PAR_Config("lectern.cfg") != 0) WWW_HardErr("Error reading configuration!");
     TXT_Lang(PAR_GetString(PAR_MAINSET, "Webapp", "Application"));
     WWW_ReadPairs();
@@ -328,12 +330,14 @@ int PAC_Main() {
     int rc = LOG_In();
     if (rc == WWW_ERR_SESSIONID) {
         if (WWW_FlushPage("restart") < 0) WWW_HardErr(TXT_Get(305));
+        WWW_SendAnswer();
         freeRun();
         PAR_FreeCfg();
         return 1;
     }
     if (rc != 0) {
         PAC_ErrOut(rc);
+        WWW_SendAnswer();
         freeRun();
         LOG_Off();
         PAR_FreeCfg();
@@ -348,6 +352,7 @@ int PAC_Main() {
         PAC_SaveCGI(nullptr);
     else if (rc < 0)
         PAC_ErrOut(rc);
+    WWW_SendAnswer();
     freeRun();
     LOG_Off();
     PAC_Reset();

@@ -29,6 +29,7 @@ constexpr int PAC_ERR_SET = -151;       // a set file unreadable, or a set not g
 constexpr int PAC_ERR_NOTAVAIL = -190;  // a function whose handler is not part of this build
 constexpr int PAC_MSG_FEWTICKS = -148;  // fewer ticks than needed (a message)
 constexpr int PAC_MSG_NOTICKS = -161;   // nothing ticked (a message)
+constexpr int PAC_MSG_DECIMAL = 306;    // the decimal mark of amounts in the page's language
 
 // ---- Reserved content slots of every page ----
 constexpr int PAC_SLOT_ERROR = 9000;   // the error or message text

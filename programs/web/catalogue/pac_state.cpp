@@ -255,6 +255,8 @@ int PAC_ErrSet(int error) {
 }
 
 int PAC_Refresh() {
+    // Whatever the failed request had written goes: the answer is one whole page.
+    WWW_DropAnswer();
     int rc = -1;
     if (G_PAC.refreshCount++ < PAC_REFRESH_MAX) {
         rc = PAC_RecoverCGI("FILE_CGI");
@@ -264,6 +266,7 @@ int PAC_Refresh() {
         }
     }
     if (rc >= 0) return 0;
+    WWW_DropAnswer();
     return WWW_FlushPage("error");
 }
 

@@ -29,6 +29,15 @@ constexpr size_t WWW_PAGENAME_MAX = 26;
 int WWW_AddHeader(const char *line);
 /// Drops the added lines not yet written.
 void WWW_ClearHeader();
+/// From now on what the pages write to standard output is held in memory until
+/// WWW_SendAnswer, so that the run sends one whole answer.
+void WWW_HoldAnswer();
+/// Drops what is held (header and pages; the added lines the header took are kept for the
+/// next header), so that the run can write its answer again from the start. Nothing while
+/// nothing is held.
+void WWW_DropAnswer();
+/// Writes the held answer to standard output and stops holding.
+void WWW_SendAnswer();
 /// Sets slot n to text with its replacement names replaced, written unchanged. 0 or -102.
 int WWW_AddSubstContent(int n, const char *text);
 /// *out becomes a new text (MEM_Alloc, freed by the caller) with the replacement names of

@@ -33,10 +33,20 @@ std::vector<PageTemplate> pages;
 FILE *destination = nullptr; // null: standard output
 bool headerWritten = false;
 std::string extraHeader; // lines added by WWW_AddHeader, each ended by "\n"
+// A held answer: what the run writes to standard output, sent once at its end, so that a page
+// the run gives up halfway never reaches the browser.
+bool holding = false;
+std::string held;
+std::string heldHeader; // the added lines the held header took, given back when it is dropped
 
 FILE *out() { return destination ? destination : stdout; }
 
-void write(const std::string &s) { std::fwrite(s.data(), 1, s.size(), out()); }
+void write(const std::string &s) {
+    if (destination == nullptr && holding)
+        held += s;
+    else
+        std::fwrite(s.data(), 1, s.size(), out());
+}
 
 std::string escapeHtml(const std::string &s) { return WWW_Escape(s, WWW_HTML_TEXT); }
 
@@ -212,7 +222,10 @@ void httpHeader() {
     h += "\n\n<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n";
     write(h);
     headerWritten = true;
-    if (destination == nullptr) extraHeader.clear();
+    if (destination == nullptr) {
+        if (holding) heldHeader += extraHeader;
+        extraHeader.clear();
+    }
 }
 
 PageTemplate *loaded(const std::string &name) {
@@ -431,6 +444,29 @@ int WWW_FilePage(const char *name, const char *path) {
 
 void WWW_ClearHeader() { extraHeader.clear(); }
 
+void WWW_HoldAnswer() {
+    holding = true;
+    held.clear();
+    heldHeader.clear();
+}
+
+void WWW_DropAnswer() {
+    if (!holding) return;
+    held.clear();
+    extraHeader = heldHeader + extraHeader;
+    heldHeader.clear();
+    headerWritten = false;
+}
+
+void WWW_SendAnswer() {
+    if (!holding) return;
+    holding = false;
+    std::fwrite(held.data(), 1, held.size(), stdout);
+    std::fflush(stdout);
+    held.clear();
+    heldHeader.clear();
+}
+
 int WWW_AddHeader(const char *line) {
     // One header line only: a line end inside would let the text add headers of its own.
     if (line == nullptr || line[0] == 0 || std::strpbrk(line, "\r\n") != nullptr) {
@@ -481,6 +517,9 @@ void *WWW_ErrOut(void *p) {
 }
 
 void WWW_HardErr(const char *text) {
+    // The last-resort page replaces whatever the run had begun.
+    WWW_DropAnswer();
+    holding = false;
     std::string page;
     if (!headerWritten) page += extraHeader + "Content-type: text/html; charset=" + charset() + "\n\n";
     page += "<html><body>\n";

@@ -109,6 +109,8 @@ protected:
 WebRuntime *Account::web = nullptr;
 std::string Account::oldCwd;
 
+// Without a message file of the language the decimal mark is the comma; the demo's English
+// messages give the point.
 TEST(Balance, Texts) {
     struct Case {
         char kind;
@@ -165,7 +167,7 @@ TEST_F(Account, GateKeepsTheRequest) {
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
     EXPECT_NE(out.find("id=\"patron-name\">"), std::string::npos) << out;
     EXPECT_NE(out.find("Smith"), std::string::npos) << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex("id=\"balance\">-?[0-9]+,[0-9][0-9]<"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("id=\"balance\">-?[0-9]+[.][0-9][0-9]<"))) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("id=\"loans\">[0-9]+<"))) << out;
 }
 
@@ -407,7 +409,7 @@ TEST_F(Account, TheAccountPatronsEntries) {
     int rc = -1;
     std::string out = page(&rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
-    for (const char *cell : {"id=\"loans\">2<", "id=\"holds\">2<", "id=\"orders\">1<", "id=\"balance\">-23,50<"})
+    for (const char *cell : {"id=\"loans\">2<", "id=\"holds\">2<", "id=\"orders\">1<", "id=\"balance\">-23.50<"})
         EXPECT_NE(out.find(cell), std::string::npos) << cell << out;
 
     const std::string serial = std::to_string(WIRE_LENDING_SERIAL);

@@ -735,7 +735,8 @@ TEST_F(Searches, FullRecord) {
     EXPECT_NE(out.find("<span class=\"button off\">Previous record</span>"), std::string::npos) << out;
     EXPECT_NE(out.find("NUM=2\">Next record</a>"), std::string::npos) << out;
     EXPECT_NE(out.find("class=\"tab current\" href"), std::string::npos) << out;
-    EXPECT_NE(out.find("<mark>computer</mark>"), std::string::npos) << out;
+    // The word marked where it stands, a title's or (all words reach subjects) a subject's.
+    EXPECT_TRUE(std::regex_search(out, std::regex("<mark>[Cc]omputer</mark>"))) << out;
     EXPECT_EQ(LOG_GetInt("CUR_POSITION"), 1);
     int rc = 0;
     run("/full-set", "NUM=0", &rc);

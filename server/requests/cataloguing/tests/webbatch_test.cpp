@@ -1634,7 +1634,8 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
         EXPECT_NE(f[0][i].text.find("ZB"), std::string::npos) << f[0][i].text;
     }
     // The year facet: the added titles alternate between two years, so within the first
-    // Lookup records their counts differ by one at most; both appear.
+    // Lookup records their counts differ by one at most, and by the few sample titles of those
+    // years (the year of an older record, 260 $c, counts too); both appear.
     ASSERT_FALSE(f[1].empty());
     EXPECT_EQ(trim(f[1][0].text), "Year of publication");
     EXPECT_EQ(f[1][0].key, "YEA");
@@ -1651,7 +1652,7 @@ TEST_F(Facets, LinkAndIndexFacetsWithTheirKeysAndCounts) {
         }
     }
     EXPECT_TRUE(y2001 && y2002);
-    EXPECT_LE(std::labs(c2001 - c2002), 1) << c2001 << " " << c2002;
+    EXPECT_LE(std::labs(c2001 - c2002), 3) << c2001 << " " << c2002;
     EXPECT_GT(c2001, 10);
     EXPECT_LE(f[1].size(), 11u) << "Present 10";
     for (size_t i = 3; i < 10; ++i)

@@ -86,7 +86,7 @@ async function signIn(page, card, pin) {
     await signIn(c, '20002000000001', 'ML-SECRET');
     body = await text(c);
     check(body.includes('Zwart'), 'account: the name');
-    check((await c.innerText('#balance')) === '-23,50', 'account: the balance of 22 fees');
+    check((await c.innerText('#balance')) === '-23.50', 'account: the balance of 22 fees');
     check((await c.innerText('#loans')) === '2' && (await c.innerText('#holds')) === '2', 'account: the counts');
     // Her picture, fetched from Server into a file of the session under a random name.
     const picture = await c.getAttribute('#patron-picture', 'src');

@@ -29,7 +29,7 @@ const { check, record, shot, exitCode } = walk(out);
     const body = await page.innerText('body');
     check(body.includes('Zwart'), 'the overview of the web server\'s user');
     check((await page.$('input[name="PASS"]')) === null, 'no login form');
-    check((await page.innerText('#balance')) === '-23,50', 'her balance');
+    check((await page.innerText('#balance')) === '-23.50', 'her balance');
     check(await page.$eval('#patron-picture', (i) => i.complete && i.naturalWidth === 16), 'her picture');
     await shot(page, 'remote-user');
     // The session stays hers: her loans without another login.

@@ -141,7 +141,7 @@ async function search(page, words) {
 
     // The list narrowed by a field of the REFINE list: a search within the current set.
     await a.selectOption('#refine', 'AUT');
-    await a.fill('input[name="V1"]', 'writer');
+    await a.fill('form:not(#search-form) input[name="V1"]', 'writer');
     await follow(a, 'input[value="Narrow"]');
     check((await numberOf(a, 'hits')) === 7, 'refine: the seven of 2001 by writers');
     check((await a.innerText('#query')).endsWith(' AND AUT=writer*'), 'refine: within the set');
@@ -166,7 +166,7 @@ async function search(page, words) {
     await a.click('a:text-is("Search")');
     await follow(a, 'a:text-is("Search in steps")');
     await a.selectOption('select[name="F1"]', 'WTI');
-    await a.fill('input[name="V1"]', 'quillwort');
+    await a.fill('form:not(#search-form) input[name="V1"]', 'quillwort');
     await a.selectOption('select[name="F2"]', 'WTI');
     await a.fill('input[name="V2"]', 'bindweed');
     await shot(a, 'form-complex');
@@ -184,7 +184,7 @@ async function search(page, words) {
     await follow(a, 'a:text-is("Several libraries")');
     check(await a.isChecked('input[name="BASE"][value="L-BIB"]'), 'multi-base: the library ticked');
     await a.selectOption('select[name="F1"]', 'WTI');
-    await a.fill('input[name="V1"]', 'puget');
+    await a.fill('form:not(#search-form) input[name="V1"]', 'puget');
     await follow(a, 'input[value="Search"]');
     check((await text(a)).includes('Search history'), 'multi-base: the history page');
 
