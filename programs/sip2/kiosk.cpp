@@ -29,7 +29,8 @@ namespace {
 
 constexpr int VERSION_MAJOR = 5;
 constexpr int VERSION_MINOR = 0;
-// Seconds a started message may take to end when MaxIdle is 0.
+// Seconds a started message may take to end, and a new row to send its first message, when
+// MaxIdle is 0.
 constexpr int kMessageTime = 10;
 // Bytes taken from a socket at one read.
 constexpr size_t kReadPiece = 4096;
@@ -86,7 +87,8 @@ int socketFailure(const char *format) {
 }
 
 int openListener() {
-    if (IOS_OpenListener(kiosk.listener, nullptr, kiosk.settings.port, kiosk.settings.queue, 0) != 0)
+    if (IOS_OpenListener(kiosk.listener, kiosk.settings.listen.c_str(), kiosk.settings.port,
+                         kiosk.settings.queue, 0) != 0)
         return -1;
     try {
         kiosk.rows.assign(static_cast<size_t>(kiosk.settings.max_conns), Sip2Connection{});
@@ -99,7 +101,21 @@ int openListener() {
     return 0;
 }
 
-// Accepts one waiting connection into the first free row; false when none was waiting.
+// The row that gives way when the table is full: of the idle rows without a login (no
+// message and no answer under way), the one idle longest; null when there is none.
+Sip2Connection *rowToGiveWay() {
+    Sip2Connection *chosen = nullptr;
+    for (Sip2Connection &row : kiosk.rows) {
+        if (row.state == KIO_FREE || row.session.logged_in || !row.output.empty() ||
+            !row.input.empty() || !row.message.empty() || row.discarding)
+            continue;
+        if (chosen == nullptr || row.last_use < chosen->last_use) chosen = &row;
+    }
+    return chosen;
+}
+
+// Accepts one waiting connection into the first free row; false when none was waiting. An
+// address the filter denies is closed at once and takes no row.
 bool acceptOne() {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
@@ -112,20 +128,38 @@ bool acceptOne() {
             SVC_Printf(SVC_ERROR, "Error in accept: %s\n", IOS_ErrorMessage(0));
         return false;
     }
-    for (Sip2Connection &row : kiosk.rows) {
-        if (row.state != KIO_FREE) continue;
-        row.socket = s;
-        row.state = KIO_NEW;
-        row.last_use = nowKey();
-        inet_ntop(AF_INET, &peer.sin_addr, row.address, sizeof row.address);
-        std::snprintf(row.port, sizeof row.port, "%d", ntohs(peer.sin_port));
-        SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Initialized from Address %s:%s\n", now(), row.slot,
-                   row.address, row.port);
+    char address[sizeof(Sip2Connection::address)] = "";
+    inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+    if (IOS_CheckIP(address, "SIP") != 0) {
+        SVC_Printf(SVC_ERROR, "%s Denying Access to Client Address %s - rejecting\n", now(), address);
+        close(s);
         return true;
     }
-    SVC_Printf(SVC_ERROR, "%s Connection table full - rejecting\n", now());
-    shutdown(s, SHUT_RDWR);
-    close(s);
+    Sip2Connection *free = nullptr;
+    for (Sip2Connection &row : kiosk.rows)
+        if (row.state == KIO_FREE) {
+            free = &row;
+            break;
+        }
+    if (free == nullptr && (free = rowToGiveWay()) != nullptr) {
+        SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Idle without login, given to a new connection [Address=%s]\n",
+                   now(), free->slot, free->address);
+        closeSlot(*free);
+    }
+    if (free == nullptr) {
+        SVC_Printf(SVC_ERROR, "%s Connection table full - rejecting\n", now());
+        shutdown(s, SHUT_RDWR);
+        close(s);
+        return true;
+    }
+    Sip2Connection &row = *free;
+    row.socket = s;
+    row.state = KIO_NEW;
+    row.last_use = nowKey();
+    std::snprintf(row.address, sizeof row.address, "%s", address);
+    std::snprintf(row.port, sizeof row.port, "%d", ntohs(peer.sin_port));
+    SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Initialized from Address %s:%s\n", now(), row.slot,
+               row.address, row.port);
     return true;
 }
 
@@ -137,10 +171,12 @@ void acceptWaiting() {
     }
 }
 
-// Reads what the socket holds into the row's input; false when the row was closed.
+// Reads what the socket holds into the row's input, up to KIO_INPUT_ROOM bytes held (the
+// rest waits in the socket); false when the row was closed.
 bool readInput(Sip2Connection &row) {
     char piece[kReadPiece];
-    for (;;) {
+    if (row.input.capacity() < KIO_INPUT_ROOM + kReadPiece) row.input.reserve(KIO_INPUT_ROOM + kReadPiece);
+    while (row.input.size() < KIO_INPUT_ROOM) {
         ssize_t got = recv(row.socket, piece, sizeof piece, 0);
         // Read until the socket is empty, so that a peer's end behind its last bytes is seen
         // in the same pass.
@@ -162,6 +198,7 @@ bool readInput(Sip2Connection &row) {
         closeSlot(row);
         return false;
     }
+    return true;
 }
 
 // Sends what the socket takes of the row's answer; false when the row was closed.
@@ -194,6 +231,7 @@ bool flushOutput(Sip2Connection &row) {
 // queued (held back as the layer asks).
 void serveMessage(Sip2Connection &row, const std::string &message, bool overlong) {
     row.last_use = nowKey();
+    row.served = true;
     row.bytes_read += static_cast<long>(message.size());
     SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Read %d Bytes, Total %ld Bytes\n", now(), row.slot,
                static_cast<int>(message.size()), row.bytes_read);
@@ -222,7 +260,8 @@ void serveMessage(Sip2Connection &row, const std::string &message, bool overlong
     row.send_at_ms = SRV_FrameNowMs() + row.session.hold_ms;
 }
 
-// The rows whose started message did not end in time, and with MaxIdle the idle rows.
+// The rows whose started message did not end in time, those whose first message did not
+// come in time (from the accept), and with MaxIdle the idle rows.
 void checkTimes() {
     long key = nowKey();
     int messageTime = kiosk.settings.max_idle > 0 ? kiosk.settings.max_idle : kMessageTime;
@@ -233,8 +272,8 @@ void checkTimes() {
             SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Message not ended in time [Address=%s]\n", now(),
                        row.slot, row.address);
             closeSlot(row);
-        } else if (kiosk.settings.max_idle > 0 && row.output.empty() &&
-                   key - row.last_use > kiosk.settings.max_idle) {
+        } else if ((kiosk.settings.max_idle > 0 || !row.served) && row.output.empty() &&
+                   key - row.last_use > messageTime) {
             SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Timed out [Address=%s]\n", now(), row.slot,
                        row.address);
             closeSlot(row);
@@ -337,7 +376,14 @@ const char *KIO_ReadParams(KioskSettings &settings) {
         {"MaxConns", 10, &settings.max_conns, false, 0},
         {"MaxIdle", 0, &settings.max_idle, false, 0},
     };
-    return SRV_ReadCommParams(table, sizeof table / sizeof table[0], "SelfCheck");
+    const char *invalid = SRV_ReadCommParams(table, sizeof table / sizeof table[0], "SelfCheck");
+    if (invalid != nullptr) return invalid;
+    const char *listen = PAR_GetString(PAR_MAINSET, "SelfCheck", "Listen");
+    in_addr address{};
+    if (listen[0] != 0 && (std::strlen(listen) > 15 || inet_pton(AF_INET, listen, &address) != 1))
+        return "Listen";
+    settings.listen = listen;
+    return nullptr;
 }
 
 bool KIO_TakeMessage(Sip2Connection &row, std::string &message, bool &overlong) {
@@ -346,19 +392,25 @@ bool KIO_TakeMessage(Sip2Connection &row, std::string &message, bool &overlong) 
     size_t at = 0;
     bool done = false;
     while (at < row.input.size() && !done) {
+        if (row.discarding) {
+            // The rest of a line past the bound is dropped up to its end, never kept.
+            size_t end = row.input.find_first_of("\r\n", at);
+            if (end == std::string::npos) {
+                at = row.input.size();
+                break;
+            }
+            at = end + 1;
+            row.discarding = false;
+            overlong = true;
+            done = true;
+            continue;
+        }
         char c = row.input[at++];
         if (c == 0) continue;
         if (c == '\r' || c == '\n') {
-            if (row.discarding) {
-                row.discarding = false;
-                overlong = true;
-                done = true;
-            } else if (!row.message.empty()) {
-                done = true;
-            }
+            if (!row.message.empty()) done = true;
             continue;
         }
-        if (row.discarding) continue;
         if (row.message.size() >= static_cast<size_t>(SIP2_DATA)) {
             row.message.clear();
             row.discarding = true;

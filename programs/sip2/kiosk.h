@@ -2,9 +2,13 @@
 // the connection table and the loop that reads one message per line and answers it.
 //
 // One process, one thread, and no machine waits for another: every socket is non-blocking,
-// each row has its own input and output, a pass serves at most one message per row, a row
-// whose started message does not end within MaxIdle seconds (10 when MaxIdle is 0) is
-// closed, and a held-back answer (the resend request's second) is a timer of its row.
+// each row has its own input and output (the input bounded: a socket is read only while its
+// row holds less than KIO_INPUT_ROOM bytes, and a line past SIP2_DATA is dropped as it
+// arrives), a pass serves at most one message per row, a row whose started message (or, from
+// its accept, whose first message) does not end within MaxIdle seconds (10 when MaxIdle is 0)
+// is closed, and a held-back answer (the resend request's second) is a timer of its row.
+// An address the IP filter denies is closed at its accept and never holds a row; with the
+// table full, the row idle longest that has no login gives way to the new connection.
 // Server calls are synchronous: a message that asks Server holds up the loop until the
 // reply is in or [Communication] Wait passed.
 #pragma once
@@ -40,19 +44,25 @@ struct Sip2Connection {
     int64_t send_at_ms = 0;   // monotonic ms before which the answer is held back
     bool peer_closed = false; // the peer sent its end
     bool close_after = false; // close once the output is sent
+    bool served = false;      // a whole message came on this row
     Sip2Session session;
 };
 
 /// The settings of [SelfCheck] that the program reads at start.
 struct KioskSettings {
     int port = 0;
+    std::string listen; // dotted address to listen on; empty: every address
     int queue = 5;
     int max_conns = 10;
     int max_idle = 0;
 };
 
-/// Reads Port, Queue, MaxConns and MaxIdle of [SelfCheck] (a value of 1 or more is taken,
-/// else the default); null, or "Port" when it is missing or not a port.
+/// Bytes of received input a row holds at most before its socket is read again.
+constexpr size_t KIO_INPUT_ROOM = 65536;
+
+/// Reads Port, Queue, MaxConns, MaxIdle and Listen of [SelfCheck] (a number of 1 or more is
+/// taken, else the default; Listen a dotted IPv4 address or empty); null, or "Port" when it
+/// is missing or not a port, "Listen" when it is not an address.
 const char *KIO_ReadParams(KioskSettings &settings);
 
 /// Takes the next message of a row from its input: true with the message (NUL bytes, empty

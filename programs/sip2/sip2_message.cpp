@@ -285,6 +285,31 @@ void finishAnswer(Sip2Session &session, char *buffer, int32_t &length, int id, c
     SIP2_Trace(buffer, length, false);
 }
 
+// The characters of a message's fixed fields after its id (SIP2 2.00).
+int fixedLength(int id) {
+    switch (id) {
+    case 1: return 1 + 18;           // card retained, transaction date
+    case 9: return 1 + 18 + 18;      // no block, transaction date, return date
+    case 11: return 1 + 1 + 18 + 18; // renewal policy, no block, transaction date, due date
+    case 15: return 1 + 18;          // hold mode, transaction date
+    case 17: return 18;
+    case 19: return 18;
+    case 23: return 3 + 18;          // language, transaction date
+    case 25: return 18;
+    case 29: return 1 + 1 + 18 + 18; // third party, no block, transaction date, due date
+    case 35: return 18;
+    case 37: return 18 + 2 + 2 + 3;  // transaction date, fee type, payment type, currency
+    case 63: return 3 + 18 + 10;     // language, transaction date, summary
+    case 65: return 18;
+    case 93: return 1 + 1;           // the two algorithms
+    case 99: return 1 + 3 + 4;       // status code, print width, protocol version
+    default: return 0;               // 96, 97
+    }
+}
+
+// The messages answered on a connection without a login.
+bool servedBeforeLogin(int id) { return id == 99 || id == 93 || id == 96 || id == 97; }
+
 } // namespace
 
 int SIP2_Service(Sip2Session &session, char *buffer, int32_t &length) {
@@ -308,10 +333,19 @@ int SIP2_Service(Sip2Session &session, char *buffer, int32_t &length) {
         } else {
             session.repeat = 0;
         }
+        // The message's own AY and AZ are no data of its fields: the handlers and an echo
+        // see the message without them.
+        if (check == Check::Good) {
+            length -= sequence != 0 ? 5 : 2;
+            buffer[length] = 0;
+        }
     }
 
-    // Only the status request and the login are served before a login succeeded.
-    if (check != Check::Bad && id != 99 && id != 93 && !session.logged_in) {
+    // Before a login, the messages that ask for or change a patron's or an item's data
+    // close the connection; the status, the login, the resend requests and ids outside the
+    // table are answered.
+    int row = SIP2_FindMessage(id);
+    if (check != Check::Bad && row >= 0 && !session.logged_in && !servedBeforeLogin(id)) {
         char line[96];
         std::snprintf(line, sizeof line, "Message %02d before a login - connection closed", id);
         BAT_MsgLog(line, 0);
@@ -321,15 +355,17 @@ int SIP2_Service(Sip2Session &session, char *buffer, int32_t &length) {
         return 0;
     }
 
-    int row = SIP2_FindMessage(id);
+    // A message whose fixed fields are not all there is malformed: the resend request.
+    if (check != Check::Bad && row >= 0 && length < 2 + fixedLength(id)) {
+        BAT_MsgLog("Message too short", 0);
+        id = 96;
+        row = SIP2_FindMessage(id);
+        sequence = 0;
+    }
+
     int result = 0;
     if (row < 0 || SIP2_Messages[row].handler == nullptr) {
-        BAT_MsgLog("Service unknown", 0);
-        // The message goes back as it came; its own AY and AZ make way for the answer's.
-        if (check == Check::Good) {
-            length -= sequence != 0 ? 5 : 2;
-            buffer[length] = 0;
-        }
+        BAT_MsgLog("Service unknown", 0); // the message goes back as it came
     } else {
         SVC_Printf(SVC_TRAFFIC, "%s - %s\n", DAT_Sysdate(nullptr), SIP2_Messages[row].name);
         result = SIP2_Messages[row].handler(SIP2_Messages[row].response_id, buffer, length, session);

@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -91,9 +93,15 @@ TEST_F(KioskWire, StatusLoginAndEndOfSessionAgainstServer) {
     EXPECT_GT(rest.size(), rest.find(" [") + 3) << "Server's text";
     EXPECT_EQ(log.find("DEMO-DESK"), std::string::npos);
 
-    // Before a login only 99 and 93 are served: another message closes the connection.
+    // Before a login the status, the resend requests and a line that is no message are
+    // answered; a message of a patron closes the connection.
     Sip2Client early;
     ASSERT_TRUE(early.open(kiosk.port));
+    EXPECT_EQ(exchange(early, "97"), "97") << "no answer yet to send again";
+    std::string status = exchange(early, sip2test::StatusMessage());
+    EXPECT_EQ(exchange(early, "97"), status);
+    EXPECT_EQ(exchange(early, "96"), "96");
+    EXPECT_EQ(exchange(early, "no message"), "no message");
     ASSERT_TRUE(early.SendRaw(sip2test::EndSessionMessage("MAIN", "12345") + "\r"));
     EXPECT_TRUE(early.ClosedByPeer());
 
@@ -207,11 +215,11 @@ TEST_F(KioskWire, AFullTableStalledAndVanishedMachinesDoNotHoldUpTheOthers) {
         EXPECT_TRUE(last.ClosedByPeer());
     }
     EXPECT_TRUE(kiosk.waitFor("Closed Connection", 3));
-    // A third connection fills the table; a fourth is refused while the others go on.
+    // A third connection fills the table; a fourth is refused while the others go on (no
+    // row is idle without a login: b's message is under way).
     Sip2Client c, d;
     ASSERT_TRUE(c.open(kiosk.port));
-    ASSERT_EQ(exchange(c, sip2test::StatusMessage()).substr(0, 2), "98")
-        << kiosk.process.out() << kiosk.process.err();
+    login(c);
     ASSERT_TRUE(d.open(kiosk.port));
     EXPECT_TRUE(d.ClosedByPeer());
     EXPECT_NE(kiosk.process.err().find("Connection table full - rejecting"), std::string::npos);
@@ -223,18 +231,32 @@ TEST_F(KioskWire, AFullTableStalledAndVanishedMachinesDoNotHoldUpTheOthers) {
     EXPECT_EQ(kiosk.process.stop(), 0);
 }
 
+// With both rows logged in a third connection is refused; a row without a login gives way.
 TEST_F(KioskWire, WithTwoRowsAThirdConnectionIsRefusedWhileTheTwoGoOn) {
     Kiosk kiosk(Settings{{{"SelfCheck", "MaxConns"}, "2"}});
     Sip2Client a, b, c;
     ASSERT_TRUE(a.open(kiosk.port));
     ASSERT_TRUE(b.open(kiosk.port));
-    EXPECT_EQ(exchange(a, sip2test::StatusMessage()).substr(0, 2), "98");
-    EXPECT_EQ(exchange(b, sip2test::StatusMessage()).substr(0, 2), "98");
+    login(a);
+    login(b);
     ASSERT_TRUE(c.open(kiosk.port));
     EXPECT_TRUE(c.ClosedByPeer());
     EXPECT_NE(kiosk.process.err().find("Connection table full - rejecting"), std::string::npos);
     EXPECT_EQ(exchange(a, sip2test::StatusMessage()).substr(0, 2), "98");
     EXPECT_EQ(exchange(b, sip2test::StatusMessage()).substr(0, 2), "98");
+
+    // b ends its session and connects again without a login; a newcomer takes its row.
+    b.close();
+    ASSERT_TRUE(kiosk.waitFor("Client Closed Connection"));
+    Sip2Client again, newcomer;
+    ASSERT_TRUE(again.open(kiosk.port));
+    EXPECT_EQ(exchange(again, sip2test::StatusMessage()).substr(0, 2), "98");
+    ASSERT_TRUE(newcomer.open(kiosk.port));
+    login(newcomer);
+    EXPECT_TRUE(again.ClosedByPeer());
+    EXPECT_NE(kiosk.process.out().find("Idle without login, given to a new connection"),
+              std::string::npos);
+    EXPECT_EQ(exchange(a, sip2test::StatusMessage()).substr(0, 2), "98");
     EXPECT_EQ(kiosk.process.stop(), 0);
 }
 
@@ -257,6 +279,23 @@ TEST_F(KioskWire, IdleRowsAndUnfinishedMessagesCloseWhenTheirTimeHasPassed) {
     std::string out = kiosk.process.out();
     EXPECT_NE(out.find("Timed out [Address=127.0.0.1]"), std::string::npos);
     EXPECT_NE(out.find("Message not ended in time"), std::string::npos);
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
+// With MaxIdle 0 a row that has served a message stays, one that never sent a whole message
+// closes once ten seconds have passed since its accept.
+TEST_F(KioskWire, WithoutMaxIdleARowThatNeverSendsAMessageIsClosed) {
+    Kiosk kiosk(Settings{{{"SelfCheck", "MaxIdle"}, "0"}});
+    Sip2Client silent, talking;
+    ASSERT_TRUE(silent.open(kiosk.port));
+    ASSERT_TRUE(talking.open(kiosk.port));
+    EXPECT_EQ(exchange(talking, sip2test::StatusMessage()).substr(0, 2), "98");
+    pollfd p{silent.fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 1500), 0) << "not closed within its time";
+    kiosk.clock("20260315 1001");
+    EXPECT_TRUE(silent.ClosedByPeer());
+    EXPECT_NE(kiosk.process.out().find("Timed out [Address=127.0.0.1]"), std::string::npos);
+    EXPECT_EQ(exchange(talking, sip2test::StatusMessage()).substr(0, 2), "98");
     EXPECT_EQ(kiosk.process.stop(), 0);
 }
 
@@ -320,14 +359,113 @@ TEST_F(KioskWire, WithoutPortTheStartFailsAndWithServerDownTheLoginIsRefused) {
     EXPECT_EQ(kiosk.process.stop(), 0);
 }
 
-TEST_F(KioskWire, AnAddressTheFilterDeniesIsClosedAtItsFirstMessage) {
-    Kiosk kiosk(Settings{{{"IpfilterSIP", "Allowed"}, "10.0.0.1"}});
+// A socket from the given loopback address to the port (-1 when the connect fails).
+int connectFrom(const char *source, const char *to, int port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, to, &a.sin_addr);
+    if (bind(s, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
+        connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+// Whether the peer closes the socket within ten seconds.
+bool closedByPeer(int s) {
+    char piece[64];
+    for (;;) {
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1) return false;
+        if (recv(s, piece, sizeof piece, 0) <= 0) return true;
+    }
+}
+
+// Ten idle connections from an address the filter denies fill no row: each is closed at its
+// accept, and an allowed machine is served beside them.
+TEST_F(KioskWire, ConnectionsFromADeniedAddressAreClosedAtOnceAndHoldNoRow) {
+    Kiosk kiosk(Settings{{{"IpfilterSIP", "Denied"}, "127.0.0.2"}});
+    Sip2Client allowed;
+    ASSERT_TRUE(allowed.open(kiosk.port)) << "Kiosk listens";
+    std::vector<int> denied;
+    for (int i = 0; i < 10; ++i) {
+        int s = connectFrom("127.0.0.2", "127.0.0.1", kiosk.port);
+        ASSERT_GE(s, 0);
+        denied.push_back(s);
+    }
+    for (int s : denied)
+        EXPECT_TRUE(closedByPeer(s));
+    login(allowed);
+    Sip2Client later;
+    ASSERT_TRUE(later.open(kiosk.port));
+    EXPECT_EQ(exchange(later, sip2test::StatusMessage()).substr(0, 2), "98");
+    EXPECT_EQ(exchange(allowed, sip2test::StatusMessage()).substr(0, 2), "98");
+    std::string err = kiosk.process.err();
+    EXPECT_NE(err.find("Denying Access to Client Address 127.0.0.2 - rejecting"), std::string::npos);
+    EXPECT_EQ(err.find("Connection table full"), std::string::npos) << err;
+    EXPECT_EQ(kiosk.process.out().find("Initialized from Address 127.0.0.2"), std::string::npos);
+    for (int s : denied)
+        close(s);
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
+// Kiosk listens on the configured address only; an address that is none stops the start.
+TEST_F(KioskWire, KioskListensOnItsConfiguredAddressOnly) {
+    {
+        Kiosk kiosk(Settings{{{"SelfCheck", "Listen"}, "127.0.0.300"}});
+        EXPECT_EQ(kiosk.process.stop(0), 1);
+        EXPECT_EQ(kiosk.process.err(), "Invalid configuration parameter: Listen\n");
+    }
+    Kiosk kiosk(Settings{{{"SelfCheck", "Listen"}, "127.0.0.1"}});
+    Sip2Client local;
+    ASSERT_TRUE(local.open(kiosk.port));
+    EXPECT_EQ(exchange(local, sip2test::StatusMessage()).substr(0, 2), "98");
+    int other = connectFrom("127.0.0.1", "127.0.0.2", kiosk.port);
+    EXPECT_LT(other, 0) << "nothing listens on 127.0.0.2";
+    if (other >= 0) close(other);
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
+// Kiosk's resident memory in kB (VmRSS).
+long residentKb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// A line of 512 MB is dropped as it arrives and answered with one resend request; Kiosk's
+// memory stays where it was, while the connection lasts and after it closed.
+TEST_F(KioskWire, AHugeLineIsDroppedAsItArrivesAndLeavesNoMemoryBehind) {
+    // A sanitizer build keeps freed memory aside for a while; Kiosk's own is measured.
+    std::string sanitizer = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (sanitizer + (sanitizer.empty() ? "" : ":") + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+    Kiosk kiosk(Settings{});
+    setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
     Sip2Client client;
     ASSERT_TRUE(client.open(kiosk.port));
-    ASSERT_TRUE(client.SendRaw(sip2test::StatusMessage() + "\r"));
-    EXPECT_TRUE(client.ClosedByPeer());
-    EXPECT_NE(kiosk.process.err().find("Denying Access to Client Address 127.0.0.1 - rejecting"),
-              std::string::npos);
+    std::string piece(1 << 20, 'a');
+    long start = residentKb(kiosk.process.pid());
+    ASSERT_GT(start, 0);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_TRUE(client.SendRaw(piece)) << i;
+    ASSERT_TRUE(client.SendRaw("\r"));
+    std::string answer;
+    ASSERT_TRUE(client.ReadAnswer(answer, 60000));
+    EXPECT_EQ(answer, "96");
+    EXPECT_EQ(exchange(client, sip2test::StatusMessage()).substr(0, 2), "98");
+    EXPECT_LT(residentKb(kiosk.process.pid()) - start, 2048) << "while the connection lasts";
+    client.close();
+    ASSERT_TRUE(kiosk.waitFor("Client Closed Connection"));
+    EXPECT_LT(residentKb(kiosk.process.pid()) - start, 2048) << "after the close";
+    EXPECT_NE(kiosk.log().find("Message too long"), std::string::npos);
     EXPECT_EQ(kiosk.process.stop(), 0);
 }
 

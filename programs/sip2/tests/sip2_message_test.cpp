@@ -178,16 +178,25 @@ TEST_F(Sip2Layer, BadChecksumsGetTwoResendRequestsWithChecksumThenPlainOnesPerCo
     EXPECT_EQ(serve(first, bad), "96AZFEF6");
 }
 
-TEST_F(Sip2Layer, OnlyStatusAndLoginAreServedBeforeALogin) {
+TEST_F(Sip2Layer, BeforeALoginOnlyTheMessagesOfPatronsAndItemsCloseTheConnection) {
+    set("ErrorDetection", "Y");
     size_t before = log().size();
     Sip2Session s;
-    serve(s, "9900302.00");
+    // The status, a resend request of the machine, a resend of the last answer, a line that
+    // is no message: each answered as after a login.
+    std::string status = serve(s, protect("9900302.00", '1'));
+    EXPECT_EQ(status.substr(0, 2), "98");
+    EXPECT_EQ(serve(s, protect("97")), status);
+    EXPECT_EQ(serve(s, protect("96")), "96AZFEF6");
+    std::string garbage = serve(s, protect("hello there", '2'));
+    EXPECT_EQ(garbage.substr(0, garbage.size() - 4), "hello thereAY2AZ");
     EXPECT_FALSE(s.close);
-    std::string a = serve(s, sip2test::EndSessionMessage("MAIN", "12345"));
+    std::string a = serve(s, protect(sip2test::EndSessionMessage("MAIN", "12345")));
     EXPECT_TRUE(s.close);
     EXPECT_EQ(a, "");
-    EXPECT_NE(log().substr(before).find("Message 35 before a login - connection closed"),
-              std::string::npos);
+    std::string added = log().substr(before);
+    EXPECT_NE(added.find("Message 35 before a login - connection closed"), std::string::npos);
+    EXPECT_EQ(count(added, "before a login"), 1u) << added;
 }
 
 TEST_F(Sip2Layer, EndSessionAnswersWithTheInstitutionAndPatron) {
@@ -196,7 +205,7 @@ TEST_F(Sip2Layer, EndSessionAnswersWithTheInstitutionAndPatron) {
     ASSERT_EQ(a.size(), 3u + 18 + 7 + 8) << a;
     EXPECT_EQ(a.substr(0, 3), "36Y");
     EXPECT_EQ(a.substr(21), "AOMAIN|AA12345|");
-    EXPECT_EQ(serve(s, "35"), "36Y" + a.substr(3, 18) + "AO|AA|");
+    EXPECT_EQ(serve(s, "35" + a.substr(3, 18)), "36Y" + a.substr(3, 18) + "AO|AA|");
 }
 
 TEST_F(Sip2Layer, ResendFeePaidItemStatusAndUnknownIds) {
@@ -638,4 +647,49 @@ TEST_F(Sip2Layer, ANoteOfServerIsShownAndLoggedOnlyForABlock) {
         EXPECT_EQ(added.find("ERROR 20 [Please ask at the desk]") != std::string::npos, c.logged)
             << c.message << ": " << added;
     }
+}
+
+// A message whose fixed fields are cut short is the resend request's: its fields never take
+// the trailer of error detection or the next field into a fixed field of the answer.
+TEST_F(Sip2Layer, AMessageWithAShortFixedPartIsAnsweredWithTheResendRequest) {
+    SIP2_SetCallStub(recordRequest);
+    const std::string date = "20260315    100000";
+    struct Case {
+        std::string message;
+        bool errorDetection;
+        const char *answer; // the answer's start: 96 and its checksum, or the answer's id
+    } cases[] = {
+        {"11YN2026", true, "96AZFEF6"},
+        {"63", true, "96AZFEF6"},
+        {"35", false, "96"},
+        {"23003" + date.substr(0, 17), false, "96"},
+        {"63001" + date + "Y        ", false, "96"},
+        {"99003", false, "96"},
+        {"63001" + date + "Y         ", true, "64"},
+        {"35" + date, false, "36"},
+        {"9300", false, "94"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        set("ErrorDetection", c.errorDetection ? "Y" : "N");
+        Sip2Session s = loggedIn();
+        size_t before = log().size();
+        sentRequest.clear();
+        std::string answer = serve(s, c.errorDetection ? protect(c.message, '4') : c.message);
+        EXPECT_EQ(answer.substr(0, std::strlen(c.answer)), c.answer) << answer;
+        bool refused = std::string(c.answer).substr(0, 2) == "96";
+        if (refused) {
+            EXPECT_EQ(answer.size(), std::strlen(c.answer)) << answer;
+            EXPECT_EQ(s.hold_ms, 1000);
+            EXPECT_TRUE(sentRequest.empty()) << "no Server request";
+            EXPECT_NE(log().substr(before).find("Message too short"), std::string::npos);
+        }
+    }
+    // A whole 64's language is the request's, its fields hold no part of AY and AZ.
+    set("ErrorDetection", "Y");
+    Sip2Session s = loggedIn();
+    std::string answer = serve(s, protect("63003" + date + "          ", '5'));
+    EXPECT_EQ(answer.substr(16, 3), "003") << answer;
+    EXPECT_EQ(answer.find("AY5", 0), answer.size() - 9) << answer;
+    EXPECT_TRUE(ChecksumGood(answer));
 }

@@ -10,6 +10,7 @@
 #include "server/dictionary/usr.h"
 #include "server/dictionary/usr_rights.h"
 #include "server/foundation/ifc.h"
+#include "server/records/result_sets.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/common/reqc.h"
 #include "server/services/sys.h"
@@ -116,7 +117,14 @@ void REQ_Message(char *record, int result) {
 
 int REQ_SysInit() {
     int rc = SYS_INI(nullptr);
-    if (rc >= 0 && COMM.max_sets > FARLINK_MAX_SETS) COMM.max_sets = FARLINK_MAX_SETS;
+    if (rc >= 0 && COMM.max_sets > FARLINK_MAX_SETS) {
+        COMM.max_sets = FARLINK_MAX_SETS;
+        // The set-up opened the set files with the configured numbering: opened again, their
+        // numbers stay within the cut one, so that every entry number keeps its nine digits.
+        SET_Close();
+        int opened = SET_Open();
+        if (opened < 0) rc = opened;
+    }
     return rc;
 }
 

@@ -45,11 +45,11 @@ void lowerAscii(char *text) {
         if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
 }
 
-// The toolkit set gets the server set's number and the target's record syntax.
-void nameResultSet(ZOOM_resultset set, int32_t number, const MessageHeader *header) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%06ld", static_cast<long>(number));
-    ZOOM_resultset_option_set(set, "setname", name);
+// The toolkit set gets the server set's number (the set that had it before goes) and the
+// target's record syntax.
+void nameResultSet(ZOOM_connection connection, ZOOM_resultset set, int32_t number,
+                   const MessageHeader *header) {
+    SESS_NameResultSet(connection, set, number);
     ZOOM_resultset_option_set(set, "preferredRecordSyntax", sectionKey(header, "RecordSyntax"));
 }
 
@@ -110,11 +110,7 @@ int FARLINK_SortSearch(ZOOM_connection connection, ZOOM_query query, CCL_bibset 
 }
 
 ZOOM_resultset FARLINK_FindResultSet(ZOOM_connection connection, int32_t setNumber) {
-    for (ZOOM_resultset set : SESS_ResultSets(connection)) {
-        const char *name = ZOOM_resultset_option_get(set, "setname");
-        if (name != nullptr && name[0] != 0 && std::atol(name) == setNumber) return set;
-    }
-    return nullptr;
+    return SESS_NamedResultSet(connection, setNumber);
 }
 
 int FARLINK_FindCCL(MessageHeader *header, const char *text, int32_t *setNumber, int32_t *hits) {
@@ -152,7 +148,7 @@ int FARLINK_FindCCL(MessageHeader *header, const char *text, int32_t *setNumber,
         SET_Free(&set);
         return rc;
     }
-    nameResultSet(result, set.number, header);
+    nameResultSet(connection, result, set.number, header);
     *setNumber = set.number;
     fillEntries(set, count);
     SET_Put(&set);
@@ -196,10 +192,9 @@ int FARLINK_SortSet(MessageHeader *header, const char *sortSpec, int32_t setNumb
         SET_Free(&set);
         return 0;
     }
-    ZOOM_resultset old = FARLINK_FindResultSet(connection, setNumber);
-    if (old != nullptr && old != result) SESS_DestroyResultSet(connection, old);
+    // The new set takes the number; the old one goes with its name.
     SESS_AddResultSet(connection, result);
-    nameResultSet(result, setNumber, header);
+    nameResultSet(connection, result, setNumber, header);
     SET_Clear(&set);
     fillEntries(set, count);
     rc = SET_Put(&set);

@@ -42,6 +42,13 @@ struct GatewaySession {
 
 std::vector<std::unique_ptr<GatewaySession>> sessions;
 std::map<ZOOM_connection, std::vector<ZOOM_resultset>> resultSets;
+// The result set each server set number names. Set numbers are the process's (they run
+// 1 to MaxSets and start again), so a number given again names the new set alone.
+struct NamedSet {
+    ZOOM_connection connection = nullptr;
+    ZOOM_resultset set = nullptr;
+};
+std::map<int32_t, NamedSet> named;
 // The call waiting for each connection's reply: one at a time drives a connection.
 std::map<ZOOM_connection, uint64_t> busy;
 // Connections whose call timed out or was cancelled mid-reply: closed, never reused.
@@ -70,8 +77,19 @@ void setErrorText(MessageHeader *header, const char *text) {
     std::snprintf(header->error_text, sizeof header->error_text, "%s", text);
 }
 
+// Forgets the names of a result set, or of every set of a connection (set null).
+void unname(ZOOM_connection connection, ZOOM_resultset set) {
+    for (auto it = named.begin(); it != named.end();) {
+        if (it->second.connection == connection && (set == nullptr || it->second.set == set))
+            it = named.erase(it);
+        else
+            ++it;
+    }
+}
+
 void dropConnection(ZOOM_connection connection) {
     if (connection == nullptr) return;
+    unname(connection, nullptr);
     auto it = resultSets.find(connection);
     if (it != resultSets.end()) {
         for (ZOOM_resultset set : it->second)
@@ -224,9 +242,13 @@ int SESS_Error(ZOOM_connection connection, MessageHeader *header) {
     const char *additional = nullptr;
     int code = ZOOM_connection_error(connection, &message, &additional);
     if (code == 0) return 0;
+    // The target as the connection names it, else as its section does (a connect that
+    // failed leaves the connection without a host), and the library the client asked for.
+    std::string library = libraryOf(header);
     const char *host = ZOOM_connection_option_get(connection, "host");
+    if (host == nullptr || host[0] == 0) host = sectionKey(library, "Target");
     char text[1024];
-    std::snprintf(text, sizeof text, "%s error: %s (%d) %s\n", host != nullptr ? host : "",
+    std::snprintf(text, sizeof text, "%s (%s) error: %s (%d) %s\n", host, library.c_str(),
                   message != nullptr ? message : "", code, additional != nullptr ? additional : "");
     setErrorText(header, text); // cut to the field's 200 characters
     return SESS_E_TARGET;
@@ -398,6 +420,7 @@ void SESS_End() {
         freeSession(*session);
     sessions.clear();
     resultSets.clear();
+    named.clear();
     busy.clear();
     broken.clear();
     initialised = false;
@@ -408,7 +431,16 @@ std::vector<ZOOM_resultset> &SESS_ResultSets(ZOOM_connection connection) {
 }
 
 void SESS_AddResultSet(ZOOM_connection connection, ZOOM_resultset set) {
-    resultSets[connection].push_back(set);
+    std::vector<ZOOM_resultset> &sets = resultSets[connection];
+    sets.push_back(set);
+    // The toolkit compares every search with each set of its connection, and each set keeps
+    // its records: a session holds its latest sets only.
+    while (sets.size() > SESS_LIVE_SETS) {
+        ZOOM_resultset oldest = sets.front();
+        sets.erase(sets.begin());
+        unname(connection, oldest);
+        ZOOM_resultset_destroy(oldest);
+    }
 }
 
 void SESS_DestroyResultSet(ZOOM_connection connection, ZOOM_resultset set) {
@@ -418,7 +450,30 @@ void SESS_DestroyResultSet(ZOOM_connection connection, ZOOM_resultset set) {
             sets.erase(sets.begin() + static_cast<long>(i));
             break;
         }
+    unname(connection, set);
     ZOOM_resultset_destroy(set);
+}
+
+void SESS_NameResultSet(ZOOM_connection connection, ZOOM_resultset set, int32_t number) {
+    auto it = named.find(number);
+    if (it != named.end() && it->second.set != set) {
+        NamedSet before = it->second;
+        named.erase(it);
+        if (before.connection == connection || !inUseByOther(before.connection))
+            SESS_DestroyResultSet(before.connection, before.set);
+        else
+            ZOOM_resultset_option_set(before.set, "setname", "");
+    }
+    named[number] = NamedSet{connection, set};
+    char name[16];
+    std::snprintf(name, sizeof name, "%06ld", static_cast<long>(number));
+    ZOOM_resultset_option_set(set, "setname", name);
+}
+
+ZOOM_resultset SESS_NamedResultSet(ZOOM_connection connection, int32_t number) {
+    auto it = named.find(number);
+    if (it == named.end() || it->second.connection != connection) return nullptr;
+    return it->second.set;
 }
 
 int SESS_Count() {

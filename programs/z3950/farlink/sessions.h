@@ -36,9 +36,10 @@ constexpr int SESS_E_TARGET = 999;     // target or CCL failure: the text in err
 int SESS_Open(MessageHeader *header, ZOOM_connection *connection, int create);
 /// The qualifier set of the first session of the header's target (any client), or null.
 CCL_bibset SESS_Bibset(const MessageHeader *header);
-/// 0 when the connection reports no error; else error_text := "%s error: %s (%d) %s\n" with
-/// its host, the toolkit's message, the code and the additional information (cut to 200
-/// characters) and 999.
+/// 0 when the connection reports no error; else error_text := "%s (%s) error: %s (%d) %s\n"
+/// with its host (the section's Target when the connection has none), the header's library,
+/// the toolkit's message, the code and the additional information (cut to 200 characters)
+/// and 999.
 int SESS_Error(ZOOM_connection connection, MessageHeader *header);
 /// Drives the work queued on the connection to its end: 0 (its errors then read with
 /// SESS_Error), or 999 with "Target timed out" past the target's Timeout, or 999 when the
@@ -49,12 +50,23 @@ void SESS_Sweep();
 /// Ends every session: result sets, connections, qualifier sets (shutdown).
 void SESS_End();
 
-/// The result sets the gateway made on a connection (they die with it).
+/// Result sets a connection keeps at most: a new one beyond them destroys the oldest.
+constexpr size_t SESS_LIVE_SETS = 100;
+
+/// The result sets the gateway made on a connection, oldest first (they die with it).
 std::vector<ZOOM_resultset> &SESS_ResultSets(ZOOM_connection connection);
-/// Adds a result set of the connection to its list.
+/// Adds a result set of the connection to its list; the oldest past SESS_LIVE_SETS is
+/// destroyed.
 void SESS_AddResultSet(ZOOM_connection connection, ZOOM_resultset set);
 /// Destroys a result set of the connection and drops it from the list.
 void SESS_DestroyResultSet(ZOOM_connection connection, ZOOM_resultset set);
+/// Names a result set of the connection by a server set number (its "setname" option too).
+/// A number names one live set: the set that held it before is destroyed, unless another
+/// call is driving its connection; then it only loses the name and goes with its
+/// connection or as its oldest set.
+void SESS_NameResultSet(ZOOM_connection connection, ZOOM_resultset set, int32_t number);
+/// The result set of the connection that a server set number names, or null.
+ZOOM_resultset SESS_NamedResultSet(ZOOM_connection connection, int32_t number);
 
 /// The number of sessions held (tests and the closing trace).
 int SESS_Count();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <ctime>
 #include <string>
@@ -174,6 +175,81 @@ TEST_F(Remote, FindStoresEntryNumbersAndNamesTheToolkitSet) {
     ASSERT_EQ(SESS_Open(&header, &connection, 0), 0);
     EXPECT_NE(FARLINK_FindResultSet(connection, none), nullptr);
     EXPECT_NE(FARLINK_FindResultSet(connection, set), FARLINK_FindResultSet(connection, none));
+}
+
+// The record of an entry as its bytes; empty when it cannot be fetched.
+std::string recordOf(MessageHeader &header, int32_t entry) {
+    Record rec{};
+    if (REC_Init(&rec, 0, REC_EXTERNAL) != 0) return "";
+    std::string bytes;
+    if (FARLINK_GetRecord(&header, entry, &rec) == 0)
+        bytes.assign(reinterpret_cast<const char *>(rec.buffer), rec.length);
+    REC_Free(&rec);
+    return bytes;
+}
+
+// Set numbers start again after 999: a number given again names the newest find's set alone,
+// and a session keeps its latest sets only.
+TEST_F(Remote, ASetNumberGivenAgainNamesTheNewestFindOnly) {
+    MessageHeader header = request(clientA);
+    const char *queries[] = {"ti=network", "ti=internet"};
+    int32_t set = 0, hits = 0;
+    std::string first[2];
+    for (int q = 0; q < 2; ++q) {
+        ASSERT_EQ(FARLINK_FindCCL(&header, queries[q], &set, &hits), 0) << header.error_text;
+        first[q] = recordOf(header, set * FARLINK_ENTRY_FACTOR + 1);
+        ASSERT_FALSE(first[q].empty());
+    }
+    ASSERT_NE(first[0], first[1]) << "the two finds begin with different records";
+    // 1,200 finds, the queries in turn: a number given at find k comes again at find k + 999,
+    // with the other query.
+    std::map<int32_t, int> given;
+    std::vector<int32_t> numbers;
+    for (int k = 0; k < 1200; ++k) {
+        ASSERT_EQ(FARLINK_FindCCL(&header, queries[k % 2], &set, &hits), 0) << k << header.error_text;
+        numbers.push_back(set);
+        ++given[set];
+    }
+    EXPECT_LE(given.rbegin()->first, FARLINK_MAX_SETS) << "MaxSets 5000 acts as 999";
+    int32_t last = numbers.back();
+    EXPECT_EQ(given[last], 2) << "the newest find's number was given before";
+    EXPECT_EQ(recordOf(header, last * FARLINK_ENTRY_FACTOR + 1), first[1199 % 2]);
+    int32_t before = numbers[1198];
+    EXPECT_EQ(given[before], 2);
+    EXPECT_EQ(recordOf(header, before * FARLINK_ENTRY_FACTOR + 1), first[1198 % 2]);
+    // The sets past the session's latest are gone with their names.
+    ZOOM_connection connection = nullptr;
+    ASSERT_EQ(SESS_Open(&header, &connection, 0), 0);
+    EXPECT_EQ(SESS_ResultSets(connection).size(), SESS_LIVE_SETS);
+    int32_t old = numbers[1200 - SESS_LIVE_SETS - 1];
+    EXPECT_EQ(FARLINK_FindResultSet(connection, old), nullptr);
+    EXPECT_NE(FARLINK_FindResultSet(connection, numbers[1200 - SESS_LIVE_SETS]), nullptr);
+    Record rec{};
+    ASSERT_EQ(REC_Init(&rec, 0, REC_EXTERNAL), 0);
+    EXPECT_EQ(FARLINK_GetRecord(&header, old * FARLINK_ENTRY_FACTOR + 1, &rec), FARLINK_E_RECORD);
+    REC_Free(&rec);
+}
+
+// A number that another client's find takes is no longer the first client's set.
+TEST_F(Remote, ASetNumberTakenByAnotherClientLeavesTheFirstClientsConnection) {
+    MessageHeader a = request(clientA);
+    int32_t set = 0, hits = 0;
+    ASSERT_EQ(FARLINK_FindCCL(&a, "ti=network", &set, &hits), 0) << a.error_text;
+    int32_t mine = set;
+    // The other client's finds until the numbering comes round to the first client's set.
+    MessageHeader b = request(clientB);
+    do {
+        ASSERT_EQ(FARLINK_FindCCL(&b, "ti=internet", &set, &hits), 0) << b.error_text;
+    } while (set != mine);
+    a = request(clientA);
+    ZOOM_connection connection = nullptr;
+    ASSERT_EQ(SESS_Open(&a, &connection, 0), 0);
+    EXPECT_EQ(FARLINK_FindResultSet(connection, mine), nullptr);
+    EXPECT_EQ(SESS_ResultSets(connection).size(), 0u) << "destroyed with its name";
+    Record rec{};
+    ASSERT_EQ(REC_Init(&rec, 0, REC_EXTERNAL), 0);
+    EXPECT_EQ(FARLINK_GetRecord(&a, mine * FARLINK_ENTRY_FACTOR + 1, &rec), FARLINK_E_RECORD);
+    REC_Free(&rec);
 }
 
 // A result larger than a set's positions is entered up to position 999,999 only.
@@ -483,6 +559,13 @@ TEST_F(Remote, TargetErrorsAreCutToTheErrorText) {
     EXPECT_EQ(std::strlen(header.error_text), static_cast<size_t>(IFC_W_ERROR_TEXT));
     EXPECT_EQ(std::string(header.error_text).rfind(target.substr(0, 40), 0), 0u) << header.error_text;
     EXPECT_EQ(SESS_Count(), 0);
+    // A short target's text names it and the library, then the toolkit's message.
+    std::string near = "tcp:127.0.0.1:" + std::to_string(WIRE_FreePort()) + "/Default";
+    put("M-BIB", "Target", near);
+    header = request(clientA, "M-BIB");
+    EXPECT_EQ(FARLINK_FindCCL(&header, "3", &set, &hits), SESS_E_TARGET);
+    EXPECT_EQ(std::string(header.error_text).rfind(near + " (M-BIB) error: Connect failed (10000)", 0), 0u)
+        << header.error_text;
     put("M-BIB", "Target", "tcp:127.0.0.1:" + std::to_string(ztestPort) + "/Default");
 }
 

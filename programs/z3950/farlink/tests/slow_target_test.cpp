@@ -257,7 +257,8 @@ TEST_F(FarlinkSlowTarget, ASilentTargetTimesOutAndAGoneClientCancelsItsCall) {
 // A target port that refuses: the connect error at once, long before the call's time-out
 // (60 s, so that a loaded machine's slow first call is not mistaken for waiting).
 TEST_F(FarlinkSlowTarget, ARefusingTargetGivesTheConnectErrorAtOnce) {
-    startGateway("tcp:127.0.0.1:" + std::to_string(WIRE_FreePort()) + "/Default", 60);
+    int refused = WIRE_FreePort();
+    startGateway("tcp:127.0.0.1:" + std::to_string(refused) + "/Default", 60);
     WireClient client, other;
     ASSERT_TRUE(client.open(port));
     WireLogin viaNothing = cataloguer("M-BIB");
@@ -266,7 +267,8 @@ TEST_F(FarlinkSlowTarget, ARefusingTargetGivesTheConnectErrorAtOnce) {
     ASSERT_TRUE(client.call(viaNothing, findRequest(viaNothing, "ti=network"), reply));
     EXPECT_LT(msSince(sent), 30000);
     EXPECT_EQ(reply.header.error_control_id, 999);
-    EXPECT_NE(std::string(reply.header.error_text).find("(10000)"), std::string::npos)
+    std::string refusing = "tcp:127.0.0.1:" + std::to_string(refused) + "/Default";
+    EXPECT_EQ(std::string(reply.header.error_text).rfind(refusing + " (M-BIB) error: Connect failed (10000)", 0), 0u)
         << reply.header.error_text;
     int64_t ms = 0;
     ASSERT_TRUE(other.open(port));
