@@ -4,8 +4,11 @@
 // table's flag 9). Their PATH= is resolved (".." steps and links) and then taken only inside
 // the transfer folders: [Files] TransferDir (repeatable), else the configuration's folder,
 // ../tables and every [Directories] folder. A path outside them, the user table and its lock
-// file, the key file and the pools' block and journal files are refused (-13, the reply's
-// text naming the path and the rule); each access is logged with its path. FILE_PUT writes a temporary file beside the target, syncs it and
+// file, the key file, the pools' block and journal files and every file holding secrets (user
+// tables, key files, web session stores and their files, wherever they are) are refused (-13,
+// the reply's text naming the path and the rule); each access is logged with its path. A
+// configuration file is fetched with its secret values masked, and a masked value stored back
+// keeps the value the file holds. FILE_PUT writes a temporary file beside the target, syncs it and
 // renames it over the target, so a failed write leaves the old file whole.
 //
 // PRINT_DIR and MAIL_DIR list a folder's print files newest first, 40 window lines a page;
@@ -38,6 +41,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/secret.h"
 #include "server/foundation/uti.h"
 #include "server/interchange/web/err.h"
 #include "server/interchange/web/mail.h"
@@ -156,6 +160,10 @@ int transferPath(BatchParmList *command, const char *name, std::string *path,
     for (const Guarded &g : guardedFiles())
         if (target == g.path || (g.prefix && target.compare(0, g.path.size(), g.path) == 0))
             return refuse(reply, name, *path, "a protected file");
+    SecretFiles secrets;
+    SEC_Collect(COMM.config_set, &secrets);
+    if (SEC_IsSecret(secrets, path->c_str()) || SEC_IsSecret(secrets, target.c_str()))
+        return refuse(reply, name, *path, "a file holding secrets");
     *path = target;
     return 0;
 }
@@ -251,6 +259,18 @@ int BAT_FilePut(BatchParmList *command, BatchReply *reply) {
     stored.reserve(text.size());
     for (char c : text)
         if (c != '\r') stored += c;
+    // A configuration comes to the administrator with its secrets masked: a value still
+    // masked keeps the value the file holds.
+    if (SEC_IsConfig(path.c_str())) {
+        std::string old;
+        if (FILE *in = std::fopen(path.c_str(), "r")) {
+            char piece[8192];
+            size_t n;
+            while ((n = std::fread(piece, 1, sizeof piece, in)) > 0) old.append(piece, n);
+            std::fclose(in);
+        }
+        stored = SEC_KeepSecrets(stored, old);
+    }
     return replaceFile(path, stored);
 }
 
@@ -283,6 +303,7 @@ int BAT_FileGet(BatchParmList *command, BatchReply *reply) {
     }
     close(fd);
     text.resize(got);
+    if (SEC_IsConfig(path.c_str())) text = SEC_MaskConfig(text);
     if (isoWanted(command) && !text.empty()) {
         int length = static_cast<int>(text.size());
         char *utf = ISO_DupToUtf(text.data(), &length);
@@ -376,10 +397,12 @@ struct ListFilter {
     ListKind kind = ListKind::PRINT;
     std::string folder;
     std::string suffix;
+    SecretFiles secrets; // never listed
 };
 ListFilter filter;
 
 int acceptName(const char *name) {
+    if (SEC_IsSecret(filter.secrets, (filter.folder + "/" + name).c_str())) return 0;
     if (filter.kind == ListKind::OTHER) {
         const char *dot = std::strchr(name, '.');
         if (dot == nullptr || dot == name) return 0;
@@ -439,7 +462,8 @@ int listFolder(BatchParmList *command, BatchReply *reply, ListKind kind, const s
     } catch (const std::bad_alloc &) {
         return -102;
     }
-    filter = ListFilter{kind, folder, suffix};
+    filter = ListFilter{kind, folder, suffix, {}};
+    SEC_Collect(COMM.config_set, &filter.secrets);
     int count = BIO_GetDirectory(folder.c_str(), table.data(), DIR_ENTRIES, 0, acceptName);
     if (count < 0) count = 0;
     if (count > 1)
@@ -558,6 +582,9 @@ int BAT_DelFile(BatchParmList *command, BatchReply *) {
     std::string path;
     rc = plainName(folder, name, &path);
     if (rc != 0) return rc;
+    SecretFiles secrets;
+    SEC_Collect(COMM.config_set, &secrets);
+    if (SEC_IsSecret(secrets, path.c_str())) return BAT_E_REFUSED;
     std::string log = std::string("NAME=") + name;
     BAT_MsgLog(log.c_str(), 0);
     if (BIO_Delete(path.c_str()) != 0) return BAT_E_REFUSED;
@@ -580,6 +607,9 @@ int BAT_MailFile(BatchParmList *command, BatchReply *) {
     std::string path;
     rc = plainName(folder, name, &path);
     if (rc != 0) return rc;
+    SecretFiles secrets;
+    SEC_Collect(COMM.config_set, &secrets);
+    if (SEC_IsSecret(secrets, path.c_str())) return BAT_E_REFUSED;
     std::string log = std::string("NAME=") + name;
     BAT_MsgLog(log.c_str(), 0);
     int counted = 0;

@@ -22,6 +22,7 @@
 #include "server/foundation/bio.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
+#include "server/foundation/secret.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/usr.h"
 #include "server/dictionary/usr_rights.h"
@@ -317,6 +318,9 @@ std::string SRV_PermittedPath(const std::string &path, bool store) {
             name.compare(name.size() - 4, 4, ".lck") == 0)
             return "";
     }
+    SecretFiles secrets;
+    SEC_Collect(PAR_MAINSET, &secrets);
+    if (SEC_IsSecret(secrets, real.c_str())) return "";
     for (const std::string &dir : permittedDirectories())
         if (inside(real, dir)) return real;
     return "";

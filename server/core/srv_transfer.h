@@ -23,7 +23,9 @@
 // links and must lie inside a permitted directory of section Directories (Print, Temp,
 // ClientVersion, BorPict, GUIService with "%s" replaced by each language code of section
 // Messages), resolved the same way; a ".." component, more than 255 characters or a NUL byte
-// is refused. No store goes into ClientVersion or over a record lock file (".lck") in Temp.
+// is refused. No store goes into ClientVersion or over a record lock file (".lck") in Temp,
+// and no transfer touches a file holding secrets (user tables, key files, web session stores
+// and the files their sessions name; server/foundation/secret.h).
 // A store is written to a temporary file beside its target and renamed over it once every byte
 // arrived, so a broken-off store leaves the old file whole.
 #pragma once

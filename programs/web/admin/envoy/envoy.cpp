@@ -35,6 +35,7 @@ struct EnvoyOperation {
     const char *command;
     int (*handler)();
     bool writes; // runs only under the caller's own login
+    bool patron; // answers patron data: only under the caller's own login
 };
 
 struct EnvoyParameter {
@@ -53,17 +54,28 @@ int ENVOY_PublishAvail();
 int ENVOY_Info();
 
 const EnvoyOperation operations[] = {
-    {"find", "XFIND", ENVOY_Find, false},
-    {"get", "XGET", ENVOY_Get, false},
-    {"getrec", "XGETREC", ENVOY_GetRec, false},
-    {"putrec", "XPUTREC", ENVOY_PutRec, true},
-    {"delrec", "XDELREC", ENVOY_DelRec, true},
-    {"putbor", "XPUTBOR", ENVOY_PutBor, true},
-    {"getbor", "XGETBOR", ENVOY_GetBor, false},
-    {"publish_avail", "TAVROAVL", ENVOY_PublishAvail, false},
-    {"info", "XINFO", ENVOY_Info, false},
-    {nullptr, nullptr, nullptr, false},
+    {"find", "XFIND", ENVOY_Find, false, false},
+    {"get", "XGET", ENVOY_Get, false, false},
+    {"getrec", "XGETREC", ENVOY_GetRec, false, false},
+    {"putrec", "XPUTREC", ENVOY_PutRec, true, false},
+    {"delrec", "XDELREC", ENVOY_DelRec, true, false},
+    {"putbor", "XPUTBOR", ENVOY_PutBor, true, true},
+    {"getbor", "XGETBOR", ENVOY_GetBor, false, true},
+    {"publish_avail", "TAVROAVL", ENVOY_PublishAvail, false, false},
+    {"info", "XINFO", ENVOY_Info, false, false},
+    {nullptr, nullptr, nullptr, false, false},
 };
+
+// The files whose records are patrons or tell about one (loans, holds, cash, addresses,
+// profiles, e-shelves): a base naming one of them is read only under the caller's own login.
+const char *const patronFiles[] = {"PAT", "PRM", "ADR", "LOA", "LOH", "HLD", "CSH", "RMB", "SDI", "ESH", "MEM"};
+
+bool patronBase(const char *base) {
+    if (base == nullptr || std::strlen(base) < 5) return false;
+    for (const char *f : patronFiles)
+        if (STR_nCmpNoCase(base + 2, f, 3) == 0) return true;
+    return false;
+}
 
 // Looked up by exact name, first row first (so the second idn row is never used).
 const EnvoyParameter parameters[] = {
@@ -308,6 +320,10 @@ int ENVOY_Call(const char *data) {
     const char *pwd = posted() ? WWW_LookFor("pwd") : nullptr;
     if (row.writes && (usr == nullptr || pwd == nullptr))
         return appl(REQUEST, "ENVOY_Call", ENVOY_ERR_LOGIN, row.op);
+    // Patron data goes only to a caller who logged in himself: the address filter alone
+    // would hand every patron to whoever reaches the interface.
+    if ((row.patron || patronBase(base)) && (usr == nullptr || pwd == nullptr))
+        return appl(REQUEST, "ENVOY_Call", ENVOY_ERR_PATRON, row.op);
     if (usr != nullptr) user = usr;
     if (pwd != nullptr) password = pwd;
     std::snprintf(request.header.user_name, sizeof request.header.user_name, "%.10s", user.c_str());

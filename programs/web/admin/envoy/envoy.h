@@ -10,7 +10,9 @@
 // when an Allowed pattern of either admits it and no Denied pattern refuses it).
 //
 // The writing operations (putrec, delrec, putbor) run only under the caller's own usr and pwd
-// sent in a POST body; a login in a GET query is never used.
+// sent in a POST body; a login in a GET query is never used. So do the operations that answer
+// patron data: getbor, and any operation on a base of a patron file (PAT, PRM, ADR, LOA, LOH,
+// HLD, CSH, RMB, SDI, ESH, MEM).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@ constexpr int ENVOY_ERR_NOOP = -108;      // no op
 constexpr int ENVOY_ERR_UNKNOWN = -109;   // op not in the table
 constexpr int ENVOY_ERR_LOGIN = -121;     // a writing operation without the caller's login
 constexpr int ENVOY_ERR_NOTXML = -122;    // reply data that is not well-formed XML
+constexpr int ENVOY_ERR_PATRON = -128;    // patron data asked for without the caller's login
 constexpr int ENVOY_ERR_REPLY = -1;       // the server refused the login or the command failed
 
 /// Longest command line the parameters may make.

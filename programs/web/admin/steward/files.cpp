@@ -1,6 +1,7 @@
 // The file, log and directory pages: files fetched and stored through FILE_GET and FILE_PUT,
 // files of the web host shown (only inside the directories the configuration names for
-// viewing), job protocols, the job log with its job links, and the paged directory lists.
+// viewing, never a file holding secrets, a configuration with its secrets masked), job
+// protocols, the job log with its job links, and the paged directory lists.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "server/foundation/charset.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/secret.h"
 #include "server/interchange/web/err.h"
 #include "server/interchange/web/page.h"
 #include "server/interchange/web/session.h"
@@ -156,12 +158,18 @@ int ADM_ShowFile(const char *path) {
     latin[sizeof latin - 1] = 0;
     WWW_AddContent(1, path);
     if (!viewable(latin)) return record("ADM_ShowFile", ADM_ERR_VIEW, path);
+    // The session files (sealed passwords), key files and user tables stay unseen wherever
+    // they lie.
+    SecretFiles secrets;
+    SEC_Collect(PAR_MAINSET, &secrets);
+    if (SEC_IsSecret(secrets, latin)) return record("ADM_ShowFile", ADM_ERR_VIEW, path);
     BioFile f;
     BIO_Init(&f);
     if (BIO_Open(&f, latin, 'I', 'T') != 0) return record("ADM_ShowFile", ADM_ERR_VIEW, path);
     std::string text;
     readLines(&f, 1024, text);
     BIO_Close(&f);
+    if (SEC_IsConfig(latin)) text = SEC_MaskConfig(text);
     std::string shown;
     if (text.compare(0, 9, "## - HTML") == 0) {
         // An HTML file of the system's own (a page written to a file): shown as it is.

@@ -628,6 +628,42 @@ TEST_F(Service, ClientServiceFilesAreCopiedAsUtf8) {
     }
 }
 
+// No file transfer hands out a file holding secrets from a folder it serves: a copy of a user
+// table (refused by its name wherever it lies), a file a web session names, a link to either.
+TEST_F(Service, NoFileHoldingSecretsIsFetched) {
+    WireReply login = send(as("L-BIB", "SYS", "DEMO-ADMIN", "GER"), "C0111", "",
+                           "ZB   " + std::string(40, ' ') + "N");
+    ASSERT_EQ(login.header.error_code, 0) << login.header.error_text;
+    const std::string print = demo->dir + "/run/print", temp = demo->dir + "/run/tmp";
+    ASSERT_EQ(WIRE_Run("mkdir -p '" + print + "' '" + temp + "'"), 0);
+    std::ofstream(print + "/plain.txt") << "a print file\n";
+    std::ofstream(print + "/farlink_users.tab") << readFile(demo->dir + "/tables/farlink_users.tab");
+    std::ofstream(temp + "/ABCDEFGHIJKL.TMP") << "a stored request\n";
+    // The web session store the configuration names ([WebApp] Log = ../run/sessions.log).
+    std::ofstream(demo->dir + "/run/sessions.log") << "\n(ABCDEFGHIJKLMNOPQRST)\nFILE_CGI=" << temp << "/ABCDEFGHIJKL.TMP\n";
+    ASSERT_EQ(symlink((temp + "/ABCDEFGHIJKL.TMP").c_str(), (print + "/request.txt").c_str()), 0);
+    struct Row {
+        std::string path;
+        bool fetched;
+    } rows[] = {
+        {print + "/plain.txt", true},
+        {print + "/farlink_users.tab", false},
+        {temp + "/ABCDEFGHIJKL.TMP", false},
+        {print + "/request.txt", false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.path);
+        WireFetch fetched;
+        ASSERT_TRUE(WIRE_Fetch(client_.fd(), "FTP", r.path, fetched));
+        if (r.fetched) {
+            EXPECT_EQ(fetched.data, "a print file\n") << fetched.token;
+        } else {
+            EXPECT_EQ(fetched.token, "PATH      ");
+            EXPECT_EQ(fetched.data, "");
+        }
+    }
+}
+
 TEST_F(Service, PrintFileNameAndTemplatePackages) {
     WireReply named = send(as(), "C0173", "", pad("", 100) + pad("", 255));
     ASSERT_EQ(named.header.error_code, 0) << named.header.error_text;

@@ -189,7 +189,7 @@ TEST_F(Envoy, RecordsAreReadChangedAndDeletedUnderTheCallersLogin) {
 }
 
 TEST_F(Envoy, PatronsArePutAndRead) {
-    std::string patron = both("op=getbor&idn=1&base=L-PAT", {"op=getbor", "idn=1", "base=L-PAT"});
+    std::string patron = post({"op=getbor", "idn=1", "base=L-PAT", "usr=SYS", "pwd=DEMO-ADMIN"});
     EXPECT_TRUE(wellFormed(patron)) << patron;
     EXPECT_EQ(patron.rfind(DECLARATION + "<PLIF-SET>", 0), 0u) << patron;
     EXPECT_EQ(element(patron, "USER-REC-NAME"), "Smith") << patron;
@@ -203,8 +203,40 @@ TEST_F(Envoy, PatronsArePutAndRead) {
     std::string ok = element(put, "UPDATE-BOR");
     ASSERT_EQ(ok.rfind("OK (IDN=", 0), 0u) << put;
     std::string idn = ok.substr(8, ok.find(')') - 8);
-    std::string back = get("op=getbor&idn=" + idn + "&base=L-PAT");
+    std::string back = post({"op=getbor", "idn=" + idn, "base=L-PAT", "usr=SYS", "pwd=DEMO-ADMIN"});
     EXPECT_EQ(element(back, "USER-REC-NAME"), "Envoy, Erna") << back;
+}
+
+// Patron data is answered only to a caller's own login by POST: the address filter and the
+// configured login of the reading operations give none, neither by getbor nor through a base
+// of a patron file.
+TEST_F(Envoy, PatronDataOnlyWithAPostLogin) {
+    const std::string refusal = "Patron data needs your own login (usr and pwd sent by POST). ";
+    struct Case {
+        const char *what;
+        std::string query;              // GET; empty: POST
+        std::vector<std::string> pairs; // POST
+        const char *op;
+    } cases[] = {
+        {"getbor by GET", "op=getbor&idn=1&base=L-PAT", {}, "getbor"},
+        {"getbor by GET with a login in the query", "op=getbor&idn=1&base=L-PAT&usr=SYS&pwd=DEMO-ADMIN", {}, "getbor"},
+        {"getbor by POST without a login", "", {"op=getbor", "idn=1", "base=L-PAT"}, "getbor"},
+        {"getbor by POST without pwd", "", {"op=getbor", "idn=1", "base=L-PAT", "usr=SYS"}, "getbor"},
+        {"getrec of a patron record", "op=getrec&idn=1&base=L-PAT", {}, "getrec"},
+        {"find in the patrons", "op=find&query=WNA%3Dsmith&base=L-PAT", {}, "find"},
+        {"getrec of a loan", "", {"op=getrec", "idn=1", "base=L-LOA"}, "getrec"},
+    };
+    for (const Case &c : cases) {
+        web->relay.clear();
+        std::string answer = c.query.empty() ? post(c.pairs) : get(c.query);
+        EXPECT_TRUE(wellFormed(answer)) << c.what << ": " << answer;
+        EXPECT_EQ(element(answer, "error"), refusal + c.op) << c.what << ": " << answer;
+        EXPECT_EQ(answer.find("Smith"), std::string::npos) << c.what;
+        EXPECT_TRUE(decode(false).empty()) << c.what;
+    }
+    // The catalogue's records are read under the configured login as before.
+    std::string record = get("op=getrec&idn=1&base=L-BIB");
+    EXPECT_NE(record.find("<collection>"), std::string::npos) << record;
 }
 
 TEST_F(Envoy, AvailabilityAndInfo) {
