@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,6 +110,8 @@ Sip2Connection *rowToGiveWay() {
         if (row.state == KIO_FREE || row.session.logged_in || !row.output.empty() ||
             !row.input.empty() || !row.message.empty() || row.discarding)
             continue;
+        int waiting = 0; // bytes in the socket not read yet: not idle either
+        if (ioctl(row.socket, FIONREAD, &waiting) == 0 && waiting > 0) continue;
         if (chosen == nullptr || row.last_use < chosen->last_use) chosen = &row;
     }
     return chosen;
