@@ -647,3 +647,36 @@ TEST_F(CirculationRecords, LostBillSumTravelsInHundredths) {
 }
 
 } // namespace
+
+namespace {
+
+// GET and CHECK reset the record; AUTO, FORCE-AUTO, PUT and EXTEND send it as the last call
+// left it, with their own fields set anew.
+TEST_F(CirculationRecords, RenewalOperationsResetOrSendTheRecordAsLeft) {
+    RequestC0445 &renew = *RequestC0445::Instance();
+    RequestResult out;
+    auto field = [](size_t offset, size_t width) { return sent.back().substr(offset, width); };
+    renew.Check(out, "L-PAT", "00000000004!");
+    EXPECT_EQ(field(10, 10), Pad("CHECK", 10));
+    EXPECT_EQ(field(2255 + 19, 12), "000000000004");
+    // The caller's running list: its first two codes go.
+    OverrideList running = OverrideList::FromText("03" "0101" "0202" "0303");
+    renew.Auto(out, "L-PAT", 4, 2, 20240320, 1800, 3, running, 2);
+    EXPECT_EQ(field(10, 10), Pad("AUTO", 10));
+    EXPECT_EQ(field(2255, 9 + 6 + 4 + 12 + 8 + 4),
+              "000000004" "000002" "0003" "000000000004" "20240320" "1800");
+    EXPECT_EQ(field(2255 + 43, 1 + 162), " " "02" "0101" "0202" + Zeros(152));
+    renew.ForceAutoByKey(out, "L-PAT", "000000007000005", 0, 0, 4);
+    EXPECT_EQ(field(10, 10), Pad("FORCE-AUTO", 10));
+    EXPECT_EQ(field(2255, 9 + 6 + 4 + 12), "000000007" "000005" "0004" "000000000004");
+    renew.Extend(out, "L-PAT", 7, 5, 20240430, 1800, true);
+    EXPECT_EQ(field(2255 + 43, 1), "Y");
+    EXPECT_EQ(field(2255 + 31, 12), "2024043018" "00");
+    // A key that is not 15 digits names no loan.
+    renew.AutoByKey(out, "L-PAT", "00000000700000X", 0, 0, 1);
+    EXPECT_EQ(field(2255, 15), Zeros(15));
+    renew.Get(out, "L-PAT", 4, 2);
+    EXPECT_EQ(field(2255 + 19, 12), Zeros(12)) << "GET resets the record";
+}
+
+} // namespace
