@@ -1,5 +1,6 @@
 // Replies of arbitrary bytes to the client request classes (also those of the vendor, budget
-// and patron dialogs the search screens, the record displays and the overview tree): the first byte picks the class,
+// and patron dialogs the search screens, the record displays, the overview tree and the
+// circulation desk, whose classes first bytes from 200 pick): the first byte picks the class,
 // the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
 // rows; the row pointers stay inside the record's list, row texts within their room
 // and row counts within the capacity, and a code-table walk over pages ends.
@@ -7,7 +8,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "client/requests/circulation/desk_requests.h"
+#include "client/requests/circulation/loan_requests.h"
+#include "client/requests/circulation/receipt_requests.h"
 #include "client/requests/common_requests.h"
 #include "client/requests/display_requests.h"
 #include "client/requests/patron_requests.h"
@@ -51,6 +56,113 @@ void checkLines(const Request &request, int32_t room, const DataBuffer &field) {
     }
 }
 
+// The kept lists of a circulation class stay within their room and their texts within the
+// received reply.
+void checkList(const std::vector<std::string> &lines, size_t room, size_t longest) {
+    if (lines.size() > room) __builtin_trap();
+    for (const std::string &l : lines)
+        if (l.size() > longest) __builtin_trap();
+}
+
+// First bytes 200 and above pick a circulation class.
+void circulation(int pick, RequestResult &out) {
+    RequestPrintParams print;
+    switch (pick % 16) {
+    case 0: {
+        RequestC0441 &loan = *RequestC0441::Instance();
+        loan.Send(out, "L-PAT", "4!", "LN-1", false);
+        checkList(loan.LoanLines(), 2000, 2000);
+        checkList(loan.ErrorLines(), 2000, 10000);
+        std::string text, code;
+        loan.HasFlag("ON-LOAN", &text, &code);
+        if (text.size() > 200 || code.size() > 10) __builtin_trap();
+        loan.MergeOverrides(OverrideList::FromText(loan.Record().Msg().buf_error));
+        if (loan.Overrides().Text().size() != 162 || loan.OverrideCount() > 40) __builtin_trap();
+        break;
+    }
+    case 1: {
+        RequestC0442 &ret = *RequestC0442::Instance();
+        ret.Send(out, "L-PAT", "LN-1", false, 0, 0);
+        if (ret.ItemLines().size() > 50000 || ret.BorrowerId().size() > 12) __builtin_trap();
+        ret.HasFlag("LATE-RETURN", nullptr, nullptr);
+        break;
+    }
+    case 2: {
+        RequestC0445 &renew = *RequestC0445::Instance();
+        renew.Get(out, "L-PAT", 1, 1);
+        renew.Put(out, "L-PAT", 1, 1, renew.DueDate(), renew.DueHour());
+        checkList(renew.DataLines(), 2000, 2000);
+        checkList(renew.ErrorLines(), 2000, 10000);
+        break;
+    }
+    case 3: {
+        RequestC0440 &dialogue = *RequestC0440::Instance();
+        dialogue.Get(out, "L-PAT", 1, 1);
+        checkList(dialogue.DataLines(), 2000, 10000);
+        checkList(dialogue.ErrorLines(), 2000, 10000);
+        break;
+    }
+    case 4: {
+        RequestC0434 &offline = *RequestC0434::Instance();
+        offline.SetLines(std::string(113, 'L'));
+        offline.Send(out, "L-PAT", 20240201, 1000, 1);
+        checkList(offline.Entries(), 10000, 50000);
+        break;
+    }
+    case 5: {
+        RequestC0453 &fast = *RequestC0453::Instance();
+        fast.Loan(out, "L-PAT", "P", "LN-1", "N", print);
+        if (fast.Entries().size() > 99 || fast.PrintFile().size() > 100) __builtin_trap();
+        for (const RequestC0453::Entry &e : fast.Entries())
+            if (e.text.size() > RequestC0453::kEntryText) __builtin_trap();
+        break;
+    }
+    case 6:
+        RequestC0423::Instance()->Get(out, "L-PAT", 1, 1);
+        break;
+    case 7: {
+        RequestC0428 &change = *RequestC0428::Instance();
+        change.Record().Reset();
+        change.Check(out, "L-PAT"); // the flag goes out blank: one call per reply
+        break;
+    }
+    case 8:
+        RequestC0413::Instance()->Send(out, "L-PAT", 1, 1, "");
+        if (RequestC0413::Instance()->BorrowerId().size() > 12) __builtin_trap();
+        break;
+    case 9:
+        RequestC0469::Instance()->Get(out, "L-PAT", 1, 1, 1);
+        RequestC0469::Instance()->Put(out, "L-PAT", 1, 1);
+        break;
+    case 10: {
+        RequestC0401 &calendar = *RequestC0401::Instance();
+        calendar.Get(out, "L-PAT", "ZB", 20240201);
+        if (calendar.Rows().size() > RequestC0401::kRows) __builtin_trap();
+        calendar.Put(out, "L-PAT", "ZB", 20240201);
+        break;
+    }
+    case 11:
+        RequestC0411::Instance()->Send(out, "L-PAT", "4!", "CARD", print);
+        break;
+    case 12:
+        RequestC0443::Instance()->Clear();
+        RequestC0443::Instance()->Add("4!", 1, 1);
+        RequestC0443::Instance()->Send(out, "L-PAT", print);
+        break;
+    case 13:
+        RequestC0444::Instance()->Clear();
+        RequestC0444::Instance()->Send(out, "L-PAT", print);
+        break;
+    case 14:
+        RequestC0449::Instance()->Print(out, "L-PAT", 1, 1, print);
+        break;
+    default:
+        RequestC0450::Instance()->Get(out, "L-PAT", 1, 1);
+        if (RequestC0450::Instance()->ReplacementSum() < 0) __builtin_trap();
+        break;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -60,6 +172,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replySize = size - 1;
     callsLeft = 3;
     RequestResult out;
+    if (data[0] >= 200) {
+        circulation(data[0] - 200, out);
+        if (std::strlen(out.error_text) > 200) __builtin_trap();
+        return 0;
+    }
     switch (data[0] % 42) {
     case 0: {
         RequestC0104 &list = *RequestC0104::Instance();

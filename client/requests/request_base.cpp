@@ -133,12 +133,19 @@ void RequestBase::FillHeader(RequestRecordBase &record, const char *action,
 }
 
 int32_t RequestBase::Exchange(RequestRecordBase &record, const std::string &library, bool cache) {
+    int32_t received = 0;
+    return Exchange(record, library, cache, received);
+}
+
+int32_t RequestBase::Exchange(RequestRecordBase &record, const std::string &library, bool cache,
+                              int32_t &received) {
     int32_t length = record.Size();
     record.Pack();
     RequestServerCall call = requestCall != nullptr ? requestCall : directoryCall;
     int status = call(library, record.Wire(), length, record.Size(), cache);
     record.Unpack();
     if (status < 0) record.Header().error_code = status;
+    received = std::clamp(length, 0, record.Size());
     return record.Header().error_code;
 }
 

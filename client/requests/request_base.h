@@ -153,6 +153,10 @@ protected:
     /// Pack, the call to the library's server, Unpack; a negative status becomes error_code.
     /// Returns the record's error_code.
     static int32_t Exchange(RequestRecordBase &record, const std::string &library, bool cache);
+    /// The same, with the length the call left in the buffer: the reply's, or after a failure
+    /// the request's.
+    static int32_t Exchange(RequestRecordBase &record, const std::string &library, bool cache,
+                            int32_t &received);
     /// SetResult from the record's header.
     RequestResult ResultOf(RequestResult &out, RequestRecordBase &record);
 

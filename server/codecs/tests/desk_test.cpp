@@ -139,6 +139,7 @@ std::vector<trip::Case> Cases() {
          N(4, 2) + T("/print/abc50/bill-7.prt", 100) + T("LASER-1", 100) + N(1234, 9) + N(10, 6) +
              N(2500, 14),
          {{"print_id", "4"},
+          {"prtfile", "/print/abc50/bill-7.prt"},
           {"printer_names", "LASER-1"},
           {"doc_number", "1234"},
           {"item_sequence", "10"},

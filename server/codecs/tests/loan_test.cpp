@@ -444,13 +444,15 @@ std::vector<Trip> LoanTrips() {
              m->id = 4711;
              std::strcpy(m->due_date, "20270110");
              std::strcpy(m->due_hour, "2359");
-             std::strcpy(m->override, "Y"); // reply field: not written by the front end
+             std::strcpy(m->override, "Y"); // written by the front end, not read by Server
+             std::strcpy(m->override_list, "0101");
          },
-         c0445req,
+         c0445req + "Y" + T("0101", 162),
          [](const C0445Message *m) {
              EXPECT_EQ(m->id, 4711);
              EXPECT_STREQ(m->due_hour, "2359");
              EXPECT_STREQ(m->override, "");
+             EXPECT_STREQ(m->override_list, "");
          },
          [](C0445Message *m) {
              std::strcpy(m->override, "N");
@@ -471,7 +473,8 @@ std::vector<Trip> LoanTrips() {
              EXPECT_EQ(m->no_error_lines, 1);
              EXPECT_EQ(DataText(m->data_lines), "0011renewed");
              EXPECT_EQ(DataText(m->error_lines), "0008warn");
-         }}));
+         },
+         0, false, 163}));
 
     const std::string c0469tail =
         T("PRN1", 100) + N(123, 9) + N(10, 6) + N(1, 2) + "20261231" + "2359";

@@ -108,7 +108,7 @@ std::vector<trip::Case> Cases() {
           {"id", "120045"},
           {"form", "RENEW-LIST"}},
          0},
-        // The reply ends after the print file's name.
+        // The reply ends after the print file's name, which a front end reads.
         {"C0411 reply",
          TRIP_CODEC(C0411),
          0,
@@ -118,8 +118,8 @@ std::vector<trip::Case> Cases() {
           {"id", "120045"},
           {"form", "CARD"}},
          N(3, 2) + T("/print/abc50/card-1.prt", 100),
-         {{"print_id", "3"}},
-         100},
+         {{"print_id", "3"}, {"prtfile", "/print/abc50/card-1.prt"}},
+         0},
         // A front end's request is id alone.
         {"C0438 request",
          TRIP_CODEC(C0438),

@@ -1,0 +1,682 @@
+// The circulation request records against bytes built by hand from the layouts: the record
+// sizes, one operation's request bytes per class and the serving side's reading of them,
+// replies written by the serving side's own codecs and read back, and the table cases of the
+// override lists, the list splitting and the kept values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "client/requests/circulation/desk_requests.h"
+#include "client/requests/circulation/loan_requests.h"
+#include "client/requests/circulation/receipt_requests.h"
+#include "client/transport/server_connection.h"
+#include "server/foundation/mem.h"
+
+namespace {
+
+// ---- A recording server call ----
+
+struct Answer {
+    int status = 1;     // the call's result: 1 replied, else a transport status
+    std::string reply;  // with status 1
+};
+std::deque<Answer> answers;
+std::vector<std::string> sent;
+
+int recordedCall(const std::string &, char *buffer, int32_t &length, int32_t size, bool) {
+    sent.emplace_back(buffer, static_cast<size_t>(length));
+    if (answers.empty()) return -5;
+    Answer a = answers.front();
+    answers.pop_front();
+    if (a.status != 1) return a.status;
+    length = std::min<int32_t>(static_cast<int32_t>(a.reply.size()), size);
+    std::memcpy(buffer, a.reply.data(), static_cast<size_t>(length));
+    return 1;
+}
+
+std::string Pad(const std::string &text, size_t width) {
+    std::string t = text.substr(0, width);
+    t.resize(width, ' ');
+    return t;
+}
+std::string Digits(long value, size_t width) {
+    std::string t = std::to_string(value);
+    return std::string(width > t.size() ? width - t.size() : 0, '0') + t;
+}
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+std::string Zeros(size_t n) { return std::string(n, '0'); }
+std::string Entry(const std::string &text) { return Digits(static_cast<long>(text.size()) + 4, 4) + text; }
+
+// The header as the client packs it (result fields empty), or as Server answers.
+std::string Header(const char *code, const std::string &action, const char *library = "L-PAT",
+                   int error = 0, int control = 0, const std::string &text = "") {
+    return Pad(code, 10) + Pad(action, 10) + Pad(library, 5) + "ENG" + Pad("DESK", 10) +
+           Pad("DEMO-DESK", 10) + Digits(error, 2) + Digits(control, 4) +
+           (error != 0 ? "L" : " ") + Pad(text, 200) + Blanks(2000);
+}
+
+// The whole record a client sends: the fields, then blanks up to the record's size.
+std::string Record(const std::string &fields, size_t size) {
+    return fields + Blanks(size > fields.size() ? size - fields.size() : 0);
+}
+
+// A reply written by the serving side's codec of the message.
+template <class M>
+std::string Written(M &m, int (*put)(int32_t &, char *&, M *)) {
+    std::vector<char> buffer(200000);
+    int32_t length = 0;
+    char *cursor = buffer.data();
+    IfcWindow w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
+    put(length, cursor, &m);
+    IFC_CloseWindow(w);
+    return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+void serverHeader(MessageHeader &h, const char *code, int error = 0) {
+    std::snprintf(h.service, sizeof h.service, "%s", code);
+    h.error_code = error;
+}
+
+class CirculationRecords : public testing::Test {
+protected:
+    void SetUp() override {
+        LoginState login;
+        login.userName = "DESK";
+        login.password = "DEMO-DESK";
+        SetLoginState(login);
+        answers.clear();
+        sent.clear();
+        SetRequestServerCall(recordedCall);
+    }
+    void TearDown() override {
+        SetRequestServerCall(nullptr);
+        SetLoginState(LoginState());
+        RequestRegistry::DeleteAll();
+    }
+};
+
+TEST_F(CirculationRecords, SizesOfTheClientLayouts) {
+    struct Case {
+        const char *code;
+        int32_t size, want;
+    } cases[] = {
+        {"C0441", RequestC0441Record().Size(), 23139}, {"C0442", RequestC0442Record().Size(), 65396},
+        {"C0445", RequestC0445Record().Size(), 14470}, {"C0440", RequestC0440Record().Size(), 22614},
+        {"C0434", RequestC0434Record().Size(), 52271}, {"C0453", RequestC0453Record().Size(), 3511},
+        {"C0423", RequestC0423Record().Size(), 2344},  {"C0428", RequestC0428Record().Size(), 2322},
+        {"C0413", RequestC0413Record().Size(), 2302},  {"C0469", RequestC0469Record().Size(), 2498},
+        {"C0401", RequestC0401Record().Size(), 32776}, {"C0411", RequestC0411Record().Size(), 2479},
+        {"C0443", RequestC0443Record().Size(), 7861},  {"C0444", RequestC0444Record().Size(), 15061},
+        {"C0449", RequestC0449Record().Size(), 2477},  {"C0450", RequestC0450Record().Size(), 2486},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.size, c.want) << c.code;
+}
+
+// One operation per class: its request as sent (the call fails, so nothing is taken) and the
+// serving side's reading of the same bytes.
+TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirServerReading) {
+    RequestResult out;
+    {
+        RequestC0441 loan;
+        OverrideList given = OverrideList::FromText("010101");
+        loan.MergeOverrides(given);
+        loan.Send(out, "L-PAT", "4!", "LN-1", true);
+        EXPECT_EQ(out.error_code, -5);
+        std::string golden = Record(Header("C0441", "") + "000000000004" + Pad("LN-1", 30) +
+                                        "000" + "Y" + "010101" + Zeros(156) + "00" +
+                                        Blanks(8620) + " " + Zeros(14) + " " + Zeros(14) + " " +
+                                        Zeros(9 + 6 + 4 + 4),
+                                    23139);
+        ASSERT_EQ(sent.back().size(), golden.size());
+        EXPECT_EQ(sent.back(), golden);
+        static C0441Message m{};
+        IFC_IniC0441(&m);
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0441(n, p, &m), 0);
+        EXPECT_EQ(m.id, 4);
+        EXPECT_STREQ(m.barcode, "LN-1");
+        EXPECT_STREQ(m.force, "Y");
+        EXPECT_EQ(std::string(m.buf_error).substr(0, 6), "010101");
+        MEM_DataFree(&m.loan_lines);
+        MEM_DataFree(&m.error_lines);
+    }
+    {
+        RequestC0442 ret;
+        ret.Send(out, "L-PAT", "LN-1", false, 20240301, 930);
+        std::string fields = Header("C0442", "") + Pad("LN-1", 30) + "N" + "00" + Blanks(12930) +
+                             Blanks(12 + 10 + 100) + Zeros(9 + 6) + "20240301" + "0930" +
+                             Blanks(8 + 4 + 12 + 5);
+        EXPECT_EQ(sent.back(), Record(fields, 65396));
+        static C0442Message m{};
+        IFC_IniC0442(&m);
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0442(n, p, &m), 0);
+        EXPECT_STREQ(m.barcode, "LN-1");
+        EXPECT_STREQ(m.returned_date, "20240301");
+        EXPECT_STREQ(m.returned_hour, "0930");
+        MEM_DataFree(&m.item_lines);
+    }
+    {
+        RequestC0445 renew;
+        renew.Get(out, "L-PAT", 4, 2);
+        std::string fields = Header("C0445", "GET") + "000000004" + "000002" + "0000" +
+                             Zeros(12) + Zeros(8) + Zeros(4) + " " + Zeros(162);
+        EXPECT_EQ(sent.back(), Record(fields, 14470));
+        static C0445Message m{};
+        IFC_IniC0445(&m);
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0445(n, p, &m, 0), 0);
+        EXPECT_EQ(m.doc_number, 4);
+        EXPECT_EQ(m.item_sequence, 2);
+        EXPECT_STREQ(m.header.action, "GET");
+        MEM_DataFree(&m.data_lines);
+        MEM_DataFree(&m.error_lines);
+    }
+    {
+        RequestC0440 dialogue;
+        dialogue.Get(out, "L-PAT", 4, 2);
+        std::string fields = Header("C0440", "GET") + "000000004" + "000002" + Zeros(8 + 4) +
+                             Zeros(12) + Blanks(1 + 5 + 8 + 4 + 8 + 4 + 250 + 30 + 2) +
+                             Zeros(8) + Blanks(10000);
+        EXPECT_EQ(sent.back(), Record(fields, 22614));
+        static C0440Message m{};
+        IFC_IniC0440(&m);
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0440(n, p, &m), 0);
+        EXPECT_EQ(m.doc_number, 4);
+        EXPECT_STREQ(m.new_date, "00000000");
+        MEM_DataFree(&m.data_lines);
+        MEM_DataFree(&m.error_lines);
+    }
+}
+
+TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerReading) {
+    RequestResult out;
+    RequestPrintParams print;
+    print.number = 7;
+    print.devices[0] = "LASER";
+    print.devices[9] = "TENTHPRINTERX";
+    std::string printers = Pad("LASER", 90) + "TENTHPRIN" "T";
+    {
+        RequestC0434 offline;
+        std::string line = "20240301" "0930" "L" + Pad("LN-1", 80) + Pad("20009000000001", 20);
+        offline.SetLines(line);
+        offline.Send(out, "L-PAT", 20240301, 1000, 1);
+        std::string fields = Header("C0434", "") + "20240301" + "1000" + "0001" + line;
+        EXPECT_EQ(sent.back(), Record(fields, 52271));
+        static C0434Message m{};
+        IFC_IniC0434(&m);
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0434(n, p, &m), 0);
+        EXPECT_EQ(m.no_lines, 1);
+        ASSERT_NE(m.transaction_lines.data, nullptr);
+        // The serving side reads the field as text: its trailing blanks dropped.
+        EXPECT_EQ(std::string(m.transaction_lines.data), line.substr(0, line.find_last_not_of(' ') + 1));
+        MEM_DataFree(&m.transaction_lines);
+        MEM_DataFree(&m.error_lines);
+    }
+    {
+        RequestC0453 fast;
+        fast.AddConfirmedNumber(139);
+        fast.AddConfirmedNumber(139);
+        fast.AddConfirmedNumber(7);
+        // The first loan of a patron clears the numbers of any other.
+        fast.Loan(out, "L-PAT", "20009000000001", "LN-3", "N", print);
+        std::string fields = Header("C0453", "LOAN") + "07" + Blanks(100) + printers +
+                             Pad("20009000000001", 20) + Pad("LN-3", 30) + "N" + " " + "00";
+        EXPECT_EQ(sent.back(), Record(fields, 3511));
+        static C0453Message m{};
+        IFC_IniC0453(&m);
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0453(n, p, &m), 0);
+        EXPECT_STREQ(m.key_data, "20009000000001");
+        EXPECT_STREQ(m.prtfile, "");
+        EXPECT_EQ(m.print_id, 7);
+        MEM_DataFree(&m.error_lines);
+    }
+    {
+        RequestC0423 loans;
+        loans.Lost(out, "L-PAT", 4, 2, 12.5);
+        std::string fields = Header("C0423", "LOST") + "000000004" + "000002" + Blanks(60) +
+                             "00000000001250";
+        EXPECT_EQ(sent.back(), Record(fields, 2344));
+        C0423Message m{};
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0423(n, p, &m), 0);
+        EXPECT_DOUBLE_EQ(m.replacement_sum, 12.5);
+    }
+    {
+        RequestC0428 change;
+        RequestC0428Record &r = change.Record();
+        r.Reset();
+        r.sub_library = "ZB";
+        r.item_status = "01";
+        r.due_date_from = 20240101;
+        r.due_date_to = 20241231;
+        r.due_hour_to = 2400;
+        r.new_due_date = 20250115;
+        r.title_number = 9; // sent as 0
+        size_t before = sent.size();
+        change.Check(out, "L-PAT");
+        EXPECT_EQ(sent.size(), before + 1) << "one call: the continuation flag goes out blank";
+        std::string fields = Header("C0428", "CHECK") + Pad("ZB", 5) + "01" + "20240101" +
+                             "0000" + "20241231" + "2400" + "20250115" + "0000" + Zeros(9 + 6) +
+                             " " + Zeros(8);
+        EXPECT_EQ(sent.back(), Record(fields, 2322));
+        C0428Message m{};
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0428(n, p, &m), 0);
+        EXPECT_STREQ(m.sub_library, "ZB");
+        EXPECT_STREQ(m.due_date_to, "20241231");
+        EXPECT_STREQ(m.spare_flag, "");
+    }
+    {
+        RequestC0413 who;
+        who.Send(out, "L-PAT", 4, 2, "BYDATE");
+        EXPECT_EQ(sent.back(), Record(Header("C0413", "") + "000000004" + "000002" +
+                                          Pad("BYDATE", 20) + Zeros(12),
+                                      2302));
+    }
+    {
+        RequestC0469 recall;
+        recall.Get(out, "L-PAT", 4, 2, 1);
+        std::string fields = Header("C0469", "GET") + "00" + Blanks(100) + Blanks(100) +
+                             "000000004" + "000002" + "01" + Zeros(8 + 4 + 8 + 4);
+        EXPECT_EQ(sent.back(), Record(fields, 2498));
+        C0469Message m{};
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0469(n, p, &m), 0);
+        EXPECT_EQ(m.spare_number, 1);
+    }
+    {
+        RequestC0401 calendar;
+        CalendarRow row;
+        row.item_status = "01";
+        row.bor_status = "##";
+        row.loan_mode = 'D';
+        row.loan_days = 14;
+        row.loan_due_date = 20240315;
+        row.hour_mode = 'H';
+        row.due_hour = 1800;
+        calendar.Rows().push_back(row);
+        calendar.Put(out, "L-PAT", "ZB", 20240301);
+        std::string line = "01##D0000001420240315H00001800 " + Zeros(8) + Zeros(8) + " " +
+                           Zeros(4) + Zeros(4) + Blanks(5);
+        ASSERT_EQ(line.size(), 61u);
+        EXPECT_EQ(sent.back(), Record(Header("C0401", "PUT") + "0000" + Pad("ZB", 5) +
+                                          "20240301" + "0001" + line,
+                                      32776));
+        static C0401Message m{};
+        IFC_IniC0401(&m);
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0401(n, p, &m), 0);
+        ASSERT_EQ(m.no_lines, 1);
+        EXPECT_STREQ(m.lines[0].loan_due_date, "20240315");
+        EXPECT_STREQ(m.lines[0].loan_due_hour, "1800");
+        MEM_Free(m.lines);
+        m.lines = nullptr;
+    }
+    {
+        RequestC0411 letter;
+        letter.Send(out, "L-PAT", "00000000004!", "CARD", print);
+        EXPECT_EQ(sent.back(), Record(Header("C0411", "") + "07" + Blanks(100) + printers +
+                                          "000000000004" + Pad("CARD", 10),
+                                      2479));
+    }
+    {
+        RequestC0443 receipt;
+        receipt.Clear();
+        receipt.Add("4!", 4, 2);
+        receipt.Add("00000000005!", 6, 1);
+        receipt.Send(out, "L-PAT", print);
+        std::string fields = Header("C0443", "") + "07" + Blanks(100) + printers + "0002" +
+                             "000000004" "000002" "000000000004" +
+                             "000000006" "000001" "000000000005";
+        EXPECT_EQ(sent.back(), Record(fields, 7861));
+        C0443Message m{};
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0443(n, p, &m), 0);
+        EXPECT_EQ(m.no_loans, 2);
+        EXPECT_EQ(m.ben_idn[0], 4);
+        EXPECT_EQ(m.ben_idn[1], 5);
+        EXPECT_EQ(m.doc_number[1], 6);
+    }
+    {
+        RequestC0444 receipt;
+        receipt.Clear();
+        receipt.AddLine("4!", "PROXY-1", 4, 2, 20240301, 930, 20240315, 2400);
+        receipt.Send(out, "L-PAT", print);
+        std::string fields = Header("C0444", "") + "07" + Blanks(100) + printers + "0001" +
+                             "000000004" "000002" "000000000004" "20240315" "2400" "20240301"
+                             "0930" + Pad("PROXY-1", 12);
+        EXPECT_EQ(sent.back(), Record(fields, 15061));
+        C0444Message m{};
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0444(n, p, &m), 0);
+        EXPECT_EQ(m.no_returns, 1);
+        EXPECT_STREQ(m.returned_date[0], "20240301");
+        EXPECT_STREQ(m.due_hour[0], "2400");
+    }
+    {
+        RequestC0449 ticket;
+        ticket.Transfer(out, "L-PAT", 4, 2, "ZW", print);
+        EXPECT_EQ(sent.back(), Record(Header("C0449", "TRANS") + "07" + Blanks(100) + printers +
+                                          "000000004" "000002" + Pad("ZW", 5),
+                                      2477));
+        // Print resets the record: the sublibrary of the transfer does not go again.
+        ticket.Print(out, "L-PAT", 4, 2, print);
+        EXPECT_EQ(sent.back(), Record(Header("C0449", "PRINT") + "07" + Blanks(100) + printers +
+                                          "000000004" "000002" + Blanks(5),
+                                      2477));
+        C0449Message m{};
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0449(n, p, &m), 0);
+        EXPECT_STREQ(m.transfer_sublib, "");
+        EXPECT_EQ(m.item_sequence, 2);
+    }
+    {
+        RequestC0450 bill;
+        bill.SetReplacementSum(12.5);
+        bill.Put(out, "L-PAT", 4, 2, print);
+        EXPECT_EQ(sent.back(), Record(Header("C0450", "PUT") + "07" + Blanks(100) + printers +
+                                          "000000004" "000002" "00000000001250",
+                                      2486));
+        C0450Message m{};
+        std::string golden = sent.back();
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0450(n, p, &m), 0);
+        EXPECT_DOUBLE_EQ(m.replacement_sum, 12.5);
+        EXPECT_STREQ(m.printer_names, printers.c_str());
+    }
+}
+
+TEST_F(CirculationRecords, MergedOverrideLists) {
+    auto list = [](const std::vector<std::string> &codes) {
+        std::string t = Digits(static_cast<long>(codes.size()), 2);
+        for (const std::string &c : codes)
+            t += c;
+        return OverrideList::FromText(t + Zeros(162 - t.size()));
+    };
+    std::vector<std::string> forty;
+    for (int i = 1; i <= 40; ++i)
+        forty.push_back(Digits(i, 4));
+    struct Case {
+        const char *what;
+        std::vector<std::string> own, given, want;
+    } cases[] = {
+        {"a code present adds nothing for it", {"0202"}, {"0101", "0202"}, {"0202", "0101"}},
+        {"into an empty list", {}, {"0101"}, {"0101"}},
+        {"unused codes and repeats are dropped", {"0101"}, {"0000", "0303", "0303"}, {"0101", "0303"}},
+        {"into 40 codes nothing is added", forty, {"9999"}, forty},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RequestC0441 loan;
+        loan.MergeOverrides(list(c.own));
+        loan.MergeOverrides(list(c.given));
+        EXPECT_EQ(loan.Overrides().Text(), list(c.want).Text());
+        EXPECT_EQ(loan.OverrideCount(), static_cast<int32_t>(c.want.size()));
+        EXPECT_EQ(loan.Overrides().Text().size(), 162u);
+    }
+    // A count that is not two digits reads as none; one above 40 as 40.
+    EXPECT_EQ(OverrideList::FromText("X1" + Zeros(160)).Count(), 0);
+    EXPECT_EQ(OverrideList::FromText("99" + Zeros(160)).Count(), 40);
+    RequestC0441 loan;
+    loan.MergeOverrides(list({"0101"}));
+    loan.ClearOverrides();
+    EXPECT_EQ(loan.Overrides().Text(), Zeros(162));
+    EXPECT_EQ(loan.OverrideCount(), 0);
+}
+
+TEST_F(CirculationRecords, SplitListsEndWithinTheFieldAndTheReceivedLength) {
+    std::string three = Entry("one") + Entry("two") + Entry("three");
+    struct Case {
+        const char *what;
+        std::string text;
+        int32_t width, received, count;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"count 0 is empty", three, 100, 100, 0, {}},
+        {"three entries", three, 100, 100, 3, {"one", "two", "three"}},
+        {"a count above the entries", three, 100, 100, 9, {"one", "two", "three"}},
+        {"the field ends the list", three, 14, 100, 3, {"one", "two"}},
+        {"the received length ends the list", three, 100, 20, 3, {"one", "two"}},
+        {"a length that is not digits", Entry("one") + "00x9abc", 100, 100, 3, {"one"}},
+        {"a length below 4", Entry("one") + "0003" + Entry("two"), 100, 100, 3, {"one"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string wire = "HEAD" + c.text + Blanks(100);
+        EXPECT_EQ(SplitEntries(wire.data(), 4, c.width, 4 + c.received, c.count, 50), c.want);
+    }
+    EXPECT_EQ(SplitEntries(three.data(), 0, 100, 100, 3, 2).size(), 2u) << "the room";
+}
+
+TEST_F(CirculationRecords, BorrowerIdsOfEveryFormReachTheSameNumber) {
+    struct Case {
+        const char *id;
+        int32_t number;
+    } cases[] = {{"4!", 4},       {"00000000004!", 4}, {"000000000004", 4}, {" 4! ", 4},
+                 {"", 0},         {"4X!", 0},          {"!", 0},           {"1234567890123", 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(BorrowerNumber(c.id), c.number) << c.id;
+}
+
+// A C0441 reply written by the serving side's codec: flag lines, warning lines, result 20.
+std::string loanReply(int error, const char *flag, const std::vector<std::string> &warnings) {
+    static C0441Message m{};
+    IFC_IniC0441(&m); // names the flag lines for the writer
+    serverHeader(m.header, "C0441", error);
+    if (flag != nullptr) {
+        for (auto &line : m.flag_line)
+            if (std::strcmp(line.flag_name, flag) == 0) {
+                std::strcpy(line.flag_val, "Y");
+                std::strcpy(line.flag_text, "raised");
+            }
+    }
+    std::strcpy(m.over_permission, "Y");
+    m.doc_number = 4;
+    m.item_sequence = 2;
+    std::string lines;
+    for (const std::string &w : warnings)
+        lines += Entry(w);
+    m.no_error_lines = static_cast<int32_t>(warnings.size());
+    MEM_DataMoveX(&m.error_lines, static_cast<uint32_t>(lines.size()), 1024, lines.data());
+    std::string loan = Entry("lent");
+    m.no_loan_lines = 1;
+    MEM_DataMoveX(&m.loan_lines, static_cast<uint32_t>(loan.size()), 1024, loan.data());
+    return Written(m, IFC_PutC0441);
+}
+
+TEST_F(CirculationRecords, KeptValuesComeFromRepliesOfZeroOrTwentyOnly) {
+    RequestC0441 &loan = *RequestC0441::Instance();
+    RequestResult out;
+    answers.push_back({1, loanReply(20, nullptr, {"Caption", "Item is on hold"})});
+    loan.Send(out, "L-PAT", "4!", "LN-2", false);
+    ASSERT_EQ(out.error_code, 20);
+    EXPECT_TRUE(loan.OverPermission());
+    EXPECT_EQ(loan.ErrorLines(), (std::vector<std::string>{"Caption", "Item is on hold"}));
+    EXPECT_EQ(loan.DocNumber(), 4);
+
+    // A transport failure (the library unknown, the framework busy) keeps them.
+    for (int status : {kCallNoLibrary, kCallBusy}) {
+        SCOPED_TRACE(status);
+        answers.push_back({status, ""});
+        loan.Send(out, "L-XYZ", "5!", "OTHER", true);
+        EXPECT_EQ(out.error_code, status);
+        EXPECT_NE(out.error_code, 0) << "a refused call is never a success";
+        EXPECT_EQ(loan.Barcode(), "LN-2");
+        EXPECT_EQ(loan.ErrorLines().size(), 2u);
+        EXPECT_TRUE(loan.OverPermission());
+    }
+    // The resend lends; the flag is tested by name.
+    answers.push_back({1, loanReply(0, "ON-LOAN", {})});
+    loan.Send(out, "L-PAT", "4!", "LN-2", true);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_TRUE(loan.ErrorLines().empty());
+    EXPECT_EQ(loan.LoanLines(), std::vector<std::string>{"lent"});
+    std::string text = "x", code = "x";
+    EXPECT_TRUE(loan.HasFlag("ON-LOAN", &text, &code));
+    EXPECT_EQ(text, "raised");
+    EXPECT_FALSE(loan.HasFlag("LOAN-ENABLED", nullptr, nullptr));
+    EXPECT_FALSE(loan.HasFlag("NO-SUCH-FLAG", &text, &code));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(code, "");
+}
+
+TEST_F(CirculationRecords, RenewalValuesBeforeAnyReplyAndAfterAFailure) {
+    RequestC0445 &renew = *RequestC0445::Instance();
+    RequestC0440 &dialogue = *RequestC0440::Instance();
+    EXPECT_EQ(renew.DueHour(), 2400);
+    EXPECT_EQ(renew.DueDate(), 0);
+    EXPECT_EQ(dialogue.NewHour(), 2400);
+    EXPECT_TRUE(renew.DataLines().empty());
+    RequestResult out;
+    answers.push_back({kCallNoLibrary, ""});
+    renew.Get(out, "L-XYZ", 4, 2);
+    EXPECT_EQ(out.error_code, kCallNoLibrary);
+    EXPECT_EQ(renew.DueHour(), 2400);
+    EXPECT_EQ(renew.DocNumber(), 0);
+}
+
+TEST_F(CirculationRecords, FastLoanConfirmedNumbersFollowThePatron) {
+    RequestC0453 &fast = *RequestC0453::Instance();
+    RequestResult out;
+    RequestPrintParams print;
+    auto confirmedSent = [] { return sent.back().substr(2509, 2 + 8); };
+    // A reply with two confirmable entries, written by the serving side's codec.
+    static C0453Message m{};
+    IFC_IniC0453(&m);
+    serverHeader(m.header, "C0453");
+    std::strcpy(m.force, "Y");
+    std::string entries = Entry("0139YLThe item is on hold") + Entry("0000NLA blocked card");
+    m.no_error_lines = 2;
+    MEM_DataMoveX(&m.error_lines, static_cast<uint32_t>(entries.size()), 1024, entries.data());
+    std::string reply = Written(m, IFC_PutC0453);
+
+    answers.push_back({1, reply});
+    fast.Loan(out, "L-PAT", "P-ONE", "LN-4", "N", print);
+    ASSERT_EQ(out.error_code, 0);
+    ASSERT_EQ(fast.Entries().size(), 2u);
+    EXPECT_EQ(fast.Entries()[0].number, 139);
+    EXPECT_TRUE(fast.Entries()[0].confirmable);
+    EXPECT_EQ(fast.Entries()[0].kind, 'L');
+    EXPECT_EQ(fast.Entries()[0].text, "The item is on hold");
+    EXPECT_FALSE(fast.Entries()[1].confirmable);
+    EXPECT_TRUE(fast.OverrideAllowed());
+    for (const auto &e : fast.Entries())
+        fast.AddOverride(e.number);
+
+    // The same patron: the numbers go again.
+    fast.Loan(out, "L-PAT", "P-ONE", "LN-4", "Y", print);
+    EXPECT_EQ(confirmedSent(), "02" "0139" "0000");
+    // Another patron: they are cleared first.
+    fast.Loan(out, "L-PAT", "P-TWO", "LN-4", "Y", print);
+    EXPECT_EQ(confirmedSent(), "00" + Blanks(8));
+    EXPECT_TRUE(fast.ConfirmedNumbers().empty());
+}
+
+TEST_F(CirculationRecords, ReceiptEntriesStopAtTwoHundred) {
+    RequestC0443 &loans = *RequestC0443::Instance();
+    RequestC0444 &returns = *RequestC0444::Instance();
+    loans.Clear();
+    returns.Clear();
+    for (int i = 1; i <= 200; ++i) {
+        EXPECT_EQ(loans.Add("4!", i, 1), i);
+        EXPECT_EQ(returns.Add("4!", "", i, 1, 0, 0, 0, 0), i);
+    }
+    EXPECT_EQ(loans.Add("4!", 201, 1), 1);
+    EXPECT_EQ(returns.Add("4!", "", 201, 1, 0, 0, 0, 0), 1);
+    EXPECT_EQ(loans.Count(), 200);
+    RequestResult out;
+    loans.Send(out, "L-PAT", RequestPrintParams());
+    EXPECT_EQ(sent.back().substr(2457, 4), "0200");
+    EXPECT_EQ(sent.back().substr(2461 + 199 * 27, 9), "000000200");
+}
+
+TEST_F(CirculationRecords, LostBillSumTravelsInHundredths) {
+    RequestC0450 &bill = *RequestC0450::Instance();
+    static C0450Message m{};
+    serverHeader(m.header, "C0450");
+    m.doc_number = 4;
+    m.item_sequence = 2;
+    m.replacement_sum = 12.5;
+    answers.push_back({1, Written(m, IFC_PutC0450)});
+    RequestResult out;
+    bill.Get(out, "L-PAT", 4, 2);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_DOUBLE_EQ(bill.ReplacementSum(), 12.5);
+    bill.Put(out, "L-PAT", 4, 2, RequestPrintParams());
+    EXPECT_EQ(sent.back().substr(2255 + 217, 14), "00000000001250");
+    // A refused GET leaves the kept sum 0: a following PUT books nothing.
+    answers.push_back({1, Header("C0450", "GET", "L-PAT", 12, 1234, "no item")});
+    bill.Get(out, "L-PAT", 4, 3);
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_DOUBLE_EQ(bill.ReplacementSum(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// GET and CHECK reset the record; AUTO, FORCE-AUTO, PUT and EXTEND send it as the last call
+// left it, with their own fields set anew.
+TEST_F(CirculationRecords, RenewalOperationsResetOrSendTheRecordAsLeft) {
+    RequestC0445 &renew = *RequestC0445::Instance();
+    RequestResult out;
+    auto field = [](size_t offset, size_t width) { return sent.back().substr(offset, width); };
+    renew.Check(out, "L-PAT", "00000000004!");
+    EXPECT_EQ(field(10, 10), Pad("CHECK", 10));
+    EXPECT_EQ(field(2255 + 19, 12), "000000000004");
+    // The caller's running list: its first two codes go.
+    OverrideList running = OverrideList::FromText("03" "0101" "0202" "0303");
+    renew.Auto(out, "L-PAT", 4, 2, 20240320, 1800, 3, running, 2);
+    EXPECT_EQ(field(10, 10), Pad("AUTO", 10));
+    EXPECT_EQ(field(2255, 9 + 6 + 4 + 12 + 8 + 4),
+              "000000004" "000002" "0003" "000000000004" "20240320" "1800");
+    EXPECT_EQ(field(2255 + 43, 1 + 162), " " "02" "0101" "0202" + Zeros(152));
+    renew.ForceAutoByKey(out, "L-PAT", "000000007000005", 0, 0, 4);
+    EXPECT_EQ(field(10, 10), Pad("FORCE-AUTO", 10));
+    EXPECT_EQ(field(2255, 9 + 6 + 4 + 12), "000000007" "000005" "0004" "000000000004");
+    renew.Extend(out, "L-PAT", 7, 5, 20240430, 1800, true);
+    EXPECT_EQ(field(2255 + 43, 1), "Y");
+    EXPECT_EQ(field(2255 + 31, 12), "2024043018" "00");
+    // A key that is not 15 digits names no loan.
+    renew.AutoByKey(out, "L-PAT", "00000000700000X", 0, 0, 1);
+    EXPECT_EQ(field(2255, 15), Zeros(15));
+    renew.Get(out, "L-PAT", 4, 2);
+    EXPECT_EQ(field(2255 + 19, 12), Zeros(12)) << "GET resets the record";
+}
+
+} // namespace
