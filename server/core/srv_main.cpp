@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -195,6 +196,23 @@ int SRV_Main() {
         return 1;
     }
     SYS_INI(nullptr);
+    // A pool a crash left marked in use is repaired before the first request; one that cannot
+    // be keeps Server from serving at all, its line saying what to do.
+    std::string recovery;
+    int recovered = SYS_RecoverPools(&recovery);
+    for (size_t at = 0; at < recovery.size();) {
+        size_t end = recovery.find('\n', at);
+        SVC_Printf(recovered != 0 && end + 1 >= recovery.size() ? SVC_ERROR : SVC_NOTICE,
+                   "%s %s\n", DAT_Sysdate(nullptr), recovery.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+    if (recovered != 0) {
+        SVC_Printf(SVC_ERROR, "%s Server not started: a pool cannot be recovered\n",
+                   DAT_Sysdate(nullptr));
+        SVC_Flush();
+        SRV_Shutdown();
+        return 1;
+    }
 
     SRV_Loop();
 
