@@ -447,13 +447,29 @@ struct Handling {
     std::string refused; // why the message was not applied; empty when it was
 };
 
-// The check messages of a replication into the job protocol: one error.
+// The texts of the check messages being reported, without their "TAG: tag[.occurrence] ".
+std::string checkTexts;
+
+void protocolCheck(const char *line, int number) {
+    BAT_MsgProt(line, number);
+    const char *text = std::strchr(line, ' ');
+    text = text != nullptr ? std::strchr(text + 1, ' ') : nullptr;
+    text = text != nullptr ? text + 1 : line;
+    if (!checkTexts.empty()) checkTexts += "; ";
+    checkTexts += text;
+}
+
+// The check messages of a replication into the job protocol: one error. The message is
+// refused with the checks' own texts.
 bool reportChecks(Handling &h, DataBuffer *errors) {
     if (errors->data == nullptr || errors->length == 0) return false;
     BAT_MsgProt(BAT_Format("Record ID: %s", h.msg.vemba_idn).c_str(), 0);
-    BAT_UpdateError(errors, BAT_MsgProt);
+    checkTexts.clear();
+    BAT_UpdateError(errors, protocolCheck);
     ++counts.errors;
-    h.refused = BAT_Format("Record ID: %s not stored for its check messages", h.msg.vemba_idn);
+    h.refused = !checkTexts.empty()
+                    ? checkTexts
+                    : BAT_Format("Record ID: %s not stored for its check messages", h.msg.vemba_idn);
     return true;
 }
 
