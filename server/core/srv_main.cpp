@@ -13,6 +13,7 @@
 #include "server/core/log.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_jobline.h"
+#include "server/core/srv_settings.h"
 #include "server/records/result_sets.h"
 #include "server/frame/svc.h"
 #include "server/dictionary/job.h"
@@ -163,6 +164,7 @@ int SRV_Main() {
         SVC_MsgOut("Error reading configuration\n", SVC_ERROR);
         return 1;
     }
+    SRV_BoundTraffic();
     int mode = PAR_GetInt(PAR_MAINSET, COMM, "Encryption");
     SRV.configured_mode = mode >= 0 && mode <= 2 ? mode : 0;
     SRV.mode = SRV.configured_mode;
