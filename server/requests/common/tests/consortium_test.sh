@@ -84,6 +84,10 @@ for n in range(read + 1, written + 1):
 EOF
 }
 count() { grep -o -- "$2" <<< "$1" | wc -l; }
+listening() { # port: waits until a Server takes connections there (a minute at most)
+  for _ in $(seq 1 600); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done
+  fail "nothing listens on port $1"
+}
 
 # The README's walk: each pid file holds its Server's process id, each web catalogue answers
 # on its own port, the ready lines are whole, a member's [Consort] Port stays the union's, and
@@ -180,7 +184,7 @@ code=$(batch $memberA 'BALANCE POOL=L')
 [ "$(queued "$work/member-a/run/balance.exm" | wc -l)" = 2 ] || fail "a message was lost"
 (cd "$work/union/run" && exec "$server" > "$work/union-again.log" 2>&1) &
 union_again=$!
-for _ in $(seq 1 100); do (exec 3<>"/dev/tcp/127.0.0.1/$union") 2>/dev/null && break; sleep 0.1; done
+listening $union
 [ "$(batch $memberA 'BALANCE POOL=L')" = 0 ] || fail "BALANCE after the union came back"
 [ "$(queued "$work/member-a/run/balance.exm" | wc -l)" = 0 ] || fail "the message is still queued"
 
@@ -274,7 +278,7 @@ code=$(batch $memberA 'UPLOAD')
 [ "$(queued "$work/member-a/run/upload.exm" | grep -c "5A-ITM")" = 1 ] || fail "UPLOAD lost the message"
 (cd "$work/union/run" && exec "$server" > "$work/union-crash.log" 2>&1) &
 union_again=$!
-for _ in $(seq 1 100); do (exec 3<>"/dev/tcp/127.0.0.1/$union") 2>/dev/null && break; sleep 0.1; done
+listening $union
 got=$(call $union C0202 doc_number=3)
 [ "$(field error_code <<< "$got")" = 0 ] || fail "the union's first request after the crash: $got"
 title=$(python3 "$(dirname "$0")/consortium_flat.py" "$(field record <<< "$got")" 245 |
@@ -302,7 +306,7 @@ holder=$!
 for _ in $(seq 1 100); do grep -q held "$work/holder.out" && break; sleep 0.05; done
 (cd "$work/union/run" && exec "$server" > "$work/union-held.log" 2>&1) &
 union_again=$!
-for _ in $(seq 1 100); do (exec 3<>"/dev/tcp/127.0.0.1/$union") 2>/dev/null && break; sleep 0.1; done
+listening $union
 refused_upload=$(queued "$work/member-a/run/refused_upload.exm" | wc -l)
 code=$(batch $memberA 'UPLOAD')
 [ "$code" = 32 ] || fail "UPLOAD while the union's pool is held answered $code"
@@ -313,6 +317,18 @@ echo > "$work/holder.in"
 wait "$holder" 2>/dev/null
 [ "$(batch $memberA 'UPLOAD')" = 0 ] || fail "UPLOAD once the union's pool is free"
 [ "$(queued "$work/member-a/run/upload.exm" | wc -l)" = 0 ] || fail "the message is still queued"
+
+# A pool whose repair failed before cannot be served: Server does not start, and says what to
+# do.
+kill "$union_again"
+wait "$union_again" 2>/dev/null
+union_again=
+printf 'E' | dd of="$work/union/run/lib" bs=1 seek=21 conv=notrunc status=none
+(cd "$work/union/run" && exec "$server" > "$work/union-faulty.log" 2>&1)
+code=$?
+[ "$code" = 1 ] || fail "Server on a pool it cannot recover ended with $code"
+grep -q "cannot be recovered (Mess=210): restore its last save and replay its journal" \
+  "$work/union-faulty.log" || fail "Server does not say what to do: $(cat "$work/union-faulty.log")"
 
 if [ $failures -gt 0 ]; then
   echo "$failures failures; logs:"
