@@ -60,6 +60,7 @@ constexpr int MSG_PASSED = 197;
 constexpr int MSG_RESENT = 198;
 constexpr int REFUSED_LEN = 180;
 constexpr int NOT_FOUND = 457; // the partner's record is not (or no longer) there
+constexpr int POOL_IN_USE = 211; // the partner's pool is held by another program
 
 FILE *protocols[2] = {nullptr, nullptr}; // 0 balance side, 1 upload side
 
@@ -98,6 +99,15 @@ int callPartner(Message *request, Message *reply, Put put, Get get) {
     if (std::strncmp(reply->header.service, request->header.service, sizeof reply->header.service) != 0) {
         errno = 0; // no system error to name
         return CLT_Error("REPLY INVALID");
+    }
+    // A partner whose pool is held (it is starting, recovering, or another program has the
+    // pool) cannot take the request now: no refusal of the message, which stays queued.
+    if (reply->header.error_control_id == POOL_IN_USE) {
+        BAT_MsgProt(BAT_Format("%s ERROR %d [%s]: the partner is not reachable now",
+                               request->header.library, POOL_IN_USE, reply->header.error_text)
+                        .c_str(),
+                    0);
+        return CLT_TRANSPORT;
     }
     return 0;
 }
@@ -437,13 +447,29 @@ struct Handling {
     std::string refused; // why the message was not applied; empty when it was
 };
 
-// The check messages of a replication into the job protocol: one error.
+// The texts of the check messages being reported, without their "TAG: tag[.occurrence] ".
+std::string checkTexts;
+
+void protocolCheck(const char *line, int number) {
+    BAT_MsgProt(line, number);
+    const char *text = std::strchr(line, ' ');
+    text = text != nullptr ? std::strchr(text + 1, ' ') : nullptr;
+    text = text != nullptr ? text + 1 : line;
+    if (!checkTexts.empty()) checkTexts += "; ";
+    checkTexts += text;
+}
+
+// The check messages of a replication into the job protocol: one error. The message is
+// refused with the checks' own texts.
 bool reportChecks(Handling &h, DataBuffer *errors) {
     if (errors->data == nullptr || errors->length == 0) return false;
     BAT_MsgProt(BAT_Format("Record ID: %s", h.msg.vemba_idn).c_str(), 0);
-    BAT_UpdateError(errors, BAT_MsgProt);
+    checkTexts.clear();
+    BAT_UpdateError(errors, protocolCheck);
     ++counts.errors;
-    h.refused = BAT_Format("Record ID: %s not stored for its check messages", h.msg.vemba_idn);
+    h.refused = !checkTexts.empty()
+                    ? checkTexts
+                    : BAT_Format("Record ID: %s not stored for its check messages", h.msg.vemba_idn);
     return true;
 }
 

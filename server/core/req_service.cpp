@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "server/core/req.h"
+#include "server/core/srv_settings.h"
 #include "server/core/req_throttle.h"
 #include "server/core/srv.h"
 #include "server/core/srv_internal.h"
@@ -490,7 +491,8 @@ int REQU_Service(int32_t &length, char *record) {
     int32_t written = 0;
     char *out = record;
     IFC_PutHdr(written, out, &header);
-    IFC_DispHdr(&header);
+    if (SRV_RequestSettings().trace_requests)
+        IFC_DispHdrTo(&header, [](const char *text, size_t n) { SVC_Write(text, n, SVC_TRAFFIC); });
     length = written;
     return 0;
 }

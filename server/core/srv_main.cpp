@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "server/core/log.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_jobline.h"
+#include "server/core/srv_settings.h"
 #include "server/records/result_sets.h"
 #include "server/frame/svc.h"
 #include "server/dictionary/job.h"
@@ -162,6 +164,7 @@ int SRV_Main() {
         SVC_MsgOut("Error reading configuration\n", SVC_ERROR);
         return 1;
     }
+    SRV_BoundTraffic();
     int mode = PAR_GetInt(PAR_MAINSET, COMM, "Encryption");
     SRV.configured_mode = mode >= 0 && mode <= 2 ? mode : 0;
     SRV.mode = SRV.configured_mode;
@@ -195,6 +198,23 @@ int SRV_Main() {
         return 1;
     }
     SYS_INI(nullptr);
+    // A pool a crash left marked in use is repaired before the first request; one that cannot
+    // be keeps Server from serving at all, its line saying what to do.
+    std::string recovery;
+    int recovered = SYS_RecoverPools(&recovery);
+    for (size_t at = 0; at < recovery.size();) {
+        size_t end = recovery.find('\n', at);
+        SVC_Printf(recovered != 0 && end + 1 >= recovery.size() ? SVC_ERROR : SVC_NOTICE,
+                   "%s %s\n", DAT_Sysdate(nullptr), recovery.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+    if (recovered != 0) {
+        SVC_Printf(SVC_ERROR, "%s Server not started: a pool cannot be recovered\n",
+                   DAT_Sysdate(nullptr));
+        SVC_Flush();
+        SRV_Shutdown();
+        return 1;
+    }
 
     SRV_Loop();
 

@@ -60,6 +60,7 @@ char *put(char *p, long value) {
 // lines of every request.
 void trafficLine(bool wrote, int slotNumber, int32_t length, int32_t expanded, uint32_t total,
                  uint32_t totalExpanded) {
+    if (!SRV_RequestSettings().trace_requests) return;
     char text[200]; // at most 31 + 26 + 5 * 11 + 21 characters
     const char *date = dateText();
     std::memcpy(text, date, dateLength);

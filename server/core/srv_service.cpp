@@ -180,7 +180,7 @@ int32_t *SRV_Server(int32_t *length, char *payload) {
         const char *found = SRV_FindInfo(header.service); // at most INFO_LINE_MAX characters
         std::memcpy(description, found, std::strlen(found) + 1);
     }
-    if (!again) {
+    if (!again && SRV_RequestSettings().trace_requests) {
         // The trace of the request, put together as one piece.
         SvcLine trace;
         trace.add("\n\nSERVICE    : ").add(header.service);

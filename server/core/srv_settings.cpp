@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "server/core/log.h"
+#include "server/frame/svc.h"
 #include "server/foundation/par.h"
 
 namespace {
@@ -44,6 +45,8 @@ const RequestSettings &SRV_RequestSettings() {
     s.log_bodies = bodies == 'Y' || bodies == 'y';
     s.log_max_size = maxSize(PAR_GetString(PAR_MAINSET, "RequestLog", "MaxSize"));
     s.log_keep = keepCount(PAR_GetString(PAR_MAINSET, "RequestLog", "Keep"));
+    char trace = PAR_GetChar(PAR_MAINSET, "Trace", "Requests");
+    s.trace_requests = trace == 'Y' || trace == 'y';
     s.info = PAR_GetString(PAR_MAINSET, "Communication", "Info");
     int n = 0;
     while (const char *v = PAR_GetNext(PAR_MAINSET, "Communication", "VersionId", &n))
@@ -52,4 +55,13 @@ const RequestSettings &SRV_RequestSettings() {
     readAt = now;
     everRead = true;
     return settings;
+}
+
+void SRV_BoundTraffic() {
+    const char *file = PAR_GetString(PAR_MAINSET, "Trace", "File");
+    const char *size = PAR_GetString(PAR_MAINSET, "Trace", "MaxSize");
+    int64_t max = std::strtoll(size, nullptr, 10) > 0 ? maxSize(size)
+                  : file[0] != 0                      ? SRV_TRACE_MAX_FILE
+                                                      : SRV_TRACE_MAX_STDOUT;
+    SVC_SetTraffic(file, max, keepCount(PAR_GetString(PAR_MAINSET, "Trace", "Keep")));
 }

@@ -219,6 +219,8 @@ inline void IFC_OldClientGetHdr(int32_t &n, char *&c, MessageHeader *h) {
 /// Trace print to standard output: an empty line, then one line per field; the password is
 /// always shown as ten asterisks.
 void IFC_DispHdr(const MessageHeader *header);
+/// The same trace print handed to out in one piece.
+void IFC_DispHdrTo(const MessageHeader *header, void (*out)(const char *text, size_t length));
 /// Console entry for trying requests by hand: clears the header, then prompts for and reads
 /// one word per identity field (cut to its width); service and library are upper-cased. The
 /// streams default to standard input and output.

@@ -143,6 +143,10 @@ void IFC_OldClientGetHdr(int32_t &unread, const char *&cursor, MessageHeader *h)
 }
 
 void IFC_DispHdr(const MessageHeader *h) {
+    IFC_DispHdrTo(h, [](const char *text, size_t length) { std::fwrite(text, 1, length, stdout); });
+}
+
+void IFC_DispHdrTo(const MessageHeader *h, void (*out)(const char *text, size_t length)) {
     // Built by hand and written with one call: it runs for every header-only reply. A value
     // is taken up to the end of its field at most, so the text stays within its room; the
     // labels' lengths are known where the text is put together.
@@ -182,7 +186,7 @@ void IFC_DispHdr(const MessageHeader *h) {
     value(h->error_text, sizeof h->error_text);
     label("message_text .......");
     value(h->message_text, sizeof h->message_text);
-    std::fwrite(text, 1, static_cast<size_t>(p - text), stdout);
+    out(text, static_cast<size_t>(p - text));
 }
 
 void IFC_TestHdr(MessageHeader *h, FILE *in, FILE *out) {

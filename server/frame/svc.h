@@ -17,6 +17,15 @@ constexpr int SVC_LINE_SIZE = 1000;
 /// Writes a ready-made line to standard error for level 1, else to standard output, and
 /// flushes the stream at once (standard output: at the next SVC_Flush while deferred).
 void SVC_MsgOut(const char *text, int level);
+/// SVC_MsgOut of length bytes of text (no terminating zero needed).
+void SVC_Write(const char *text, size_t length, int level);
+/// Bounds the traffic lines (level 2), which a program writes for its connections and
+/// requests: with path empty they go to standard output until maxSize bytes of them were
+/// written there, then one line says so and the rest are dropped; else they go to the file
+/// path (made 0600), moved aside to path.1 (older copies renumbered, those beyond keep
+/// removed) before a line would take it past maxSize. Without a call, or after one with a
+/// negative maxSize, they go to standard output without a bound.
+void SVC_SetTraffic(const char *path, int64_t maxSize, int keep);
 /// With on set, lines to standard output wait in the stream's buffer until SVC_Flush, so the
 /// loop writes the lines of a pass with one call; 0 flushes and goes back to a flush per line.
 void SVC_Defer(int on);

@@ -7,17 +7,106 @@
 
 #include "server/frame/svc.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
 namespace {
 char line[SVC_LINE_SIZE];
 bool deferred = false;
 bool waiting = false;      // lines of standard output not yet written
 int64_t lastWrite = -1;    // milliseconds of SVC_FlushDue's last write
-} // namespace
 
-namespace {
+// Where the traffic lines go once SVC_SetTraffic was called.
+struct Traffic {
+    bool bounded = false; // false: standard output without a bound
+    std::string path;     // empty: standard output
+    int64_t maxSize = 0;
+    int keep = 0;
+    int fd = -1;
+    int64_t written = 0;  // bytes in the file, or on standard output so far
+    bool stopped = false; // standard output: the bound was reached
+} traffic;
+
+void closeTraffic() {
+    if (traffic.fd >= 0) ::close(traffic.fd);
+    traffic.fd = -1;
+    traffic.written = 0;
+}
+
+bool openTraffic() {
+    if (traffic.fd >= 0) return true;
+    // Owner only: the lines name client addresses and files.
+    traffic.fd = ::open(traffic.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (traffic.fd < 0) return false;
+    struct stat st {};
+    traffic.written = fstat(traffic.fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    return true;
+}
+
+// The full file moved aside: path.k-1 to path.k down to path to path.1, the oldest beyond
+// keep removed; the next line opens a new file.
+void rotateTraffic() {
+    closeTraffic();
+    const std::string &path = traffic.path;
+    if (traffic.keep == 0) {
+        ::unlink(path.c_str());
+        return;
+    }
+    ::unlink((path + "." + std::to_string(traffic.keep)).c_str());
+    for (int k = traffic.keep - 1; k >= 1; --k)
+        ::rename((path + "." + std::to_string(k)).c_str(),
+                 (path + "." + std::to_string(k + 1)).c_str());
+    ::rename(path.c_str(), (path + ".1").c_str());
+}
+
+void writeStream(const char *text, size_t length, FILE *stream);
+
+// A traffic line under the bounds: into the file, moved aside before it would pass the
+// size, or onto standard output until the size is reached.
+void writeTraffic(const char *text, size_t length) {
+    const int64_t n = static_cast<int64_t>(length);
+    if (traffic.path.empty()) {
+        if (traffic.stopped) return;
+        if (traffic.written + n > traffic.maxSize) {
+            traffic.stopped = true;
+            static const char notice[] =
+                "Traffic lines end here: [Trace] MaxSize reached on standard output "
+                "([Trace] File keeps them in a file moved aside at that size)\n";
+            writeStream(notice, sizeof notice - 1, stdout);
+            return;
+        }
+        traffic.written += n;
+        writeStream(text, length, stdout);
+        return;
+    }
+    if (!openTraffic()) return;
+    if (traffic.written > 0 && traffic.written + n > traffic.maxSize) {
+        rotateTraffic();
+        if (!openTraffic()) return;
+    }
+    while (length > 0) {
+        ssize_t w = ::write(traffic.fd, text, length);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        text += w;
+        length -= static_cast<size_t>(w);
+        traffic.written += w;
+    }
+}
 
 void writeOut(const char *text, size_t length, int level) {
-    FILE *stream = level == SVC_ERROR ? stderr : stdout;
+    if (level == SVC_TRAFFIC && traffic.bounded) {
+        writeTraffic(text, length);
+        return;
+    }
+    writeStream(text, length, level == SVC_ERROR ? stderr : stdout);
+}
+
+void writeStream(const char *text, size_t length, FILE *stream) {
     std::fwrite(text, 1, length, stream);
     if (!deferred || stream != stdout)
         std::fflush(stream);
@@ -27,8 +116,21 @@ void writeOut(const char *text, size_t length, int level) {
 
 } // namespace
 
+void SVC_SetTraffic(const char *path, int64_t maxSize, int keep) {
+    closeTraffic();
+    traffic.bounded = maxSize >= 0;
+    traffic.path = path != nullptr ? path : "";
+    traffic.maxSize = maxSize > 0 ? maxSize : 0;
+    traffic.keep = keep < 0 ? 0 : keep;
+    traffic.stopped = false;
+}
+
 void SVC_MsgOut(const char *text, int level) {
     writeOut(text, std::strlen(text), level);
+}
+
+void SVC_Write(const char *text, size_t length, int level) {
+    writeOut(text, length, level);
 }
 
 void SVC_Defer(int on) {

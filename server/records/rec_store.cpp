@@ -264,6 +264,10 @@ int REC_Delete(DataDictPool *pool, DataDictFile *file, Record *rec) {
     Internal in(file, rec);
     Record *r = in.get();
     if (r == nullptr) return REC_E_COPY;
+    // The consortium message of a deletion is made before it, from the record as it still
+    // stands (in its internal form, which the trigger reads its fields from): once its
+    // entries and links are gone, an item's title is found no more.
+    const int cons = REC_HOOKS.consortium_trigger(file, r);
     rc = removeEntries(pool, file, r);
     if (rc < 0) {
         undoRemove(pool, file, r);
@@ -275,6 +279,8 @@ int REC_Delete(DataDictPool *pool, DataDictFile *file, Record *rec) {
         if (rc < 0) undoRemove(pool, file, r);
         return rc;
     }
-    // The triggers report a deletion that has happened.
-    return triggers(file, rec);
+    // The publishing trigger reports a deletion that has happened.
+    int oai = REC_HOOKS.publishing_trigger(file, rec, nullptr);
+    if (oai == IFS_E_NO_PUBLISHING) oai = 0;
+    return oai < 0 ? oai : cons;
 }

@@ -352,6 +352,59 @@ int SYS_GEN(const char *library, const char *language, uint16_t flags) {
     return DBM_SetSave(storage->name, !save.empty() ? save.c_str() : nullptr);
 }
 
+// ---- Recovery at start ----
+
+int SYS_RecoverPools(std::string *report) {
+    if (report != nullptr) report->clear();
+    auto say = [&](const std::string &line) {
+        if (report != nullptr) *report += line + "\n";
+        diagnostic(line.c_str());
+    };
+    for (const DataDictPool *pool = COMM.data_dict.pools; pool != nullptr; pool = pool->next) {
+        const StorageSettings &settings = storageSettings(pool->name);
+        if (settings.path.empty() || (settings.mode != 'U' && settings.mode != 'u')) continue;
+        const char *path = settings.path.c_str();
+        char open = 0, error = 0;
+        int rc = DBM_PoolMark(path, &open, &error);
+        if (rc == DBM_E_INUSE) {
+            say(std::string("pool ") + pool->name + " (" + path +
+                ") is held by another process: its requests are refused until it lets go");
+            continue;
+        }
+        if (rc < 0) continue; // not built yet, or unreadable: its first request reports it
+        if (open == 'O') {
+            // The last process that had it open for update ended without closing it: the
+            // repair of CHECK (counters, free chain, indexes, lost blocks, then the pool check).
+            say(std::string("pool ") + pool->name + " (" + path +
+                ") was left in use by a process that ended without closing it: repairing it as "
+                "CHECK does");
+            DBM_ConfigRingSlots(settings.index_slots, settings.data_slots);
+            rc = DBM_OpenPool(pool->name, path, 'C', ' ');
+            DBM_SetRingSlots(0, 0);
+            if (rc >= 0) rc = DBM_ClosePool(pool->name);
+            if (rc >= 0 && DBM_PoolMark(path, &open, &error) == DBM_OK && open != 'O' &&
+                error != 'E') {
+                say(std::string("pool ") + pool->name + " repaired and sound: served again");
+                continue;
+            }
+            if (rc >= 0) rc = DBM_E_FAULTY;
+        } else if (error == 'E') {
+            rc = DBM_E_FAULTY; // a repair failed before: no open for update
+        } else {
+            continue;
+        }
+        char line[400];
+        std::snprintf(line, sizeof line,
+                      "pool %s (%s) cannot be recovered (Mess=%03d): restore its last save and "
+                      "replay its journal in Console (RESTORE POOL=%c RECOVER=Y), check it "
+                      "(CHECK POOL=%c), then start Server again",
+                      pool->name, path, -rc, pool->name[0], pool->name[0]);
+        say(line);
+        return rc;
+    }
+    return 0;
+}
+
 // ---- Shutdown ----
 
 int SYS_END() {

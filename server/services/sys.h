@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Set-up flags of SYS_GEN (the request dispatch uses 0, 2, 3 and 7; export jobs 15).
 constexpr uint16_t SYS_FLAG_POOL = 1;     // look up the pool and file
@@ -66,6 +67,13 @@ int SYS_INI(const char *config = nullptr);
 int SYS_GEN(const char *library, const char *language, uint16_t flags);
 /// Shutdown; nothing when not initialised. 0.
 int SYS_END();
+/// At start, before the first request: every pool of the data dictionary opened for update
+/// whose in-use mark a process that ended without closing it left behind (a crash) is
+/// repaired as CHECK repairs it; what was found and done goes to the error log and, line by
+/// line, into report (may be null). 0 when every pool can be served; the error of the first
+/// pool that cannot be recovered (its repair failed, or an earlier one did), whose line names
+/// what to do.
+int SYS_RecoverPools(std::string *report);
 
 /// For a request that needs the service: tries it again when it is not up (only while
 /// initialised), then its state: 0 up, negative the message of its failure, 1 not tried.

@@ -278,6 +278,9 @@ const char *DEMO_FILES =
 // Tests whose many clients all come from the loopback address and never log in.
 const char *ONE_ADDRESS = "MaxPerAddress = 1000\nLoginTime = 600\n";
 
+// The trace lines of every request, which are off unless asked for.
+const char *TRACE_ON = "(Trace)\nRequests = Y\n";
+
 std::string baseConfig(const std::string &extra = "") {
     return std::string(DEMO_FILES) +
            "(Communication)\nPort = @PORT@\nListen = 127.0.0.1\nVersionId = 5.0\nVersionId = 5.1\n"
@@ -321,7 +324,8 @@ TEST(Server, ServesRequestsInEachEncryptionMode) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.settings);
         ServerProcess server;
-        server.start(baseConfig(row.settings));
+        // The mode is named in the traffic lines of the request trace.
+        server.start(baseConfig(std::string(row.settings) + TRACE_ON));
         int fd = connectFrom("127.0.0.1", server.port());
         ASSERT_GE(fd, 0);
         std::string payload = requestPayload("CAT");
@@ -583,7 +587,7 @@ TEST(Server, OneAddressHoldsAtMostItsSlots) {
 
 TEST(Server, TerminationSignalShutsDownAfterTheRequestsServed) {
     ServerProcess server;
-    server.start(baseConfig("Wait = 5\n"));
+    server.start(baseConfig("Wait = 5\n" + std::string(TRACE_ON)));
     int fd = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(fd, 0);
     std::string frame = frameOf("5.0", requestPayload("CAT"), 0);
@@ -603,11 +607,12 @@ TEST(Server, TerminationSignalShutsDownAfterTheRequestsServed) {
     close(fd);
 }
 
-// The lines every request writes on standard output: the traffic lines with their running
-// totals and, for a header-only reply, the display of its header, each in its fixed form.
+// The lines every request writes on standard output with the request trace on: the traffic
+// lines with their running totals and, for a header-only reply, the display of its header,
+// each in its fixed form.
 TEST(Server, TrafficLinesAndTheHeaderDisplayKeepTheirForm) {
     ServerProcess server;
-    server.start(baseConfig("Wait = 5\n"));
+    server.start(baseConfig("Wait = 5\n" + std::string(TRACE_ON)));
     int fd = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(fd, 0);
     std::string frame = frameOf("5.0", requestPayload("CAT"), 0);
@@ -648,6 +653,33 @@ TEST(Server, TrafficLinesAndTheHeaderDisplayKeepTheirForm) {
                                std::sregex_iterator());
     EXPECT_EQ(shown, 2) << out;
     EXPECT_EQ(out.find("secret"), std::string::npos); // never the password
+}
+
+// With the default settings what Server writes on standard output stays bounded however many
+// requests it serves: no trace of each request, and the connection lines stop at their bound
+// with one line that says so. 10^4 connections of 10 requests each.
+TEST(Server, StandardOutputStaysBoundedOverManyRequests) {
+    ServerProcess server;
+    server.start(baseConfig(ONE_ADDRESS));
+    const std::string frame = frameOf("5.0", requestPayload("CAT"), 0);
+    for (int c = 0; c < 10000; ++c) {
+        int fd = connectFrom("127.0.0.1", server.port());
+        ASSERT_GE(fd, 0);
+        for (int r = 0; r < 10; ++r) {
+            Reply reply;
+            ASSERT_TRUE(sendAll(fd, frame));
+            ASSERT_TRUE(readReply(fd, 0, reply)) << "connection " << c << ", request " << r;
+        }
+        close(fd);
+    }
+    kill(server.pid(), SIGTERM);
+    ASSERT_EQ(server.waitExit(30000), 0);
+    std::string out = server.out();
+    EXPECT_LT(out.size(), 1024u * 1024u);
+    EXPECT_EQ(out.find("SERVICE    :"), std::string::npos);
+    EXPECT_EQ(out.find("Bytes, Total"), std::string::npos);
+    EXPECT_NE(out.find("[Trace] MaxSize reached"), std::string::npos);
+    EXPECT_NE(out.find("Signal 15 received..."), std::string::npos); // notices still come
 }
 
 // SIGHUP after an outside rotation moved the request log away: the lines of the next request

@@ -48,13 +48,14 @@ public:
 };
 const auto *files = ::testing::AddGlobalTestEnvironment(new Files);
 
-// The configuration with the request log in dir and the given lines of section RequestLog.
+// The configuration with the request log in dir, the request trace on and the given lines of
+// section RequestLog.
 void configure(const std::string &requestLog, const std::string &logName) {
     LOG_Close();
     PAR_FreeCfg();
     std::ofstream(dir + "/etc/korvella.cfg")
         << "(Communication)\nLogfile = " << dir << "/" << logName << "\nInfo = " << dir
-        << "/services.txt\n(RequestLog)\n" << requestLog;
+        << "/services.txt\n(Trace)\nRequests = Y\n(RequestLog)\n" << requestLog;
     ASSERT_EQ(PAR_Config(nullptr), 0);
 }
 

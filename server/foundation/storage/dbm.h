@@ -446,6 +446,11 @@ int DBM_PoolInfo(const char *pool, UtiTimeKey *initiated, UtiTimeKey *closed,
 int DBM_LockFiles(const char *path, char create, BioFile *lock);
 /// Releases a lock of DBM_LockFiles (a handle that holds none is ignored).
 void DBM_UnlockFiles(BioFile *lock);
+/// The in-use mark and the error mark of a closed pool's block 0, read under the pool's lock:
+/// 0 with *open 'O' when the last process that had the pool open for update ended without
+/// closing it (a crash), else 0; *error 0, 'S' or 'E'. -211 a process holds the pool now;
+/// -206 the base file cannot be opened; -212 block 0 cannot be read.
+int DBM_PoolMark(const char *path, char *open, char *error);
 /// A normal file with its root index block; type 'D', 'L' or 'R'; 'F' = fixed.
 int DBM_CreateFile(const char *pool, int file, char type, int keyLen, int indexDataLen,
                    char keyFixed, int dataLen, char dataFixed);

@@ -315,6 +315,23 @@ void DBM_UnlockFiles(BioFile *lock) {
     if (lock != nullptr) dbm_UnlockPool(lock);
 }
 
+int DBM_PoolMark(const char *path, char *open, char *error) {
+    if (open != nullptr) *open = 0;
+    if (error != nullptr) *error = 0;
+    if (path == nullptr || path[0] == 0) return DBM_E_OPEN;
+    BioFile lock;
+    int rc = dbm_LockPool(path, &lock);
+    if (rc != DBM_OK) return rc;
+    // Under the lock no process writes block 0: what it holds is what the last owner left.
+    uint8_t b[DBM_HEADER_SIZE + 8];
+    ssize_t n = ::pread(lock.descriptor, b, sizeof b, 0);
+    dbm_UnlockPool(&lock);
+    if (n != static_cast<ssize_t>(sizeof b)) return DBM_E_READ;
+    if (open != nullptr) *open = static_cast<char>(b[P_OPEN]);
+    if (error != nullptr) *error = static_cast<char>(b[P_ERROR]);
+    return DBM_OK;
+}
+
 // ---- Log lines ----
 
 void dbm_Log(int code, const char *func, const char *pool, int file) {

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -47,6 +53,52 @@ TEST(SvcLines, DeferredLinesAreDueEveryFewMilliseconds) {
     SVC_MsgOut("three\n", SVC_TRAFFIC);
     EXPECT_EQ(SVC_FlushDue(10), -1);
     SVC_Defer(0);
+}
+
+// Bounded traffic lines: on standard output they stop at the size with one line saying so;
+// in a file they go on, the full file moved aside whole (older copies renumbered, those past
+// keep removed). Other levels are never bounded.
+TEST(SvcLines, TrafficLinesAreBoundedOnStandardOutputAndRotatedInAFile) {
+    const std::string line(99, 'x');
+    SVC_SetTraffic("", 1000, 0);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 50; ++i) {
+        SVC_MsgOut((line + "\n").c_str(), SVC_TRAFFIC);
+        SVC_MsgOut("notice\n", SVC_NOTICE);
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    size_t lines = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 10u); // 10 lines of 100 bytes fit 1000
+    EXPECT_NE(out.find("[Trace] MaxSize reached"), std::string::npos);
+    EXPECT_EQ(out.find("[Trace] MaxSize reached"), out.rfind("[Trace] MaxSize reached"));
+    size_t notices = 0;
+    for (size_t at = out.find("notice"); at != std::string::npos; at = out.find("notice", at + 1)) ++notices;
+    EXPECT_EQ(notices, 50u);
+
+    char dir[] = "/tmp/kv_svc_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/trace.log";
+    SVC_SetTraffic(path.c_str(), 1000, 2);
+    for (int i = 0; i < 45; ++i)
+        SVC_MsgOut((std::to_string(i % 10) + line.substr(1) + "\n").c_str(), SVC_TRAFFIC);
+    auto size = [](const std::string &p) {
+        struct stat st {};
+        return stat(p.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1L;
+    };
+    EXPECT_EQ(size(path), 500);          // lines 40 to 44
+    EXPECT_EQ(size(path + ".1"), 1000);  // 30 to 39
+    EXPECT_EQ(size(path + ".2"), 1000);  // 20 to 29
+    EXPECT_EQ(size(path + ".3"), -1);    // beyond keep
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    SVC_SetTraffic(nullptr, -1, 0);
+    testing::internal::CaptureStdout();
+    SVC_MsgOut("free again\n", SVC_TRAFFIC);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "free again\n");
+    std::string cmd = std::string("rm -rf '") + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 } // namespace

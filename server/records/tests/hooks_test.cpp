@@ -27,6 +27,7 @@ class Hooks : public demolib::DemoLib {
 public:
     DataDictFile *dd(int n) { return GEN_DDFile(pool_->files, uint16_t(n)); }
     uint16_t publishFile() const { return pool_->publish_file; }
+    DataDictPool *pool() const { return pool_; }
 
 protected:
     std::string settings() const override { return "MessUpload=" + dir_ + "/upload.que\n"; }
@@ -136,6 +137,35 @@ TEST_F(Hooks, FilledHooksAreCalledByTheStoreAndReset) {
     EXPECT_EQ(REC_HOOKS.script_handle("ANY"), SCR_E_NOSCRIPT);
     EXPECT_EQ(REC_HOOKS.publishing_trigger(dd(1), rec, nullptr), IFS_E_NO_PUBLISHING);
     testing::internal::GetCapturedStdout();
+}
+
+// The consortium trigger of a deletion sees the record still stored (its message is made from
+// the record and its links); the publishing trigger sees it gone.
+TEST_F(Hooks, ADeletionIsReportedToTheConsortiumBeforeAndPublishedAfter) {
+    static Hooks *self;
+    static int storedAtConsortium, storedAtPublishing;
+    self = this;
+    storedAtConsortium = storedAtPublishing = -1;
+    auto stored = [](Record *r) {
+        Record copy{};
+        int rc = REC_Read(self->pool(), self->dd(1), r->id, &copy, REC_MaxRecLen(), REC_INTERNAL);
+        REC_Free(&copy);
+        return rc == 0 ? 1 : 0;
+    };
+    static int (*isStored)(Record *) = stored;
+    REC_HOOKS.consortium_trigger = [](DataDictFile *, Record *r) {
+        return storedAtConsortium = isStored(r), 0;
+    };
+    REC_HOOKS.publishing_trigger = [](DataDictFile *, Record *r, Record *) {
+        return storedAtPublishing = isStored(r), 0;
+    };
+    USR_SetSystemUser();
+    Record *rec = record(1, 0, {{"245$a", "A title"}}, false);
+    ASSERT_EQ(REC_Insert(pool_, dd(1), rec), 0);
+    storedAtConsortium = storedAtPublishing = -1;
+    EXPECT_EQ(REC_Delete(pool_, dd(1), rec), 0);
+    EXPECT_EQ(storedAtConsortium, 1);
+    EXPECT_EQ(storedAtPublishing, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "server/services/sys.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -358,6 +359,79 @@ TEST_F(SysTest, StoragePoolOpenedAndCheckedOncePerOpening) {
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("File=0093"), std::string::npos) << printed;
     EXPECT_NE(DBM_FindPool("LIB"), nullptr);
+}
+
+// At start, a pool that a process ended without closing (its in-use mark left on disk) is
+// repaired as CHECK repairs it and served; one whose repair fails, or failed before, is named
+// with what to do and stops the start.
+TEST_F(SysTest, PoolsLeftInUseByACrashAreRepairedAtStart) {
+    ASSERT_EQ(SYS_INI(""), 0);
+    struct Row {
+        const char *what;
+        bool cut;        // the pool file loses the block the crashed process wrote
+        bool failedMark; // ERROR 'E' on disk without the in-use mark
+        bool fails;
+        const char *line;
+    } rows[] = {
+        {"a crash, pool sound", false, false, false, "pool LIB repaired and sound: served again"},
+        {"a crash, pool file cut short", true, false, true,
+         "cannot be recovered (Mess=2"}, // the repair's own error
+        {"a repair failed before", false, true, true,
+         "cannot be recovered (Mess=210): restore its last save and replay its journal in Console "
+         "(RESTORE POOL=L RECOVER=Y), check it (CHECK POOL=L), then start Server again"},
+        {"closed properly", false, false, false, nullptr},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(DBM_InitPool("LIB", "../run/lib"), 0);
+        if (r.line != nullptr && !r.failedMark) {
+            // A process that opens the pool for update, stores a file and dies.
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int rc = DBM_OpenPool("LIB", "../run/lib", 'U', ' ');
+                if (rc == 0) rc = DBM_CreateFile("LIB", 1, 'R', 4, 0, 'F', 100, ' ');
+                _exit(rc == 0 ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            if (r.cut) ASSERT_EQ(truncate("../run/lib", 24 * DBM_BLOCK_SIZE), 0);
+        }
+        if (r.failedMark) {
+            std::fstream f("../run/lib", std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(21);
+            f.put('E');
+        }
+        char open = 0, error = 0;
+        ASSERT_EQ(DBM_PoolMark("../run/lib", &open, &error), 0);
+        EXPECT_EQ(open, r.line != nullptr && !r.failedMark ? 'O' : 0);
+        std::string report;
+        testing::internal::CaptureStdout();
+        const int rc = SYS_RecoverPools(&report);
+        EXPECT_EQ(rc < 0, r.fails) << rc;
+        testing::internal::GetCapturedStdout();
+        if (r.line != nullptr)
+            EXPECT_NE(report.find(r.line), std::string::npos) << report;
+        else
+            EXPECT_EQ(report, "");
+        if (r.line != nullptr && !r.failedMark)
+            EXPECT_NE(report.find("was left in use by a process that ended without closing it"),
+                      std::string::npos) << report;
+        ASSERT_EQ(DBM_PoolMark("../run/lib", &open, &error), 0);
+        EXPECT_EQ(open, 0); // the mark is gone either way
+        EXPECT_EQ(DBM_OpenPool("LIB", "../run/lib", 'U', ' '), r.fails ? DBM_E_FAULTY : 0);
+        if (!r.fails) {
+            EXPECT_EQ(error, r.line != nullptr ? 'S' : 0);
+            ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        }
+    }
+    // A process that holds the pool now: named, not repaired, and the start goes on.
+    ASSERT_EQ(DBM_OpenPool("LIB", "../run/lib", 'U', ' '), 0);
+    std::string report;
+    EXPECT_EQ(SYS_RecoverPools(&report), 0);
+    EXPECT_NE(report.find("is held by another process"), std::string::npos) << report;
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
 }
 
 } // namespace
