@@ -325,7 +325,7 @@ RequestResult RequestC0209::Send(RequestResult &out, const std::string &library,
     FillHeader(record_, "", library);
     C0209Message &m = record_.Msg();
     SetRequestField(m.check_type, 20, checkType);
-    int32_t n = std::clamp(count, 0, 40);
+    int32_t n = numbers != nullptr ? std::clamp(count, 0, 40) : 0;
     std::string errors(162, '0');
     errors[0] = static_cast<char>('0' + n / 10);
     errors[1] = static_cast<char>('0' + n % 10);
