@@ -37,3 +37,8 @@ int USR_FileRight(const ApplDictPool *pool, const ApplDictFile *file);
 /// The same for a file named by its name in the pool (as a FILE= parameter names it).
 int USR_FileNameRight(const ApplDictPool *pool, const char *fileName);
 
+/// The permission that a client function asks at its login (C0111 names it with a
+/// sub-function): the number its line in the function table at path gives. Each line (not a
+/// comment, "*") holds the function, the sub-function and the permission number, separated
+/// by blanks. -129 when the pair has no line or the table cannot be read.
+int USR_FunctionRight(const char *path, const char *function, const char *subFunction);

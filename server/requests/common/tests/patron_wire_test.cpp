@@ -454,3 +454,31 @@ TEST_F(Patrons, OnlyTheWebFrontEndLogsAPatronInWithoutPassword) {
     EXPECT_EQ(verify(3, "", web, "", ""), 0);
     EXPECT_EQ(patron("GET", byId(3), web).m.f001, 3);
 }
+
+// C0111 checks the function the client names against the function table of the demo.
+TEST_F(Patrons, LoginChecksTheNamedFunction) {
+    struct Case {
+        const char *user, *password, *function, *sub;
+        int number; // error_control_id of the reply
+    } cases[] = {
+        {"DESK", "DEMO-DESK", "CIRCULATION", "OPTIONS-UPDATE", 0},
+        {"CATALOGUER", "DEMO-CAT", "CIRCULATION", "OPTIONS-UPDATE", 129},
+        {"DESK", "DEMO-DESK", "CIRCULATION", "RETURN-DATE", 0},
+        {"DESK", "DEMO-DESK", "GUI-ADMIN", "STATION-ID", 129},
+        {"SYS", "DEMO-ADMIN", "GUI-ADMIN", "STATION-ID", 0},
+        {"SYS", "DEMO-ADMIN", "NO-SUCH", "FUNCTION", 129},
+        {"CATALOGUER", "DEMO-CAT", "", "", 0},
+        {"CATALOGUER", "WRONG", "", "", 125},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.function + "/" + c.sub);
+        WireLogin l = desk(c.user);
+        l.password = c.password;
+        if (std::string(c.user) == "CATALOGUER") l.application = "CAT"; // his own client
+        std::string body = WIRE_Pad("ZB", 5) + WIRE_Pad(c.function, 20) + WIRE_Pad(c.sub, 20) + "N";
+        WireReply reply;
+        ASSERT_TRUE(client_.call(l, WIRE_Header(l, "C0111", "") + body, reply));
+        EXPECT_EQ(reply.header.error_code == 0 ? 0 : std::abs(reply.header.error_control_id), c.number)
+            << reply.header.error_text;
+    }
+}
