@@ -1,6 +1,6 @@
 // Fifty self-check machines at once against one Kiosk (MaxConns 60, error detection on) and
 // the real Server on a demo-pool runtime, over loopback: each machine cycles login, patron
-// information, check-out and check-in of its own item for KV_BENCH_SECONDS (default 60) or
+// information and check-out with its patron's PIN, and check-in of its own item, for KV_BENCH_SECONDS (default 60) or
 // KV_BENCH_CYCLES cycles (default 100,000), whichever ends first. Reports messages per second,
 // p50 and p99 per message type, and the failed, malformed and mis-checksummed answers (all
 // must be 0). Kiosk and Server are taken from KV_KIOSK and KV_SERVER, else the build's

@@ -8,16 +8,17 @@ STOP_LOAD POOL=L DBFILE=95 DATA=stop_words.txt
 SETUP_IMP POOL=L DATA=sublib_params.txt
 TABLE_IMP POOL=L DATA=code_tables.txt
 * The user table's group and permissions are restated as they stand, and each user gets the
-* batch functions of his work only: the desk (search, circulation, print jobs) lists,
+* batch functions of his work only (DESK and WEB, the logins of the front ends, also carry the
+* front-end marks): the desk (search, circulation, print jobs) lists,
 * circulation lists and clean-ups, reminders and recalls; acquisitions and serials lists,
 * statistics, orders, claims, budgets and serial runs; both act for other sublibraries. Neither holds the administration
 * right, deletes records or changes users, pools, tables or set-ups. SYS, the administrator,
 * needs no pool entry.
-USER_UPD POOL=L NAME=DESK GROUP=1 SUBLIB=ZB PERM=SEA+CIR+JOB FUNC=LST+CLI+CDL+CRM+CRC+SUB
+USER_UPD POOL=L NAME=DESK GROUP=1 SUBLIB=ZB PERM=SEA+CIR+JOB+FRE FUNC=LST+CLI+CDL+CRM+CRC+SUB
 USER_UPD POOL=L NAME=ACQ GROUP=3 SUBLIB=ZB PERM=SEA+PRV+SER FUNC=LST+STA+SUB+NUV+ADL+ARM+ORD+BUD
 * The web catalogue's service user runs its patrons' search profiles on request (SDI_RUN asks
 * function 10, CLI); Server runs no other batch command for the web catalogue.
-USER_UPD POOL=L NAME=WEB GROUP=4 SUBLIB=ZB PERM=SEA+WWW FUNC=CLI
+USER_UPD POOL=L NAME=WEB GROUP=4 SUBLIB=ZB PERM=SEA+WWW+FRE+WFE FUNC=CLI
 * The administrator works in every sublibrary with every right of the pool; the user commands
 * leave SYS alone, so its entry of the user parameter file (92) is loaded from a dump.
 LOAD POOL=L FILES=92 DATA=admin_params.unl

@@ -250,7 +250,9 @@ void serveMessage(Sip2Connection &row, const std::string &message, bool overlong
     } else {
         length = static_cast<int32_t>(message.size());
         std::memcpy(kiosk.data, message.data(), message.size());
+        SIP2_SetMachineAddress(row.address);
         SIP2_Service(row.session, kiosk.data, length);
+        SIP2_SetMachineAddress("");
     }
     if (row.session.close) {
         closeSlot(row);

@@ -102,8 +102,11 @@ constexpr int32_t SIP2_SERVER_BUFFER = 200001;
 
 /// Fills the header of a cleared request: service code, [Korvella] Language, the library of
 /// the institution id in [Institutes] (case ignored) or [Korvella] Library, [Korvella] User
-/// and Password; each cut to its field.
+/// and Password, each cut to its field; and "CLIENT_IP=" with the address of the machine whose
+/// message is answered, which Server counts wrong patron passwords by.
 void DBA_Prepare(MessageHeader &header, const char *code, const char *institution);
+/// The address of the machine whose message is answered now (empty when none).
+void SIP2_SetMachineAddress(const char *address);
 /// The error line of a failed request through the batch log: "date - name (code) ERROR n [text]".
 void DBA_ErrorLog(const MessageHeader &header, int messageId);
 /// Sends the encoded request (length bytes of buffer) to Server through the client call with

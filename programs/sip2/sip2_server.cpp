@@ -23,6 +23,7 @@ const char *const kLanguages[] = {"ENG", "ENG", "FRE", "GER", "ITA", "DUT", "SWE
 constexpr int kLanguageCount = sizeof kLanguages / sizeof kLanguages[0];
 
 int (*callStub)(char *, int32_t &) = nullptr;
+char machineAddress[21] = "";
 
 void copyCut(char *target, size_t size, const char *text) {
     std::snprintf(target, size, "%s", text != nullptr ? text : "");
@@ -70,6 +71,8 @@ std::string lineText(const char *p, int32_t n) {
 
 void SIP2_SetCallStub(int (*stub)(char *buffer, int32_t &length)) { callStub = stub; }
 
+void SIP2_SetMachineAddress(const char *address) { copyCut(machineAddress, sizeof machineAddress, address); }
+
 void DBA_Prepare(MessageHeader &header, const char *code, const char *institution) {
     copyCut(header.service, sizeof header.service, code);
     copyCut(header.con_lng, sizeof header.con_lng, PAR_GetString(PAR_MAINSET, "Korvella", "Language"));
@@ -81,6 +84,8 @@ void DBA_Prepare(MessageHeader &header, const char *code, const char *institutio
     copyCut(header.user_name, sizeof header.user_name, PAR_GetString(PAR_MAINSET, "Korvella", "User"));
     copyCut(header.user_password, sizeof header.user_password,
             PAR_GetString(PAR_MAINSET, "Korvella", "Password"));
+    if (machineAddress[0] != 0)
+        std::snprintf(header.message_text, sizeof header.message_text, "CLIENT_IP=%s", machineAddress);
 }
 
 void DBA_ErrorLog(const MessageHeader &header, int messageId) {

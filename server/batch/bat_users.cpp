@@ -33,7 +33,10 @@ struct Right {
 
 const Right kApplication[] = {{"SEA", 1}, {"CAT", 2},  {"ITM", 3},  {"CIR", 4},
                               {"FRL", 5}, {"PRV", 6},  {"SER", 7},  {"OWN", 8},
-                              {"ADM", 9}, {"Z39", 10}, {"WWW", 11}, {"JOB", 12}};
+                              {"ADM", 9}, {"Z39", 10}, {"WWW", 11}, {"JOB", 12},
+                              // Marks of service users: a front end that names its end
+                              // users' addresses, and the web front end.
+                              {"FRE", 13}, {"WFE", 14}};
 
 const Right kFunctions[] = {{"DWN", 5},  {"POL", 6},  {"SAV", 1},  {"USR", 4},  {"NUM", 2},
                             {"UPD", 3},  {"EXP", 7},  {"IMP", 8},  {"LST", 9},  {"CLI", 10},

@@ -95,10 +95,9 @@ int SIP_CheckPassword(const char *given, const char *storedHash, bool compare) {
 
 int SIP_VerifyPassword(long patron, const char *given, const char *storedHash) {
     if (given == nullptr || given[0] == 0) return SIP_CheckPassword(given, storedHash, false);
-    if (REQ_PatronLocked(patron) != 0) return SIP_BAD_PASSWORD;
-    int rc = SIP_CheckPassword(given, storedHash, true);
-    REQ_PatronChecked(patron, rc == 0);
-    return rc;
+    int rc = REQ_VerifyPatron(patron, given, std::strlen(given), storedHash);
+    if (rc == REQ_PENDING) return SIP_PENDING;
+    return rc == 0 ? 0 : SIP_BAD_PASSWORD;
 }
 
 int SIP_ReadBorrower(SipBorrower *ben, Record *out) {

@@ -18,6 +18,9 @@ constexpr int SIP_ITEM_AMBIGUOUS = 104;
 constexpr int SIP_NO_LOAN = 105;
 constexpr int SIP_RENEW_REFUSED = 114;
 constexpr int SIP_BAD_PASSWORD = 115;
+// The patron's password is being verified off the loop: the handler returns at once and its
+// request is served again with the outcome (no reply is sent meanwhile).
+constexpr int SIP_PENDING = 1;
 constexpr int SIP_HOLDS_WAITING = 127;
 constexpr int SIP_TOO_EARLY = 147;
 constexpr int SIP_RENEW_LIMIT = 150;
@@ -54,7 +57,8 @@ bool SIP_PasswordRequired();
 int SIP_CheckPassword(const char *given, const char *storedHash, bool compare);
 /// The password check of a patron's own password as given: as SIP_CheckPassword with compare,
 /// counted by the patron verification throttle, and refused (115) at once while the patron or
-/// the address is locked after repeated wrong passwords.
+/// the address is locked after repeated wrong passwords; SIP_PENDING while its hash is being
+/// verified (the caller returns it at once, having changed nothing).
 int SIP_VerifyPassword(long patron, const char *given, const char *storedHash);
 /// The merged borrower record's values into ben (its id set by the caller). 0 or the read's
 /// error; rec (may be null) receives the merged record, which the caller frees.

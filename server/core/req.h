@@ -111,6 +111,16 @@ int REQ_PatronLocked(long patron);
 /// The outcome of a patron's password check: a pass clears the patron and the address, a
 /// failure is counted for both, logged and its reply held back; the fifth in a row locks them.
 void REQ_PatronChecked(long patron, bool passed);
+/// Verifies a patron's password (length characters of given) against his stored salted hash,
+/// with the throttle above: 0 when it matches; REQ_PATRON_REFUSED when it does not, or the
+/// patron or address is locked; REQ_PENDING when the hash is being verified off the loop (the
+/// handler returns at once, writing nothing; its frame is served again and the same call then
+/// gives the outcome). A password verified before costs no hash.
+int REQ_VerifyPatron(long patron, const char *given, size_t length, const char *storedHash);
+constexpr int REQ_PATRON_REFUSED = -1;
+/// Whether the user of the request being served is a front end serving many people (marked so
+/// in the user table): only then does the end user's address it names count.
+bool REQ_FrontEnd();
 /// Forgets every counted patron verification (tests).
 void REQ_ClearPatronChecks();
 

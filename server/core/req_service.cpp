@@ -129,7 +129,8 @@ int checkUser(const char *name, const char *password) {
         UsrPendingCheck job;
         rc = USR_PrepareCheck(name, password, &job);
         if (rc == USR_PENDING) {
-            if (SRV_VerifyLater(job) == 0) return REQ_PENDING;
+            if (SRV_VerifyLater(job, address.c_str(), userKey(name).c_str(), false) == 0)
+                return REQ_PENDING;
             USR_RunPendingCheck(&job);
             rc = USR_FinishCheck(name, &job);
         }
@@ -405,8 +406,8 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
         // A web session acts for its verified patron only: the web codes, the verification
         // and the handlers that answer for that patron alone, always under a session id.
         // The patron look-up without action and PIN is a login of a patron the web server
-        // authenticated itself: only a service user with the look-up's own right (its row's
-        // circulation right) may make it, never one with the web right alone.
+        // authenticated itself: only the service user marked as the web front end may make
+        // it, never a staff user with the circulation right nor one with the web right alone.
         const bool remoteLogin = std::strncmp(header.service, "C0106", 5) == 0 &&
                                  header.action[std::strspn(header.action, " ")] == 0;
         if (session == nullptr || (REQ_WebAllows(header.service, header.action) == 0 && !remoteLogin)) {
@@ -425,7 +426,7 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
         // Outside the web codes the handler answers for the session's patron alone, or
         // searches the public catalogue: the web right stands in for the row's.
         if (std::strncmp(header.service, "C90", 3) != 0)
-            needed = remoteLogin ? USR_RIGHT_CIRCULATION : USR_RIGHT_WEB;
+            needed = remoteLogin ? USR_RIGHT_WEB_FRONT_END : USR_RIGHT_WEB;
     }
     // The web administration's session id only keeps its result sets: its requests come from
     // the administrator, with no web end user (every object visible, as without an id).
@@ -437,6 +438,10 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
         rc = checkUser(header.user_name, header.user_password);
         if (rc != 0) return rc;
         SRV_NoteUserCheck(header.user_name);
+        // A front end serving many people names the end user's address behind it; it counts
+        // only from a service user marked so (the web session's identity set it already).
+        if (COMM.client_address[0] == 0 && REQ_FrontEnd())
+            claimedAddress(header.message_text, COMM.client_address);
     }
 
     std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", COMM.default_sublibrary);

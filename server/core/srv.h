@@ -158,13 +158,18 @@ int SRV_CurrentMode();
 
 // ---- User checks verified off the loop (srv_verify.cpp) ----
 
-/// Hands the hash verification of the current request's user check to the worker: the cycle
-/// stops before its reply (nothing is logged or sent) and its frame is served again once the
-/// check is verified, with SRV_VerifiedCheck giving the outcome. 0, or -1 when no loop runs
-/// (a cycle run on its own verifies in place).
-int SRV_VerifyLater(const struct UsrPendingCheck &check);
-/// The verified check of the frame being served again, null for a frame served the first time.
+/// Hands the hash verification of the current request's user check (patron false) or of a
+/// patron's password (true) to the workers: the cycle stops before its reply (nothing is
+/// logged or sent) and its frame is served again once the check is verified, with
+/// SRV_VerifiedCheck or SRV_VerifiedPatron giving the outcome. address and user are the keys
+/// of its fair turn (null address: the connection's). 0, or -1 when no loop runs (a cycle run
+/// on its own verifies in place).
+int SRV_VerifyLater(const struct UsrPendingCheck &check, const char *address, const char *user,
+                    bool patron);
+/// The verified user check of the frame being served again, null when none was run for it.
 const struct UsrPendingCheck *SRV_VerifiedCheck();
+/// The verified patron check of the frame being served again, null when none was run for it.
+const struct UsrPendingCheck *SRV_VerifiedPatron();
 
 // ---- A long task of the loop (srv_task.cpp) ----
 

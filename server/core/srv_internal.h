@@ -29,6 +29,7 @@ struct SlotIo {
     std::string replay;
     uint64_t verifying = 0;                           // the job under way, 0 when none
     std::shared_ptr<struct UsrPendingCheck> verified; // its outcome, for the frame served again
+    std::shared_ptr<struct UsrPendingCheck> verified_patron; // the outcome of a patron's check
     // A batch request kept in replay while its task runs (SRV_TASK_OWNER) or until its turn
     // comes (SRV_TASK_QUEUED), srv_task.cpp; the frame is then served again (task_replay).
     int task_wait = 0;
@@ -81,18 +82,19 @@ void SRV_Loop();
 
 // ---- Password verification off the loop (srv_verify.cpp) ----
 
-/// Makes the worker's event descriptor (the loop calls it when it starts); the worker thread
-/// starts with the first job.
+/// Makes the workers' event descriptor (the loop calls it when it starts); the worker threads
+/// start with the first jobs.
 void SRV_VerifierOpen();
-/// Stops the worker and forgets the jobs (the loop's end).
+/// Stops the workers and forgets the jobs (the loop's end).
 void SRV_VerifierClose();
 /// The descriptor readable when verified checks wait for the loop; -1 when closed or while
 /// no check is out with the worker (nothing can come then, so the loop need not wait on it).
 int SRV_VerifierEvent();
 /// Takes the verified checks into their slots, which are then served again.
 void SRV_TakeVerified();
-/// Before each cycle: the finished check of the frame served again (null for a new frame).
-void SRV_SetReplay(const struct UsrPendingCheck *check);
+/// Before each cycle: the finished staff and patron checks of the frame served again (null
+/// for a new frame, and for a check not run).
+void SRV_SetReplay(const struct UsrPendingCheck *check, const struct UsrPendingCheck *patron);
 /// Whether the cycle just run stopped to wait for its user check or its task.
 bool SRV_CycleDeferred();
 /// Stops the cycle being run before its reply; its frame is kept for a later serving.

@@ -18,6 +18,9 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "server/frame/ios.h"
 #include "server/core/log.h"
 #include "server/core/srv_internal.h"
@@ -189,6 +192,7 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
 
     int32_t length = 0;
     std::shared_ptr<UsrPendingCheck> verified = std::move(io.verified);
+    std::shared_ptr<UsrPendingCheck> verifiedPatron = std::move(io.verified_patron);
     if (!io.replay.empty()) {
         servedFrame.swap(io.replay);
         io.replay.clear();
@@ -205,16 +209,18 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     slot->state = SRV_READING;
     SRV.hold_ms = 0;
 
-    SRV_SetReplay(verified.get());
+    SRV_SetReplay(verified.get(), verifiedPatron.get());
     SRV_SetTaskReplay(io.task_replay);
     io.task_replay = false;
     int rc = SRV_HandleMessage(slot);
     bool deferred = SRV_CycleDeferred();
-    SRV_SetReplay(nullptr);
+    SRV_SetReplay(nullptr, nullptr);
     SRV_TaskCycleDone(slot, deferred);
     if (deferred && slot->state != SRV_FREE) {
-        // Served again once the worker has verified the check; nothing was answered yet.
+        // Served again once the worker has verified the check; nothing was answered yet. The
+        // staff login verified already stays with the frame (its patron check may be next).
         io.replay.swap(servedFrame);
+        if (!io.verified) io.verified = std::move(verified);
         SRV.hold_ms = 0;
         SRV.mode = SRV.configured_mode;
         slot->buffer = nullptr;
@@ -332,6 +338,43 @@ void sendServed(int i, int64_t now) {
     if (unsent.size() >= LOG_GROUP) sendUnsent(now);
 }
 
+// A used slot on which no request passed its user check.
+bool unchecked(const ConnectionSlot &slot) {
+    return slot.state != SRV_FREE && slot.checked_user[0] == 0;
+}
+
+int uncheckedSlots() {
+    int n = 0;
+    for (int i = 0; i < SRV.table_size; ++i)
+        if (unchecked(SRV.table[i])) ++n;
+    return n;
+}
+
+// The connection without a user check to close for a new one: the oldest of the address that
+// holds most of them. Those with a request under way (a check being verified, a held reply, a
+// task, a reply not yet taken) are left alone.
+ConnectionSlot *oldestUnchecked() {
+    std::unordered_map<std::string, int> perAddress;
+    for (int i = 0; i < SRV.table_size; ++i)
+        if (unchecked(SRV.table[i])) ++perAddress[SRV.table[i].client_address];
+    ConnectionSlot *best = nullptr;
+    int bestCount = 0;
+    for (int i = 0; i < SRV.table_size; ++i) {
+        ConnectionSlot &slot = SRV.table[i];
+        const SlotIo &io = SRV.io[static_cast<size_t>(i)];
+        if (!unchecked(slot) || io.verifying != 0 || io.hold_until != 0 || io.task_wait != 0 ||
+            !io.replay.empty() || outputPending(io) || io.transfer)
+            continue;
+        int count = perAddress[slot.client_address];
+        if (best == nullptr || count > bestCount ||
+            (count == bestCount && slot.connection_number < best->connection_number)) {
+            best = &slot;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
 // Takes the first free slot for a new connection; false when the listen queue is empty.
 bool acceptOne(int64_t now) {
     sockaddr_in peer{};
@@ -347,14 +390,6 @@ bool acceptOne(int64_t now) {
         SRV.accept_paused_until = now + PASS_MS;
         return false;
     }
-    ConnectionSlot *slot = nullptr;
-    for (int i = 0; i < SRV.table_size && slot == nullptr; ++i)
-        if (SRV.table[i].state == SRV_FREE) slot = &SRV.table[i];
-    if (slot == nullptr) {
-        SVC_Printf(SVC_ERROR, "%s Connection table full - rejecting\n", DAT_Sysdate(nullptr));
-        closeSocket(fd);
-        return true;
-    }
     // One address holds at most MaxPerAddress slots, so that it cannot take the whole table.
     char address[SRV_TEXT_MAX + 1] = "";
     inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
@@ -365,6 +400,28 @@ bool acceptOne(int64_t now) {
     if (SRV.settings.max_per_address > 0 && held >= SRV.settings.max_per_address) {
         SVC_Printf(SVC_ERROR, "%s Address %s holds %d connections already - rejecting\n",
                    DAT_Sysdate(nullptr), address, held);
+        closeSocket(fd);
+        return true;
+    }
+    ConnectionSlot *slot = nullptr;
+    for (int i = 0; i < SRV.table_size && slot == nullptr; ++i)
+        if (SRV.table[i].state == SRV_FREE) slot = &SRV.table[i];
+    // Connections that passed no user check hold at most half the table: past that, and in a
+    // full table, the oldest of them goes for the new one, so that a client that logs in
+    // always finds a slot.
+    if (slot == nullptr || uncheckedSlots() >= std::max(1, SRV.table_size / 2)) {
+        ConnectionSlot *oldest = oldestUnchecked();
+        if (oldest != nullptr) {
+            SVC_Printf(SVC_ERROR,
+                       "%s Server [%d] No user check passed [Address=%s] - closed for a new "
+                       "connection\n",
+                       DAT_Sysdate(nullptr), oldest->slot_number, oldest->client_address);
+            SRV_CloseSlot(oldest);
+            if (slot == nullptr) slot = oldest;
+        }
+    }
+    if (slot == nullptr) {
+        SVC_Printf(SVC_ERROR, "%s Connection table full - rejecting\n", DAT_Sysdate(nullptr));
         closeSocket(fd);
         return true;
     }

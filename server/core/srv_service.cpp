@@ -167,7 +167,7 @@ int32_t *SRV_Server(int32_t *length, char *payload) {
 
     // A frame served again after its user check was verified, or for its task, was logged and
     // traced already.
-    bool again = SRV_VerifiedCheck() != nullptr || SRV_TaskReplay();
+    bool again = SRV_VerifiedCheck() != nullptr || SRV_VerifiedPatron() != nullptr || SRV_TaskReplay();
     if (!again) logRequest("IN ", header.service, layout, payload, *length, 1);
     if (!wellFormed(header.service)) {
         SVC_Printf(SVC_TRAFFIC, "\nUnknown service format: %s", header.service);

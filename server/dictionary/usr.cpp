@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -45,6 +46,12 @@ struct Module {
     const UserEntry *indexedFirst = nullptr; // the table's first entry when it was indexed
     std::unordered_map<std::string, UserEntry *> byName; // first entry of each name
     std::unordered_set<std::string> verified;            // keyed digests of verified pairs
+    struct Remembered {
+        std::string digest;
+        std::string field; // the stored hash it was verified against
+        int64_t at = 0;    // seconds of the date clock
+    };
+    std::unordered_map<long, Remembered> patrons; // verified patron passwords
     unsigned char cacheKey[DIGEST_BYTES] = {};
     bool keyReady = false;
     bool cacheOn = true;
@@ -54,6 +61,7 @@ struct Module {
 };
 
 Module gUsr;
+std::atomic<uint64_t> hashesVerified{0};
 
 // Wipes a plain password copy when it goes out of scope.
 struct Secret {
@@ -150,6 +158,7 @@ bool verifyHash(const char *field, const char *password, size_t length) {
     int k = 0;
     unsigned char salt[SALT_BYTES], stored[HASH_BYTES], computed[HASH_BYTES];
     if (!splitHash(field, &k, salt, stored)) return false;
+    hashesVerified.fetch_add(1, std::memory_order_relaxed);
     if (!derive(password, length, salt, k, computed)) return false;
     bool same = CRYPTO_memcmp(stored, computed, HASH_BYTES) == 0;
     OPENSSL_cleanse(computed, sizeof computed);
@@ -171,17 +180,19 @@ bool setCredential(UserEntry *entry, const char *password, size_t length) {
 }
 
 // Keyed digest of a verified name, password and stored field: the cache never holds a
-// password, and a changed field makes earlier digests useless.
-std::string cacheDigest(const UserEntry *entry, const char *password, size_t length) {
+// password, and a changed field makes earlier digests useless. Staff users and patrons
+// (named "#" and the record number, which no user name can be) share it.
+std::string cacheDigest(const char *name, const char *password, size_t length,
+                        const char *field) {
     if (!gUsr.keyReady) {
         if (RAND_bytes(gUsr.cacheKey, sizeof gUsr.cacheKey) != 1) return std::string();
         gUsr.keyReady = true;
     }
-    std::string data = entry->name;
+    std::string data = name;
     data.push_back('\0');
     data.append(password, length);
     data.push_back('\0');
-    data.append(entry->credential);
+    data.append(field);
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int mdLen = 0;
     bool ok = HMAC(EVP_sha256(), gUsr.cacheKey, sizeof gUsr.cacheKey,
@@ -190,6 +201,15 @@ std::string cacheDigest(const UserEntry *entry, const char *password, size_t len
     OPENSSL_cleanse(data.data(), data.size());
     if (!ok) return std::string();
     return std::string(reinterpret_cast<char *>(md), mdLen);
+}
+
+std::string cacheDigest(const UserEntry *entry, const char *password, size_t length) {
+    return cacheDigest(entry->name, password, length, entry->credential);
+}
+
+std::string patronDigest(long patron, const char *secret, size_t length, const char *field) {
+    std::string name = "#" + std::to_string(patron);
+    return cacheDigest(name.c_str(), secret, length, field != nullptr ? field : "");
 }
 
 // ---- The table file ----
@@ -766,6 +786,52 @@ int USR_SetHashCost(int k) {
 void USR_SetCache(int on) {
     gUsr.cacheOn = on != 0;
     gUsr.verified.clear();
+    gUsr.patrons.clear();
+}
+
+uint64_t USR_HashCount() {
+    return hashesVerified.load(std::memory_order_relaxed);
+}
+
+// ---- Patron verifications ----
+
+int USR_PatronRemembered(long patron, const char *secret, size_t length, const char *storedHash,
+                         int64_t now) {
+    if (!gUsr.cacheOn || secret == nullptr || length == 0) return 0;
+    auto it = gUsr.patrons.find(patron);
+    if (it == gUsr.patrons.end()) return 0;
+    // Too old, or the password changed since: forgotten.
+    if (now < it->second.at || now - it->second.at >= USR_PATRON_MEMORY_S ||
+        it->second.field != (storedHash != nullptr ? storedHash : "")) {
+        gUsr.patrons.erase(it);
+        return 0;
+    }
+    std::string digest = patronDigest(patron, secret, length, storedHash);
+    if (digest.empty() || digest.size() != it->second.digest.size()) return 0;
+    if (CRYPTO_memcmp(digest.data(), it->second.digest.data(), digest.size()) == 0) return 1;
+    return 0;
+}
+
+void USR_PatronRemember(long patron, const char *secret, size_t length, const char *storedHash,
+                        int64_t now) {
+    if (!gUsr.cacheOn || secret == nullptr || length == 0) return;
+    std::string digest = patronDigest(patron, secret, length, storedHash);
+    if (digest.empty()) return;
+    if (gUsr.patrons.size() >= USR_PATRON_MEMORY_MAX && gUsr.patrons.count(patron) == 0) {
+        for (auto it = gUsr.patrons.begin(); it != gUsr.patrons.end();)
+            it = now - it->second.at >= USR_PATRON_MEMORY_S ? gUsr.patrons.erase(it) : std::next(it);
+        if (gUsr.patrons.size() >= USR_PATRON_MEMORY_MAX) {
+            auto oldest = gUsr.patrons.begin();
+            for (auto it = gUsr.patrons.begin(); it != gUsr.patrons.end(); ++it)
+                if (it->second.at < oldest->second.at) oldest = it;
+            gUsr.patrons.erase(oldest);
+        }
+    }
+    gUsr.patrons[patron] = Module::Remembered{digest, storedHash != nullptr ? storedHash : "", now};
+}
+
+void USR_PatronForget(long patron) {
+    gUsr.patrons.erase(patron);
 }
 
 void USR_TestHook(void (*hook)(int stage)) {

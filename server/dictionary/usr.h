@@ -97,11 +97,16 @@ int USR_Init(const char *path);
 /// USR_RunPendingCheck and USR_FinishCheck in a row.
 int USR_Check(const char *name, const char *password);
 
+/// The longest secret a check takes: a staff password has at most USR_PASSWORD_LEN characters,
+/// a patron's password (verified by the handlers) at most this many.
+constexpr size_t USR_SECRET_MAX = 64;
+
 /// A password check whose hash verification is still to run (on any thread).
 struct UsrPendingCheck {
     char field[USR_HASH_FIELD_LEN + 1] = {}; // the user's hash field, or the dummy hash
-    char secret[USR_PASSWORD_LEN + 1] = {};  // the given password without trailing blanks
+    char secret[USR_SECRET_MAX + 1] = {};    // the given password without trailing blanks
     size_t length = 0;
+    long patron = -1;   // the patron whose password it is; -1 for a staff login
     bool known = false; // false: refused whatever the verification says
     bool match = false; // set by USR_RunPendingCheck
     UsrPendingCheck() = default;
@@ -120,6 +125,28 @@ void USR_RunPendingCheck(UsrPendingCheck *job);
 /// current user set (the pair is remembered as verified), or -125. A user whose stored field
 /// changed meanwhile is refused.
 int USR_FinishCheck(const char *name, const UsrPendingCheck *job);
+// ---- Patron verifications ----
+//
+// A patron's password that passed its salted-hash check is remembered, as staff logins are,
+// by a keyed digest of patron, password and stored hash (never the password itself): for
+// USR_PATRON_MEMORY_S seconds after the check, at most USR_PATRON_MEMORY_MAX patrons (the
+// oldest forgotten first). A changed stored hash no longer matches, and the patron's entry is
+// dropped with it; a wrong password is never remembered.
+constexpr int USR_PATRON_MEMORY_S = 15 * 60;
+constexpr size_t USR_PATRON_MEMORY_MAX = 4096;
+
+/// 1 when the password of patron was verified against storedHash within the memory, else 0;
+/// now: seconds of the date clock.
+int USR_PatronRemembered(long patron, const char *secret, size_t length, const char *storedHash,
+                         int64_t now);
+/// Remembers a verified password of patron against storedHash (replacing what was kept).
+void USR_PatronRemember(long patron, const char *secret, size_t length, const char *storedHash,
+                        int64_t now);
+/// Forgets the patron's remembered password (its password changed or failed).
+void USR_PatronForget(long patron);
+/// Salted hashes verified so far by this process (every thread): the tests' hash counter.
+uint64_t USR_HashCount();
+
 /// 0 when permission n (1 to 32) of the entry is granted; -129 when not, -124 without entry.
 int USR_CheckPerm(const UserEntry *entry, int n);
 /// The system identity of batch and start-up code that runs without a login: named

@@ -440,10 +440,11 @@ TEST(Server, FailureTable) {
     close(fd);
 }
 
+// A table full of connections that logged in rejects the next one.
 TEST(Server, RejectsConnectionsBeyondTheTable) {
     ServerProcess server;
     server.start(baseConfig("MaxConns = 2\n"));
-    std::string payload = requestPayload("LENDER");
+    std::string payload = requestPayload("LENDER", "C0111", "SYS", "DEMO-ADMIN");
     int fds[2];
     for (int &fd : fds) {
         fd = connectFrom("127.0.0.1", server.port());
@@ -963,6 +964,40 @@ TEST(Server, NoClientStallsAnother) {
     EXPECT_EQ(err.find("4 for the address"), std::string::npos);
 }
 
+// Connections that passed no user check hold at most half the table, and a login always finds
+// a slot: five addresses with ten such connections each leave room, the oldest of them closed
+// for the newer ones, and a login from another address is served.
+TEST(Server, UncheckedConnectionsLeaveASlotForALogin) {
+    ServerProcess server;
+    server.start(baseConfig("MaxConns = 50\n"));
+    const std::string echo = frameOf("5.0", requestPayload("UTIL"), 0);
+    std::vector<int> held;
+    for (int a = 1; a <= 5; ++a)
+        for (int i = 0; i < 10; ++i) {
+            int fd = connectFrom(("127.0.1." + std::to_string(a)).c_str(), server.port());
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(sendAll(fd, echo));
+            Reply reply;
+            ASSERT_TRUE(readReply(fd, 0, reply, 10000)) << a << " " << i;
+            held.push_back(fd);
+        }
+    int login = connectFrom("127.0.2.1", server.port());
+    ASSERT_GE(login, 0);
+    ASSERT_TRUE(sendAll(login, frameOf("5.0", requestPayload("LENDER", "C0111", "SYS", "DEMO-ADMIN"), 0)));
+    Reply reply;
+    ASSERT_TRUE(readReply(login, 0, reply, 30000)) << server.err();
+    EXPECT_EQ(reply.header.error_code, 0) << reply.header.error_text;
+    int closed = 0;
+    for (int fd : held) {
+        if (closedWithin(fd, 1)) ++closed;
+        close(fd);
+    }
+    // At most 25 unchecked ones stay: 25 of the 50 went, and one more for the login.
+    EXPECT_EQ(closed, 26);
+    EXPECT_TRUE(server.logShows(true, "No user check passed [Address=127.0.1.1] - closed for a new connection", 10000));
+    close(login);
+}
+
 // One wrong password from an address of its own; its reply's header, false when none came.
 bool guessFrom(const std::string &address, int port, const std::string &user, Reply &reply) {
     int fd = connectFrom(address.c_str(), port);
@@ -1204,7 +1239,8 @@ TEST(Server, ARequestsLogLinesAreWrittenBeforeItsReply) {
 
 TEST(Server, AcceptsABurstOfConnections) {
     ServerProcess server;
-    server.start(baseConfig("MaxConns = 210\n" + std::string(ONE_ADDRESS)));
+    // Connections without a user check hold at most half the table.
+    server.start(baseConfig("MaxConns = 420\n" + std::string(ONE_ADDRESS)));
     constexpr int BURST = 200;
     const std::string frame = frameOf("5.0", requestPayload("CAT"), 0);
     ASSERT_GE(connectFrom("127.0.0.1", server.port()), 0); // up and listening (kept open)

@@ -160,8 +160,6 @@ int borrowerCheck(C0106Message &m, char *) {
             REQ_SetSessionUser(static_cast<int32_t>(id));
         return 0;
     }
-    // A patron locked after wrong passwords is refused before his password is looked at.
-    if (REQ_PatronLocked(id) != 0) return WRONG_VERIFICATION;
     Record rec{};
     int rc = UTL_ReadRecFix("USERS", id, nullptr, &rec);
     if (rc != 0) return rc;
@@ -170,11 +168,10 @@ int borrowerCheck(C0106Message &m, char *) {
     REC_Free(&rec);
     while (!given.empty() && given.back() == ' ')
         given.pop_back();
-    if (given.empty() || USR_VerifySecret(stored, given.data(), given.size()) != 1) {
-        REQ_PatronChecked(id, false);
-        return WRONG_VERIFICATION;
-    }
-    REQ_PatronChecked(id, true);
+    // A locked patron is refused before his password is looked at; the hash runs off the loop.
+    rc = REQ_VerifyPatron(id, given.data(), given.size(), stored);
+    if (rc == REQ_PENDING) return REQ_PENDING;
+    if (rc != 0) return WRONG_VERIFICATION;
     REQ_SetSessionUser(static_cast<int32_t>(id));
     return 0;
 }

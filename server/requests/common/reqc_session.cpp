@@ -14,6 +14,8 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
 #include "server/dictionary/usr.h"
+#include "server/dictionary/usr_rights.h"
+#include "server/frame/svc.h"
 #include "server/services/utl.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
@@ -148,6 +150,24 @@ int clientFiles(C0112Message &m, char *) {
     return 0;
 }
 
+// C0111: the set-up has checked the login (a refused one never gets here). A function the
+// client names (with its sub-function) must be granted to the user by the permission the
+// function table gives it; a function without a line there is refused, none at all asks
+// the login alone.
+int loginCheck(C0111Message &m) {
+    if (COMM.current_user == nullptr) return USR_E_PASSWORD;
+    std::string function = m.global_func;
+    if (function.find_first_not_of(' ') == std::string::npos) return 0;
+    const char *table = PAR_GetString(COMM.config_set, "Files", "FunctionTab");
+    int right = USR_FunctionRight(table, m.global_func, m.global_sub_func);
+    if (right < 0) {
+        SVC_Printf(SVC_ERROR, "%s Login of %.10s for function %.20s/%.20s - refused: no such function\n",
+                   DAT_Sysdate(nullptr), COMM.current_user->name, m.global_func, m.global_sub_func);
+        return USR_E_PERM;
+    }
+    return USR_CheckPerm(COMM.current_user, right);
+}
+
 } // namespace
 
 int IFC_C0101(int32_t &length, char *record) {
@@ -160,9 +180,7 @@ int IFC_C0101(int32_t &length, char *record) {
 
 int IFC_C0111(int32_t &length, char *record) {
     return REQC_Frame(length, record, loginMsg, IFC_IniC0111, IFC_GetC0111, IFC_PutC0111,
-                      [](C0111Message &m, char *) {
-                          return USR_Check(m.header.user_name, m.header.user_password);
-                      });
+                      [](C0111Message &m, char *) { return loginCheck(m); });
 }
 
 int IFC_C0112(int32_t &length, char *record) {

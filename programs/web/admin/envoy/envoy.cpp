@@ -328,6 +328,10 @@ int ENVOY_Call(const char *data) {
     if (pwd != nullptr) password = pwd;
     std::snprintf(request.header.user_name, sizeof request.header.user_name, "%.10s", user.c_str());
     std::snprintf(request.header.user_password, sizeof request.header.user_password, "%.10s", password.c_str());
+    // The caller's address: Server counts wrong patron passwords by it (from a front end's user).
+    const char *remote = std::getenv("REMOTE_ADDR");
+    if (remote != nullptr)
+        std::snprintf(request.header.message_text, sizeof request.header.message_text, "CLIENT_IP=%.20s", remote);
 
     size_t a = 0;
     while (a < 10 && commandLine[a] != 0 && commandLine[a] != ' ' &&

@@ -173,9 +173,10 @@ TEST_F(Account, GateKeepsTheRequest) {
 
 // The web server's user: trusted only where [WebApp] RemoteUser says that the web server logs
 // the patrons in, and then only with AUTH_TYPE; its last path component upper-cased is the key
-// sent. Server takes such a login only from a service user with the circulation right, which
-// the demo's WEB lacks: the key it is sent is refused and the login form follows (the login
-// through lighttpd's own authentication is in remote_user_web_test).
+// sent. Server takes such a login only from the service user marked as the web front end, as
+// the demo's WEB is: a card's key makes the session the patron's, a key that is no card's is
+// refused and the login form follows (the login through lighttpd's own authentication is in
+// remote_user_web_test).
 TEST_F(Account, RemoteUser) {
     struct Case {
         const char *setting; // [WebApp] RemoteUser
@@ -199,12 +200,13 @@ TEST_F(Account, RemoteUser) {
         else unsetenv("AUTH_TYPE");
         int rc = -1;
         std::string out = page(&rc);
-        EXPECT_EQ(patron(), 0) << c.key;
+        const bool card = std::string(c.key) == CARD;
+        EXPECT_EQ(patron(), card ? 1 : 0) << c.key;
         std::vector<std::string> keys = keysSent();
         if (c.key[0] == 0) EXPECT_TRUE(keys.empty()) << c.setting << " " << (c.remote ? c.remote : "");
         else if (!keys.empty()) EXPECT_EQ(keys[0], c.key);
         else ADD_FAILURE() << "no login sent for " << c.key;
-        EXPECT_NE(out.find("name=\"PASS\""), std::string::npos) << out;
+        EXPECT_EQ(out.find("name=\"PASS\"") != std::string::npos, !card) << out;
     }
     extra.clear();
 }

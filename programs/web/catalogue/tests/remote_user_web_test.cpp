@@ -1,8 +1,9 @@
 // The login by the web server's own authentication: lighttpd's mod_auth guards one path
 // (/LecternAuth, Lectern under a second name) with a password file the test makes; Lectern
 // there takes REMOTE_USER as the patron only with [WebApp] RemoteUser "Y", and the real Server
-// takes such a login without PIN only from a service user with the circulation right (the
-// test's copy of the demo gives WEB that right; bor_test shows the demo's WEB refused). curl
+// takes such a login without PIN only from the service user marked as the web front end (the
+// demo's WEB; the test's copy gives it the circulation right as well, which alone would not
+// do). curl
 // checks the refusals, chromium (tests/browser/remote_user.js) the overview with the patron's
 // picture; tidy on every page.
 #include <gtest/gtest.h>

@@ -6,7 +6,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -842,6 +846,87 @@ TEST_F(SelfCheckSettings, ForcedRenewalGoesOnOverTheBlock) {
     stopAndOpen();
     EXPECT_EQ(stored("LOANS", 22, "103"), "20240311");
     EXPECT_EQ(stored("LOANS", 22, "205"), "20240303");
+}
+
+// Patron passwords are verified off Server's loop: while twenty self-check messages with
+// passwords wait for their salted hashes, another client is answered at once. The bound is
+// 100 ms, or half the time one hash takes here when that is longer (a loaded machine under the
+// sanitizers): twenty hashes verified in the loop would hold the plain request for seconds.
+// Twenty machines' calls at once from one address.
+class SelfCheckLoad : public SelfCheckBase {
+protected:
+    std::string configure(std::string c) override {
+        const std::string line = "MaxPerAddress     = 10\n";
+        size_t at = c.find(line);
+        if (at != std::string::npos) c.replace(at, line.size(), "MaxPerAddress     = 30\n");
+        return c;
+    }
+};
+
+TEST_F(SelfCheckLoad, PasswordsInFlightStallNoOtherClient) {
+    WireLogin l = kiosk();
+    auto record = [&](int n) {
+        C1301Message m{};
+        IFC_IniC1301(&m);
+        put(m.patron_id, patronId(n));
+        put(m.patron_password, n <= 3 ? passwordOf(n) : kPassword);
+        std::vector<char> buffer(100000);
+        char *cursor = buffer.data();
+        int32_t length = 0;
+        IFC_PutC1301(length, cursor, &m, 1);
+        MEM_DataFree(&m.item_lines);
+        return WIRE_Header(l, "C1301", "STATUS") +
+               std::string(buffer.data() + IFC_HDR_LEN, static_cast<size_t>(length) - IFC_HDR_LEN);
+    };
+    auto plain = [&]() {
+        auto t0 = std::chrono::steady_clock::now();
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0101", ""), reply));
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - t0)
+            .count();
+    };
+    plain(); // the kiosk's own login verified and remembered
+    // One hash alone, for the bound.
+    auto began = std::chrono::steady_clock::now();
+    Patron first;
+    patron(first, "STATUS", 12, kPassword);
+    ASSERT_EQ(answer(first.m.header), 0);
+    int64_t hashMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - began)
+                         .count();
+    const int64_t bound = std::max<int64_t>(100, hashMs / 2);
+
+    // Patrons 1 to 11, twice over: none of them remembered yet, so every message waits for
+    // a hash of its own.
+    std::vector<std::unique_ptr<WireClient>> machines;
+    for (int i = 0; i < 20; ++i) {
+        machines.push_back(std::make_unique<WireClient>());
+        ASSERT_TRUE(machines.back()->open(demo->port));
+        ASSERT_TRUE(machines.back()->send(l, record(1 + i % 11)));
+    }
+    // The plain request is timed while answers are still due.
+    auto waiting = [&]() {
+        int n = 0;
+        for (auto &machine : machines) {
+            pollfd p{machine->fd(), POLLIN, 0};
+            if (poll(&p, 1, 0) == 0) ++n;
+        }
+        return n;
+    };
+    int64_t slowest = 0;
+    int timed = 0;
+    for (int round = 0; round < 1000 && waiting() > 0; ++round) {
+        slowest = std::max(slowest, plain());
+        ++timed;
+    }
+    EXPECT_GE(timed, 3);
+    for (auto &machine : machines) {
+        WireReply reply;
+        ASSERT_TRUE(machine->receive(l, reply, 60000));
+        EXPECT_NE(reply.header.error_control_id, 115) << reply.header.error_text; // passed
+    }
+    EXPECT_LE(slowest, bound) << "one hash " << hashMs << " ms";
 }
 
 } // namespace

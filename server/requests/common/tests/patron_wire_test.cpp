@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -138,15 +140,36 @@ protected:
         std::string b = reply.record().substr(IFC_HDR_LEN);
         return b.size() >= 16 ? std::atoi(b.substr(12, 4).c_str()) : -1;
     }
-    int verify(long id, const char *password) {
-        const WireLogin web = deskwire::web();
+    int verify(long id, const char *password, const WireLogin &web = deskwire::web(),
+               const std::string &message = "", const char *action = "VERIFY") {
         char key[32], check[64];
         std::snprintf(key, sizeof key, "%-20ld", id);
         key[std::to_string(id).size()] = '!';
         std::snprintf(check, sizeof check, "%-20.20s%012d%-15.15s", key, 0, password);
         WireReply verified;
-        EXPECT_TRUE(client_.call(web, WIRE_Header(web, "C0106", "VERIFY") + check, verified));
+        EXPECT_TRUE(client_.call(web, WIRE_Header(web, "C0106", action, message) + check, verified));
         return verified.header.error_control_id;
+    }
+    // Sets the patron's password (the desk's CHGPASS).
+    void setPassword(long id, const char *password) {
+        C0121Message m = byId(id);
+        std::snprintf(m.f108, sizeof m.f108, "%s", password);
+        Reply changed = patron("CHGPASS", m);
+        ASSERT_EQ(changed.code, 0) << changed.text;
+    }
+    // The salted hashes of patron passwords Server has verified so far, by its trace lines;
+    // waits (bounded) until at least least of them are written.
+    static size_t hashesVerified(size_t least = 0) {
+        size_t n = 0;
+        for (int i = 0; i < 500; ++i) {
+            std::string out = demo->server.out();
+            n = 0;
+            for (size_t at = 0; (at = out.find("salted hash verified", at)) != std::string::npos; ++at)
+                ++n;
+            if (n >= least) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // polled, bounded
+        }
+        return n;
     }
 
     struct AddressReply {
@@ -373,3 +396,89 @@ TEST_F(Patrons, WebSessionReadsOnlyItsOwnAddresses) {
 }
 
 } // namespace
+
+// The web catalogue's own service user, on session, for the browser at address.
+WireLogin lectern(const char *session = "S-LECTERN-0000000001") {
+    WireLogin l = deskwire::web(session);
+    l.user = "WEB";
+    l.password = "DEMO-WEB";
+    return l;
+}
+
+// A patron's password verified once is remembered: the same password again costs no hash; a
+// wrong one costs one and is not remembered; a changed password makes the old one fail at once.
+TEST_F(Patrons, AVerifiedPasswordCostsOneHash) {
+    setPassword(kTwoAddresses, "FIRST-PIN");
+    size_t before = hashesVerified();
+    EXPECT_EQ(verify(kTwoAddresses, "FIRST-PIN"), 0);
+    EXPECT_EQ(hashesVerified(before + 1), before + 1);
+    EXPECT_EQ(verify(kTwoAddresses, "FIRST-PIN"), 0);
+    EXPECT_EQ(verify(kTwoAddresses, "WRONG-PIN"), 115);
+    EXPECT_EQ(verify(kTwoAddresses, "WRONG-PIN"), 115);
+    // The two wrong ones cost a hash each, the second right one none.
+    EXPECT_EQ(hashesVerified(before + 3), before + 3);
+    EXPECT_EQ(verify(kTwoAddresses, "FIRST-PIN"), 0);
+    EXPECT_EQ(hashesVerified(before + 3), before + 3);
+
+    setPassword(kTwoAddresses, "SECOND-PIN");
+    EXPECT_EQ(verify(kTwoAddresses, "FIRST-PIN"), 115);
+    EXPECT_EQ(verify(kTwoAddresses, "SECOND-PIN"), 0);
+}
+
+// Lectern names the browser's address: one browser's wrong passwords lock that browser and the
+// patron, not the patrons of other browsers behind the same web server.
+TEST_F(Patrons, WrongPasswordsOfOneBrowserLockOnlyIt) {
+    setPassword(kOpenOrder, "NINE-PIN");
+    setPassword(kClosedOrders, "TEN-PIN");
+    const std::string first = "USERID=0 CLIENT_IP=10.9.0.1", second = "USERID=0 CLIENT_IP=10.9.0.2";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(verify(kOpenOrder, "GUESS", lectern("S-GUESSER-0000000001"), first), 115);
+    EXPECT_EQ(verify(kClosedOrders, "TEN-PIN", lectern("S-BROWSER-0000000002"), second), 0);
+    // The guessing browser stays locked for every patron, the guessed patron for every browser.
+    EXPECT_EQ(verify(kClosedOrders, "TEN-PIN", lectern("S-GUESSER-0000000001"), first), 115);
+    EXPECT_EQ(verify(kOpenOrder, "NINE-PIN", lectern("S-BROWSER-0000000003"), second), 115);
+    EXPECT_NE(demo->server.err().find("address 127.0.0.1/10.9.0.1 locked"), std::string::npos)
+        << demo->server.err();
+}
+
+// A web session becomes a patron's without his password (the look-up without action) only for
+// the service user marked as the web front end: never for a desk user with the circulation right.
+TEST_F(Patrons, OnlyTheWebFrontEndLogsAPatronInWithoutPassword) {
+    WireLogin deskOnWeb = deskwire::web("S-DESK-BINDS-0000001");
+    deskOnWeb.user = "DESK";
+    deskOnWeb.password = "DEMO-DESK";
+    EXPECT_EQ(std::abs(verify(3, "", deskOnWeb, "", "")), 129);
+    EXPECT_EQ(patron("GET", byId(3), lectern("S-DESK-BINDS-0000001")).number, -129)
+        << "the session is no patron's";
+    const WireLogin web = lectern("S-WEB-BINDS-00000001");
+    EXPECT_EQ(verify(3, "", web, "", ""), 0);
+    EXPECT_EQ(patron("GET", byId(3), web).m.f001, 3);
+}
+
+// C0111 checks the function the client names against the function table of the demo.
+TEST_F(Patrons, LoginChecksTheNamedFunction) {
+    struct Case {
+        const char *user, *password, *function, *sub;
+        int number; // error_control_id of the reply
+    } cases[] = {
+        {"DESK", "DEMO-DESK", "CIRCULATION", "OPTIONS-UPDATE", 0},
+        {"CATALOGUER", "DEMO-CAT", "CIRCULATION", "OPTIONS-UPDATE", 129},
+        {"DESK", "DEMO-DESK", "CIRCULATION", "RETURN-DATE", 0},
+        {"DESK", "DEMO-DESK", "GUI-ADMIN", "STATION-ID", 129},
+        {"SYS", "DEMO-ADMIN", "GUI-ADMIN", "STATION-ID", 0},
+        {"SYS", "DEMO-ADMIN", "NO-SUCH", "FUNCTION", 129},
+        {"CATALOGUER", "DEMO-CAT", "", "", 0},
+        {"CATALOGUER", "WRONG", "", "", 125},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.function + "/" + c.sub);
+        WireLogin l = desk(c.user);
+        l.password = c.password;
+        if (std::string(c.user) == "CATALOGUER") l.application = "CAT"; // his own client
+        std::string body = WIRE_Pad("ZB", 5) + WIRE_Pad(c.function, 20) + WIRE_Pad(c.sub, 20) + "N";
+        WireReply reply;
+        ASSERT_TRUE(client_.call(l, WIRE_Header(l, "C0111", "") + body, reply));
+        EXPECT_EQ(reply.header.error_code == 0 ? 0 : std::abs(reply.header.error_control_id), c.number)
+            << reply.header.error_text;
+    }
+}

@@ -328,16 +328,17 @@ TEST_F(Rights, WebSessionsSearchTheCatalogueAndReadTheirOwnAccount) {
     EXPECT_EQ(number(send(session, "C1001", "", "")), 129);
     EXPECT_EQ(number(send(session, "C1012", "", "")), 129);
     // A patron key without its PIN is the login of a patron the web server authenticated:
-    // taken only from a service user with the circulation right (SYS here), never from one
-    // with the search and web rights alone (the demo's WEB).
+    // taken only from the service user marked as the web front end (the demo's WEB), never
+    // from a desk user with the circulation right (DESK).
     const std::string pinless = WIRE_Pad("3!", 20) + WIRE_Num(0, 12) + WIRE_Pad("", 15);
-    WireLogin service = as("WEB", "DEMO-WEB", "WWW");
-    service.session = "SPINLESS0123456789AB";
-    service.library = "L-BIB";
-    EXPECT_EQ(number(send(service, "C0106", "", pinless)), 129) << "a patron key without its PIN";
-    WireLogin trusted = web("SREMOTE00123456789AB");
+    WireLogin deskOnWeb = as("DESK", "DEMO-DESK", "WWW");
+    deskOnWeb.session = "SPINLESS0123456789AB";
+    deskOnWeb.library = "L-BIB";
+    EXPECT_EQ(number(send(deskOnWeb, "C0106", "", pinless)), 129) << "a patron key without its PIN";
+    WireLogin trusted = as("WEB", "DEMO-WEB", "WWW");
+    trusted.session = "SREMOTE00123456789AB";
     trusted.library = "L-BIB";
-    EXPECT_EQ(number(send(trusted, "C0106", "", pinless)), 0) << "the login of a trusted service user";
+    EXPECT_EQ(number(send(trusted, "C0106", "", pinless)), 0) << "the login of the web front end";
     EXPECT_EQ(number(send(session, "C0421", "DELETE", "")), 129);
     EXPECT_EQ(number(send(session, "C0419", "PUT", "")), 129);
     // Without a session id a web request is refused whatever its code.
