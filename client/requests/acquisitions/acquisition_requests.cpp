@@ -93,6 +93,10 @@ void RequestC0502::SetKey(const std::string &library, int32_t docNumber, int32_t
 
 RequestResult RequestC0502::ClearParams(RequestResult &out, int32_t start, int32_t count) {
     RequestWithParams::ClearParams(out, start, count);
+    // The reset may move the list field's area: no pointer into the last page outlives it.
+    first_line = nullptr;
+    for (char *&line : lines)
+        line = nullptr;
     record_.Reset();
     FillHeader(record_, "", library_);
     C0502Message &m = record_.Msg();

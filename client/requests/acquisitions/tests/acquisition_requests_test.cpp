@@ -393,6 +393,14 @@ TEST_F(AcquisitionRequests, OrderListPages) {
     EXPECT_EQ(out.error_code, 45);
     EXPECT_EQ(list.line_count, 5);
     EXPECT_EQ(list.lines[0], nullptr);
+    EXPECT_EQ(list.first_line, nullptr); // nothing points into the page before
+    EXPECT_EQ(list.LineNumber(), 1);
+    // A transport failure leaves the count asked for and no pointer into the record.
+    answers = {{-7, ""}};
+    list.FetchLines(out, 0, 3);
+    EXPECT_EQ(out.error_code, -7);
+    EXPECT_EQ(list.line_count, 3);
+    EXPECT_EQ(list.first_line, nullptr);
     EXPECT_EQ(list.LineNumber(), 1);
 }
 
