@@ -1,0 +1,79 @@
+// Replies of arbitrary bytes to the acquisitions order classes: the first byte picks the class,
+// the rest is the reply record. Each class unpacks it over its whole wire buffer; the order
+// list's heading and lines stay inside the record's list field and within its 50 slots.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "client/requests/acquisitions/acquisition_requests.h"
+
+namespace {
+
+const uint8_t *replyData = nullptr;
+size_t replySize = 0;
+
+int replay(const std::string &, char *buffer, int32_t &length, int32_t size, bool) {
+    length = static_cast<int32_t>(replySize < static_cast<size_t>(size) ? replySize : size);
+    std::memcpy(buffer, replyData, static_cast<size_t>(length));
+    return 1;
+}
+
+void inside(const char *text, const DataBuffer &field) {
+    if (text == nullptr) return;
+    if (field.data == nullptr || text < field.data || text > field.data + field.length)
+        __builtin_trap();
+    if (text + std::strlen(text) > field.data + field.length) __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1) return 0;
+    SetRequestServerCall(replay);
+    replyData = data + 1;
+    replySize = size - 1;
+    RequestResult out;
+    switch (data[0] % 8) {
+    case 0:
+        RequestC0501::Instance()->New(out, "L-BIB", 1, "M", "");
+        break;
+    case 1: {
+        RequestC0502 &list = *RequestC0502::Instance();
+        list.SetKey("L-BIB", 1, 0);
+        list.ClearParams(out, 0, data[0] / 8 % 60);
+        if (list.line_count < 0 || list.line_count > RequestWithParams::kLines) __builtin_trap();
+        const DataBuffer &field = list.Record().Msg().dsp;
+        inside(list.first_line, field);
+        if (out.error_code == 0 || out.error_code == 91 || out.error_code == 92)
+            for (int32_t i = 0; i < list.line_count; ++i)
+                inside(list.lines[i], field);
+        break;
+    }
+    case 2:
+        RequestC0503::Instance()->Get(out, "L-BIB", 1, 1);
+        RequestC0503::Instance()->Replace(out, "L-BIB", 1, 1);
+        break;
+    case 3:
+        RequestC0505::Instance()->Send(out, "L-BIB", "NUM", "X");
+        if (RequestC0505::Instance()->Status().size() > 1) __builtin_trap();
+        break;
+    case 4:
+        RequestC0506::Instance()->Send(out, "L-BIB", 1, -1);
+        break;
+    case 5:
+        RequestC0507::Instance()->Send(out, "L-BIB", "V", 20260101, "", "", "M", "ZB", "");
+        RequestC0507::Instance()->Record().expected_arrival_date();
+        RequestC0507::Instance()->Record().letter_type();
+        break;
+    case 6:
+        RequestC0515::Instance()->Get(out, "L-BIB", 1, 1, 1);
+        break;
+    default:
+        RequestC0503::Instance()->Record().letter_type();
+        RequestC0503::Instance()->Record().expected_arrival_date();
+        break;
+    }
+    SetRequestServerCall(nullptr);
+    return 0;
+}
