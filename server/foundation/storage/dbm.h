@@ -74,6 +74,7 @@ constexpr int DBM_E_BLOCK = -224;     // block number below 24 or above LAST
 constexpr int DBM_E_EXHAUSTED = -225; // ids exhausted, appending blocks failed
 constexpr int DBM_E_JOPEN = -226;
 constexpr int DBM_E_JCLOSE = -227;
+constexpr int DBM_E_JBAD = -228;      // a journal entry whose checks fail: the replay stops there
 constexpr int DBM_E_JWRITE = -229;
 constexpr int DBM_E_LOCKED = -230;
 constexpr int DBM_E_CURSOR = -231;
@@ -239,6 +240,9 @@ struct DbmPool {
     char journalShared; // 'S' once the open journal was found to have other writers
     int32_t journalSince; // entries appended since journalEnd was read off the file
     int64_t journalEnd;   // the open journal's size as last known: never above the real one
+    int8_t journalVersion; // format of the open journal's entries: 0 unchecked, 1 checked
+    char syncLost;        // 'L' once a sync of the pool files or the journal failed
+    int64_t durableAt;    // journal position up to which the pool's changes are synced, -1 unknown
     DbmPoolFile file;   // base file and the extension links
     BioFile journal;    // save file, empty name = no journal
     DbmCounters counters;
@@ -561,11 +565,22 @@ constexpr int DBM_J_KIND_COMMIT = 0;
 constexpr int DBM_J_KIND_CHANGE = 1;
 constexpr int DBM_J_KIND_OUTCOME = 2; // the result of the change entry before it
 
-// A journal entry is the 22-byte header (drawn in dbm_journal.cpp), the key and the data.
-// Invariants (DBM_CheckJournalEntry, before each append): a commit is the header alone with
-// only the time key and counter set; a change or outcome names a pool and a file (1 to 999)
-// with operation 1 to 6; key length at most 128; operation 6 carries neither key nor data,
-// an outcome only its 4-byte result; the entry is exactly 22 + key + data bytes.
+constexpr int DBM_J_KIND_MARK = 3;    // the version mark a checked journal begins with
+
+// Journal formats (byte 14 of every header): 0 the entries of a journal begun before entries
+// were checked (header, key, data), 1 a checked journal (it begins with the version mark; each
+// entry's header is followed by its CRC-32C and the entry by the CRC-32C of header, key and
+// data). A journal keeps the format it was begun with.
+constexpr int DBM_JOURNAL_VERSION = 1;
+constexpr int DBM_JOURNAL_CHECK = 4; // bytes of one check
+constexpr uint32_t DBM_JOURNAL_DATA_MAX = 64u * 1024 * 1024; // more: not a journal entry
+
+// A journal entry is the 22-byte header (drawn in dbm_journal.cpp), the key and the data, in a
+// checked journal with the two checks. Invariants (DBM_CheckJournalEntry, before each append):
+// a commit is the header alone with only the time key, counter and format set; a change or
+// outcome names a pool and a file (1 to 999) with operation 1 to 6; key length at most 128;
+// operation 6 carries neither key nor data, an outcome only its 4-byte result; the entry is
+// exactly 22 + key + data bytes (8 more in a checked journal, with both checks right).
 // The journal request of the next entry.
 struct DbmSaveRequest {
     DbmPool *pool;
@@ -577,6 +592,40 @@ struct DbmSaveRequest {
     UtiTimeKey timeKey;
     int32_t counter;
 };
+
+/// The recovery of an open pool after a failed sync is done (its journal replayed onto the
+/// restored save in mode 'R'): the pool's recovery note goes, so that it opens for update
+/// again. DBM_Replay does this itself; -203 not open.
+int DBM_RecoveryDone(const char *pool);
+/// CRC-32C (Castagnoli) of n bytes, continuing crc (0 for the first bytes).
+uint32_t DBM_Crc32c(uint32_t crc, const void *bytes, size_t n);
+
+/// How an entry of a journal is laid out, read off its header.
+struct DbmJournalFrame {
+    int version;      // 0 or 1
+    int keyLen;
+    uint32_t dataLen;
+    size_t headSize;  // header and, version 1, its check: where the key starts
+    size_t size;      // the whole entry
+};
+/// The format of a journal whose first entry's header (at position 0) is head: 1 for the
+/// version mark (or a header that names a format), 0 for a journal begun without checks.
+int DBM_JournalVersion(const uint8_t *head);
+/// Reads the frame of the entry whose header starts at head, in a journal of version (head
+/// holds DBM_JOURNAL_HEADER bytes, and the header's check behind them in version 1): DBM_OK, or
+/// DBM_E_JBAD for a header of another format, a failed header check, or lengths no entry has.
+int DBM_JournalHead(const uint8_t *head, int version, DbmJournalFrame *frame);
+/// Checks a whole entry (frame.size bytes at entry, as DBM_JournalHead read it): DBM_OK, or
+/// DBM_E_JBAD when the entry's check fails. Version 0 entries carry no check.
+int DBM_JournalBody(const uint8_t *entry, const DbmJournalFrame &frame);
+/// The entry's check over header, key and data given apart (version 1 layout).
+uint32_t DBM_JournalCheck(const uint8_t *head, const uint8_t *key, size_t keyLen,
+                          const uint8_t *data, size_t dataLen);
+/// The version mark a checked journal begins with (its size is DBM_JournalMarkSize()).
+size_t DBM_JournalMark(uint8_t *out, UtiTimeKey timeKey);
+constexpr size_t DBM_JournalMarkSize() {
+    return DBM_JOURNAL_HEADER + 2 * DBM_JOURNAL_CHECK + 4;
+}
 
 /// Sets (or with null or "" clears) the journal file of an open pool; -203 not open.
 int DBM_SetSave(const char *pool, const char *path);
@@ -595,7 +644,9 @@ int DBM_JournalPosition(const char *pool, int64_t *position);
 /// in mode 'R' without a journal. A change is replayed when its outcome entry reports success,
 /// or when it has none (the process ended before the outcome was written); a change whose
 /// outcome reports a failure or "not found" is passed over. *end receives the position behind
-/// the last whole entry read, *applied the number of changes replayed (both may be null).
+/// the last whole entry read, *applied the number of changes replayed (both may be null). An
+/// entry of a checked journal whose checks fail stops the replay: DBM_E_JBAD with *end its
+/// position (logged); a last entry cut short ends the journal as before.
 int DBM_Replay(const char *pool, const char *path, int64_t from, int64_t *end,
                int32_t *applied);
 

@@ -319,6 +319,8 @@ int DBM_Commit(const char *pool) {
         if (rc == DBM_OK) rc = dbm_JournalSync(p);
         if (rc == DBM_OK) rc = syncDirectory(p->journal.name);
     }
+    // What the journal holds up to here is on the disk in the pool as well.
+    if (rc == DBM_OK && journal && p->journalOpen == 'O') p->durableAt = p->journalEnd;
     return logged(rc, "COMMIT", pool, 0);
 }
 

@@ -1360,6 +1360,9 @@ int dbm_EndChange(DbmPool *pool, int rc) {
 }
 
 int dbm_Undone(DbmPool *pool) {
+    // After a failed sync nothing more is changed: the repair and the journal's replay at the
+    // next open bring back what the sync may have lost.
+    if (pool->syncLost == 'L') return DBM_E_FAULTY;
     DbmPoolState *st = pool->state;
     if (st == nullptr || !st->damaged) return DBM_OK;
     st->active = true;

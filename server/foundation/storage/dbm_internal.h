@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "server/foundation/storage/dbm.h"
@@ -292,6 +293,15 @@ int dbm_JournalDrain();
 inline bool dbm_Defers(const DbmPool *pool) {
     return pool->writeBack == 'W' || pool->writeBack == 'G';
 }
+/// A sync of the pool files or the journal failed: the kernel may have dropped the pages it
+/// was to write, so a sync that succeeds later proves nothing. The pool accepts no further
+/// change (dbm_Undone answers DBM_E_FAULTY), the failure is logged, block 0 gets ERROR 'E'
+/// and a recovery note is written beside the base file (it marks the pool when block 0
+/// cannot be written either); the close writes nothing more. An open for update refuses the
+/// pool (DBM_E_FAULTY) until the recovery, whose replay in mode 'R' removes the note.
+void dbm_SyncLost(DbmPool *pool, int code, const char *what);
+/// The recovery note of the pool whose base file is path ("<path>.recover").
+std::string dbm_RecoveryNote(const char *path);
 /// Makes what was written to the pool's journal durable (its open descriptor, else the file
 /// by its name); 0, DBM_E_JOPEN, DBM_E_JWRITE or DBM_E_JCLOSE.
 int dbm_JournalSync(DbmPool *pool);

@@ -46,6 +46,8 @@ DbmPool *newPool(const char *name, const char *path) {
     BIO_Init(&p->lock);
     p->writeBack = ' ';
     p->journalOpen = ' ';
+    p->syncLost = ' ';
+    p->durableAt = -1;
     return p;
 }
 
@@ -375,6 +377,9 @@ int DBM_OpenPool(const char *name, const char *path, char mode, char writeBack) 
     if (rc == DBM_OK && DBM_PoolOpen(&p->file, mode == 'I' ? 'I' : 'U') != 0) rc = DBM_E_OPEN;
     if (rc == DBM_OK) rc = DBM_CbsOpen(p);
     if (rc == DBM_OK && mode != 'C' && p->pcb.open == 'O') rc = DBM_E_INUSE;
+    // A failed sync left a recovery note: the pool is faulty until the recovery has replayed
+    // its journal onto the restored save (then an open for update refuses it, below).
+    if (rc == DBM_OK && mode != 'R' && BIO_FileExist(dbm_RecoveryNote(path).c_str())) p->pcb.error = 'E';
     if (rc == DBM_OK) {
         int indexSlots = 0, dataSlots = 0;
         bool growIndex = false, growData = false;
@@ -418,7 +423,11 @@ int DBM_ClosePool(const char *name) {
     int first = DBM_OK;
     if (p->journalOpen == 'O') first = DBM_SaveClose(p);
     const int undone = p->mode != 'I' ? dbm_Undone(p) : DBM_OK;
-    if (undone != DBM_OK) {
+    if (p->syncLost == 'L') {
+        // After a failed sync nothing more is written: block 0's ERROR 'E' and the recovery
+        // note (set when the sync failed) keep the pool for the recovery.
+        if (first == DBM_OK) first = DBM_E_FAULTY;
+    } else if (undone != DBM_OK) {
         // A failed change that cannot be undone may be half on disk: nothing more is written
         // but the in-use mark, and the next open repairs.
         char line[160];
