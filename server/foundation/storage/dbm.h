@@ -488,6 +488,11 @@ int32_t DBM_TestFailJournal(int32_t allowed);
 /// Tests only: after the next `allowed` reads of pool files succeed, every further read fails;
 /// a negative value switches it off. Returns the reads that were still allowed.
 int32_t DBM_TestFailReads(int32_t allowed);
+/// Tests only: counts from now on every undo record a change keeps (the room taken at its
+/// start, each block and each control block kept) and fails the one numbered `at` (from 1) as
+/// an exhausted memory would (DBM_E_MEMORY); 0 counts without failing, a negative value
+/// switches it off. Returns the number counted since the last call.
+int32_t DBM_TestFailUndoAt(int32_t at);
 /// Tests only: counts from now on every write to the pool files and the journal and every
 /// sync of them, and fails the one numbered `at` (from 1) alone, as a full disk or an I/O
 /// error would (a failing pool-file write leaves the first half of its block written); 0

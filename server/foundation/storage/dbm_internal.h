@@ -190,10 +190,13 @@ void dbm_FollowPoolSize(DbmPool *pool);
 /// in the same batch as the blocks.
 int dbm_Settle(DbmPool *pool, bool durable = true, bool tables = false);
 /// Starts a change of the pool that touches the control blocks of `files` (numbers of files
-/// that do not exist yet included): from here on what it changes can be put back.
-void dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files);
-/// Adds a file's control block to those of the change under way (before it is changed).
-void dbm_KeepFcb(DbmPool *pool, int file);
+/// that do not exist yet included): from here on what it changes can be put back. The room of
+/// its undo records is taken first: DBM_E_MEMORY without it, and then no change is under way
+/// (the caller changes nothing).
+int dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files);
+/// Adds a file's control block to those of the change under way (before it is changed); 0,
+/// or DBM_E_MEMORY when it cannot be kept (the caller then fails the change untouched).
+int dbm_KeepFcb(DbmPool *pool, int file);
 /// The table entry of file is about to be written (dbm_pool.cpp tells the change under way).
 void dbm_TableWritten(DbmPool *pool, int file);
 /// Ends the change: kept when rc is not negative, else undone (cache, disk, FREE, CHAIN,

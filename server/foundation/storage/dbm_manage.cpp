@@ -541,9 +541,10 @@ int DBM_CreateFile(const char *pool, int file, char type, int keyLen, int indexD
     DbmPool *p = DBM_FindPool(pool);
     int rc = p == nullptr ? DBM_E_NOPOOL : creatable(p, file);
     if (rc == DBM_OK) {
-        dbm_BeginChange(p, {file});
-        rc = DBM_FcbCreate(p, 'N', file, 0, type, keyLen, indexDataLen, keyFixed, dataLen,
-                           dataFixed);
+        rc = dbm_BeginChange(p, {file});
+        if (rc == DBM_OK)
+            rc = DBM_FcbCreate(p, 'N', file, 0, type, keyLen, indexDataLen, keyFixed, dataLen,
+                               dataFixed);
         if (rc == DBM_OK) {
             DbmSelection sel = {p, p->pcb.fcb[file], p->pcb.fcb[file]};
             rc = DBM_IndexCreate(&sel);
@@ -560,8 +561,8 @@ int DBM_CreateMainFile(const char *pool, int file, char type, int keyLen, int in
     DbmPool *p = DBM_FindPool(pool);
     int rc = p == nullptr ? DBM_E_NOPOOL : creatable(p, file);
     if (rc == DBM_OK) {
-        dbm_BeginChange(p, {file});
-        rc = DBM_FcbCreate(p, 'M', file, 0, type, keyLen, 0, keyFixed, 0, 'F');
+        rc = dbm_BeginChange(p, {file});
+        if (rc == DBM_OK) rc = DBM_FcbCreate(p, 'M', file, 0, type, keyLen, 0, keyFixed, 0, 'F');
         if (rc == DBM_OK) {
             DbmSelection sel = {p, p->pcb.fcb[file], p->pcb.fcb[file]};
             rc = DBM_IndexCreate(&sel);
@@ -577,9 +578,10 @@ int DBM_CreateSubFile(const char *pool, int file, char type, int main, int index
     DbmPool *p = DBM_FindPool(pool);
     int rc = p == nullptr ? DBM_E_NOPOOL : creatable(p, file);
     if (rc == DBM_OK) {
-        dbm_BeginChange(p, {file, main});
-        rc = dbm_EndChange(p, DBM_FcbCreate(p, 'S', file, main, type, 0, indexDataLen, ' ',
-                                            dataLen, dataFixed));
+        rc = dbm_BeginChange(p, {file, main});
+        if (rc == DBM_OK)
+            rc = DBM_FcbCreate(p, 'S', file, main, type, 0, indexDataLen, ' ', dataLen, dataFixed);
+        rc = dbm_EndChange(p, rc);
     }
     if (rc != DBM_OK) dbm_Log(rc, "CREATE", pool, file);
     return rc;
@@ -609,7 +611,8 @@ int DBM_FcbCheck(DbmPool *pool, char kind, int file, int main, char type, int ke
     } else if (f->dataLen != dataLen) {
         rc = dbm_Undone(pool);
         if (rc != DBM_OK) return rc;
-        dbm_BeginChange(pool, {file});
+        rc = dbm_BeginChange(pool, {file});
+        if (rc != DBM_OK) return rc;
         f->dataLen = static_cast<int16_t>(dataLen);
         return dbm_EndChange(pool, DBM_FcbPut(pool, f));
     }

@@ -32,6 +32,8 @@
 //   22 2 entry data length  24 2 sub-file offset  26 2 DATALEN  28 2 ITEMLEN
 //   30 2 hint free bytes    32 4 hint block       36 4 0
 #include "server/foundation/storage/dbm_internal.h"
+
+#include <new>
 #include "server/foundation/storage/dbm_check_structs.h"
 
 #include <algorithm>
@@ -417,7 +419,8 @@ Mapping *findMapping(const DbmPoolFile *pf, const DbmPoolFile *f) {
     try {
         mappings.push_back({pf, f, fd, st.st_dev, st.st_ino, static_cast<const uint8_t *>(base),
                             st.st_size, writable});
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
+        // No room to keep the mapping: the file is read and written by system calls.
         munmap(base, MAP_LENGTH);
         return nullptr;
     }
@@ -603,8 +606,8 @@ bool queueWrite(DbmPoolFile *pf, DbmPoolFile *f, const void *data, off_t offset,
     try {
         batch.writes.push_back({f, offset, static_cast<const uint8_t *>(data),
                                 const_cast<uint8_t *>(m->base) + offset});
-    } catch (...) {
-        return false;
+    } catch (const std::bad_alloc &) {
+        return false; // no room in the batch: the block is written by itself
     }
     return true;
 }

@@ -667,6 +667,85 @@ TEST_F(FailingIoTest, AFailedSyncTakesNoFurtherChangeUntilTheRecovery) {
     }
 }
 
+// Room for an undo record that cannot be had (memory exhausted), at each record a change
+// keeps in turn: the change fails with DBM_E_MEMORY, and the pool is as it was before it, in
+// both cache modes, for changes that take blocks from FREE and the free chain, split index
+// levels, grow and shrink chains, and define a file.
+TEST_F(FailingIoTest, AnUndoRecordWithoutRoomLeavesThePoolAsItWas) {
+    auto wide = [](uint32_t n) {
+        Bytes k = wideKey(n), d(84, static_cast<uint8_t>(n | 1));
+        DbmDatum kd{100, k.data()}, dd{84, d.data()};
+        return DBM_Insert("LIB", WIDE, &kd, &dd);
+    };
+    auto setup = [&] {
+        for (uint32_t id = 1; id <= 6; ++id) ASSERT_EQ(putRecord(id, 300 + 700 * id), 0);
+        for (uint32_t n = 1; n <= 11; ++n) ASSERT_EQ(wide(n * 10), 0); // a full leaf
+        Bytes k = be4(2);
+        DbmDatum kd{4, k.data()};
+        ASSERT_EQ(DBM_Delete("LIB", RECS, &kd), 0); // its blocks head the free chain
+    };
+    struct Op {
+        const char *name;
+        std::function<int()> run;
+    } ops[] = {
+        {"a long new record (free chain, then FREE)", [] { return putRecord(40, 9000); }},
+        {"a record's chain grown", [] {
+             Bytes k = be4(1), d = bytesOf(7, 6000);
+             DbmDatum kd{4, k.data()}, dd{6000, d.data()};
+             return DBM_Update("LIB", RECS, &kd, &dd);
+         }},
+        {"a record's chain shrunk", [] {
+             Bytes k = be4(5), d = bytesOf(8, 30);
+             DbmDatum kd{4, k.data()}, dd{30, d.data()};
+             return DBM_Update("LIB", RECS, &kd, &dd);
+         }},
+        {"a leaf split", [&] { return wide(55); }},
+        {"an id into a list", [] {
+             Bytes k = be4(9), v = be4(77);
+             DbmDatum kd{4, k.data()}, vd{4, v.data()};
+             return DBM_ListIns("LIB", LISTS, &kd, &vd);
+         }},
+        {"a file defined", [] { return DBM_CreateFile("LIB", 4, 'D', 8, 20, 'F', 0, 'F'); }},
+    };
+    format();
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    setup();
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    fs::copy_file(path, dir + "/base");
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'I', ' '), 0);
+    const Content want = content();
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    int failures = 0;
+    for (char cache : {' ', 'W'})
+        for (const Op &op : ops) {
+            // The records the change keeps, counted on a run that succeeds.
+            fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+            ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
+            DBM_TestFailUndoAt(0);
+            ASSERT_EQ(op.run(), 0) << op.name;
+            const int32_t records = DBM_TestFailUndoAt(-1);
+            ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+            ASSERT_GT(records, 1) << op.name;
+            for (int32_t n = 1; n <= records; ++n) {
+                SCOPED_TRACE(std::string(op.name) + ", cache '" + cache + "', undo record " +
+                             std::to_string(n) + " of " + std::to_string(records));
+                fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+                ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
+                ::testing::internal::CaptureStdout();
+                DBM_TestFailUndoAt(n);
+                EXPECT_EQ(op.run(), DBM_E_MEMORY);
+                DBM_TestFailUndoAt(-1);
+                ::testing::internal::GetCapturedStdout();
+                EXPECT_TRUE(content() == want) << "as it was, in the cache";
+                ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+                expectSound(want);
+                ++failures;
+                if (HasFailure()) return;
+            }
+        }
+    std::printf("%d changes failed for want of undo room, each undone\n", failures);
+}
+
 INSTANTIATE_TEST_SUITE_P(CacheModes, FailingIoModeTest, ::testing::Values(' ', 'W'),
                          [](const auto &info) {
                              return std::string(info.param == 'W' ? "WriteBack" : "WriteThrough");
