@@ -691,41 +691,25 @@ int BAT_SaveUnload(BatchParmList *command, BatchReply *) {
         BAT_MsgError(pool, rc);
         return rc;
     }
-    DbmPool *p = static_cast<DbmPool *>(std::calloc(1, sizeof(DbmPool)));
-    if (p == nullptr) return DBM_E_MEMORY;
-    struct Free {
-        DbmPool *p;
-        ~Free() {
-            DBM_PoolClose(&p->file);
-            std::free(p);
-        }
-    } freer{p};
-    BIO_Init(&p->file.file);
-    std::snprintf(p->file.file.name, sizeof p->file.file.name, "%s", base.c_str());
-    std::snprintf(p->name, sizeof p->name, "%s", pool);
-    if (DBM_PoolOpen(&p->file, 'U') != 0) return DBM_E_OPEN;
-    rc = DBM_PcbGet(p);
+    // Block 0 through the engine: the pool's state, and the SAVED mark after the copies.
+    DbmPcb pcb{};
+    rc = DBM_SaveInfo(base.c_str(), &pcb);
     if (rc < 0) return rc;
-    const int extends = p->pcb.extends;
+    const int extends = pcb.extends;
     for (int i = 1; i <= extends; ++i)
         if (access(blockFile(base, i).c_str(), R_OK) != 0) return DBM_E_READ;
-    if (p->pcb.error == 'E' || p->pcb.last <= 0) rc = DBM_E_FAULTY;
-    else if (p->pcb.open == 'O') rc = DBM_E_INUSE;
-    else if (p->pcb.error == 'S') rc = kNotClosed;
+    if (pcb.error == 'E' || pcb.last <= 0) rc = DBM_E_FAULTY;
+    else if (pcb.open == 'O') rc = DBM_E_INUSE;
+    else if (pcb.error == 'S') rc = kNotClosed;
     if (rc < 0) {
         BAT_MsgError(pool, rc);
         return rc;
     }
     // No change may carry the save's time key: the second of the last close has passed.
-    passSecond(p->pcb.closed);
+    passSecond(pcb.closed);
     const UtiTimeKey key = UTI_TimeKey();
     rc = saveCopies(pool, base, folder, extends, key);
-    if (rc == 0) {
-        p->pcb.saved = key;
-        rc = DBM_PcbPut(p);
-        if (rc == 0 && BIO_LCommit(&p->file.file) != 0) rc = DBM_E_WRITE;
-    }
-    DBM_PoolClose(&p->file);
+    if (rc == 0) rc = DBM_SetSaved(base.c_str(), key);
     // The lock is held into the next second: changes after the save are later than its key.
     passSecond(key);
     DBM_UnlockFiles(&lock.file);

@@ -16,6 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "server/foundation/bio.h"
 #include "server/foundation/uti.h"
@@ -242,6 +244,7 @@ struct DbmPool {
     int64_t journalEnd;   // the open journal's size as last known: never above the real one
     int8_t journalVersion; // format of the open journal's entries: 0 unchecked, 1 checked
     char syncLost;        // 'L' once a sync of the pool files or the journal failed
+    bool journalBegun;    // the open journal was begun here and its folder not synced since
     int64_t durableAt;    // journal position up to which the pool's changes are synced, -1 unknown
     DbmPoolFile file;   // base file and the extension links
     BioFile journal;    // save file, empty name = no journal
@@ -448,6 +451,13 @@ int DBM_PoolInfo(const char *pool, UtiTimeKey *initiated, UtiTimeKey *closed,
 /// process holds the pool (this one too, when it has the pool open for writing); -206 the
 /// base file cannot be opened.
 int DBM_LockFiles(const char *path, char create, BioFile *lock);
+/// Block 0 of a pool that is not open, read for a job that holds its lock (DBM_LockFiles):
+/// the control fields into *pcb (no file control blocks). 0, or the read's error (-212, -218
+/// not a pool control block, -209 not formatted).
+int DBM_SaveInfo(const char *path, DbmPcb *pcb);
+/// Sets the SAVED time key in block 0 of a pool that is not open (its lock held), the rest
+/// of the block as it is on disk, and syncs it: the save job's mark. 0 or the error.
+int DBM_SetSaved(const char *path, UtiTimeKey saved);
 /// Releases a lock of DBM_LockFiles (a handle that holds none is ignored).
 void DBM_UnlockFiles(BioFile *lock);
 /// A normal file with its root index block; type 'D', 'L' or 'R'; 'F' = fixed.
@@ -488,6 +498,16 @@ int32_t DBM_TestFailJournal(int32_t allowed);
 /// Tests only: after the next `allowed` reads of pool files succeed, every further read fails;
 /// a negative value switches it off. Returns the reads that were still allowed.
 int32_t DBM_TestFailReads(int32_t allowed);
+/// Tests only: one write, cut or sync of a pool file or journal as the engine issued it.
+struct DbmIoEvent {
+    char kind;          // 'W' bytes written at offset, 'T' the file cut to offset, 'S' synced
+    std::string path;
+    int64_t offset;
+    std::vector<uint8_t> bytes;
+};
+/// Tests only: records every write, cut and sync of the pool files and journals into log in
+/// their order (null stops); meanwhile a flush's batch goes by pwrite, block by block.
+void DBM_TestRecordIo(std::vector<DbmIoEvent> *log);
 /// Tests only: counts from now on every undo record a change keeps (the room taken at its
 /// start, each block and each control block kept) and fails the one numbered `at` (from 1) as
 /// an exhausted memory would (DBM_E_MEMORY); 0 counts without failing, a negative value
@@ -676,6 +696,17 @@ int DBM_ListDel(const char *pool, int file, DbmDatum *key, DbmDatum *id);
 /// Makes the pool's changes durable (cache written, pool files and journal synced) and writes
 /// a commit entry; an error when any of it cannot be made durable.
 int DBM_Commit(const char *pool);
+/// Whether changes are made durable before they are answered as done: `[Storage] Sync` of
+/// the main configuration (on unless it says N, No, Off or 0). A bulk load may turn it off.
+bool DBM_SyncWanted();
+/// Whether a pool file or journal of an open pool was written since the last DBM_SyncChanges.
+bool DBM_Unsynced();
+/// Group commit: makes every change written since the last call durable, for all open pools
+/// at once: the journal entries waiting in memory are written, each journal is synced once
+/// (fdatasync; its folder too when this process began it), then the pools' blocks are written
+/// (a pool that writes back or has a group under way keeps the group's blocks) and the pool
+/// files synced. 0, or the first error: a sync that fails marks its pool for recovery.
+int DBM_SyncChanges();
 /// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
 /// blocks they change (written in the write-back order when a slot is needed), their journal
 /// entries wait in memory, written in one write before any block write, and the table entries

@@ -173,6 +173,8 @@ int syncDirectory(const char *path) {
 
 } // namespace
 
+int dbm_SyncFolder(const char *path) { return syncDirectory(path); }
+
 // ---- Reading ----
 
 int DBM_Read(const char *pool, int file, DbmDatum *key, DbmDatum *data, DbmContinuation *cont) {

@@ -141,6 +141,13 @@ size_t dbm_BatchWrites();
 void dbm_BatchDrop();
 /// Test seam of DBM_TestFailWrites: false when this pool-file write must fail.
 bool dbm_WriteAllowed();
+/// Makes the folder entry of path durable (a file created since the last sync); 0 or -213.
+int dbm_SyncFolder(const char *path);
+/// A pool file or journal was written since the last DBM_SyncChanges.
+extern bool dbmUnsynced;
+/// The I/O recorder of DBM_TestRecordIo, told of each write ('W'), cut ('T') and sync ('S')
+/// that succeeded; also notes that something waits for DBM_SyncChanges.
+void dbm_RecordIo(char kind, const char *path, int64_t offset, const void *bytes, size_t n);
 /// Test seam of DBM_TestFailAt, asked before each write of a pool file or journal and each
 /// sync: false when this one must fail.
 bool dbm_IoPasses();

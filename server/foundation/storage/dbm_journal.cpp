@@ -76,6 +76,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -85,6 +86,7 @@
 #endif
 
 #include "server/foundation/mem.h"
+#include "server/foundation/par.h"
 
 namespace {
 
@@ -134,8 +136,22 @@ __attribute__((target("sse4.2"))) uint32_t crcByInstruction(uint32_t c, const ui
         n -= 8;
     }
     c = static_cast<uint32_t>(c64);
-    while (n-- > 0)
-        c = _mm_crc32_u8(c, *p++);
+    // The tail in at most three steps (an entry's header is 22 bytes: two words and six).
+    if (n >= 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        c = _mm_crc32_u32(c, w);
+        p += 4;
+        n -= 4;
+    }
+    if (n >= 2) {
+        uint16_t w;
+        std::memcpy(&w, p, 2);
+        c = _mm_crc32_u16(c, w);
+        p += 2;
+        n -= 2;
+    }
+    if (n > 0) c = _mm_crc32_u8(c, *p);
     return c;
 }
 const bool haveCrcInstruction = __builtin_cpu_supports("sse4.2");
@@ -283,12 +299,14 @@ int openJournal(DbmPool *pool) {
         if (writeAll(pool, mark, n, &done) != DBM_OK) {
             // A torn mark is cut off, so that the next open begins the journal again.
             int cut = done > 0 ? ::ftruncate(pool->journal.descriptor, 0) : 0;
-            (void)cut; // a mark left torn is a first entry cut short: the reader stops there
+            if (cut == 0 && done > 0) dbm_RecordIo('T', pool->journal.name, 0, nullptr, 0);
+            // A mark left torn is a first entry cut short: the reader stops there.
             BIO_LClose(&pool->journal);
             return DBM_E_JOPEN;
         }
         pool->journalEnd = static_cast<int64_t>(n);
         pool->journalVersion = DBM_JOURNAL_VERSION;
+        pool->journalBegun = true; // its folder entry is synced with its first sync
     } else {
         // The appending descriptor cannot read: the first header is read through one of its own.
         const int fd = ::open(pool->journal.name, O_RDONLY);
@@ -311,6 +329,8 @@ int writeAll(DbmPool *pool, const uint8_t *bytes, size_t n, size_t *done) {
         ssize_t w = ::write(pool->journal.descriptor, bytes + *done, n - *done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return DBM_E_JWRITE;
+        const off_t end = ::lseek(pool->journal.descriptor, 0, SEEK_CUR);
+        dbm_RecordIo('W', pool->journal.name, end - w, bytes + *done, static_cast<size_t>(w));
         *done += static_cast<size_t>(w);
     }
     return DBM_OK;
@@ -326,7 +346,8 @@ void cutBack(DbmPool *pool, int64_t written, int64_t counted) {
     if (at < written) return;
     const off_t to = at - static_cast<off_t>(written);
     int rc = ::ftruncate(pool->journal.descriptor, to);
-    (void)rc; // the reader stops at a torn entry at the end all the same
+    if (rc == 0) dbm_RecordIo('T', pool->journal.name, to, nullptr, 0);
+    // A cut that fails leaves a torn entry at the end, where the reader stops all the same.
     // The offset follows, so that it names the end of the last entry kept.
     ::lseek(pool->journal.descriptor, to, SEEK_SET);
     if (to != pool->journalEnd - counted) pool->journalShared = 'S';
@@ -665,11 +686,13 @@ int dbm_JournalSync(DbmPool *pool) {
     int rc;
     if (pool->journalOpen == 'O') {
         rc = dbm_IoPasses() && BIO_LCommit(&pool->journal) == 0 ? DBM_OK : DBM_E_JWRITE;
+        if (rc == DBM_OK) dbm_RecordIo('S', pool->journal.name, 0, nullptr, 0);
     } else {
         BioFile f;
         BIO_Init(&f);
         if (BIO_LOpen(&f, pool->journal.name, 'E', 'B') != 0) return DBM_E_JOPEN;
         rc = dbm_IoPasses() && BIO_LCommit(&f) == 0 ? DBM_OK : DBM_E_JWRITE;
+        if (rc == DBM_OK) dbm_RecordIo('S', pool->journal.name, 0, nullptr, 0);
         if (BIO_LClose(&f) != 0 && rc == DBM_OK) rc = DBM_E_JCLOSE;
     }
     if (rc == DBM_E_JWRITE) dbm_SyncLost(pool, rc, "JOURNAL");
@@ -678,11 +701,53 @@ int dbm_JournalSync(DbmPool *pool) {
 
 int dbm_SyncPool(DbmPool *pool) {
     int rc = DBM_OK;
-    for (DbmPoolFile *f = &pool->file; f != nullptr; f = f->next)
-        if (f->file.descriptor != BIO_NO_FD && (!dbm_IoPasses() || BIO_LCommit(&f->file) != 0))
+    for (DbmPoolFile *f = &pool->file; f != nullptr; f = f->next) {
+        if (f->file.descriptor == BIO_NO_FD) continue;
+        if (!dbm_IoPasses() || BIO_LCommit(&f->file) != 0)
             rc = DBM_E_WRITE;
+        else
+            dbm_RecordIo('S', f->file.name, 0, nullptr, 0);
+    }
     if (rc != DBM_OK) dbm_SyncLost(pool, rc, "POOL FILES");
     return rc;
+}
+
+bool DBM_SyncWanted() {
+    const char *v = PAR_GetString(PAR_MAINSET, "Storage", "Sync");
+    if (v == nullptr || v[0] == 0) return true;
+    return !(v[0] == 'N' || v[0] == 'n' || v[0] == '0' || strcasecmp(v, "off") == 0);
+}
+
+bool DBM_Unsynced() { return dbmUnsynced || queuedPool != nullptr; }
+
+int DBM_SyncChanges() {
+    if (!DBM_Unsynced()) return DBM_OK;
+    dbmUnsynced = false;
+    int first = drain(); // a group's entries that wait go out first
+    // The journals first, each file once (pools may share one): a change is durable once its
+    // entry is. Then the blocks, so that a sync of the pool files never runs ahead of them.
+    std::vector<const char *> synced;
+    for (DbmPool *p = dbm_Pools(); p != nullptr; p = p->next) {
+        if (p->mode == 'I' || p->syncLost == 'L' || p->journalOpen != 'O') continue;
+        bool done = false;
+        for (const char *name : synced) done = done || std::strcmp(name, p->journal.name) == 0;
+        if (done) continue;
+        synced.push_back(p->journal.name);
+        int rc = dbm_JournalSync(p);
+        if (rc == DBM_OK && p->journalBegun) {
+            rc = dbm_SyncFolder(p->journal.name);
+            if (rc == DBM_OK) p->journalBegun = false;
+        }
+        if (rc != DBM_OK && first == DBM_OK) first = rc;
+    }
+    for (DbmPool *p = dbm_Pools(); p != nullptr; p = p->next) {
+        if (p->mode == 'I' || p->syncLost == 'L') continue;
+        int rc = p->writeBack == 'G' ? DBM_OK : dbm_Settle(p);
+        if (rc == DBM_OK) rc = dbm_SyncPool(p);
+        if (rc == DBM_OK && p->journalOpen == 'O') p->durableAt = p->journalEnd;
+        if (rc != DBM_OK && first == DBM_OK) first = rc;
+    }
+    return first;
 }
 
 std::string dbm_RecoveryNote(const char *path) { return std::string(path) + ".recover"; }

@@ -702,3 +702,48 @@ int DBM_Protocol(char *text, const char *pool, int file) {
     if (rc != DBM_OK) return rc;
     return DBM_FcbProt(text, sel.fcb);
 }
+
+namespace {
+
+// A pool handle over the files at path alone (not linked, no rings): for the jobs that read
+// or mark block 0 of a pool nobody has open.
+struct ClosedPool {
+    DbmPool *p = nullptr;
+    explicit ClosedPool(const char *path) {
+        if (!validPath(path)) return;
+        p = newPool("", path);
+    }
+    ~ClosedPool() {
+        if (p == nullptr) return;
+        DBM_PoolClose(&p->file);
+        MEM_Free(p);
+    }
+    int open() {
+        if (p == nullptr) return DBM_E_OPEN;
+        return DBM_PoolOpen(&p->file, 'U') == 0 ? DBM_OK : DBM_E_OPEN;
+    }
+};
+
+} // namespace
+
+int DBM_SaveInfo(const char *path, DbmPcb *pcb) {
+    if (pcb == nullptr) return DBM_E_ARG;
+    ClosedPool c(path);
+    int rc = c.open();
+    if (rc == DBM_OK) rc = DBM_PcbGet(c.p);
+    if (rc != DBM_OK) return rc;
+    *pcb = c.p->pcb;
+    for (DbmFcb *&f : pcb->fcb) f = nullptr; // the table is not read
+    return DBM_OK;
+}
+
+int DBM_SetSaved(const char *path, UtiTimeKey saved) {
+    ClosedPool c(path);
+    int rc = c.open();
+    if (rc == DBM_OK) rc = DBM_PcbGet(c.p);
+    if (rc != DBM_OK) return rc;
+    c.p->pcb.saved = saved;
+    rc = DBM_PcbPut(c.p);
+    if (rc == DBM_OK && (!dbm_IoPasses() || BIO_LCommit(&c.p->file.file) != 0)) rc = DBM_E_WRITE;
+    return rc;
+}

@@ -53,6 +53,8 @@
 
 #include "server/foundation/mem.h"
 
+bool dbmUnsynced = false;
+
 namespace {
 
 DbmPool *pools = nullptr;      // open pools in opening order
@@ -543,6 +545,7 @@ int issueBatch() {
         }
     }
     size_t done = 0; // blocks written whole
+    if (end > 0) dbmUnsynced = true;
     while (kernelCopies && done < end) {
         constexpr size_t MAX_VECTORS = 512;
         const size_t n = end - done < MAX_VECTORS ? end - done : MAX_VECTORS;
@@ -586,6 +589,7 @@ int issueBatch() {
             offset += r;
             left -= static_cast<size_t>(r);
         }
+        dbm_RecordIo('W', w.file->file.name, w.offset, w.image, DBM_BLOCK_SIZE);
     }
     batch.landed += done;
     if (end == writes.size()) return 0;
@@ -745,6 +749,29 @@ bool dbm_WriteAllowed() {
     return true;
 }
 
+namespace {
+std::vector<DbmIoEvent> *ioLog = nullptr;
+bool copiesBeforeLog = true;
+} // namespace
+
+void DBM_TestRecordIo(std::vector<DbmIoEvent> *log) {
+    if (log != nullptr && ioLog == nullptr) {
+        copiesBeforeLog = kernelCopies;
+        kernelCopies = false; // every block write seen by itself
+    } else if (log == nullptr && ioLog != nullptr) {
+        kernelCopies = copiesBeforeLog;
+    }
+    ioLog = log;
+}
+
+void dbm_RecordIo(char kind, const char *path, int64_t offset, const void *bytes, size_t n) {
+    if (kind != 'S') dbmUnsynced = true;
+    if (ioLog == nullptr) return;
+    DbmIoEvent e{kind, path, offset, {}};
+    if (n > 0) e.bytes.assign(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + n);
+    ioLog->push_back(std::move(e));
+}
+
 bool dbm_IoPasses() {
     if (failAt < 0) return true;
     return ++ioCounted != failAt;
@@ -771,6 +798,7 @@ int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
         (void)w;
         return -1;
     }
+    const off_t at = offset;
     while (left > 0) {
         ssize_t w = ::pwrite(f->file.descriptor, p, left, offset);
         if (w < 0) {
@@ -781,6 +809,7 @@ int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
         offset += w;
         left -= static_cast<size_t>(w);
     }
+    dbm_RecordIo('W', f->file.name, at, data, static_cast<size_t>(size));
     if (!mappings.empty()) wroteMapped(f, offset);
     if (batch.active) ++batch.landed;
     return 0;
