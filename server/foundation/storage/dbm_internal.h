@@ -236,9 +236,15 @@ int dbm_Descend(DbmSelection *sel, DbmKeyPath *path, const uint8_t *key, int32_t
 /// Checks START and LEVEL of every index file, rebuilds inner levels that do not match a
 /// sound leaf chain. 0 or the first error.
 int dbm_RepairIndexes(DbmPool *pool);
+/// One item of a reached data block that nothing names (an orphan), with its block's owner.
+struct DbmStrayItem {
+    int16_t file;
+    DbmItemPtr item;
+};
 /// DBM_CheckPool of an open pool; the blocks below FREE that nothing reaches are appended to
-/// unreached (when given), in ascending order.
-int dbm_CheckPoolBlocks(DbmPool *pool, DbmCheckReport *rep, std::vector<int32_t> *unreached);
+/// unreached (when given), in ascending order, and the orphan items to strays (when given).
+int dbm_CheckPoolBlocks(DbmPool *pool, DbmCheckReport *rep, std::vector<int32_t> *unreached,
+                        std::vector<DbmStrayItem> *strays = nullptr);
 /// Empties the ring slots that hold block (clean copies; a changed one is left).
 void dbm_Forget(DbmPool *pool, int32_t block);
 

@@ -221,6 +221,35 @@ int freeLost(DbmPool *pool, const std::vector<int32_t> &lost) {
     return DBM_OK;
 }
 
+// Items of reached data blocks that nothing names (written ahead of the block that was to
+// name them, by a process killed in between) are released, so that a long run of crashes
+// does not leave a growing share of dead bytes; a block whose last item goes returns to the
+// free chain. The check then finds none.
+int releaseOrphans(DbmPool *pool, DbmCheckReport *rep) {
+    std::vector<DbmStrayItem> strays;
+    int rc = dbm_CheckPoolBlocks(pool, rep, nullptr, &strays);
+    if (rc != DBM_OK) return rc;
+    for (const DbmStrayItem &s : strays) {
+        DbmFcb *f = s.file > 0 && s.file <= DBM_MAX_FILE ? pool->pcb.fcb[s.file] : nullptr;
+        if (f == nullptr) continue;
+        DbmSelection sel = {pool, f, f};
+        rc = dbm_ReleaseItem(&sel, s.item, nullptr);
+        if (rc != DBM_OK) return rc;
+    }
+    rc = dbm_Settle(pool);
+    if (rc == DBM_OK) rc = dbm_CheckPoolBlocks(pool, rep, nullptr);
+    if (rc == DBM_OK && (rep->strayItems != 0 || rep->unreachable != 0)) {
+        std::snprintf(rep->text, sizeof rep->text, "%d orphan items and %d blocks left",
+                      rep->strayItems, rep->unreachable);
+        return DBM_E_ITEM;
+    }
+    char line[120];
+    std::snprintf(line, sizeof line, "DBM: REPAIR POOL=%s %ld ORPHAN ITEMS RELEASED", pool->name,
+                  static_cast<long>(strays.size()));
+    dbm_LogText(line);
+    return rc;
+}
+
 // The repair ends with the pool check: an unsound pool is refused. Block 0 then gets
 // ERROR 'E' and loses the in-use mark, so that mode 'U' refuses it (-210) while the
 // recovery (restore the save, replay the journal in mode 'R') and a look in mode 'I' can
@@ -240,6 +269,7 @@ int repairChecked(DbmPool *pool) {
                 rc = DBM_E_CHAIN;
             }
         }
+        if (rc == DBM_OK && rep.strayItems > 0) rc = releaseOrphans(pool, &rep);
     } else {
         std::snprintf(rep.text, sizeof rep.text, "repair pass failed");
     }

@@ -366,6 +366,7 @@ TEST_P(KilledWriterTest, CommittedChangesSurviveTheRepair) {
         DbmCheckReport rep;
         ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
         EXPECT_EQ(rep.unreachable, 0) << "blocks that nothing reaches after the repair";
+        EXPECT_EQ(rep.strayItems, 0) << "orphan items after the repair";
         std::map<std::pair<int, uint32_t>, std::vector<State>> allowed;
         for (const auto &[at, s] : committed) allowed[at] = {s};
         auto states = [&](std::pair<int, uint32_t> at) -> std::vector<State> & {
