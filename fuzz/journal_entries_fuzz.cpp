@@ -15,9 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (in == nullptr) return 0;
     SaveEntry entry;
     size_t read = 0;
-    while (BAT_SaveRead(in, &entry) == 0) {
-        if (entry.key.size() > 128) std::abort();
-        read += BAT_SAVE_HEAD + entry.key.size() + entry.data.size();
+    int version = -1;
+    while (BAT_SaveRead(in, &entry, &version) == 0) {
+        if (entry.key.size() > 128 || (version != 0 && version != 1)) std::abort();
+        read += BAT_SAVE_HEAD + entry.key.size() + entry.data.size() + (version > 0 ? 8 : 0);
         if (read > size) std::abort();
     }
     std::fclose(in);

@@ -301,10 +301,12 @@ struct SaveEntry {
     std::vector<uint8_t> data;
 };
 
-/// Reads the next whole entry of a journal. 0; 1 at the end of the journal, which a head,
-/// key or data cut short, a key over 128 bytes or data no entry holds also mark; -1 without
-/// memory.
-int BAT_SaveRead(FILE *in, SaveEntry *entry);
+/// Reads the next whole entry of a journal; *version is the journal's format, -1 before the
+/// first read (then read off the journal's first header). 0; 1 at the end of the journal,
+/// which an entry cut short also marks (and in an unchecked journal a key over 128 bytes or
+/// data no entry holds); -228 for an entry of a checked journal whose checks fail; -1
+/// without memory.
+int BAT_SaveRead(FILE *in, SaveEntry *entry, int *version);
 
 /// The journal replay of RECOVER for a pool (one letter; empty: the current pool), without
 /// permission check and FORCE; -151 without a pool.

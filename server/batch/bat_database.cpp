@@ -193,6 +193,14 @@ int BAT_Check(BatchParmList *command, BatchReply *) {
         ++total;
         BAT_MsgText(report.text, 0);
         BAT_MsgError("POOLCHECK", walk < 0 ? walk : -walk);
+    } else if (report.unreachable != 0 || report.strayItems != 0) {
+        // Space nothing reaches: blocks outside every file and the free chain, items that no
+        // entry or item names (the repair open gives both back).
+        std::string line = BAT_Format("POOLCHECK: UNREACHABLE BLOCKS=%d, ORPHAN ITEMS=%d",
+                                      report.unreachable, report.strayItems);
+        BAT_MsgText(line.c_str(), 0);
+        BAT_MsgLog(line.c_str(), 0);
+        total += report.unreachable + report.strayItems;
     }
     guard.close();
     for (int n = 1; n <= DBM_MAX_FILE; ++n)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "server/foundation/storage/dbm.h"
 #include "server/batch/bat.h"
 #include "server/batch/bat_task.h"
 #include "server/dictionary/ctx.h"
@@ -285,6 +286,11 @@ int BAT_Exec(BatchParmList *command, BatchReply *reply) {
             invalidCommand(command->command);
     }
 
+    // What the job changed is synced before its end is reported ([Storage] Sync).
+    if (DBM_SyncWanted()) {
+        const int synced = DBM_SyncChanges();
+        if (synced < 0 && result >= 0) result = synced;
+    }
     if (row->message == 'Y') {
         if (result < 0 && reply != nullptr && reply->error_text[0] != '\0')
             BAT_MsgErrorText(row->name, result, reply->error_text);

@@ -125,13 +125,17 @@ struct Import {
     }
 
     // Ends the pool's group: what its records changed goes to the disk (journal entries in one
-    // write, then the blocks, a record's key after its entries). 0 or the write's error.
+    // write, then the blocks, a record's key after its entries), synced unless [Storage] Sync
+    // is off. 0 or the write's or sync's error.
     int writeGroup() {
         if (groupPool == nullptr) return 0;
         const char *name = groupPool;
         groupPool = nullptr;
         groupRecords = 0;
-        return DBM_GroupEnd(name);
+        int rc = DBM_GroupEnd(name);
+        // In a task of Server's loop the loop syncs before its replies (group commit).
+        if (rc >= 0 && !BAT_TaskActive() && DBM_SyncWanted()) rc = DBM_SyncChanges();
+        return rc;
     }
 
     // The share of the input read so far, in percent; -1 when it cannot be told.

@@ -11,9 +11,12 @@
 //                   copy 0 the SAVED time key at byte 48 holds the save's time key.
 //
 // Journal entries (written by the storage engine, drawn in dbm_journal.cpp): a 22-byte head
-// (time key, second word, pool name, file, 0, operation, kind, key length, data length), the
-// key and the data. Kind 1 is a change, kind 2 the outcome of the change before it (its
-// result as 4 data bytes), kind 0 a commit.
+// (time key, second word, pool name, file, format, operation, kind, key length, data length),
+// the key and the data; in a checked journal (format 1, begun by its version mark) the head's
+// CRC-32C behind the head and the entry's behind the data. Kind 1 is a change, kind 2 the
+// outcome of the change before it (its result as 4 data bytes), kind 0 a commit, kind 3 the
+// version mark. The jobs read entries through the engine's checks: an entry that fails them
+// stops the job there with its position named; RELEASE then leaves the journal as it is.
 //
 // The save's time key is the boundary of the journal jobs: RECOVER replays this pool's
 // changes made at or after it, RELEASE drops those made at or before it. SAVE therefore takes
@@ -65,7 +68,6 @@ constexpr int kClosedAfter = -28;    // the pool was closed after its last save
 constexpr int kNoCreate = -13;
 constexpr int kNoWrite = -16;
 constexpr int kMsgConfirm = 131, kMsgDate = 130, kMsgCopy = 144, kMsgId = 145;
-constexpr uint32_t kEntryDataMax = 64u * 1024 * 1024; // larger: not a journal entry
 
 // The pool of a letter made current and opened in check mode, which repairs its control data
 // and checks the save right, then closed again.
@@ -263,12 +265,30 @@ struct Entry : SaveEntry {
     int32_t outcome() const { return data.size() >= 4 ? MEM_GetFW(data.data()) : 0; }
 };
 
-int readEntry(FILE *f, Entry *e) { return BAT_SaveRead(f, e); }
+// Reads the next entry; an entry that fails the journal's checks is reported with its
+// position (DBM_E_JBAD).
+int readEntry(FILE *f, Entry *e, int *version, const std::string &journal) {
+    const long at = std::ftell(f);
+    int got = BAT_SaveRead(f, e, version);
+    if (got == DBM_E_JBAD)
+        BAT_MsgError(BAT_Format("%s POSITION=%ld", journal.c_str(), at).c_str(), DBM_E_JBAD);
+    return got;
+}
 
+// Writes an entry as it was read, its checks computed again in a checked journal.
 bool writeEntry(FILE *f, const Entry &e) {
+    uint8_t head[4], all[4];
+    const bool checked = e.head[14] != 0;
+    if (checked) {
+        MEM_PutFW(head, static_cast<int32_t>(DBM_Crc32c(0, e.head, DBM_JOURNAL_HEADER)));
+        MEM_PutFW(all, static_cast<int32_t>(DBM_JournalCheck(e.head, e.key.data(), e.key.size(),
+                                                             e.data.data(), e.data.size())));
+    }
     return std::fwrite(e.head, 1, DBM_JOURNAL_HEADER, f) == DBM_JOURNAL_HEADER &&
-           std::fwrite(e.key.data(), 1, e.key.size(), f) == e.key.size() &&
-           std::fwrite(e.data.data(), 1, e.data.size(), f) == e.data.size();
+           (!checked || std::fwrite(head, 1, 4, f) == 4) &&
+           (e.key.empty() || std::fwrite(e.key.data(), 1, e.key.size(), f) == e.key.size()) &&
+           (e.data.empty() || std::fwrite(e.data.data(), 1, e.data.size(), f) == e.data.size()) &&
+           (!checked || std::fwrite(all, 1, 4, f) == 4);
 }
 
 struct FileCloser {
@@ -339,9 +359,24 @@ int replay(bool force) {
     }
     Entry e, pending;
     bool have = false;   // pending holds a change that waits for its outcome
+    int version = -1;
     rc = 0;
     for (;;) {
-        int got = readEntry(in.f, &e);
+        int got = readEntry(in.f, &e, &version, journal);
+        if (got == DBM_E_JBAD) {
+            // The changes before the damaged entry stand; the last one, whose outcome is
+            // not known, is applied as at the journal's end.
+            if (have) {
+                int last = applyChange(pool, pending);
+                have = false;
+                if (last < 0) {
+                    rc = last;
+                    break;
+                }
+            }
+            rc = DBM_E_JBAD;
+            break;
+        }
         if (got < 0) {
             rc = -1;
             break;
@@ -368,6 +403,8 @@ int replay(bool force) {
         }
     }
     if (rc >= 0 && have) rc = applyChange(pool, pending);
+    // A recovery after a failed sync is done once the journal is replayed whole.
+    if (rc >= 0) rc = DBM_RecoveryDone(pool);
     int closedRc = closer.close();
     if (rc < 0) return rc;
     return closedRc < 0 ? closedRc : 0;
@@ -434,11 +471,12 @@ int release() {
     if (rc < 0) return rc;
     Entry e;
     bool dropOutcome = false;
+    int version = -1;
     rc = 0;
     for (;;) {
-        int got = readEntry(in.f, &e);
+        int got = readEntry(in.f, &e, &version, journal);
         if (got < 0) {
-            rc = -1;
+            rc = got == DBM_E_JBAD ? got : -1;
             break;
         }
         if (got > 0) break;
@@ -572,22 +610,46 @@ int saveCopies(const char *pool, const std::string &base, const std::string &fol
 
 } // namespace
 
-int BAT_SaveRead(FILE *in, SaveEntry *e) {
+int BAT_SaveRead(FILE *in, SaveEntry *e, int *version) {
     static_assert(BAT_SAVE_HEAD == DBM_JOURNAL_HEADER);
-    if (std::fread(e->head, 1, BAT_SAVE_HEAD, in) != BAT_SAVE_HEAD) return 1;
-    const int keyLen = e->head[17];
-    const uint32_t dataLen = static_cast<uint32_t>(MEM_GetFW(e->head + 18));
-    if (keyLen > DBM_MAX_KEY || dataLen > kEntryDataMax) return 1;
+    if (*version < 0) {
+        // The format is the journal's, read off its first header wherever reading starts.
+        const long at = std::ftell(in);
+        uint8_t first[DBM_JOURNAL_HEADER];
+        *version = at >= 0 && std::fseek(in, 0, SEEK_SET) == 0 &&
+                           std::fread(first, 1, sizeof first, in) == sizeof first
+                       ? DBM_JournalVersion(first)
+                       : 0;
+        if (at < 0 || std::fseek(in, at, SEEK_SET) != 0) return 1;
+    }
+    uint8_t head[DBM_JOURNAL_HEADER + DBM_JOURNAL_CHECK];
+    const size_t headSize = DBM_JOURNAL_HEADER + (*version > 0 ? DBM_JOURNAL_CHECK : 0);
+    if (std::fread(head, 1, headSize, in) != headSize) return 1;
+    DbmJournalFrame frame;
+    if (DBM_JournalHead(head, *version, &frame) != DBM_OK) {
+        // An unchecked journal ends at a head no entry has, as it always did.
+        return *version > 0 ? DBM_E_JBAD : 1;
+    }
+    std::memcpy(e->head, head, BAT_SAVE_HEAD);
+    const int keyLen = frame.keyLen;
+    const uint32_t dataLen = frame.dataLen;
     try {
         e->key.resize(static_cast<size_t>(keyLen));
         if (e->data.capacity() < dataLen + 10) e->data.reserve(dataLen + 10);
         e->data.resize(dataLen);
     } catch (const std::bad_alloc &) {
-        return -1;
+        return -1; // the caller reports the job without memory
     }
     if (keyLen > 0 && std::fread(e->key.data(), 1, keyLen, in) != static_cast<size_t>(keyLen))
         return 1;
     if (dataLen > 0 && std::fread(e->data.data(), 1, dataLen, in) != dataLen) return 1;
+    if (*version > 0) {
+        uint8_t check[DBM_JOURNAL_CHECK];
+        if (std::fread(check, 1, sizeof check, in) != sizeof check) return 1;
+        const uint32_t want = DBM_JournalCheck(e->head, e->key.data(), e->key.size(),
+                                               e->data.data(), e->data.size());
+        if (static_cast<uint32_t>(MEM_GetFW(check)) != want) return DBM_E_JBAD;
+    }
     return 0;
 }
 
@@ -629,41 +691,25 @@ int BAT_SaveUnload(BatchParmList *command, BatchReply *) {
         BAT_MsgError(pool, rc);
         return rc;
     }
-    DbmPool *p = static_cast<DbmPool *>(std::calloc(1, sizeof(DbmPool)));
-    if (p == nullptr) return DBM_E_MEMORY;
-    struct Free {
-        DbmPool *p;
-        ~Free() {
-            DBM_PoolClose(&p->file);
-            std::free(p);
-        }
-    } freer{p};
-    BIO_Init(&p->file.file);
-    std::snprintf(p->file.file.name, sizeof p->file.file.name, "%s", base.c_str());
-    std::snprintf(p->name, sizeof p->name, "%s", pool);
-    if (DBM_PoolOpen(&p->file, 'U') != 0) return DBM_E_OPEN;
-    rc = DBM_PcbGet(p);
+    // Block 0 through the engine: the pool's state, and the SAVED mark after the copies.
+    DbmPcb pcb{};
+    rc = DBM_SaveInfo(base.c_str(), &pcb);
     if (rc < 0) return rc;
-    const int extends = p->pcb.extends;
+    const int extends = pcb.extends;
     for (int i = 1; i <= extends; ++i)
         if (access(blockFile(base, i).c_str(), R_OK) != 0) return DBM_E_READ;
-    if (p->pcb.error == 'E' || p->pcb.last <= 0) rc = DBM_E_FAULTY;
-    else if (p->pcb.open == 'O') rc = DBM_E_INUSE;
-    else if (p->pcb.error == 'S') rc = kNotClosed;
+    if (pcb.error == 'E' || pcb.last <= 0) rc = DBM_E_FAULTY;
+    else if (pcb.open == 'O') rc = DBM_E_INUSE;
+    else if (pcb.error == 'S') rc = kNotClosed;
     if (rc < 0) {
         BAT_MsgError(pool, rc);
         return rc;
     }
     // No change may carry the save's time key: the second of the last close has passed.
-    passSecond(p->pcb.closed);
+    passSecond(pcb.closed);
     const UtiTimeKey key = UTI_TimeKey();
     rc = saveCopies(pool, base, folder, extends, key);
-    if (rc == 0) {
-        p->pcb.saved = key;
-        rc = DBM_PcbPut(p);
-        if (rc == 0 && BIO_LCommit(&p->file.file) != 0) rc = DBM_E_WRITE;
-    }
-    DBM_PoolClose(&p->file);
+    if (rc == 0) rc = DBM_SetSaved(base.c_str(), key);
     // The lock is held into the next second: changes after the save are later than its key.
     passSecond(key);
     DBM_UnlockFiles(&lock.file);
@@ -953,9 +999,13 @@ int BAT_SaveProt(BatchParmList *command, BatchReply *reply) {
     // A change is listed once its outcome shows that it took effect, or when none follows.
     Entry e, pending;
     bool have = false;
+    int version = -1;
     for (;;) {
-        int got = readEntry(in.f, &e);
-        if (got < 0) return -1;
+        int got = readEntry(in.f, &e, &version, journal);
+        if (got < 0) {
+            if (have) listEntry(pending, pool, out.f);
+            return got == DBM_E_JBAD ? got : -1;
+        }
         if (got > 0) break;
         if (!e.of(pool) || e.kind() == DBM_J_KIND_COMMIT) continue;
         if (e.kind() == DBM_J_KIND_OUTCOME) {

@@ -27,6 +27,7 @@
 #include "server/core/srv_transfer.h"
 #include "server/frame/svc.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/storage/dbm.h"
 
 SrvState SRV;
 volatile sig_atomic_t SRV_signal = 0;
@@ -308,15 +309,25 @@ std::vector<int> unsent;
 // the others in it, not for the whole pass.
 constexpr size_t LOG_GROUP = 8;
 
+// A change answered as done is on stable storage before its answer leaves ([Storage] Sync):
+// the replies of requests served since the pools were last written to wait for one sync of
+// them all (group commit).
+bool storageUnsynced() { return DBM_Unsynced() && DBM_SyncWanted(); }
+
 // Writes the log lines of the requests served since the last write with one append, then
-// sends their replies: a reply never leaves before its request's log lines.
+// sends their replies: a reply never leaves before its request's log lines, nor before the
+// changes made so far are synced. A reply that a failed sync may belie is not sent: its
+// connection is closed (the storage logs the failure and refuses the next changes).
 void sendUnsent(int64_t now) {
+    const bool durable = !storageUnsynced() || DBM_SyncChanges() == 0;
     if (unsent.empty()) return;
     LOG_Flush();
     for (int i : unsent) {
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
-        if (slot->state != SRV_FREE && io.hold_until == 0 && outputPending(io))
+        if (slot->state != SRV_FREE && !durable)
+            SRV_CloseSlot(slot);
+        else if (slot->state != SRV_FREE && io.hold_until == 0 && outputPending(io))
             flushOutput(slot, io, now);
     }
     unsent.clear();
@@ -330,12 +341,13 @@ void sendServed(int i, int64_t now) {
     ConnectionSlot *slot = &SRV.table[i];
     SlotIo &io = SRV.io[static_cast<size_t>(i)];
     if (slot->state == SRV_FREE || io.hold_until != 0 || !outputPending(io)) return;
-    if (!LOG_Pending() && unsent.empty()) {
+    const bool unsynced = storageUnsynced(); // then it waits for the pass's sync
+    if (!LOG_Pending() && unsent.empty() && !unsynced) {
         flushOutput(slot, io, now);
         return;
     }
     unsent.push_back(i);
-    if (unsent.size() >= LOG_GROUP) sendUnsent(now);
+    if (unsent.size() >= LOG_GROUP && !unsynced) sendUnsent(now);
 }
 
 // A used slot on which no request passed its user check.

@@ -370,6 +370,31 @@ TEST_F(Save, AChangeRightAfterTheSaveIsKeptAndReplayedOnce) {
     EXPECT_EQ(list.protocol.find("RIGHTAFTER", first + 1), std::string::npos);
 }
 
+// An entry of the checked journal that fails its checks stops RECOVER there, with its position
+// in the protocol; the changes before it are replayed, and RELEASE leaves such a journal as it is.
+TEST_F(Save, RecoverStopsAtADamagedEntryAndNamesWhere) {
+    write(journal(), "");
+    ASSERT_EQ(admin("SAVE POOL=L").result, 0);
+    ASSERT_EQ(admin("NUMB_ADD POOL=L FILE=BIB GROUP=1 NAME=KEPT PATTERN=DDDD").result, 0);
+    const size_t kept = read(journal()).size();
+    ASSERT_EQ(admin("NUMB_ADD POOL=L FILE=BIB GROUP=1 NAME=DAMAGED PATTERN=DDDD").result, 0);
+    std::string j = read(journal());
+    ASSERT_GT(j.size(), kept + 40);
+    // The first byte of data of the next change entry (behind the outcome carried in front).
+    size_t at = j.find("DAMAGED", kept);
+    ASSERT_NE(at, std::string::npos);
+    j[at] = static_cast<char>(j[at] ^ 0x01);
+    write(journal(), j);
+    BatchRun r = admin("RESTORE POOL=L RECOVER=Y");
+    EXPECT_EQ(r.result, DBM_E_JBAD) << r.protocol;
+    EXPECT_NE(r.protocol.find("POSITION="), std::string::npos) << r.protocol;
+    BatchRun list = admin("NUMB_LIST POOL=L FILE=BIB");
+    EXPECT_NE(list.protocol.find("KEPT"), std::string::npos) << list.protocol;
+    EXPECT_EQ(list.protocol.find("DAMAGED"), std::string::npos);
+    EXPECT_EQ(admin("RELEASE POOL=L").result, DBM_E_JBAD);
+    EXPECT_TRUE(read(journal()) == j) << "the journal is left as it is";
+}
+
 TEST_F(Save, SaveWithReleaseLeavesTheJournalNothingTheSaveCovers) {
     write(journal(), "");
     ASSERT_EQ(admin("NUMB_ADD POOL=L FILE=BIB GROUP=1 NAME=BEFORE PATTERN=DD").result, 0);
@@ -378,7 +403,9 @@ TEST_F(Save, SaveWithReleaseLeavesTheJournalNothingTheSaveCovers) {
     BatchRun r = admin("SAVE POOL=L RELEASE=Y");
     ASSERT_EQ(r.result, 0) << r.protocol;
     EXPECT_NE(r.protocol.find("RELEASE POOL="), std::string::npos) << r.protocol;
-    EXPECT_EQ(read(journal()), "");
+    const std::string left = read(journal());
+    ASSERT_EQ(left.size(), DBM_JournalMarkSize()) << "the journal keeps its version mark alone";
+    EXPECT_EQ(left.substr(26, 4), std::string("KVJ\x01", 4));
     const std::string atSave = dump("released.unl");
     BatchRun back = admin("RESTORE POOL=L RECOVER=Y");
     ASSERT_EQ(back.result, 0) << back.protocol;

@@ -16,6 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "server/foundation/bio.h"
 #include "server/foundation/uti.h"
@@ -74,6 +76,7 @@ constexpr int DBM_E_BLOCK = -224;     // block number below 24 or above LAST
 constexpr int DBM_E_EXHAUSTED = -225; // ids exhausted, appending blocks failed
 constexpr int DBM_E_JOPEN = -226;
 constexpr int DBM_E_JCLOSE = -227;
+constexpr int DBM_E_JBAD = -228;      // a journal entry whose checks fail: the replay stops there
 constexpr int DBM_E_JWRITE = -229;
 constexpr int DBM_E_LOCKED = -230;
 constexpr int DBM_E_CURSOR = -231;
@@ -239,6 +242,10 @@ struct DbmPool {
     char journalShared; // 'S' once the open journal was found to have other writers
     int32_t journalSince; // entries appended since journalEnd was read off the file
     int64_t journalEnd;   // the open journal's size as last known: never above the real one
+    int8_t journalVersion; // format of the open journal's entries: 0 unchecked, 1 checked
+    char syncLost;        // 'L' once a sync of the pool files or the journal failed
+    bool journalBegun;    // the open journal was begun here and its folder not synced since
+    int64_t durableAt;    // journal position up to which the pool's changes are synced, -1 unknown
     DbmPoolFile file;   // base file and the extension links
     BioFile journal;    // save file, empty name = no journal
     DbmCounters counters;
@@ -444,6 +451,13 @@ int DBM_PoolInfo(const char *pool, UtiTimeKey *initiated, UtiTimeKey *closed,
 /// process holds the pool (this one too, when it has the pool open for writing); -206 the
 /// base file cannot be opened.
 int DBM_LockFiles(const char *path, char create, BioFile *lock);
+/// Block 0 of a pool that is not open, read for a job that holds its lock (DBM_LockFiles):
+/// the control fields into *pcb (no file control blocks). 0, or the read's error (-212, -218
+/// not a pool control block, -209 not formatted).
+int DBM_SaveInfo(const char *path, DbmPcb *pcb);
+/// Sets the SAVED time key in block 0 of a pool that is not open (its lock held), the rest
+/// of the block as it is on disk, and syncs it: the save job's mark. 0 or the error.
+int DBM_SetSaved(const char *path, UtiTimeKey saved);
 /// Releases a lock of DBM_LockFiles (a handle that holds none is ignored).
 void DBM_UnlockFiles(BioFile *lock);
 /// The in-use mark and the error mark of a closed pool's block 0, read under the pool's lock:
@@ -489,6 +503,21 @@ int32_t DBM_TestFailJournal(int32_t allowed);
 /// Tests only: after the next `allowed` reads of pool files succeed, every further read fails;
 /// a negative value switches it off. Returns the reads that were still allowed.
 int32_t DBM_TestFailReads(int32_t allowed);
+/// Tests only: one write, cut or sync of a pool file or journal as the engine issued it.
+struct DbmIoEvent {
+    char kind;          // 'W' bytes written at offset, 'T' the file cut to offset, 'S' synced
+    std::string path;
+    int64_t offset;
+    std::vector<uint8_t> bytes;
+};
+/// Tests only: records every write, cut and sync of the pool files and journals into log in
+/// their order (null stops); meanwhile a flush's batch goes by pwrite, block by block.
+void DBM_TestRecordIo(std::vector<DbmIoEvent> *log);
+/// Tests only: counts from now on every undo record a change keeps (the room taken at its
+/// start, each block and each control block kept) and fails the one numbered `at` (from 1) as
+/// an exhausted memory would (DBM_E_MEMORY); 0 counts without failing, a negative value
+/// switches it off. Returns the number counted since the last call.
+int32_t DBM_TestFailUndoAt(int32_t at);
 /// Tests only: counts from now on every write to the pool files and the journal and every
 /// sync of them, and fails the one numbered `at` (from 1) alone, as a full disk or an I/O
 /// error would (a failing pool-file write leaves the first half of its block written); 0
@@ -566,11 +595,22 @@ constexpr int DBM_J_KIND_COMMIT = 0;
 constexpr int DBM_J_KIND_CHANGE = 1;
 constexpr int DBM_J_KIND_OUTCOME = 2; // the result of the change entry before it
 
-// A journal entry is the 22-byte header (drawn in dbm_journal.cpp), the key and the data.
-// Invariants (DBM_CheckJournalEntry, before each append): a commit is the header alone with
-// only the time key and counter set; a change or outcome names a pool and a file (1 to 999)
-// with operation 1 to 6; key length at most 128; operation 6 carries neither key nor data,
-// an outcome only its 4-byte result; the entry is exactly 22 + key + data bytes.
+constexpr int DBM_J_KIND_MARK = 3;    // the version mark a checked journal begins with
+
+// Journal formats (byte 14 of every header): 0 the entries of a journal begun before entries
+// were checked (header, key, data), 1 a checked journal (it begins with the version mark; each
+// entry's header is followed by its CRC-32C and the entry by the CRC-32C of header, key and
+// data). A journal keeps the format it was begun with.
+constexpr int DBM_JOURNAL_VERSION = 1;
+constexpr int DBM_JOURNAL_CHECK = 4; // bytes of one check
+constexpr uint32_t DBM_JOURNAL_DATA_MAX = 64u * 1024 * 1024; // more: not a journal entry
+
+// A journal entry is the 22-byte header (drawn in dbm_journal.cpp), the key and the data, in a
+// checked journal with the two checks. Invariants (DBM_CheckJournalEntry, before each append):
+// a commit is the header alone with only the time key, counter and format set; a change or
+// outcome names a pool and a file (1 to 999) with operation 1 to 6; key length at most 128;
+// operation 6 carries neither key nor data, an outcome only its 4-byte result; the entry is
+// exactly 22 + key + data bytes (8 more in a checked journal, with both checks right).
 // The journal request of the next entry.
 struct DbmSaveRequest {
     DbmPool *pool;
@@ -582,6 +622,40 @@ struct DbmSaveRequest {
     UtiTimeKey timeKey;
     int32_t counter;
 };
+
+/// The recovery of an open pool after a failed sync is done (its journal replayed onto the
+/// restored save in mode 'R'): the pool's recovery note goes, so that it opens for update
+/// again. DBM_Replay does this itself; -203 not open.
+int DBM_RecoveryDone(const char *pool);
+/// CRC-32C (Castagnoli) of n bytes, continuing crc (0 for the first bytes).
+uint32_t DBM_Crc32c(uint32_t crc, const void *bytes, size_t n);
+
+/// How an entry of a journal is laid out, read off its header.
+struct DbmJournalFrame {
+    int version;      // 0 or 1
+    int keyLen;
+    uint32_t dataLen;
+    size_t headSize;  // header and, version 1, its check: where the key starts
+    size_t size;      // the whole entry
+};
+/// The format of a journal whose first entry's header (at position 0) is head: 1 for the
+/// version mark (or a header that names a format), 0 for a journal begun without checks.
+int DBM_JournalVersion(const uint8_t *head);
+/// Reads the frame of the entry whose header starts at head, in a journal of version (head
+/// holds DBM_JOURNAL_HEADER bytes, and the header's check behind them in version 1): DBM_OK, or
+/// DBM_E_JBAD for a header of another format, a failed header check, or lengths no entry has.
+int DBM_JournalHead(const uint8_t *head, int version, DbmJournalFrame *frame);
+/// Checks a whole entry (frame.size bytes at entry, as DBM_JournalHead read it): DBM_OK, or
+/// DBM_E_JBAD when the entry's check fails. Version 0 entries carry no check.
+int DBM_JournalBody(const uint8_t *entry, const DbmJournalFrame &frame);
+/// The entry's check over header, key and data given apart (version 1 layout).
+uint32_t DBM_JournalCheck(const uint8_t *head, const uint8_t *key, size_t keyLen,
+                          const uint8_t *data, size_t dataLen);
+/// The version mark a checked journal begins with (its size is DBM_JournalMarkSize()).
+size_t DBM_JournalMark(uint8_t *out, UtiTimeKey timeKey);
+constexpr size_t DBM_JournalMarkSize() {
+    return DBM_JOURNAL_HEADER + 2 * DBM_JOURNAL_CHECK + 4;
+}
 
 /// Sets (or with null or "" clears) the journal file of an open pool; -203 not open.
 int DBM_SetSave(const char *pool, const char *path);
@@ -600,7 +674,9 @@ int DBM_JournalPosition(const char *pool, int64_t *position);
 /// in mode 'R' without a journal. A change is replayed when its outcome entry reports success,
 /// or when it has none (the process ended before the outcome was written); a change whose
 /// outcome reports a failure or "not found" is passed over. *end receives the position behind
-/// the last whole entry read, *applied the number of changes replayed (both may be null).
+/// the last whole entry read, *applied the number of changes replayed (both may be null). An
+/// entry of a checked journal whose checks fail stops the replay: DBM_E_JBAD with *end its
+/// position (logged); a last entry cut short ends the journal as before.
 int DBM_Replay(const char *pool, const char *path, int64_t from, int64_t *end,
                int32_t *applied);
 
@@ -625,6 +701,17 @@ int DBM_ListDel(const char *pool, int file, DbmDatum *key, DbmDatum *id);
 /// Makes the pool's changes durable (cache written, pool files and journal synced) and writes
 /// a commit entry; an error when any of it cannot be made durable.
 int DBM_Commit(const char *pool);
+/// Whether changes are made durable before they are answered as done: `[Storage] Sync` of
+/// the main configuration (on unless it says N, No, Off or 0). A bulk load may turn it off.
+bool DBM_SyncWanted();
+/// Whether a pool file or journal of an open pool was written since the last DBM_SyncChanges.
+bool DBM_Unsynced();
+/// Group commit: makes every change written since the last call durable, for all open pools
+/// at once: the journal entries waiting in memory are written, each journal is synced once
+/// (fdatasync; its folder too when this process began it), then the pools' blocks are written
+/// (a pool that writes back or has a group under way keeps the group's blocks) and the pool
+/// files synced. 0, or the first error: a sync that fails marks its pool for recovery.
+int DBM_SyncChanges();
 /// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
 /// blocks they change (written in the write-back order when a slot is needed), their journal
 /// entries wait in memory, written in one write before any block write, and the table entries

@@ -99,8 +99,12 @@ int change(const char *func, char op, const char *pool, int file, DbmDatum *key,
     rc = dbm_JournalChange(&sel, jop, key->data, jdata, jlen);
     if (rc != DBM_OK) return logged(rc, func, pool, file);
     // A change that fails, or whose outcome cannot be journaled, is undone.
-    dbm_BeginChange(sel.pool, {sel.fcb->file, sel.index->file});
-    if (list) {
+    // Without room for its undo the change is refused before it touches the pool (its
+    // outcome says so, and the replay passes it over).
+    rc = dbm_BeginChange(sel.pool, {sel.fcb->file, sel.index->file});
+    if (rc != DBM_OK) {
+        // Refused untouched: dbm_EndChange has no change to end.
+    } else if (list) {
         rc = present ? DBM_ListOld(op, &sel, &path, data) : DBM_ListNew(op, &sel, &path, data);
     } else if (present) {
         rc = DBM_RecordOld(op, &sel, &path, data);
@@ -168,6 +172,8 @@ int syncDirectory(const char *path) {
 }
 
 } // namespace
+
+int dbm_SyncFolder(const char *path) { return syncDirectory(path); }
 
 // ---- Reading ----
 
@@ -319,6 +325,8 @@ int DBM_Commit(const char *pool) {
         if (rc == DBM_OK) rc = dbm_JournalSync(p);
         if (rc == DBM_OK) rc = syncDirectory(p->journal.name);
     }
+    // What the journal holds up to here is on the disk in the pool as well.
+    if (rc == DBM_OK && journal && p->journalOpen == 'O') p->durableAt = p->journalEnd;
     return logged(rc, "COMMIT", pool, 0);
 }
 
@@ -497,9 +505,10 @@ int DBM_DeleteFile(const char *pool, int file) {
         std::memcpy(own, path.own, s.l);
         DbmCursor at = path.cursor;
         path.block[0] = at.block;
-        dbm_BeginChange(sel.pool, {sel.fcb->file, sel.index->file});
-        for (DbmFcb *f : subs) dbm_KeepFcb(sel.pool, f->file);
-        rc = dbm_EndChange(sel.pool, deleteEntry());
+        rc = dbm_BeginChange(sel.pool, {sel.fcb->file, sel.index->file});
+        for (DbmFcb *f : subs)
+            if (rc == DBM_OK) rc = dbm_KeepFcb(sel.pool, f->file);
+        rc = dbm_EndChange(sel.pool, rc == DBM_OK ? deleteEntry() : rc);
         if (rc != DBM_OK) break;
         ++deleted;
         if (deleted % 1000 == 0) {
@@ -520,9 +529,12 @@ int DBM_DeleteFile(const char *pool, int file) {
         int32_t high = 0;
         if (sel.fcb != sel.index) rc = highestId(&sel, &high);
         if (rc == DBM_OK) {
-            dbm_BeginChange(sel.pool, {sel.index->file});
-            sel.index->last = high;
-            rc = dbm_EndChange(sel.pool, DBM_FcbPut(sel.pool, sel.index));
+            rc = dbm_BeginChange(sel.pool, {sel.index->file});
+            if (rc == DBM_OK) {
+                sel.index->last = high;
+                rc = DBM_FcbPut(sel.pool, sel.index);
+            }
+            rc = dbm_EndChange(sel.pool, rc);
         }
     }
     int jr = dbm_JournalOutcome(sel.pool, DBM_J_DELETEFILE, file, rc, false);
@@ -547,8 +559,8 @@ int DBM_DropFile(const char *pool, int file) {
     // Should the release fail, the entry is written back and the file stays.
     rc = dbm_Undone(sel.pool);
     if (rc != DBM_OK) return rc;
-    dbm_BeginChange(sel.pool, {file});
-    rc = DBM_FcbDel(sel.pool, file);
+    rc = dbm_BeginChange(sel.pool, {file});
+    if (rc == DBM_OK) rc = DBM_FcbDel(sel.pool, file);
     if (rc == DBM_OK && !(sel.fcb->kind & DBM_KIND_SUB)) rc = DBM_IndexDrop(&sel);
     rc = dbm_EndChange(sel.pool, rc);
     if (rc != DBM_OK) return rc;

@@ -100,7 +100,7 @@ struct DbmPoolState {
     // The change under way (dbm_BeginChange): what it touched, as it was before.
     struct Saved {
         Saved() {} // `before` is filled only for a block kept with its image (2 KB not cleared)
-        int32_t block = 0;    // 0: a table event, the entry of `file` was written here
+        int32_t block = 0;
         int16_t file = 0;
         char ring = 0;        // 'I' or 'D'
         bool written = false; // a write of the block was tried since (the disk may hold the change)
@@ -112,6 +112,7 @@ struct DbmPoolState {
         int16_t file;
         bool existed;    // false: the file is new in this change
         bool written;    // its table entry was written during the change
+        int32_t tableAt; // when: the blocks kept before it (the undo puts it back in its place)
         DbmFcb copy;
     };
     bool active = false;   // a change is under way
@@ -120,8 +121,8 @@ struct DbmPoolState {
     bool dropChain = false; // the change met a broken free chain, which stays dropped
     int32_t free = 0, chain = 0;
     size_t heldAt = 0;
-    std::vector<Saved> saved;   // in the order of first touch, table events among them
-    std::vector<SavedFcb> fcbs;
+    std::vector<Saved> saved;   // in the order of first touch
+    std::vector<SavedFcb> fcbs; // room for every file kept from the open on: never grows here
     BlockMap where[2];                         // block -> slot: index ring, data ring
     std::vector<int32_t> blockAt[2];           // slot -> block, without touching the slot
     std::vector<DbmBlockBuffer *> newItems; // data slots that may hold items the disk lacks
@@ -233,6 +234,17 @@ void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
     if (at[b] != 0) w.set(at[b], b);
 }
 
+// Undo records kept in the room taken at each change's start without growing it.
+constexpr size_t SAVED_ROOM = 32;
+// Test seam of DBM_TestFailUndoAt: the undo records counted, and the one that fails.
+int32_t undoFailAt = -1, undoCounted = 0;
+
+// Whether room for the next undo record may be had (false: the seam fails it).
+bool undoRoom() {
+    if (undoFailAt < 0) return true;
+    return ++undoCounted != undoFailAt;
+}
+
 DbmPoolState::Saved *savedOf(DbmPool *pool, int32_t block) {
     for (auto &e : pool->state->saved)
         if (e.block == block) return &e;
@@ -270,7 +282,7 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
     if (st->batching) {
         try {
             st->batched.push_back(was);
-        } catch (...) {
+        } catch (const std::bad_alloc &) {
             // Without the note the slot could not be put back: the batch goes now.
             if (dbm_BatchEnd() != 0) {
                 unbatch(pool);
@@ -337,10 +349,12 @@ int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block,
          const DbmBlockBuffer *slot = nullptr) {
     DbmPoolState *st = pool->state;
     if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return DBM_OK;
-    // Built in its place: the entry holds a whole block image.
+    // Built in its place: the entry holds a whole block image. Without room for it the block
+    // is not touched: the change fails here and what it did so far is undone.
+    if (!undoRoom()) return DBM_E_MEMORY;
     try {
         st->saved.emplace_back();
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
         return DBM_E_MEMORY;
     }
     DbmPoolState::Saved &e = st->saved.back();
@@ -380,18 +394,22 @@ int readKept(DbmPool *pool, DbmPoolState::Saved *e) {
     return DBM_OK;
 }
 
-// The change under way took block from FREE: undoing it needs no image.
-void keepFresh(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
+// The change under way took block from FREE: undoing it needs no image. Without room for
+// the note the block is not taken (DBM_E_MEMORY): an undo that did not know it would leave
+// it zeroed or torn below FREE.
+int keepFresh(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     DbmPoolState *st = pool->state;
-    if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return;
+    if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return DBM_OK;
+    if (!undoRoom()) return DBM_E_MEMORY;
     try {
         DbmPoolState::Saved &e = st->saved.emplace_back();
         e.block = block;
         e.ring = r == &pool->indexRing ? 'I' : 'D';
         e.fromEnd = true;
-    } catch (...) {
-        // Without the entry the undo leaves the block unused above FREE: nothing names it.
+    } catch (const std::bad_alloc &) {
+        return DBM_E_MEMORY;
     }
+    return DBM_OK;
 }
 
 // Empties slot s of ring r.
@@ -413,7 +431,7 @@ void noteChanged(DbmPool *pool, const DbmBufferRing *r, DbmBlockBuffer *b) {
     try {
         st->changedSlots[r == &pool->indexRing ? 0 : 1].push_back(b);
         b->queued = 1;
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
         st->changedLost = true; // the next flush looks at every slot
     }
 }
@@ -739,7 +757,8 @@ bool growRing(DbmPool *pool, DbmBufferRing *r, int which, int slots) {
         map.reset(slots);
         for (int i = 0; i < slots; ++i)
             if (at[i] != 0) map.set(at[i], i);
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
+        // No room for the bigger maps: the ring keeps its size (it grows again later).
         for (int j = r->slots; j < slots; ++j) MEM_Free(grown[j]);
         MEM_Free(grown);
         return false;
@@ -808,6 +827,14 @@ int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
     if (pool == nullptr) return DBM_E_NOPOOL;
     if (pool->state == nullptr) pool->state = new (std::nothrow) DbmPoolState;
     if (pool->state == nullptr) return DBM_E_MEMORY;
+    // The undo's room for the control blocks of every file, and for the blocks of a usual
+    // change, taken now: a change never loses its undo to a failed allocation.
+    try {
+        pool->state->fcbs.reserve(DBM_MAX_FILE);
+        pool->state->saved.reserve(SAVED_ROOM);
+    } catch (const std::bad_alloc &) {
+        return DBM_E_MEMORY; // the open fails; the close frees the state
+    }
     int rc = openRing(&pool->indexRing, indexSlots);
     if (rc != DBM_OK) return rc;
     rc = openRing(&pool->dataRing, dataSlots);
@@ -820,7 +847,8 @@ int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
         pool->state->blockAt[1].assign(pool->dataRing.slots, 0);
         pool->state->where[0].reset(pool->indexRing.slots);
         pool->state->where[1].reset(pool->dataRing.slots);
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
+        // No room for the maps of the rings: the open fails with both rings closed.
         closeRing(&pool->indexRing);
         closeRing(&pool->dataRing);
         return DBM_E_MEMORY;
@@ -865,8 +893,8 @@ void unbatch(DbmPool *pool) {
             try {
                 st->newItems.push_back(b);
                 b->listed = 1;
-            } catch (...) {
-                st->changedLost = true;
+            } catch (const std::bad_alloc &) {
+                st->changedLost = true; // the next flush looks at every slot instead
             }
         }
     }
@@ -997,8 +1025,10 @@ int DBM_BufGetFree(char ring, DbmPool *pool, DbmFcb *fcb, DbmBlockBuffer *buffer
         pool->pcb.chain = buffer->chain;
         buffer->chain = 0;
     } else {
-        int32_t block = pool->pcb.free++;
-        keepFresh(pool, r, block);
+        const int32_t block = pool->pcb.free;
+        int rc = keepFresh(pool, r, block);
+        if (rc != DBM_OK) return rc; // nothing taken
+        ++pool->pcb.free;
         if (block >= pool->pcb.last) result = DBM_ExpandPool(pool);
         std::memset(buffer->image, 0, sizeof buffer->image);
         buffer->block = block;
@@ -1105,7 +1135,7 @@ bool dbm_HoldRelease(DbmPool *pool, int16_t file, DbmItemPtr item) {
     if (!dbm_Defers(pool) || st == nullptr || st->settling) return false;
     try {
         st->held.push_back({file, item});
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
         return false; // no room to remember it: release at once, in the old order
     }
     return true;
@@ -1142,8 +1172,8 @@ int dbm_Settle(DbmPool *pool, bool durable, bool tables) {
         // Each release is a change of its own: one that fails is undone and waits for the
         // next settle with those behind it.
         const bool inChange = st->active;
-        if (!inChange) dbm_BeginChange(pool, {h.file});
-        rc = dbm_ReleaseItem(&sel, h.item, nullptr);
+        rc = inChange ? DBM_OK : dbm_BeginChange(pool, {h.file});
+        if (rc == DBM_OK) rc = dbm_ReleaseItem(&sel, h.item, nullptr);
         if (!inChange) dbm_EndChange(pool, rc);
         if (rc != DBM_OK) {
             first = rc;
@@ -1277,8 +1307,8 @@ int restoreBlock(DbmPool *pool, const DbmPoolState::Saved &e) {
             try {
                 pool->state->newItems.push_back(b);
                 b->listed = 1;
-            } catch (...) {
-                return DBM_E_MEMORY;
+            } catch (const std::bad_alloc &) {
+                return DBM_E_MEMORY; // the undo waits; the slot is written at the next flush
             }
         }
     }
@@ -1290,11 +1320,22 @@ int undo(DbmPool *pool) {
     DbmPoolState *st = pool->state;
     st->undoing = true;
     int first = DBM_OK;
+    // In the reverse order of the change: the table entries written after the first `at`
+    // blocks were kept go back just before those blocks do.
+    auto tablesAt = [&](size_t at) {
+        for (size_t f = st->fcbs.size(); f-- > 0;) {
+            const DbmPoolState::SavedFcb &sf = st->fcbs[f];
+            if (!sf.written || sf.tableAt != static_cast<int32_t>(at)) continue;
+            int rc = restoreTable(pool, sf.file);
+            if (rc != DBM_OK && first == DBM_OK) first = rc;
+        }
+    };
     for (size_t i = st->saved.size(); i-- > 0;) {
-        const DbmPoolState::Saved &e = st->saved[i];
-        int rc = e.block == 0 ? restoreTable(pool, e.file) : restoreBlock(pool, e);
+        tablesAt(i + 1);
+        int rc = restoreBlock(pool, st->saved[i]);
         if (rc != DBM_OK && first == DBM_OK) first = rc;
     }
+    tablesAt(0);
     for (const auto &sf : st->fcbs) restoreFcb(pool, sf);
     pool->pcb.free = st->free;
     pool->pcb.chain = st->dropChain ? 0 : st->chain;
@@ -1305,31 +1346,52 @@ int undo(DbmPool *pool) {
 
 } // namespace
 
-void dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files) {
+int dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files) {
     DbmPoolState *st = pool->state;
-    if (st == nullptr) return;
+    if (st == nullptr) return DBM_OK;
     st->saved.clear();
     st->fcbs.clear();
+    // The room of the undo records is there before the change touches anything (kept from
+    // the open on, grown back here when a long change took it).
+    if (!undoRoom()) return DBM_E_MEMORY;
+    try {
+        st->saved.reserve(SAVED_ROOM);
+    } catch (const std::bad_alloc &) {
+        return DBM_E_MEMORY; // refused: nothing was touched
+    }
     st->free = pool->pcb.free;
     st->chain = pool->pcb.chain;
     st->dropChain = false;
     st->heldAt = st->held.size();
-    for (int f : files) dbm_KeepFcb(pool, f);
+    for (int f : files) {
+        int rc = dbm_KeepFcb(pool, f);
+        if (rc != DBM_OK) {
+            st->fcbs.clear();
+            return rc;
+        }
+    }
     st->active = true;
+    return DBM_OK;
 }
 
-void dbm_KeepFcb(DbmPool *pool, int file) {
+int dbm_KeepFcb(DbmPool *pool, int file) {
     DbmPoolState *st = pool->state;
-    if (st == nullptr || file < 1 || file > DBM_MAX_FILE || savedFcb(st, file) != nullptr) return;
-    // Built in its place (every change keeps one or two), the control block copied whole.
+    if (st == nullptr || file < 1 || file > DBM_MAX_FILE || savedFcb(st, file) != nullptr)
+        return DBM_OK;
+    if (!undoRoom()) return DBM_E_MEMORY;
+    // Built in its place in the room taken at the open (one per file), the control block
+    // copied whole.
     const DbmFcb *fcb = pool->pcb.fcb[file];
     try {
         DbmPoolState::SavedFcb &sf = st->fcbs.emplace_back(); // cleared: a new file's is zero
         sf.file = static_cast<int16_t>(file);
         sf.existed = fcb != nullptr;
+        sf.tableAt = -1;
         if (fcb != nullptr) std::memcpy(&sf.copy, fcb, sizeof sf.copy);
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
+        return DBM_E_MEMORY; // the caller changes nothing of the file
     }
+    return DBM_OK;
 }
 
 void dbm_TableWritten(DbmPool *pool, int file) {
@@ -1337,11 +1399,16 @@ void dbm_TableWritten(DbmPool *pool, int file) {
     if (st == nullptr || !st->active || st->undoing) return;
     DbmPoolState::SavedFcb *sf = savedFcb(st, file);
     if (sf == nullptr || sf->written) return;
+    // Noted in the control block's own record: no room is taken.
     sf->written = true;
-    try {
-        st->saved.emplace_back().file = static_cast<int16_t>(file);
-    } catch (...) {
-    }
+    sf->tableAt = static_cast<int32_t>(st->saved.size());
+}
+
+int32_t DBM_TestFailUndoAt(int32_t at) {
+    const int32_t counted = undoCounted;
+    undoFailAt = at;
+    undoCounted = 0;
+    return counted;
 }
 
 int dbm_EndChange(DbmPool *pool, int rc) {
@@ -1360,6 +1427,9 @@ int dbm_EndChange(DbmPool *pool, int rc) {
 }
 
 int dbm_Undone(DbmPool *pool) {
+    // After a failed sync nothing more is changed: the repair and the journal's replay at the
+    // next open bring back what the sync may have lost.
+    if (pool->syncLost == 'L') return DBM_E_FAULTY;
     DbmPoolState *st = pool->state;
     if (st == nullptr || !st->damaged) return DBM_OK;
     st->active = true;

@@ -411,7 +411,8 @@ int DBM_CheckPool(const char *pool, DbmCheckReport *rep) {
     return dbm_CheckPoolBlocks(p, rep, nullptr);
 }
 
-int dbm_CheckPoolBlocks(DbmPool *p, DbmCheckReport *rep, std::vector<int32_t> *unreached) {
+int dbm_CheckPoolBlocks(DbmPool *p, DbmCheckReport *rep, std::vector<int32_t> *unreached,
+                        std::vector<DbmStrayItem> *strays) {
     clearReport(rep);
     std::unordered_set<int32_t> seen;
     for (int n = 1; n <= DBM_MAX_FILE; ++n) {
@@ -453,9 +454,31 @@ int dbm_CheckPoolBlocks(DbmPool *p, DbmCheckReport *rep, std::vector<int32_t> *u
     std::unordered_map<int32_t, int> waiting;
     for (const DbmItemPtr &h : held)
         if (!dw.items.count((int64_t(h.block) << 8) | h.item)) ++waiting[h.block];
+    std::unordered_set<int64_t> heldAt;
+    for (const DbmItemPtr &h : held) heldAt.insert((int64_t(h.block) << 8) | h.item);
     for (const auto &[blk, live] : dw.live) {
-        rep->strayItems += live - dw.named[blk] - waiting[blk];
+        const int stray = live - dw.named[blk] - waiting[blk];
+        rep->strayItems += stray;
         if (blk > rep->highest) rep->highest = blk;
+        if (strays == nullptr || stray <= 0) continue;
+        // The orphans themselves: the live slots of the block that nothing named.
+        DbmBlockBuffer b;
+        int rc = dbm_ReadBlock(p, blk, &b);
+        if (rc != DBM_OK) return rc;
+        const uint8_t *c = b.content();
+        const int used = DBM_CONTENT_SIZE - b.freeBytes;
+        int off = 0;
+        for (int i = 1; i <= b.count && off + 2 <= used; ++i) {
+            const int n = dbm_GetHW(c + off);
+            if (n == 0) {
+                off += 2;
+                continue;
+            }
+            const int64_t at = (int64_t(blk) << 8) | i;
+            if (!dw.items.count(at) && !heldAt.count(at))
+                strays->push_back({b.owner, {blk, static_cast<uint8_t>(i)}});
+            off += n + 2;
+        }
     }
     // Every block in use lies below FREE; the free chain holds free blocks only, once each.
     if (rep->highest >= p->pcb.free) {

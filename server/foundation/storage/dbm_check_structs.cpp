@@ -279,25 +279,33 @@ int DBM_CheckJournalEntry(const uint8_t *h, size_t length, DbmFault *f) {
     const char *s = "journal entry";
     if (length < static_cast<size_t>(DBM_JOURNAL_HEADER))
         return fail(f, s, 0, DBM_E_JWRITE, "entry of %zu bytes", length);
-    const int op = h[15], kind = h[16], keyLen = h[17];
+    const int op = h[15], kind = h[16], keyLen = h[17], version = h[14];
     const uint32_t dataLen = static_cast<uint32_t>(dbm_GetFW(h + 18));
+    if (version != 0 && version != DBM_JOURNAL_VERSION)
+        return fail(f, s, 0, DBM_E_JWRITE, "format %d", version);
+    const size_t checks = version > 0 ? 2 * DBM_JOURNAL_CHECK : 0;
+    if (version > 0) {
+        DbmJournalFrame frame;
+        if (DBM_JournalHead(h, version, &frame) != DBM_OK || frame.size != length ||
+            DBM_JournalBody(h, frame) != DBM_OK)
+            return fail(f, s, 0, DBM_E_JWRITE, "checks of an entry of %zu bytes fail", length);
+    }
     if (kind == DBM_J_KIND_COMMIT) {
-        if (length != static_cast<size_t>(DBM_JOURNAL_HEADER) || !zero(h + 8, 14))
+        if (length != DBM_JOURNAL_HEADER + checks || !zero(h + 8, 6) || !zero(h + 15, 7))
             return fail(f, s, 0, DBM_E_JWRITE, "commit entry with content");
         return DBM_OK;
     }
     if (kind != DBM_J_KIND_CHANGE && kind != DBM_J_KIND_OUTCOME)
         return fail(f, s, 0, DBM_E_JWRITE, "entry kind %d", kind);
     const int file = dbm_GetHW(h + 12);
-    if (op < DBM_J_INSERT || op > DBM_J_DELETEFILE || file < 1 || file > DBM_MAX_FILE || h[14] != 0 ||
-        h[8] == 0)
+    if (op < DBM_J_INSERT || op > DBM_J_DELETEFILE || file < 1 || file > DBM_MAX_FILE || h[8] == 0)
         return fail(f, s, 0, DBM_E_JWRITE, "operation %d of file %d", op, file);
     if (keyLen > DBM_MAX_KEY || (kind == DBM_J_KIND_CHANGE && op == DBM_J_DELETEFILE &&
                                  (keyLen != 0 || dataLen != 0)) ||
         (kind == DBM_J_KIND_OUTCOME && (keyLen != 0 || dataLen != 4)))
         return fail(f, s, 0, DBM_E_JWRITE, "operation %d with key %d and data %u bytes", op, keyLen,
                     dataLen);
-    if (length != DBM_JOURNAL_HEADER + static_cast<size_t>(keyLen) + dataLen)
+    if (length != DBM_JOURNAL_HEADER + checks + static_cast<size_t>(keyLen) + dataLen)
         return fail(f, s, 0, DBM_E_JWRITE, "entry of %zu bytes for key %d and data %u", length,
                     keyLen, dataLen);
     return DBM_OK;

@@ -28,6 +28,8 @@
 // write; a rest that did not change keeps its chain.
 #include "server/foundation/storage/dbm_internal.h"
 
+#include <new>
+
 #include <cstring>
 #include <vector>
 
@@ -693,8 +695,8 @@ int DBM_RecordOld(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *
     std::vector<uint8_t> old;
     try {
         old.resize(static_cast<size_t>(len.length) + 1);
-    } catch (...) {
-        return DBM_E_MEMORY;
+    } catch (const std::bad_alloc &) {
+        return DBM_E_MEMORY; // nothing read or changed yet
     }
     DbmDataRequest get{len.length, stored, old.data()};
     rc = DBM_DataGet(sel, &get, nullptr);

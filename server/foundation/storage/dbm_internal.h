@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "server/foundation/storage/dbm.h"
@@ -140,6 +141,13 @@ size_t dbm_BatchWrites();
 void dbm_BatchDrop();
 /// Test seam of DBM_TestFailWrites: false when this pool-file write must fail.
 bool dbm_WriteAllowed();
+/// Makes the folder entry of path durable (a file created since the last sync); 0 or -213.
+int dbm_SyncFolder(const char *path);
+/// A pool file or journal was written since the last DBM_SyncChanges.
+extern bool dbmUnsynced;
+/// The I/O recorder of DBM_TestRecordIo, told of each write ('W'), cut ('T') and sync ('S')
+/// that succeeded; also notes that something waits for DBM_SyncChanges.
+void dbm_RecordIo(char kind, const char *path, int64_t offset, const void *bytes, size_t n);
 /// Test seam of DBM_TestFailAt, asked before each write of a pool file or journal and each
 /// sync: false when this one must fail.
 bool dbm_IoPasses();
@@ -189,10 +197,13 @@ void dbm_FollowPoolSize(DbmPool *pool);
 /// in the same batch as the blocks.
 int dbm_Settle(DbmPool *pool, bool durable = true, bool tables = false);
 /// Starts a change of the pool that touches the control blocks of `files` (numbers of files
-/// that do not exist yet included): from here on what it changes can be put back.
-void dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files);
-/// Adds a file's control block to those of the change under way (before it is changed).
-void dbm_KeepFcb(DbmPool *pool, int file);
+/// that do not exist yet included): from here on what it changes can be put back. The room of
+/// its undo records is taken first: DBM_E_MEMORY without it, and then no change is under way
+/// (the caller changes nothing).
+int dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files);
+/// Adds a file's control block to those of the change under way (before it is changed); 0,
+/// or DBM_E_MEMORY when it cannot be kept (the caller then fails the change untouched).
+int dbm_KeepFcb(DbmPool *pool, int file);
 /// The table entry of file is about to be written (dbm_pool.cpp tells the change under way).
 void dbm_TableWritten(DbmPool *pool, int file);
 /// Ends the change: kept when rc is not negative, else undone (cache, disk, FREE, CHAIN,
@@ -225,9 +236,15 @@ int dbm_Descend(DbmSelection *sel, DbmKeyPath *path, const uint8_t *key, int32_t
 /// Checks START and LEVEL of every index file, rebuilds inner levels that do not match a
 /// sound leaf chain. 0 or the first error.
 int dbm_RepairIndexes(DbmPool *pool);
+/// One item of a reached data block that nothing names (an orphan), with its block's owner.
+struct DbmStrayItem {
+    int16_t file;
+    DbmItemPtr item;
+};
 /// DBM_CheckPool of an open pool; the blocks below FREE that nothing reaches are appended to
-/// unreached (when given), in ascending order.
-int dbm_CheckPoolBlocks(DbmPool *pool, DbmCheckReport *rep, std::vector<int32_t> *unreached);
+/// unreached (when given), in ascending order, and the orphan items to strays (when given).
+int dbm_CheckPoolBlocks(DbmPool *pool, DbmCheckReport *rep, std::vector<int32_t> *unreached,
+                        std::vector<DbmStrayItem> *strays = nullptr);
 /// Empties the ring slots that hold block (clean copies; a changed one is left).
 void dbm_Forget(DbmPool *pool, int32_t block);
 
@@ -292,6 +309,15 @@ int dbm_JournalDrain();
 inline bool dbm_Defers(const DbmPool *pool) {
     return pool->writeBack == 'W' || pool->writeBack == 'G';
 }
+/// A sync of the pool files or the journal failed: the kernel may have dropped the pages it
+/// was to write, so a sync that succeeds later proves nothing. The pool accepts no further
+/// change (dbm_Undone answers DBM_E_FAULTY), the failure is logged, block 0 gets ERROR 'E'
+/// and a recovery note is written beside the base file (it marks the pool when block 0
+/// cannot be written either); the close writes nothing more. An open for update refuses the
+/// pool (DBM_E_FAULTY) until the recovery, whose replay in mode 'R' removes the note.
+void dbm_SyncLost(DbmPool *pool, int code, const char *what);
+/// The recovery note of the pool whose base file is path ("<path>.recover").
+std::string dbm_RecoveryNote(const char *path);
 /// Makes what was written to the pool's journal durable (its open descriptor, else the file
 /// by its name); 0, DBM_E_JOPEN, DBM_E_JWRITE or DBM_E_JCLOSE.
 int dbm_JournalSync(DbmPool *pool);

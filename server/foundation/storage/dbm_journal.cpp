@@ -1,21 +1,44 @@
 // Journal (save file) of a pool: every change is written here before the pool is touched.
 //
-// The file holds entries back to back, no file header; all numbers big-endian.
+// The file holds entries back to back; all numbers big-endian. A journal begun by this
+// engine is checked (format 1): its first entry is the version mark, and every entry carries
+// two CRC-32C checks. A journal begun before entries were checked (format 0: no mark, no
+// checks) keeps that format while it is appended to, and replays as it always did.
+//
 // Entry header, 22 bytes:
 //   off width  field
 //   0   4      time key when written
 //   4   4      counter (0)
 //   8   4      pool name, padded with zero bytes
 //   12  2      file number
-//   14  1      0
+//   14  1      format: 0 unchecked journal, 1 checked
 //   15  1      operation: 1 insert/load (data, record file), 2 insert/load of an id (list
 //              file), 3 update, 4 delete (data, record file), 5 delete of an id, 6 delete
 //              every key of the file; 0 in a commit entry
-//   16  1      entry kind: 1 change, 0 commit, 2 outcome
+//   16  1      entry kind: 1 change, 0 commit, 2 outcome, 3 version mark
 //   17  1      key length (INDEXLEN of the index file; 0 for operation 6), at most 128
 //   18  4      data length
 // then the key and the data (record data for 1 and 3, the id datum for 2 and 5, none for 4
-// and 6). A commit entry is the header alone with time key and counter set, the rest 0.
+// and 6). A commit entry is the header alone with time key, counter and format set, the rest 0.
+//
+// A checked entry (format 1):
+//
+//   +--------------------+------------+-----------+------------+-------------+
+//   | header (22 bytes)  | head check | key       | data       | entry check |
+//   | format byte = 1    | 4 bytes    | keyLen    | dataLen    | 4 bytes     |
+//   +--------------------+------------+-----------+------------+-------------+
+//   0                    22           26          26+k         26+k+d        30+k+d
+//
+//   head check   CRC-32C of the header: a flipped length is found before the body is read
+//   entry check  CRC-32C of header, key and data (the head check continued over key and data)
+//
+// The version mark (kind 3, format 1, pool name zero, data "KVJ" and the version byte) is the
+// first entry of a checked journal; a reader takes the format from the journal's first
+// header, whatever position it starts from. A mark further on (two processes that began the
+// same empty journal at once) is passed over like any other pool's entry. A replay stops at the
+// first checked entry whose header or checks fail, or whose format is not the journal's, and
+// reports its position; an entry cut short at the end is the end of the journal (a write torn
+// by a crash), as in an unchecked journal.
 //
 // Outcome entry (kind 2): follows every change entry once the change has run: header with
 // time key, counter 0, pool name, file number and operation of the change, key length 0, data
@@ -50,15 +73,89 @@
 #include "server/foundation/storage/dbm_check_structs.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
 
 #include "server/foundation/mem.h"
+#include "server/foundation/par.h"
 
 namespace {
+
+// ---- CRC-32C ----
+// Table-driven (eight bytes a step) where the processor has no CRC-32C instruction.
+struct Crc32cTables {
+    uint32_t t[8][256];
+    Crc32cTables() {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) != 0 ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+            t[0][i] = c;
+        }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+};
+
+uint32_t crcByTable(uint32_t c, const uint8_t *p, size_t n) {
+    static const Crc32cTables tables;
+    const auto &t = tables.t;
+    while (n >= 8) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 4);
+        lo ^= c; // little-endian host assumed by the word loads
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+        p += 8;
+        n -= 8;
+    }
+    while (n-- > 0)
+        c = (c >> 8) ^ t[0][(c ^ *p++) & 0xFF];
+    return c;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) uint32_t crcByInstruction(uint32_t c, const uint8_t *p, size_t n) {
+    uint64_t c64 = c;
+    while (n >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        c64 = _mm_crc32_u64(c64, w);
+        p += 8;
+        n -= 8;
+    }
+    c = static_cast<uint32_t>(c64);
+    // The tail in at most three steps (an entry's header is 22 bytes: two words and six).
+    if (n >= 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        c = _mm_crc32_u32(c, w);
+        p += 4;
+        n -= 4;
+    }
+    if (n >= 2) {
+        uint16_t w;
+        std::memcpy(&w, p, 2);
+        c = _mm_crc32_u16(c, w);
+        p += 2;
+        n -= 2;
+    }
+    if (n > 0) c = _mm_crc32_u8(c, *p);
+    return c;
+}
+const bool haveCrcInstruction = __builtin_cpu_supports("sse4.2");
+#endif
 
 // Bytes that entries are built in: the room taken for an entry is not cleared first, as the
 // entry is written over all of it; the room stays for the next entries.
@@ -96,12 +193,17 @@ bool pending = false;        // a change entry waits for its outcome
 int32_t pendingLen = 0;      // the bytes of that change entry
 int32_t journalWrites = -1;  // test seam: journal writes still allowed, negative = no limit
 
-constexpr int OUTCOME_SIZE = DBM_JOURNAL_HEADER + 4;
+// An entry's checks, in a checked journal, and the size of an outcome entry.
+constexpr int CHECKS = 2 * DBM_JOURNAL_CHECK;
+constexpr int OUTCOME_MAX = DBM_JOURNAL_HEADER + 4 + CHECKS;
+constexpr int outcomeSize(int version) { return DBM_JOURNAL_HEADER + 4 + (version > 0 ? CHECKS : 0); }
+const uint8_t MARK_DATA[4] = {'K', 'V', 'J', static_cast<uint8_t>(DBM_JOURNAL_VERSION)};
 
 // The outcome 0 of the last change that succeeded, not yet written (pool null: none).
 struct Carried {
     DbmPool *pool = nullptr;
-    uint8_t bytes[OUTCOME_SIZE];
+    int size = 0;
+    uint8_t bytes[OUTCOME_MAX];
 };
 Carried carried;
 // The entries of a group (DBM_GroupBegin), waiting in memory in the order they were made
@@ -122,8 +224,10 @@ void header(uint8_t *h, const DbmSaveRequest *r, int operation, int kind, int ke
             uint32_t dataLen) {
     dbm_PutFW(h, static_cast<int32_t>(r->timeKey));
     dbm_PutFW(h + 4, r->counter);
+    const uint8_t version = r->pool != nullptr ? static_cast<uint8_t>(r->pool->journalVersion) : 0;
     if (kind == DBM_J_KIND_COMMIT) {
         std::memset(h + 8, 0, DBM_JOURNAL_HEADER - 8);
+        h[14] = version;
         return;
     }
     // The pool name (at most DBM_NAME_LEN characters), padded with zero bytes.
@@ -133,12 +237,37 @@ void header(uint8_t *h, const DbmSaveRequest *r, int operation, int kind, int ke
             name[i] = static_cast<uint8_t>(r->pool->name[i]);
     std::memcpy(h + 8, name, DBM_NAME_LEN);
     dbm_PutHW(h + 12, r->file);
-    h[14] = 0;
+    h[14] = version;
     h[15] = static_cast<uint8_t>(operation);
     h[16] = static_cast<uint8_t>(kind);
     h[17] = static_cast<uint8_t>(keyLen);
     dbm_PutFW(h + 18, static_cast<int32_t>(dataLen));
 }
+
+// Writes the two checks of a checked entry laid out at e (header, room for the head check,
+// key, data, room for the entry check).
+void seal(uint8_t *e, size_t size) {
+    const uint32_t head = DBM_Crc32c(0, e, DBM_JOURNAL_HEADER);
+    dbm_PutFW(e + DBM_JOURNAL_HEADER, static_cast<int32_t>(head));
+    const size_t body = size - DBM_JOURNAL_HEADER - CHECKS;
+    const uint32_t all = DBM_Crc32c(head, e + DBM_JOURNAL_HEADER + DBM_JOURNAL_CHECK, body);
+    dbm_PutFW(e + size - DBM_JOURNAL_CHECK, static_cast<int32_t>(all));
+}
+
+// Builds an entry without key (commit, outcome) in the journal's format at e: the header,
+// the data bytes, the checks. Its size is DBM_JOURNAL_HEADER + dataLen (+ CHECKS).
+size_t plainEntry(uint8_t *e, const DbmSaveRequest *r, int operation, int kind,
+                  const uint8_t *data, uint32_t dataLen) {
+    header(e, r, operation, kind, 0, dataLen);
+    const bool checked = r->pool != nullptr && r->pool->journalVersion > 0;
+    const size_t at = DBM_JOURNAL_HEADER + (checked ? DBM_JOURNAL_CHECK : 0);
+    if (dataLen > 0) std::memcpy(e + at, data, dataLen);
+    const size_t size = at + dataLen + (checked ? DBM_JOURNAL_CHECK : 0);
+    if (checked) seal(e, size);
+    return size;
+}
+
+int writeAll(DbmPool *pool, const uint8_t *bytes, size_t n, size_t *done);
 
 void closeJournal(DbmPool *pool) {
     BIO_LClose(&pool->journal);
@@ -158,6 +287,37 @@ int openJournal(DbmPool *pool) {
         BIO_LClose(&pool->journal);
         return DBM_E_JOPEN;
     }
+    // The format is the journal's own: an empty journal is begun checked, with its version
+    // mark (written alone, outside the test seams, which count the entries of changes); a
+    // journal begun unchecked stays so. A first header cut short is the start of a journal
+    // whose first write was torn: unchecked, as every reader takes it.
+    uint8_t first[DBM_JOURNAL_HEADER];
+    if (pool->journalEnd == 0) {
+        uint8_t mark[DBM_JournalMarkSize()];
+        const size_t n = DBM_JournalMark(mark, UTI_TimeKey());
+        size_t done = 0;
+        if (writeAll(pool, mark, n, &done) != DBM_OK) {
+            // A torn mark is cut off, so that the next open begins the journal again.
+            int cut = done > 0 ? ::ftruncate(pool->journal.descriptor, 0) : 0;
+            if (cut == 0 && done > 0) dbm_RecordIo('T', pool->journal.name, 0, nullptr, 0);
+            // A mark left torn is a first entry cut short: the reader stops there.
+            BIO_LClose(&pool->journal);
+            return DBM_E_JOPEN;
+        }
+        pool->journalEnd = static_cast<int64_t>(n);
+        pool->journalVersion = DBM_JOURNAL_VERSION;
+        pool->journalBegun = true; // its folder entry is synced with its first sync
+    } else {
+        // The appending descriptor cannot read: the first header is read through one of its own.
+        const int fd = ::open(pool->journal.name, O_RDONLY);
+        const bool whole = fd >= 0 && ::pread(fd, first, sizeof first, 0) ==
+                                          static_cast<ssize_t>(sizeof first);
+        if (fd >= 0) ::close(fd);
+        pool->journalVersion = whole ? static_cast<int8_t>(DBM_JournalVersion(first)) : 0;
+    }
+    // The pool as opened is taken as durable: what the journal holds from here on is what a
+    // failed sync may have lost.
+    if (pool->durableAt < 0) pool->durableAt = pool->journalEnd;
     pool->journalOpen = 'O';
     return DBM_OK;
 }
@@ -169,6 +329,8 @@ int writeAll(DbmPool *pool, const uint8_t *bytes, size_t n, size_t *done) {
         ssize_t w = ::write(pool->journal.descriptor, bytes + *done, n - *done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return DBM_E_JWRITE;
+        const off_t end = ::lseek(pool->journal.descriptor, 0, SEEK_CUR);
+        dbm_RecordIo('W', pool->journal.name, end - w, bytes + *done, static_cast<size_t>(w));
         *done += static_cast<size_t>(w);
     }
     return DBM_OK;
@@ -184,7 +346,8 @@ void cutBack(DbmPool *pool, int64_t written, int64_t counted) {
     if (at < written) return;
     const off_t to = at - static_cast<off_t>(written);
     int rc = ::ftruncate(pool->journal.descriptor, to);
-    (void)rc; // the reader stops at a torn entry at the end all the same
+    if (rc == 0) dbm_RecordIo('T', pool->journal.name, to, nullptr, 0);
+    // A cut that fails leaves a torn entry at the end, where the reader stops all the same.
     // The offset follows, so that it names the end of the last entry kept.
     ::lseek(pool->journal.descriptor, to, SEEK_SET);
     if (to != pool->journalEnd - counted) pool->journalShared = 'S';
@@ -243,19 +406,26 @@ void stamp() {
 
 // Appends the entry of operation to bytes (a commit entry for DBM_J_COMMIT).
 int buildEntry(int operation, const DbmSaveRequest *r, EntryBytes *bytes) {
+    const bool checked = r->pool != nullptr && r->pool->journalVersion > 0;
+    const size_t checks = checked ? CHECKS : 0;
     if (operation == DBM_J_COMMIT) {
-        header(bytes->grow(DBM_JOURNAL_HEADER), r, 0, DBM_J_KIND_COMMIT, 0, 0);
+        uint8_t *e = bytes->grow(DBM_JOURNAL_HEADER + checks);
+        plainEntry(e, r, 0, DBM_J_KIND_COMMIT, nullptr, 0);
         return DBM_OK;
     }
     if (r->fcb == nullptr) return DBM_E_JOPEN;
     int keyLen = operation == DBM_J_DELETEFILE ? 0 : r->fcb->indexLen;
     uint32_t dataLen = operation == DBM_J_DELETEFILE || r->data == nullptr ? 0 : r->length;
     if (keyLen > 0 && r->key == nullptr) return DBM_E_ARG;
-    // One room for the whole entry; header, key and data are copied into place.
-    uint8_t *e = bytes->grow(DBM_JOURNAL_HEADER + static_cast<size_t>(keyLen) + dataLen);
+    // One room for the whole entry; header, key and data are copied into place, the checks
+    // computed over them there.
+    const size_t size = DBM_JOURNAL_HEADER + checks + static_cast<size_t>(keyLen) + dataLen;
+    uint8_t *e = bytes->grow(size);
     header(e, r, operation, DBM_J_KIND_CHANGE, keyLen, dataLen);
-    if (keyLen > 0) std::memcpy(e + DBM_JOURNAL_HEADER, r->key, static_cast<size_t>(keyLen));
-    if (dataLen > 0) std::memcpy(e + DBM_JOURNAL_HEADER + keyLen, r->data, dataLen);
+    const size_t at = DBM_JOURNAL_HEADER + (checked ? DBM_JOURNAL_CHECK : 0);
+    if (keyLen > 0) std::memcpy(e + at, r->key, static_cast<size_t>(keyLen));
+    if (dataLen > 0) std::memcpy(e + at + keyLen, r->data, dataLen);
+    if (checked) seal(e, size);
     return DBM_OK;
 }
 
@@ -267,12 +437,12 @@ int writeCarried() {
     carried.pool = nullptr;
     if (queuedPool == pool) {
         // Its change entry may wait in the group's entries: the outcome goes behind them.
-        queue.append(carried.bytes, OUTCOME_SIZE);
+        queue.append(carried.bytes, static_cast<size_t>(carried.size));
         return drain();
     }
     if (queuedPool != nullptr) drain(); // another pool's entries keep their place in front
     if (pool->journalOpen != 'O') return DBM_OK;
-    return append(pool, carried.bytes, OUTCOME_SIZE, 0);
+    return append(pool, carried.bytes, static_cast<size_t>(carried.size), 0);
 }
 
 int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
@@ -290,15 +460,15 @@ int writeEntry(int operation, DbmSaveRequest *r, int reserve) {
     if (!group) bytes.clear();
     // The outcome carried for this pool goes in front of the entry, in the same write.
     const bool carry = carried.pool == r->pool;
-    if (carry) out.append(carried.bytes, OUTCOME_SIZE);
+    if (carry) out.append(carried.bytes, static_cast<size_t>(carried.size));
     const size_t lead = out.size();
-    int rc = buildEntry(operation, r, &out);
-    if (rc == DBM_OK) {
-        dbm_CheckedJournal(r->pool, out.data() + lead, out.size() - lead);
-        rc = openJournal(r->pool);
-    }
+    // The journal is opened first: its format lays out the entry.
+    int rc = openJournal(r->pool);
+    if (rc == DBM_OK) rc = buildEntry(operation, r, &out);
+    if (rc == DBM_OK) dbm_CheckedJournal(r->pool, out.data() + lead, out.size() - lead);
     if (rc != DBM_OK) {
         if (group) queue.resize(at); // the group's entries as they were
+        // The outcome carried waits still (its room was kept below the limit).
         return rc;
     }
     const size_t length = out.size() - lead;
@@ -332,6 +502,61 @@ uint32_t getU(const uint8_t *p) {
 
 } // namespace
 
+uint32_t DBM_Crc32c(uint32_t crc, const void *bytes, size_t n) {
+    const auto *p = static_cast<const uint8_t *>(bytes);
+    uint32_t c = ~crc;
+#if defined(__x86_64__)
+    if (haveCrcInstruction) return ~crcByInstruction(c, p, n);
+#endif
+    return ~crcByTable(c, p, n);
+}
+
+int DBM_JournalVersion(const uint8_t *head) {
+    // A journal begun unchecked has 0 in every format byte; a flipped bit in the mark's
+    // format or kind still names the checked format, whose checks then refuse the mark.
+    return head[14] != 0 || head[16] == DBM_J_KIND_MARK ? DBM_JOURNAL_VERSION : 0;
+}
+
+int DBM_JournalHead(const uint8_t *head, int version, DbmJournalFrame *frame) {
+    frame->version = version;
+    frame->keyLen = head[17];
+    frame->dataLen = getU(head + 18);
+    if (head[14] != version) return DBM_E_JBAD;
+    if (version > 0 && getU(head + DBM_JOURNAL_HEADER) != DBM_Crc32c(0, head, DBM_JOURNAL_HEADER))
+        return DBM_E_JBAD;
+    if (frame->keyLen > DBM_MAX_KEY || frame->dataLen > DBM_JOURNAL_DATA_MAX) return DBM_E_JBAD;
+    frame->headSize = DBM_JOURNAL_HEADER + (version > 0 ? DBM_JOURNAL_CHECK : 0);
+    frame->size = frame->headSize + static_cast<size_t>(frame->keyLen) + frame->dataLen +
+                  (version > 0 ? DBM_JOURNAL_CHECK : 0);
+    return DBM_OK;
+}
+
+int DBM_JournalBody(const uint8_t *entry, const DbmJournalFrame &frame) {
+    if (frame.version == 0) return DBM_OK;
+    const uint32_t head = getU(entry + DBM_JOURNAL_HEADER);
+    const size_t body = static_cast<size_t>(frame.keyLen) + frame.dataLen;
+    const uint32_t all = DBM_Crc32c(head, entry + frame.headSize, body);
+    return getU(entry + frame.size - DBM_JOURNAL_CHECK) == all ? DBM_OK : DBM_E_JBAD;
+}
+
+uint32_t DBM_JournalCheck(const uint8_t *head, const uint8_t *key, size_t keyLen,
+                          const uint8_t *data, size_t dataLen) {
+    uint32_t c = DBM_Crc32c(0, head, DBM_JOURNAL_HEADER);
+    c = DBM_Crc32c(c, key, keyLen);
+    return DBM_Crc32c(c, data, dataLen);
+}
+
+size_t DBM_JournalMark(uint8_t *out, UtiTimeKey timeKey) {
+    std::memset(out, 0, DBM_JournalMarkSize());
+    dbm_PutFW(out, static_cast<int32_t>(timeKey));
+    out[14] = DBM_JOURNAL_VERSION;
+    out[16] = DBM_J_KIND_MARK;
+    dbm_PutFW(out + 18, 4);
+    std::memcpy(out + DBM_JOURNAL_HEADER + DBM_JOURNAL_CHECK, MARK_DATA, 4);
+    seal(out, DBM_JournalMarkSize());
+    return DBM_JournalMarkSize();
+}
+
 int DBM_SetSave(const char *pool, const char *path) {
     DbmPool *p = DBM_FindPool(pool);
     if (p == nullptr) return DBM_E_NOPOOL;
@@ -343,6 +568,7 @@ int DBM_SetSave(const char *pool, const char *path) {
         }
         closeJournal(p);
     }
+    p->durableAt = -1; // taken again when the journal is opened
     if (path == nullptr || path[0] == 0) {
         p->journal.name[0] = 0;
         return DBM_OK;
@@ -395,7 +621,7 @@ int dbm_JournalChange(DbmSelection *sel, int operation, const uint8_t *key, cons
     request.data = data;
     request.length = length;
     request.file = sel->fcb->file;
-    int rc = writeEntry(operation, &request, OUTCOME_SIZE);
+    int rc = writeEntry(operation, &request, OUTCOME_MAX);
     if (rc == DBM_OK) pending = true;
     return rc;
 }
@@ -410,13 +636,15 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool 
     // Success is carried to the pool's next entry (the change entry is its only other entry
     // since, so nothing else is carried): built where it is carried.
     const bool carry = result == DBM_OK && pool->journalOpen == 'O';
-    uint8_t own[OUTCOME_SIZE];
+    uint8_t own[OUTCOME_MAX];
     uint8_t *bytes = carry ? carried.bytes : own;
-    header(bytes, &r, operation, DBM_J_KIND_OUTCOME, 0, 4);
-    dbm_PutFW(bytes + DBM_JOURNAL_HEADER, result);
-    dbm_CheckedJournal(pool, bytes, OUTCOME_SIZE);
+    uint8_t four[4];
+    dbm_PutFW(four, result);
+    const size_t size = plainEntry(bytes, &r, operation, DBM_J_KIND_OUTCOME, four, 4);
+    dbm_CheckedJournal(pool, bytes, size);
     if (carry) {
         carried.pool = pool;
+        carried.size = static_cast<int>(size);
         return DBM_OK;
     }
     // The journal is still open from the change entry, unless it was closed in between. The
@@ -433,7 +661,7 @@ int dbm_JournalOutcome(DbmPool *pool, int operation, int file, int result, bool 
             return rc;
         }
     }
-    if (rc == DBM_OK) rc = append(pool, bytes, OUTCOME_SIZE, 0);
+    if (rc == DBM_OK) rc = append(pool, bytes, size, 0);
     // Without its outcome the change would be replayed: a change the caller undoes loses its
     // entry too (the failed append has already cut off its own bytes).
     if (rc != DBM_OK && undone) cutBack(pool, pendingLen, pendingLen);
@@ -455,22 +683,106 @@ int dbm_JournalSync(DbmPool *pool) {
         int rc = drain();
         if (rc != DBM_OK) return rc;
     }
-    if (pool->journalOpen == 'O')
-        return dbm_IoPasses() && BIO_LCommit(&pool->journal) == 0 ? DBM_OK : DBM_E_JWRITE;
-    BioFile f;
-    BIO_Init(&f);
-    if (BIO_LOpen(&f, pool->journal.name, 'E', 'B') != 0) return DBM_E_JOPEN;
-    int rc = dbm_IoPasses() && BIO_LCommit(&f) == 0 ? DBM_OK : DBM_E_JWRITE;
-    if (BIO_LClose(&f) != 0 && rc == DBM_OK) rc = DBM_E_JCLOSE;
+    int rc;
+    if (pool->journalOpen == 'O') {
+        rc = dbm_IoPasses() && BIO_LCommit(&pool->journal) == 0 ? DBM_OK : DBM_E_JWRITE;
+        if (rc == DBM_OK) dbm_RecordIo('S', pool->journal.name, 0, nullptr, 0);
+    } else {
+        BioFile f;
+        BIO_Init(&f);
+        if (BIO_LOpen(&f, pool->journal.name, 'E', 'B') != 0) return DBM_E_JOPEN;
+        rc = dbm_IoPasses() && BIO_LCommit(&f) == 0 ? DBM_OK : DBM_E_JWRITE;
+        if (rc == DBM_OK) dbm_RecordIo('S', pool->journal.name, 0, nullptr, 0);
+        if (BIO_LClose(&f) != 0 && rc == DBM_OK) rc = DBM_E_JCLOSE;
+    }
+    if (rc == DBM_E_JWRITE) dbm_SyncLost(pool, rc, "JOURNAL");
     return rc;
 }
 
 int dbm_SyncPool(DbmPool *pool) {
     int rc = DBM_OK;
-    for (DbmPoolFile *f = &pool->file; f != nullptr; f = f->next)
-        if (f->file.descriptor != BIO_NO_FD && (!dbm_IoPasses() || BIO_LCommit(&f->file) != 0))
+    for (DbmPoolFile *f = &pool->file; f != nullptr; f = f->next) {
+        if (f->file.descriptor == BIO_NO_FD) continue;
+        if (!dbm_IoPasses() || BIO_LCommit(&f->file) != 0)
             rc = DBM_E_WRITE;
+        else
+            dbm_RecordIo('S', f->file.name, 0, nullptr, 0);
+    }
+    if (rc != DBM_OK) dbm_SyncLost(pool, rc, "POOL FILES");
     return rc;
+}
+
+bool DBM_SyncWanted() {
+    const char *v = PAR_GetString(PAR_MAINSET, "Storage", "Sync");
+    if (v == nullptr || v[0] == 0) return true;
+    return !(v[0] == 'N' || v[0] == 'n' || v[0] == '0' || strcasecmp(v, "off") == 0);
+}
+
+bool DBM_Unsynced() { return dbmUnsynced || queuedPool != nullptr; }
+
+int DBM_SyncChanges() {
+    if (!DBM_Unsynced()) return DBM_OK;
+    dbmUnsynced = false;
+    int first = drain(); // a group's entries that wait go out first
+    // The journals first, each file once (pools may share one): a change is durable once its
+    // entry is. Then the blocks, so that a sync of the pool files never runs ahead of them.
+    std::vector<const char *> synced;
+    for (DbmPool *p = dbm_Pools(); p != nullptr; p = p->next) {
+        if (p->mode == 'I' || p->syncLost == 'L' || p->journalOpen != 'O') continue;
+        bool done = false;
+        for (const char *name : synced) done = done || std::strcmp(name, p->journal.name) == 0;
+        if (done) continue;
+        synced.push_back(p->journal.name);
+        int rc = dbm_JournalSync(p);
+        if (rc == DBM_OK && p->journalBegun) {
+            rc = dbm_SyncFolder(p->journal.name);
+            if (rc == DBM_OK) p->journalBegun = false;
+        }
+        if (rc != DBM_OK && first == DBM_OK) first = rc;
+    }
+    for (DbmPool *p = dbm_Pools(); p != nullptr; p = p->next) {
+        if (p->mode == 'I' || p->syncLost == 'L') continue;
+        int rc = p->writeBack == 'G' ? DBM_OK : dbm_Settle(p);
+        if (rc == DBM_OK) rc = dbm_SyncPool(p);
+        if (rc == DBM_OK && p->journalOpen == 'O') p->durableAt = p->journalEnd;
+        if (rc != DBM_OK && first == DBM_OK) first = rc;
+    }
+    return first;
+}
+
+std::string dbm_RecoveryNote(const char *path) { return std::string(path) + ".recover"; }
+
+int DBM_RecoveryDone(const char *pool) {
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr) return DBM_E_NOPOOL;
+    const std::string note = dbm_RecoveryNote(p->file.file.name);
+    if (BIO_FileExist(note.c_str()) && std::remove(note.c_str()) != 0) return DBM_E_WRITE;
+    return DBM_OK;
+}
+
+void dbm_SyncLost(DbmPool *pool, int code, const char *what) {
+    if (pool->syncLost == 'L' || pool->mode == 'I') return;
+    pool->syncLost = 'L';
+    pool->pcb.error = 'E';
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "DBM: POOL=%s SYNC OF THE %s FAILED (Mess=%03d): NO FURTHER CHANGE IS ACCEPTED; "
+                  "RESTORE THE SAVE AND REPLAY THE JOURNAL (RECOVER)",
+                  pool->name, what, code);
+    dbm_LogText(line);
+    // The note keeps the pool marked when block 0 cannot be marked either.
+    const std::string note = dbm_RecoveryNote(pool->file.file.name);
+    const std::string text = std::string("SYNC OF THE ") + what + " FAILED\n";
+    bool written = false;
+    const int fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
+    if (fd >= 0) {
+        written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                  ::fsync(fd) == 0;
+        written = ::close(fd) == 0 && written;
+    }
+    if (!written) dbm_LogText("DBM: THE RECOVERY NOTE CANNOT BE WRITTEN");
+    if (dbm_MarkFaulty(pool) != DBM_OK && !written)
+        dbm_LogText("DBM: BLOCK 0 CANNOT BE MARKED FAULTY EITHER: DO NOT OPEN THE POOL BEFORE RECOVER");
 }
 
 int DBM_JournalPosition(const char *pool, int64_t *position) {
@@ -543,22 +855,37 @@ int DBM_Replay(const char *pool, const char *path, int64_t from, int64_t *end, i
         ++count;
         return DBM_OK;
     };
+    // The format is the journal's, read off its first header whatever `from` is.
+    int version = 0;
+    {
+        uint8_t first[DBM_JOURNAL_HEADER];
+        if (::pread(f.descriptor, first, sizeof first, 0) == static_cast<ssize_t>(sizeof first))
+            version = DBM_JournalVersion(first);
+    }
     int64_t pos = from;
+    std::vector<uint8_t> entry;
     for (;;) {
-        uint8_t h[DBM_JOURNAL_HEADER];
-        if (BIO_LRead(&f, h, DBM_JOURNAL_HEADER) != DBM_JOURNAL_HEADER) break;
-        const int kind = h[16], keyLen = h[17];
-        const uint32_t dataLen = getU(h + 18);
-        if (keyLen > DBM_MAX_KEY || dataLen > 64u * 1024 * 1024) {
-            rc = DBM_E_JOPEN; // not a journal entry: stop rather than guess
+        uint8_t h[DBM_JOURNAL_HEADER + DBM_JOURNAL_CHECK];
+        const int headSize = DBM_JOURNAL_HEADER + (version > 0 ? DBM_JOURNAL_CHECK : 0);
+        if (BIO_LRead(&f, h, headSize) != headSize) break; // the end, or a head cut short
+        DbmJournalFrame frame;
+        if (DBM_JournalHead(h, version, &frame) != DBM_OK) {
+            // Not an entry of this journal: stop rather than guess (an unchecked journal as
+            // it always did).
+            rc = version > 0 ? DBM_E_JBAD : DBM_E_JOPEN;
             break;
         }
-        std::vector<uint8_t> key(keyLen), data(dataLen);
-        if (keyLen > 0 && BIO_LRead(&f, key.data(), keyLen) != keyLen) break;
-        if (dataLen > 0 &&
-            BIO_LRead(&f, data.data(), static_cast<int>(dataLen)) != static_cast<int>(dataLen))
+        entry.resize(frame.size);
+        std::memcpy(entry.data(), h, static_cast<size_t>(headSize));
+        const int rest = static_cast<int>(frame.size) - headSize;
+        if (rest > 0 && BIO_LRead(&f, entry.data() + headSize, rest) != rest) break; // torn
+        if (DBM_JournalBody(entry.data(), frame) != DBM_OK) {
+            rc = DBM_E_JBAD;
             break;
-        pos += DBM_JOURNAL_HEADER + keyLen + dataLen;
+        }
+        const int kind = h[16], keyLen = frame.keyLen;
+        const uint8_t *keyAt = entry.data() + frame.headSize;
+        pos += static_cast<int64_t>(frame.size);
         bool ours = std::memcmp(h + 8, name, DBM_NAME_LEN) == 0;
         if (kind == DBM_J_KIND_CHANGE && ours) {
             if (have) { // no outcome: the change may have taken effect
@@ -567,11 +894,11 @@ int DBM_Replay(const char *pool, const char *path, int64_t from, int64_t *end, i
             }
             change.op = h[15];
             change.file = dbm_GetHW(h + 12);
-            change.key.swap(key);
-            change.data.swap(data);
+            change.key.assign(keyAt, keyAt + keyLen);
+            change.data.assign(keyAt + keyLen, keyAt + keyLen + frame.dataLen);
             have = true;
         } else if (kind == DBM_J_KIND_OUTCOME && ours && have) {
-            int32_t result = dataLen >= 4 ? dbm_GetFW(data.data()) : 0;
+            int32_t result = frame.dataLen >= 4 ? dbm_GetFW(keyAt + keyLen) : 0;
             if (result == DBM_OK) {
                 rc = apply(change);
                 if (rc != DBM_OK) break;
@@ -580,8 +907,25 @@ int DBM_Replay(const char *pool, const char *path, int64_t from, int64_t *end, i
         }
         if (end) *end = pos;
     }
+    if (rc == DBM_E_JBAD) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "DBM: journal entry damaged, Pool=%s, Journal=%s, Position=%lld: replay stopped",
+                      name, path, static_cast<long long>(pos));
+        dbm_LogText(line);
+        // The changes before it stand; the last one, whose outcome is not known, is
+        // replayed as at the journal's end.
+        if (have) {
+            int last = apply(change);
+            if (last != DBM_OK) rc = last;
+            have = false;
+        }
+    }
     if (rc == DBM_OK && have) rc = apply(change);
     BIO_LClose(&f);
+    // The recovery after a failed sync is done: a whole replay in mode 'R' (onto the restored
+    // save) clears the pool's recovery note.
+    if (rc == DBM_OK && p->mode == 'R') DBM_RecoveryDone(p->name);
     if (applied) *applied = count;
     return rc;
 }

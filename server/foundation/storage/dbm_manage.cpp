@@ -46,6 +46,8 @@ DbmPool *newPool(const char *name, const char *path) {
     BIO_Init(&p->lock);
     p->writeBack = ' ';
     p->journalOpen = ' ';
+    p->syncLost = ' ';
+    p->durableAt = -1;
     return p;
 }
 
@@ -219,6 +221,35 @@ int freeLost(DbmPool *pool, const std::vector<int32_t> &lost) {
     return DBM_OK;
 }
 
+// Items of reached data blocks that nothing names (written ahead of the block that was to
+// name them, by a process killed in between) are released, so that a long run of crashes
+// does not leave a growing share of dead bytes; a block whose last item goes returns to the
+// free chain. The check then finds none.
+int releaseOrphans(DbmPool *pool, DbmCheckReport *rep) {
+    std::vector<DbmStrayItem> strays;
+    int rc = dbm_CheckPoolBlocks(pool, rep, nullptr, &strays);
+    if (rc != DBM_OK) return rc;
+    for (const DbmStrayItem &s : strays) {
+        DbmFcb *f = s.file > 0 && s.file <= DBM_MAX_FILE ? pool->pcb.fcb[s.file] : nullptr;
+        if (f == nullptr) continue;
+        DbmSelection sel = {pool, f, f};
+        rc = dbm_ReleaseItem(&sel, s.item, nullptr);
+        if (rc != DBM_OK) return rc;
+    }
+    rc = dbm_Settle(pool);
+    if (rc == DBM_OK) rc = dbm_CheckPoolBlocks(pool, rep, nullptr);
+    if (rc == DBM_OK && (rep->strayItems != 0 || rep->unreachable != 0)) {
+        std::snprintf(rep->text, sizeof rep->text, "%d orphan items and %d blocks left",
+                      rep->strayItems, rep->unreachable);
+        return DBM_E_ITEM;
+    }
+    char line[120];
+    std::snprintf(line, sizeof line, "DBM: REPAIR POOL=%s %ld ORPHAN ITEMS RELEASED", pool->name,
+                  static_cast<long>(strays.size()));
+    dbm_LogText(line);
+    return rc;
+}
+
 // The repair ends with the pool check: an unsound pool is refused. Block 0 then gets
 // ERROR 'E' and loses the in-use mark, so that mode 'U' refuses it (-210) while the
 // recovery (restore the save, replay the journal in mode 'R') and a look in mode 'I' can
@@ -238,6 +269,7 @@ int repairChecked(DbmPool *pool) {
                 rc = DBM_E_CHAIN;
             }
         }
+        if (rc == DBM_OK && rep.strayItems > 0) rc = releaseOrphans(pool, &rep);
     } else {
         std::snprintf(rep.text, sizeof rep.text, "repair pass failed");
     }
@@ -375,6 +407,9 @@ int DBM_OpenPool(const char *name, const char *path, char mode, char writeBack) 
     if (rc == DBM_OK && DBM_PoolOpen(&p->file, mode == 'I' ? 'I' : 'U') != 0) rc = DBM_E_OPEN;
     if (rc == DBM_OK) rc = DBM_CbsOpen(p);
     if (rc == DBM_OK && mode != 'C' && p->pcb.open == 'O') rc = DBM_E_INUSE;
+    // A failed sync left a recovery note: the pool is faulty until the recovery has replayed
+    // its journal onto the restored save (then an open for update refuses it, below).
+    if (rc == DBM_OK && mode != 'R' && BIO_FileExist(dbm_RecoveryNote(path).c_str())) p->pcb.error = 'E';
     if (rc == DBM_OK) {
         int indexSlots = 0, dataSlots = 0;
         bool growIndex = false, growData = false;
@@ -418,7 +453,11 @@ int DBM_ClosePool(const char *name) {
     int first = DBM_OK;
     if (p->journalOpen == 'O') first = DBM_SaveClose(p);
     const int undone = p->mode != 'I' ? dbm_Undone(p) : DBM_OK;
-    if (undone != DBM_OK) {
+    if (p->syncLost == 'L') {
+        // After a failed sync nothing more is written: block 0's ERROR 'E' and the recovery
+        // note (set when the sync failed) keep the pool for the recovery.
+        if (first == DBM_OK) first = DBM_E_FAULTY;
+    } else if (undone != DBM_OK) {
         // A failed change that cannot be undone may be half on disk: nothing more is written
         // but the in-use mark, and the next open repairs.
         char line[160];
@@ -532,9 +571,10 @@ int DBM_CreateFile(const char *pool, int file, char type, int keyLen, int indexD
     DbmPool *p = DBM_FindPool(pool);
     int rc = p == nullptr ? DBM_E_NOPOOL : creatable(p, file);
     if (rc == DBM_OK) {
-        dbm_BeginChange(p, {file});
-        rc = DBM_FcbCreate(p, 'N', file, 0, type, keyLen, indexDataLen, keyFixed, dataLen,
-                           dataFixed);
+        rc = dbm_BeginChange(p, {file});
+        if (rc == DBM_OK)
+            rc = DBM_FcbCreate(p, 'N', file, 0, type, keyLen, indexDataLen, keyFixed, dataLen,
+                               dataFixed);
         if (rc == DBM_OK) {
             DbmSelection sel = {p, p->pcb.fcb[file], p->pcb.fcb[file]};
             rc = DBM_IndexCreate(&sel);
@@ -551,8 +591,8 @@ int DBM_CreateMainFile(const char *pool, int file, char type, int keyLen, int in
     DbmPool *p = DBM_FindPool(pool);
     int rc = p == nullptr ? DBM_E_NOPOOL : creatable(p, file);
     if (rc == DBM_OK) {
-        dbm_BeginChange(p, {file});
-        rc = DBM_FcbCreate(p, 'M', file, 0, type, keyLen, 0, keyFixed, 0, 'F');
+        rc = dbm_BeginChange(p, {file});
+        if (rc == DBM_OK) rc = DBM_FcbCreate(p, 'M', file, 0, type, keyLen, 0, keyFixed, 0, 'F');
         if (rc == DBM_OK) {
             DbmSelection sel = {p, p->pcb.fcb[file], p->pcb.fcb[file]};
             rc = DBM_IndexCreate(&sel);
@@ -568,9 +608,10 @@ int DBM_CreateSubFile(const char *pool, int file, char type, int main, int index
     DbmPool *p = DBM_FindPool(pool);
     int rc = p == nullptr ? DBM_E_NOPOOL : creatable(p, file);
     if (rc == DBM_OK) {
-        dbm_BeginChange(p, {file, main});
-        rc = dbm_EndChange(p, DBM_FcbCreate(p, 'S', file, main, type, 0, indexDataLen, ' ',
-                                            dataLen, dataFixed));
+        rc = dbm_BeginChange(p, {file, main});
+        if (rc == DBM_OK)
+            rc = DBM_FcbCreate(p, 'S', file, main, type, 0, indexDataLen, ' ', dataLen, dataFixed);
+        rc = dbm_EndChange(p, rc);
     }
     if (rc != DBM_OK) dbm_Log(rc, "CREATE", pool, file);
     return rc;
@@ -600,7 +641,8 @@ int DBM_FcbCheck(DbmPool *pool, char kind, int file, int main, char type, int ke
     } else if (f->dataLen != dataLen) {
         rc = dbm_Undone(pool);
         if (rc != DBM_OK) return rc;
-        dbm_BeginChange(pool, {file});
+        rc = dbm_BeginChange(pool, {file});
+        if (rc != DBM_OK) return rc;
         f->dataLen = static_cast<int16_t>(dataLen);
         return dbm_EndChange(pool, DBM_FcbPut(pool, f));
     }
@@ -689,4 +731,49 @@ int DBM_Protocol(char *text, const char *pool, int file) {
     int rc = DBM_Select(pool, file, &sel);
     if (rc != DBM_OK) return rc;
     return DBM_FcbProt(text, sel.fcb);
+}
+
+namespace {
+
+// A pool handle over the files at path alone (not linked, no rings): for the jobs that read
+// or mark block 0 of a pool nobody has open.
+struct ClosedPool {
+    DbmPool *p = nullptr;
+    explicit ClosedPool(const char *path) {
+        if (!validPath(path)) return;
+        p = newPool("", path);
+    }
+    ~ClosedPool() {
+        if (p == nullptr) return;
+        DBM_PoolClose(&p->file);
+        MEM_Free(p);
+    }
+    int open() {
+        if (p == nullptr) return DBM_E_OPEN;
+        return DBM_PoolOpen(&p->file, 'U') == 0 ? DBM_OK : DBM_E_OPEN;
+    }
+};
+
+} // namespace
+
+int DBM_SaveInfo(const char *path, DbmPcb *pcb) {
+    if (pcb == nullptr) return DBM_E_ARG;
+    ClosedPool c(path);
+    int rc = c.open();
+    if (rc == DBM_OK) rc = DBM_PcbGet(c.p);
+    if (rc != DBM_OK) return rc;
+    *pcb = c.p->pcb;
+    for (DbmFcb *&f : pcb->fcb) f = nullptr; // the table is not read
+    return DBM_OK;
+}
+
+int DBM_SetSaved(const char *path, UtiTimeKey saved) {
+    ClosedPool c(path);
+    int rc = c.open();
+    if (rc == DBM_OK) rc = DBM_PcbGet(c.p);
+    if (rc != DBM_OK) return rc;
+    c.p->pcb.saved = saved;
+    rc = DBM_PcbPut(c.p);
+    if (rc == DBM_OK && (!dbm_IoPasses() || BIO_LCommit(&c.p->file.file) != 0)) rc = DBM_E_WRITE;
+    return rc;
 }

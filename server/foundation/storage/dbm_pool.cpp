@@ -32,6 +32,8 @@
 //   22 2 entry data length  24 2 sub-file offset  26 2 DATALEN  28 2 ITEMLEN
 //   30 2 hint free bytes    32 4 hint block       36 4 0
 #include "server/foundation/storage/dbm_internal.h"
+
+#include <new>
 #include "server/foundation/storage/dbm_check_structs.h"
 
 #include <algorithm>
@@ -50,6 +52,8 @@
 #include <vector>
 
 #include "server/foundation/mem.h"
+
+bool dbmUnsynced = false;
 
 namespace {
 
@@ -434,7 +438,8 @@ Mapping *findMapping(const DbmPoolFile *pf, const DbmPoolFile *f) {
     try {
         mappings.push_back({pf, f, fd, st.st_dev, st.st_ino, static_cast<const uint8_t *>(base),
                             st.st_size, writable});
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
+        // No room to keep the mapping: the file is read and written by system calls.
         munmap(base, MAP_LENGTH);
         return nullptr;
     }
@@ -557,6 +562,7 @@ int issueBatch() {
         }
     }
     size_t done = 0; // blocks written whole
+    if (end > 0) dbmUnsynced = true;
     while (kernelCopies && done < end) {
         constexpr size_t MAX_VECTORS = 512;
         const size_t n = end - done < MAX_VECTORS ? end - done : MAX_VECTORS;
@@ -600,6 +606,7 @@ int issueBatch() {
             offset += r;
             left -= static_cast<size_t>(r);
         }
+        dbm_RecordIo('W', w.file->file.name, w.offset, w.image, DBM_BLOCK_SIZE);
     }
     batch.landed += done;
     if (end == writes.size()) return 0;
@@ -620,8 +627,8 @@ bool queueWrite(DbmPoolFile *pf, DbmPoolFile *f, const void *data, off_t offset,
     try {
         batch.writes.push_back({f, offset, static_cast<const uint8_t *>(data),
                                 const_cast<uint8_t *>(m->base) + offset});
-    } catch (...) {
-        return false;
+    } catch (const std::bad_alloc &) {
+        return false; // no room in the batch: the block is written by itself
     }
     return true;
 }
@@ -759,6 +766,29 @@ bool dbm_WriteAllowed() {
     return true;
 }
 
+namespace {
+std::vector<DbmIoEvent> *ioLog = nullptr;
+bool copiesBeforeLog = true;
+} // namespace
+
+void DBM_TestRecordIo(std::vector<DbmIoEvent> *log) {
+    if (log != nullptr && ioLog == nullptr) {
+        copiesBeforeLog = kernelCopies;
+        kernelCopies = false; // every block write seen by itself
+    } else if (log == nullptr && ioLog != nullptr) {
+        kernelCopies = copiesBeforeLog;
+    }
+    ioLog = log;
+}
+
+void dbm_RecordIo(char kind, const char *path, int64_t offset, const void *bytes, size_t n) {
+    if (kind != 'S') dbmUnsynced = true;
+    if (ioLog == nullptr) return;
+    DbmIoEvent e{kind, path, offset, {}};
+    if (n > 0) e.bytes.assign(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + n);
+    ioLog->push_back(std::move(e));
+}
+
 bool dbm_IoPasses() {
     if (failAt < 0) return true;
     return ++ioCounted != failAt;
@@ -785,6 +815,7 @@ int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
         (void)w;
         return -1;
     }
+    const off_t at = offset;
     while (left > 0) {
         ssize_t w = ::pwrite(f->file.descriptor, p, left, offset);
         if (w < 0) {
@@ -795,6 +826,7 @@ int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
         offset += w;
         left -= static_cast<size_t>(w);
     }
+    dbm_RecordIo('W', f->file.name, at, data, static_cast<size_t>(size));
     if (!mappings.empty()) wroteMapped(f, offset);
     if (batch.active) ++batch.landed;
     return 0;

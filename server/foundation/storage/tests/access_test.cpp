@@ -274,7 +274,8 @@ TEST_F(AccessTest, CommitReportsWhatCannotBeMadeDurable) {
     EXPECT_EQ(DBM_Commit("LIB"), 0);
     ASSERT_EQ(DBM_SetSave("LIB", (dir + "/save").c_str()), 0);
     EXPECT_EQ(DBM_Commit("LIB"), 0);
-    EXPECT_EQ(fs::file_size(dir + "/save"), 22u);
+    // The version mark the journal begins with, then the commit entry with its checks.
+    EXPECT_EQ(fs::file_size(dir + "/save"), DBM_JournalMarkSize() + 30u);
     ASSERT_EQ(DBM_SetSave("LIB", (dir + "/missing/save").c_str()), 0);
     EXPECT_EQ(DBM_Commit("LIB"), -226);
     EXPECT_EQ(put(RECS, 2, "y"), -226); // nothing changes without its journal entry

@@ -209,6 +209,18 @@ protected:
         ASSERT_EQ(DBM_CreateFile("LIB", WIDE, 'D', 100, 84, 'F', 0, 'F'), 0);
         ASSERT_EQ(DBM_ClosePool("LIB"), 0);
     }
+    // The recovery after a failed sync, as RECOVER runs it: the open for update refuses the
+    // pool; the save (the copy "base") is restored and the journal replayed onto it in mode
+    // 'R', which clears the pool's recovery note.
+    void recover() {
+        EXPECT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), DBM_E_FAULTY);
+        EXPECT_TRUE(fs::exists(path + ".recover"));
+        fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'R', ' '), 0);
+        ASSERT_EQ(DBM_Replay("LIB", journal.c_str(), 0, nullptr, nullptr), 0);
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        EXPECT_FALSE(fs::exists(path + ".recover"));
+    }
     // Closed, reopened for update as usual, and checked: sound, no block lost, no item
     // stray, LAST above every record id.
     void expectSound(const Content &want) {
@@ -219,6 +231,12 @@ protected:
         EXPECT_EQ(rep.strayItems, 0) << "items that nothing names";
         const Content got = content();
         EXPECT_TRUE(got == want) << got.size() << " keys, expected " << want.size();
+        for (const auto &[at, d] : want) {
+            auto it = got.find(at);
+            EXPECT_TRUE(it != got.end() && it->second == d)
+                << "file " << at.first << " key " << MEM_GetFW(at.second.data())
+                << (it == got.end() ? " missing" : " differs");
+        }
         int32_t last = 0;
         ASSERT_EQ(DBM_LastId("LIB", RECS, &last), 0);
         for (const auto &[at, data] : got)
@@ -249,7 +267,7 @@ TEST_P(FailingIoModeTest, EveryWriteAndSyncOfAWorkloadFailsInTurn) {
     expectSound(clean.want);
     std::printf("cache '%c': %d writes and syncs\n", cache, total);
 
-    int failedChanges = 0, failedCommits = 0, failedCloses = 0, repaired = 0;
+    int failedChanges = 0, failedCommits = 0, failedCloses = 0, repaired = 0, lostSyncs = 0;
     for (int32_t n = 1; n <= total; ++n) {
         SCOPED_TRACE("cache '" + std::string(1, cache) + "', write or sync " + std::to_string(n) +
                      " of " + std::to_string(total) + " fails");
@@ -262,7 +280,10 @@ TEST_P(FailingIoModeTest, EveryWriteAndSyncOfAWorkloadFailsInTurn) {
         for (const Step &s : steps) run(s, &m);
         int rc = DBM_ClosePool("LIB");
         DBM_TestFailAt(-1);
-        if (rc != 0) {
+        if (rc == DBM_E_FAULTY) {
+            ++lostSyncs;
+            recover();
+        } else if (rc != 0) {
             ++failedCloses;
             // Blocks that could not be written keep the pool open for another try; a control
             // block that could not be written leaves the in-use mark (unless the torn write
@@ -284,8 +305,10 @@ TEST_P(FailingIoModeTest, EveryWriteAndSyncOfAWorkloadFailsInTurn) {
         expectSound(m.want);
         if (HasFailure()) return;
     }
-    std::printf("cache '%c': %d changes, %d commits and %d closes failed, %d repairs\n", cache,
-                failedChanges, failedCommits, failedCloses, repaired);
+    std::printf("cache '%c': %d changes, %d commits and %d closes failed, %d repairs, %d failed "
+                "syncs recovered\n",
+                cache, failedChanges, failedCommits, failedCloses, repaired, lostSyncs);
+    EXPECT_GT(lostSyncs, 0);
     EXPECT_GT(failedChanges, 0);
     EXPECT_GT(failedCommits, 0);
 }
@@ -490,7 +513,14 @@ TEST_F(FailingIoTest, EveryCallSiteFamilyReportsTheError) {
         DBM_TestFailAt(-1);
         EXPECT_EQ(rc, c.expect);
         if (c.after) c.after();
-        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        const int closed = DBM_ClosePool("LIB");
+        if (closed == DBM_E_FAULTY) {
+            // A failed sync: no later change is taken, and the pool waits for the recovery.
+            EXPECT_TRUE(c.expect == DBM_E_JWRITE || c.expect == DBM_E_WRITE);
+            recover();
+        } else {
+            ASSERT_EQ(closed, 0);
+        }
         expectSound(want);
         if (HasFailure()) return;
     }
@@ -588,6 +618,132 @@ TEST_F(FailingIoTest, AGroupsEndThatFailsWritesItsIdsOnTheNextEnd) {
         fs::remove(path);
     }
     EXPECT_TRUE(ended);
+}
+
+// A sync that fails (of the pool files, of the journal) is not retried: the pool takes no
+// further change and no commit, says so in the log and to every caller, writes nothing more
+// at its close, and the next open for update refuses it until the recovery has replayed the
+// journal onto the save, which holds every change that was answered as done.
+TEST_F(FailingIoTest, AFailedSyncTakesNoFurtherChangeUntilTheRecovery) {
+    struct Case {
+        const char *name;
+        int32_t failAt; // the sync of the commit that fails (1 the journal's, 2 the pool's)
+        int expect;
+        const char *logged;
+    } cases[] = {
+        {"the journal's sync", 1, DBM_E_JWRITE, "SYNC OF THE JOURNAL FAILED"},
+        {"the pool's sync", 2, DBM_E_WRITE, "SYNC OF THE POOL FILES FAILED"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        format();
+        fs::copy_file(path, dir + "/base");
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
+        ASSERT_EQ(putRecord(1, 300), 0);
+        ASSERT_EQ(DBM_Commit("LIB"), 0);
+        ASSERT_EQ(putRecord(2, 2500), 0);
+        const Content want = content();
+        ::testing::internal::CaptureStdout();
+        DBM_TestFailAt(c.failAt);
+        EXPECT_EQ(DBM_Commit("LIB"), c.expect);
+        DBM_TestFailAt(-1);
+        EXPECT_EQ(DBM_Commit("LIB"), DBM_E_FAULTY) << "a failed sync is never retried";
+        EXPECT_EQ(putRecord(3, 40), DBM_E_FAULTY) << "no further change";
+        EXPECT_EQ(DBM_DeleteFile("LIB", RECS), DBM_E_FAULTY);
+        EXPECT_EQ(DBM_ClosePool("LIB"), DBM_E_FAULTY);
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(std::string("DBM: POOL=LIB ") + c.logged), std::string::npos) << log;
+        EXPECT_NE(log.find("RESTORE THE SAVE AND REPLAY THE JOURNAL"), std::string::npos);
+        // A look is allowed; an update open waits for the recovery.
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'I', ' '), 0);
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        EXPECT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), DBM_E_FAULTY);
+        recover();
+        expectSound(want);
+        if (HasFailure()) return;
+    }
+}
+
+// Room for an undo record that cannot be had (memory exhausted), at each record a change
+// keeps in turn: the change fails with DBM_E_MEMORY, and the pool is as it was before it, in
+// both cache modes, for changes that take blocks from FREE and the free chain, split index
+// levels, grow and shrink chains, and define a file.
+TEST_F(FailingIoTest, AnUndoRecordWithoutRoomLeavesThePoolAsItWas) {
+    auto wide = [](uint32_t n) {
+        Bytes k = wideKey(n), d(84, static_cast<uint8_t>(n | 1));
+        DbmDatum kd{100, k.data()}, dd{84, d.data()};
+        return DBM_Insert("LIB", WIDE, &kd, &dd);
+    };
+    auto setup = [&] {
+        for (uint32_t id = 1; id <= 6; ++id) ASSERT_EQ(putRecord(id, 300 + 700 * id), 0);
+        for (uint32_t n = 1; n <= 11; ++n) ASSERT_EQ(wide(n * 10), 0); // a full leaf
+        Bytes k = be4(2);
+        DbmDatum kd{4, k.data()};
+        ASSERT_EQ(DBM_Delete("LIB", RECS, &kd), 0); // its blocks head the free chain
+    };
+    struct Op {
+        const char *name;
+        std::function<int()> run;
+    } ops[] = {
+        {"a long new record (free chain, then FREE)", [] { return putRecord(40, 9000); }},
+        {"a record's chain grown", [] {
+             Bytes k = be4(1), d = bytesOf(7, 6000);
+             DbmDatum kd{4, k.data()}, dd{6000, d.data()};
+             return DBM_Update("LIB", RECS, &kd, &dd);
+         }},
+        {"a record's chain shrunk", [] {
+             Bytes k = be4(5), d = bytesOf(8, 30);
+             DbmDatum kd{4, k.data()}, dd{30, d.data()};
+             return DBM_Update("LIB", RECS, &kd, &dd);
+         }},
+        {"a leaf split", [&] { return wide(55); }},
+        {"an id into a list", [] {
+             Bytes k = be4(9), v = be4(77);
+             DbmDatum kd{4, k.data()}, vd{4, v.data()};
+             return DBM_ListIns("LIB", LISTS, &kd, &vd);
+         }},
+        {"a file defined", [] { return DBM_CreateFile("LIB", 4, 'D', 8, 20, 'F', 0, 'F'); }},
+    };
+    format();
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    setup();
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    fs::copy_file(path, dir + "/base");
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'I', ' '), 0);
+    const Content want = content();
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    int failures = 0;
+    for (char cache : {' ', 'W'})
+        for (const Op &op : ops) {
+            // The records the change keeps, counted on a run that succeeds.
+            fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+            ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
+            DBM_TestFailUndoAt(0);
+            ASSERT_EQ(op.run(), 0) << op.name;
+            const int32_t records = DBM_TestFailUndoAt(-1);
+            ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+            ASSERT_GT(records, 1) << op.name;
+            for (int32_t n = 1; n <= records; ++n) {
+                SCOPED_TRACE(std::string(op.name) + ", cache '" + cache + "', undo record " +
+                             std::to_string(n) + " of " + std::to_string(records));
+                fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+                ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
+                ::testing::internal::CaptureStdout();
+                DBM_TestFailUndoAt(n);
+                EXPECT_EQ(op.run(), DBM_E_MEMORY);
+                DBM_TestFailUndoAt(-1);
+                ::testing::internal::GetCapturedStdout();
+                EXPECT_TRUE(content() == want) << "as it was, in the cache";
+                ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+                expectSound(want);
+                ++failures;
+                if (HasFailure()) return;
+            }
+        }
+    std::printf("%d changes failed for want of undo room, each undone\n", failures);
 }
 
 INSTANTIATE_TEST_SUITE_P(CacheModes, FailingIoModeTest, ::testing::Values(' ', 'W'),

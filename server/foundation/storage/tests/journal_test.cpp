@@ -76,13 +76,34 @@ Bytes text(const std::string &s) {
     return Bytes(s.begin(), s.end());
 }
 
+// CRC-32C, one bit at a time (the engine's is table- or instruction-driven).
+uint32_t crc32c(const Bytes &b) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint8_t byte : b) {
+        c ^= byte;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) != 0 ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+    }
+    return ~c;
+}
+
+// A checked entry: header, its check, key, data, the check of header, key and data.
+Bytes checked(const Bytes &head, const Bytes &key, const Bytes &data) {
+    return cat({head, be(static_cast<int32_t>(crc32c(head)), 4), key, data,
+                be(static_cast<int32_t>(crc32c(cat({head, key, data}))), 4)});
+}
+
 // An entry as written, with the time key taken from the journal itself.
 Bytes entry(int32_t time, int file, int op, int kind, const Bytes &key, const Bytes &data) {
-    return cat({be(time, 4), be(0, 4), text("LIB"), Bytes{0}, be(file, 2), Bytes{0},
-                Bytes{static_cast<uint8_t>(op)}, Bytes{static_cast<uint8_t>(kind)},
-                Bytes{static_cast<uint8_t>(key.size())}, be(static_cast<int32_t>(data.size()), 4),
-                key, data});
+    Bytes head = cat({be(time, 4), be(0, 4), text("LIB"), Bytes{0}, be(file, 2), Bytes{1},
+                      Bytes{static_cast<uint8_t>(op)}, Bytes{static_cast<uint8_t>(kind)},
+                      Bytes{static_cast<uint8_t>(key.size())},
+                      be(static_cast<int32_t>(data.size()), 4)});
+    return checked(head, key, data);
 }
+
+constexpr size_t MARK = 34;    // the version mark a journal begins with
+constexpr size_t OUTCOME = 34; // an outcome entry
 
 Bytes outcome(int32_t time, int file, int op, int result) {
     return entry(time, file, op, 2, {}, be(result, 4));
@@ -146,6 +167,14 @@ TEST_F(JournalTest, ExactBytesOfEachOperation) {
         ASSERT_EQ(change(r.op, r.file, r.key, r.data), 0) << r.op;
         int32_t t1 = static_cast<int32_t>(UTI_TimeKey());
         Bytes all = journal();
+        if (before == 0) {
+            // The first change begins the journal with its version mark.
+            ASSERT_GE(all.size(), MARK);
+            Bytes head = cat({Bytes(all.begin(), all.begin() + 4), be(0, 4), be(0, 4), be(0, 2),
+                              Bytes{1, 0, 3, 0}, be(4, 4)});
+            EXPECT_EQ(Bytes(all.begin(), all.begin() + MARK), checked(head, {}, text("KVJ\x01")));
+            before = MARK;
+        }
         Bytes got(all.begin() + before, all.end());
         ASSERT_GE(got.size(), owed.size() + 4);
         int32_t t = MEM_GetFW(got.data() + owed.size());
@@ -160,24 +189,26 @@ TEST_F(JournalTest, ExactBytesOfEachOperation) {
     ASSERT_EQ(DBM_Commit("LIB"), 0);
     Bytes all = journal();
     Bytes got(all.begin() + before, all.end());
-    ASSERT_EQ(got.size(), owed.size() + 22u);
+    ASSERT_EQ(got.size(), owed.size() + 30u);
     EXPECT_EQ(Bytes(got.begin(), got.begin() + owed.size()), owed);
-    EXPECT_NE(MEM_GetFW(got.data() + owed.size()), 0);
-    EXPECT_EQ(MEM_Test(got.data() + owed.size() + 4, 18), 0);
+    const int32_t ct = MEM_GetFW(got.data() + owed.size());
+    EXPECT_NE(ct, 0);
+    Bytes commitHead = cat({be(ct, 4), Bytes(10, 0), Bytes{1}, Bytes(7, 0)});
+    EXPECT_EQ(Bytes(got.begin() + owed.size(), got.end()), checked(commitHead, {}, {}));
     // An outcome owed is written before the journal is read, and when the pool closes.
     ASSERT_EQ(change('W', RECS, be(9, 4), text("last")), 0);
     const size_t entryOnly = journal().size();
     int64_t position = 0;
     ASSERT_EQ(DBM_JournalPosition("LIB", &position), 0);
-    EXPECT_EQ(position, static_cast<int64_t>(entryOnly + 26));
-    EXPECT_EQ(journal().size(), entryOnly + 26);
+    EXPECT_EQ(position, static_cast<int64_t>(entryOnly + OUTCOME));
+    EXPECT_EQ(journal().size(), entryOnly + OUTCOME);
     ASSERT_EQ(change('W', RECS, be(10, 4), text("closed")), 0);
     const size_t beforeClose = journal().size();
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
     all = journal();
-    ASSERT_EQ(all.size(), beforeClose + 26);
-    EXPECT_EQ(MEM_GetFW(all.data() + all.size() - 4), 0);
-    EXPECT_EQ(all[all.size() - 26 + 16], 2); // an outcome entry
+    ASSERT_EQ(all.size(), beforeClose + OUTCOME);
+    EXPECT_EQ(MEM_GetFW(all.data() + all.size() - 8), 0);
+    EXPECT_EQ(all[all.size() - OUTCOME + 16], 2); // an outcome entry
 }
 
 TEST_F(JournalTest, RefusedChangesAreNotJournaled) {
@@ -202,7 +233,7 @@ TEST_F(JournalTest, RefusedChangesAreNotJournaled) {
     ASSERT_EQ(change('I', LIST, text("termterm"), be(5, 4)), 0);
     ASSERT_EQ(change('X', LIST, text("termterm"), be(6, 4)), 1);
     Bytes all = journal();
-    EXPECT_EQ(MEM_GetFW(all.data() + all.size() - 4), 1);
+    EXPECT_EQ(MEM_GetFW(all.data() + all.size() - 8), 1);
 }
 
 TEST_F(JournalTest, SizeLimit) {
@@ -237,10 +268,10 @@ TEST_F(JournalTest, AKilledWritersLastChangeIsReplayed) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended with " << WEXITSTATUS(status);
     const Bytes all = journal();
-    const size_t last = 22 + 4 + std::string("record 20").size();
+    const size_t last = 22 + 4 + 4 + std::string("record 20").size() + 4;
     ASSERT_GE(all.size(), last);
     EXPECT_EQ(all[all.size() - last + 16], 1) << "the last entry is a change entry";
-    EXPECT_EQ(MEM_GetFW(all.data() + all.size() - last + 22), n);
+    EXPECT_EQ(MEM_GetFW(all.data() + all.size() - last + 26), n);
 
     fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
     open('R');
@@ -310,9 +341,9 @@ TEST_F(JournalTest, AGroupsEntriesGoInOneWriteAheadOfItsBlocks) {
     EXPECT_LT(change('I', LIST, text("RUNKEY01"), be(99, 4)), 0);
     DBM_TestFailReads(-1);
     const Bytes failed = journal();
-    ASSERT_GE(failed.size(), 26u);
-    EXPECT_EQ(failed[failed.size() - 26 + 16], 2) << "the failure's outcome ends the journal";
-    EXPECT_NE(MEM_GetFW(failed.data() + failed.size() - 4), 0);
+    ASSERT_GE(failed.size(), OUTCOME);
+    EXPECT_EQ(failed[failed.size() - OUTCOME + 16], 2) << "the failure's outcome ends the journal";
+    EXPECT_NE(MEM_GetFW(failed.data() + failed.size() - 8), 0);
     ASSERT_EQ(change('W', RECS, be(8, 4), text("after the failure")), 0);
     ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
     EXPECT_GT(journal().size(), failed.size());
@@ -522,7 +553,7 @@ TEST_F(JournalTest, PoolsSharingAnOpenJournal) {
         return DBM_Read(pool, RECS, &kd, nullptr, nullptr) == 0;
     };
     const int n = 200;
-    size_t want = 0; // every change entry with its outcome; the cut-off changes not at all
+    size_t want = MARK; // the mark, every change entry with its outcome; cut-off changes not at all
     for (int i = 1; i <= n; ++i) {
         const std::string a = "lib record " + std::to_string(i);
         const std::string b = "aux record " + std::to_string(i) + std::string(i % 50, 'x');
@@ -535,7 +566,7 @@ TEST_F(JournalTest, PoolsSharingAnOpenJournal) {
             EXPECT_FALSE(has("AUX", 1000 + i));
         }
         ASSERT_EQ(put("AUX", i, b), 0);
-        want += 22 + 4 + a.size() + 26 + 22 + 4 + b.size() + 26;
+        want += 30 + 4 + a.size() + OUTCOME + 30 + 4 + b.size() + OUTCOME;
     }
     int64_t position = 0; // reading the journal's end writes the outcome still owed
     ASSERT_EQ(DBM_JournalPosition("AUX", &position), 0);
@@ -574,3 +605,140 @@ TEST_F(JournalTest, PoolsSharingAnOpenJournal) {
 }
 
 } // namespace
+
+// A journal's entries as the engine wrote them, each damaged in turn (a flipped bit in each
+// field of an entry, a torn end), then replayed onto the pool as it was: a damaged entry stops
+// the replay at its position with the changes before it applied; a torn last entry is the
+// journal's end.
+TEST_F(JournalTest, DamagedEntriesStopTheReplayWhereTheyStand) {
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    fs::copy_file(path, dir + "/base");
+    open('U');
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    const std::string values[] = {"alpha", "beta", "gamma"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(change('W', RECS, be(i + 1, 4), text(values[i])), 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    const Bytes good = journal();
+    // mark | C1 | O1 C2 | O2 C3 | O3 (the close writes the last outcome)
+    const size_t c1 = MARK, c2 = c1 + 34 + 5 + OUTCOME, o2 = c2 + 34 + 4, c3 = o2 + OUTCOME,
+                 o3 = c3 + 34 + 5;
+    ASSERT_EQ(good.size(), o3 + OUTCOME);
+    ASSERT_EQ(good[c2 + 16], DBM_J_KIND_CHANGE);
+    ASSERT_EQ(good[o2 + 16], DBM_J_KIND_OUTCOME);
+
+    struct Case {
+        const char *name;
+        size_t at;     // byte whose bit flips (npos: none)
+        int bit;
+        size_t length; // bytes of the journal kept
+        int rc;
+        int64_t end;
+        int applied;
+    };
+    const size_t none = std::string::npos, all = good.size();
+    const Case cases[] = {
+        {"time key", c2 + 1, 0, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"counter", c2 + 7, 3, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"pool name", c2 + 8, 1, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"file number", c2 + 13, 0, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"format", c2 + 14, 0, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"operation", c2 + 15, 1, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"kind", c2 + 16, 1, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"key length", c2 + 17, 0, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"data length, low", c2 + 21, 2, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"data length, high", c2 + 18, 7, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"head check", c2 + 23, 5, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"key", c2 + 29, 0, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"data", c2 + 31, 4, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        {"entry check", o2 - 1, 6, all, DBM_E_JBAD, static_cast<int64_t>(c2), 1},
+        // The outcome of the second change is damaged: that change is applied as one whose
+        // outcome is not known.
+        {"outcome's result", o2 + 29, 0, all, DBM_E_JBAD, static_cast<int64_t>(o2), 2},
+        {"mark's kind", 16, 0, all, DBM_E_JBAD, 0, 0},
+        {"mark's format", 14, 0, all, DBM_E_JBAD, 0, 0},
+        {"mark's data", 27, 2, all, DBM_E_JBAD, 0, 0},
+        {"torn last outcome", none, 0, all - 3, 0, static_cast<int64_t>(o3), 3},
+        {"torn last change, in its head", none, 0, c3 + 10, 0, static_cast<int64_t>(c3), 2},
+        {"torn last change, in its data", none, 0, o3 - 6, 0, static_cast<int64_t>(c3), 2},
+        {"whole", none, 0, all, 0, static_cast<int64_t>(all), 3},
+    };
+    const std::string damaged = dir + "/damaged";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(c.length));
+        if (c.at != none) bytes[c.at] ^= static_cast<uint8_t>(1u << c.bit);
+        {
+            std::ofstream out(damaged, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+        open('R');
+        int64_t end = -1;
+        int32_t applied = -1;
+        EXPECT_EQ(DBM_Replay("LIB", damaged.c_str(), 0, &end, &applied), c.rc);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(applied, c.applied);
+        for (int i = 0; i < 3; ++i) {
+            Bytes k = be(i + 1, 4);
+            DbmDatum kd{4, k.data()};
+            EXPECT_EQ(DBM_Read("LIB", RECS, &kd, nullptr, nullptr), i < c.applied ? 0 : 1) << i;
+        }
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    }
+}
+
+// A journal begun before entries were checked (no mark, no checks) replays as it always did,
+// and the engine goes on appending to it in its own format.
+TEST_F(JournalTest, AnUncheckedJournalKeepsItsFormat) {
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    fs::copy_file(path, dir + "/base");
+    auto unchecked = [](int32_t time, int op, int kind, const Bytes &key, const Bytes &data) {
+        return cat({be(time, 4), be(0, 4), text("LIB"), Bytes{0}, be(RECS, 2), Bytes{0},
+                    Bytes{static_cast<uint8_t>(op)}, Bytes{static_cast<uint8_t>(kind)},
+                    Bytes{static_cast<uint8_t>(key.size())},
+                    be(static_cast<int32_t>(data.size()), 4), key, data});
+    };
+    const Bytes old = cat({unchecked(1000, 1, 1, be(1, 4), text("first")),
+                           unchecked(1000, 1, 2, {}, be(0, 4)),
+                           unchecked(1001, 1, 1, be(2, 4), text("second")),
+                           unchecked(1001, 1, 2, {}, be(-232, 4)), // failed: passed over
+                           unchecked(1002, 1, 1, be(3, 4), text("third"))});
+    {
+        std::ofstream out(save, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(old.data()), static_cast<std::streamsize>(old.size()));
+    }
+    open('U');
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    ASSERT_EQ(change('W', RECS, be(4, 4), text("fourth")), 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    const Bytes now = journal();
+    ASSERT_EQ(now.size(), old.size() + 22 + 4 + 6 + 26) << "appended without checks";
+    EXPECT_EQ(Bytes(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(old.size())), old);
+    EXPECT_EQ(now[old.size() + 14], 0);
+
+    fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+    open('R');
+    int64_t end = 0;
+    int32_t applied = 0;
+    ASSERT_EQ(DBM_Replay("LIB", save.c_str(), 0, &end, &applied), 0);
+    EXPECT_EQ(applied, 3);
+    EXPECT_EQ(end, static_cast<int64_t>(now.size()));
+    for (int i = 1; i <= 4; ++i) {
+        Bytes k = be(i, 4);
+        DbmDatum kd{4, k.data()};
+        EXPECT_EQ(DBM_Read("LIB", RECS, &kd, nullptr, nullptr), i == 2 ? 1 : 0) << i;
+    }
+}
+
+TEST(JournalChecks, Crc32cOfTheStandardSample) {
+    const char sample[] = "123456789";
+    EXPECT_EQ(DBM_Crc32c(0, sample, 9), 0xE3069283u);
+    // Continued over parts, it is the CRC of the whole, whatever the split.
+    for (size_t split = 0; split <= 9; ++split)
+        EXPECT_EQ(DBM_Crc32c(DBM_Crc32c(0, sample, split), sample + split, 9 - split), 0xE3069283u);
+    Bytes big(10000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>(i * 7 + 3);
+    EXPECT_EQ(DBM_Crc32c(0, big.data(), big.size()), crc32c(big));
+}

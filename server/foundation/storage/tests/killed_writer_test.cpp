@@ -256,14 +256,18 @@ std::set<std::pair<int, std::vector<uint8_t>>> journaled(const std::string &jour
     std::set<std::pair<int, std::vector<uint8_t>>> out;
     FILE *f = std::fopen(journal.c_str(), "rb");
     if (f == nullptr) return out;
+    uint8_t h[DBM_JOURNAL_HEADER + DBM_JOURNAL_CHECK];
+    int version = 0;
+    if (std::fread(h, 1, DBM_JOURNAL_HEADER, f) == DBM_JOURNAL_HEADER) version = DBM_JournalVersion(h);
     std::fseek(f, from, SEEK_SET);
-    uint8_t h[22];
-    while (std::fread(h, 1, sizeof h, f) == sizeof h) {
-        const int keyLen = h[17];
-        const uint32_t dataLen = static_cast<uint32_t>(MEM_GetFW(h + 18));
-        std::vector<uint8_t> key(keyLen);
-        if (keyLen > 0 && std::fread(key.data(), 1, key.size(), f) != key.size()) break;
-        if (std::fseek(f, static_cast<long>(dataLen), SEEK_CUR) != 0) break;
+    const size_t headSize = DBM_JOURNAL_HEADER + (version > 0 ? DBM_JOURNAL_CHECK : 0);
+    while (std::fread(h, 1, headSize, f) == headSize) {
+        DbmJournalFrame frame;
+        if (DBM_JournalHead(h, version, &frame) != 0) break;
+        std::vector<uint8_t> key(frame.keyLen);
+        if (frame.keyLen > 0 && std::fread(key.data(), 1, key.size(), f) != key.size()) break;
+        const long rest = static_cast<long>(frame.size - headSize - key.size());
+        if (std::fseek(f, rest, SEEK_CUR) != 0) break;
         if (h[16] == 1) out.insert({(h[12] << 8) | h[13], key});
     }
     std::fclose(f);
@@ -362,6 +366,7 @@ TEST_P(KilledWriterTest, CommittedChangesSurviveTheRepair) {
         DbmCheckReport rep;
         ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
         EXPECT_EQ(rep.unreachable, 0) << "blocks that nothing reaches after the repair";
+        EXPECT_EQ(rep.strayItems, 0) << "orphan items after the repair";
         std::map<std::pair<int, uint32_t>, std::vector<State>> allowed;
         for (const auto &[at, s] : committed) allowed[at] = {s};
         auto states = [&](std::pair<int, uint32_t> at) -> std::vector<State> & {

@@ -1,0 +1,327 @@
+// What the disk holds after a power cut or a kill, from a recorded write log: every write,
+// cut and sync of the pool files and the journal is recorded while a workload runs, and the
+// files are rebuilt from the log for each cut.
+//
+// Group commit: each pass of "requests" ends with DBM_SyncChanges before its answers; cut at
+// every sync and rebuilt with only the writes a sync of their file covered (a power cut), the
+// pool holds every change answered as done. Without the syncs the same cuts lose answers.
+//
+// Flush order: a group of changes kept in the cache and written by one flush, cut after every
+// block write (a kill) and rebuilt with the writes before the cut: the repair finds a sound
+// pool in which no block names an item that is not on the disk, and no item is left that
+// nothing names.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "server/foundation/mem.h"
+#include "server/foundation/storage/dbm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int RECS = 1;  // record file: 12 inline bytes, the rest in chains
+constexpr int LISTS = 2; // id lists
+
+Bytes be4(uint32_t v) {
+    Bytes k(4);
+    MEM_PutFW(k.data(), static_cast<int32_t>(v));
+    return k;
+}
+
+Bytes dataOf(uint32_t seed, size_t len) {
+    Bytes d(len);
+    for (size_t i = 0; i < len; ++i) d[i] = static_cast<uint8_t>(seed * 29 + i * 7 + 3);
+    return d;
+}
+
+Bytes readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string &path, const Bytes &b) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// A change the workload made: a record (key, data) or an id in a list.
+struct Change {
+    bool list;
+    uint32_t key, value; // record: data seed and length in value's low and high half
+    size_t answeredAt;   // events in the log when it was answered; 0: not answered
+};
+
+class DurabilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kvdbm-durable-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        path = dir + "/lib";
+        journal = dir + "/lib.jnl";
+        ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", RECS, 'R', 4, 12, 'F', 32767, ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", LISTS, 'L', 4, 8, 'F', 4, ' '), 0);
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        initial = readFile(path);
+    }
+    void TearDown() override {
+        DBM_TestRecordIo(nullptr);
+        DBM_CloseAll();
+        fs::remove_all(dir);
+    }
+
+    // The files as the log leaves them at event `cut`: with `synced`, only the writes and cuts
+    // that a later sync of their file (before cut) covered. Written to the rebuilt folder.
+    void rebuild(size_t cut, bool synced, const std::string &to) {
+        std::map<std::string, Bytes> files{{path, initial}};
+        std::map<std::string, size_t> lastSync;
+        if (synced)
+            for (size_t i = 0; i < cut; ++i)
+                if (log[i].kind == 'S') lastSync[log[i].path] = i;
+        for (size_t i = 0; i < cut; ++i) {
+            const DbmIoEvent &e = log[i];
+            if (e.kind == 'S') continue;
+            if (synced && (!lastSync.count(e.path) || lastSync[e.path] < i)) continue;
+            Bytes &f = files[e.path];
+            if (e.kind == 'T') {
+                f.resize(static_cast<size_t>(e.offset));
+                continue;
+            }
+            const size_t end = static_cast<size_t>(e.offset) + e.bytes.size();
+            if (f.size() < end) f.resize(end, 0);
+            std::memcpy(f.data() + e.offset, e.bytes.data(), e.bytes.size());
+        }
+        fs::remove_all(to);
+        fs::create_directories(to);
+        for (const auto &[p, b] : files) {
+            ASSERT_TRUE(p == path || p == journal) << p;
+            writeFile(to + "/" + fs::path(p).filename().string(), b);
+        }
+    }
+
+    // Opens the rebuilt pool with the repair and checks it: sound, every item named on disk.
+    // Items on disk that nothing names yet (written ahead of the block that was to name them)
+    // are counted in *stray.
+    void openRebuilt(const std::string &at, int *stray = nullptr) {
+        ASSERT_EQ(DBM_OpenPool("LIB", (at + "/lib").c_str(), 'C', ' '), 0);
+        DbmCheckReport rep;
+        ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
+        if (stray != nullptr) *stray += rep.strayItems;
+        else EXPECT_EQ(rep.strayItems, 0) << "items that nothing names";
+    }
+
+    bool holds(const Change &c) {
+        Bytes k = be4(c.key), buf(40000);
+        DbmDatum kd{4, k.data()}, dd{static_cast<uint32_t>(buf.size()), buf.data()};
+        if (!c.list) {
+            if (DBM_Read("LIB", RECS, &kd, &dd, nullptr) != 0) return false;
+            const Bytes want = dataOf(c.value & 0xFFFF, c.value >> 16);
+            return Bytes(buf.begin(), buf.begin() + dd.length) == want;
+        }
+        if (DBM_Read("LIB", LISTS, &kd, &dd, nullptr) != 0) return false;
+        for (uint32_t at = 0; at + 4 <= dd.length; at += 4)
+            if ((static_cast<uint32_t>(MEM_GetFW(buf.data() + at)) & 0xFFFFFF) == c.value)
+                return true;
+        return false;
+    }
+
+    // Passes of one to five changes, each pass ended by the group commit (when sync) before
+    // its changes are answered.
+    void workload(bool sync, char cache, int passes = 40, int perPass = 5, bool readBack = false) {
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
+        ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
+        DBM_TestRecordIo(&log);
+        uint32_t next = 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            const size_t first = changes.size();
+            for (int r = 0; r <= pass % perPass; ++r, ++next) {
+                Change c{};
+                if (next % 3 == 0) {
+                    c = {true, 1 + next % 4, next, 0};
+                    Bytes k = be4(c.key), v = be4(c.value);
+                    DbmDatum kd{4, k.data()}, vd{4, v.data()};
+                    ASSERT_EQ(DBM_ListIns("LIB", LISTS, &kd, &vd), 0);
+                } else {
+                    // Small and long records in turn: a long one's head lands in the block a
+                    // small one changed before, its tail in a block taken after.
+                    const uint32_t len = next % 2 == 0 ? 40 + next % 50 : 2100 + (next * 577) % 4000;
+                    c = {false, next, (len << 16) | next, 0};
+                    Bytes k = be4(c.key), d = dataOf(next, len);
+                    DbmDatum kd{4, k.data()}, dd{len, d.data()};
+                    ASSERT_EQ(DBM_Insert("LIB", RECS, &kd, &dd), 0);
+                    if (readBack) {
+                        // Read at once: the chain's blocks are fetched from the head on, so
+                        // that the tail's block is the newest of the ring, the head's older.
+                        Bytes buf(40000);
+                        DbmDatum rd{static_cast<uint32_t>(buf.size()), buf.data()};
+                        ASSERT_EQ(DBM_Read("LIB", RECS, &kd, &rd, nullptr), 0);
+                    }
+                }
+                changes.push_back(c);
+            }
+            if (sync) ASSERT_EQ(DBM_SyncChanges(), 0);
+            for (size_t i = first; i < changes.size(); ++i) changes[i].answeredAt = log.size();
+        }
+        DBM_TestRecordIo(nullptr);
+        DBM_CloseAll();
+    }
+
+    std::string dir, path, journal;
+    Bytes initial;
+    std::vector<DbmIoEvent> log;
+    std::vector<Change> changes;
+};
+
+TEST_F(DurabilityTest, EveryChangeAnsweredAsDoneSurvivesAPowerCutAtEverySync) {
+    workload(true, ' ');
+    if (HasFatalFailure()) return;
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].kind == 'S') cuts.push_back(i + 1);
+    ASSERT_GE(cuts.size(), 40u * 2) << "a journal and a pool sync per pass";
+    int checked = 0;
+    for (size_t cut : cuts) {
+        SCOPED_TRACE("cut after event " + std::to_string(cut) + " of " + std::to_string(log.size()));
+        rebuild(cut, true, dir + "/cut");
+        openRebuilt(dir + "/cut");
+        if (HasFatalFailure()) return;
+        for (const Change &c : changes)
+            if (c.answeredAt != 0 && c.answeredAt <= cut) {
+                EXPECT_TRUE(holds(c)) << (c.list ? "list " : "record ") << c.key << " value "
+                                      << (c.value & 0xFFFF) << ": answered, then lost";
+                ++checked;
+            }
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        if (HasFailure()) return;
+    }
+    std::printf("%zu cuts, %d answered changes found on the disk\n", cuts.size(), checked);
+}
+
+// The same workload without the group commit: a power cut at its end loses changes that were
+// answered (so the test above would see a missing sync).
+TEST_F(DurabilityTest, WithoutTheSyncsAnsweredChangesAreLost) {
+    workload(false, ' ');
+    if (HasFatalFailure()) return;
+    rebuild(log.size(), true, dir + "/cut");
+    openRebuilt(dir + "/cut");
+    if (HasFatalFailure()) return;
+    int lost = 0;
+    for (const Change &c : changes) lost += holds(c) ? 0 : 1;
+    EXPECT_GT(lost, 0);
+}
+
+// A kill at every block write of the flushes of a pool that writes back, for a crafted
+// change: records whose chains grow, so that a chain's existing item, changed first, comes to
+// name an item in a block taken after it. The files rebuilt with the writes before the cut
+// are sound after the repair, with no item named that is not on the disk (a data block
+// reaches the disk only after the blocks holding the new items it names), and each record
+// reads as its old or its new value.
+TEST_F(DurabilityTest, AKillAtEveryWriteOfAFlushLeavesNoItemNamedThatIsNotOnDisk) {
+    constexpr uint32_t N = 24;
+    auto put = [](uint32_t id, uint32_t seed, uint32_t len, bool update) {
+        Bytes k = be4(id), d = dataOf(seed, len);
+        DbmDatum kd{4, k.data()}, dd{len, d.data()};
+        return update ? DBM_Update("LIB", RECS, &kd, &dd) : DBM_Insert("LIB", RECS, &kd, &dd);
+    };
+    auto oldLen = [](uint32_t id) { return 900 + id * 37; };
+    auto newLen = [](uint32_t id) { return 5200 + id * 53; };
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
+    for (uint32_t id = 1; id <= N; ++id) ASSERT_EQ(put(id, id, oldLen(id), false), 0);
+    ASSERT_EQ(DBM_SyncChanges(), 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    initial = readFile(path);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
+    DBM_TestRecordIo(&log);
+    for (uint32_t id = 1; id <= N; ++id) ASSERT_EQ(put(id, id + 100, newLen(id), true), 0);
+    ASSERT_EQ(DBM_SyncChanges(), 0);
+    DBM_TestRecordIo(nullptr);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+
+    // The rule itself over the recorded sequence: when a data block is written, every item
+    // of another block that its items name is on the disk already.
+    Bytes disk = initial;
+    int named = 0;
+    auto itemOnDisk = [&](int32_t block, int item) {
+        const size_t at = static_cast<size_t>(block) * DBM_BLOCK_SIZE;
+        if (at + DBM_BLOCK_SIZE > disk.size()) return false;
+        const uint8_t *b = disk.data() + at;
+        if (b[17] != 0 || item > b[19]) return false;
+        int off = 20;
+        for (int i = 1; i < item; ++i) {
+            const int n = MEM_GetHW(b + off);
+            off += n == 0 ? 2 : n + 2;
+            if (off >= DBM_BLOCK_SIZE) return false;
+        }
+        return MEM_GetHW(b + off) != 0;
+    };
+    for (const DbmIoEvent &e : log) {
+        if (e.kind != 'W' || e.path != path) continue;
+        for (size_t done = 0; done + DBM_BLOCK_SIZE <= e.bytes.size(); done += DBM_BLOCK_SIZE) {
+            const uint8_t *b = e.bytes.data() + done;
+            const int32_t block = static_cast<int32_t>((e.offset + done) / DBM_BLOCK_SIZE);
+            if (b[17] == 0 && MEM_GetHW(b + 4) == RECS) {
+                int off = 20;
+                for (int i = 1; i <= b[19] && off + 2 <= DBM_BLOCK_SIZE; ++i) {
+                    const int n = MEM_GetHW(b + off);
+                    if (n == 0) {
+                        off += 2;
+                        continue;
+                    }
+                    const int32_t nb = MEM_GetFW(b + off + n - 3);
+                    const int item = b[off + n + 1];
+                    if (nb != 0 && nb != block) {
+                        ++named;
+                        EXPECT_TRUE(itemOnDisk(nb, item))
+                            << "block " << block << " written naming item " << item << " of block "
+                            << nb << " before that reached the disk";
+                    }
+                    off += n + 2;
+                }
+            }
+        }
+        const size_t end = static_cast<size_t>(e.offset) + e.bytes.size();
+        if (disk.size() < end) disk.resize(end, 0);
+        std::memcpy(disk.data() + e.offset, e.bytes.data(), e.bytes.size());
+    }
+    EXPECT_GT(named, 0) << "the change names items of other blocks";
+
+    int cuts = 0, updated = 0;
+    for (size_t cut = 1; cut <= log.size(); ++cut) {
+        if (log[cut - 1].kind != 'W' || log[cut - 1].path != path) continue;
+        SCOPED_TRACE("kill after event " + std::to_string(cut) + " of " + std::to_string(log.size()));
+        rebuild(cut, false, dir + "/cut");
+        // The repair releases the items written ahead of their names: none is left.
+        openRebuilt(dir + "/cut");
+        if (HasFatalFailure()) return;
+        for (uint32_t id = 1; id <= N; ++id) {
+            Bytes k = be4(id), buf(40000);
+            DbmDatum kd{4, k.data()}, dd{static_cast<uint32_t>(buf.size()), buf.data()};
+            ASSERT_EQ(DBM_Read("LIB", RECS, &kd, &dd, nullptr), 0) << "record " << id;
+            const Bytes got(buf.begin(), buf.begin() + dd.length);
+            const bool isNew = got == dataOf(id + 100, newLen(id));
+            EXPECT_TRUE(isNew || got == dataOf(id, oldLen(id))) << "record " << id << " torn";
+            updated += isNew ? 1 : 0;
+        }
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        ++cuts;
+        if (HasFailure()) return;
+    }
+    std::printf("%d kills, each repaired sound without orphan items, %d records found updated\n",
+                cuts, updated);
+    EXPECT_GT(cuts, 20);
+}
+
+} // namespace
