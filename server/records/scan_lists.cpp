@@ -737,12 +737,13 @@ int SCN_ListCat(ApplDictFile *file, const char *code, const char *text, int32_t 
         std::string term = SCN_TermText(key, s.scan.index);
         size_t from = 0;
         if (resumeId != 0) {
-            // Resuming inside the first term: at the id of the entry; after the term when the
-            // id is the term's last one (already shown) or not under it.
+            // Resuming inside the first term: the entry names the first record the page before
+            // did not show, so the page starts at it (its term's only or last record included);
+            // after the term when the id is no longer under it.
             size_t at = 0;
             while (at < ids.size() && ids[at] != resumeId)
                 ++at;
-            from = at + 1 >= ids.size() ? ids.size() : at;
+            from = at;
             resumeId = 0;
         }
         std::string lastTitle;

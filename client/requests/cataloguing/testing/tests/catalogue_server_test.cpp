@@ -270,14 +270,20 @@ TEST_F(CatalogueServer, IndexPagedForwardAndBack) {
     EXPECT_FALSE(pages.back.empty());
 }
 
-// The pages meet without a gap: the forward page begins with the record its key names, the
-// backward page ends with the entry its key names. Server's browse list leaves both out (a
-// forward key on a term of one record skips that term; a back page ends before its key's
-// term), so this stays disabled until the browse list is mended.
-TEST_F(CatalogueServer, DISABLED_IndexPagesMeetWithoutGaps) {
+// The forward page begins with the record its key names, also when that record is its term's
+// only one.
+TEST_F(CatalogueServer, ForwardPageBeginsWithTheRecordItsKeyNames) {
     IndexPages pages;
     ASSERT_NO_FATAL_FAILURE(PageTheTitleIndex(pages));
     EXPECT_EQ(pages.forwardRecords.front(), pages.next.substr(3, 9));
+}
+
+// The backward page ends with the entry its key names. Server's browse list ends a back page
+// one line before its key's term (the header takes one of the lines asked for), so this stays
+// disabled until the browse list is mended.
+TEST_F(CatalogueServer, DISABLED_BackwardPageEndsWithTheEntryItsKeyNames) {
+    IndexPages pages;
+    ASSERT_NO_FATAL_FAILURE(PageTheTitleIndex(pages));
     EXPECT_EQ(pages.backward.back(), pages.back);
 }
 
