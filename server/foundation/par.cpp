@@ -6,11 +6,13 @@
 // carries its own deleted mark, so a deleted value simply drops out of the numbering.
 // Nodes and texts of a set live in 500-byte chunks freed all together.
 #include "server/foundation/par.h"
+#include "server/foundation/par_text.h"
 
 #include "server/foundation/bio.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/str.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,7 @@ struct ParamNode {
     const char *value; // null: no value
     unsigned char deleted;
     bool section;
+    unsigned char level; // of the balanced tree (a leaf is 1)
 };
 
 struct Slot {
@@ -137,39 +140,49 @@ ParamNode *findNode(ParamNode *node, const char *name) {
     return nullptr;
 }
 
-// Places a node whose name is not yet in the tree as a leaf, with two local rearrangements
-// that keep names arriving in order from making the tree a list.
-void insertNew(ParamNode **link, ParamNode *x) {
-    while (*link != nullptr) {
-        ParamNode *p = *link;
-        if (STR_CmpNoCase(x->name, p->name) > 0) {
-            if (p->left == nullptr && p->right == nullptr) {
-                x->left = p;
-                *link = x;
-                return;
-            }
-            link = &p->right;
-        } else {
-            ParamNode *l = p->left;
-            if (l != nullptr && p->right == nullptr && l->left == nullptr && l->right == nullptr) {
-                ParamNode *middle = STR_CmpNoCase(x->name, l->name) < 0 ? l : x;
-                ParamNode *low = middle == l ? x : l;
-                p->left = nullptr;
-                middle->left = low;
-                middle->right = p;
-                *link = middle;
-                return;
-            }
-            link = &p->left;
-        }
+// The tree is kept balanced (an AA tree: a left child is one level down, a right child one
+// level down or on the same level, never two right children on one level), so names that
+// arrive in order, as a written file brings them, never make it a list.
+ParamNode *skew(ParamNode *t) {
+    if (t->left != nullptr && t->left->level == t->level) {
+        ParamNode *l = t->left;
+        t->left = l->right;
+        l->right = t;
+        return l;
     }
-    *link = x;
+    return t;
 }
+
+ParamNode *split(ParamNode *t) {
+    if (t->right != nullptr && t->right->right != nullptr && t->right->right->level == t->level) {
+        ParamNode *r = t->right;
+        t->right = r->left;
+        r->left = t;
+        ++r->level;
+        return r;
+    }
+    return t;
+}
+
+ParamNode *insertBalanced(ParamNode *t, ParamNode *x) {
+    if (t == nullptr) {
+        x->level = 1;
+        return x;
+    }
+    if (STR_CmpNoCase(x->name, t->name) < 0)
+        t->left = insertBalanced(t->left, x);
+    else
+        t->right = insertBalanced(t->right, x);
+    return split(skew(t));
+}
+
+// Places a node whose name is not yet in the tree.
+void insertNew(ParamNode **link, ParamNode *x) { *link = insertBalanced(*link, x); }
 
 ParamNode *newNode(Arena &a, const char *name, const char *value) {
     auto *n = static_cast<ParamNode *>(arenaAlloc(a, sizeof(ParamNode)));
     if (n == nullptr) return nullptr;
-    *n = ParamNode{nullptr, nullptr, nullptr, nullptr, name, value, 0, false};
+    *n = ParamNode{nullptr, nullptr, nullptr, nullptr, name, value, 0, false, 1};
     return n;
 }
 
@@ -324,13 +337,11 @@ void resetSlot(Slot &s) {
     s = Slot{};
 }
 
-// Reads path into slot; 0, -1 file not opened, -6 no memory (the slot is then left free).
-int readInto(int set, const char *path) {
+// Parses the bytes into the slot; 0, -6 no memory (the slot is then left free). name names
+// the source in the message about an over-long line.
+int parseInto(int set, const char *name, const char *data, size_t size) {
     Slot &s = slots[set];
     resetSlot(s);
-    BioFile f;
-    BIO_Init(&f);
-    if (BIO_Open(&f, path, 'I', 'T') != 0) return -1;
     // Lines are split here rather than read in fixed pieces, so that the rest of an over-long
     // line (or one with a zero byte) is never taken for lines of its own.
     char line[LINE_BUFFER];
@@ -342,25 +353,19 @@ int readInto(int set, const char *path) {
         line[kept] = '\0';
         kept = 0;
         if (cutLine(line) > LINE_MAX_BYTES) {
-            std::fprintf(stderr, "PAR: %s line %d is longer than %zu bytes and was skipped\n", path,
+            std::fprintf(stderr, "PAR: %s line %d is longer than %zu bytes and was skipped\n", name,
                          lineNo, LINE_MAX_BYTES);
             return 0;
         }
         return parseLine(s, line);
     };
-    char chunk[4096];
-    int got;
-    // A read error ends the file as its end would.
-    while (rc == 0 && (got = BIO_Read(&f, chunk, sizeof chunk)) >= 0) {
-        for (int i = 0; i < got && rc == 0; ++i) {
-            if (chunk[i] == '\n')
-                rc = endOfLine();
-            else if (kept < sizeof line - 1)
-                line[kept++] = chunk[i];
-        }
+    for (size_t i = 0; i < size && rc == 0; ++i) {
+        if (data[i] == '\n')
+            rc = endOfLine();
+        else if (kept < sizeof line - 1)
+            line[kept++] = data[i];
     }
     if (rc == 0 && kept > 0) rc = endOfLine();
-    BIO_Close(&f);
     if (rc != 0) {
         resetSlot(s);
         return rc;
@@ -369,6 +374,21 @@ int readInto(int set, const char *path) {
     s.inUse = true;
     ++changeCount;
     return 0;
+}
+
+// Reads path into slot; 0, -1 file not opened, -6 no memory (the slot is then left free).
+int readInto(int set, const char *path) {
+    resetSlot(slots[set]);
+    BioFile f;
+    BIO_Init(&f);
+    if (BIO_Open(&f, path, 'I', 'T') != 0) return -1;
+    std::string bytes;
+    char chunk[4096];
+    int got;
+    // A read error ends the file as its end would.
+    while ((got = BIO_Read(&f, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
+    BIO_Close(&f);
+    return parseInto(set, path, bytes.data(), bytes.size());
 }
 
 std::string mainPath(const char *name) {
@@ -523,6 +543,15 @@ int PAR_ReadFile(const char *path, int) {
     for (int set = FIRST_FREE_SET; set <= LAST_SET; ++set) {
         if (slots[set].inUse) continue;
         int rc = readInto(set, path);
+        return rc == 0 ? set : rc;
+    }
+    return -5;
+}
+
+int PAR_ReadText(const char *text, size_t size) {
+    for (int set = FIRST_FREE_SET; set <= LAST_SET; ++set) {
+        if (slots[set].inUse) continue;
+        int rc = parseInto(set, "text", text != nullptr ? text : "", text != nullptr ? size : 0);
         return rc == 0 ? set : rc;
     }
     return -5;
@@ -698,6 +727,24 @@ int PAR_PutParm(ParamSet set, const char *section, const char *key, const char *
     if (PAR_GetParm(set, section, key, &n) != nullptr)
         return PAR_ChgParm(set, section, key, value, 1);
     return PAR_AddParm(set, section, key, value);
+}
+
+namespace {
+int height(const ParamNode *n) { return n == nullptr ? 0 : 1 + std::max(height(n->left), height(n->right)); }
+} // namespace
+
+int PAR_Height(ParamSet set, const char *section) {
+    Slot *s = loaded(set);
+    if (s == nullptr) return 0;
+    ParamNode **tree = keyTree(*s, section);
+    return tree == nullptr ? 0 : height(*tree);
+}
+
+int PAR_WriteText(ParamSet set, std::string *text) {
+    Slot *s = loaded(set);
+    if (s == nullptr) return -5;
+    text->clear();
+    return fileText(*s, *text) ? 0 : -1;
 }
 
 int PAR_WriteFile(ParamSet set, const char *path) {

@@ -20,6 +20,7 @@
 #include "programs/web/catalogue/com.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,9 +92,15 @@ int hostNameOf() {
     return 0;
 }
 
+// Where the open connection leads.
+std::string connectedHost;
+int connectedPort = 0;
+
 int connectServer() {
     errno = 0;
     int port = PAR_GetInt(PAR_MAINSET, "Communication", "Port");
+    connectedHost = hostName;
+    connectedPort = port;
     IOS_SetNonBlocking("Communication");
     int rc = IOS_CreateConnection(connection, hostName, port);
     IOS_SetNonBlocking(nullptr);
@@ -105,6 +112,20 @@ int connectServer() {
     case IOS_ERR_RESOLVE: return comm("HOST NOT FOUND");
     default: return comm("CONNECT FAILED");
     }
+}
+
+// The run's one connection: the open one while it leads to the configured server and the
+// server has not closed it (nothing may be waiting to be read between two calls), else a new
+// one.
+int openConnection() {
+    if (connection >= 0) {
+        int port = PAR_GetInt(PAR_MAINSET, "Communication", "Port");
+        pollfd p{connection, POLLIN, 0};
+        bool closedOrStray = poll(&p, 1, 0) != 0;
+        if (closedOrStray || connectedHost != hostName || connectedPort != port) IOS_CloseConnection(connection);
+    }
+    if (connection >= 0) return 0;
+    return connectServer();
 }
 
 // Sends or receives exactly n bytes; a call's time-out is "Time out", a fetch's a plain
@@ -344,11 +365,13 @@ int COM_CallServer(char *buffer, int32_t *length, const char *session) {
     static char work[COM_REPLY_MAX];
     if (reply < 0 || reply > COM_REPLY_MAX) return appl("COM_CallServer", COM_ERR_SERVER, "request too long");
     std::memcpy(work, buffer, static_cast<size_t>(reply));
-    rc = connectServer();
+    rc = openConnection();
     if (rc != 0) return rc;
     rc = exchange(work, &reply, session, method);
-    CloseConnection();
-    if (rc != 0) return rc;
+    if (rc != 0) {
+        CloseConnection(); // a failed call leaves no connection open
+        return rc;
+    }
     std::memcpy(buffer, work, static_cast<size_t>(reply));
     *length = reply;
     return 0;
@@ -366,10 +389,10 @@ int COM_RecvFile(const char *serverName, const char *target, int deleteFlag) {
     if (method < 0) return method;
     int rc = hostNameOf();
     if (rc != 0) return rc;
-    rc = connectServer();
+    rc = openConnection();
     if (rc != 0) return rc;
     rc = checkLogin(method);
     if (rc == 0) rc = receiveFile(serverName, target, deleteFlag);
-    CloseConnection();
+    if (rc != 0) CloseConnection();
     return rc;
 }

@@ -1,6 +1,8 @@
-// The server call of the web programs: one request on a fresh connection per call (envelope,
-// run-length compression by [Communication] Compress, the message frame, no encryption), and
-// the fetch of one file through the file-transfer service on a connection of its own.
+// The server call of the web programs: every request of a run on the run's one connection
+// (envelope, run-length compression by [Communication] Compress, the message frame, no
+// encryption), and the fetch of one file through the file-transfer service on it. The
+// connection stays open from call to call; a new one is made when the server closed it, when
+// the call goes to another host or port (a library of its own server), and after a failure.
 //
 // Configuration (the main set): [Communication] Host (empty: this machine's name), Port
 // (above 24), Compress (1, 2 or 3; anything else refuses every call), VersionId; [Webapp]
@@ -9,7 +11,8 @@
 // fetch's login when the program set none and made no call).
 //
 // Every failure is recorded in the error record (module "www_com") before the routine
-// returns; the caller's buffer is written on success only, and no connection stays open.
+// returns; the caller's buffer is written on success only, and a failure leaves no connection
+// open.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +60,8 @@ int COM_RecvFile(const char *serverName, const char *target, int deleteFlag);
 /// The login of the file fetch's user check (each cut to 10 characters); null clears it.
 void COM_SetLogin(const char *user, const char *password);
 
-/// Shuts down and closes the connection of the last call, if one is open.
+/// Shuts down and closes the run's connection, if one is open (the end of the process closes
+/// it as well).
 void CloseConnection();
 
 /// The reply side of a call without the socket: frame head and body (n bytes of frame) as

@@ -312,6 +312,7 @@ int PAC_Request() {
 }
 
 void PAC_Reset() {
+    CloseConnection(); // the run's one Server connection ends with the run
     PAC_SetClear(&G_PAC.listSet);
     PAC_SetClear(&G_PAC.selectionSet);
     G_PAC = PacGlobals{};
@@ -325,7 +326,13 @@ int PAC_Main() {
     WWW_HoldAnswer();
     if (PAR_Config("lectern.cfg") != 0) WWW_HardErr("Error reading configuration!");
     TXT_Lang(PAR_GetString(PAR_MAINSET, "Webapp", "Application"));
-    WWW_ReadPairs();
+    if (WWW_ReadPairs() == WWW_ERR_TOOBIG) {
+        // Past the bounds of a request: the error page, and the session is not touched.
+        WWW_ErrOut(nullptr);
+        freeRun();
+        PAR_FreeCfg();
+        return 1;
+    }
     ERR_Clear(nullptr); // a GET without a query is no error of the run
     int rc = LOG_In();
     if (rc == WWW_ERR_SESSIONID) {

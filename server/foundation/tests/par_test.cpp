@@ -1,6 +1,7 @@
 // Configuration files: reading, lookups, changes and writing back.
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/par_text.h"
 
 #include <gtest/gtest.h>
 
@@ -468,3 +469,31 @@ TEST_F(ParTest, MainConfiguration) {
 }
 
 } // namespace
+
+// Keys and sections that arrive in order (as a written file gives them back) keep the trees
+// balanced: 20,000 of them make a tree of logarithmic height, not a list; the text read back
+// from memory is the set the file gives.
+TEST_F(ParTest, OrderedNamesKeepTheTreeBalanced) {
+    std::string text = "(S)\n";
+    for (int i = 0; i < 20000; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "K%06d", i);
+        text += std::string(key) + "=" + std::to_string(i) + "\n";
+    }
+    for (int i = 0; i < 2000; ++i) text += "(T" + std::to_string(100000 + i) + ")\nX=1\n";
+    int set = PAR_ReadText(text.data(), text.size());
+    ASSERT_GT(set, 0);
+    EXPECT_LE(PAR_Height(set, "S"), 30); // 2 log2(20,000) + 1
+    EXPECT_LE(PAR_Height(set, nullptr), 24);
+    EXPECT_STREQ(PAR_GetString(set, "S", "K019999"), "19999");
+    EXPECT_STREQ(PAR_GetString(set, "T101999", "X"), "1");
+    std::string back;
+    ASSERT_EQ(PAR_WriteText(set, &back), 0);
+    int again = PAR_ReadText(back.data(), back.size());
+    std::string twice;
+    ASSERT_EQ(PAR_WriteText(again, &twice), 0);
+    EXPECT_EQ(back, twice);
+    EXPECT_EQ(back.substr(0, 24), "\n(S)\nK000000=0\nK000001=1");
+    PAR_FreeMem(again);
+    PAR_FreeMem(set);
+}

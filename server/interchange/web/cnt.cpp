@@ -21,6 +21,18 @@ constexpr int RECORD_SIZE = 10;
 BioFile file;
 bool locked = false;
 std::vector<std::pair<char, long>> records;
+// Accesses counted by this run and not yet written: the lock is held only while the file is
+// read and written back, so they are added to what the file holds at the next unlock.
+std::vector<std::pair<char, long>> pending;
+
+void add(std::vector<std::pair<char, long>> &list, char letter, long n) {
+    for (auto &r : list)
+        if (r.first == letter) {
+            r.second += n;
+            return;
+        }
+    list.emplace_back(letter, n);
+}
 char formatted[TXT_RESULT_MAX + 1];
 
 int fail(int line, const char *value) {
@@ -92,13 +104,16 @@ int CNT_Unlock() {
         ERR_Appl(__FILE__, "CNT_Unlock", __LINE__, WWW_ERR_COUNTER, "SEEK");
         return WWW_ERR_COUNTER;
     }
+    for (const auto &p : pending) add(records, p.first, p.second);
+    pending.clear();
     std::string out;
     for (const auto &r : records) {
         char rec[24];
         std::snprintf(rec, sizeof rec, "%c%09ld", r.first, r.second % 1000000000L);
         out.append(rec, RECORD_SIZE);
     }
-    records.clear();
+    // The records stay as written: a page of the run shows the count as of its session's
+    // reading, with what the run counted since.
     if (!out.empty()) BIO_LWrite(&file, out.data(), static_cast<int>(out.size()));
     // Bytes behind the records (passed over when read) would be read again next time.
     if (!out.empty() && ftruncate(file.descriptor, static_cast<off_t>(out.size())) != 0) {
@@ -113,13 +128,7 @@ int CNT_Unlock() {
 int CNT_Access() {
     char letter = libraryLetter();
     if (!capital(letter)) return 0;
-    for (auto &r : records) {
-        if (r.first == letter) {
-            ++r.second;
-            return 0;
-        }
-    }
-    records.emplace_back(letter, 1);
+    add(pending, letter, 1);
     return 0;
 }
 
@@ -139,9 +148,12 @@ int CNT_FrmCounter(const char **out) {
     }
     long count = 0;
     char letter = libraryLetter();
-    if (capital(letter))
+    if (capital(letter)) {
         for (const auto &r : records)
             if (r.first == letter) count = r.second;
+        for (const auto &p : pending)
+            if (p.first == letter) count += p.second;
+    }
     char digits[16];
     std::snprintf(digits, sizeof digits, "%09ld", count % 1000000000L);
     std::string result;

@@ -23,6 +23,7 @@ constexpr int WWW_ERR_NOFILE = -114;    // a file that does not exist or cannot 
 constexpr int WWW_ERR_DELETE = -115;    // a file that cannot be removed
 constexpr int WWW_ERR_NOADDR = -116;    // no client address
 constexpr int WWW_ERR_MAXCONN = -117;   // too many sessions
+constexpr int WWW_ERR_TOOBIG = -118;    // a request's pairs or a session past their bounds
 constexpr int WWW_ERR_NOADMIN = -119;   // no administrator login
 constexpr int WWW_ERR_READ = -120;      // a file that cannot be read
 constexpr int WWW_ERR_SESSIONID = -305; // malformed or unknown session part of the address

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 #include <vector>
@@ -12,12 +13,14 @@
 #include "server/foundation/bio.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
+#include "server/foundation/par_text.h"
 #include "server/foundation/str.h"
 #include "server/interchange/web/cnt.h"
 #include "server/interchange/web/err.h"
 #include "server/interchange/web/page.h"
 #include "server/interchange/web/session.h"
 #include "server/interchange/web/session_state.h"
+#include "server/interchange/web/session_store.h"
 #include "server/interchange/web/www.h"
 
 namespace {
@@ -154,11 +157,11 @@ bool insideFilesDirectory(const std::string &path) {
 
 // Deletes the files of the FILE_ keys of a section and the keys; stops at the first failure
 // unless told to go on. keyOnly limits it to one key.
-int deleteFiles(const char *section, const char *keyOnly, bool goOn) {
+int deleteFiles(ParamSet set, const char *section, const char *keyOnly, bool goOn) {
     std::vector<std::pair<std::string, std::string>> entries;
     ParamList keys;
     keys.section = section;
-    if (PAR_GetList(webSession.set, &keys) != 0) return WWW_ERR_MEMORY;
+    if (PAR_GetList(set, &keys) != 0) return WWW_ERR_MEMORY;
     for (ParamEntry *k = keys.first; k != nullptr; k = k->next) {
         if (k->name == nullptr || STR_nCmpNoCase(k->name, "FILE_", 5) != 0) continue;
         if (keyOnly != nullptr && STR_CmpNoCase(k->name, keyOnly) != 0) continue;
@@ -175,13 +178,13 @@ int deleteFiles(const char *section, const char *keyOnly, bool goOn) {
         } else if (!insideFilesDirectory(path)) {
             // Only the session's own files may go; the entry is dropped, the file stays.
             ERR_Appl(__FILE__, "LOG_DelFileEnt", __LINE__, WWW_ERR_DELETE, path.c_str());
-            PAR_DelParm(webSession.set, section, key.c_str(), 1);
+            PAR_DelParm(set, section, key.c_str(), 1);
             rc = WWW_ERR_DELETE;
         } else if (BIO_Delete(path.c_str()) != 0) {
             ERR_Appl(__FILE__, "LOG_DelFileEnt", __LINE__, WWW_ERR_DELETE, std::strerror(errno));
             rc = WWW_ERR_DELETE;
         } else {
-            PAR_DelParm(webSession.set, section, key.c_str(), 1);
+            PAR_DelParm(set, section, key.c_str(), 1);
         }
         if (rc != 0) {
             if (result == 0) result = rc;
@@ -191,36 +194,124 @@ int deleteFiles(const char *section, const char *keyOnly, bool goOn) {
     return result;
 }
 
-// Scans all sessions: counts them and expires the old ones other than the run's own.
-int scan(bool isNew) {
-    ParamList sections;
-    if (PAR_GetList(webSession.set, &sections) != 0) {
-        ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_SESSION, webSession.path.c_str());
-        return WWW_ERR_SESSION;
-    }
-    std::vector<std::string> names;
-    for (ParamEntry *s = sections.first; s != nullptr; s = s->next)
-        if (s->value == nullptr && s->name != nullptr) names.emplace_back(s->name);
-    PAR_FreeList(&sections);
-    bool found = false;
-    webSession.counted = 0;
-    for (const std::string &name : names) {
-        ++webSession.counted;
-        if (name == webSession.id) {
-            found = true;
-            continue;
-        }
-        long last = PAR_GetLong(webSession.set, name.c_str(), "LASTACCESS");
-        if (static_cast<long>(webSession.now) - last > webSession.timeout) {
-            deleteFiles(name.c_str(), nullptr, true);
-            PAR_DelParm(webSession.set, name.c_str(), nullptr, 0);
-            --webSession.counted;
-        }
-    }
-    if (isNew || found) return 0;
-    ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_SESSIONID, webSession.id);
-    return WWW_ERR_SESSIONID;
+// ---- The runs of one session take turns ----
+
+// Each session has a byte of the store's lock file ([WebApp] Log + ".lck"), chosen by its id;
+// a run holds its session's byte from LOG_In to LOG_Off, so a second run of the session waits
+// while other sessions' runs go on. (Two ids on one byte only wait for each other.)
+int sessionLocks = -1;
+
+off_t lockByte(const char *id) {
+    uint64_t h = SessionStore::addressHash(id);
+    return static_cast<off_t>(1 + h % 0x3FFFFFFFULL);
 }
+
+bool lockCall(const char *id, int command, short type, struct flock *out = nullptr) {
+    if (sessionLocks < 0) {
+        sessionLocks = open((webSession.path + ".lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (sessionLocks < 0) return false;
+    }
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = lockByte(id);
+    fl.l_len = 1;
+    int rc;
+    do
+        rc = fcntl(sessionLocks, command, &fl);
+    while (rc != 0 && errno == EINTR);
+    if (out != nullptr) *out = fl;
+    return rc == 0;
+}
+
+bool lockSession(const char *id) { return lockCall(id, F_SETLKW, F_WRLCK); }
+
+// True when another run holds the session.
+bool sessionBusy(const char *id) {
+    struct flock fl {};
+    return lockCall(id, F_GETLK, F_WRLCK, &fl) && fl.l_type != F_UNLCK;
+}
+
+void unlockSessions() {
+    if (sessionLocks >= 0) close(sessionLocks); // releases every byte the run holds
+    sessionLocks = -1;
+}
+
+// ---- The store under the counter lock ----
+
+// Removes another session with the files of its FILE_ entries.
+void expire(SessionStore &store, const SessionEntry &entry) {
+    std::string id = entry.id;
+    std::string text = store.section(entry);
+    int set = text.empty() ? -1 : PAR_ReadText(text.data(), text.size());
+    if (set > 0) {
+        deleteFiles(set, id.c_str(), nullptr, true);
+        PAR_FreeMem(set);
+    }
+    store.remove(id);
+}
+
+// Expires the sessions other than the run's own that were idle longer than the timeout.
+void sweep(SessionStore &store) {
+    std::vector<SessionEntry> old;
+    for (const SessionEntry &e : store.entries())
+        if (e.id != webSession.id && static_cast<long>(webSession.now) - e.lastAccess > webSession.timeout &&
+            !sessionBusy(e.id.c_str()))
+            old.push_back(e);
+    for (const SessionEntry &e : old) expire(store, e);
+}
+
+// The oldest session that saw one page only (visits 1), idle at least idle seconds, of the
+// address when one is given; null when there is none.
+const SessionEntry *firstPageSession(SessionStore &store, long idle, const uint64_t *address) {
+    const SessionEntry *oldest = nullptr;
+    for (const SessionEntry &e : store.entries()) {
+        if (e.visits > 1 || static_cast<long>(webSession.now) - e.lastAccess < idle) continue;
+        if (address != nullptr && e.address != *address) continue;
+        if (e.id == webSession.id || sessionBusy(e.id.c_str())) continue;
+        if (oldest == nullptr || e.lastAccess < oldest->lastAccess) oldest = &e;
+    }
+    return oldest;
+}
+
+// Room for a new session. When the store is full, the oldest session that saw one page only
+// and has been idle for [WebApp] FirstPageTimeout seconds (60) gives way; an address that holds
+// its share of the sessions ([WebApp] MaxPerAddress, else three quarters of MaxConns) gives
+// way with its own oldest one-page session. -117 when no session gives way.
+int admit(SessionStore &store) {
+    auto refuse = [](int counted, int limit) {
+        char value[48];
+        std::snprintf(value, sizeof value, "%d (%d)", counted, limit);
+        ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_MAXCONN, value);
+        return WWW_ERR_MAXCONN;
+    };
+    int counted = static_cast<int>(store.entries().size());
+    if (counted >= webSession.maxConns) {
+        long idle = PAR_GetInt(PAR_MAINSET, "WebApp", "FirstPageTimeout");
+        if (idle <= 0) idle = 60;
+        const SessionEntry *gives = firstPageSession(store, idle, nullptr);
+        if (gives == nullptr) return refuse(counted, webSession.maxConns);
+        SessionEntry e = *gives;
+        expire(store, e);
+    }
+    int share = PAR_GetInt(PAR_MAINSET, "WebApp", "MaxPerAddress");
+    if (share <= 0) share = webSession.maxConns - webSession.maxConns / 4;
+    if (share < 1) share = 1;
+    uint64_t address = SessionStore::addressHash(webSession.remoteAddr);
+    int held = 0;
+    for (const SessionEntry &e : store.entries())
+        if (e.address == address) ++held;
+    if (held >= share) {
+        const SessionEntry *gives = firstPageSession(store, 0, &address);
+        if (gives == nullptr) return refuse(held, share);
+        SessionEntry e = *gives;
+        expire(store, e);
+    }
+    webSession.counted = static_cast<int>(store.entries().size());
+    return 0;
+}
+
+
 
 // The session cookie of the page: out of reach of the page's scripts, not sent along from other
 // sites' pages, and under HTTPS only over HTTPS.
@@ -235,13 +326,6 @@ int registerSession(bool isNew) {
     const char *id = webSession.id;
     std::string now = std::to_string(static_cast<long>(webSession.now));
     if (isNew) {
-        if (PAR_GetString(webSession.set, id, "LASTACCESS")[0] == 0 &&
-            webSession.counted >= webSession.maxConns) {
-            char value[48];
-            std::snprintf(value, sizeof value, "%d (%d)", webSession.counted, webSession.maxConns);
-            ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_MAXCONN, value);
-            return WWW_ERR_MAXCONN;
-        }
         webSession.counter = 1;
     } else {
         if (PAR_GetString(webSession.set, id, "LASTACCESS")[0] == 0) {
@@ -260,12 +344,24 @@ int registerSession(bool isNew) {
     return 0;
 }
 
+// Writes the run's own section into the store (removing it when the run ended the session,
+// and the section of an id the run left); the store must be open.
+int writeOwn(SessionStore &store) {
+    if (!webSession.oldId.empty()) store.remove(webSession.oldId);
+    std::string text;
+    if (PAR_WriteText(webSession.set, &text) != 0) return -1;
+    if (text.empty()) return store.remove(webSession.id); // the session ended (LOG_Out)
+    long last = PAR_GetLong(webSession.set, webSession.id, "LASTACCESS");
+    uint32_t visits = static_cast<uint32_t>(PAR_GetInt(webSession.set, webSession.id, "TRANSACTION"));
+    return store.put(webSession.id, text, last, visits, SessionStore::addressHash(webSession.remoteAddr));
+}
+
 } // namespace
 
 int LOG_In() {
-    if (CNT_Lock() != 0) return -1;
     webSession.pathInfo = env("PATH_INFO");
     webSession.remoteAddr = env("REMOTE_ADDR");
+    webSession.oldId.clear();
     LOG_Prot(nullptr);
     if (configured()) {
         char line[1024];
@@ -304,32 +400,61 @@ int LOG_In() {
         ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_NULL, "Log");
         return WWW_ERR_NULL;
     }
-    if (!BIO_FileExist(webSession.path.c_str())) {
-        BioFile f;
-        BIO_Init(&f);
-        if (BIO_OpenMode(&f, webSession.path.c_str(), 'O', 'T', BIO_PRIVATE) != 0) {
-            ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_SESSION, webSession.path.c_str());
-            return WWW_ERR_SESSION;
-        }
-        BIO_Close(&f);
-    }
-    int set = PAR_ReadFile(webSession.path.c_str(), 0);
-    if (set < 1) {
+    webSession.timeout = PAR_GetInt(PAR_MAINSET, "WebApp", "Timeout");
+    if (webSession.timeout <= 0) webSession.timeout = 300;
+    // The session's own lock first: a second run of it waits here, before the store's lock.
+    if (!lockSession(webSession.id)) {
         ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_SESSION, webSession.path.c_str());
         return WWW_ERR_SESSION;
     }
-    webSession.set = set;
-    webSession.timeout = PAR_GetInt(PAR_MAINSET, "WebApp", "Timeout");
-    if (webSession.timeout <= 0) webSession.timeout = 300;
-    dump("LOG_In");
-    rc = scan(isNew);
-    if (rc == WWW_ERR_SESSIONID) {
-        newId(webSession.id);
-        isNew = true;
-        rc = 0;
+    if (CNT_Lock() != 0) return -1;
+    SessionStore store;
+    if (store.open(webSession.path) != 0) {
+        ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_SESSION, webSession.path.c_str());
+        return WWW_ERR_SESSION;
     }
-    if (rc != 0) return rc;
-    if (registerSession(isNew) != 0) return -1;
+    sweep(store);
+    std::string text;
+    if (!isNew) {
+        SessionEntry *own = store.find(webSession.id);
+        if (own != nullptr) text = store.section(*own);
+        if (text.empty()) {
+            // Gone (expired or removed): a new session with a new id.
+            ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_SESSIONID, webSession.id);
+            newId(webSession.id);
+            isNew = true;
+            if (!lockSession(webSession.id)) {
+                ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_SESSION, webSession.path.c_str());
+                return WWW_ERR_SESSION;
+            }
+        }
+    }
+    // A failure leaves the store as it was and gives its lock back at once.
+    auto failed = [&store](int code, bool record) {
+        if (record) ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_SESSION, webSession.path.c_str());
+        store.close();
+        CNT_Unlock();
+        if (webSession.set > 0) PAR_FreeMem(webSession.set);
+        webSession.set = 0;
+        return code;
+    };
+    int set = PAR_ReadText(text.data(), text.size());
+    if (set < 1) return failed(WWW_ERR_SESSION, true);
+    webSession.set = set;
+    webSession.bytes = static_cast<long>(text.size());
+    dump("LOG_In");
+    if (isNew && admit(store) != 0) return failed(-1, false);
+    if (registerSession(isNew) != 0) return failed(-1, false);
+    if (isNew) {
+        // The new session holds its place in the store from now on.
+        if (writeOwn(store) != 0) return failed(WWW_ERR_SESSION, true);
+    } else if (SessionEntry *own = store.find(webSession.id)) {
+        // Not taken for idle by another run's sweep while this one works.
+        own->lastAccess = static_cast<int64_t>(webSession.now);
+        store.touched();
+    }
+    if (store.close() != 0) return failed(WWW_ERR_SESSION, true);
+    CNT_Unlock();
     webSession.open = true;
     setCookie();
     return 0;
@@ -346,11 +471,19 @@ int LOG_Off() {
     WWW_ClearHeader(); // the session cookie belongs to this run's page
     if (!webSession.open) return 0;
     dump("LOG_Off");
-    if (PAR_WriteFile(webSession.set, webSession.path.c_str()) != 0) {
+    // The store is read again under the lock and only the run's own section is written, so
+    // what other runs wrote meanwhile stays.
+    int rc = CNT_Lock() != 0 ? -1 : 0;
+    if (rc == 0) {
+        SessionStore store;
+        if (store.open(webSession.path) != 0 || writeOwn(store) != 0 || store.close() != 0) rc = -1;
+    }
+    if (rc != 0) {
         ERR_Appl(__FILE__, "LOG_Off", __LINE__, WWW_ERR_SESSION, webSession.path.c_str());
         return WWW_ERR_SESSION;
     }
     CNT_Unlock();
+    unlockSessions();
     PAR_FreeMem(webSession.set);
     webSession.set = 0;
     webSession.open = false;
@@ -377,9 +510,8 @@ int LOG_NewId() {
         return WWW_ERR_SESSION;
     }
     char id[sizeof webSession.id];
-    do
-        newId(id);
-    while (PAR_GetString(webSession.set, id, "LASTACCESS")[0] != 0);
+    newId(id); // 26^20 ids: another session's is not met
+    lockSession(id);
     std::vector<std::pair<std::string, std::string>> entries;
     ParamList keys;
     keys.section = webSession.id;
@@ -397,6 +529,7 @@ int LOG_NewId() {
             return WWW_ERR_MEMORY;
         }
     PAR_DelParm(webSession.set, webSession.id, nullptr, 0);
+    if (webSession.oldId.empty()) webSession.oldId = webSession.id; // its section goes at LOG_Off
     std::memcpy(webSession.id, id, sizeof id);
     setCookie(); // the browser's cookie follows the session to its new id
     return 0;
@@ -405,12 +538,12 @@ int LOG_NewId() {
 int LOG_DelFileEnt(const char *key) {
     if (key == nullptr || !webSession.open) return 0;
     if (LOG_GetString(key)[0] == 0) return 0;
-    return deleteFiles(webSession.id, key, false);
+    return deleteFiles(webSession.set, webSession.id, key, false);
 }
 
 int LOG_DelUserfiles() {
     if (!webSession.open) return 0;
-    return deleteFiles(webSession.id, nullptr, false);
+    return deleteFiles(webSession.set, webSession.id, nullptr, false);
 }
 
 void *LOG_FillForm(void *p) {

@@ -12,10 +12,16 @@
 //   FILE_x=path               a file of the session, deleted with the entry
 //   FILL_n=text               text for content slot n of the next page
 //   ...                       the programs' own variables
-// A run holds the counter-file lock from LOG_In to LOG_Off, so runs take turns on the file.
+// The file is a store with an index beside it (session_store.h): a run reads its own section
+// in LOG_In and writes it back in LOG_Off, each under the counter-file lock, which it holds
+// only for that; what other runs wrote meanwhile stays. The runs of one session take turns:
+// each holds its session's lock (a byte of the file + ".lck") from LOG_In to LOG_Off.
 // Settings of [WebApp]: Log, Timeout (seconds, 300), MaxConns, Logprot (protocol log),
 // SessionFiles (the only directory whose files FILE_ entries may delete; by default the
-// session file's own directory).
+// session file's own directory), MaxSession (bytes a session holds, 65,536), and the slots:
+// an address holds at most MaxPerAddress sessions (three quarters of MaxConns), its oldest
+// session that saw one page only giving way to its next one, and a full store gives a session
+// that saw one page only and was idle FirstPageTimeout seconds (60) to a new one.
 #pragma once
 
 // ---- Variables of the open session ----
@@ -28,8 +34,9 @@ const char *LOG_GetString(const char *name);
 int LOG_GetInt(const char *name);
 long LOG_GetLong(const char *name);
 /// Sets the variable to value ("" for null): -113 without a session, -105 for a null name,
-/// -102 without memory. Control characters become blanks and the line is cut to what the
-/// session file keeps (199 characters of key, "=" and value).
+/// -102 without memory, -118 when the session would grow past [WebApp] MaxSession bytes
+/// (65,536). Control characters become blanks and the line is cut to what the session file
+/// keeps (199 characters of key, "=" and value).
 int LOG_PutString(const char *name, const char *value);
 int LOG_PutInt(const char *name, int n);
 int LOG_PutLong(const char *name, long n);
@@ -52,11 +59,12 @@ const char *LOG_Prot(const char *text);
 /// A run whose address names a session that this cookie does not name gets a new session.
 constexpr const char *LOG_SESSION_COOKIE = "KVSESSION";
 
-/// Locks the counter file and opens the run's session (a new one when PATH_INFO has none or
-/// names one that is gone). 0, -305 malformed PATH_INFO, -1 lock or registration failed, or a
-/// negative web message number.
+/// Takes the session's lock, then (briefly) the counter file's, and opens the run's session (a
+/// new one when PATH_INFO has none or names one that is gone). 0, -305 malformed PATH_INFO, -1
+/// lock or registration failed (-117: no slot), or a negative web message number.
 int LOG_In();
-/// Writes the session file back and releases the counter lock; 0 without a session.
+/// Writes the run's section back into the store under the counter lock and releases the
+/// session's lock; 0 without a session.
 int LOG_Off();
 /// Ends the user's session: deletes its files and its section.
 int LOG_Out();

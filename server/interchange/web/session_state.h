@@ -19,6 +19,8 @@ struct WebSessionState {
     int timeout = 300;           // seconds
     int maxConns = 0;
     int counted = 0;             // sessions counted by the scan
+    std::string oldId;           // the id the session left in this run (LOG_NewId)
+    long bytes = 0;              // the size of the session's section, as the run changed it
 };
 
 extern WebSessionState webSession;

@@ -1,6 +1,7 @@
 // Variables of the open web session and the protocol log.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "server/foundation/bio.h"
@@ -71,7 +72,22 @@ int LOG_PutString(const char *name, const char *value) {
         text.resize(cut);
         text.resize(UTF_CutBuf(text.data(), text.size()));
     }
+    // A session holds at most [WebApp] MaxSession bytes (65,536): a run may shrink a session
+    // past it, never grow it.
+    long bound = PAR_GetLong(PAR_MAINSET, "WebApp", "MaxSession");
+    if (bound <= 0) bound = 65536;
+    int n = 1;
+    const char *old = PAR_GetParm(webSession.set, webSession.id, name, &n);
+    long grows = old != nullptr ? static_cast<long>(text.size()) - static_cast<long>(std::strlen(old))
+                                : static_cast<long>(keyLen + 2 + text.size());
+    if (grows > 0 && webSession.bytes + grows > bound) {
+        char value[64];
+        std::snprintf(value, sizeof value, "session %ld bytes (%ld)", webSession.bytes + grows, bound);
+        ERR_Appl(__FILE__, "LOG_PutString", __LINE__, WWW_ERR_TOOBIG, value);
+        return WWW_ERR_TOOBIG;
+    }
     int rc = PAR_PutParm(webSession.set, webSession.id, name, text.c_str());
+    if (rc == 0) webSession.bytes += grows;
     if (rc != 0) {
         ERR_Appl(__FILE__, "LOG_PutString", __LINE__, WWW_ERR_MEMORY, nullptr);
         return WWW_ERR_MEMORY;

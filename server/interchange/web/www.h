@@ -27,7 +27,9 @@ constexpr int WWW_URL_SIZE = 1024;
 // ---- Form input ----
 
 /// Reads the form input into pairs, then loads the HTML translation table and computes the
-/// root and script URLs. 0, -100, -101, -102, -103 or -104 (pairs read so far stay).
+/// root and script URLs. 0, -100, -101, -102, -103 or -104 (pairs read so far stay); -118
+/// with no pairs at all for input past [WebApp] MaxInput bytes (2,000,000; a body that long is
+/// not read) or MaxPairs pairs (5,000).
 int WWW_ReadPairs();
 /// Frees pairs, buffers and the translation table; returns p.
 void *WWW_ClearPairs(void *p);

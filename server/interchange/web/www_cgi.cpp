@@ -122,6 +122,34 @@ char *WWW_ConvInput(char *text) {
     return text;
 }
 
+namespace {
+
+// The bounds of one request: [WebApp] MaxInput bytes (2,000,000) and MaxPairs pairs (5,000).
+long inputBound() {
+    long n = PAR_GetLong(PAR_MAINSET, "WebApp", "MaxInput");
+    return n > 0 ? n : 2000000;
+}
+
+long pairBound() {
+    long n = PAR_GetLong(PAR_MAINSET, "WebApp", "MaxPairs");
+    return n > 0 ? n : 5000;
+}
+
+// Refuses the request's input: no pairs are kept.
+int tooBig(const char *what, long n, long bound) {
+    pairs.clear();
+    raw.clear();
+    haveRaw = false;
+    MEM_Free(parseBuffer);
+    parseBuffer = nullptr;
+    char value[96];
+    std::snprintf(value, sizeof value, "%ld %s (%ld)", n, what, bound);
+    ERR_Appl(__FILE__, "WWW_ReadPairs", __LINE__, WWW_ERR_TOOBIG, value);
+    return WWW_ERR_TOOBIG;
+}
+
+} // namespace
+
 int WWW_ReadPairs() {
     int rc = 0;
     std::string method = env("REQUEST_METHOD");
@@ -130,6 +158,9 @@ int WWW_ReadPairs() {
         if (length <= 0) {
             rc = WWW_ERR_POST;
             ERR_Appl(__FILE__, "WWW_ReadPairs", __LINE__, rc, nullptr);
+        } else if (length > inputBound()) {
+            // Refused unread: a body past the bound is never held in memory.
+            rc = tooBig("bytes", length, inputBound());
         } else {
             char *text = static_cast<char *>(MEM_Alloc(static_cast<size_t>(length) + 1));
             if (text == nullptr) {
@@ -151,6 +182,8 @@ int WWW_ReadPairs() {
         if (query[0] == 0) {
             rc = WWW_ERR_GET;
             ERR_Appl(__FILE__, "WWW_ReadPairs", __LINE__, rc, nullptr);
+        } else if (static_cast<long>(std::strlen(query)) > inputBound()) {
+            rc = tooBig("bytes", static_cast<long>(std::strlen(query)), inputBound());
         } else {
             char *text = copyText(query, std::strlen(query));
             if (text == nullptr) {
@@ -161,6 +194,7 @@ int WWW_ReadPairs() {
             }
         }
     }
+    if (static_cast<long>(pairs.size()) > pairBound()) rc = tooBig("pairs", static_cast<long>(pairs.size()), pairBound());
     const char *table = PAR_GetString(PAR_MAINSET, "WebApp", "Translate");
     if (!tableLoaded && table[0] != 0 && TRU_Open("HTML", table) == 0) tableLoaded = true;
     computeUrls();

@@ -395,8 +395,7 @@ int ENVOY_Main() {
         rc = appl(MAIN, "ENVOY_Start", ENVOY_ERR_ACCESS, "Error reading configuration");
     } else {
         TXT_Lang(PAR_GetString(PAR_MAINSET, "Webapp", "Application"));
-        WWW_ReadPairs();
-        rc = ENVOY_Request();
+        rc = WWW_ReadPairs() == WWW_ERR_TOOBIG ? WWW_ERR_TOOBIG : ENVOY_Request();
     }
     if (rc != 0) {
         // The diagnosis without the blank its empty last part leaves.
@@ -409,6 +408,7 @@ int ENVOY_Main() {
     std::fwrite(xoutput.data, 1, xoutput.length, stdout);
     std::fflush(stdout);
     WWW_ClearPairs(nullptr);
+    CloseConnection(); // the run's one Server connection ends with the run
     PAR_FreeCfg();
     MEM_DataFree(&xoutput);
     return 0;

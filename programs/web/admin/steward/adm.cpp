@@ -8,6 +8,7 @@
 #include <string>
 
 #include "programs/web/admin/steward/dba.h"
+#include "programs/web/catalogue/com.h"
 #include "programs/web/admin/steward/prp.h"
 #include "programs/web/admin/steward/seal.h"
 #include "server/foundation/mem.h"
@@ -486,7 +487,13 @@ int ADM_Flush() {
 
 int ADM_Main(const char *config) {
     if (PAR_Config(config) != 0) WWW_HardErr("Error reading configuration!");
-    WWW_ReadPairs();
+    if (WWW_ReadPairs() == WWW_ERR_TOOBIG) {
+        // Past the bounds of a request: the error page, and the session is not touched.
+        TXT_Lang(PAR_GetString(PAR_MAINSET, "Webapp", "Application"));
+        WWW_ErrOut(nullptr);
+        PAR_FreeCfg();
+        return 1;
+    }
     int rc = LOG_In();
     if (rc == WWW_ERR_SESSIONID) {
         if (WWW_FlushPage("Restart") != 0) WWW_ErrOut(nullptr);
@@ -506,6 +513,7 @@ int ADM_Main(const char *config) {
     MEM_DataFree(&batchreq.reply);
     WWW_ClearPairs(nullptr);
     LOG_Off();
+    CloseConnection(); // the run's one Server connection ends with the run
     PAR_FreeCfg();
     return 0;
 }

@@ -148,8 +148,8 @@ std::vector<Relay::Connection> Relay::connections() {
 }
 
 void Relay::clear() {
-    // A connection still open keeps relaying, but its bytes no longer count (its index would
-    // name an entry of the connections after the clear).
+    // A connection still open keeps relaying; what it carries from now on counts as a
+    // connection of the list after the clear (a run's one connection goes on over clears).
     std::lock_guard<std::mutex> lock(mutex_);
     done_.clear();
     ++generation_;
@@ -202,8 +202,12 @@ void Relay::loop() {
                 }
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
-                    if (p.generation == generation_)
-                        (side == 0 ? done_[p.index].request : done_[p.index].reply).append(buf, static_cast<size_t>(n));
+                    if (p.generation != generation_) {
+                        done_.push_back({});
+                        p.index = done_.size() - 1;
+                        p.generation = generation_;
+                    }
+                    (side == 0 ? done_[p.index].request : done_[p.index].reply).append(buf, static_cast<size_t>(n));
                 }
                 size_t sent = 0;
                 while (sent < static_cast<size_t>(n)) {

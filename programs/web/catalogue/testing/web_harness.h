@@ -46,6 +46,7 @@ public:
     int port() const { return port_; }
     /// The connections closed so far (or still open), in the order they were accepted.
     std::vector<Connection> connections();
+    /// Forgets the connections; one still open counts again with what it carries next.
     void clear();
 
 private:

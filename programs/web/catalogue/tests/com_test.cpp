@@ -314,6 +314,36 @@ TEST_F(RealServer, CallsOfBothKindsAreAnswered) {
     EXPECT_NE(loginCall("DESK", "WRONG", nullptr), 0);
 }
 
+// All the calls of a run, a file fetch among them, go over one connection; one the server
+// closed meanwhile is replaced by a new one.
+TEST_F(RealServer, TheCallsOfARunShareOneConnection) {
+    configure(endpoint(web->relay.port()), 20);
+    CloseConnection();
+    web->relay.clear();
+    COM_SetLogin("DESK", "DEMO-DESK");
+    std::string source = demo->dir() + "/run/print/shared.txt";
+    webharness::writeFile(source, "one connection\n");
+    EXPECT_EQ(loginCall("DESK", "DEMO-DESK", nullptr), 0) << ERR_Form(nullptr);
+    EXPECT_GE(loginCall("DESK", "DEMO-DESK", ""), 0) << ERR_Form(nullptr);
+    ASSERT_EQ(COM_RecvFile(source.c_str(), (dir + "/shared.txt").c_str(), 0), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(webharness::readFile(dir + "/shared.txt"), "one connection\n");
+    EXPECT_EQ(loginCall("DESK", "DEMO-DESK", nullptr), 0) << ERR_Form(nullptr);
+    EXPECT_EQ(web->relay.connections().size(), 1u);
+    // A stand-in answers once and closes: the next call finds a new connection.
+    StandIn *self = nullptr;
+    StandIn peer(answer(self, std::string(100, 'E') + "R"));
+    self = &peer;
+    configure(endpoint(peer.port));
+    for (int i = 0; i < 2; ++i) {
+        char buffer[COM_REPLY_MAX];
+        std::memcpy(buffer, "C0101     X", 11);
+        int32_t length = 11;
+        EXPECT_EQ(COM_CallServer(buffer, &length, nullptr), 0) << i << " " << ERR_Form(nullptr);
+    }
+    EXPECT_EQ(peer.accepted.load(), 2);
+    CloseConnection();
+}
+
 TEST_F(RealServer, FilesArriveWholeAndTakeAwayRemovesThem) {
     configure(endpoint(demo->port), 20);
     COM_SetLogin("DESK", "DEMO-DESK");

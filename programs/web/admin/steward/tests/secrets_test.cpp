@@ -2,7 +2,8 @@
 // demo pool, the user tables, the key file, the session stores and the files their sessions
 // name are refused by FILE_GET, FILE_PUT, FILE_VIEW and the directory list, by name, through
 // "..", through links and by absolute paths; the server configuration comes with its passwords
-// masked, and stored back as it came it keeps them.
+// masked, and stored back as it came it keeps them. A request past the bound of its pairs is
+// refused with the error page, the session untouched.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -127,6 +128,32 @@ TEST_F(Secrets, FileViewShowsNoSessionFileOfTheWebHost) {
         EXPECT_EQ(page.find("ADMPASS"), std::string::npos) << path;
     }
     EXPECT_NE(post({"CMD=FILE_VIEW", "PATH=../run/print/plain.txt"}).find("plain"), std::string::npos);
+}
+
+TEST_F(Secrets, ARequestPastThePairBoundIsRefusedAndTheSessionUntouched) {
+    const std::string store = web->dir() + "/run/sessions.log";
+    auto section = [&]() {
+        std::string text = webharness::readFile(store);
+        std::string id = session.substr(session.size() - 26, 20);
+        size_t at = text.find("(" + id + ")");
+        return at == std::string::npos ? std::string("<none>") : text.substr(at, text.find("\n(", at + 1) - at);
+    };
+    const std::string before = section();
+    ASSERT_NE(before.find("TRANSACTION="), std::string::npos) << before;
+    // 5,001 pairs, the language change among them.
+    std::string body = "CMD=LANGUAGE&NAME=GER&FORMTOKEN=" + formToken;
+    for (int i = 0; i < 4998; ++i) body += "&P" + std::to_string(i) + "=x";
+    std::string page = webharness::curl({"--data-binary", body, session});
+    EXPECT_NE(page.find("The request is too large for this service"), std::string::npos) << page.substr(0, 3000);
+    EXPECT_NE(page.find("5001 pairs (5000)"), std::string::npos) << page.substr(0, 3000);
+    EXPECT_EQ(stewardpages::tidyErrors(page), "");
+    EXPECT_EQ(section(), before);
+    // One pair fewer is served.
+    body = body.substr(0, body.rfind('&'));
+    page = webharness::curl({"--data-binary", body, session});
+    EXPECT_EQ(page.find("The request is too large"), std::string::npos) << page.substr(0, 3000);
+    EXPECT_NE(section().find("LANGUAGE=GER"), std::string::npos) << section();
+    post({"CMD=LANGUAGE", "NAME=ENG"});
 }
 
 } // namespace
