@@ -78,7 +78,11 @@ RequestResult RequestC0306::Keys(RequestResult &out, const std::string &library,
 
 void SerialPagedList::TakePage(int32_t code, const DataBuffer &area, int32_t current,
                                int32_t present, int32_t total) {
-    if (!listAnswer(code)) return;
+    // A failed page has no lines (the clear left the count asked for beside null lines).
+    if (!listAnswer(code)) {
+        line_count = 0;
+        return;
+    }
     currentLine_ = current;
     second_count = total;
     // The heading, then at most kLines lines; the count is what the area holds.

@@ -93,7 +93,8 @@ public:
     }
 
 protected:
-    /// Takes a page from a reply of 0, 91 or 92: heading, lines and counts.
+    /// Takes a page from a reply of 0, 91 or 92: heading, lines and counts; after any other
+    /// answer the page has no lines.
     void TakePage(int32_t code, const DataBuffer &area, int32_t current, int32_t present,
                   int32_t total);
 

@@ -402,6 +402,7 @@ TEST_F(SerialsRecords, ListPagesOfTheAcceptedAnswers) {
         } else {
             EXPECT_EQ(list.first_line, nullptr);
             EXPECT_EQ(list.TotalLines(), 0);
+            EXPECT_EQ(list.line_count, 0) << "a failed page has no lines";
         }
     }
     // A reply of 0 lines still gives the heading.
