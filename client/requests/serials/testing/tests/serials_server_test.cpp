@@ -131,6 +131,11 @@ TEST_F(SerialsServer, CheckInOfOneIssue) {
     checkIn.Get(out, kLibrary, CHK, 3, print());
     EXPECT_STREQ(checkIn.Record().Msg().fa97, "02");
 
+    // Without the log: the arrival line alone.
+    checkIn.Put(out, kLibrary, CHK, 3, print(), false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(checkIn.RowCount(), 1);
+
     checkIn.Labels(out, kLibrary, CHK, 3, print());
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_STRNE(checkIn.PrintFile(), "");
@@ -238,6 +243,7 @@ TEST_F(SerialsServer, RoutedIssueAndRoutingUser) {
     RequestC0309 &checkIn = *RequestC0309::Instance();
     checkIn.Auto(out, kLibrary, CHK, 1, print());
     ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STRNE(checkIn.PrintFile(), "") << "the item slip its subscription asks for";
     RequestC0318 &back = *RequestC0318::Instance();
     back.Send(out, kLibrary, "CHK-0001", print());
     ASSERT_EQ(out.error_code, 0) << out.error_text;
