@@ -173,7 +173,8 @@ std::vector<trip::Case> Cases() {
         {"C0318 request", TRIP_CODEC(C0318), 1, c0318, c0318Body("", 0), c0318, 0},
         {"C0318 reply", TRIP_CODEC(C0318), 0,
          Plus(c0318, {{"printfile", "/print/route.prt"}, {"doc_number", "4711"}}),
-         c0318Body("/print/route.prt", 4711), Plus(c0318, {{"doc_number", "4711"}}), 0},
+         c0318Body("/print/route.prt", 4711),
+         Plus(c0318, {{"printfile", "/print/route.prt"}, {"doc_number", "4711"}}), 0},
 
         {"C0320 request", TRIP_CODEC(C0320), 1, c0320, c0320Body(""), c0320, 0},
         {"C0320 reply", TRIP_CODEC(C0320), 0, Plus(c0320, {{"printfile", "/print/rtl.prt"}}),

@@ -192,7 +192,7 @@ std::vector<trip::Case> Cases() {
         {"C0302 reply", TRIP_CODEC(C0302), 0, Plus(c0302, c0302Reply),
          N(4711, 9) + N(12, 6) + T("GRP-1", 20) + T("SUBLIB", 20) + N(3, 6) + N(41, 6) + N(2, 4) +
              N(42, 6) + kLines,
-         Plus(c0302, {{"line_number", "3"}}), 10 + static_cast<int32_t>(kLines.size())},
+         Plus(c0302, c0302Reply), 0},
 
         {"C0303 request", TRIP_CODEC(C0303), 1, c0303, c0303Keys + N(0, 4) + N(0, 6), c0303, 10},
         {"C0303 reply", TRIP_CODEC(C0303), 0,
@@ -206,11 +206,11 @@ std::vector<trip::Case> Cases() {
         {"C0306 reply", TRIP_CODEC(C0306), 0, Plus(c0306, {{"printfile", "/print/slips.prt"}}),
          N(3, 2) + T("/print/slips.prt", 100) + T("SLIPS", 100) + T("KEY-A", 20) + N(4711, 9) +
              N(5, 6) + N(0, 4) + std::string(50000, ' ') + "Y" + "000000",
-         c0306, 6},
+         Plus(c0306, {{"printfile", "/print/slips.prt"}}), 6},
 
         {"C0307 request", TRIP_CODEC(C0307), 1, c0307, c0307Body(""), c0307, 0},
         {"C0307 reply", TRIP_CODEC(C0307), 0, Plus(c0307, {{"issue_lines", "0010Issue line"}}),
-         c0307Body("0010Issue line"), c0307, 0},
+         c0307Body("0010Issue line"), Plus(c0307, {{"issue_lines", "0010Issue line"}}), 0},
 
         {"C0308 request", TRIP_CODEC(C0308), 1, c0308, c0308Keys + N(0, 4) + N(0, 6), c0308, 10},
         {"C0308 reply", TRIP_CODEC(C0308), 0,
@@ -220,7 +220,11 @@ std::vector<trip::Case> Cases() {
                       {"list_lines", kLines}}),
          N(4711, 9) + N(15, 6) + N(2, 5) + N(1, 3) + T("kept", 1000) + T("2", 20) + N(7, 6) +
              N(1, 6) + N(2, 4) + N(9, 6) + kLines,
-         Plus(c0308, {{"line_number", "7"}}), 10 + static_cast<int32_t>(kLines.size())},
+         Plus(c0308, {{"line_number", "7"},
+                      {"no_lines", "2"},
+                      {"total_no_lines", "9"},
+                      {"list_lines", kLines}}),
+         0},
 
         // A front end's request: 50004 characters stand in for the reply's lines.
         {"C0309 request", TRIP_CODEC(C0309), 1, c0309,
@@ -231,8 +235,13 @@ std::vector<trip::Case> Cases() {
               {{"printfile", "/print/label.prt"}, {"no_lines", "1"}, {"list_lines", kLines}}),
          N(1, 2) + T("/print/label.prt", 100) + T("LABELS", 100) +
              trip::TableOfValues(kC0309Cols, kC0309Values) + N(1, 4) + kLines,
-         Plus({{"print_id", "1"}, {"printer_name", "LABELS"}}, kC0309Fields),
-         4 + static_cast<int32_t>(kLines.size())},
+         Plus({{"print_id", "1"},
+               {"printer_name", "LABELS"},
+               {"printfile", "/print/label.prt"},
+               {"no_lines", "1"},
+               {"list_lines", kLines}},
+              kC0309Fields),
+         0},
 
         {"C0310 request", TRIP_CODEC(C0310), 1, c0310, c0310Keys + N(0, 4), c0310, 4},
         {"C0310 reply", TRIP_CODEC(C0310), 0,
@@ -246,7 +255,7 @@ std::vector<trip::Case> Cases() {
         {"C0335 request", TRIP_CODEC(C0335), 1, c0335,
          c0335Keys + N(0, 9) + N(0, 6) + " " + T("", 5) + N(0, 6), c0335, 27},
         {"C0335 reply", TRIP_CODEC(C0335), 0, Plus(c0335, c0335Reply),
-         c0335Keys + N(4711, 9) + N(0, 6) + "Y" + "ABC50" + N(12, 6), c0335, 27},
+         c0335Keys + N(4711, 9) + N(0, 6) + "Y" + "ABC50" + N(12, 6), Plus(c0335, c0335Reply), 0},
 
         {"C0337 request", TRIP_CODEC(C0337), 1, c0337, c0337Keys + std::string(1200, ' '), c0337,
          1200},
@@ -258,13 +267,15 @@ std::vector<trip::Case> Cases() {
         {"C0339 request", TRIP_CODEC(C0339), 1, c0339, c0337Keys + std::string(401, ' '), c0339,
          401},
         {"C0339 reply", TRIP_CODEC(C0339), 0, Plus(c0339, {{"bar_text", "Nature 12 (2026) 3"}}),
-         c0337Keys + " " + T("", 100) + T("", 100) + T("Nature 12 (2026) 3", 200), c0339, 401},
+         c0337Keys + " " + T("", 100) + T("", 100) + T("Nature 12 (2026) 3", 200),
+         Plus(c0339, {{"bar_text", "Nature 12 (2026) 3"}}), 0},
 
         {"C0345 request", TRIP_CODEC(C0345), 1, c0345, T("V-100", 20) + T("X1", 5) + T("", 230),
          c0345, 230},
         {"C0345 reply", TRIP_CODEC(C0345), 0,
          Plus(c0345, {{"vendor_name", "Periodicals Ltd."}, {"vendor_extra_copy", "X1"}}),
-         T("V-100", 20) + T("X1", 5) + T("Periodicals Ltd.", 200) + T("X1", 30), c0345, 230},
+         T("V-100", 20) + T("X1", 5) + T("Periodicals Ltd.", 200) + T("X1", 30),
+         Plus(c0345, {{"vendor_name", "Periodicals Ltd."}, {"vendor_extra_copy", "X1"}}), 0},
     };
 }
 

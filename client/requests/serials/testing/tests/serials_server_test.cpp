@@ -1,0 +1,313 @@
+// The serials request classes against the real Server on the demo runtime, through the client
+// test fixture, logged in as the acquisitions user ACQ: a check-in title with four
+// subscriptions (one of them routed on two lists), its issues, a title of sixty
+// items and one of three items of which two arrived; Server's clock is set through the test
+// build's clock file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "client/requests/search_requests.h"
+#include "client/requests/serials/checkin_requests.h"
+#include "client/requests/serials/issue_requests.h"
+#include "client/requests/serials/routing_requests.h"
+#include "client/transport/testing/client_fixture.h"
+
+namespace {
+
+ClientServerFixture fixture;
+const char *kLibrary = "L-BIB";
+// The samples take the numbers before the demo's serial title; the titles added follow it.
+const int32_t CHK = WIRE_SERIAL_TITLE + 1;
+const int32_t SIXTY = WIRE_SERIAL_TITLE + 2;
+const int32_t MIX = WIRE_SERIAL_TITLE + 3;
+
+std::string nine(long n) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%09ld", n);
+    return t;
+}
+
+// The items of the check-in title in sequence order: subscription (1 to 4), sublibrary,
+// barcode, volume, number, arrival date.
+struct Issue {
+    int subscription;
+    const char *sub, *barcode;
+    int volume, number;
+    const char *arrived;
+};
+const Issue kIssues[] = {
+    {1, "ZB", "CHK-0001", 1, 1, ""}, // 1: routed on lists 4 and 5
+    {1, "ZB", "", 1, 2, ""},         // 2: no barcode on a lending route
+    {2, "ZB", "", 1, 3, ""},         // 3
+    {2, "ZB", "", 2, 1, ""},         // 4, 5: one issue of two items
+    {3, "ZB", "", 2, 1, ""},
+    {2, "QQ", "", 3, 1, ""},         // 6: another sublibrary
+};
+
+RequestPrintParams print() {
+    RequestPrintParams p;
+    p.number = 1;
+    p.devices[0] = "PRINTER";
+    return p;
+}
+
+class SerialsServer : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(fixture.Make("kv_client_serials_", true));
+        DemoRuntime &demo = fixture.Runtime();
+        const std::string &d = demo.dir();
+        std::ofstream(d + "/records/serial_titles.txt", std::ios::app)
+            << "\n245 00 $a Check-in review\n\n245 00 $a Sixty issues\n\n245 00 $a Mixed "
+               "arrivals review\n";
+        // Subscriptions 4 to 7 of the check-in title.
+        std::ofstream subs(d + "/records/subscriptions.txt", std::ios::app);
+        subs << "\nBIB " << nine(CHK) << "\nSEQ 1\nVEN 000000001\nSUB ZB\n104 20040101\n120 Y\n";
+        subs << "\nBIB " << nine(CHK) << "\nSEQ 2\nVEN 000000001\nSUB ZB\n104 20040101\n";
+        subs << "\nBIB " << nine(CHK) << "\nSEQ 3\nVEN 000000002\nSUB ZB\n104 20040101\n";
+        subs << "\nBIB " << nine(CHK) << "\nSEQ 4\nVEN 000000001\nSUB ZB\n104 20040101\n";
+        subs.close();
+        // Routing lists 4 and 5 of subscription 4, held by patrons 3 and 2; list 4 has the
+        // members 1 to 4 (4 holds no list).
+        std::ofstream(d + "/records/routing_lists.txt", std::ios::app)
+            << "\nABO    $L 000000004 $s 1\n100 Lending list\n102 AC\n103 07\n"
+               "BEN    $L 000000003\nSUB ZB\n"
+            << "\nABO    $L 000000004 $s 2\n100 Second list\n102 AC\n103 07\n"
+               "BEN    $L 000000002\nSUB ZB\n";
+        std::ofstream members(d + "/records/routing_members.txt", std::ios::app);
+        for (int k = 1; k <= 4; ++k)
+            members << "\nBOR    $L " << nine(k) << "\nRTL    $L 000000004\nSUB ZB\n100 " << k
+                    << "\n";
+        members.close();
+        std::ofstream items(d + "/records/serial_items.txt", std::ios::app);
+        for (const Issue &i : kIssues) {
+            items << "\nBIB " << nine(CHK) << "\nABO    $L " << nine(i.subscription + 3)
+                  << "\nSUB " << i.sub << "\nSTA 02\nA97 02\n125 v." << i.volume << " no."
+                  << i.number << "\nA82 " << i.volume << "\nA70 " << i.number << "\nA73 20260"
+                  << i.volume << "01\nA71 First run\n";
+            if (i.barcode[0] != 0) items << "BAR " << i.barcode << "\n120 " << i.barcode << "\n";
+            if (i.arrived[0] != 0) items << "A02    $b " << i.arrived << "\n";
+        }
+        for (int k = 1; k <= 60; ++k)
+            items << "\nBIB " << nine(SIXTY) << "\nSUB ZB\nSTA 02\n125 no." << k << "\n";
+        for (int k = 1; k <= 3; ++k) {
+            items << "\nBIB " << nine(MIX) << "\nSUB ZB\n125 no." << k << "\nA73 20260101\n";
+            if (k < 3) items << "A02    $b 20260105\n";
+        }
+        items.close();
+        std::ofstream(d + "/clock") << "20260315 1000\n";
+        ASSERT_TRUE(demo.load());
+        ClientServerSetup setup;
+        setup.serverConfig = "(Test)\nClock = " + d + "/clock\n(Acquisition)\nVendorArrival = Yes\n";
+        ASSERT_TRUE(fixture.Start(setup, 1)) << fixture.Errors();
+        fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+    }
+    static void TearDownTestSuite() { fixture.Close(); }
+};
+
+// The check-in of one issue: GET, then PUT with the arrival log, the item slip's file named;
+// UNARRIVE takes it back, LABELS names a file, CHECK-FLAG answers the setting's first letter;
+// a routed issue without barcode is refused at the barcode field.
+TEST_F(SerialsServer, CheckInOfOneIssue) {
+    RequestResult out;
+    RequestC0309 &checkIn = *RequestC0309::Instance();
+    checkIn.Get(out, kLibrary, CHK, 3, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    C0309Message &m = checkIn.Record().Msg();
+    EXPECT_EQ(m.doc_number, CHK);
+    EXPECT_STREQ(m.f125, "v.1 no.3");
+    EXPECT_STREQ(m.fa02_b, "20260315") << "an empty arrival date proposes today";
+    checkIn.Put(out, kLibrary, CHK, 3, print(), true);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_GE(checkIn.RowCount(), 2) << "the heading and the arrival line";
+    EXPECT_NE(std::string(checkIn.Row(1)).find("v.1 no.3"), std::string::npos) << checkIn.Row(1);
+
+    checkIn.Unarrive(out, kLibrary, CHK, 3);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    checkIn.Get(out, kLibrary, CHK, 3, print());
+    EXPECT_STREQ(checkIn.Record().Msg().fa97, "02");
+
+    // Without the log: the arrival line alone.
+    checkIn.Put(out, kLibrary, CHK, 3, print(), false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(checkIn.RowCount(), 1);
+
+    checkIn.Labels(out, kLibrary, CHK, 3, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STRNE(checkIn.PrintFile(), "");
+
+    checkIn.CheckFlag(out, kLibrary);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(checkIn.VendorArrivalFlag(), 'Y');
+
+    // Routed, without barcode: warning 20 at the barcode field, the rows of before kept.
+    const int32_t rows = checkIn.RowCount();
+    checkIn.Get(out, kLibrary, CHK, 2, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    checkIn.Put(out, kLibrary, CHK, 2, print());
+    EXPECT_EQ(out.error_code, 20) << out.error_text;
+    EXPECT_EQ(out.error_control_id, 4);
+    EXPECT_EQ(checkIn.RowCount(), rows);
+}
+
+// The items of one issue and the lists of a title: the keys of a group (all, not arrived),
+// the check-in list's pages and its expected items, the issue groups over all sublibraries and
+// per sublibrary.
+TEST_F(SerialsServer, IssueGroupsAndItemLists) {
+    RequestResult out;
+    RequestC0306 &group = *RequestC0306::Instance();
+    group.Keys(out, kLibrary, "ALL", CHK, 4, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(group.KeyCount(), 2);
+    EXPECT_EQ(group.Key(0) + group.Key(1), 4 + 5) << "items 4 and 5, in Server's order";
+    EXPECT_EQ(group.Key(0) * group.Key(1), 4 * 5);
+    EXPECT_EQ(group.Key(2), 0);
+    group.Keys(out, kLibrary, "ALL", CHK, 4, "A");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(group.KeyCount(), 0) << "none arrived";
+
+    RequestC0308 list;
+    list.SetItems(kLibrary, "", "", SIXTY, 0);
+    list.FetchLines(out, 41, 50);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(list.line_count, 20);
+    EXPECT_EQ(list.TotalLines(), 60);
+    ASSERT_NE(list.first_line, nullptr);
+    ASSERT_NE(list.lines[19], nullptr);
+    EXPECT_EQ(list.lines[20], nullptr);
+    list.FetchLines(out, 1, 50);
+    EXPECT_EQ(list.line_count, 40) << "Server pages 40 lines";
+
+    RequestC0308 &expected = *RequestC0308::Instance();
+    expected.SetExpected(kLibrary, "", MIX, 0);
+    expected.FetchLines(out, 1, 50);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(expected.TotalLines(), 1);
+    ASSERT_EQ(expected.line_count, 1);
+    EXPECT_NE(std::string(expected.lines[0]).find("no.3"), std::string::npos) << expected.lines[0];
+
+    // Per sublibrary the groups go by vendor too: items 4 and 5 are two groups.
+    struct Case {
+        const char *key;
+        int32_t groups;
+    } cases[] = {{"ALL", 5}, {"SUBLIB", 6}};
+    std::string headings[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].key);
+        RequestC0302 groups;
+        groups.SetGroups(kLibrary, "", cases[i].key, CHK, 4);
+        groups.FetchLines(out, 1, 50);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        EXPECT_EQ(groups.TotalLines(), cases[i].groups);
+        EXPECT_EQ(groups.line_count, cases[i].groups);
+        EXPECT_GT(groups.CurrentLine(), 0);
+        ASSERT_NE(groups.first_line, nullptr);
+        headings[i] = groups.first_line;
+    }
+    EXPECT_NE(headings[0], headings[1]) << "two display forms";
+}
+
+// The values of an issue group: GET reads them, REPLACE with one flag "Y" writes that value
+// into every item of the group and leaves the others.
+TEST_F(SerialsServer, IssueGroupValuesReplaced) {
+    RequestResult out;
+    RequestC0307 &issue = *RequestC0307::Instance();
+    issue.Get(out, kLibrary, "ALL", CHK, 4);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    C0307Message &m = issue.Record().Msg();
+    EXPECT_STREQ(m.fa71, "First run");
+    EXPECT_STREQ(m.f125, "v.2 no.1");
+    std::strcpy(m.fa71, "Second run");
+    std::strcpy(m.fa82, "99"); // not flagged: stays
+    std::strcpy(issue.ChangeFlag("A71"), "Y");
+    issue.Replace(out, kLibrary, "ALL", CHK, 4);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    for (int32_t sequence : {4, 5}) {
+        SCOPED_TRACE(sequence);
+        issue.Get(out, kLibrary, "ALL", CHK, sequence);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        EXPECT_STREQ(m.fa71, "Second run");
+        EXPECT_STREQ(m.fa82, "2");
+    }
+}
+
+// A routed issue: checked in, it goes to the first routing list; returned, to the next with a
+// routing slip, and from the last one it is refused; a member is dropped, a list's holder is
+// answered 100.
+TEST_F(SerialsServer, RoutedIssueAndRoutingUser) {
+    RequestResult out;
+    RequestC0309 &checkIn = *RequestC0309::Instance();
+    checkIn.Auto(out, kLibrary, CHK, 1, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STRNE(checkIn.PrintFile(), "") << "the item slip its subscription asks for";
+    RequestC0318 &back = *RequestC0318::Instance();
+    back.Send(out, kLibrary, "CHK-0001", print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(back.DocNumber(), CHK);
+    EXPECT_STRNE(back.PrintFile(), "");
+    const std::string slip = back.PrintFile();
+    // Back from the second list: no active list follows (101); the kept values stay.
+    back.Send(out, kLibrary, "CHK-0001", print());
+    EXPECT_EQ(out.error_control_id, 101) << out.error_text;
+    EXPECT_EQ(back.DocNumber(), CHK);
+    EXPECT_EQ(back.PrintFile(), slip);
+
+    // Routing members are dropped by the administrator (the acquisitions group may not).
+    RequestC0327 &remove = *RequestC0327::Instance();
+    remove.Send(out, kLibrary, "4");
+    EXPECT_EQ(out.error_control_id, 129) << out.error_text;
+    fixture.LogIn(1);
+    remove.Send(out, kLibrary, "4");
+    EXPECT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    remove.Send(out, kLibrary, "3");
+    EXPECT_EQ(out.error_control_id, 100) << out.error_text;
+    remove.Send(out, kLibrary, "x3");
+    EXPECT_STREQ(out.error_text, "RoutUserIdNotNumber");
+    fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+}
+
+// The find: one hit's numbers, several a set that the search request loads; the description
+// of an item; the vendor's name, and an unknown code as its own name.
+TEST_F(SerialsServer, FindDescriptionAndVendorName) {
+    RequestResult out;
+    RequestC0335 &find = *RequestC0335::Instance();
+    find.Send(out, kLibrary, "WTI", "mixed");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(find.DocNumber(), MIX);
+    EXPECT_EQ(find.SeveralHits(), 0);
+    find.Send(out, kLibrary, "WTI", "review");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(find.SeveralHits(), 1);
+    EXPECT_STREQ(find.SetLibrary(), kLibrary);
+    ASSERT_GT(find.SetNumber(), 0);
+    RequestC1011 &search = *RequestC1011::Instance();
+    search.LoadSet(out, kLibrary, find.SetNumber());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_GE(search.SetInfo().no_results, 2);
+    find.Send(out, kLibrary, "WTI", "nothing-like-it");
+    EXPECT_EQ(out.error_control_id, 457);
+    EXPECT_EQ(find.DocNumber(), 0);
+
+    RequestC0339 &text = *RequestC0339::Instance();
+    text.Send(out, kLibrary, CHK, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_NE(std::string(text.Record().Msg().bar_text).find("v.1 no.1"), std::string::npos);
+
+    RequestC0345 &vendor = *RequestC0345::Instance();
+    struct Case {
+        const char *code, *name;
+    } cases[] = {{"V-ALPHA", "Alpha Books"}, {"V-NONE", "V-NONE"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        vendor.Get(out, kLibrary, "ZB", c.code);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        EXPECT_STREQ(vendor.Record().Msg().vendor_name, c.name);
+        EXPECT_STREQ(vendor.Record().Msg().vendor_extra_copy, "ZB");
+    }
+}
+
+} // namespace

@@ -1,0 +1,538 @@
+// The serials request records against bytes built by hand from the layouts: the record sizes,
+// every operation's request bytes, the blank record after a reset, replies written by the
+// serving side's own codecs and read back, the row splitting and what a failed call keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/requests/serials/checkin_requests.h"
+#include "client/requests/serials/issue_requests.h"
+#include "client/requests/serials/routing_requests.h"
+#include "client/transport/server_connection.h"
+#include "server/foundation/ifc.h"
+#include "server/foundation/lst.h"
+#include "server/foundation/mem.h"
+
+namespace {
+
+// ---- A recording server call ----
+
+struct Answer {
+    int status = 1;    // the call's result: 1 replied, else a transport status
+    std::string reply; // with status 1
+};
+std::deque<Answer> answers;
+std::vector<std::string> sent;
+
+int recordedCall(const std::string &, char *buffer, int32_t &length, int32_t size, bool) {
+    sent.emplace_back(buffer, static_cast<size_t>(length));
+    if (answers.empty()) return -7;
+    Answer a = answers.front();
+    answers.pop_front();
+    if (a.status != 1) return a.status;
+    length = std::min<int32_t>(static_cast<int32_t>(a.reply.size()), size);
+    std::memcpy(buffer, a.reply.data(), static_cast<size_t>(length));
+    return 1;
+}
+
+std::string Pad(const std::string &text, size_t width) {
+    std::string t = text.substr(0, width);
+    t.resize(width, ' ');
+    return t;
+}
+std::string Digits(long value, size_t width) {
+    std::string t = std::to_string(value);
+    return std::string(width > t.size() ? width - t.size() : 0, '0') + t;
+}
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+std::string Entry(const std::string &text) {
+    return Digits(static_cast<long>(text.size()) + 4, 4) + text;
+}
+
+// A reply written by the serving side's codec of the message.
+template <class M>
+std::string Written(M &m, int (*put)(int32_t &, char *&, M *)) {
+    std::vector<char> buffer(200000);
+    int32_t length = 0;
+    char *cursor = buffer.data();
+    IfcWindow w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
+    put(length, cursor, &m);
+    IFC_CloseWindow(w);
+    return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+void serverHeader(MessageHeader &h, const char *code, int error = 0) {
+    std::snprintf(h.service, sizeof h.service, "%s", code);
+    h.error_code = error;
+}
+
+RequestPrintParams Print(int32_t number, const std::string &first) {
+    RequestPrintParams p;
+    p.number = number;
+    p.devices[0] = first;
+    p.devices[9] = "LAST";
+    return p;
+}
+std::string PrinterWire(const std::string &first) {
+    return Pad(first, 10) + Blanks(80) + Pad("LAST", 10);
+}
+
+class SerialsRecords : public testing::Test {
+protected:
+    void SetUp() override {
+        LoginState login;
+        login.userName = "ACQ";
+        login.password = "DEMO-ACQ";
+        SetLoginState(login);
+        answers.clear();
+        sent.clear();
+        SetRequestServerCall(recordedCall);
+    }
+    void TearDown() override {
+        SetRequestServerCall(nullptr);
+        SetLoginState(LoginState());
+        RequestRegistry::DeleteAll();
+    }
+};
+
+TEST_F(SerialsRecords, SizesOfTheClientLayouts) {
+    struct Case {
+        const char *code;
+        int32_t size, want;
+    } cases[] = {
+        {"C0309", RequestC0309Record().Size(), 53738}, {"C0335", RequestC0335Record().Size(), 2502},
+        {"C0339", RequestC0339Record().Size(), 2679},  {"C0345", RequestC0345Record().Size(), 2510},
+        {"C0306", RequestC0306Record().Size(), 82497}, {"C0308", RequestC0308Record().Size(), 53320},
+        {"C0302", RequestC0302Record().Size(), 52332}, {"C0307", RequestC0307Record().Size(), 55044},
+        {"C0318", RequestC0318Record().Size(), 2496},  {"C0327", RequestC0327Record().Size(), 2267},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.size, c.want) << c.code;
+}
+
+// Every operation's request as sent (the call fails with -7, nothing is taken): the whole
+// record goes out, the header carries the code and the mode word, and the fields stand at
+// their offsets.
+TEST_F(SerialsRecords, RequestBytesOfEveryOperation) {
+    RequestResult out;
+    const RequestPrintParams print = Print(3, "SLIPS");
+    const std::string longBarcode(31, 'B');
+    struct Case {
+        const char *what;
+        std::function<void()> send;
+        const char *code, *action;
+        size_t length;
+        std::vector<std::pair<size_t, std::string>> at;
+    } cases[] = {
+        {"C0309 GET", [&] { RequestC0309::Instance()->Get(out, "L-SER", 4711, 15, print); },
+         "C0309", "GET", 53738,
+         {{2255, "03"}, {2257, Blanks(100)}, {2357, PrinterWire("SLIPS")}, {2457, "000004711"},
+          {2466, "000015"}, {2472, " "}, {2473, Blanks(30)}, {2503, Blanks(8)},
+          {3714, "000000000"}, {3733, "0000"}, {3737, Blanks(50000)}, {53737, " "}}},
+        {"C0309 PUT with the log", [&] {
+             RequestC0309::Instance()->Put(out, "L-SER", 4711, 15, print, true);
+         }, "C0309", "PUT", 53738, {{2457, "000004711"}, {3737, Blanks(50000)}, {53737, "Y"}}},
+        {"C0309 AUTO without", [&] {
+             RequestC0309::Instance()->Auto(out, "L-SER", 4711, 15, print);
+         }, "C0309", "AUTO", 53738, {{2255, "03"}, {53737, "N"}}},
+        // A number wider than its field keeps its first digits.
+        {"C0309 LABELS, printout 123", [&] {
+             RequestC0309::Instance()->Labels(out, "L-SER", 4711, 15, Print(123, "P"));
+         }, "C0309", "LABELS", 53738, {{2255, "12"}, {2357, PrinterWire("P")}}},
+        {"C0309 CHECK-FLAG", [&] { RequestC0309::Instance()->CheckFlag(out, "L-SER"); }, "C0309",
+         "CHECK-FLAG", 53738, {}},
+        {"C0309 UNARRIVE", [&] {
+             RequestC0309::Instance()->Unarrive(out, "L-SER", 4711, 16, false);
+         }, "C0309", "UNARRIVE", 53738, {{2255, "00"}, {2466, "000016"}, {53737, "N"}}},
+        {"C0335", [&] { RequestC0335::Instance()->Send(out, "L-SER", "ISSN", "0028-0836"); },
+         "C0335", "", 2502,
+         {{2255, Pad("0028-0836", 200)}, {2455, Pad("ISSN", 20)}, {2475, "000000000"},
+          {2490, " "}}},
+        {"C0339 -1", [&] { RequestC0339::Instance()->Send(out, "L-SER", 25, -1); }, "C0339",
+         "DOC", 2679, {{2255, "000000025"}, {2264, "000000"}}},
+        {"C0339 0", [&] { RequestC0339::Instance()->Send(out, "L-SER", 25, 0); }, "C0339", "DOC",
+         2679, {{2264, "000000"}}},
+        {"C0339 3", [&] { RequestC0339::Instance()->Send(out, "L-SER", 25, 3); }, "C0339",
+         "ITEM", 2679, {{2264, "000003"}, {2479, Blanks(200)}}},
+        {"C0345", [&] {
+             RequestC0345::Instance()->Get(out, "L-SER", "ZB", std::string(25, 'V'));
+         }, "C0345", "GET", 2510, {{2255, std::string(20, 'V')}, {2275, "ZB   "}}},
+        {"C0306 KEYS", [&] {
+             RequestC0306::Instance()->Keys(out, "L-SER", "SUBLIB", 4711, 5, "");
+         }, "C0306", "KEYS", 82497,
+         {{2457, Pad("SUBLIB", 20)}, {2477, "000004711"}, {2486, "000005"}, {2492, "0000"},
+          {2496, Blanks(50000)}, {52496, " "}, {52497, "000000"}}},
+        {"C0306 KEYS-U", [&] {
+             RequestC0306::Instance()->Keys(out, "L-SER", "", 4711, 5, "U");
+         }, "C0306", "KEYS-U", 82497, {}},
+        {"C0306 KEYS-A", [&] {
+             RequestC0306::Instance()->Keys(out, "L-SER", "", 4711, 5, "A");
+         }, "C0306", "KEYS-A", 82497, {}},
+        {"C0306 X", [&] { RequestC0306::Instance()->Keys(out, "L-SER", "", 4711, 5, "X"); },
+         "C0306", "", 82497, {}},
+        {"C0306 ARRIVE", [&] {
+             RequestC0306::Instance()->Arrive(out, "L-SER", "", 4711, 5, print, true);
+         }, "C0306", "ARRIVE", 82497, {{2255, "03"}, {2357, PrinterWire("SLIPS")}, {52496, "Y"}}},
+        {"C0306 UNARRIVE", [&] {
+             RequestC0306::Instance()->Unarrive(out, "L-SER", "", 4711, 5, false);
+         }, "C0306", "UNARRIVE", 82497, {{2255, "00"}, {52496, "N"}}},
+        {"C0306 LABELS", [&] {
+             RequestC0306::Instance()->Labels(out, "L-SER", "SUBLIB", 4711, 5, print);
+         }, "C0306", "LABELS", 82497, {{2255, "03"}, {52496, " "}}},
+        {"C0308 EXPECTED 41/50", [&] {
+             RequestC0308 &list = *RequestC0308::Instance();
+             list.SetExpected("L-SER", "carried", 4711, 0);
+             list.FetchLines(out, 41, 50);
+         }, "C0308", "EXPECTED", 53320,
+         {{2255, "000004711"}, {2264, "000000"}, {2278, Pad("carried", 1000)},
+          {3278, Blanks(20)}, {3304, "000041"}, {3310, "0050"}, {3314, "000000"}}},
+        {"C0308 items by sort code", [&] {
+             RequestC0308 list; // a private object of the same class
+             list.SetCheckInParams("L-SER", "2", "", 4711, 7);
+             list.FetchPage(out, 1, 20);
+         }, "C0308", "", 53320, {{2264, "000007"}, {3278, Pad("2", 20)}, {3310, "0020"}}},
+        {"C0302", [&] {
+             RequestC0302 &list = *RequestC0302::Instance();
+             list.SetParams("L-SER", "1", "SUBLIB", 4711, 9);
+             list.FetchLines(out, 1, 50);
+         }, "C0302", "", 52332,
+         {{2255, "000004711"}, {2264, "000009"}, {2270, Pad("1", 20)}, {2290, Pad("SUBLIB", 20)},
+          {2316, "000001"}, {2322, "0050"}}},
+        {"C0307 GET", [&] { RequestC0307::Instance()->Get(out, "L-SER", "ALL", 4711, 9); },
+         "C0307", "GET", 55044,
+         {{2255, Pad("ALL", 20)}, {2275, "000004711"}, {2284, "000009"}, {2290, "0000"},
+          {2294, Blanks(50000)}, {54297, Blanks(200)}, {55012, Blanks(1) + "000000000"}}},
+        {"C0307 DELETE", [&] {
+             RequestC0307::Instance()->Delete(out, "L-SER", "ALL", 4711, 9, true);
+         }, "C0307", "DELETE", 55044, {{52294, "Y"}}},
+        {"C0318 barcode of 31", [&] {
+             RequestC0318::Instance()->Send(out, "L-SER", longBarcode, print);
+         }, "C0318", "", 2496,
+         {{2255, "03"}, {2357, PrinterWire("SLIPS")}, {2457, std::string(30, 'B')},
+          {2487, "000000000"}}},
+        {"C0327", [&] { RequestC0327::Instance()->Send(out, "L-SER", "4711"); }, "C0327", "",
+         2267, {{2255, "000000004711"}}},
+        {"C0327 of 12 digits", [&] { RequestC0327::Instance()->Send(out, "L-SER", "987654321012"); },
+         "C0327", "", 2267, {{2255, "987654321012"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sent.clear();
+        c.send();
+        ASSERT_EQ(sent.size(), 1u);
+        const std::string &s = sent[0];
+        ASSERT_EQ(s.size(), c.length);
+        EXPECT_EQ(s.substr(0, 10), Pad(c.code, 10));
+        EXPECT_EQ(s.substr(10, 10), Pad(c.action, 10));
+        EXPECT_EQ(s.substr(20, 5), "L-SER");
+        EXPECT_EQ(s.substr(25, 3), "ENG");
+        EXPECT_EQ(s.substr(28, 20), Pad("ACQ", 10) + Pad("DEMO-ACQ", 10));
+        for (const auto &[offset, text] : c.at)
+            EXPECT_EQ(s.substr(offset, text.size()), text) << "at " << offset;
+        EXPECT_EQ(out.error_code, -7);
+    }
+}
+
+// A reset empties the fixed-field rows too (the codec's clear leaves them), and a blank
+// record packs blanks in its texts and zeros in its numbers; the code reaches the wire with
+// the pack.
+TEST_F(SerialsRecords, ResetRecordsPackBlankAndZero) {
+    RequestC0309Record r;
+    C0309Message &m = r.Msg();
+    std::strcpy(m.barcode, "BC-1");
+    std::strcpy(m.f125, "v.1");
+    m.hol_doc_number = 88;
+    m.doc_number = 4711;
+    r.Reset();
+    r.Pack();
+    const std::string w(r.Wire(), static_cast<size_t>(r.Size()));
+    EXPECT_EQ(w.substr(0, 10), Pad("C0309", 10));
+    EXPECT_EQ(w.substr(10, 28), Blanks(28)) << "action, library, language, user";
+    EXPECT_EQ(w.substr(2255, 2), "00");
+    EXPECT_EQ(w.substr(2457, 15), "000000000000000");
+    EXPECT_EQ(w.substr(2473, 30), Blanks(30));
+    EXPECT_EQ(w.substr(3514, 200), Blanks(200));
+    EXPECT_EQ(w.substr(3714, 9), "000000000");
+
+    RequestC0307Record g;
+    std::strcpy(g.Msg().fa71, "First run");
+    g.Msg().hol_doc_number = 5;
+    g.Reset();
+    g.Pack();
+    const std::string v(g.Wire(), static_cast<size_t>(g.Size()));
+    EXPECT_EQ(v.substr(54810, 101), Blanks(101));
+    EXPECT_EQ(v.substr(55012, 10), " 000000000");
+}
+
+// The serving side's replies read back: the check-in's print file and arrival lines, the
+// vendor's name, the find's set, the issue keys counted to the first zero fields.
+TEST_F(SerialsRecords, RepliesOfTheServingSide) {
+    RequestResult out;
+    const RequestPrintParams print = Print(1, "P");
+    {
+        C0309Message m{};
+        IFC_IniC0309(&m);
+        serverHeader(m.header, "C0309");
+        std::strcpy(m.printfile, "slip.prt");
+        std::strcpy(m.barcode, "CHK-0001");
+        m.no_lines = 2;
+        const std::string lines = Entry("heading") + Entry("v.1 no.1 arrived");
+        MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(lines.size()), 64, lines.data());
+        answers.push_back({1, Written(m, IFC_PutC0309)});
+    }
+    RequestC0309 &checkIn = *RequestC0309::Instance();
+    checkIn.Auto(out, "L-SER", 4711, 1, print, true);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_STREQ(checkIn.PrintFile(), "slip.prt");
+    EXPECT_STREQ(checkIn.Record().Msg().barcode, "CHK-0001");
+    ASSERT_EQ(checkIn.RowCount(), 2);
+    EXPECT_STREQ(checkIn.Row(0), "heading");
+    EXPECT_STREQ(checkIn.Row(1), "v.1 no.1 arrived");
+    // A transport failure keeps every output of the last reply.
+    checkIn.Auto(out, "L-SER", 4711, 2, print, true);
+    EXPECT_EQ(out.error_code, -7);
+    EXPECT_STREQ(checkIn.PrintFile(), "slip.prt");
+    ASSERT_EQ(checkIn.RowCount(), 2);
+    EXPECT_STREQ(checkIn.Row(1), "v.1 no.1 arrived");
+    // 99 gives GET the print file name, a refusal of PUT keeps what was there.
+    {
+        C0309Message m{};
+        IFC_IniC0309(&m);
+        serverHeader(m.header, "C0309", 99);
+        std::strcpy(m.printfile, "other.prt");
+        answers.push_back({1, Written(m, IFC_PutC0309)});
+        m.header.error_code = 20;
+        m.header.error_control_id = 4;
+        answers.push_back({1, Written(m, IFC_PutC0309)});
+    }
+    checkIn.Get(out, "L-SER", 4711, 2, print);
+    EXPECT_EQ(out.error_code, 99);
+    EXPECT_STREQ(checkIn.PrintFile(), "other.prt");
+    checkIn.Put(out, "L-SER", 4711, 2, print);
+    EXPECT_EQ(out.error_code, 20);
+    EXPECT_EQ(out.error_control_id, 4);
+    EXPECT_EQ(checkIn.RowCount(), 2);
+
+    {
+        C0345Message m{};
+        IFC_IniC0345(&m);
+        serverHeader(m.header, "C0345");
+        std::strcpy(m.vendor_code, "V-1");
+        std::strcpy(m.vendor_name, "Periodicals Ltd.");
+        std::strcpy(m.header.message_text, "found");
+        answers.push_back({1, Written(m, IFC_PutC0345)});
+    }
+    RequestC0345::Instance()->Get(out, "L-SER", "ZB", "V-1");
+    EXPECT_STREQ(RequestC0345::Instance()->Record().Msg().vendor_name, "Periodicals Ltd.");
+    EXPECT_STREQ(out.message_text, "found");
+
+    {
+        C0335Message m{};
+        IFC_IniC0335(&m);
+        serverHeader(m.header, "C0335");
+        std::strcpy(m.set_flag, "Y");
+        std::strcpy(m.set_library, "L-SER");
+        m.set_number = 12;
+        answers.push_back({1, Written(m, IFC_PutC0335)});
+    }
+    RequestC0335 &find = *RequestC0335::Instance();
+    find.Send(out, "L-SER", "WRD", "review");
+    EXPECT_EQ(find.SeveralHits(), 1);
+    EXPECT_EQ(find.SetNumber(), 12);
+    EXPECT_STREQ(find.SetLibrary(), "L-SER");
+    // The find clears its outputs first: a failure leaves them empty.
+    find.Send(out, "L-SER", "WRD", "review");
+    EXPECT_EQ(find.SeveralHits(), 0);
+    EXPECT_EQ(find.SetNumber(), 0);
+
+    {
+        C0306Message m{};
+        IFC_IniC0306(&m);
+        serverHeader(m.header, "C0306");
+        for (uint32_t id : {3u, 4u})
+            LST_Put(&m.issue_sequences, static_cast<int32_t>(id));
+        answers.push_back({1, Written(m, IFC_PutC0306)});
+    }
+    RequestC0306 &group = *RequestC0306::Instance();
+    group.Keys(out, "L-SER", "", 4711, 3, "");
+    EXPECT_EQ(group.KeyCount(), 2);
+    EXPECT_EQ(group.Key(0), 3);
+    EXPECT_EQ(group.Key(1), 4);
+    EXPECT_EQ(group.Key(2), 0);
+}
+
+// The paged lists take a page of 0, 91 and 92 (heading, lines, current line, total) and
+// nothing of another answer.
+TEST_F(SerialsRecords, ListPagesOfTheAcceptedAnswers) {
+    struct Case {
+        int error;
+        bool taken;
+    } cases[] = {{0, true}, {91, true}, {92, true}, {20, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        C0308Message m{};
+        IFC_IniC0308(&m);
+        serverHeader(m.header, "C0308", c.error);
+        m.line_number = 2;
+        m.no_lines = 2;
+        m.total_no_lines = 60;
+        const std::string lines = Entry("Heading") + Entry("no.1") + Entry("no.2");
+        MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(lines.size()), 64, lines.data());
+        answers.push_back({1, Written(m, IFC_PutC0308)});
+        RequestC0308 list;
+        list.SetItems("L-SER", "", "", 4711, 0);
+        RequestResult out;
+        list.FetchLines(out, 1, 50);
+        EXPECT_EQ(out.error_code, c.error);
+        if (c.taken) {
+            ASSERT_NE(list.first_line, nullptr);
+            EXPECT_STREQ(list.first_line, "Heading");
+            ASSERT_EQ(list.line_count, 2);
+            EXPECT_STREQ(list.lines[0], "no.1");
+            EXPECT_STREQ(list.lines[1], "no.2");
+            EXPECT_EQ(list.lines[2], nullptr);
+            EXPECT_EQ(list.CurrentLine(), 2);
+            EXPECT_EQ(list.TotalLines(), 60);
+        } else {
+            EXPECT_EQ(list.first_line, nullptr);
+            EXPECT_EQ(list.TotalLines(), 0);
+            EXPECT_EQ(list.line_count, 0) << "a failed page has no lines";
+        }
+    }
+    // A reply of 0 lines still gives the heading.
+    C0302Message m{};
+    IFC_IniC0302(&m);
+    serverHeader(m.header, "C0302");
+    const std::string heading = Entry("Groups");
+    MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(heading.size()), 64, heading.data());
+    answers.push_back({1, Written(m, IFC_PutC0302)});
+    RequestC0302 groups;
+    groups.SetGroups("L-SER", "", "ALL", 4711, 0);
+    RequestResult out;
+    groups.FetchLines(out, 1, 50);
+    ASSERT_NE(groups.first_line, nullptr);
+    EXPECT_STREQ(groups.first_line, "Groups");
+    EXPECT_EQ(groups.line_count, 0);
+}
+
+// Splitting writes nothing outside the area: lengths 4 and 10, an area filled to its end, and
+// the lengths that end the rows (0, 3, not digits, past the area), and a count past the room.
+TEST_F(SerialsRecords, RowSplittingStaysInsideTheArea) {
+    // Ten entries of 5000 characters fill the area to its end; nine and one of 4995 leave five
+    // characters, where an entry of 10 would run past it.
+    std::string nine, full;
+    std::vector<std::string> nineRows;
+    for (int i = 0; i < 9; ++i) {
+        nineRows.push_back(std::string(4996, static_cast<char>('a' + i)));
+        nine += Entry(nineRows.back());
+    }
+    full = nine + Entry(std::string(4996, 'z'));
+    std::vector<std::string> fullRows = nineRows;
+    fullRows.push_back(std::string(4996, 'z'));
+    std::vector<std::string> pastRows = nineRows;
+    pastRows.push_back(std::string(4991, 'y'));
+    const std::string past = nine + Entry(std::string(4991, 'y')) + "0010a";
+    std::string many;
+    for (int i = 0; i < 600; ++i)
+        many += Entry("r" + std::to_string(i));
+    struct Case {
+        const char *what;
+        std::string area;
+        int32_t count;
+        std::vector<std::string> rows; // the first rows expected
+        int32_t kept;
+    } cases[] = {
+        {"length 4 and 10", Entry("") + Entry("sixsix"), 2, {"", "sixsix"}, 2},
+        {"count below the entries", Entry("a") + Entry("b"), 1, {"a"}, 1},
+        {"area filled to its end", full, 10, fullRows, 10},
+        {"length 0", Entry("a") + "0000rest", 5, {"a"}, 1},
+        {"length 3", Entry("a") + "0003rest", 5, {"a"}, 1},
+        {"not digits", Entry("a") + "00x9rest", 5, {"a"}, 1},
+        {"past the area", past, 20, pastRows, 10},
+        {"600 announced", many, 600, {"r0", "r1"}, kSerialRows},
+        {"the last entry's blanks dropped", Entry("a") + "0010ab", 5, {"a", "ab"}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The area exactly as long as its text plus the end, as a read leaves it.
+        DataBuffer area{};
+        ASSERT_EQ(MEM_DataMoveX(&area, static_cast<uint32_t>(c.area.size()), 1, c.area.data()), 0);
+        SerialRows rows;
+        EXPECT_EQ(rows.Take(area, c.count), c.kept);
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            const char *row = rows.Row(static_cast<int32_t>(i));
+            ASSERT_NE(row, nullptr) << i;
+            EXPECT_TRUE(c.rows[i] == row) << "row " << i << " of " << std::strlen(row);
+        }
+        EXPECT_EQ(rows.Row(c.kept), nullptr);
+        // In place on a storage just as long: nothing written past it, the same count.
+        DataBuffer tight{};
+        tight.data = static_cast<char *>(std::malloc(c.area.size()));
+        std::memcpy(tight.data, c.area.data(), c.area.size());
+        tight.size = tight.length = static_cast<uint32_t>(c.area.size());
+        char *in[kSerialRows] = {};
+        EXPECT_LE(SplitSerialRows(tight, c.count, in, kSerialRows), c.kept);
+        std::free(tight.data);
+        MEM_DataFree(&area);
+    }
+}
+
+// C0327: an id that is not 1 to 12 digits is refused before anything is sent; the record is
+// never reset, so the previous reply's error fields go out again.
+TEST_F(SerialsRecords, RoutingUserIdAndTheUnresetRecord) {
+    RequestResult out;
+    RequestC0327 &remove = *RequestC0327::Instance();
+    for (const char *id : {"", "12a", "1234567890123", "-5", " 12"}) {
+        SCOPED_TRACE(id);
+        remove.Send(out, "L-SER", id);
+        EXPECT_EQ(out.error_code, kRoutUserIdNotNumber);
+        EXPECT_STREQ(out.error_text, "RoutUserIdNotNumber");
+    }
+    EXPECT_TRUE(sent.empty());
+    {
+        C0327Message m{};
+        IFC_IniC0327(&m);
+        serverHeader(m.header, "C0327", 10);
+        m.header.error_control_id = 100;
+        std::strcpy(m.header.error_text, "Still on a routing list");
+        answers.push_back({1, Written(m, IFC_PutC0327)});
+    }
+    remove.Send(out, "L-SER", "7");
+    EXPECT_EQ(out.error_control_id, 100);
+    remove.Send(out, "L-SER", "8");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].substr(48, 6), "100100");
+    EXPECT_EQ(sent[1].substr(55, 23), "Still on a routing list");
+    EXPECT_EQ(sent[1].substr(2255, 12), "000000000008");
+}
+
+// C0307's change flags are the one-character rows that Server reads after each value.
+TEST_F(SerialsRecords, ChangeFlagsFollowTheirValues) {
+    RequestC0307 &issue = *RequestC0307::Instance();
+    RequestResult out;
+    struct Case {
+        const char *ref;
+        size_t flagAt; // wire offset of the flag
+    } cases[] = {{"125", 54497}, {"A82", 54518}, {"A71", 54911}, {"A97", 55039}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ref);
+        issue.Record().Reset();
+        char *flag = issue.ChangeFlag(c.ref);
+        ASSERT_NE(flag, nullptr);
+        std::strcpy(flag, "Y");
+        sent.clear();
+        issue.Replace(out, "L-SER", "ALL", 4711, 9);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].substr(c.flagAt, 1), "Y");
+        EXPECT_EQ(std::count(sent[0].begin() + 54297, sent[0].end(), 'Y'), 1);
+    }
+    EXPECT_EQ(issue.ChangeFlag("XYZ"), nullptr);
+}
+
+} // namespace

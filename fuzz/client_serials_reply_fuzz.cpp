@@ -1,0 +1,107 @@
+// Replies of arbitrary bytes to the serials request classes: the first byte picks the class and
+// operation, the rest is the reply record. Each class unpacks it over its whole wire buffer and
+// takes its rows, page or item sequences; the kept rows stay within their room and the list
+// area's width, a page within its heading and 50 lines, the keys within their 5000 fields.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "client/requests/serials/checkin_requests.h"
+#include "client/requests/serials/issue_requests.h"
+#include "client/requests/serials/routing_requests.h"
+
+namespace {
+
+const uint8_t *replyData = nullptr;
+size_t replySize = 0;
+
+int replay(const std::string &, char *buffer, int32_t &length, int32_t size, bool) {
+    length = static_cast<int32_t>(replySize < static_cast<size_t>(size) ? replySize : size);
+    std::memcpy(buffer, replyData, static_cast<size_t>(length));
+    return 1;
+}
+
+template <class Request>
+void checkRows(const Request &request) {
+    if (request.RowCount() < 0 || request.RowCount() > kSerialRows) __builtin_trap();
+    for (int32_t i = 0; i < request.RowCount(); ++i)
+        if (request.Row(i) == nullptr || std::strlen(request.Row(i)) > kListArea) __builtin_trap();
+}
+
+void checkPage(const SerialPagedList &list) {
+    if (list.line_count < 0 || list.line_count > RequestWithParams::kLines) __builtin_trap();
+    if (list.line_count > 0 && list.first_line == nullptr) __builtin_trap();
+    for (int32_t i = 0; i < RequestWithParams::kLines; ++i) {
+        if ((i < list.line_count) != (list.lines[i] != nullptr)) __builtin_trap();
+        if (list.lines[i] != nullptr && std::strlen(list.lines[i]) > kListArea) __builtin_trap();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1) return 0;
+    SetRequestServerCall(replay);
+    replyData = data + 1;
+    replySize = size - 1;
+    RequestResult out;
+    const RequestPrintParams print;
+    switch (data[0] % 10) {
+    case 0:
+        RequestC0309::Instance()->Put(out, "L-BIB", 1, 1, print, true);
+        checkRows(*RequestC0309::Instance());
+        break;
+    case 1:
+        RequestC0309::Instance()->Auto(out, "L-BIB", 1, 1, print, true);
+        checkRows(*RequestC0309::Instance());
+        if (std::strlen(RequestC0309::Instance()->PrintFile()) > 100) __builtin_trap();
+        break;
+    case 2: {
+        RequestC0306 &group = *RequestC0306::Instance();
+        group.Keys(out, "L-BIB", "", 1, 1, "");
+        int32_t count = 0;
+        for (int32_t i = 0; i < kIssueKeys; ++i)
+            if (group.Key(i) != 0) ++count;
+        if (count != group.KeyCount()) __builtin_trap();
+        break;
+    }
+    case 3:
+        RequestC0306::Instance()->Unarrive(out, "L-BIB", "", 1, 1, true);
+        checkRows(*RequestC0306::Instance());
+        break;
+    case 4: {
+        RequestC0308 list;
+        list.SetItems("L-BIB", "", "", 1, 0);
+        list.FetchLines(out, 1, 50);
+        checkPage(list);
+        break;
+    }
+    case 5: {
+        RequestC0302 list;
+        list.SetGroups("L-BIB", "", "SUBLIB", 1, 0);
+        list.FetchLines(out, 1, 50);
+        checkPage(list);
+        break;
+    }
+    case 6:
+        RequestC0307::Instance()->Delete(out, "L-BIB", "", 1, 1, true);
+        checkRows(*RequestC0307::Instance());
+        break;
+    case 7:
+        RequestC0335::Instance()->Send(out, "L-BIB", "WTI", "x");
+        if (std::strlen(RequestC0335::Instance()->SetLibrary()) > 5) __builtin_trap();
+        break;
+    case 8:
+        RequestC0318::Instance()->Send(out, "L-BIB", "B", print);
+        if (std::strlen(RequestC0318::Instance()->PrintFile()) > 100) __builtin_trap();
+        break;
+    default:
+        RequestC0345::Instance()->Get(out, "L-BIB", "ZB", "V");
+        if (std::strlen(RequestC0345::Instance()->Record().Msg().vendor_name) > 200)
+            __builtin_trap();
+        break;
+    }
+    if (std::strlen(out.error_text) > 200 || std::strlen(out.message_text) > 2000) __builtin_trap();
+    return 0;
+}
