@@ -295,16 +295,17 @@ TEST_F(SearchRequests, OverviewTreeChildrenAndNodeText) {
 }
 
 TEST_F(SearchRequests, BriefListsItemsLocateAndPrint) {
+    // All words reach the words of titles, names and subjects: eight demo titles hold "music".
     SearchSetInfo music = Found("WRD", "music");
-    ASSERT_EQ(music.no_results, 4);
+    ASSERT_EQ(music.no_results, 8);
     RequestC1005 &brief = *RequestC1005::Instance();
     RequestResult out;
     brief.SelectSet("L-BIB", "L-BIB", music.set_number, 0);
     brief.ClearParams(out, 0, 10);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     ASSERT_NE(brief.first_line, nullptr);
-    EXPECT_EQ(brief.line_count, 4);
-    EXPECT_EQ(brief.TotalLines(), 4);
+    EXPECT_EQ(brief.line_count, 8);
+    EXPECT_EQ(brief.TotalLines(), 8);
     std::vector<std::string> listed;
     for (int32_t i = 0; i < brief.line_count; ++i)
         listed.push_back(brief.lines[i]);
@@ -313,11 +314,11 @@ TEST_F(SearchRequests, BriefListsItemsLocateAndPrint) {
     RequestC1010 &sets = *RequestC1010::Instance();
     sets.GetSet(out, "L-BIB", music.set_number, 0);
     std::vector<int32_t> numbers = sets.DocNumbers();
-    ASSERT_EQ(numbers.size(), 4u);
-    brief.SelectRecords("L-BIB", "L-BIB", 4, numbers.data(), 0);
+    ASSERT_EQ(numbers.size(), 8u);
+    brief.SelectRecords("L-BIB", "L-BIB", 8, numbers.data(), 0);
     brief.ClearParams(out, 0, 10);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
-    ASSERT_EQ(brief.line_count, 4);
+    ASSERT_EQ(brief.line_count, 8);
     for (int32_t i = 0; i < brief.line_count; ++i)
         EXPECT_EQ(std::string(brief.lines[i]), listed[static_cast<size_t>(i)]) << i;
 
@@ -335,17 +336,25 @@ TEST_F(SearchRequests, BriefListsItemsLocateAndPrint) {
     EXPECT_NE(std::string(items.lines[1]).find("30001000000002"), std::string::npos);
     EXPECT_EQ(items.bib_line_count, 0);
 
-    // The locate query of a record by its author, in the record's own base, finds it.
+    // The locate query of a record by its author, in the record's own base, finds it (the
+    // set's first record that has an author).
     RequestC1016 &locate = *RequestC1016::Instance();
-    locate.Send(out, "L-BIB", "SAME-AUTHOR", numbers.front());
-    ASSERT_EQ(out.error_code, 0) << out.error_text;
-    ASSERT_FALSE(locate.Query().empty());
+    int32_t authored = 0;
+    for (int32_t number : numbers) {
+        locate.Send(out, "L-BIB", "SAME-AUTHOR", number);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        if (!locate.Query().empty()) {
+            authored = number;
+            break;
+        }
+    }
+    ASSERT_NE(authored, 0);
     RequestC1011 &find = *RequestC1011::Instance();
     find.FindCcl(out, "L-BIB", "L-BIB", locate.Query(), locate.QueryAlpha(), false);
     ASSERT_EQ(out.error_code, 0) << out.error_text << " " << locate.Query();
     ASSERT_GE(find.SetInfo().no_results, 1);
     sets.GetSet(out, "L-BIB", find.SetInfo().set_number, 0);
-    EXPECT_NE(std::find(sets.DocNumbers().begin(), sets.DocNumbers().end(), numbers.front()),
+    EXPECT_NE(std::find(sets.DocNumbers().begin(), sets.DocNumbers().end(), authored),
               sets.DocNumbers().end());
 
     // The printout of the set: Server's file name.
