@@ -153,8 +153,9 @@ const BatchCommandEntry table[] = {
     {"USER_ADD", 'Y', 'Y', {0, 0}, BAT_UserAdd},
     {"USER_COPY", 'Y', 'Y', {0, 0}, BAT_UserCopy},
     {"USER_DEL", 'Y', 'Y', {0, 0}, BAT_UserDel},
-    {"USER_INFO", 'Y', 'Y', {0, 0}, BAT_UserInfo},
-    {"USER_LIST", 'Y', 'Y', {0, 0}, BAT_UserList},
+    // The information commands change nothing: no job entry (web pages send them on every view).
+    {"USER_INFO", 'N', 'N', {0, 0}, BAT_UserInfo},
+    {"USER_LIST", 'N', 'N', {0, 0}, BAT_UserList},
     {"USER_UPD", 'Y', 'Y', {0, 0}, BAT_UserUpd},
     {"VEND_LIST", 'Y', 'Y', {0, 0}, BAT_VendList},
     {"VIEWLOG", 'N', 'N', {0, 0}, BAT_LogInfo},
