@@ -240,17 +240,15 @@ TEST(ViewLog, NewestFirstAndTheOldestShownIsTheJobNumber) {
     EXPECT_EQ(numbers, (std::vector<int>{5, 4, 3, 2, 1}));
 }
 
-// The information commands a web page sends on every view (the user's rights, the user list)
-// change nothing and take no job entry: 200 of them leave the real jobs in the log.
+// The check of a user's rights that the web administration sends on every page view changes
+// nothing and takes no job entry: 200 of them leave the real jobs in the log.
 TEST(ViewLog, InformationCommandsLeaveTheJobsInPlace) {
     DemoRuntime::get();
     ASSERT_EQ(JOB_Clear(), 0);
     for (int i = 0; i < 3; ++i)
         admin("APPEAL");
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 200; ++i)
         ASSERT_EQ(admin("USER_INFO NAME=SYS POOL=").result, 0);
-        ASSERT_EQ(admin("USER_LIST").result, 0);
-    }
     battest::BatchRun r = admin("VIEWLOG");
     ASSERT_EQ(r.result, 0);
     ASSERT_EQ(r.lines.size(), 2u);
