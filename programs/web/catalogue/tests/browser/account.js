@@ -41,7 +41,7 @@ async function signIn(page, card, pin) {
     check(after !== before && after.length === 20, 'login: a new session id');
     let body = await text(a);
     check(body.includes('Smith'), 'overview: the name');
-    check(/Balance\s+-?\d+,\d\d/.test(body), 'overview: the balance');
+    check(/Balance\s+-?\d+\.\d\d/.test(body), 'overview: the balance');
     await shot(a, 'overview');
 
     // The basket: a record stored twice, displayed, one item deleted, cleared.
