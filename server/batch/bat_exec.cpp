@@ -154,7 +154,10 @@ const BatchCommandEntry table[] = {
     {"USER_ADD", 'Y', 'Y', {0, 0}, BAT_UserAdd},
     {"USER_COPY", 'Y', 'Y', {0, 0}, BAT_UserCopy},
     {"USER_DEL", 'Y', 'Y', {0, 0}, BAT_UserDel},
-    {"USER_INFO", 'Y', 'Y', {0, 0}, BAT_UserInfo},
+    // USER_INFO changes nothing and answers in its window lines: no job entry (the web
+    // administration sends it on every page view). USER_LIST writes its list to the job's
+    // protocol.
+    {"USER_INFO", 'N', 'N', {0, 0}, BAT_UserInfo},
     {"USER_LIST", 'Y', 'Y', {0, 0}, BAT_UserList},
     {"USER_UPD", 'Y', 'Y', {0, 0}, BAT_UserUpd},
     {"VEND_LIST", 'Y', 'Y', {0, 0}, BAT_VendList},

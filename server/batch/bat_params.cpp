@@ -535,7 +535,7 @@ const std::vector<CommandParams> &table() {
         {"VIEWLOG", {W("JOBNO", "the last job", "job number"), O("PAGE", "page of the job log")}},
         {"XFIND",
          {W("POOL", "the current pool", "library pool"), O("FILE", "file code"),
-          R("QUERY", "search query")}},
+          R("QUERY", "search query"), O("COUNT", "records answered with the set (at most 20)")}},
         {"XGETREC", join(recordOf(), {D("TYPE", "XML", "XML, HTML or a style sheet")})},
         {"XPUTREC",
          {O("IDN", "record number"), D("MODE", "I", "mode of the record services"),

@@ -1,4 +1,5 @@
-// The record services of the XML interface: XFIND finds records into a stored set, XGETREC
+// The record services of the XML interface: XFIND finds records into a stored set (and answers
+// its first COUNT records, at most 20, in the XML record form), XGETREC
 // answers one record in the XML record form, XNEWREC an empty template from the display form
 // "BRIEFCAT", XPUTREC stores a record sent as a "collection" document and answers it with its
 // check messages, XDELREC deletes a record the checks let go. The documents go in and out
@@ -7,6 +8,7 @@
 //
 // A copy of each incoming document is written only when [Files] XInput names a file inside
 // [Directories] Temp, readable by the server's user alone.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,7 @@ constexpr int RIGHT_READ = 7;
 constexpr int RIGHT_STORE = 3;
 constexpr int E_NO_PARSER = -13, E_PARSE = -15, E_ROOT = -3;
 constexpr int E_TRANSFORM = -460;
+constexpr int E_NO_MEMORY = -551; // the reply cannot be extended
 constexpr int MSG_DELETED = 182; // Util: "Record %s deleted"
 constexpr size_t MESSAGE_TEXT_MAX = 300;
 constexpr uint32_t MESSAGE_BUFFER = 500;
@@ -185,6 +188,36 @@ void keepInput(const DataBuffer &document) {
 
 } // namespace
 
+namespace {
+
+// Most records a find answers with its set: the first page of an outside system's list.
+constexpr long kFindRecordsMax = 20;
+
+// The first records of the set found, each in the XML record form, one after another in the
+// reply: the caller lists hits without a second request (a set lives only as long as the
+// connection that made it).
+int answerRecords(const ResultSet &set, long wanted, BatchReply *reply) {
+    const std::string base = baseOf();
+    std::snprintf(reply->filename, sizeof reply->filename, "%s", base.c_str());
+    resetReply(reply);
+    uint32_t n = static_cast<uint32_t>(std::min<long>(std::min(wanted, kFindRecordsMax), set.ids.count));
+    for (uint32_t i = 0; i < n; ++i) {
+        OwnedRecord rec;
+        int rc = REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file, static_cast<uint32_t>(set.ids.ids[i]),
+                          &rec.rec, REC_MaxRecLen(), REC_EXTERNAL);
+        if (rc == 1) continue; // deleted since the find
+        if (rc == 0) rc = REC_ExpandLink(COMM.current_pool, COMM.current_file, &rec.rec);
+        // Each record is written into a buffer of its own (the conversion empties it first).
+        BatchBuffer one(REC_MaxRecLen());
+        if (rc == 0) rc = XMARC_CnvFromRec(&rec.rec, &one.b, base.c_str(), nullptr);
+        if (rc != 0) return rc;
+        if (one.b.length > 0 && MEM_DataMove(&reply->reply, one.b.length, one.b.data) != 0) return E_NO_MEMORY;
+    }
+    return 0;
+}
+
+} // namespace
+
 int BAT_XFind(BatchParmList *command, BatchReply *reply) {
     std::string pool = upperParm(command, "POOL", 1, nullptr), file = upperParm(command, "FILE", 3, nullptr);
     if (!pool.empty()) COMM.current_pool = GEN_ADPool(COMM.appl_dict.pools, pool.c_str());
@@ -207,6 +240,9 @@ int BAT_XFind(BatchParmList *command, BatchReply *reply) {
         SET_Count(&found.set, &count);
         reply->setno = found.set.number;
         reply->number_lines = reply->total_number_lines = static_cast<int32_t>(count);
+        const char *wanted = BAT_Param(command, "COUNT");
+        long records = wanted != nullptr ? std::strtol(wanted, nullptr, 10) : 0;
+        if (records > 0) rc = answerRecords(found.set, records, reply);
     }
     return rc;
 }

@@ -511,7 +511,18 @@ int detailLink(int text, const char *supplement, int fields) {
 }
 
 int loanLink(const char *supplement) { return detailLink(262, supplement, 2); }
-int holdLink(const char *supplement) { return detailLink(263, supplement, 3); }
+// The hold line's status (the third column of Server's hold lines).
+constexpr int HOLD_STATUS_SLOT = 1020;
+
+// Server keeps a hold whose copy waits on the shelf for the patron (status B or S) from a
+// deletion on the web: such a hold gets no delete link.
+int holdLink(const char *supplement) {
+    std::string status = SCR_Slot(HOLD_STATUS_SLOT);
+    while (!status.empty() && (status.back() == ' ' || status.back() == '\n')) status.pop_back();
+    while (!status.empty() && status.front() == ' ') status.erase(0, 1);
+    if (status == "B" || status == "S") return 0;
+    return detailLink(263, supplement, 3);
+}
 
 // The page of one entry: the open template with the title's number, the patron and the row
 // number, each reply line through the page's template (the columns in slots 1000, 1010 ...),

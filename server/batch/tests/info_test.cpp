@@ -240,6 +240,27 @@ TEST(ViewLog, NewestFirstAndTheOldestShownIsTheJobNumber) {
     EXPECT_EQ(numbers, (std::vector<int>{5, 4, 3, 2, 1}));
 }
 
+// The check of a user's rights that the web administration sends on every page view changes
+// nothing and takes no job entry: 200 of them leave the real jobs in the log.
+TEST(ViewLog, InformationCommandsLeaveTheJobsInPlace) {
+    DemoRuntime::get();
+    ASSERT_EQ(JOB_Clear(), 0);
+    for (int i = 0; i < 3; ++i)
+        admin("APPEAL");
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(admin("USER_INFO NAME=SYS POOL=").result, 0);
+    battest::BatchRun r = admin("VIEWLOG");
+    ASSERT_EQ(r.result, 0);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0], "JOBNO=1");
+    std::string log = r.lines[1];
+    EXPECT_EQ(log.find("USER_"), std::string::npos) << log;
+    size_t appeals = 0;
+    for (size_t at = log.find("APPEAL"); at != std::string::npos; at = log.find("APPEAL", at + 1)) ++appeals;
+    EXPECT_EQ(appeals, 3u) << log;
+    JOB_Clear();
+}
+
 TEST(ViewLog, PagesStepAcrossTheWrapOfTheJobNumbers) {
     DemoRuntime::get();
     ASSERT_EQ(PAR_PutParm(COMM.config_set, "Limits", "MaxJobNo", "10"), 0);

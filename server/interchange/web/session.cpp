@@ -315,9 +315,19 @@ int admit(SessionStore &store) {
 
 // The session cookie of the page: out of reach of the page's scripts, not sent along from other
 // sites' pages, and under HTTPS only over HTTPS.
+// Its path is the program's own address (SCRIPT_NAME), so that the web programs of one host
+// each keep their own session cookie; "/" when the address is missing or not a plain path.
+std::string cookiePath() {
+    std::string path = env("SCRIPT_NAME");
+    bool plain = !path.empty() && path[0] == '/';
+    for (char c : path)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && std::strchr("/._~-", c) == nullptr) plain = false;
+    return plain ? path : "/";
+}
+
 void setCookie() {
     std::string cookie = std::string("Set-Cookie: ") + LOG_SESSION_COOKIE + "=" + webSession.id +
-                         "; Path=/; HttpOnly; SameSite=Lax";
+                         "; Path=" + cookiePath() + "; HttpOnly; SameSite=Lax";
     if (STR_CmpNoCase(env("HTTPS"), "on") == 0) cookie += "; Secure";
     WWW_AddHeader(cookie.c_str());
 }

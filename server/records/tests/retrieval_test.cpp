@@ -143,9 +143,22 @@ TEST_F(Retrieval, QueriesAgreeWithAScanOfTheRecords) {
         return [w](const Bib &b) { return has(Library::indexed(b), w); };
     };
     auto name = [](const Bib &b, const std::string &n) { return b.author == n || b.coauthor == n; };
+    // All words: the title words, the names and subjects whole, and each word of them (the
+    // name and subject word indexes of the family).
+    auto wordOf = [](const std::string &text, const std::string &w) {
+        size_t at = 0;
+        while (at <= text.size()) {
+            size_t end = text.find(' ', at);
+            if (end == std::string::npos) end = text.size();
+            if (text.compare(at, end - at, w) == 0 && end > at) return true;
+            at = end + 1;
+        }
+        return false;
+    };
     auto wrd = [&](const std::string &w) {
         return [=](const Bib &b) {
-            return has(Library::indexed(b), w) || name(b, w) || b.subject == w;
+            return has(Library::indexed(b), w) || name(b, w) || b.subject == w || wordOf(b.author, w) ||
+                   wordOf(b.coauthor, w) || wordOf(b.subject, w);
         };
     };
     auto itemsOf = [&](const std::function<bool(const Item &)> &f) {

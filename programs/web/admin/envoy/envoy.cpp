@@ -81,7 +81,8 @@ bool patronBase(const char *base) {
 const EnvoyParameter parameters[] = {
     {"action", "ACTION"}, {"set_number", "SET"}, {"number_entry", "NUMBER"}, {"idn", "IDN"},
     {"what", "WHAT"},     {"type", "TYPE"},      {"doc_num", "IDN"},         {"idn", "IDN"},
-    {"mode", "MODE"},     {"query", "QUERY"},    {"link", "LINK"},           {nullptr, nullptr},
+    {"mode", "MODE"},     {"query", "QUERY"},    {"link", "LINK"},           {"count", "COUNT"},
+    {nullptr, nullptr},
 };
 
 // Process-wide state of the run.
@@ -163,12 +164,20 @@ int ENVOY_Find() {
     const char *query = ENVOY_Param("query");
     if (refused != 0) return refused;
     XML_TaggedOut(&xoutput, "query", query);
+    // A set lives only as long as Server's connection, which ends with the run: the first
+    // records (count, at most 20) come with the find itself.
+    const char *count = ENVOY_Param("count");
+    if (refused != 0) return refused;
+    if (count != nullptr && (count[0] == 0 || std::strspn(count, "0123456789") != std::strlen(count)))
+        return appl(REQUEST, "ENVOY_Find", ENVOY_ERR_PARAM, "count");
     int rc = ENVOY_Call(nullptr);
     if (rc != 0) return rc;
     XML_TaggedOut(&xoutput, "base", reply.header.library);
     XML_TaggedOut(&xoutput, "set_number", text(reply.setno).c_str());
     XML_TaggedOut(&xoutput, "no_entries", text(reply.total_number_lines).c_str());
-    return 0;
+    if (count == nullptr) return 0;
+    XML_TagOpen(&xoutput, "collection");
+    return copyReply(true);
 }
 
 int ENVOY_Get() {

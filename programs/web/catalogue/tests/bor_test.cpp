@@ -439,8 +439,10 @@ TEST_F(Account, TheAccountPatronsEntries) {
         run("/bor-holddetail", "IDN=" + h[0] + "&SEQ=" + h[1] + "&HSEQ=" + h[2] + "&NUM=" + h[3]);
         out = page(&rc);
         ASSERT_GE(rc, 0) << ERR_Form("%O %T");
-        EXPECT_NE(out.find("hold-delete?IDN=" + h[0] + "&amp;SEQ=" + h[1] + "&amp;HSEQ=" + h[2] + "\""),
-                  std::string::npos)
+        // The request waiting on the shelf (status S) has no delete link: Server keeps it.
+        bool shelf = out.find("<td>S") != std::string::npos;
+        EXPECT_EQ(out.find("hold-delete?IDN=" + h[0] + "&amp;SEQ=" + h[1] + "&amp;HSEQ=" + h[2] + "\"") != std::string::npos,
+                  !shelf)
             << out;
     }
 

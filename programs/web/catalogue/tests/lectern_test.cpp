@@ -49,7 +49,7 @@ TEST_F(LecternWeb, StartPageAndSessionCookie) {
     std::string answer = curl({"-i", web->url("/Lectern")});
     EXPECT_NE(answer.find("HTTP/1.1 200"), std::string::npos) << answer;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(answer, m, std::regex("Set-Cookie: KVSESSION=([A-Z]{20}); Path=/; HttpOnly; SameSite=Lax\r?\n")))
+    ASSERT_TRUE(std::regex_search(answer, m, std::regex("Set-Cookie: KVSESSION=([A-Z]{20}); Path=/Lectern; HttpOnly; SameSite=Lax\r?\n")))
         << answer;
     EXPECT_NE(answer.find("/" + m[1].str() + "-"), std::string::npos) << answer;
     EXPECT_NE(answer.find("name=\"V1\""), std::string::npos) << answer;

@@ -257,4 +257,18 @@ TEST_F(Patron, TheAccountReadsInWords) {
     EXPECT_EQ(bye.find("L-BIB"), std::string::npos) << bye;
 }
 
+// A request whose copy waits on the shelf cannot be deleted from the web: its detail offers no
+// delete link, while a request still waiting for a copy on loan does.
+TEST_F(Patron, OnlyDeletableRequestsOfferTheirDeletion) {
+    signIn("20002000000001", "ML-SECRET");
+    int rc = -1;
+    std::string shelf = call("/bor-holddetail", "IDN=73&SEQ=0&HSEQ=2&NUM=1", &rc, false);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << shelf;
+    EXPECT_NE(shelf.find("<td>S"), std::string::npos) << shelf;
+    EXPECT_EQ(shelf.find("Delete this request"), std::string::npos) << shelf;
+    std::string waiting = call("/bor-holddetail", "IDN=73&SEQ=0&HSEQ=1&NUM=2", &rc, false);
+    ASSERT_GE(rc, 0) << ERR_Form("%O %T") << waiting;
+    EXPECT_NE(waiting.find("Delete this request"), std::string::npos) << waiting;
+}
+
 } // namespace

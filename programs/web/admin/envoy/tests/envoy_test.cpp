@@ -122,6 +122,33 @@ protected:
     }
 };
 
+// A find answers its first records itself (count of them, at most 20), since the set it names
+// is gone with the run; the first of them is then had by its record number, by GET and POST.
+TEST_F(Envoy, FindAnswersItsFirstRecords) {
+    std::string found = both("op=find&query=WTI%3Dcomputer&base=L-BIB&count=3",
+                             {"op=find", "query=WTI=computer", "base=L-BIB", "count=3"});
+    EXPECT_TRUE(wellFormed(found)) << found;
+    EXPECT_EQ(element(found, "no_entries"), "9") << found;
+    size_t documents = 0;
+    for (size_t at = found.find("<document "); at != std::string::npos; at = found.find("<document ", at + 1)) ++documents;
+    EXPECT_EQ(documents, 3u) << found;
+    size_t first = found.find("<collection><document base=\"L-BIB\" idn=\"");
+    ASSERT_NE(first, std::string::npos) << found;
+    std::string idn = found.substr(first + 40, 9);
+    std::string record = both("op=getrec&base=L-BIB&idn=" + idn, {"op=getrec", "base=L-BIB", "idn=" + idn});
+    EXPECT_TRUE(wellFormed(record)) << record;
+    EXPECT_NE(record.find("<document base=\"L-BIB\" idn=\"" + idn + "\">"), std::string::npos) << record;
+    // The record answered by the find is the record itself.
+    size_t end = found.find("</document>", first);
+    EXPECT_NE(record.find(found.substr(first + 12, end - first - 12)), std::string::npos) << record;
+    // Without count no records; a count that is no number is refused before Server is asked.
+    EXPECT_EQ(get("op=find&query=WTI%3Dcomputer&base=L-BIB").find("<document"), std::string::npos);
+    web->relay.clear();
+    std::string refused = get("op=find&query=WTI%3Dcomputer&base=L-BIB&count=x");
+    EXPECT_NE(refused.find("<error>"), std::string::npos) << refused;
+    EXPECT_TRUE(decode(false).empty());
+}
+
 TEST_F(Envoy, FindAndGetReportTheirCountsByGetAndPost) {
     std::string found = both("op=find&query=WTI%3Dcomputer&base=L-BIB", {"op=find", "query=WTI=computer", "base=L-BIB"});
     EXPECT_TRUE(wellFormed(found)) << found;

@@ -105,6 +105,20 @@ protected:
     }
 };
 
+// Steward's session cookie lives under its own address: a browser that holds the catalogue's
+// cookie (under /Lectern) keeps it when Steward is opened on the same host.
+TEST_F(Steward, ItsSessionCookieLeavesTheCataloguesAlone) {
+    std::string answer = curl({"-i", web->url("/Steward")});
+    EXPECT_TRUE(std::regex_search(answer, std::regex("Set-Cookie: KVSESSION=[A-Z]{20}; Path=/Steward; HttpOnly; SameSite=Lax\r?\n")))
+        << answer;
+    std::string jar = web->dir() + "/cookies.txt";
+    webharness::writeFile(jar, "127.0.0.1\tFALSE\t/Lectern\tFALSE\t0\tKVSESSION\tLECTERNSESSIONIDABCDE\n");
+    curl({"-b", jar, "-c", jar, web->url("/Steward")});
+    std::string kept = readFile(jar);
+    EXPECT_TRUE(std::regex_search(kept, std::regex("/Lectern\tFALSE\t0\tKVSESSION\tLECTERNSESSIONIDABCDE"))) << kept;
+    EXPECT_TRUE(std::regex_search(kept, std::regex("/Steward\t[A-Z]+\t0\tKVSESSION\t[A-Z]{20}"))) << kept;
+}
+
 TEST_F(Steward, TheFirstPairAndCmdChooseWhatIsShown) {
     std::string logged = login();
     ASSERT_FALSE(logged.empty());

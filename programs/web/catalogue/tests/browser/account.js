@@ -41,7 +41,7 @@ async function signIn(page, card, pin) {
     check(after !== before && after.length === 20, 'login: a new session id');
     let body = await text(a);
     check(body.includes('Smith'), 'overview: the name');
-    check(/Balance\s+-?\d+,\d\d/.test(body), 'overview: the balance');
+    check(/Balance\s+-?\d+\.\d\d/.test(body), 'overview: the balance');
     await shot(a, 'overview');
 
     // The basket: a record stored twice, displayed, one item deleted, cleared.
@@ -120,10 +120,13 @@ async function signIn(page, card, pin) {
     await c.goto(mine() + '/bor-holdlist');
     check((await c.$$('a.row')).length === 2, 'requests: two rows');
     await shot(c, 'requests');
-    // The request waiting on the shelf stays (refused in words); the one for a copy on loan
-    // (hold sequence 1) is deleted: 180, one request left.
+    // The request waiting on the shelf stays (Server would refuse its deletion from the web, so
+    // its detail offers none); the one for a copy on loan (hold sequence 1) is deleted: 180, one
+    // request left.
     await Promise.all([c.waitForNavigation(), c.click('a.row:not([href*="HSEQ=1&"]) >> nth=0')]);
-    await Promise.all([c.waitForNavigation(), c.click('a.hold-delete')]);
+    check((await c.$$('a.hold-delete')).length === 0, 'request on the shelf: no delete link');
+    // Asked for all the same (a link kept from before), Server refuses it in words.
+    await c.goto(c.url().replace('/bor-holddetail', '/hold-delete'));
     const said = await c.innerText('#message');
     check(said.length > 0 && !said.includes('%') && !said.includes('deleted'), 'request on the shelf refused in words: ' + said);
     await c.goto(mine() + '/bor-holdlist');

@@ -65,7 +65,7 @@ async function post(page, url, fields) {
     await a.click('a:text-is("Display options")');
     check((await a.inputValue('input[name="SHORT-NO-LINES"]')) === '10', 'options: default 10');
     await a.fill('input[name="SHORT-NO-LINES"]', '25');
-    await Promise.all([a.waitForNavigation(), a.click('input[type="submit"]')]);
+    await Promise.all([a.waitForNavigation(), a.click('form:not(#search-form) input[type="submit"]')]);
     check((await text(a)).includes('Search the catalogue'), 'options kept: start page');
     await a.click('a:text-is("Display options")');
     check((await a.inputValue('input[name="SHORT-NO-LINES"]')) === '25', 'options: 25 kept for the session');
@@ -153,7 +153,7 @@ async function post(page, url, fields) {
     await a.click('a:text-is("End session")');
     body = await text(a);
     check(body.includes('Goodbye'), 'bye page');
-    check(body.includes('L-BIB'), 'bye page: the library');
+    check(body.includes('Thank you for using the Demo Library catalogue.') && !body.includes('L-BIB'), 'bye page: the catalogue by its name');
     await shot(a, 'bye');
 
     // No page shows a bare error number.

@@ -236,7 +236,9 @@ async function search(page, words) {
     check((await a.innerText('#idn')) === '000000001', 'full-record: the record by number');
     check((await a.locator('#record tr.line').count()) > 0, 'full-record: its lines');
     check((await a.locator('#record a.index').count()) >= 1, 'full-record: its index links');
-    check((await a.locator('#record a.linked').count()) >= 1, 'full-record: its linked-record links');
+    // Its copies' lines are this catalogue's own: text with their state, no link to another library.
+    check((await a.locator('#record a.linked').count()) === 0, 'full-record: no copy as another library\'s');
+    check(/On shelf|On loan, due/.test(await a.innerText('#record')), 'full-record: its copies with their state');
     // The monograph's copies line: its count, the link to its item list.
     const monographCopies = a.locator('#record tr.line', { has: a.locator('a.items') });
     check((await monographCopies.count()) === 1, 'full-record: one copies line');
