@@ -154,7 +154,8 @@ TEST_F(Wire, SessionStartByLibrary) {
 }
 
 TEST_F(Wire, LoginCheck) {
-    std::string fields = "ZB   " + std::string(20, 'F') + std::string(20, 'S') + "N";
+    // A function of the demo's function table that the administrator's rights cover.
+    std::string fields = "ZB   " + WIRE_Pad("GUI-ADMIN", 20) + WIRE_Pad("STATION-ID", 20) + "N";
     WireReply ok = send(as("SYS", "DEMO-ADMIN", "L", "CAT"), "C0111", "", fields);
     EXPECT_EQ(ok.header.error_code, 0);
     EXPECT_EQ(body(ok), fields);
