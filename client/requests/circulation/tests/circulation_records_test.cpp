@@ -12,8 +12,10 @@
 
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/loan_requests.h"
+#include "client/requests/circulation/patron_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
 #include "client/transport/server_connection.h"
+#include "server/codecs/secrets.h"
 #include "server/foundation/mem.h"
 
 namespace {
@@ -677,6 +679,264 @@ TEST_F(CirculationRecords, RenewalOperationsResetOrSendTheRecordAsLeft) {
     EXPECT_EQ(field(2255, 15), Zeros(15));
     renew.Get(out, "L-PAT", 4, 2);
     EXPECT_EQ(field(2255 + 19, 12), Zeros(12)) << "GET resets the record";
+}
+
+// ---- Patron classes ----
+
+TEST_F(CirculationRecords, SizesOfThePatronLayouts) {
+    struct Case {
+        const char *code;
+        int32_t size, want;
+    } cases[] = {
+        {"C0404", RequestC0404Record().Size(), 12435}, {"C0438", RequestC0438Record().Size(), 72380},
+        {"C0439", RequestC0439Record().Size(), 3777},  {"C0463", RequestC0463Record().Size(), 2777},
+        {"C0464", RequestC0464Record().Size(), 2477},  {"C0468", RequestC0468Record().Size(), 3247},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.size, c.want) << c.code;
+    // Every field packs within its record.
+    RequestC0439Record local;
+    EXPECT_EQ(local.Pack(), 0);
+    RequestC0468Record reg;
+    EXPECT_EQ(reg.Pack(), 0);
+}
+
+TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
+    RequestResult out;
+    {
+        // The object's list 0202 merged with 0101 0202: 0202 then 0101, count 02.
+        RequestC0404 check;
+        check.MergeOverrides(OverrideList::FromText("010202"));
+        check.MergeOverrides(OverrideList::FromText("0201010202"));
+        check.Recheck(out, "L-PAT", "4!");
+        std::string golden = Record(Header("C0404", "RECHECK") + "000000000004" + "  " +
+                                        "0202020101" + Zeros(152),
+                                    12435);
+        ASSERT_EQ(sent.back(), golden);
+        check.Check(out, "L-PAT", "4!");
+        EXPECT_EQ(sent.back().substr(2255 + 14, 162), Blanks(162)) << "the plain check sends none";
+        static C0404Message m{};
+        IFC_IniC0404(&m);
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0404(n, p, &m, 0), 0);
+        EXPECT_EQ(m.id, 4);
+        EXPECT_STREQ(m.header.action, "RECHECK");
+        MEM_DataFree(&m.dsp);
+    }
+    {
+        RequestC0438 summary;
+        summary.Send(out, "L-PAT", "00000000004!", "ZB", true);
+        std::string golden = Record(Header("C0438", "LOANPER") + "000000000004" + Pad("ZB", 5), 72380);
+        ASSERT_EQ(sent.back(), golden);
+        C0438Message *m = IFC_GetReqC0438();
+        IFC_IniC0438(m);
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0438(n, p, m, 0), 0);
+        EXPECT_EQ(m->id, 4);
+        EXPECT_STREQ(m->sub_library, "ZB");
+        MEM_DataFree(&m->perm_lines);
+        MEM_DataFree(&m->ben_info);
+    }
+    {
+        // PUT with 2 sends "N" in the first client flag, the second blank; DEL asks with "N".
+        RequestC0439 local;
+        local.Put(out, "L-PAT", "4!", "ZB", 2);
+        const std::string put = sent.back();
+        EXPECT_EQ(put.substr(2255, 19), "000000000004" + Pad("ZB", 5) + "N ");
+        local.Put(out, "L-PAT", "4!", "ZB", 1);
+        EXPECT_EQ(sent.back().substr(2255 + 17, 2), "Y ");
+        local.DeleteConfirmed(out, "L-PAT", "4!", "ZB");
+        EXPECT_EQ(sent.back().substr(2255 + 17, 2), " Y");
+        local.Delete(out, "L-PAT", "4!", "ZB");
+        EXPECT_EQ(sent.back().substr(2255 + 17, 2), " N");
+        EXPECT_EQ(sent.back().substr(0, 20), Pad("C0439", 10) + Pad("DEL", 10));
+        static C0439Message m{};
+        IFC_IniC0439(&m);
+        std::string golden = put;
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0439(n, p, &m), 0);
+        EXPECT_EQ(m.id, 4);
+        EXPECT_STREQ(m.spare_3, "N");
+    }
+    {
+        RequestC0463 key;
+        key.Send(out, "L-PAT", "20001000000001");
+        EXPECT_EQ(sent.back(), Record(Header("C0463", "") + Pad("20001000000001", 20), 2777));
+    }
+    {
+        // The date "105" as eight digits, empty as zeros; the verification mark true before
+        // any call and read from every reply, a failed call's too.
+        RequestC0468 reg;
+        EXPECT_TRUE(reg.PlainVerification());
+        reg.Record().Reset();
+        std::snprintf(reg.Record().Msg().f100, 21, "%s", "REG-1");
+        reg.New(out, "L-PAT", "");
+        EXPECT_EQ(out.error_code, -5);
+        EXPECT_FALSE(reg.PlainVerification());
+        EXPECT_EQ(sent.back().substr(0, 20), Pad("C0468", 10) + Pad("NEW", 10));
+        EXPECT_EQ(sent.back().substr(2255, 32), Zeros(12) + Pad("REG-1", 20));
+        EXPECT_EQ(sent.back().substr(2255 + 572, 8), "00000000");
+        EXPECT_EQ(sent.back().size(), 3247u);
+    }
+    {
+        // A picture's extension, lower case, or nothing is sent.
+        RequestC0464 picture;
+        size_t before = sent.size();
+        for (const char *bad : {"exe", "jpg/../x", "", "png"}) {
+            picture.Store(out, "L-PAT", "4!", "upload-4", bad);
+            EXPECT_EQ(out.error_code, 1) << bad;
+        }
+        EXPECT_EQ(sent.size(), before);
+        picture.Store(out, "L-PAT", "4!", "upload-4", "JPEG");
+        EXPECT_EQ(sent.back(), Record(Header("C0464", "UPDATE") + "000000000004" +
+                                          Pad("upload-4", 100) + Pad("jpeg", 10),
+                                      2477));
+    }
+}
+
+TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
+    RequestResult out;
+    {
+        static C0438Message m{};
+        IFC_IniC0438(&m);
+        serverHeader(m.header, "C0438");
+        m.id = 4;
+        std::snprintf(m.f206, 2, "Y");
+        std::snprintf(m.spare_flag_1, 2, "Y");
+        std::snprintf(m.credit_debit, 2, "D");
+        m.balance = 3.00;
+        std::snprintf(m.spare_flag_2, 2, "d");
+        m.spare_sum = 1.25;
+        m.no_perm_lines = 2;
+        std::snprintf(m.email_address, 61, "pat@mail.invalid");
+        const std::string lines = Entry("ZB local") + Entry("XY local");
+        MEM_DataInit(MEM_DataFree(&m.perm_lines), 20001);
+        MEM_DataMove(&m.perm_lines, static_cast<uint32_t>(lines.size()), lines.c_str());
+        MEM_DataInit(MEM_DataFree(&m.ben_info), 50001);
+        MEM_DataMove(&m.ben_info, 9, "Info text");
+        std::vector<char> buffer(80000);
+        int32_t length = 0;
+        char *cursor = buffer.data();
+        IfcWindow w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
+        IFC_PutC0438(length, cursor, &m, 0);
+        IFC_CloseWindow(w);
+        answers.push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
+        RequestC0438 summary;
+        summary.Send(out, "L-PAT", "4!", "", true);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        EXPECT_TRUE(summary.LoanPermission());
+        EXPECT_TRUE(summary.OverPermission());
+        EXPECT_DOUBLE_EQ(summary.Balance(), -3.00);
+        EXPECT_DOUBLE_EQ(summary.SecondAmount(), -1.25);
+        EXPECT_EQ(summary.Email(), "pat@mail.invalid");
+        EXPECT_EQ(summary.LineCount(), 2);
+        EXPECT_EQ(summary.Lines(), (std::vector<std::string>{"ZB local", "XY local"}));
+        EXPECT_EQ(summary.Information(), "Info text");
+        // A credit stays positive; a refusal keeps what the last good reply gave.
+        std::snprintf(m.credit_debit, 2, "C");
+        std::snprintf(m.spare_flag_1, 2, "N");
+        length = 0;
+        cursor = buffer.data();
+        w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
+        IFC_PutC0438(length, cursor, &m, 0);
+        IFC_CloseWindow(w);
+        answers.push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
+        summary.Send(out, "L-PAT", "4!", "", true);
+        EXPECT_DOUBLE_EQ(summary.Balance(), 3.00);
+        EXPECT_FALSE(summary.LoanPermission());
+        answers.push_back({kCallNoLibrary, ""});
+        summary.Send(out, "L-PAT", "4!", "", true);
+        EXPECT_EQ(out.error_code, kCallNoLibrary);
+        EXPECT_DOUBLE_EQ(summary.Balance(), 3.00);
+        MEM_DataFree(&m.perm_lines);
+        MEM_DataFree(&m.ben_info);
+    }
+    {
+        // The check's lines and flags; a reply with no lines gives an empty list.
+        static C0404Message m{};
+        IFC_IniC0404(&m);
+        serverHeader(m.header, "C0404");
+        m.id = 4;
+        std::snprintf(m.over_permission, 2, "Y");
+        std::snprintf(m.item_on_hold, 2, "N");
+        std::snprintf(m.buf_error, 163, "%s", "010122");
+        m.no_lines = 2;
+        const std::string lines = Entry("Caption") + Entry("Card expired");
+        MEM_DataMove(&m.dsp, static_cast<uint32_t>(lines.size()), lines.c_str());
+        answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
+                               return IFC_PutC0404(n, c, msg, 0);
+                           })});
+        RequestC0404 check;
+        check.Check(out, "L-PAT", "4!");
+        ASSERT_EQ(out.error_code, 0);
+        EXPECT_TRUE(check.OverPermission());
+        EXPECT_FALSE(check.ItemOnHold());
+        EXPECT_EQ(check.ReplyOverrides().Count(), 1);
+        EXPECT_EQ(check.ReplyOverrides().Code(0), "0122");
+        EXPECT_EQ(check.Lines(), (std::vector<std::string>{"Caption", "Card expired"}));
+        IFC_IniC0404(&m);
+        serverHeader(m.header, "C0404");
+        m.no_lines = 0;
+        answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
+                               return IFC_PutC0404(n, c, msg, 0);
+                           })});
+        check.Check(out, "L-PAT", "4!");
+        ASSERT_EQ(out.error_code, 0);
+        EXPECT_TRUE(check.Lines().empty());
+        MEM_DataFree(&m.dsp);
+    }
+    {
+        // DEL answers: one flag each, and the answered mark; another answer sets none.
+        struct Case {
+            const char *answer;
+            bool answered, cash, loans, holds;
+        } cases[] = {
+            {"C", true, true, false, false},
+            {"L", true, false, true, false},
+            {"H", true, false, false, true},
+            {"Y", false, false, false, false},
+        };
+        RequestC0439 local;
+        for (const Case &c : cases) {
+            C0439Message *m = IFC_GetReqC0439();
+            IFC_IniC0439(m);
+            serverHeader(m->header, "C0439");
+            m->id = 4;
+            std::snprintf(m->spare_4, 2, "%s", c.answer);
+            answers.push_back({1, Written(*m, IFC_PutC0439)});
+            local.Delete(out, "L-PAT", "4!", "ZB");
+            ASSERT_EQ(out.error_code, 0) << c.answer;
+            EXPECT_EQ(local.Answered(), c.answered) << c.answer;
+            if (!c.answered) continue;
+            EXPECT_EQ(local.HasCash(), c.cash) << c.answer;
+            EXPECT_EQ(local.HasLoans(), c.loans) << c.answer;
+            EXPECT_EQ(local.HasHolds(), c.holds) << c.answer;
+        }
+    }
+}
+
+// The traffic log masks the verifications of the local record and the registration.
+TEST_F(CirculationRecords, VerificationsAreMaskedInTheTrafficLog) {
+    RequestC0439Record local;
+    std::snprintf(local.Msg().f108, 16, "pin-108");
+    std::snprintf(local.Msg().f101, 16, "pin-101");
+    RequestC0468Record reg;
+    std::snprintf(reg.Msg().f108, 21, "pin-108");
+    std::snprintf(reg.Msg().f101, 21, "pin-101");
+    struct Case {
+        RequestRecordBase *record;
+    } cases[] = {{&local}, {&reg}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(c.record->Pack(), 0);
+        std::string payload = Blanks(100) + std::string(c.record->Wire(), c.record->Size());
+        ASSERT_NE(payload.find("pin-108"), std::string::npos);
+        CDC_MaskSecrets(payload.data(), static_cast<int32_t>(payload.size()), &c.record->Desc(), 1);
+        EXPECT_EQ(payload.find("pin-108"), std::string::npos);
+        EXPECT_EQ(payload.find("pin-101"), std::string::npos);
+    }
 }
 
 } // namespace
