@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "client/requests/circulation/desk_requests.h"
+#include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/patron_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
 #include "client/transport/server_connection.h"
 #include "server/codecs/secrets.h"
+#include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 
 namespace {
@@ -936,6 +938,132 @@ TEST_F(CirculationRecords, VerificationsAreMaskedInTheTrafficLog) {
         CDC_MaskSecrets(payload.data(), static_cast<int32_t>(payload.size()), &c.record->Desc(), 1);
         EXPECT_EQ(payload.find("pin-108"), std::string::npos);
         EXPECT_EQ(payload.find("pin-101"), std::string::npos);
+    }
+}
+
+// ---- Item classes ----
+
+TEST_F(CirculationRecords, SizesOfTheItemLayouts) {
+    struct Case {
+        const char *code;
+        int32_t size, want;
+    } cases[] = {
+        {"C0461", RequestC0461Record().Size(), 2806}, {"C0462", RequestC0462Record().Size(), 52283},
+        {"C0408", RequestC0408Record().Size(), 52270}, {"C0424", RequestC0424Record().Size(), 12461},
+        {"C0452", RequestC0452Record().Size(), 2319}, {"C0407", RequestC0407Record().Size(), 97312},
+        {"C0140", RequestC0140Record().Size(), 3663},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.size, c.want) << c.code;
+}
+
+TEST_F(CirculationRecords, ItemRequestBytesAndTheirServerReading) {
+    RequestResult out;
+    RequestC0407 loans;
+    struct Start {
+        int32_t start, sent;
+    } starts[] = {{-1, 1}, {0, 1}, {5, 6}, {20, 21}};
+    for (const Start &c : starts) {
+        loans.List(out, "L-PAT", "4!", "DUE", c.start);
+        EXPECT_EQ(sent.back(), Record(Header("C0407", "LIST") + "000000000004" + Digits(c.sent, 4) +
+                                          Pad("DUE", 20) + Zeros(15),
+                                      97312))
+            << c.start;
+    }
+    loans.LineByKey(out, "L-PAT", "000012345000003");
+    std::string line = sent.back();
+    EXPECT_EQ(line.substr(0, 20), Pad("C0407", 10) + Pad("LINE", 10));
+    static C0407Message m{};
+    IFC_IniC0407(&m);
+    int32_t n = static_cast<int32_t>(line.size());
+    char *p = line.data();
+    EXPECT_EQ(IFC_GetC0407(n, p, &m, 0), 0);
+    EXPECT_EQ(m.doc_number, 12345);
+    EXPECT_EQ(m.item_sequence, 3);
+    MEM_DataFree(&m.loan_data);
+
+    RequestC0461 item;
+    item.ByDocNo(out, "L-PAT", 77, "KEY-1");
+    EXPECT_EQ(sent.back(), Record(Header("C0461", "BY-DOCNO") + Pad("KEY-1", 20) + Blanks(110) +
+                                      "000000077" + Zeros(6 + 5),
+                                  2806));
+    RequestC0140 query;
+    query.Send(out, "L-BIB", "L-BIB", "WTI=quillon#WAU=ada");
+    EXPECT_EQ(sent.back(), Record(Header("C0140", "", "L-BIB") + Pad("WTI=quillon#WAU=ada", 500) +
+                                      Pad("L-BIB", 5) + "000",
+                                  3663));
+    RequestC0452 rights;
+    rights.Send(out, "L-PAT", "00000000004!");
+    EXPECT_EQ(sent.back(), Record(Header("C0452", "") + "000000000004", 2319));
+}
+
+TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
+    RequestResult out;
+    {
+        // An item never lent: status "N", the on-loan flag false.
+        static C0461Message m{};
+        IFC_IniC0461(&m);
+        serverHeader(m.header, "C0461");
+        std::snprintf(m.barcode, 31, "00000000077!");
+        m.doc_number = 77;
+        m.item_sequence = 10;
+        std::snprintf(m.loan_status, 2, "N");
+        std::snprintf(m.bar_text, 201, "Title of 77");
+        answers.push_back({1, Written(m, IFC_PutC0461)});
+        RequestC0461 item;
+        item.ByRecKey(out, "L-PAT", 77, 10);
+        ASSERT_EQ(out.error_code, 0);
+        EXPECT_FALSE(item.OnLoan());
+        EXPECT_EQ(item.Status(), 'N');
+        EXPECT_EQ(item.Barcode(), "00000000077!");
+        EXPECT_EQ(item.BarText(), "Title of 77");
+        std::snprintf(m.loan_status, 2, "A");
+        answers.push_back({1, Written(m, IFC_PutC0461)});
+        item.ByRecKey(out, "L-PAT", 77, 10);
+        EXPECT_TRUE(item.OnLoan());
+    }
+    {
+        // A count of 0 keeps 0 numbers; a count of 2 two.
+        static C0140Message m{};
+        for (int32_t count : {2, 0}) {
+            IFC_IniC0140(&m);
+            serverHeader(m.header, "C0140");
+            for (int32_t k = 0; k < count; ++k)
+                LST_Put(&m.doc_number, 26 + k);
+            answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0140Message *msg) {
+                                   return IFC_PutC0140(n, c, msg, 0);
+                               })});
+            RequestC0140 query;
+            query.Send(out, "L-BIB", "L-BIB", "WTI=x");
+            ASSERT_EQ(out.error_code, 0);
+            EXPECT_EQ(query.Count(), count);
+            EXPECT_EQ(query.DocNumbers().size(), static_cast<size_t>(count));
+            if (count == 2) EXPECT_EQ(query.DocNumbers()[1], 27);
+        }
+        LST_Free(&m.doc_number);
+    }
+    {
+        // The loan list's flags and lines; a reply with no lines empties the list.
+        static C0407Message m{};
+        RequestC0407 loans;
+        for (int32_t count : {2, 0}) {
+            IFC_IniC0407(&m);
+            serverHeader(m.header, "C0407");
+            std::snprintf(m.have_active, 2, "Y");
+            std::snprintf(m.have_more, 2, count > 0 ? "Y" : "N");
+            m.no_lines = count;
+            const std::string lines = count > 0 ? Entry("Caption") + Entry("000000077000010 Loan") : "";
+            MEM_DataMove(&m.loan_data, static_cast<uint32_t>(lines.size()), lines.c_str());
+            answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0407Message *msg) {
+                                   return IFC_PutC0407(n, c, msg, 0);
+                               })});
+            loans.List(out, "L-PAT", "4!", "", -1);
+            ASSERT_EQ(out.error_code, 0);
+            EXPECT_TRUE(loans.HaveActive());
+            EXPECT_EQ(loans.HaveMore(), count > 0);
+            EXPECT_EQ(loans.Lines().size(), static_cast<size_t>(count));
+        }
+        MEM_DataFree(&m.loan_data);
     }
 }
 
