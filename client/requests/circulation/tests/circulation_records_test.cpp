@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/requests/circulation/desk_requests.h"
+#include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/patron_requests.h"
@@ -1065,6 +1066,62 @@ TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
         }
         MEM_DataFree(&m.loan_data);
     }
+}
+
+// ---- Hold classes ----
+
+TEST_F(CirculationRecords, HoldKeysSplitByPosition) {
+    struct Case {
+        const char *text;
+        int32_t doc, item, hold;
+    } cases[] = {
+        {"0000123450000020007", 12345, 2, 7},
+        {"9999999999999999999", 999999999, 999999, 9999},
+        {"000012345000002", 12345, 2, 0}, // no hold part
+        {"00001234X0000020007", 0, 2, 7}, // a part that is not digits
+        {"", 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        HoldKey key = HoldKey::FromText(c.text);
+        EXPECT_EQ(key.docNumber, c.doc) << c.text;
+        EXPECT_EQ(key.itemSequence, c.item) << c.text;
+        EXPECT_EQ(key.sequence, c.hold) << c.text;
+    }
+    EXPECT_EQ(HoldKey::FromText("0000123450000020007").Text(), "0000123450000020007");
+}
+
+TEST_F(CirculationRecords, BulkHoldDeletionSendsTheRecordAsTheViewLeftIt) {
+    RequestResult out;
+    RequestC0427 bulk;
+    EXPECT_EQ(bulk.Record().Size(), 2302);
+    C0427Message &m = bulk.Record().Msg();
+    std::snprintf(m.request_date, 9, "20240101");
+    std::snprintf(m.end_request_date, 9, "20240131");
+    std::snprintf(m.sub_library, 6, "ZB");
+    bulk.Send(out, "L-PAT");
+    const std::string golden = Record(Header("C0427", "") + "20240101" + Blanks(3) + "20240131" +
+                                          Blanks(3 + 8) + Pad("ZB", 5) + Blanks(4) + Zeros(8),
+                                      2302);
+    ASSERT_EQ(sent.back(), golden);
+    static C0427Message r{};
+    IFC_IniC0427(&r);
+    std::string request = golden;
+    int32_t n = static_cast<int32_t>(request.size());
+    char *p = request.data();
+    EXPECT_EQ(IFC_GetC0427(n, p, &r), 0);
+    EXPECT_STREQ(r.request_date, "20240101");
+    EXPECT_STREQ(r.sub_library, "ZB");
+    // The counts of a reply; the next send still carries the query.
+    serverHeader(r.header, "C0427");
+    r.no_holds = 3;
+    r.no_deleted_holds = 2;
+    answers.push_back({1, Written(r, IFC_PutC0427)});
+    bulk.Send(out, "L-PAT");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(bulk.Holds(), 3);
+    EXPECT_EQ(bulk.DeletedHolds(), 2);
+    bulk.Send(out, "L-PAT");
+    EXPECT_EQ(sent.back().substr(2255, 8), "20240101");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/patron_requests.h"
@@ -178,6 +179,19 @@ TEST_F(ItemServer, EditRightsChangeOfAnItemAndAQuery) {
     ASSERT_GE(query.Count(), 1);
     ASSERT_EQ(query.DocNumbers().size(), static_cast<size_t>(query.Count()));
     EXPECT_GT(query.DocNumbers()[0], 0);
+}
+
+// Holds deleted in bulk by dates: a range without holds finds and deletes none.
+TEST_F(ItemServer, BulkHoldDeletionByDates) {
+    RequestC0427 &bulk = *RequestC0427::Instance();
+    C0427Message &m = bulk.Record().Msg();
+    std::snprintf(m.request_date, 9, "19900101");
+    std::snprintf(m.end_request_date, 9, "19900131");
+    RequestResult out;
+    bulk.Send(out, kLibrary);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(bulk.Holds(), 0);
+    EXPECT_EQ(bulk.DeletedHolds(), 0);
 }
 
 } // namespace
