@@ -5,8 +5,10 @@
 
 namespace {
 
-// The reply's two counts.
+// The reply's two counts; C0429's check lines.
 constexpr int32_t kC0427Counts = 2294;
+constexpr int32_t kC0429Lines = 2645;
+constexpr int32_t kC0429LineRoom = 10000;
 
 int32_t digitsAt(const std::string &text, size_t at, size_t width) {
     return at < text.size() ? NumberText(text.substr(at, width).c_str()) : 0;
@@ -39,4 +41,66 @@ RequestResult RequestC0427::Send(RequestResult &out, const std::string &library)
         deleted_ = NumberText(counts.substr(4, 4).c_str());
     }
     return ResultOf(out, record_);
+}
+
+RequestResult RequestC0429::Send(RequestResult &out, const std::string &library,
+                                 int32_t docNumber, int32_t itemSequence, int32_t sequence,
+                                 bool confirm, char printOption, const PrintSettings &print,
+                                 const std::string &word) {
+    printFile_.clear();
+    replyFlag_ = false;
+    errorLines_.clear();
+    record_.Reset();
+    FillHeader(record_, word.substr(0, 10).c_str(), library);
+    C0429Message &m = record_.Msg();
+    SetPrintFields(m.print_id, m.printer_names, m.prtfile, print);
+    m.doc_number = docNumber;
+    m.item_sequence = itemSequence;
+    m.sequence = sequence;
+    SetRequestField(m.spare_flag_1, 1, confirm ? "Y" : "N");
+    SetRequestField(m.spare_flag_2, 1, std::string(1, printOption));
+    int32_t received = 0;
+    int32_t status = Exchange(record_, library, false, received);
+    if (status == 0) {
+        key_ = HoldKey{m.doc_number, m.item_sequence, m.sequence};
+        printFile_ = m.prtfile;
+    }
+    if (status == 0 || status == 20) {
+        replyFlag_ = m.spare_flag_3[0] == 'Y';
+        errorLines_ = SplitEntries(record_.Wire(), kC0429Lines, kC0429LineRoom, received,
+                                   m.no_error_lines, kC0429LineRoom / 4);
+    }
+    return ResultOf(out, record_);
+}
+
+RequestResult RequestC0429::SendByKey(RequestResult &out, const std::string &library,
+                                      const std::string &key, bool confirm, char printOption,
+                                      const PrintSettings &print, const std::string &word) {
+    HoldKey k = HoldKey::FromText(key);
+    return Send(out, library, k.docNumber, k.itemSequence, k.sequence, confirm, printOption,
+                print, word);
+}
+
+RequestResult RequestC0430::Send(RequestResult &out, const std::string &library,
+                                 int32_t docNumber, int32_t itemSequence, int32_t sequence,
+                                 const PrintSettings &print) {
+    printFile_.clear();
+    record_.Reset();
+    FillHeader(record_, "", library);
+    C0430Message &m = record_.Msg();
+    SetPrintFields(m.print_id, m.printer_names, m.prtfile, print);
+    m.doc_number = docNumber;
+    m.item_sequence = itemSequence;
+    m.sequence = sequence;
+    if (Exchange(record_, library, false) == 0) {
+        key_ = HoldKey{m.doc_number, m.item_sequence, m.sequence};
+        printFile_ = m.prtfile;
+    }
+    return ResultOf(out, record_);
+}
+
+RequestResult RequestC0430::SendByKey(RequestResult &out, const std::string &library,
+                                      const std::string &key, const PrintSettings &print) {
+    HoldKey k = HoldKey::FromText(key);
+    return Send(out, library, k.docNumber, k.itemSequence, k.sequence, print);
 }

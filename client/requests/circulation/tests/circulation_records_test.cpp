@@ -1124,4 +1124,75 @@ TEST_F(CirculationRecords, BulkHoldDeletionSendsTheRecordAsTheViewLeftIt) {
     EXPECT_EQ(sent.back().substr(2255, 8), "20240101");
 }
 
+TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
+    RequestResult out;
+    PrintSettings print;
+    print.number = 3;
+    print.devices[0] = "LASER-1";
+    print.devices[1] = "NO-PRINT";
+    std::string names = Pad("LASER-1", 10) + Pad("NO-PRINT", 10) + Blanks(80);
+    RequestC0429 letter;
+    letter.SendByKey(out, "L-PAT", "0000123450000020007", false, 'L', print, "LETTER");
+    const std::string golden = Record(Header("C0429", "LETTER") + "03" + Blanks(100) + names +
+                                          "000012345" + "000002" + "0007" + "NL" + " " +
+                                          Zeros(162) + Zeros(4),
+                                      12645);
+    ASSERT_EQ(sent.back(), golden);
+    static C0429Message m{};
+    IFC_IniC0429(&m);
+    std::string request = golden;
+    int32_t n = static_cast<int32_t>(request.size());
+    char *p = request.data();
+    EXPECT_EQ(IFC_GetC0429(n, p, &m), 0);
+    EXPECT_EQ(m.doc_number, 12345);
+    EXPECT_EQ(m.item_sequence, 2);
+    EXPECT_EQ(m.sequence, 7);
+    EXPECT_STREQ(m.spare_flag_1, "N");
+    EXPECT_STREQ(m.printer_names, (Pad("LASER-1", 10) + "NO-PRINT").c_str());
+    // 20 with lines: the flag and the lines, no print file; 0: the file.
+    serverHeader(m.header, "C0429", 20);
+    std::snprintf(m.prtfile, 101, "/srv/tmp/hold.prt");
+    std::snprintf(m.spare_flag_3, 2, "Y");
+    m.no_error_lines = 2;
+    const std::string lines = Entry("Caption") + Entry("Hold not yet due");
+    MEM_DataClear(&m.error_lines);
+    MEM_DataMove(&m.error_lines, static_cast<uint32_t>(lines.size()), lines.c_str());
+    answers.push_back({1, Written(m, IFC_PutC0429)});
+    letter.SendByKey(out, "L-PAT", "0000123450000020007", false, 'L', print, "LETTER");
+    ASSERT_EQ(out.error_code, 20);
+    EXPECT_TRUE(letter.ReplyFlag());
+    EXPECT_EQ(letter.ErrorLines(), (std::vector<std::string>{"Caption", "Hold not yet due"}));
+    EXPECT_EQ(letter.PrintFile(), "");
+    IFC_IniC0429(&m);
+    serverHeader(m.header, "C0429");
+    m.doc_number = 12345;
+    m.item_sequence = 2;
+    m.sequence = 7;
+    std::snprintf(m.prtfile, 101, "/srv/tmp/hold.prt");
+    m.no_error_lines = 0;
+    answers.push_back({1, Written(m, IFC_PutC0429)});
+    letter.SendByKey(out, "L-PAT", "0000123450000020007", true, 'L', print, "LETTER");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(sent.back().substr(2255 + 221, 1), "Y");
+    EXPECT_EQ(letter.PrintFile(), "/srv/tmp/hold.prt");
+    EXPECT_EQ(letter.Key().Text(), "0000123450000020007");
+    EXPECT_TRUE(letter.ErrorLines().empty()) << "a reply without lines empties the list";
+    MEM_DataFree(&m.error_lines);
+
+    RequestC0430 printout;
+    printout.SendByKey(out, "L-PAT", "0000123450000020007", print);
+    EXPECT_EQ(sent.back(), Record(Header("C0430", "") + "03" + Blanks(100) + names + "000012345" +
+                                      "000002" + "0007",
+                                  2476));
+    static C0430Message r{};
+    IFC_IniC0430(&r);
+    serverHeader(r.header, "C0430");
+    std::snprintf(r.prtfile, 101, "/srv/tmp/slip.prt");
+    r.doc_number = 12345;
+    answers.push_back({1, Written(r, IFC_PutC0430)});
+    printout.SendByKey(out, "L-PAT", "0000123450000020007", print);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(printout.PrintFile(), "/srv/tmp/slip.prt");
+}
+
 } // namespace

@@ -194,4 +194,20 @@ TEST_F(ItemServer, BulkHoldDeletionByDates) {
     EXPECT_EQ(bulk.DeletedHolds(), 0);
 }
 
+// A hold that is not there: the letter and the printout are refused and name no file.
+TEST_F(ItemServer, LetterAndPrintoutOfAHoldThatIsNotThere) {
+    RequestResult out;
+    PrintSettings print;
+    print.number = 1;
+    RequestC0429 &letter = *RequestC0429::Instance();
+    letter.SendByKey(out, kLibrary, "0000000010000000099", false, 'L', print, "LETTER");
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_NE(out.error_code, 20);
+    EXPECT_EQ(letter.PrintFile(), "");
+    RequestC0430 &printout = *RequestC0430::Instance();
+    printout.SendByKey(out, kLibrary, "0000000010000000099", print);
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_EQ(printout.PrintFile(), "");
+}
+
 } // namespace
