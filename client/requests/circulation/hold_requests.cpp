@@ -9,6 +9,8 @@ namespace {
 constexpr int32_t kC0427Counts = 2294;
 constexpr int32_t kC0429Lines = 2645;
 constexpr int32_t kC0429LineRoom = 10000;
+constexpr int32_t kC0419Lines = 2904;
+constexpr int32_t kC0419LineRoom = 10000;
 
 int32_t digitsAt(const std::string &text, size_t at, size_t width) {
     return at < text.size() ? NumberText(text.substr(at, width).c_str()) : 0;
@@ -103,4 +105,41 @@ RequestResult RequestC0430::SendByKey(RequestResult &out, const std::string &lib
                                       const std::string &key, const PrintSettings &print) {
     HoldKey k = HoldKey::FromText(key);
     return Send(out, library, k.docNumber, k.itemSequence, k.sequence, print);
+}
+
+RequestResult RequestC0419::Send(RequestResult &out, const char *word,
+                                 const std::string &library, const std::string &patronId,
+                                 int32_t docNumber, int32_t itemSequence) {
+    FillHeader(record_, word, library);
+    C0419Message &m = record_.Msg();
+    m.id = BorrowerNumber(patronId);
+    m.doc_number = docNumber;
+    m.item_sequence = itemSequence;
+    int32_t received = 0;
+    int32_t status = Exchange(record_, library, false, received);
+    if (status == 0 || status == 20) {
+        name_ = m.name;
+        errorLines_ = SplitEntries(record_.Wire(), kC0419Lines, kC0419LineRoom, received,
+                                   m.no_error_lines, kC0419LineRoom / 4);
+    }
+    return ResultOf(out, record_);
+}
+
+RequestResult RequestC0419::Get(RequestResult &out, const std::string &library,
+                                const std::string &patronId, int32_t docNumber,
+                                int32_t itemSequence) {
+    name_.clear();
+    overrideAllowed_ = false;
+    record_.Reset();
+    RequestResult result = Send(out, "GET", library, patronId, docNumber, itemSequence);
+    if (result.error_code == 20) overrideAllowed_ = record_.Msg().override[0] == 'Y';
+    return result;
+}
+
+RequestResult RequestC0419::Put(RequestResult &out, const std::string &library,
+                                const std::string &patronId, int32_t docNumber,
+                                int32_t itemSequence, bool force) {
+    ClearReplyErrors(record_);
+    SetRequestField(record_.Msg().override, 1, force ? "Y" : "N");
+    return Send(out, "PUT", library, patronId, docNumber, itemSequence);
 }

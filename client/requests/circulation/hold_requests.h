@@ -11,6 +11,9 @@
 //                162 zeros, line count 4, lines 10000 (at 2645)
 //   C0430  2476  print id 2, print file 100, printer names 10 x 10, doc_number 9,
 //                item_sequence 6, sequence 4
+//   C0419 12904  id 12, doc_number 9, item_sequence 6, exact 1, force 1, name 100, the
+//                hold's dates to item status 258 (at 2384), 2, borrower status 2, count 4,
+//                pickup and filters 88; reply: 162, line count 4, check lines 10000 (at 2904)
 // A print file name always goes out blank: Server names the file and the reply carries it.
 #pragma once
 
@@ -25,6 +28,7 @@
 constexpr int32_t kRecordSizeC0427 = 2302;
 constexpr int32_t kRecordSizeC0429 = 12645;
 constexpr int32_t kRecordSizeC0430 = 2476;
+constexpr int32_t kRecordSizeC0419 = 12904;
 
 /// A hold as the views name it: 9 digits of title, 6 of item (0: the title), 4 of hold.
 struct HoldKey {
@@ -104,4 +108,33 @@ private:
     RequestC0430Record record_;
     HoldKey key_;
     std::string printFile_;
+};
+
+/// The record of a hold placement; its hold fields stand in the process-wide hold record.
+struct RequestC0419Record : RequestRecord<C0419Message> {
+    RequestC0419Record() : RequestRecord(CDC_DescC0419, "C0419", kRecordSizeC0419) {}
+};
+
+/// A hold on a known item: checked with GET, placed with PUT (force "Y" after the user
+/// accepted the checks). PUT sends the record as GET and the view left it.
+class RequestC0419 : public RequestBase, public RequestSingleton<RequestC0419> {
+public:
+    RequestResult Get(RequestResult &out, const std::string &library,
+                      const std::string &patronId, int32_t docNumber, int32_t itemSequence);
+    RequestResult Put(RequestResult &out, const std::string &library,
+                      const std::string &patronId, int32_t docNumber, int32_t itemSequence,
+                      bool force);
+    const std::string &Name() const { return name_; }
+    const std::vector<std::string> &ErrorLines() const { return errorLines_; }
+    /// After a GET answered 20: the patron may override the checks.
+    bool OverrideAllowed() const { return overrideAllowed_; }
+    RequestC0419Record &Record() { return record_; }
+
+private:
+    RequestResult Send(RequestResult &out, const char *word, const std::string &library,
+                       const std::string &patronId, int32_t docNumber, int32_t itemSequence);
+    RequestC0419Record record_;
+    std::string name_;
+    std::vector<std::string> errorLines_;
+    bool overrideAllowed_ = false;
 };

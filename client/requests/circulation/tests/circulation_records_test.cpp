@@ -1195,4 +1195,47 @@ TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
     EXPECT_EQ(printout.PrintFile(), "/srv/tmp/slip.prt");
 }
 
+// PUT after GET sends the hold fields GET answered (the request period among them) and the
+// caller's force; GET answered 20 tells whether the override is allowed.
+TEST_F(CirculationRecords, HoldPutSendsWhatTheCheckFilledIn) {
+    RequestResult out;
+    RequestC0419 hold;
+    EXPECT_EQ(hold.Record().Size(), 12904);
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    std::string reply = sent.back();
+    ASSERT_EQ(reply.size(), 12904u);
+    EXPECT_EQ(reply.substr(2255, 27), "000000000004" + std::string("000012345") + "000002");
+    reply.replace(48, 2, "20");
+    reply.replace(2283, 1, "Y");
+    reply.replace(2284, 6, "Tester");
+    const std::string period = "20240201" + std::string(1, ' ') + "20240301";
+    reply.replace(2384 + 10, period.size(), period);
+    const std::string lines = Entry("Caption") + Entry("Already on hold");
+    reply.replace(2900, 4, "0002");
+    reply.replace(2904, lines.size(), lines);
+    answers.push_back({1, reply});
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    ASSERT_EQ(out.error_code, 20);
+    EXPECT_TRUE(hold.OverrideAllowed());
+    EXPECT_EQ(hold.Name(), "Tester");
+    EXPECT_EQ(hold.ErrorLines(), (std::vector<std::string>{"Caption", "Already on hold"}));
+    const std::string filled = std::string(hold.Record().Wire() + 2384, 258);
+    hold.Put(out, "L-PAT", "4!", 12345, 2, false);
+    const std::string put = sent.back();
+    EXPECT_EQ(put.substr(0, 20), Pad("C0419", 10) + Pad("PUT", 10));
+    EXPECT_EQ(put.substr(48, 2), "00") << "the reply's error fields are cleared";
+    EXPECT_EQ(put.substr(2283, 1), "N");
+    EXPECT_EQ(put.substr(2384, 258), filled);
+    EXPECT_NE(put.substr(2384, 258).find(period), std::string::npos);
+    // A reply without lines empties the list.
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    reply = sent.back();
+    reply.replace(2900, 4, "0000");
+    answers.push_back({1, reply});
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_TRUE(hold.ErrorLines().empty());
+    EXPECT_FALSE(hold.OverrideAllowed());
+}
+
 } // namespace

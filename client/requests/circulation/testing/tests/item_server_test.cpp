@@ -210,4 +210,22 @@ TEST_F(ItemServer, LetterAndPrintoutOfAHoldThatIsNotThere) {
     EXPECT_EQ(printout.PrintFile(), "");
 }
 
+// A hold on a lent item by another patron: GET checks it, PUT places it; placed once, a
+// second GET warns with its lines.
+TEST_F(ItemServer, HoldPlacedAfterItsCheck) {
+    RequestResult out;
+    RequestC0461 &item = *RequestC0461::Instance();
+    item.ByBarcode(out, kLibrary, "IT-4");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    RequestC0419 &hold = *RequestC0419::Instance();
+    hold.Get(out, kLibrary, "1!", item.DocNumber(), item.ItemSequence());
+    ASSERT_TRUE(out.error_code == 0 || out.error_code == 20) << out.error_text;
+    EXPECT_NE(hold.Name(), "");
+    hold.Put(out, kLibrary, "1!", item.DocNumber(), item.ItemSequence(), true);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    hold.Get(out, kLibrary, "1!", item.DocNumber(), item.ItemSequence());
+    EXPECT_EQ(out.error_code, 20) << out.error_text;
+    EXPECT_FALSE(hold.ErrorLines().empty());
+}
+
 } // namespace
