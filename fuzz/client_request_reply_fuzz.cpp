@@ -1,7 +1,7 @@
 // Replies of arbitrary bytes to the client request classes (also those of the vendor, budget
 // and patron dialogs the search screens, the record displays, the overview tree and the
-// circulation desk, whose classes first bytes from 200 pick): the first byte picks the class,
-// the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
+// circulation desk, whose classes first bytes from 200 pick, its patron and item classes from 216):
+// the first byte picks the class, the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
 // rows; the row pointers stay inside the record's list, row texts within their room
 // and row counts within the capacity, and a code-table walk over pages ends.
 #include <cstddef>
@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "client/requests/circulation/desk_requests.h"
+#include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/loan_requests.h"
+#include "client/requests/circulation/patron_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
 #include "client/requests/common_requests.h"
 #include "client/requests/display_requests.h"
@@ -64,9 +66,79 @@ void checkList(const std::vector<std::string> &lines, size_t room, size_t longes
         if (l.size() > longest) __builtin_trap();
 }
 
+// First bytes 216 and above pick a patron or item class of the desk.
+void deskPatron(int pick, RequestResult &out) {
+    switch (pick % 12) {
+    case 6:
+        RequestC0461::Instance()->ByBarcode(out, "L-PAT", "IT-1");
+        if (RequestC0461::Instance()->BarText().size() > 200) __builtin_trap();
+        break;
+    case 7:
+        RequestC0462::Instance()->Send(out, "L-PAT", 1, 1);
+        if (RequestC0462::Instance()->Text().size() > 50000) __builtin_trap();
+        break;
+    case 8: {
+        RequestC0424::Values values;
+        RequestC0424::Instance()->Check(out, "L-PAT", values);
+        checkList(RequestC0424::Instance()->Lines(), 2500, 9996);
+        break;
+    }
+    case 9:
+        RequestC0407::Instance()->List(out, "L-PAT", "4!", "", -1);
+        checkList(RequestC0407::Instance()->Lines(), 23750, 94996);
+        break;
+    case 10:
+        RequestC0140::Instance()->Send(out, "L-BIB", "L-BIB", "WTI=x");
+        if (RequestC0140::Instance()->DocNumbers().size() > RequestC0140::kDocs) __builtin_trap();
+        break;
+    case 11:
+        RequestC0408::Instance()->Send(out, "L-PAT", 1, 1);
+        RequestC0452::Instance()->Send(out, "L-PAT", "4!");
+        break;
+    case 0: {
+        RequestC0404 &check = *RequestC0404::Instance();
+        check.Check(out, "L-PAT", "4!");
+        checkList(check.Lines(), 2500, 9996);
+        if (check.ReplyOverrides().Count() > OverrideList::kCodes) __builtin_trap();
+        break;
+    }
+    case 1: {
+        RequestC0438 &summary = *RequestC0438::Instance();
+        summary.Send(out, "L-PAT", "4!", "", true);
+        checkList(summary.Lines(), 5000, 19996);
+        if (summary.Information().size() > 50000 || summary.Email().size() > 60) __builtin_trap();
+        break;
+    }
+    case 2: {
+        RequestC0439 &local = *RequestC0439::Instance();
+        local.Delete(out, "L-PAT", "4!", "ZB");
+        local.Get(out, "L-PAT", "4!", "ZB");
+        break;
+    }
+    case 3: {
+        RequestC0463 &key = *RequestC0463::Instance();
+        key.Send(out, "L-PAT", "4!");
+        if (key.Name().size() > 100 || key.BarText().size() > 200) __builtin_trap();
+        break;
+    }
+    case 4:
+        RequestC0464::Instance()->Delete(out, "L-PAT", "4!");
+        if (RequestC0464::Instance()->PictureFileName().size() > 100) __builtin_trap();
+        break;
+    default:
+        RequestC0468::Instance()->Record().Reset();
+        RequestC0468::Instance()->New(out, "L-PAT", "");
+        break;
+    }
+}
+
 // First bytes 200 and above pick a circulation class.
 void circulation(int pick, RequestResult &out) {
     RequestPrintParams print;
+    if (pick >= 16) {
+        deskPatron(pick - 16, out);
+        return;
+    }
     switch (pick % 16) {
     case 0: {
         RequestC0441 &loan = *RequestC0441::Instance();

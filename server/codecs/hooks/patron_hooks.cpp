@@ -12,7 +12,7 @@ constexpr uint32_t kBenInfoRoom = 50001;
 
 // Stands before the table. The server reads id and sub_library by hand, so the table's
 // current lengths stay as they were, and sets up the data areas; a front end's request is
-// id alone.
+// id and sub_library.
 int C0438_Request(int op, int32_t &counter, char *&cursor, C0438Message *msg, int flag) {
     if (op == CDC_OP_GET && flag != 1) {
         IFC_GetInt(counter, cursor, 12, msg->id);
@@ -21,6 +21,7 @@ int C0438_Request(int op, int32_t &counter, char *&cursor, C0438Message *msg, in
         MEM_DataInit(MEM_DataFree(&msg->ben_info), kBenInfoRoom);
     } else if (op == CDC_OP_PUT && flag == 1) {
         IFC_PutInt(counter, cursor, 12, msg->id);
+        IFC_PutString(counter, cursor, 5, msg->sub_library);
     }
     return 0;
 }

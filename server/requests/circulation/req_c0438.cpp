@@ -1,6 +1,7 @@
 // C0438: the summary of a patron record: his local record of the current sublibrary, the
 // balance of his open cash transactions, his e-mail address, the list of all his local
-// records and the patron information of display form "BENINFO".
+// records and the patron information of display form "BENINFO". With the action "LOANPER" the
+// reply tells whether the patron may borrow in the request's sublibrary.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "server/core/req.h"
 #include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/records/display_formats.h"
@@ -27,10 +29,39 @@ namespace {
 
 constexpr size_t kBenInfoSize = 50000;
 
+// "Y" when the local record of the sublibrary (empty: the current one) grants loans ("204"
+// begins with Y), has not expired ("202" empty or not before today) and the patron carries
+// no block code; "N" otherwise, a missing local record among them.
+const char *mayBorrow(long id, const char *sublibrary) {
+    Record rec{};
+    if (UTL_ReadBenPrm(id, nullptr, &rec, nullptr, sublibrary[0] != 0 ? sublibrary : nullptr) != 0) {
+        REC_Free(&rec);
+        return "N";
+    }
+    char loan[4] = "", expiry[16] = "", block[3][8] = {};
+    RCS_Get(&rec, "204", loan, 1);
+    RCS_Get(&rec, "202", expiry, 8);
+    RCS_Get(&rec, "112", block[0], 4);
+    RCS_Get(&rec, "114", block[1], 4);
+    RCS_Get(&rec, "116", block[2], 4);
+    REC_Free(&rec);
+    if (loan[0] != 'Y') return "N";
+    if (std::strlen(expiry) == 8 && std::strcmp(expiry, "00000000") != 0 &&
+        std::strcmp(expiry, DAT_Sysdate("YYYYMMDD")) < 0)
+        return "N";
+    for (const char *code : block)
+        if (code[0] != 0 && std::strspn(code, "0 ") != std::strlen(code)) return "N";
+    return "Y";
+}
+
 int summary(C0438Message *m) {
     // A web session reads the summary of its verified patron alone.
     if (SRV_GetSessionId() != nullptr && (COMM.end_user_id <= 0 || COMM.end_user_id != m->id))
         return REQ_E_PERMISSION;
+    // The request's sublibrary, before the local record's own replaces it.
+    std::string loanFlag;
+    if (std::strncmp(m->header.action, "LOANPER", 7) == 0)
+        loanFlag = mayBorrow(m->id, m->sub_library);
     Record rec{};
     int rc = UTL_ReadBenPrm(m->id, nullptr, &rec, nullptr, nullptr);
     if (rc != 0) return rc;
@@ -39,6 +70,7 @@ int summary(C0438Message *m) {
     for (FixedField *row = table; row->value != nullptr; ++row)
         if (row->ref != nullptr) FIX_GetField(&rec, row);
     REC_Free(&rec);
+    std::snprintf(m->spare_flag_1, sizeof m->spare_flag_1, "%s", loanFlag.c_str());
 
     CshCents balance = 0;
     char indicator[2] = "D";

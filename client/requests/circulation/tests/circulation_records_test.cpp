@@ -11,9 +11,14 @@
 #include <vector>
 
 #include "client/requests/circulation/desk_requests.h"
+#include "client/requests/circulation/hold_requests.h"
+#include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/loan_requests.h"
+#include "client/requests/circulation/patron_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
 #include "client/transport/server_connection.h"
+#include "server/codecs/secrets.h"
+#include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 
 namespace {
@@ -677,6 +682,560 @@ TEST_F(CirculationRecords, RenewalOperationsResetOrSendTheRecordAsLeft) {
     EXPECT_EQ(field(2255, 15), Zeros(15));
     renew.Get(out, "L-PAT", 4, 2);
     EXPECT_EQ(field(2255 + 19, 12), Zeros(12)) << "GET resets the record";
+}
+
+// ---- Patron classes ----
+
+TEST_F(CirculationRecords, SizesOfThePatronLayouts) {
+    struct Case {
+        const char *code;
+        int32_t size, want;
+    } cases[] = {
+        {"C0404", RequestC0404Record().Size(), 12435}, {"C0438", RequestC0438Record().Size(), 72380},
+        {"C0439", RequestC0439Record().Size(), 3777},  {"C0463", RequestC0463Record().Size(), 2777},
+        {"C0464", RequestC0464Record().Size(), 2477},  {"C0468", RequestC0468Record().Size(), 3247},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.size, c.want) << c.code;
+    // Every field packs within its record.
+    RequestC0439Record local;
+    EXPECT_EQ(local.Pack(), 0);
+    RequestC0468Record reg;
+    EXPECT_EQ(reg.Pack(), 0);
+}
+
+TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
+    RequestResult out;
+    {
+        // The object's list 0202 merged with 0101 0202: 0202 then 0101, count 02.
+        RequestC0404 check;
+        check.MergeOverrides(OverrideList::FromText("010202"));
+        check.MergeOverrides(OverrideList::FromText("0201010202"));
+        check.Recheck(out, "L-PAT", "4!");
+        std::string golden = Record(Header("C0404", "RECHECK") + "000000000004" + "  " +
+                                        "0202020101" + Zeros(152),
+                                    12435);
+        ASSERT_EQ(sent.back(), golden);
+        check.Check(out, "L-PAT", "4!");
+        EXPECT_EQ(sent.back().substr(2255 + 14, 162), Blanks(162)) << "the plain check sends none";
+        static C0404Message m{};
+        IFC_IniC0404(&m);
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0404(n, p, &m, 0), 0);
+        EXPECT_EQ(m.id, 4);
+        EXPECT_STREQ(m.header.action, "RECHECK");
+        MEM_DataFree(&m.dsp);
+    }
+    {
+        RequestC0438 summary;
+        summary.Send(out, "L-PAT", "00000000004!", "ZB", true);
+        std::string golden = Record(Header("C0438", "LOANPER") + "000000000004" + Pad("ZB", 5), 72380);
+        ASSERT_EQ(sent.back(), golden);
+        C0438Message *m = IFC_GetReqC0438();
+        IFC_IniC0438(m);
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0438(n, p, m, 0), 0);
+        EXPECT_EQ(m->id, 4);
+        EXPECT_STREQ(m->sub_library, "ZB");
+        MEM_DataFree(&m->perm_lines);
+        MEM_DataFree(&m->ben_info);
+    }
+    {
+        // PUT with 2 sends "N" in the first client flag, the second blank; DEL asks with "N".
+        RequestC0439 local;
+        local.Put(out, "L-PAT", "4!", "ZB", 2);
+        const std::string put = sent.back();
+        EXPECT_EQ(put.substr(2255, 19), "000000000004" + Pad("ZB", 5) + "N ");
+        local.Put(out, "L-PAT", "4!", "ZB", 1);
+        EXPECT_EQ(sent.back().substr(2255 + 17, 2), "Y ");
+        local.DeleteConfirmed(out, "L-PAT", "4!", "ZB");
+        EXPECT_EQ(sent.back().substr(2255 + 17, 2), " Y");
+        local.Delete(out, "L-PAT", "4!", "ZB");
+        EXPECT_EQ(sent.back().substr(2255 + 17, 2), " N");
+        EXPECT_EQ(sent.back().substr(0, 20), Pad("C0439", 10) + Pad("DEL", 10));
+        static C0439Message m{};
+        IFC_IniC0439(&m);
+        std::string golden = put;
+        int32_t n = static_cast<int32_t>(golden.size());
+        char *p = golden.data();
+        EXPECT_EQ(IFC_GetC0439(n, p, &m), 0);
+        EXPECT_EQ(m.id, 4);
+        EXPECT_STREQ(m.spare_3, "N");
+    }
+    {
+        RequestC0463 key;
+        key.Send(out, "L-PAT", "20001000000001");
+        EXPECT_EQ(sent.back(), Record(Header("C0463", "") + Pad("20001000000001", 20), 2777));
+    }
+    {
+        // The date "105" as eight digits, empty as zeros; the verification mark true before
+        // any call and read from every reply, a failed call's too.
+        RequestC0468 reg;
+        EXPECT_TRUE(reg.PlainVerification());
+        reg.Record().Reset();
+        std::snprintf(reg.Record().Msg().f100, 21, "%s", "REG-1");
+        reg.New(out, "L-PAT", "");
+        EXPECT_EQ(out.error_code, -5);
+        EXPECT_FALSE(reg.PlainVerification());
+        EXPECT_EQ(sent.back().substr(0, 20), Pad("C0468", 10) + Pad("NEW", 10));
+        EXPECT_EQ(sent.back().substr(2255, 32), Zeros(12) + Pad("REG-1", 20));
+        EXPECT_EQ(sent.back().substr(2255 + 572, 8), "00000000");
+        EXPECT_EQ(sent.back().size(), 3247u);
+    }
+    {
+        // A picture's extension, lower case, or nothing is sent.
+        RequestC0464 picture;
+        size_t before = sent.size();
+        for (const char *bad : {"exe", "jpg/../x", "", "png"}) {
+            picture.Store(out, "L-PAT", "4!", "upload-4", bad);
+            EXPECT_EQ(out.error_code, 1) << bad;
+        }
+        EXPECT_EQ(sent.size(), before);
+        picture.Store(out, "L-PAT", "4!", "upload-4", "JPEG");
+        EXPECT_EQ(sent.back(), Record(Header("C0464", "UPDATE") + "000000000004" +
+                                          Pad("upload-4", 100) + Pad("jpeg", 10),
+                                      2477));
+    }
+}
+
+TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
+    RequestResult out;
+    {
+        static C0438Message m{};
+        IFC_IniC0438(&m);
+        serverHeader(m.header, "C0438");
+        m.id = 4;
+        std::snprintf(m.f206, 2, "Y");
+        std::snprintf(m.spare_flag_1, 2, "Y");
+        std::snprintf(m.credit_debit, 2, "D");
+        m.balance = 3.00;
+        std::snprintf(m.spare_flag_2, 2, "d");
+        m.spare_sum = 1.25;
+        m.no_perm_lines = 2;
+        std::snprintf(m.email_address, 61, "pat@mail.invalid");
+        const std::string lines = Entry("ZB local") + Entry("XY local");
+        MEM_DataInit(MEM_DataFree(&m.perm_lines), 20001);
+        MEM_DataMove(&m.perm_lines, static_cast<uint32_t>(lines.size()), lines.c_str());
+        MEM_DataInit(MEM_DataFree(&m.ben_info), 50001);
+        MEM_DataMove(&m.ben_info, 9, "Info text");
+        std::vector<char> buffer(80000);
+        int32_t length = 0;
+        char *cursor = buffer.data();
+        IfcWindow w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
+        IFC_PutC0438(length, cursor, &m, 0);
+        IFC_CloseWindow(w);
+        answers.push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
+        RequestC0438 summary;
+        summary.Send(out, "L-PAT", "4!", "", true);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        EXPECT_TRUE(summary.LoanPermission());
+        EXPECT_TRUE(summary.OverPermission());
+        EXPECT_DOUBLE_EQ(summary.Balance(), -3.00);
+        EXPECT_DOUBLE_EQ(summary.SecondAmount(), -1.25);
+        EXPECT_EQ(summary.Email(), "pat@mail.invalid");
+        EXPECT_EQ(summary.LineCount(), 2);
+        EXPECT_EQ(summary.Lines(), (std::vector<std::string>{"ZB local", "XY local"}));
+        EXPECT_EQ(summary.Information(), "Info text");
+        // A credit stays positive; a refusal keeps what the last good reply gave.
+        std::snprintf(m.credit_debit, 2, "C");
+        std::snprintf(m.spare_flag_1, 2, "N");
+        length = 0;
+        cursor = buffer.data();
+        w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
+        IFC_PutC0438(length, cursor, &m, 0);
+        IFC_CloseWindow(w);
+        answers.push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
+        summary.Send(out, "L-PAT", "4!", "", true);
+        EXPECT_DOUBLE_EQ(summary.Balance(), 3.00);
+        EXPECT_FALSE(summary.LoanPermission());
+        answers.push_back({kCallNoLibrary, ""});
+        summary.Send(out, "L-PAT", "4!", "", true);
+        EXPECT_EQ(out.error_code, kCallNoLibrary);
+        EXPECT_DOUBLE_EQ(summary.Balance(), 3.00);
+        MEM_DataFree(&m.perm_lines);
+        MEM_DataFree(&m.ben_info);
+    }
+    {
+        // The check's lines and flags; a reply with no lines gives an empty list.
+        static C0404Message m{};
+        IFC_IniC0404(&m);
+        serverHeader(m.header, "C0404");
+        m.id = 4;
+        std::snprintf(m.over_permission, 2, "Y");
+        std::snprintf(m.item_on_hold, 2, "N");
+        std::snprintf(m.buf_error, 163, "%s", "010122");
+        m.no_lines = 2;
+        const std::string lines = Entry("Caption") + Entry("Card expired");
+        MEM_DataMove(&m.dsp, static_cast<uint32_t>(lines.size()), lines.c_str());
+        answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
+                               return IFC_PutC0404(n, c, msg, 0);
+                           })});
+        RequestC0404 check;
+        check.Check(out, "L-PAT", "4!");
+        ASSERT_EQ(out.error_code, 0);
+        EXPECT_TRUE(check.OverPermission());
+        EXPECT_FALSE(check.ItemOnHold());
+        EXPECT_EQ(check.ReplyOverrides().Count(), 1);
+        EXPECT_EQ(check.ReplyOverrides().Code(0), "0122");
+        EXPECT_EQ(check.Lines(), (std::vector<std::string>{"Caption", "Card expired"}));
+        IFC_IniC0404(&m);
+        serverHeader(m.header, "C0404");
+        m.no_lines = 0;
+        answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
+                               return IFC_PutC0404(n, c, msg, 0);
+                           })});
+        check.Check(out, "L-PAT", "4!");
+        ASSERT_EQ(out.error_code, 0);
+        EXPECT_TRUE(check.Lines().empty());
+        MEM_DataFree(&m.dsp);
+    }
+    {
+        // DEL answers: one flag each, and the answered mark; another answer sets none.
+        struct Case {
+            const char *answer;
+            bool answered, cash, loans, holds;
+        } cases[] = {
+            {"C", true, true, false, false},
+            {"L", true, false, true, false},
+            {"H", true, false, false, true},
+            {"Y", false, false, false, false},
+        };
+        RequestC0439 local;
+        for (const Case &c : cases) {
+            C0439Message *m = IFC_GetReqC0439();
+            IFC_IniC0439(m);
+            serverHeader(m->header, "C0439");
+            m->id = 4;
+            std::snprintf(m->spare_4, 2, "%s", c.answer);
+            answers.push_back({1, Written(*m, IFC_PutC0439)});
+            local.Delete(out, "L-PAT", "4!", "ZB");
+            ASSERT_EQ(out.error_code, 0) << c.answer;
+            EXPECT_EQ(local.Answered(), c.answered) << c.answer;
+            if (!c.answered) continue;
+            EXPECT_EQ(local.HasCash(), c.cash) << c.answer;
+            EXPECT_EQ(local.HasLoans(), c.loans) << c.answer;
+            EXPECT_EQ(local.HasHolds(), c.holds) << c.answer;
+        }
+    }
+}
+
+// The traffic log masks the verifications of the local record and the registration.
+TEST_F(CirculationRecords, VerificationsAreMaskedInTheTrafficLog) {
+    RequestC0439Record local;
+    std::snprintf(local.Msg().f108, 16, "pin-108");
+    std::snprintf(local.Msg().f101, 16, "pin-101");
+    RequestC0468Record reg;
+    std::snprintf(reg.Msg().f108, 21, "pin-108");
+    std::snprintf(reg.Msg().f101, 21, "pin-101");
+    struct Case {
+        RequestRecordBase *record;
+    } cases[] = {{&local}, {&reg}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(c.record->Pack(), 0);
+        std::string payload = Blanks(100) + std::string(c.record->Wire(), c.record->Size());
+        ASSERT_NE(payload.find("pin-108"), std::string::npos);
+        CDC_MaskSecrets(payload.data(), static_cast<int32_t>(payload.size()), &c.record->Desc(), 1);
+        EXPECT_EQ(payload.find("pin-108"), std::string::npos);
+        EXPECT_EQ(payload.find("pin-101"), std::string::npos);
+    }
+}
+
+// ---- Item classes ----
+
+TEST_F(CirculationRecords, SizesOfTheItemLayouts) {
+    struct Case {
+        const char *code;
+        int32_t size, want;
+    } cases[] = {
+        {"C0461", RequestC0461Record().Size(), 2806}, {"C0462", RequestC0462Record().Size(), 52283},
+        {"C0408", RequestC0408Record().Size(), 52270}, {"C0424", RequestC0424Record().Size(), 12461},
+        {"C0452", RequestC0452Record().Size(), 2319}, {"C0407", RequestC0407Record().Size(), 97312},
+        {"C0140", RequestC0140Record().Size(), 3663},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.size, c.want) << c.code;
+}
+
+TEST_F(CirculationRecords, ItemRequestBytesAndTheirServerReading) {
+    RequestResult out;
+    RequestC0407 loans;
+    struct Start {
+        int32_t start, sent;
+    } starts[] = {{-1, 1}, {0, 1}, {5, 6}, {20, 21}};
+    for (const Start &c : starts) {
+        loans.List(out, "L-PAT", "4!", "DUE", c.start);
+        EXPECT_EQ(sent.back(), Record(Header("C0407", "LIST") + "000000000004" + Digits(c.sent, 4) +
+                                          Pad("DUE", 20) + Zeros(15),
+                                      97312))
+            << c.start;
+    }
+    loans.LineByKey(out, "L-PAT", "000012345000003");
+    std::string line = sent.back();
+    EXPECT_EQ(line.substr(0, 20), Pad("C0407", 10) + Pad("LINE", 10));
+    static C0407Message m{};
+    IFC_IniC0407(&m);
+    int32_t n = static_cast<int32_t>(line.size());
+    char *p = line.data();
+    EXPECT_EQ(IFC_GetC0407(n, p, &m, 0), 0);
+    EXPECT_EQ(m.doc_number, 12345);
+    EXPECT_EQ(m.item_sequence, 3);
+    MEM_DataFree(&m.loan_data);
+
+    RequestC0461 item;
+    item.ByDocNo(out, "L-PAT", 77, "KEY-1");
+    EXPECT_EQ(sent.back(), Record(Header("C0461", "BY-DOCNO") + Pad("KEY-1", 20) + Blanks(110) +
+                                      "000000077" + Zeros(6 + 5),
+                                  2806));
+    RequestC0140 query;
+    query.Send(out, "L-BIB", "L-BIB", "WTI=quillon#WAU=ada");
+    EXPECT_EQ(sent.back(), Record(Header("C0140", "", "L-BIB") + Pad("WTI=quillon#WAU=ada", 500) +
+                                      Pad("L-BIB", 5) + "000",
+                                  3663));
+    RequestC0452 rights;
+    rights.Send(out, "L-PAT", "00000000004!");
+    EXPECT_EQ(sent.back(), Record(Header("C0452", "") + "000000000004", 2319));
+}
+
+TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
+    RequestResult out;
+    {
+        // An item never lent: status "N", the on-loan flag false.
+        static C0461Message m{};
+        IFC_IniC0461(&m);
+        serverHeader(m.header, "C0461");
+        std::snprintf(m.barcode, 31, "00000000077!");
+        m.doc_number = 77;
+        m.item_sequence = 10;
+        std::snprintf(m.loan_status, 2, "N");
+        std::snprintf(m.bar_text, 201, "Title of 77");
+        answers.push_back({1, Written(m, IFC_PutC0461)});
+        RequestC0461 item;
+        item.ByRecKey(out, "L-PAT", 77, 10);
+        ASSERT_EQ(out.error_code, 0);
+        EXPECT_FALSE(item.OnLoan());
+        EXPECT_EQ(item.Status(), 'N');
+        EXPECT_EQ(item.Barcode(), "00000000077!");
+        EXPECT_EQ(item.BarText(), "Title of 77");
+        std::snprintf(m.loan_status, 2, "A");
+        answers.push_back({1, Written(m, IFC_PutC0461)});
+        item.ByRecKey(out, "L-PAT", 77, 10);
+        EXPECT_TRUE(item.OnLoan());
+    }
+    {
+        // A count of 0 keeps 0 numbers; a count of 2 two.
+        static C0140Message m{};
+        for (int32_t count : {2, 0}) {
+            IFC_IniC0140(&m);
+            serverHeader(m.header, "C0140");
+            for (int32_t k = 0; k < count; ++k)
+                LST_Put(&m.doc_number, 26 + k);
+            answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0140Message *msg) {
+                                   return IFC_PutC0140(n, c, msg, 0);
+                               })});
+            RequestC0140 query;
+            query.Send(out, "L-BIB", "L-BIB", "WTI=x");
+            ASSERT_EQ(out.error_code, 0);
+            EXPECT_EQ(query.Count(), count);
+            EXPECT_EQ(query.DocNumbers().size(), static_cast<size_t>(count));
+            if (count == 2) EXPECT_EQ(query.DocNumbers()[1], 27);
+        }
+        LST_Free(&m.doc_number);
+    }
+    {
+        // The loan list's flags and lines; a reply with no lines empties the list.
+        static C0407Message m{};
+        RequestC0407 loans;
+        for (int32_t count : {2, 0}) {
+            IFC_IniC0407(&m);
+            serverHeader(m.header, "C0407");
+            std::snprintf(m.have_active, 2, "Y");
+            std::snprintf(m.have_more, 2, count > 0 ? "Y" : "N");
+            m.no_lines = count;
+            const std::string lines = count > 0 ? Entry("Caption") + Entry("000000077000010 Loan") : "";
+            MEM_DataMove(&m.loan_data, static_cast<uint32_t>(lines.size()), lines.c_str());
+            answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0407Message *msg) {
+                                   return IFC_PutC0407(n, c, msg, 0);
+                               })});
+            loans.List(out, "L-PAT", "4!", "", -1);
+            ASSERT_EQ(out.error_code, 0);
+            EXPECT_TRUE(loans.HaveActive());
+            EXPECT_EQ(loans.HaveMore(), count > 0);
+            EXPECT_EQ(loans.Lines().size(), static_cast<size_t>(count));
+        }
+        MEM_DataFree(&m.loan_data);
+    }
+}
+
+// ---- Hold classes ----
+
+TEST_F(CirculationRecords, HoldKeysSplitByPosition) {
+    struct Case {
+        const char *text;
+        int32_t doc, item, hold;
+    } cases[] = {
+        {"0000123450000020007", 12345, 2, 7},
+        {"9999999999999999999", 999999999, 999999, 9999},
+        {"000012345000002", 12345, 2, 0}, // no hold part
+        {"00001234X0000020007", 0, 2, 7}, // a part that is not digits
+        {"", 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        HoldKey key = HoldKey::FromText(c.text);
+        EXPECT_EQ(key.docNumber, c.doc) << c.text;
+        EXPECT_EQ(key.itemSequence, c.item) << c.text;
+        EXPECT_EQ(key.sequence, c.hold) << c.text;
+    }
+    EXPECT_EQ(HoldKey::FromText("0000123450000020007").Text(), "0000123450000020007");
+}
+
+TEST_F(CirculationRecords, BulkHoldDeletionSendsTheRecordAsTheViewLeftIt) {
+    RequestResult out;
+    RequestC0427 bulk;
+    EXPECT_EQ(bulk.Record().Size(), 2302);
+    C0427Message &m = bulk.Record().Msg();
+    std::snprintf(m.request_date, 9, "20240101");
+    std::snprintf(m.end_request_date, 9, "20240131");
+    std::snprintf(m.sub_library, 6, "ZB");
+    bulk.Send(out, "L-PAT");
+    const std::string golden = Record(Header("C0427", "") + "20240101" + Blanks(3) + "20240131" +
+                                          Blanks(3 + 8) + Pad("ZB", 5) + Blanks(4) + Zeros(8),
+                                      2302);
+    ASSERT_EQ(sent.back(), golden);
+    static C0427Message r{};
+    IFC_IniC0427(&r);
+    std::string request = golden;
+    int32_t n = static_cast<int32_t>(request.size());
+    char *p = request.data();
+    EXPECT_EQ(IFC_GetC0427(n, p, &r), 0);
+    EXPECT_STREQ(r.request_date, "20240101");
+    EXPECT_STREQ(r.sub_library, "ZB");
+    // The counts of a reply; the next send still carries the query.
+    serverHeader(r.header, "C0427");
+    r.no_holds = 3;
+    r.no_deleted_holds = 2;
+    answers.push_back({1, Written(r, IFC_PutC0427)});
+    bulk.Send(out, "L-PAT");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(bulk.Holds(), 3);
+    EXPECT_EQ(bulk.DeletedHolds(), 2);
+    bulk.Send(out, "L-PAT");
+    EXPECT_EQ(sent.back().substr(2255, 8), "20240101");
+}
+
+TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
+    RequestResult out;
+    PrintSettings print;
+    print.number = 3;
+    print.devices[0] = "LASER-1";
+    print.devices[1] = "NO-PRINT";
+    std::string names = Pad("LASER-1", 10) + Pad("NO-PRINT", 10) + Blanks(80);
+    RequestC0429 letter;
+    letter.SendByKey(out, "L-PAT", "0000123450000020007", false, 'L', print, "LETTER");
+    const std::string golden = Record(Header("C0429", "LETTER") + "03" + Blanks(100) + names +
+                                          "000012345" + "000002" + "0007" + "NL" + " " +
+                                          Zeros(162) + Zeros(4),
+                                      12645);
+    ASSERT_EQ(sent.back(), golden);
+    static C0429Message m{};
+    IFC_IniC0429(&m);
+    std::string request = golden;
+    int32_t n = static_cast<int32_t>(request.size());
+    char *p = request.data();
+    EXPECT_EQ(IFC_GetC0429(n, p, &m), 0);
+    EXPECT_EQ(m.doc_number, 12345);
+    EXPECT_EQ(m.item_sequence, 2);
+    EXPECT_EQ(m.sequence, 7);
+    EXPECT_STREQ(m.spare_flag_1, "N");
+    EXPECT_STREQ(m.printer_names, (Pad("LASER-1", 10) + "NO-PRINT").c_str());
+    // 20 with lines: the flag and the lines, no print file; 0: the file.
+    serverHeader(m.header, "C0429", 20);
+    std::snprintf(m.prtfile, 101, "/srv/tmp/hold.prt");
+    std::snprintf(m.spare_flag_3, 2, "Y");
+    m.no_error_lines = 2;
+    const std::string lines = Entry("Caption") + Entry("Hold not yet due");
+    MEM_DataClear(&m.error_lines);
+    MEM_DataMove(&m.error_lines, static_cast<uint32_t>(lines.size()), lines.c_str());
+    answers.push_back({1, Written(m, IFC_PutC0429)});
+    letter.SendByKey(out, "L-PAT", "0000123450000020007", false, 'L', print, "LETTER");
+    ASSERT_EQ(out.error_code, 20);
+    EXPECT_TRUE(letter.ReplyFlag());
+    EXPECT_EQ(letter.ErrorLines(), (std::vector<std::string>{"Caption", "Hold not yet due"}));
+    EXPECT_EQ(letter.PrintFile(), "");
+    IFC_IniC0429(&m);
+    serverHeader(m.header, "C0429");
+    m.doc_number = 12345;
+    m.item_sequence = 2;
+    m.sequence = 7;
+    std::snprintf(m.prtfile, 101, "/srv/tmp/hold.prt");
+    m.no_error_lines = 0;
+    answers.push_back({1, Written(m, IFC_PutC0429)});
+    letter.SendByKey(out, "L-PAT", "0000123450000020007", true, 'L', print, "LETTER");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(sent.back().substr(2255 + 221, 1), "Y");
+    EXPECT_EQ(letter.PrintFile(), "/srv/tmp/hold.prt");
+    EXPECT_EQ(letter.Key().Text(), "0000123450000020007");
+    EXPECT_TRUE(letter.ErrorLines().empty()) << "a reply without lines empties the list";
+    MEM_DataFree(&m.error_lines);
+
+    RequestC0430 printout;
+    printout.SendByKey(out, "L-PAT", "0000123450000020007", print);
+    EXPECT_EQ(sent.back(), Record(Header("C0430", "") + "03" + Blanks(100) + names + "000012345" +
+                                      "000002" + "0007",
+                                  2476));
+    static C0430Message r{};
+    IFC_IniC0430(&r);
+    serverHeader(r.header, "C0430");
+    std::snprintf(r.prtfile, 101, "/srv/tmp/slip.prt");
+    r.doc_number = 12345;
+    answers.push_back({1, Written(r, IFC_PutC0430)});
+    printout.SendByKey(out, "L-PAT", "0000123450000020007", print);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(printout.PrintFile(), "/srv/tmp/slip.prt");
+}
+
+// PUT after GET sends the hold fields GET answered (the request period among them) and the
+// caller's force; GET answered 20 tells whether the override is allowed.
+TEST_F(CirculationRecords, HoldPutSendsWhatTheCheckFilledIn) {
+    RequestResult out;
+    RequestC0419 hold;
+    EXPECT_EQ(hold.Record().Size(), 12904);
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    std::string reply = sent.back();
+    ASSERT_EQ(reply.size(), 12904u);
+    EXPECT_EQ(reply.substr(2255, 27), "000000000004" + std::string("000012345") + "000002");
+    reply.replace(48, 2, "20");
+    reply.replace(2283, 1, "Y");
+    reply.replace(2284, 6, "Tester");
+    const std::string period = "20240201" + std::string(1, ' ') + "20240301";
+    reply.replace(2384 + 10, period.size(), period);
+    const std::string lines = Entry("Caption") + Entry("Already on hold");
+    reply.replace(2900, 4, "0002");
+    reply.replace(2904, lines.size(), lines);
+    answers.push_back({1, reply});
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    ASSERT_EQ(out.error_code, 20);
+    EXPECT_TRUE(hold.OverrideAllowed());
+    EXPECT_EQ(hold.Name(), "Tester");
+    EXPECT_EQ(hold.ErrorLines(), (std::vector<std::string>{"Caption", "Already on hold"}));
+    const std::string filled = std::string(hold.Record().Wire() + 2384, 258);
+    hold.Put(out, "L-PAT", "4!", 12345, 2, false);
+    const std::string put = sent.back();
+    EXPECT_EQ(put.substr(0, 20), Pad("C0419", 10) + Pad("PUT", 10));
+    EXPECT_EQ(put.substr(48, 2), "00") << "the reply's error fields are cleared";
+    EXPECT_EQ(put.substr(2283, 1), "N");
+    EXPECT_EQ(put.substr(2384, 258), filled);
+    EXPECT_NE(put.substr(2384, 258).find(period), std::string::npos);
+    // A reply without lines empties the list.
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    reply = sent.back();
+    reply.replace(2900, 4, "0000");
+    answers.push_back({1, reply});
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_TRUE(hold.ErrorLines().empty());
+    EXPECT_FALSE(hold.OverrideAllowed());
 }
 
 } // namespace

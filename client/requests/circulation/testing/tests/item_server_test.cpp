@@ -1,0 +1,231 @@
+// The item request classes against the real Server on the demo runtime, through the client
+// test fixture, logged in as the desk user DESK: the demo's items, and a test patron who
+// borrows 25 items of the test's own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "client/requests/circulation/hold_requests.h"
+#include "client/requests/circulation/item_requests.h"
+#include "client/requests/circulation/loan_requests.h"
+#include "client/requests/patron_requests.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/testing/client_fixture.h"
+
+namespace {
+
+ClientServerFixture fixture;
+const char *kLibrary = "L-PAT";
+const char *kPatronBarcode = "20009000000041";
+constexpr int kLoans = 25;
+std::string patronId;
+
+class ItemServer : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(fixture.Make("kv_client_items_", true));
+        DemoRuntime &demo = fixture.Runtime();
+        const std::string &d = demo.dir();
+        std::ofstream(d + "/records/patrons.txt", std::ios::app)
+            << "\n100 " << kPatronBarcode << "\nID  " << kPatronBarcode
+            << "\nNAM 1  $a Reader $b Rita\n102 Reader\nSUB ZB\nTYP 01\n";
+        std::ofstream(d + "/records/perms.txt", std::ios::app)
+            << "\nSUB ZB\nBOR    $L 000000004\n201 01\n202 20991231\n204 Y\n205 Y\n206 Y\n"
+               "207 Y\n209 Y\n210 Y\n";
+        std::ofstream(d + "/records/addresses.txt", std::ios::app)
+            << "\n100 Rita Reader\n101 1 Test Road\nBOR    $L 000000004\nSEQ 1\n";
+        std::ofstream items(d + "/records/items.txt", std::ios::app);
+        for (int k = 1; k <= kLoans; ++k)
+            items << "\nBAR IT-" << k << "\nBIB 0000000" << (10 + k) << "\nSUB ZB\nSTA 01\nA95 01\n";
+        items.close();
+        ASSERT_TRUE(demo.load());
+        ASSERT_TRUE(fixture.Start(ClientServerSetup(), 3)) << fixture.Errors();
+        std::string line = "Demo patrons";
+        line.resize(31, ' ');
+        std::ofstream(d + "/client/install/vembacom/tab/library.ini", std::ios::app)
+            << line << kLibrary << " " << fixture.Address() << "\n";
+        fixture.LogIn(3, "DESK", "DEMO-DESK");
+        RequestResult out;
+        RequestC0106 &ids = *RequestC0106::Instance();
+        ids.CheckId(out, kLibrary, kPatronBarcode);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        patronId = std::to_string(PatronRecordNumber(ids.RecordId())) + "!";
+        RequestC0441 &loan = *RequestC0441::Instance();
+        for (int k = 1; k <= kLoans; ++k) {
+            loan.ClearOverrides();
+            loan.Send(out, kLibrary, patronId, "IT-" + std::to_string(k), true);
+            ASSERT_EQ(out.error_code, 0) << k << ": " << out.error_text;
+        }
+    }
+    static void TearDownTestSuite() { fixture.Close(); }
+};
+
+TEST_F(ItemServer, AnItemByEachOfItsKeys) {
+    RequestC0461 &item = *RequestC0461::Instance();
+    RequestResult out;
+    item.ByBarcode(out, kLibrary, "30001000000003");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t doc = item.DocNumber(), sequence = item.ItemSequence();
+    EXPECT_EQ(doc, 3);
+    EXPECT_GT(sequence, 0);
+    EXPECT_EQ(item.Barcode(), "30001000000003");
+    EXPECT_FALSE(item.OnLoan()) << "never lent";
+    EXPECT_EQ(item.Status(), 'N');
+    struct Case {
+        const char *how;
+        RequestResult (*send)(RequestC0461 &, RequestResult &, int32_t, int32_t);
+    } cases[] = {
+        {"record key",
+         [](RequestC0461 &c, RequestResult &o, int32_t d, int32_t s) {
+             return c.ByRecKey(o, kLibrary, d, s);
+         }},
+    };
+    for (const Case &c : cases) {
+        c.send(item, out, doc, sequence);
+        ASSERT_EQ(out.error_code, 0) << c.how << ": " << out.error_text;
+        EXPECT_EQ(item.DocNumber(), doc) << c.how;
+        EXPECT_EQ(item.ItemSequence(), sequence) << c.how;
+        EXPECT_EQ(item.Barcode(), "30001000000003") << c.how;
+        EXPECT_FALSE(item.OnLoan()) << c.how;
+    }
+    // By call number: sent as typed (Server's call-number lookup does not find the demo's
+    // call numbers, so only the request is looked at here).
+    item.ByCallNo(out, kLibrary, "001.6 MAR");
+    EXPECT_STREQ(item.Record().Msg().call_number, "001.6 MAR");
+    EXPECT_STREQ(item.Record().Msg().header.action, "BY-CALLNO");
+    item.ByDocNo(out, kLibrary, doc, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(item.DocNumber(), doc);
+    // A lent item reads on loan.
+    item.ByBarcode(out, kLibrary, "IT-1");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_TRUE(item.OnLoan());
+    item.ByBarcode(out, kLibrary, "NO-SUCH-ITEM");
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_EQ(item.DocNumber(), 0) << "a refusal clears the item";
+}
+
+TEST_F(ItemServer, BorrowerTextAndLoanDocumentOfALentItem) {
+    RequestC0461 &item = *RequestC0461::Instance();
+    RequestResult out;
+    item.ByBarcode(out, kLibrary, "IT-2");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    RequestC0462 &display = *RequestC0462::Instance();
+    display.Send(out, kLibrary, item.DocNumber(), item.ItemSequence());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(BorrowerNumber(display.BorId()), BorrowerNumber(patronId)) << display.BorId();
+    EXPECT_FALSE(display.Text().empty());
+    RequestC0408 &document = *RequestC0408::Instance();
+    document.Send(out, kLibrary, item.DocNumber(), item.ItemSequence());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_FALSE(document.Text().empty());
+}
+
+TEST_F(ItemServer, LoansPagedByTen) {
+    RequestC0407 &loans = *RequestC0407::Instance();
+    RequestResult out;
+    struct Case {
+        int32_t start;
+        size_t lines; // the caption and the page's loans
+        bool more;
+    } cases[] = {{-1, 11, true}, {0, 11, true}, {10, 11, true}, {20, 6, false}};
+    for (const Case &c : cases) {
+        loans.List(out, kLibrary, patronId, "", c.start);
+        ASSERT_EQ(out.error_code, 0) << c.start << ": " << out.error_text;
+        EXPECT_EQ(loans.Record().Msg().start_number, c.start <= 0 ? 1 : c.start + 1);
+        EXPECT_TRUE(loans.HaveActive()) << c.start;
+        EXPECT_EQ(loans.HaveMore(), c.more) << c.start;
+        EXPECT_EQ(loans.Lines().size(), c.lines) << c.start;
+    }
+    // One loan's line by its key.
+    RequestC0461 &item = *RequestC0461::Instance();
+    item.ByBarcode(out, kLibrary, "IT-3");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    char key[16];
+    std::snprintf(key, sizeof key, "%09d%06d", item.DocNumber(), item.ItemSequence());
+    loans.LineByKey(out, kLibrary, key);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(loans.Record().Msg().doc_number, item.DocNumber());
+    EXPECT_FALSE(loans.Lines().empty());
+}
+
+TEST_F(ItemServer, EditRightsChangeOfAnItemAndAQuery) {
+    RequestResult out;
+    RequestC0452 &rights = *RequestC0452::Instance();
+    rights.Send(out, kLibrary, patronId);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(rights.Id(), BorrowerNumber(patronId));
+
+    RequestC0424 &change = *RequestC0424::Instance();
+    change.Get(out, kLibrary);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    RequestC0461 &item = *RequestC0461::Instance();
+    item.ByBarcode(out, kLibrary, "30001000000001");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    RequestC0424::Values values;
+    values.subLibrary = "ZB";
+    values.itemStatus = "01";
+    values.collection = "REF";
+    change.Check(out, kLibrary, values);
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    change.Put(out, kLibrary, item.DocNumber(), item.ItemSequence(), values);
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+
+    RequestC0140 &query = *RequestC0140::Instance();
+    query.Send(out, "L-BIB", "L-BIB", "WTI=quillon");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_GE(query.Count(), 1);
+    ASSERT_EQ(query.DocNumbers().size(), static_cast<size_t>(query.Count()));
+    EXPECT_GT(query.DocNumbers()[0], 0);
+}
+
+// Holds deleted in bulk by dates: a range without holds finds and deletes none.
+TEST_F(ItemServer, BulkHoldDeletionByDates) {
+    RequestC0427 &bulk = *RequestC0427::Instance();
+    C0427Message &m = bulk.Record().Msg();
+    std::snprintf(m.request_date, 9, "19900101");
+    std::snprintf(m.end_request_date, 9, "19900131");
+    RequestResult out;
+    bulk.Send(out, kLibrary);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(bulk.Holds(), 0);
+    EXPECT_EQ(bulk.DeletedHolds(), 0);
+}
+
+// A hold that is not there: the letter and the printout are refused and name no file.
+TEST_F(ItemServer, LetterAndPrintoutOfAHoldThatIsNotThere) {
+    RequestResult out;
+    PrintSettings print;
+    print.number = 1;
+    RequestC0429 &letter = *RequestC0429::Instance();
+    letter.SendByKey(out, kLibrary, "0000000010000000099", false, 'L', print, "LETTER");
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_NE(out.error_code, 20);
+    EXPECT_EQ(letter.PrintFile(), "");
+    RequestC0430 &printout = *RequestC0430::Instance();
+    printout.SendByKey(out, kLibrary, "0000000010000000099", print);
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_EQ(printout.PrintFile(), "");
+}
+
+// A hold on a lent item by another patron: GET checks it, PUT places it; placed once, a
+// second GET warns with its lines.
+TEST_F(ItemServer, HoldPlacedAfterItsCheck) {
+    RequestResult out;
+    RequestC0461 &item = *RequestC0461::Instance();
+    item.ByBarcode(out, kLibrary, "IT-4");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    RequestC0419 &hold = *RequestC0419::Instance();
+    hold.Get(out, kLibrary, "1!", item.DocNumber(), item.ItemSequence());
+    ASSERT_TRUE(out.error_code == 0 || out.error_code == 20) << out.error_text;
+    EXPECT_NE(hold.Name(), "");
+    hold.Put(out, kLibrary, "1!", item.DocNumber(), item.ItemSequence(), true);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    hold.Get(out, kLibrary, "1!", item.DocNumber(), item.ItemSequence());
+    EXPECT_EQ(out.error_code, 20) << out.error_text;
+    EXPECT_FALSE(hold.ErrorLines().empty());
+}
+
+} // namespace
