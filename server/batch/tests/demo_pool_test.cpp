@@ -121,9 +121,10 @@ TEST(DemoPool, TheCommandFileImportsEveryDemoRecord) {
     };
     EXPECT_EQ(params.size(), 4u);
     EXPECT_EQ(entry("SYS"), "ZB   " + std::string(USP_MODULE_LEN + USP_BATCH_LEN, '1'));
-    EXPECT_EQ(entry("DESK"), "ZB   " "01001000000010000000" "000000000111110000100000000000");
+    // DESK is a front end (13, Kiosk logs in as DESK); WEB a front end and a web front end (14).
+    EXPECT_EQ(entry("DESK"), "ZB   " "01001000000011000000" "000000000111110000100000000000");
     EXPECT_EQ(entry("ACQ"), "ZB   " "01000011000000000000" "000000000100000001101111100000");
-    EXPECT_EQ(entry("WEB"), "ZB   " "01000000000100000000" "000000000010000000000000000000");
+    EXPECT_EQ(entry("WEB"), "ZB   " "01000000000101100000" "000000000010000000000000000000");
 }
 
 // The demo users hold the least rights of their work: no one but SYS holds the
