@@ -16,6 +16,7 @@
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/patron_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
+#include "client/requests/tests/request_support.h"
 #include "client/transport/server_connection.h"
 #include "server/codecs/secrets.h"
 #include "server/foundation/lst.h"
@@ -43,21 +44,8 @@ int recordedCall(const std::string &, char *buffer, int32_t &length, int32_t siz
     return 1;
 }
 
-std::string Pad(const std::string &text, size_t width) {
-    std::string t = text.substr(0, width);
-    t.resize(width, ' ');
-    return t;
-}
-std::string Digits(long value, size_t width) {
-    std::string t = std::to_string(value);
-    return std::string(width > t.size() ? width - t.size() : 0, '0') + t;
-}
-std::string Blanks(size_t n) { return std::string(n, ' '); }
-std::string Zeros(size_t n) { return std::string(n, '0'); }
-std::string Entry(const std::string &text) { return Digits(static_cast<long>(text.size()) + 4, 4) + text; }
-
 // The header as the client packs it (result fields empty), or as Server answers.
-std::string Header(const char *code, const std::string &action, const char *library = "L-PAT",
+std::string DeskHeader(const char *code, const std::string &action, const char *library = "L-PAT",
                    int error = 0, int control = 0, const std::string &text = "") {
     return Pad(code, 10) + Pad(action, 10) + Pad(library, 5) + "ENG" + Pad("DESK", 10) +
            Pad("DEMO-DESK", 10) + Digits(error, 2) + Digits(control, 4) +
@@ -132,7 +120,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
         loan.MergeOverrides(given);
         loan.Send(out, "L-PAT", "4!", "LN-1", true);
         EXPECT_EQ(out.error_code, -5);
-        std::string golden = Record(Header("C0441", "") + "000000000004" + Pad("LN-1", 30) +
+        std::string golden = Record(DeskHeader("C0441", "") + "000000000004" + Pad("LN-1", 30) +
                                         "000" + "Y" + "010101" + Zeros(156) + "00" +
                                         Blanks(8620) + " " + Zeros(14) + " " + Zeros(14) + " " +
                                         Zeros(9 + 6 + 4 + 4),
@@ -154,7 +142,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
     {
         RequestC0442 ret;
         ret.Send(out, "L-PAT", "LN-1", false, 20240301, 930);
-        std::string fields = Header("C0442", "") + Pad("LN-1", 30) + "N" + "00" + Blanks(12930) +
+        std::string fields = DeskHeader("C0442", "") + Pad("LN-1", 30) + "N" + "00" + Blanks(12930) +
                              Blanks(12 + 10 + 100) + Zeros(9 + 6) + "20240301" + "0930" +
                              Blanks(8 + 4 + 12 + 5);
         EXPECT_EQ(sent.back(), Record(fields, 65396));
@@ -172,7 +160,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
     {
         RequestC0445 renew;
         renew.Get(out, "L-PAT", 4, 2);
-        std::string fields = Header("C0445", "GET") + "000000004" + "000002" + "0000" +
+        std::string fields = DeskHeader("C0445", "GET") + "000000004" + "000002" + "0000" +
                              Zeros(12) + Zeros(8) + Zeros(4) + " " + Zeros(162);
         EXPECT_EQ(sent.back(), Record(fields, 14470));
         static C0445Message m{};
@@ -190,7 +178,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
     {
         RequestC0440 dialogue;
         dialogue.Get(out, "L-PAT", 4, 2);
-        std::string fields = Header("C0440", "GET") + "000000004" + "000002" + Zeros(8 + 4) +
+        std::string fields = DeskHeader("C0440", "GET") + "000000004" + "000002" + Zeros(8 + 4) +
                              Zeros(12) + Blanks(1 + 5 + 8 + 4 + 8 + 4 + 250 + 30 + 2) +
                              Zeros(8) + Blanks(10000);
         EXPECT_EQ(sent.back(), Record(fields, 22614));
@@ -219,7 +207,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         std::string line = "20240301" "0930" "L" + Pad("LN-1", 80) + Pad("20009000000001", 20);
         offline.SetLines(line);
         offline.Send(out, "L-PAT", 20240301, 1000, 1);
-        std::string fields = Header("C0434", "") + "20240301" + "1000" + "0001" + line;
+        std::string fields = DeskHeader("C0434", "") + "20240301" + "1000" + "0001" + line;
         EXPECT_EQ(sent.back(), Record(fields, 52271));
         static C0434Message m{};
         IFC_IniC0434(&m);
@@ -241,7 +229,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         fast.AddConfirmedNumber(7);
         // The first loan of a patron clears the numbers of any other.
         fast.Loan(out, "L-PAT", "20009000000001", "LN-3", "N", print);
-        std::string fields = Header("C0453", "LOAN") + "07" + Blanks(100) + printers +
+        std::string fields = DeskHeader("C0453", "LOAN") + "07" + Blanks(100) + printers +
                              Pad("20009000000001", 20) + Pad("LN-3", 30) + "N" + " " + "00";
         EXPECT_EQ(sent.back(), Record(fields, 3511));
         static C0453Message m{};
@@ -258,7 +246,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
     {
         RequestC0423 loans;
         loans.Lost(out, "L-PAT", 4, 2, 12.5);
-        std::string fields = Header("C0423", "LOST") + "000000004" + "000002" + Blanks(60) +
+        std::string fields = DeskHeader("C0423", "LOST") + "000000004" + "000002" + Blanks(60) +
                              "00000000001250";
         EXPECT_EQ(sent.back(), Record(fields, 2344));
         C0423Message m{};
@@ -282,7 +270,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         size_t before = sent.size();
         change.Check(out, "L-PAT");
         EXPECT_EQ(sent.size(), before + 1) << "one call: the continuation flag goes out blank";
-        std::string fields = Header("C0428", "CHECK") + Pad("ZB", 5) + "01" + "20240101" +
+        std::string fields = DeskHeader("C0428", "CHECK") + Pad("ZB", 5) + "01" + "20240101" +
                              "0000" + "20241231" + "2400" + "20250115" + "0000" + Zeros(9 + 6) +
                              " " + Zeros(8);
         EXPECT_EQ(sent.back(), Record(fields, 2322));
@@ -298,14 +286,14 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
     {
         RequestC0413 who;
         who.Send(out, "L-PAT", 4, 2, "BYDATE");
-        EXPECT_EQ(sent.back(), Record(Header("C0413", "") + "000000004" + "000002" +
+        EXPECT_EQ(sent.back(), Record(DeskHeader("C0413", "") + "000000004" + "000002" +
                                           Pad("BYDATE", 20) + Zeros(12),
                                       2302));
     }
     {
         RequestC0469 recall;
         recall.Get(out, "L-PAT", 4, 2, 1);
-        std::string fields = Header("C0469", "GET") + "00" + Blanks(100) + Blanks(100) +
+        std::string fields = DeskHeader("C0469", "GET") + "00" + Blanks(100) + Blanks(100) +
                              "000000004" + "000002" + "01" + Zeros(8 + 4 + 8 + 4);
         EXPECT_EQ(sent.back(), Record(fields, 2498));
         C0469Message m{};
@@ -330,7 +318,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         std::string line = "01##D0000001420240315H00001800 " + Zeros(8) + Zeros(8) + " " +
                            Zeros(4) + Zeros(4) + Blanks(5);
         ASSERT_EQ(line.size(), 61u);
-        EXPECT_EQ(sent.back(), Record(Header("C0401", "PUT") + "0000" + Pad("ZB", 5) +
+        EXPECT_EQ(sent.back(), Record(DeskHeader("C0401", "PUT") + "0000" + Pad("ZB", 5) +
                                           "20240301" + "0001" + line,
                                       32776));
         static C0401Message m{};
@@ -348,7 +336,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
     {
         RequestC0411 letter;
         letter.Send(out, "L-PAT", "00000000004!", "CARD", print);
-        EXPECT_EQ(sent.back(), Record(Header("C0411", "") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(sent.back(), Record(DeskHeader("C0411", "") + "07" + Blanks(100) + printers +
                                           "000000000004" + Pad("CARD", 10),
                                       2479));
     }
@@ -358,7 +346,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         receipt.Add("4!", 4, 2);
         receipt.Add("00000000005!", 6, 1);
         receipt.Send(out, "L-PAT", print);
-        std::string fields = Header("C0443", "") + "07" + Blanks(100) + printers + "0002" +
+        std::string fields = DeskHeader("C0443", "") + "07" + Blanks(100) + printers + "0002" +
                              "000000004" "000002" "000000000004" +
                              "000000006" "000001" "000000000005";
         EXPECT_EQ(sent.back(), Record(fields, 7861));
@@ -377,7 +365,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         receipt.Clear();
         receipt.AddLine("4!", "PROXY-1", 4, 2, 20240301, 930, 20240315, 2400);
         receipt.Send(out, "L-PAT", print);
-        std::string fields = Header("C0444", "") + "07" + Blanks(100) + printers + "0001" +
+        std::string fields = DeskHeader("C0444", "") + "07" + Blanks(100) + printers + "0001" +
                              "000000004" "000002" "000000000004" "20240315" "2400" "20240301"
                              "0930" + Pad("PROXY-1", 12);
         EXPECT_EQ(sent.back(), Record(fields, 15061));
@@ -393,12 +381,12 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
     {
         RequestC0449 ticket;
         ticket.Transfer(out, "L-PAT", 4, 2, "ZW", print);
-        EXPECT_EQ(sent.back(), Record(Header("C0449", "TRANS") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(sent.back(), Record(DeskHeader("C0449", "TRANS") + "07" + Blanks(100) + printers +
                                           "000000004" "000002" + Pad("ZW", 5),
                                       2477));
         // Print resets the record: the sublibrary of the transfer does not go again.
         ticket.Print(out, "L-PAT", 4, 2, print);
-        EXPECT_EQ(sent.back(), Record(Header("C0449", "PRINT") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(sent.back(), Record(DeskHeader("C0449", "PRINT") + "07" + Blanks(100) + printers +
                                           "000000004" "000002" + Blanks(5),
                                       2477));
         C0449Message m{};
@@ -413,7 +401,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         RequestC0450 bill;
         bill.SetReplacementSum(12.5);
         bill.Put(out, "L-PAT", 4, 2, print);
-        EXPECT_EQ(sent.back(), Record(Header("C0450", "PUT") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(sent.back(), Record(DeskHeader("C0450", "PUT") + "07" + Blanks(100) + printers +
                                           "000000004" "000002" "00000000001250",
                                       2486));
         C0450Message m{};
@@ -645,7 +633,7 @@ TEST_F(CirculationRecords, LostBillSumTravelsInHundredths) {
     bill.Put(out, "L-PAT", 4, 2, RequestPrintParams());
     EXPECT_EQ(sent.back().substr(2255 + 217, 14), "00000000001250");
     // A refused GET leaves the kept sum 0: a following PUT books nothing.
-    answers.push_back({1, Header("C0450", "GET", "L-PAT", 12, 1234, "no item")});
+    answers.push_back({1, DeskHeader("C0450", "GET", "L-PAT", 12, 1234, "no item")});
     bill.Get(out, "L-PAT", 4, 3);
     EXPECT_NE(out.error_code, 0);
     EXPECT_DOUBLE_EQ(bill.ReplacementSum(), 0);
@@ -712,7 +700,7 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
         check.MergeOverrides(OverrideList::FromText("010202"));
         check.MergeOverrides(OverrideList::FromText("0201010202"));
         check.Recheck(out, "L-PAT", "4!");
-        std::string golden = Record(Header("C0404", "RECHECK") + "000000000004" + "  " +
+        std::string golden = Record(DeskHeader("C0404", "RECHECK") + "000000000004" + "  " +
                                         "0202020101" + Zeros(152),
                                     12435);
         ASSERT_EQ(sent.back(), golden);
@@ -730,7 +718,7 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
     {
         RequestC0438 summary;
         summary.Send(out, "L-PAT", "00000000004!", "ZB", true);
-        std::string golden = Record(Header("C0438", "LOANPER") + "000000000004" + Pad("ZB", 5), 72380);
+        std::string golden = Record(DeskHeader("C0438", "LOANPER") + "000000000004" + Pad("ZB", 5), 72380);
         ASSERT_EQ(sent.back(), golden);
         C0438Message *m = IFC_GetReqC0438();
         IFC_IniC0438(m);
@@ -767,7 +755,7 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
     {
         RequestC0463 key;
         key.Send(out, "L-PAT", "20001000000001");
-        EXPECT_EQ(sent.back(), Record(Header("C0463", "") + Pad("20001000000001", 20), 2777));
+        EXPECT_EQ(sent.back(), Record(DeskHeader("C0463", "") + Pad("20001000000001", 20), 2777));
     }
     {
         // The date "105" as eight digits, empty as zeros; the verification mark true before
@@ -794,7 +782,7 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
         }
         EXPECT_EQ(sent.size(), before);
         picture.Store(out, "L-PAT", "4!", "upload-4", "JPEG");
-        EXPECT_EQ(sent.back(), Record(Header("C0464", "UPDATE") + "000000000004" +
+        EXPECT_EQ(sent.back(), Record(DeskHeader("C0464", "UPDATE") + "000000000004" +
                                           Pad("upload-4", 100) + Pad("jpeg", 10),
                                       2477));
     }
@@ -966,7 +954,7 @@ TEST_F(CirculationRecords, ItemRequestBytesAndTheirServerReading) {
     } starts[] = {{-1, 1}, {0, 1}, {5, 6}, {20, 21}};
     for (const Start &c : starts) {
         loans.List(out, "L-PAT", "4!", "DUE", c.start);
-        EXPECT_EQ(sent.back(), Record(Header("C0407", "LIST") + "000000000004" + Digits(c.sent, 4) +
+        EXPECT_EQ(sent.back(), Record(DeskHeader("C0407", "LIST") + "000000000004" + Digits(c.sent, 4) +
                                           Pad("DUE", 20) + Zeros(15),
                                       97312))
             << c.start;
@@ -985,17 +973,17 @@ TEST_F(CirculationRecords, ItemRequestBytesAndTheirServerReading) {
 
     RequestC0461 item;
     item.ByDocNo(out, "L-PAT", 77, "KEY-1");
-    EXPECT_EQ(sent.back(), Record(Header("C0461", "BY-DOCNO") + Pad("KEY-1", 20) + Blanks(110) +
+    EXPECT_EQ(sent.back(), Record(DeskHeader("C0461", "BY-DOCNO") + Pad("KEY-1", 20) + Blanks(110) +
                                       "000000077" + Zeros(6 + 5),
                                   2806));
     RequestC0140 query;
     query.Send(out, "L-BIB", "L-BIB", "WTI=quillon#WAU=ada");
-    EXPECT_EQ(sent.back(), Record(Header("C0140", "", "L-BIB") + Pad("WTI=quillon#WAU=ada", 500) +
+    EXPECT_EQ(sent.back(), Record(DeskHeader("C0140", "", "L-BIB") + Pad("WTI=quillon#WAU=ada", 500) +
                                       Pad("L-BIB", 5) + "000",
                                   3663));
     RequestC0452 rights;
     rights.Send(out, "L-PAT", "00000000004!");
-    EXPECT_EQ(sent.back(), Record(Header("C0452", "") + "000000000004", 2319));
+    EXPECT_EQ(sent.back(), Record(DeskHeader("C0452", "") + "000000000004", 2319));
 }
 
 TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
@@ -1099,7 +1087,7 @@ TEST_F(CirculationRecords, BulkHoldDeletionSendsTheRecordAsTheViewLeftIt) {
     std::snprintf(m.end_request_date, 9, "20240131");
     std::snprintf(m.sub_library, 6, "ZB");
     bulk.Send(out, "L-PAT");
-    const std::string golden = Record(Header("C0427", "") + "20240101" + Blanks(3) + "20240131" +
+    const std::string golden = Record(DeskHeader("C0427", "") + "20240101" + Blanks(3) + "20240131" +
                                           Blanks(3 + 8) + Pad("ZB", 5) + Blanks(4) + Zeros(8),
                                       2302);
     ASSERT_EQ(sent.back(), golden);
@@ -1133,7 +1121,7 @@ TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
     std::string names = Pad("LASER-1", 10) + Pad("NO-PRINT", 10) + Blanks(80);
     RequestC0429 letter;
     letter.SendByKey(out, "L-PAT", "0000123450000020007", false, 'L', print, "LETTER");
-    const std::string golden = Record(Header("C0429", "LETTER") + "03" + Blanks(100) + names +
+    const std::string golden = Record(DeskHeader("C0429", "LETTER") + "03" + Blanks(100) + names +
                                           "000012345" + "000002" + "0007" + "NL" + " " +
                                           Zeros(162) + Zeros(4),
                                       12645);
@@ -1181,7 +1169,7 @@ TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
 
     RequestC0430 printout;
     printout.SendByKey(out, "L-PAT", "0000123450000020007", print);
-    EXPECT_EQ(sent.back(), Record(Header("C0430", "") + "03" + Blanks(100) + names + "000012345" +
+    EXPECT_EQ(sent.back(), Record(DeskHeader("C0430", "") + "03" + Blanks(100) + names + "000012345" +
                                       "000002" + "0007",
                                   2476));
     static C0430Message r{};

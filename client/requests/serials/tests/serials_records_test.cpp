@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/requests/serials/checkin_requests.h"
+#include "client/requests/tests/request_support.h"
 #include "client/requests/serials/issue_requests.h"
 #include "client/requests/serials/routing_requests.h"
 #include "client/transport/server_connection.h"
@@ -39,20 +40,6 @@ int recordedCall(const std::string &, char *buffer, int32_t &length, int32_t siz
     length = std::min<int32_t>(static_cast<int32_t>(a.reply.size()), size);
     std::memcpy(buffer, a.reply.data(), static_cast<size_t>(length));
     return 1;
-}
-
-std::string Pad(const std::string &text, size_t width) {
-    std::string t = text.substr(0, width);
-    t.resize(width, ' ');
-    return t;
-}
-std::string Digits(long value, size_t width) {
-    std::string t = std::to_string(value);
-    return std::string(width > t.size() ? width - t.size() : 0, '0') + t;
-}
-std::string Blanks(size_t n) { return std::string(n, ' '); }
-std::string Entry(const std::string &text) {
-    return Digits(static_cast<long>(text.size()) + 4, 4) + text;
 }
 
 // A reply written by the serving side's codec of the message.
