@@ -144,9 +144,11 @@ private:
     int port_ = 0;
 };
 
-// Client connection from a loopback source address; retries while Server is starting.
+// Client connection from a loopback source address; retries while Server is starting. Its
+// start opens and checks its pool, whose syncs may wait seconds while the whole suite writes
+// beside it, so the wait for the listener is generous; a connection normally comes at once.
 int connectFrom(const char *source, int port) {
-    auto until = Clock::now() + std::chrono::seconds(5);
+    auto until = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < until) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in src{};
