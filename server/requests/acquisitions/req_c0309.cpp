@@ -93,7 +93,7 @@ int openPrint(C0309Message *m, const char *form, bool &open) {
     int rc = XPRT_Param(XPRT_OPT_FILE, name);
     if (rc != 0) return rc;
     if ((rc = XPRT_Open(nullptr, form)) != 0) return rc;
-    std::snprintf(m->printfile, sizeof m->printfile, "%.100s", name);
+    purveyor_detail::answerPrintFile(m->printfile, sizeof m->printfile, name);
     open = true;
     return 0;
 }

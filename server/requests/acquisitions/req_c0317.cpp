@@ -13,7 +13,6 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
-#include "server/foundation/uti.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
@@ -77,9 +76,7 @@ int claimLetter(C0317Message &m, Record *item, long vendor) {
     char name[XPRT_NAME_MAX + 1] = "";
     int rc = UTL_PrtFilenam(name, sizeof name);
     if (rc != 0) return rc;
-    // The client fetches the letter by the name answered: its real path, without "..".
-    std::string fetchable = UTI_FetchablePath(name, sizeof m.printfile - 1);
-    std::snprintf(m.printfile, sizeof m.printfile, "%.100s", fetchable.empty() ? name : fetchable.c_str());
+    purveyor_detail::answerPrintFile(m.printfile, sizeof m.printfile, name);
     const char *email = nullptr, *language = nullptr;
     rc = PURVEYOR_VendorLetterInfo(nullptr, static_cast<int32_t>(vendor), 1, &email, &language);
     if (rc == kVendorInactive) return kNoLetterData;

@@ -1,12 +1,15 @@
 // Helpers that the acquisitions library's files share: a list that frees itself, the current
-// file put back on leaving a scope, and a field value without its padding blanks.
+// file put back on leaving a scope, a field value without its padding blanks, and the name of a
+// print file as the clients fetch it.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "server/dictionary/ctx.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/uti.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 
@@ -26,6 +29,14 @@ inline std::string field(Record *rec, const char *ref, int max = 255) {
     while (!buf.empty() && buf.back() == ' ')
         buf.pop_back();
     return buf;
+}
+
+/// Writes the print file name into the answer's field (size bytes) as the client fetches it:
+/// its real path, since the transfer refuses the ".." of a relative Temp folder ("../run/tmp");
+/// the name as made when it does not resolve or fit.
+inline void answerPrintFile(char *out, size_t size, const char *name) {
+    const std::string fetchable = UTI_FetchablePath(name, size - 1);
+    std::snprintf(out, size, "%s", fetchable.empty() ? name : fetchable.c_str());
 }
 
 } // namespace purveyor_detail

@@ -11,7 +11,6 @@
 #include "server/dictionary/ctx.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
-#include "server/foundation/uti.h"
 #include "server/interchange/report/xprt.h"
 #include "server/foundation/lst.h"
 #include "server/dictionary/gen_ad.h"
@@ -92,9 +91,7 @@ int ACQO_PrintFile(const char *sent, char *out, size_t size) {
         std::snprintf(value, sizeof value, "%s/%s", temp, name.c_str());
     int rc = XPRT_Param(XPRT_OPT_FILE, value);
     if (rc != 0) return rc;
-    // The client fetches the file by the name answered: its real path, without "..".
-    std::string fetchable = UTI_FetchablePath(value, size - 1);
-    std::snprintf(out, size, "%s", fetchable.empty() ? value : fetchable.c_str());
+    purveyor_detail::answerPrintFile(out, size, value);
     return 0;
 }
 

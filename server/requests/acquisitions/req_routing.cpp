@@ -9,6 +9,7 @@
 #include "server/interchange/report/xprt.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
+#include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_serials.h"
 #include "server/services/utl.h"
 
@@ -74,7 +75,7 @@ int SERR_PrintRoutingSlip(char *printfile, size_t size, long list) {
         name[--n] = 0;
     int rc = XPRT_Param(XPRT_OPT_FILE, name);
     if (rc != 0) return rc;
-    std::snprintf(printfile, size, "%.100s", name);
+    purveyor_detail::answerPrintFile(printfile, size, name);
     if ((rc = UTL_SetFile("ROUTL")) != 0) return rc;
     if ((rc = XPRT_Open(nullptr, "ROUTL")) != 0) return rc;
     rc = XPRT_Record(static_cast<int32_t>(list), nullptr, "ROUTL");

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "client/printing/print_utility.h"
 #include "client/requests/search_requests.h"
 #include "client/requests/serials/checkin_requests.h"
 #include "client/requests/serials/issue_requests.h"
@@ -19,6 +21,7 @@
 namespace {
 
 ClientServerFixture fixture;
+LibraryDirectory *directory = nullptr;
 const char *kLibrary = "L-BIB";
 // The samples take the numbers before the demo's serial title; the titles added follow it.
 const int32_t CHK = WIRE_SERIAL_TITLE + 1;
@@ -104,10 +107,30 @@ public:
         ClientServerSetup setup;
         setup.serverConfig = "(Test)\nClock = " + d + "/clock\n(Acquisition)\nVendorArrival = Yes\n";
         ASSERT_TRUE(fixture.Start(setup, 1)) << fixture.Errors();
-        fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+        directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
     }
     static void TearDownTestSuite() { fixture.Close(); }
 };
+
+// The text of a slip as the desk prints it: the print file Server named, fetched by the print
+// utility and handed to the plain printout handler; the printouts' texts one after the other.
+std::string SlipText(const std::string &serverFile) {
+    std::string text;
+    PrintHooks hooks;
+    hooks.queueExists = [](const std::string &) { return false; };
+    hooks.report = [](std::FILE *, const std::string &id, const std::string &,
+                      const MessageArgs &) { ADD_FAILURE() << "message " << id; };
+    hooks.handlers[PRINT_TYPE_PLAIN] = [&](PrintUtility &, const std::string &,
+                                           const std::string &path, const PrintoutInfo &) {
+        std::ifstream in(path, std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return 1;
+    };
+    PrintUtility pu(hooks);
+    pu.SetLibraryDirectory(directory);
+    EXPECT_EQ(pu.FetchAndPrint(kLibrary, serverFile, true), 1) << serverFile;
+    return text;
+}
 
 // The check-in of one issue: GET, then PUT with the arrival log, the item slip's file named;
 // UNARRIVE takes it back, LABELS names a file, CHECK-FLAG answers the setting's first letter;
@@ -138,7 +161,10 @@ TEST_F(SerialsServer, CheckInOfOneIssue) {
 
     checkIn.Labels(out, kLibrary, CHK, 3, print());
     ASSERT_EQ(out.error_code, 0) << out.error_text;
-    EXPECT_STRNE(checkIn.PrintFile(), "");
+    ASSERT_STRNE(checkIn.PrintFile(), "");
+    const std::string slip = SlipText(checkIn.PrintFile());
+    EXPECT_NE(slip.find("Issue v.1 no.3"), std::string::npos) << slip;
+    EXPECT_NE(slip.find("Arrived 20260315"), std::string::npos) << slip;
 
     checkIn.CheckFlag(out, kLibrary);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
@@ -235,6 +261,113 @@ TEST_F(SerialsServer, IssueGroupValuesReplaced) {
     }
 }
 
+// The arrival steps of one issue group: ARRIVE answers success and changes nothing (as
+// Server does); an item checked in is the group's one arrived item, LABELS prints its slip into
+// a file it names, UNARRIVE takes back every arrival of the group.
+TEST_F(SerialsServer, IssueGroupArrivalAndLabels) {
+    RequestResult out;
+    RequestC0306 &group = *RequestC0306::Instance();
+    group.Arrive(out, kLibrary, "ALL", CHK, 4, print(), true);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    group.Keys(out, kLibrary, "ALL", CHK, 4, "A");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(group.KeyCount(), 0) << "ARRIVE arrives nothing";
+
+    RequestC0309 &checkIn = *RequestC0309::Instance();
+    checkIn.Get(out, kLibrary, CHK, 5, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    checkIn.Put(out, kLibrary, CHK, 5, print(), false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    group.Keys(out, kLibrary, "ALL", CHK, 4, "A");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(group.KeyCount(), 1);
+    EXPECT_EQ(group.Key(0), 5);
+    group.Keys(out, kLibrary, "ALL", CHK, 4, "U");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(group.KeyCount(), 1);
+    EXPECT_EQ(group.Key(0), 4);
+
+    group.Labels(out, kLibrary, "ALL", CHK, 4, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STRNE(group.PrintFile(), "") << "the arrived item's slip";
+
+    group.Unarrive(out, kLibrary, "ALL", CHK, 4, true);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    group.Keys(out, kLibrary, "ALL", CHK, 4, "A");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(group.KeyCount(), 0) << "the arrival taken back";
+    checkIn.Get(out, kLibrary, CHK, 5, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(checkIn.Record().Msg().fa97, "02") << "expected again";
+}
+
+// A new issue from the values of the screen: NEW makes an item of it for every subscription of
+// the title, DUPLICATE once more; DELETE of one new item's group removes that group's items
+// and leaves the rest.
+TEST_F(SerialsServer, IssueGroupNewDuplicateAndDelete) {
+    RequestResult out;
+    RequestC0308 list;
+    auto total = [&]() {
+        list.SetItems(kLibrary, "", "", CHK, 0);
+        list.FetchLines(out, 1, 50);
+        EXPECT_EQ(out.error_code, 0) << out.error_text;
+        return list.TotalLines();
+    };
+    const int32_t before = total();
+    ASSERT_GT(before, 0);
+
+    RequestC0307 &issue = *RequestC0307::Instance();
+    issue.Get(out, kLibrary, "ALL", CHK, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    C0307Message &m = issue.Record().Msg();
+    std::strcpy(m.f125, "v.9 no.9");
+    std::strcpy(m.fa71, "New run");
+    std::strcpy(m.fa72, "20260401");
+    std::strcpy(m.fa82, "9"); // volume and number make the issue's key
+    std::strcpy(m.fa70, "9");
+    for (const char *ref : {"125", "A71", "A72", "A82", "A70"})
+        std::strcpy(issue.ChangeFlag(ref), "Y");
+    issue.New(out, kLibrary, "ALL", CHK, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    const int32_t afterNew = total();
+    EXPECT_EQ(afterNew - before, 4) << "one item for each of the title's four subscriptions";
+
+    // The same issue (volume and number) once more is no new issue; the next one is.
+    issue.Duplicate(out, kLibrary, "ALL", CHK, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    EXPECT_EQ(total(), afterNew);
+    std::strcpy(m.f125, "v.9 no.10");
+    std::strcpy(m.fa70, "10");
+    issue.Duplicate(out, kLibrary, "ALL", CHK, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    const int32_t afterDuplicate = total();
+    EXPECT_EQ(afterDuplicate - afterNew, 4);
+
+    // The newest item, and the items of its group.
+    const int32_t newest = before + 8;
+    issue.Get(out, kLibrary, "ALL", CHK, newest);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.f125, "v.9 no.10");
+    EXPECT_STREQ(m.fa71, "New run");
+    RequestC0306 &group = *RequestC0306::Instance();
+    group.Keys(out, kLibrary, "ALL", CHK, newest, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t inGroup = group.KeyCount();
+    ASSERT_GT(inGroup, 0);
+
+    // Items are deleted with the administrator's right (the acquisitions group's is refused).
+    issue.Delete(out, kLibrary, "ALL", CHK, newest, true);
+    EXPECT_EQ(out.error_control_id, 129) << out.error_text;
+    fixture.LogIn(1);
+    issue.Delete(out, kLibrary, "ALL", CHK, newest, true);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    EXPECT_EQ(total(), afterDuplicate - inGroup);
+    issue.Get(out, kLibrary, "ALL", CHK, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.f125, "v.1 no.1") << "the items of before stay";
+    directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+}
+
 // A routed issue: checked in, it goes to the first routing list; returned, to the next with a
 // routing slip, and from the last one it is refused; a member is dropped, a list's holder is
 // answered 100.
@@ -248,8 +381,11 @@ TEST_F(SerialsServer, RoutedIssueAndRoutingUser) {
     back.Send(out, kLibrary, "CHK-0001", print());
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(back.DocNumber(), CHK);
-    EXPECT_STRNE(back.PrintFile(), "");
+    ASSERT_STRNE(back.PrintFile(), "");
     const std::string slip = back.PrintFile();
+    // The routing slip names the list the issue goes on to.
+    const std::string text = SlipText(slip);
+    EXPECT_NE(text.find("Routing list Second list"), std::string::npos) << text;
     // Back from the second list: no active list follows (101); the kept values stay.
     back.Send(out, kLibrary, "CHK-0001", print());
     EXPECT_EQ(out.error_control_id, 101) << out.error_text;
@@ -267,7 +403,7 @@ TEST_F(SerialsServer, RoutedIssueAndRoutingUser) {
     EXPECT_EQ(out.error_control_id, 100) << out.error_text;
     remove.Send(out, kLibrary, "x3");
     EXPECT_STREQ(out.error_text, "RoutUserIdNotNumber");
-    fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+    directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
 }
 
 // The find: one hit's numbers, several a set that the search request loads; the description
