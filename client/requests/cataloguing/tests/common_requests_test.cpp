@@ -16,7 +16,7 @@
 
 namespace {
 
-class CommonRequests : public RecordedCallTest {
+class CatalogueCommonRequests : public RecordedCallTest {
 protected:
     void TearDown() override {
         unsetenv("OffLine");
@@ -38,7 +38,7 @@ std::string ReplyHeader(const char *code, int status = 0, const std::string &act
     return h.Bytes();
 }
 
-TEST_F(CommonRequests, ActionAndRequestFieldsOfEveryOperation) {
+TEST_F(CatalogueCommonRequests, ActionAndRequestFieldsOfEveryOperation) {
     RequestResult out;
     RequestC0154 list;
     std::vector<int32_t> numbers = {7, 8, 9};
@@ -132,7 +132,7 @@ TEST_F(CommonRequests, ActionAndRequestFieldsOfEveryOperation) {
 
 // C0151 asks the server once per library and name, keeps 500 values (the newest first),
 // never keeps a failure and never matches a name longer than its field.
-TEST_F(CommonRequests, ParameterCache) {
+TEST_F(CatalogueCommonRequests, ParameterCache) {
     RequestC0151 &parameter = *RequestC0151::Instance();
     RequestResult out;
     auto reply = [](const std::string &name, const std::string &value, int status = 0) {
@@ -190,7 +190,7 @@ TEST_F(CommonRequests, ParameterCache) {
     EXPECT_STREQ(parameter.Value(), "V0");
 }
 
-TEST_F(CommonRequests, OnlyTheTemporaryFileNameTestsOffline) {
+TEST_F(CatalogueCommonRequests, OnlyTheTemporaryFileNameTestsOffline) {
     RequestResult out;
     struct Setting {
         const char *value; // null: unset
@@ -216,7 +216,7 @@ TEST_F(CommonRequests, OnlyTheTemporaryFileNameTestsOffline) {
     }
 }
 
-TEST_F(CommonRequests, LookupAndFileNameReplies) {
+TEST_F(CatalogueCommonRequests, LookupAndFileNameReplies) {
     RequestResult out;
     RequestC0174 &lookup = *RequestC0174::Instance();
     RecordedReplies().push_back(ReplyHeader("C0174", 0, "BY-BARCODE") + Digits(42, 9) +
@@ -263,7 +263,7 @@ TEST_F(CommonRequests, LookupAndFileNameReplies) {
 
 // The line lists of C0141, C0154 and C1504: the count read, the walk bounded by the field and
 // by a length below 4, and the lines before a broken entry kept.
-TEST_F(CommonRequests, LineListsAtTheirBounds) {
+TEST_F(CatalogueCommonRequests, LineListsAtTheirBounds) {
     RequestResult out;
     RequestC0141 &display = *RequestC0141::Instance();
     auto tree = [](int count, const std::string &lines) {
@@ -331,7 +331,7 @@ TEST_F(CommonRequests, LineListsAtTheirBounds) {
     EXPECT_STREQ(messages.Line(1), "y");
 }
 
-TEST_F(CommonRequests, CheckMessagesAndAffectedRecords) {
+TEST_F(CatalogueCommonRequests, CheckMessagesAndAffectedRecords) {
     RequestResult out;
     // C1503 reads the check messages where Server writes them, also from a refusal.
     RequestC1503 &link = *RequestC1503::Instance();

@@ -37,7 +37,7 @@ std::string WithoutRowNumber(const std::string &line) {
     return 4 + n <= line.size() ? line.substr(4 + n) : line;
 }
 
-class CommonServer : public testing::Test {
+class CatalogueCommonServer : public testing::Test {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_catcommon_", true));
@@ -102,7 +102,7 @@ protected:
     }
 };
 
-TEST_F(CommonServer, ParameterAndItemLookups) {
+TEST_F(CatalogueCommonServer, ParameterAndItemLookups) {
     RequestResult out;
     RequestC0151 &parameter = *RequestC0151::Instance();
     parameter.GetParameter(out, kLibrary, "TAB100-ITEM-BARCODE-OR-CALL-NO");
@@ -131,7 +131,7 @@ TEST_F(CommonServer, ParameterAndItemLookups) {
 
 // The list lines of 1000 given records (1500 asked), paged in runs through a list: the header
 // line first, placeholders for the lines not fetched yet.
-TEST_F(CommonServer, GivenRecordsPagedThroughAList) {
+TEST_F(CatalogueCommonServer, GivenRecordsPagedThroughAList) {
     RequestC0154 &source = *RequestC0154::Instance();
     std::vector<int32_t> numbers(1500);
     for (size_t i = 0; i < numbers.size(); ++i)
@@ -172,7 +172,7 @@ TEST_F(CommonServer, GivenRecordsPagedThroughAList) {
     host.Destroy();
 }
 
-TEST_F(CommonServer, TreeLinesOfARecord) {
+TEST_F(CatalogueCommonServer, TreeLinesOfARecord) {
     RequestResult out;
     RequestC0141 &display = *RequestC0141::Instance();
     display.Send(out, kLibrary, 1, "001");
@@ -184,7 +184,7 @@ TEST_F(CommonServer, TreeLinesOfARecord) {
 }
 
 // A lock held by one user refuses another's lock and unlock; its holder frees it.
-TEST_F(CommonServer, RecordLockBetweenTwoUsers) {
+TEST_F(CatalogueCommonServer, RecordLockBetweenTwoUsers) {
     RequestResult out;
     RequestC0110 &lock = *RequestC0110::Instance();
     const std::string text = RequestC0110::DocumentLockText(3);
@@ -209,7 +209,7 @@ TEST_F(CommonServer, RecordLockBetweenTwoUsers) {
 
 // Links of new titles checked and made (C1503), the refusal's messages as lines (C1504), the
 // tree of the host (C1506), and the deletions (C1505).
-TEST_F(CommonServer, TitlesLinkedTreedAndDeleted) {
+TEST_F(CatalogueCommonServer, TitlesLinkedTreedAndDeleted) {
     RequestResult out;
     int32_t hostTitle = NewTitle("Linked through the request classes");
     int32_t part = NewTitle("Part through the request classes");
@@ -267,7 +267,7 @@ TEST_F(CommonServer, TitlesLinkedTreedAndDeleted) {
 // The object of a title: none at first (the request's fields come back), then an upload to
 // the temporary name C0173 gives, stored by its base name, changed, read with its address and
 // deleted.
-TEST_F(CommonServer, DigitalObjectAfterAnUpload) {
+TEST_F(CatalogueCommonServer, DigitalObjectAfterAnUpload) {
     RequestResult out;
     RequestC9017 &object = *RequestC9017::Instance();
     object.Get(out, 2, kLibrary);
