@@ -2,13 +2,16 @@
 // the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
 // reply state; the line pointers stay inside the record's list field and the counts within
 // their rooms (check lines, browse lines, item and owner pages, check numbers, holdings codes,
-// entry numbers), and a flat record within its 45,000 characters.
+// entry numbers, tree lines, list pages, affected records, tree rows), the kept texts within
+// their fields, and a flat record within its 45,000 characters.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "client/requests/cataloguing/catalogue_requests.h"
+#include "client/requests/cataloguing/common_requests.h"
+#include "client/requests/cataloguing/tree_object_requests.h"
 
 namespace {
 
@@ -45,6 +48,90 @@ void checkFlat(const FlatRecordBuffer &flat) {
     if (flat.doc_dlen < 0 || flat.doc_dlen > FlatRecordBuffer::kData) __builtin_trap();
 }
 
+template <class Request> void checkRows(const Request &request, const DataBuffer &field) {
+    for (int32_t i = 0; i < request.LineCount(); ++i)
+        inside(request.Line(i), field);
+}
+
+void within(int32_t value, int32_t low, int32_t high) {
+    if (value < low || value > high) __builtin_trap();
+}
+
+// The common, tree-view and digital-object classes (picked by the first bytes from 0xC0 on).
+void commonClasses(int pick) {
+    RequestResult out;
+    switch (pick % 9) {
+    case 0: {
+        RequestC0151 &parameter = *RequestC0151::Instance();
+        parameter.GetParameter(out, "L-BIB", "TAB100-ITEM-BARCODE-OR-CALL-NO");
+        parameter.GetParameter(out, "L-BIB", "TAB100-ITEM-BARCODE-OR-CALL-NO");
+        if (std::strlen(parameter.Value()) > 99) __builtin_trap();
+        within(parameter.CacheCount(), 0, 2); // the entry takes the name the reply holds
+        break;
+    }
+    case 1: {
+        RequestC0174 &lookup = *RequestC0174::Instance();
+        lookup.LookupByBarcode(out, "L-BIB", "30001000000001");
+        if (std::strlen(lookup.BarText()) > 200) __builtin_trap();
+        break;
+    }
+    case 2: {
+        RequestC0141 &display = *RequestC0141::Instance();
+        display.Send(out, "L-BIB", 1, "001");
+        within(display.LineCount(), 0, 9999);
+        checkRows(display, display.Record().Msg().tree);
+        break;
+    }
+    case 3: {
+        RequestC0154 &list = *RequestC0154::Instance();
+        int32_t numbers[] = {1, 2, 3};
+        list.SetParams("L-BIB", numbers, 3);
+        list.ClearParams(out, 1, pick & 0x3f);
+        const DataBuffer &field = list.Record().Msg().listdsp;
+        within(list.line_count, 0, RequestWithParams::kLines);
+        if (list.line_count > 0 && list.first_line == nullptr) __builtin_trap();
+        if (list.first_line != nullptr) inside(list.first_line, field);
+        for (int32_t i = 0; i < list.line_count; ++i)
+            inside(list.lines[i], field);
+        break;
+    }
+    case 4: {
+        RequestC1503 &link = *RequestC1503::Instance();
+        link.Send(out, "L-BIB", "BIB", "L-BIB000000002", "BIB", "L-BIB000000001");
+        within(link.NumberCount(), 0, RequestC1503::kNumbers);
+        if (std::strlen(link.Texts()) > 2000) __builtin_trap();
+        break;
+    }
+    case 5: {
+        RequestC1504 &messages = *RequestC1504::Instance();
+        messages.Send(out, "L-BIB", nullptr, 0, "");
+        within(messages.LineCount(), 0, 9999);
+        checkRows(messages, messages.Record().Msg().lines);
+        break;
+    }
+    case 6: {
+        RequestC1505 &deletion = *RequestC1505::Instance();
+        deletion.Delete(out, "L-BIB", 1, (pick & 1) != 0);
+        within(deletion.NumberCount(), 0, RequestC1505::kNumbers);
+        within(deletion.AffectedCount(), 0, RequestC1505::kRecords);
+        if (std::strlen(deletion.Texts()) > 2000 || std::strlen(deletion.Positions()) > 720)
+            __builtin_trap();
+        break;
+    }
+    case 7: {
+        RequestC1506 &tree = *RequestC1506::Instance();
+        tree.Send(out, "L-BIB", 1);
+        within(tree.LineCount(), 0, RequestC1506::kLines);
+        break;
+    }
+    default: {
+        RequestC9017 &object = *RequestC9017::Instance();
+        object.Get(out, 1, "L-BIB");
+        break;
+    }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -53,6 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replyData = data + 1;
     replySize = size - 1;
     RequestResult out;
+    if (data[0] >= 0xC0) {
+        commonClasses(data[0] - 0xC0);
+        RequestRegistry::DeleteAll();
+        return 0;
+    }
     switch (data[0] % 12) {
     case 0: {
         RequestC0209 &check = *RequestC0209::Instance();

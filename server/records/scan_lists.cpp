@@ -712,9 +712,13 @@ int SCN_ListCat(ApplDictFile *file, const char *code, const char *text, int32_t 
         *before = 0;
         return 0;
     }
-    if (form->head != 'N' &&
-        SCN_Entry(out, form, nullptr, 0, lines, 0, nullptr, nullptr, SCN_KIND_RECORD) != 0)
-        return 0;
+    // The heading comes on top of the record lines asked for: a back page of 15 before and 1
+    // after then ends with the term of the entry it was paged from.
+    if (form->head != 'N') {
+        if (SCN_Entry(out, form, nullptr, 0, lines, 0, nullptr, nullptr, SCN_KIND_RECORD) != 0)
+            return 0;
+        ++budget;
+    }
 
     DataDictIndex *dd = s.scan.index->dd_index;
     Walk w{ddPool()->name, dd->list_file->number};

@@ -11,6 +11,7 @@
 //   C1002  4273
 //   C0103  2328  C0110  2305  C0141 52268  C0151  2384  C0154 88283  C0170  2690
 //   C0173  2610  C0174  2600
+//   C1503  4637  C1504 14421  C1505 12170  C1506 94270  C9017  3918
 // The flat record parts (C0202, C0203, C0204, C0214) hold 45,000 characters of data.
 #pragma once
 
@@ -22,6 +23,8 @@
 #include "server/codecs/gen/holdings.h"
 #include "server/codecs/gen/iteminfo.h"
 #include "server/codecs/gen/search.h"
+#include "server/codecs/gen/tree.h"
+#include "server/codecs/gen/webbatch.h"
 #include "server/foundation/lst.h"
 
 constexpr int32_t kRecordSizeC0201 = 2610;
@@ -51,6 +54,11 @@ constexpr int32_t kRecordSizeC0154 = 88283;
 constexpr int32_t kRecordSizeC0170 = 2690;
 constexpr int32_t kRecordSizeC0173 = 2610;
 constexpr int32_t kRecordSizeC0174 = 2600;
+constexpr int32_t kRecordSizeC1503 = 4637;
+constexpr int32_t kRecordSizeC1504 = 14421;
+constexpr int32_t kRecordSizeC1505 = 12170;
+constexpr int32_t kRecordSizeC1506 = 94270;
+constexpr int32_t kRecordSizeC9017 = 3918;
 
 struct RequestC0201Record : RequestRecord<C0201Message> {
     RequestC0201Record() : RequestRecord(CDC_DescC0201, "C0201", kRecordSizeC0201) {}
@@ -134,6 +142,21 @@ struct RequestC0173Record : RequestRecord<C0173Message> {
 };
 struct RequestC0174Record : RequestRecord<C0174Message> {
     RequestC0174Record() : RequestRecord(CDC_DescC0174, "C0174", kRecordSizeC0174) {}
+};
+struct RequestC1503Record : RequestRecord<C1503Message> {
+    RequestC1503Record() : RequestRecord(CDC_DescC1503, "C1503", kRecordSizeC1503) {}
+};
+struct RequestC1504Record : RequestRecord<C1504Message> {
+    RequestC1504Record() : RequestRecord(CDC_DescC1504, "C1504", kRecordSizeC1504) {}
+};
+struct RequestC1505Record : RequestRecord<C1505Message> {
+    RequestC1505Record() : RequestRecord(CDC_DescC1505, "C1505", kRecordSizeC1505) {}
+};
+struct RequestC1506Record : RequestRecord<C1506Message> {
+    RequestC1506Record() : RequestRecord(CDC_DescC1506, "C1506", kRecordSizeC1506) {}
+};
+struct RequestC9017Record : RequestRecord<C9017Message> {
+    RequestC9017Record() : RequestRecord(CDC_DescC9017, "C9017", kRecordSizeC9017) {}
 };
 
 /// One bibliographic record in its flat form: number, line count, data length, then the

@@ -5,40 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
-namespace {
+#include "client/requests/cataloguing/catalogue_support.h"
 
-// Copies at most width characters of text into a field of width + 1.
-void copyText(char *field, size_t width, const char *text) {
-    std::snprintf(field, width + 1, "%.*s", static_cast<int>(width), text != nullptr ? text : "");
-}
-
-bool isYes(const char *flag) { return flag != nullptr && flag[0] == 'Y'; }
-
-// The offline answer: -96, message 0, empty texts; the record stays untouched.
-RequestResult offline(RequestBase &request, RequestResult &out) {
-    return request.SetResult(out, kRequestOffline, 0, "", "");
-}
-
-// Splits a list field: the header entry into header (when given), then up to room entries of
-// count into rows; the number of rows.
-int32_t splitLines(DataBuffer &field, char **header, int32_t count, char **rows, int32_t room) {
-    if (field.data == nullptr) return 0;
-    int32_t extra = header != nullptr ? 1 : 0;
-    std::vector<char *> all(static_cast<size_t>(room + extra), nullptr);
-    int32_t n = SplitList(field.data, static_cast<int32_t>(field.length),
-                          std::max(count, 0) + extra, all.data(), room + extra);
-    if (header != nullptr) {
-        if (n == 0) return 0;
-        *header = all[0];
-    }
-    for (int32_t i = extra; i < n; ++i)
-        rows[i - extra] = all[static_cast<size_t>(i)];
-    return n - extra;
-}
-
-} // namespace
+using cataloguing::CopyText;
+using cataloguing::IsYes;
+using cataloguing::Offline;
+using cataloguing::SplitLines;
 
 bool RequestOfflineMode() {
     const char *value = std::getenv("OffLine");
@@ -48,12 +21,12 @@ bool RequestOfflineMode() {
 // ---- C0201 ----
 
 RequestResult RequestC0201::Send(RequestResult &out, const std::string &library, bool newFile) {
-    if (RequestOfflineMode()) return offline(*this, out);
+    if (RequestOfflineMode()) return Offline(*this, out);
     record_.Reset();
     FillHeader(record_, newFile ? "NEW" : "", library);
     if (Exchange(record_, library, false) == 0) {
-        copyText(filename_date_, 100, record_.Msg().filename_date);
-        copyText(filename_, 255, record_.Msg().filename);
+        CopyText(filename_date_, 100, record_.Msg().filename_date);
+        CopyText(filename_, 255, record_.Msg().filename);
     }
     const MessageHeader &h = record_.Header();
     return SetResultWithText(out, h.error_code, h.error_control_id, h.error_alpha, h.error_text,
@@ -64,17 +37,17 @@ RequestResult RequestC0201::Send(RequestResult &out, const std::string &library,
 
 RequestResult RequestC0202::Send(RequestResult &out, const std::string &library,
                                  int32_t recordNumber, bool opac) {
-    if (RequestOfflineMode()) return offline(*this, out);
+    if (RequestOfflineMode()) return Offline(*this, out);
     record_.Reset();
     FillHeader(record_, opac ? "OPAC" : "", library);
     C0202Message &m = record_.Msg();
     m.doc_number = recordNumber;
     if (Exchange(record_, library, false) == 0) {
         RecordToFlat(m.record, *flat_);
-        locked_ = isYes(m.lock_status);
-        level_ = isYes(m.level_status);
-        own_ = isYes(m.own_status);
-        copyText(bar_text_, 200, m.bar_text);
+        locked_ = IsYes(m.lock_status);
+        level_ = IsYes(m.level_status);
+        own_ = IsYes(m.own_status);
+        CopyText(bar_text_, 200, m.bar_text);
     }
     return ResultOf(out, record_);
 }
@@ -106,17 +79,17 @@ RequestResult RequestC0203::Fix(RequestResult &out, const std::string &library,
 
 RequestResult RequestC0203::Send(RequestResult &out, const std::string &library, Kind kind,
                                  const std::string &text) {
-    if (RequestOfflineMode()) return offline(*this, out);
+    if (RequestOfflineMode()) return Offline(*this, out);
     record_.Reset();
     char action[IFC_W_ACTION + 1] = {};
     switch (kind) {
-    case Kind::Update: copyText(action, IFC_W_ACTION, "UPDATE"); break;
-    case Kind::UpdateCheck: copyText(action, IFC_W_ACTION, "UPDATE-CHK"); break;
-    case Kind::Replace: copyText(action, IFC_W_ACTION, "REPLACE"); break;
-    case Kind::Sort: copyText(action, IFC_W_ACTION, "SORT"); break;
-    case Kind::Check: copyText(action, IFC_W_ACTION, "CHECK"); break;
-    case Kind::CheckCat: copyText(action, IFC_W_ACTION, "CHECK-CAT"); break;
-    case Kind::GetBar: copyText(action, IFC_W_ACTION, "GET-BAR"); break;
+    case Kind::Update: CopyText(action, IFC_W_ACTION, "UPDATE"); break;
+    case Kind::UpdateCheck: CopyText(action, IFC_W_ACTION, "UPDATE-CHK"); break;
+    case Kind::Replace: CopyText(action, IFC_W_ACTION, "REPLACE"); break;
+    case Kind::Sort: CopyText(action, IFC_W_ACTION, "SORT"); break;
+    case Kind::Check: CopyText(action, IFC_W_ACTION, "CHECK"); break;
+    case Kind::CheckCat: CopyText(action, IFC_W_ACTION, "CHECK-CAT"); break;
+    case Kind::GetBar: CopyText(action, IFC_W_ACTION, "GET-BAR"); break;
     case Kind::Fix:
         std::snprintf(action, sizeof action, "FIX  %.5s", text.c_str());
         break;
@@ -129,29 +102,15 @@ RequestResult RequestC0203::Send(RequestResult &out, const std::string &library,
         bool returnsRecord = kind == Kind::Update || kind == Kind::UpdateCheck ||
                              kind == Kind::Replace || kind == Kind::Sort || kind == Kind::Fix;
         if (returnsRecord) RecordToFlat(m.record, *flat_);
-        last_catalogued_ = isYes(m.last_cat_status);
-        if (kind == Kind::Fix) copyText(fix_library_, 5, m.fix_library);
+        last_catalogued_ = IsYes(m.last_cat_status);
+        if (kind == Kind::Fix) CopyText(fix_library_, 5, m.fix_library);
         if (kind == Kind::Check || kind == Kind::UpdateCheck) {
-            // A two-digit count, then four digits per number; a count that is no number reads 0.
-            int32_t count = 0;
-            if (std::isdigit(static_cast<unsigned char>(m.buf_error[0])) &&
-                std::isdigit(static_cast<unsigned char>(m.buf_error[1])))
-                count = (m.buf_error[0] - '0') * 10 + (m.buf_error[1] - '0');
-            count = std::min(count, kNumbers);
-            int32_t taken = 0;
-            for (int32_t i = 0; i < count; ++i) {
-                size_t at = 2 + 4 * static_cast<size_t>(i);
-                if (std::strlen(m.buf_error) < at + 4) break; // trailing blanks were cut
-                char digits[5] = {};
-                std::memcpy(digits, m.buf_error + at, 4);
-                numbers_[taken++] = static_cast<int32_t>(std::strtol(digits, nullptr, 10));
-            }
-            number_count_ = taken;
-            copyText(buf_error_repl_, 2000, m.buf_error_repl);
-            copyText(buf_error_pos_, 720, m.buf_error_pos);
+            number_count_ = cataloguing::ReadCheckNumbers(m.buf_error, numbers_, kNumbers);
+            CopyText(buf_error_repl_, 2000, m.buf_error_repl);
+            CopyText(buf_error_pos_, 720, m.buf_error_pos);
         }
-        copyText(check_type_, 20, m.check_type);
-        copyText(bar_text_, 200, m.bar_text);
+        CopyText(check_type_, 20, m.check_type);
+        CopyText(bar_text_, 200, m.bar_text);
     }
     return ResultOf(out, record_);
 }
@@ -165,12 +124,12 @@ RequestResult RequestC0204::Print(RequestResult &out, const std::string &library
     C0204Message &m = record_.Msg();
     m.print_id = block.print_id;
     for (int i = 0; i < 10; ++i)
-        copyText(m.print_params[i], 10, block.parameters[i]);
+        CopyText(m.print_params[i], 10, block.parameters[i]);
     size_t comma = printString.find(',');
     SetRequestField(m.print_type, 5, printString.substr(0, comma));
     if (comma != std::string::npos) SetRequestField(m.print_rest, 100, printString.substr(comma + 1));
     FlatToRecord(*flat_, m.record);
-    if (Exchange(record_, library, false) == 0) copyText(prtfile_, 100, m.prtfile);
+    if (Exchange(record_, library, false) == 0) CopyText(prtfile_, 100, m.prtfile);
     return ResultOf(out, record_);
 }
 
@@ -185,9 +144,9 @@ RequestResult RequestC0205::Send(RequestResult &out, const std::string &library,
                                  int32_t sequence, const std::string &text, char marker) {
     char action[IFC_W_ACTION + 1] = {};
     if (marker == '$')
-        copyText(action, IFC_W_ACTION, "INDEX");
+        CopyText(action, IFC_W_ACTION, "INDEX");
     else if (marker == '_')
-        copyText(action, IFC_W_ACTION, "JUMP");
+        CopyText(action, IFC_W_ACTION, "JUMP");
     else if (marker >= 'a' && marker <= 'z')
         std::snprintf(action, sizeof action, "TARGET:%c", marker);
     return send(out, library, action, sequence, text);
@@ -195,15 +154,15 @@ RequestResult RequestC0205::Send(RequestResult &out, const std::string &library,
 
 RequestResult RequestC0205::send(RequestResult &out, const std::string &library,
                                  const char *action, int32_t sequence, const std::string &text) {
-    if (RequestOfflineMode()) return offline(*this, out);
+    if (RequestOfflineMode()) return Offline(*this, out);
     record_.Reset();
     FillHeader(record_, action, library);
     C0205Message &m = record_.Msg();
     m.sequence = sequence;
     SetRequestField(m.client_code, 5, text);
     if (Exchange(record_, library, false) == 0) {
-        copyText(reply_text_, 2000, m.reply_text);
-        copyText(reply_code_, 5, m.reply_code);
+        CopyText(reply_text_, 2000, m.reply_text);
+        CopyText(reply_code_, 5, m.reply_code);
     }
     return ResultOf(out, record_);
 }
@@ -212,13 +171,13 @@ RequestResult RequestC0205::send(RequestResult &out, const std::string &library,
 
 RequestResult RequestC0206::Send(RequestResult &out, const std::string &library,
                                  int32_t recordNumber) {
-    if (RequestOfflineMode()) return offline(*this, out);
+    if (RequestOfflineMode()) return Offline(*this, out);
     record_.Reset();
     FillHeader(record_, "", library);
     C0206Message &m = record_.Msg();
     m.doc_number = recordNumber;
     if (Exchange(record_, library, false) == 0) {
-        copyText(link_library_, 5, m.link_library);
+        CopyText(link_library_, 5, m.link_library);
         link_doc_number_ = m.link_doc_number;
     }
     return ResultOf(out, record_);
@@ -233,12 +192,12 @@ RequestResult RequestC0207::Send(RequestResult &out, const std::string &library,
     C0207Message &m = record_.Msg();
     m.doc_number = recordNumber;
     if (Exchange(record_, library, false) == 0) {
-        copyText(bib_library_, 5, m.bib_library);
+        CopyText(bib_library_, 5, m.bib_library);
         doc_number_ = m.bib_doc_number;
-        select_current_ = isYes(m.select_current);
+        select_current_ = IsYes(m.select_current);
         int32_t n = 0;
         while (n < kCodes && m.hol_libraries[n][0] != '\0') {
-            copyText(codes_[n], 5, m.hol_libraries[n]);
+            CopyText(codes_[n], 5, m.hol_libraries[n]);
             ++n;
         }
         code_count_ = n;
@@ -255,23 +214,23 @@ void RequestC0208::writeCommon(const std::string &library, const char *action) {
     FillHeader(record_, action, library);
     C0208Message &m = record_.Msg();
     SetRequestField(m.base, 20, library);
-    copyText(m.spare_flag, 1, option ? "Y" : "N");
+    CopyText(m.spare_flag, 1, option ? "Y" : "N");
     m.spare_number = 0;
 }
 
 void RequestC0208::takeLines() {
     C0208Message &m = record_.Msg();
-    line_count_ = splitLines(m.scan_lines, nullptr, m.no_lines, lines_, kLines);
+    line_count_ = SplitLines(m.scan_lines, nullptr, m.no_lines, lines_, kLines);
 }
 
 RequestResult RequestC0208::Text(RequestResult &out, const std::string &library,
                                  const std::string &indexCode, char marker,
                                  const std::string &startText, const std::string &extraText) {
-    if (RequestOfflineMode()) return offline(*this, out);
+    if (RequestOfflineMode()) return Offline(*this, out);
     writeCommon(library, "TEXT");
     C0208Message &m = record_.Msg();
     char markerText[2] = {marker, '\0'};
-    copyText(m.spare_flag_2, 1, markerText);
+    CopyText(m.spare_flag_2, 1, markerText);
     SetRequestField(m.scan_index, 5, indexCode);
     SetRequestField(m.scan_text, 2000, startText);
     SetRequestField(m.spare_text_2, 500, extraText);
@@ -281,33 +240,33 @@ RequestResult RequestC0208::Text(RequestResult &out, const std::string &library,
         takeLines();
         lines_before_ = m.lines_before;
         lines_after_ = m.lines_after;
-        copyText(back_key_, 2000, m.first_entry);
-        copyText(forward_key_, 2000, m.last_entry);
+        CopyText(back_key_, 2000, m.first_entry);
+        CopyText(forward_key_, 2000, m.last_entry);
         has_back_ = back_key_[0] != '\0';
         has_forward_ = forward_key_[0] != '\0';
         marker_ = m.spare_flag_2[0] != '\0' ? m.spare_flag_2[0] : ' ';
-        copyText(index_code_, 5, m.scan_index);
+        CopyText(index_code_, 5, m.scan_index);
     }
     return ResultOf(out, record_);
 }
 
 RequestResult RequestC0208::Seq(RequestResult &out, const std::string &library, bool forward) {
-    if (RequestOfflineMode()) return offline(*this, out);
+    if (RequestOfflineMode()) return Offline(*this, out);
     writeCommon(library, "SEQ");
     C0208Message &m = record_.Msg();
     char markerText[2] = {marker_, '\0'};
-    copyText(m.spare_flag_2, 1, markerText);
-    copyText(m.scan_index, 5, index_code_);
-    copyText(m.start_entry, 2000, forward ? forward_key_ : back_key_);
+    CopyText(m.spare_flag_2, 1, markerText);
+    CopyText(m.scan_index, 5, index_code_);
+    CopyText(m.start_entry, 2000, forward ? forward_key_ : back_key_);
     m.lines_before = forward ? 0 : 15;
     m.lines_after = forward ? 16 : 1;
     if (Exchange(record_, library, false) == 0) {
         takeLines();
         if (forward) {
-            copyText(forward_key_, 2000, m.last_entry);
+            CopyText(forward_key_, 2000, m.last_entry);
             has_forward_ = forward_key_[0] != '\0';
         } else {
-            copyText(back_key_, 2000, m.first_entry);
+            CopyText(back_key_, 2000, m.first_entry);
             has_back_ = back_key_[0] != '\0';
         }
     }
@@ -320,26 +279,17 @@ RequestResult RequestC0209::Send(RequestResult &out, const std::string &library,
                                  const std::string &checkType, const int32_t *numbers,
                                  int32_t count, const std::string &replacements,
                                  const std::string &positions) {
-    if (RequestOfflineMode()) return offline(*this, out);
+    if (RequestOfflineMode()) return Offline(*this, out);
     record_.Reset();
     FillHeader(record_, "", library);
     C0209Message &m = record_.Msg();
     SetRequestField(m.check_type, 20, checkType);
-    int32_t n = numbers != nullptr ? std::clamp(count, 0, 40) : 0;
-    std::string errors(162, '0');
-    errors[0] = static_cast<char>('0' + n / 10);
-    errors[1] = static_cast<char>('0' + n % 10);
-    for (int32_t i = 0; i < n; ++i) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%04d", std::clamp(numbers[i], 0, 9999));
-        errors.replace(2 + 4 * static_cast<size_t>(i), 4, digits);
-    }
-    SetRequestField(m.buf_error, 162, errors);
+    SetRequestField(m.buf_error, 162, cataloguing::CheckNumbersField(numbers, count));
     SetRequestField(m.buf_error_rpl, 2000, replacements);
     SetRequestField(m.buf_error_pos, 720, positions);
     if (Exchange(record_, library, false) == 0) {
-        mandatory_ = isYes(m.mandatory);
-        line_count_ = splitLines(m.msgdata, nullptr, m.no_lines, lines_, kLines);
+        mandatory_ = IsYes(m.mandatory);
+        line_count_ = SplitLines(m.msgdata, nullptr, m.no_lines, lines_, kLines);
     }
     return ResultOf(out, record_);
 }
@@ -351,7 +301,7 @@ void RequestC0209::CopyFrom(const RequestC0209 &other) {
     record_.Unpack();
     mandatory_ = other.mandatory_;
     std::fill(std::begin(lines_), std::end(lines_), nullptr);
-    line_count_ = splitLines(record_.Msg().msgdata, nullptr, other.line_count_, lines_, kLines);
+    line_count_ = SplitLines(record_.Msg().msgdata, nullptr, other.line_count_, lines_, kLines);
     result_ = other.result_;
 }
 
@@ -365,7 +315,7 @@ RequestResult RequestC0210::Send(RequestResult &out, const std::string &library,
     m.acc_sequence = sequence;
     SetRequestField(m.acc_library, 5, text);
     if (Exchange(record_, library, false) == 0) {
-        copyText(reply_field_, 5, m.acc_library);
+        CopyText(reply_field_, 5, m.acc_library);
         int32_t n = 0;
         while (n < kNumbers && m.acc_sequences[n] != 0) {
             numbers_[n] = m.acc_sequences[n];
@@ -385,7 +335,7 @@ RequestResult RequestC0211::Send(RequestResult &out, const std::string &library,
     C0211Message &m = record_.Msg();
     SetRequestField(m.tag, 5, tag);
     SetRequestField(m.text, 2000, text);
-    if (Exchange(record_, library, false) == 0) copyText(reply_text_, 2000, m.text);
+    if (Exchange(record_, library, false) == 0) CopyText(reply_text_, 2000, m.text);
     return ResultOf(out, record_);
 }
 
@@ -420,7 +370,7 @@ RequestResult RequestC0212::send(RequestResult &out, const std::string &library,
 
 RequestResult RequestC0213::Send(RequestResult &out, const std::string &library,
                                  const std::string &conversion, const std::string &fileName) {
-    if (RequestOfflineMode()) return offline(*this, out);
+    if (RequestOfflineMode()) return Offline(*this, out);
     record_.Reset();
     FillHeader(record_, "", library);
     C0213Message &m = record_.Msg();
@@ -456,7 +406,7 @@ RequestResult RequestC0214::Replace(RequestResult &out, const std::string &libra
 RequestResult RequestC0214::send(RequestResult &out, const std::string &library,
                                  const char *action, int32_t mode, const std::string &target,
                                  int32_t recordNumber) {
-    if (RequestOfflineMode()) return offline(*this, out);
+    if (RequestOfflineMode()) return Offline(*this, out);
     record_.Reset();
     FillHeader(record_, action, library);
     C0214Message &m = record_.Msg();
@@ -465,7 +415,7 @@ RequestResult RequestC0214::send(RequestResult &out, const std::string &library,
     m.mode = mode;
     if (Exchange(record_, library, false) == 0) {
         if (mode == 1)
-            copyText(text_.get(), kText, m.list_text);
+            CopyText(text_.get(), kText, m.list_text);
         else
             RecordToFlat(m.record, *flat_);
     }
@@ -497,7 +447,7 @@ RequestResult RequestC0215::ClearParams(RequestResult &out, int32_t firstLine, i
     if (status == 0 || status == 91 || status == 92) {
         current_line = m.current_line;
         second_count = m.total_lines;
-        line_count = splitLines(m.lines, &first_line, m.line_count, lines, kLines);
+        line_count = SplitLines(m.lines, &first_line, m.line_count, lines, kLines);
     } else {
         line_count = 0; // the cleared pointers are not lines
     }
@@ -565,7 +515,7 @@ RequestResult RequestC0217::Send(RequestResult &out, const std::string &library,
     C0217Message &m = record_.Msg();
     m.doc_number = recordNumber;
     m.item_sequence = itemSequence;
-    if (Exchange(record_, library, false) == 0) copyText(item_text_, 200, m.item_text);
+    if (Exchange(record_, library, false) == 0) CopyText(item_text_, 200, m.item_text);
     return ResultOf(out, record_);
 }
 
@@ -587,7 +537,7 @@ RequestResult RequestC0218::ClearParams(RequestResult &out, int32_t firstLine, i
     m.line_count = count;
     int32_t status = Exchange(record_, library_, false);
     if (status == 0 || status == 91 || status == 92)
-        line_count = splitLines(m.lines, &first_line, count, lines, kLines);
+        line_count = SplitLines(m.lines, &first_line, count, lines, kLines);
     else
         line_count = 0; // the cleared pointers are not lines
     return ResultOf(out, record_);
@@ -602,6 +552,6 @@ RequestResult RequestC1002::Send(RequestResult &out, const std::string &library,
     C1002Message &m = record_.Msg();
     m.doc_number = recordNumber;
     std::snprintf(m.reserved_code, sizeof m.reserved_code, "%03d", std::clamp(number, 0, 999));
-    if (Exchange(record_, library, false) == 0) copyText(url_, 1000, m.url);
+    if (Exchange(record_, library, false) == 0) CopyText(url_, 1000, m.url);
     return ResultOf(out, record_);
 }

@@ -330,7 +330,7 @@ TEST_F(Scan, CatalogueScanOfRecordsUnderTerms) {
     ASSERT_FALSE(term.empty());
     const int k = static_cast<int>(expected.size());
 
-    int32_t before = 0, next = 0, n = 1 + k;
+    int32_t before = 0, next = 0, n = k; // the heading comes on top
     DataBuffer out{0, 0, nullptr};
     ASSERT_EQ(SCN_ListCat(COMM.current_file, "AUT", term.c_str(), 0, &before, &next, "SCANTEST",
                           &out, &n, 0),
@@ -373,11 +373,11 @@ TEST_F(Scan, CatalogueScanOfRecordsUnderTerms) {
     EXPECT_EQ(termOf(next), terms[static_cast<size_t>(index(term) + 1)]);
 
     // One record per page: paging from the entry after the first line shows the second record.
-    int32_t b2 = 0, next2 = 0, n2 = 2;
+    int32_t b2 = 0, next2 = 0, n2 = 1;
     ASSERT_EQ(SCN_ListCat(COMM.current_file, "AUT", term.c_str(), 0, &b2, &next2, "SCANTEST", &out,
                           &n2, 0),
               0);
-    int32_t b3 = 0, next3 = 0, n3 = 2;
+    int32_t b3 = 0, next3 = 0, n3 = 1;
     ASSERT_EQ(SCN_ListCat(COMM.current_file, "XXX", nullptr, next2, &b3, &next3, "SCANTEST", &out,
                           &n3, 0),
               0);
@@ -418,7 +418,7 @@ TEST_F(Scan, CatalogueScanLeavesOutRepeatedTitles) {
     EXPECT_EQ(n, static_cast<int32_t>(ls.size()));
     EXPECT_EQ(next, 0); // the end of the index
     // A structured start text: the $$b part is the start term.
-    int32_t b2 = 0, next2 = 0, n2 = 2;
+    int32_t b2 = 0, next2 = 0, n2 = 1;
     std::string structured = "$$aNobody$$b" + terms[2];
     ASSERT_EQ(SCN_ListCat(COMM.current_file, "AUT", structured.c_str(), 0, &b2, &next2, "SCANTEST",
                           &out, &n2, 'b'),

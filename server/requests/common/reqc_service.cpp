@@ -164,11 +164,26 @@ int IFC_C0171(int32_t &length, char *record) {
                       serviceDefinition);
 }
 
+namespace {
+
+// A new file in [Directories] Temp for the client to upload to. The file transfer refuses a
+// path with "..", which the configured Temp may hold ("../run/tmp"): the name goes out as its
+// canonical path when that fits.
+int uploadName(C0173Message &m) {
+    int rc = UTL_PrtFilenam(m.filename, sizeof m.filename);
+    if (rc != 0) return rc;
+    char *canonical = realpath(m.filename, nullptr);
+    if (canonical != nullptr && std::strlen(canonical) < sizeof m.filename)
+        std::strcpy(m.filename, canonical);
+    std::free(canonical);
+    return 0;
+}
+
+} // namespace
+
 int IFC_C0173(int32_t &length, char *record) {
     return REQC_Frame(length, record, printNameMsg, IFC_IniC0173, IFC_GetC0173, IFC_PutC0173,
-                      [](C0173Message &m, char *) {
-                          return UTL_PrtFilenam(m.filename, sizeof m.filename);
-                      });
+                      [](C0173Message &m, char *) { return uploadName(m); });
 }
 
 int IFC_C0180(int32_t &length, char *record) {

@@ -63,6 +63,11 @@ TEST(CatalogueRecords, WireLengthsAndTheResetForm) {
         {"C0170", [] { return std::make_unique<RequestC0170Record>(); }, 2690},
         {"C0173", [] { return std::make_unique<RequestC0173Record>(); }, 2610},
         {"C0174", [] { return std::make_unique<RequestC0174Record>(); }, 2600},
+        {"C1503", [] { return std::make_unique<RequestC1503Record>(); }, 4637},
+        {"C1504", [] { return std::make_unique<RequestC1504Record>(); }, 14421},
+        {"C1505", [] { return std::make_unique<RequestC1505Record>(); }, 12170},
+        {"C1506", [] { return std::make_unique<RequestC1506Record>(); }, 94270},
+        {"C9017", [] { return std::make_unique<RequestC9017Record>(); }, 3918},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.code);

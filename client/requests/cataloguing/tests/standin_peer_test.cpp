@@ -1,12 +1,14 @@
 // The seven codes no program of the system answers (C0206, C0212, C0214 to C0218) against a
 // loopback stand-in that plays recorded replies in their layouts: each request reaches it byte
-// for byte as laid out, and each reply fills the reply state the class keeps.
+// for byte as laid out, and each reply fills the reply state the class keeps. And the soft
+// statuses 91 and 92 of a C0154 page, which Server never answers, from the stand-in.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "client/requests/cataloguing/catalogue_requests.h"
+#include "client/requests/cataloguing/common_requests.h"
 #include "client/requests/tests/request_support.h"
 
 namespace {
@@ -142,6 +144,41 @@ TEST(StandInPeer, RequestsAsLaidOutAndTheirReplies) {
         EXPECT_EQ(requests[i].size(), laid[i].size());
         EXPECT_TRUE(requests[i] == laid[i]) << requests[i].substr(0, 400);
     }
+}
+
+// Pages of given records answered with 91 and 92 still deliver the header and their lines.
+TEST(StandInPeer, SoftStatusPagesOfGivenRecordsDeliverTheirLines) {
+    std::vector<std::string> replies;
+    for (int status : {91, 92}) {
+        HeaderBytes h = Header("C0154", "");
+        h.code = status;
+        h.text = "Partial list";
+        replies.push_back(h.Bytes() + Digits(5, 9) + Digits(6, 9) + Zeros(35982) + "000002" +
+                          "000001" + "000001" + "0002" + "000002" + Entry("Title") +
+                          Entry("First") + Entry("Second"));
+    }
+    ReplayedSession session(replies);
+    ASSERT_TRUE(session.Ready());
+    RequestC0154 &list = *RequestC0154::Instance();
+    int32_t numbers[] = {5, 6};
+    list.SetParams("L-BIB", numbers, 2);
+    for (int status : {91, 92}) {
+        SCOPED_TRACE(status);
+        RequestResult out;
+        list.ClearParams(out, 1, 2);
+        EXPECT_EQ(out.error_code, status);
+        ASSERT_NE(list.first_line, nullptr);
+        EXPECT_STREQ(list.first_line, "Title");
+        ASSERT_EQ(list.line_count, 2);
+        EXPECT_STREQ(list.lines[0], "First");
+        EXPECT_STREQ(list.lines[1], "Second");
+        EXPECT_EQ(list.second_count, 2);
+    }
+    session.Close();
+    RequestRegistry::DeleteAll();
+    ASSERT_EQ(session.Requests().size(), 2u);
+    EXPECT_EQ(session.Requests()[0].substr(2255, 27), Digits(5, 9) + Digits(6, 9) + Zeros(9));
+    EXPECT_EQ(session.Requests()[0].substr(38255, 28), "000002" "000000" "000001" "0002" "000000");
 }
 
 } // namespace

@@ -670,6 +670,9 @@ TEST_F(Service, PrintFileNameAndTemplatePackages) {
     std::string name = trim(body(named).substr(100, 255));
     ASSERT_FALSE(name.empty());
     EXPECT_EQ(access(serverPath(name).c_str(), F_OK), 0);
+    // A canonical path, which the file transfer takes as the target of an upload.
+    EXPECT_EQ(name[0], '/') << name;
+    EXPECT_EQ(name.find(".."), std::string::npos) << name;
 
     WireReply packages = send(as(), "C0180", "");
     ASSERT_EQ(packages.header.error_code, 0) << packages.header.error_text;

@@ -227,7 +227,7 @@ void PageTheTitleIndex(IndexPages &pages) {
 
     browse.Text(out, "L-BIB", "TIT", ' ', "M", "");
     ASSERT_EQ(out.error_code, 0) << out.error_text;
-    ASSERT_EQ(browse.LineCount(), 16); // the header and 15 lines, one of them before "M"
+    ASSERT_EQ(browse.LineCount(), 17); // the header and 16 lines, one of them before "M"
     EXPECT_EQ(browse.LinesBefore(), 1);
     EXPECT_EQ(browse.LinesAfter(), 15);
     ASSERT_TRUE(browse.HasBackKey());
@@ -240,7 +240,7 @@ void PageTheTitleIndex(IndexPages &pages) {
 
     browse.Seq(out, "L-BIB", true);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
-    ASSERT_EQ(browse.LineCount(), 16); // the header and 15 lines from the key on
+    ASSERT_EQ(browse.LineCount(), 17); // the header and 16 lines from the key on
     terms(pages.forward);
     for (int32_t i = 1; i < browse.LineCount(); ++i)
         pages.forwardRecords.push_back(LineRecord(browse.Line(i)));
@@ -249,7 +249,7 @@ void PageTheTitleIndex(IndexPages &pages) {
 
     browse.Seq(out, "L-BIB", false);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
-    ASSERT_EQ(browse.LineCount(), 16);
+    ASSERT_EQ(browse.LineCount(), 17); // the header, 15 lines before the key's and its own
     terms(pages.backward);
     EXPECT_STRNE(browse.BackKey(), back.c_str());
 }
@@ -278,10 +278,9 @@ TEST_F(CatalogueServer, ForwardPageBeginsWithTheRecordItsKeyNames) {
     EXPECT_EQ(pages.forwardRecords.front(), pages.next.substr(3, 9));
 }
 
-// The backward page ends with the entry its key names. Server's browse list ends a back page
-// one line before its key's term (the header takes one of the lines asked for), so this stays
-// disabled until the browse list is mended.
-TEST_F(CatalogueServer, DISABLED_BackwardPageEndsWithTheEntryItsKeyNames) {
+// The backward page ends with the entry its key names: the header comes on top of the 15
+// lines before and the 1 after, so the pages meet without a gap.
+TEST_F(CatalogueServer, BackwardPageEndsWithTheEntryItsKeyNames) {
     IndexPages pages;
     ASSERT_NO_FATAL_FAILURE(PageTheTitleIndex(pages));
     EXPECT_EQ(pages.backward.back(), pages.back);
