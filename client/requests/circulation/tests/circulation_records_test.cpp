@@ -24,26 +24,6 @@
 
 namespace {
 
-// ---- A recording server call ----
-
-struct Answer {
-    int status = 1;     // the call's result: 1 replied, else a transport status
-    std::string reply;  // with status 1
-};
-std::deque<Answer> answers;
-std::vector<std::string> sent;
-
-int recordedCall(const std::string &, char *buffer, int32_t &length, int32_t size, bool) {
-    sent.emplace_back(buffer, static_cast<size_t>(length));
-    if (answers.empty()) return -5;
-    Answer a = answers.front();
-    answers.pop_front();
-    if (a.status != 1) return a.status;
-    length = std::min<int32_t>(static_cast<int32_t>(a.reply.size()), size);
-    std::memcpy(buffer, a.reply.data(), static_cast<size_t>(length));
-    return 1;
-}
-
 // The header as the client packs it (result fields empty), or as Server answers.
 std::string DeskHeader(const char *code, const std::string &action, const char *library = "L-PAT",
                    int error = 0, int control = 0, const std::string &text = "") {
@@ -57,37 +37,17 @@ std::string Record(const std::string &fields, size_t size) {
     return fields + Blanks(size > fields.size() ? size - fields.size() : 0);
 }
 
-// A reply written by the serving side's codec of the message.
-template <class M>
-std::string Written(M &m, int (*put)(int32_t &, char *&, M *)) {
-    std::vector<char> buffer(200000);
-    int32_t length = 0;
-    char *cursor = buffer.data();
-    IfcWindow w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
-    put(length, cursor, &m);
-    IFC_CloseWindow(w);
-    return std::string(buffer.data(), static_cast<size_t>(length));
-}
-
-void serverHeader(MessageHeader &h, const char *code, int error = 0) {
-    std::snprintf(h.service, sizeof h.service, "%s", code);
-    h.error_code = error;
-}
-
-class CirculationRecords : public testing::Test {
+class CirculationRecords : public RecordedCallTest {
 protected:
     void SetUp() override {
+        RecordedCallTest::SetUp();
         LoginState login;
         login.userName = "DESK";
         login.password = "DEMO-DESK";
         SetLoginState(login);
-        answers.clear();
-        sent.clear();
-        SetRequestServerCall(recordedCall);
     }
     void TearDown() override {
-        SetRequestServerCall(nullptr);
-        SetLoginState(LoginState());
+        RecordedCallTest::TearDown();
         RequestRegistry::DeleteAll();
     }
 };
@@ -125,8 +85,8 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
                                         Blanks(8620) + " " + Zeros(14) + " " + Zeros(14) + " " +
                                         Zeros(9 + 6 + 4 + 4),
                                     23139);
-        ASSERT_EQ(sent.back().size(), golden.size());
-        EXPECT_EQ(sent.back(), golden);
+        ASSERT_EQ(SentRequests().back().size(), golden.size());
+        EXPECT_EQ(SentRequests().back(), golden);
         static C0441Message m{};
         IFC_IniC0441(&m);
         int32_t n = static_cast<int32_t>(golden.size());
@@ -145,10 +105,10 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
         std::string fields = DeskHeader("C0442", "") + Pad("LN-1", 30) + "N" + "00" + Blanks(12930) +
                              Blanks(12 + 10 + 100) + Zeros(9 + 6) + "20240301" + "0930" +
                              Blanks(8 + 4 + 12 + 5);
-        EXPECT_EQ(sent.back(), Record(fields, 65396));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 65396));
         static C0442Message m{};
         IFC_IniC0442(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0442(n, p, &m), 0);
@@ -162,10 +122,10 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
         renew.Get(out, "L-PAT", 4, 2);
         std::string fields = DeskHeader("C0445", "GET") + "000000004" + "000002" + "0000" +
                              Zeros(12) + Zeros(8) + Zeros(4) + " " + Zeros(162);
-        EXPECT_EQ(sent.back(), Record(fields, 14470));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 14470));
         static C0445Message m{};
         IFC_IniC0445(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0445(n, p, &m, 0), 0);
@@ -181,10 +141,10 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
         std::string fields = DeskHeader("C0440", "GET") + "000000004" + "000002" + Zeros(8 + 4) +
                              Zeros(12) + Blanks(1 + 5 + 8 + 4 + 8 + 4 + 250 + 30 + 2) +
                              Zeros(8) + Blanks(10000);
-        EXPECT_EQ(sent.back(), Record(fields, 22614));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 22614));
         static C0440Message m{};
         IFC_IniC0440(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0440(n, p, &m), 0);
@@ -208,10 +168,10 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         offline.SetLines(line);
         offline.Send(out, "L-PAT", 20240301, 1000, 1);
         std::string fields = DeskHeader("C0434", "") + "20240301" + "1000" + "0001" + line;
-        EXPECT_EQ(sent.back(), Record(fields, 52271));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 52271));
         static C0434Message m{};
         IFC_IniC0434(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0434(n, p, &m), 0);
@@ -231,10 +191,10 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         fast.Loan(out, "L-PAT", "20009000000001", "LN-3", "N", print);
         std::string fields = DeskHeader("C0453", "LOAN") + "07" + Blanks(100) + printers +
                              Pad("20009000000001", 20) + Pad("LN-3", 30) + "N" + " " + "00";
-        EXPECT_EQ(sent.back(), Record(fields, 3511));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 3511));
         static C0453Message m{};
         IFC_IniC0453(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0453(n, p, &m), 0);
@@ -248,9 +208,9 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         loans.Lost(out, "L-PAT", 4, 2, 12.5);
         std::string fields = DeskHeader("C0423", "LOST") + "000000004" + "000002" + Blanks(60) +
                              "00000000001250";
-        EXPECT_EQ(sent.back(), Record(fields, 2344));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 2344));
         C0423Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0423(n, p, &m), 0);
@@ -267,15 +227,15 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         r.due_hour_to = 2400;
         r.new_due_date = 20250115;
         r.title_number = 9; // sent as 0
-        size_t before = sent.size();
+        size_t before = SentRequests().size();
         change.Check(out, "L-PAT");
-        EXPECT_EQ(sent.size(), before + 1) << "one call: the continuation flag goes out blank";
+        EXPECT_EQ(SentRequests().size(), before + 1) << "one call: the continuation flag goes out blank";
         std::string fields = DeskHeader("C0428", "CHECK") + Pad("ZB", 5) + "01" + "20240101" +
                              "0000" + "20241231" + "2400" + "20250115" + "0000" + Zeros(9 + 6) +
                              " " + Zeros(8);
-        EXPECT_EQ(sent.back(), Record(fields, 2322));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 2322));
         C0428Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0428(n, p, &m), 0);
@@ -286,7 +246,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
     {
         RequestC0413 who;
         who.Send(out, "L-PAT", 4, 2, "BYDATE");
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0413", "") + "000000004" + "000002" +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0413", "") + "000000004" + "000002" +
                                           Pad("BYDATE", 20) + Zeros(12),
                                       2302));
     }
@@ -295,9 +255,9 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         recall.Get(out, "L-PAT", 4, 2, 1);
         std::string fields = DeskHeader("C0469", "GET") + "00" + Blanks(100) + Blanks(100) +
                              "000000004" + "000002" + "01" + Zeros(8 + 4 + 8 + 4);
-        EXPECT_EQ(sent.back(), Record(fields, 2498));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 2498));
         C0469Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0469(n, p, &m), 0);
@@ -318,12 +278,12 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         std::string line = "01##D0000001420240315H00001800 " + Zeros(8) + Zeros(8) + " " +
                            Zeros(4) + Zeros(4) + Blanks(5);
         ASSERT_EQ(line.size(), 61u);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0401", "PUT") + "0000" + Pad("ZB", 5) +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0401", "PUT") + "0000" + Pad("ZB", 5) +
                                           "20240301" + "0001" + line,
                                       32776));
         static C0401Message m{};
         IFC_IniC0401(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0401(n, p, &m), 0);
@@ -336,7 +296,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
     {
         RequestC0411 letter;
         letter.Send(out, "L-PAT", "00000000004!", "CARD", print);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0411", "") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0411", "") + "07" + Blanks(100) + printers +
                                           "000000000004" + Pad("CARD", 10),
                                       2479));
     }
@@ -349,9 +309,9 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         std::string fields = DeskHeader("C0443", "") + "07" + Blanks(100) + printers + "0002" +
                              "000000004" "000002" "000000000004" +
                              "000000006" "000001" "000000000005";
-        EXPECT_EQ(sent.back(), Record(fields, 7861));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 7861));
         C0443Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0443(n, p, &m), 0);
@@ -368,9 +328,9 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         std::string fields = DeskHeader("C0444", "") + "07" + Blanks(100) + printers + "0001" +
                              "000000004" "000002" "000000000004" "20240315" "2400" "20240301"
                              "0930" + Pad("PROXY-1", 12);
-        EXPECT_EQ(sent.back(), Record(fields, 15061));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 15061));
         C0444Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0444(n, p, &m), 0);
@@ -381,16 +341,16 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
     {
         RequestC0449 ticket;
         ticket.Transfer(out, "L-PAT", 4, 2, "ZW", print);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0449", "TRANS") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0449", "TRANS") + "07" + Blanks(100) + printers +
                                           "000000004" "000002" + Pad("ZW", 5),
                                       2477));
         // Print resets the record: the sublibrary of the transfer does not go again.
         ticket.Print(out, "L-PAT", 4, 2, print);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0449", "PRINT") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0449", "PRINT") + "07" + Blanks(100) + printers +
                                           "000000004" "000002" + Blanks(5),
                                       2477));
         C0449Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0449(n, p, &m), 0);
@@ -401,11 +361,11 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         RequestC0450 bill;
         bill.SetReplacementSum(12.5);
         bill.Put(out, "L-PAT", 4, 2, print);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0450", "PUT") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0450", "PUT") + "07" + Blanks(100) + printers +
                                           "000000004" "000002" "00000000001250",
                                       2486));
         C0450Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0450(n, p, &m), 0);
@@ -490,7 +450,7 @@ TEST_F(CirculationRecords, BorrowerIdsOfEveryFormReachTheSameNumber) {
 std::string loanReply(int error, const char *flag, const std::vector<std::string> &warnings) {
     static C0441Message m{};
     IFC_IniC0441(&m); // names the flag lines for the writer
-    serverHeader(m.header, "C0441", error);
+    ServerHeader(m.header, "C0441", error);
     if (flag != nullptr) {
         for (auto &line : m.flag_line)
             if (std::strcmp(line.flag_name, flag) == 0) {
@@ -515,7 +475,7 @@ std::string loanReply(int error, const char *flag, const std::vector<std::string
 TEST_F(CirculationRecords, KeptValuesComeFromRepliesOfZeroOrTwentyOnly) {
     RequestC0441 &loan = *RequestC0441::Instance();
     RequestResult out;
-    answers.push_back({1, loanReply(20, nullptr, {"Caption", "Item is on hold"})});
+    RecordedReplies().push_back({1, loanReply(20, nullptr, {"Caption", "Item is on hold"})});
     loan.Send(out, "L-PAT", "4!", "LN-2", false);
     ASSERT_EQ(out.error_code, 20);
     EXPECT_TRUE(loan.OverPermission());
@@ -525,7 +485,7 @@ TEST_F(CirculationRecords, KeptValuesComeFromRepliesOfZeroOrTwentyOnly) {
     // A transport failure (the library unknown, the framework busy) keeps them.
     for (int status : {kCallNoLibrary, kCallBusy}) {
         SCOPED_TRACE(status);
-        answers.push_back({status, ""});
+        RecordedReplies().push_back({status, ""});
         loan.Send(out, "L-XYZ", "5!", "OTHER", true);
         EXPECT_EQ(out.error_code, status);
         EXPECT_NE(out.error_code, 0) << "a refused call is never a success";
@@ -534,7 +494,7 @@ TEST_F(CirculationRecords, KeptValuesComeFromRepliesOfZeroOrTwentyOnly) {
         EXPECT_TRUE(loan.OverPermission());
     }
     // The resend lends; the flag is tested by name.
-    answers.push_back({1, loanReply(0, "ON-LOAN", {})});
+    RecordedReplies().push_back({1, loanReply(0, "ON-LOAN", {})});
     loan.Send(out, "L-PAT", "4!", "LN-2", true);
     ASSERT_EQ(out.error_code, 0);
     EXPECT_TRUE(loan.ErrorLines().empty());
@@ -556,7 +516,7 @@ TEST_F(CirculationRecords, RenewalValuesBeforeAnyReplyAndAfterAFailure) {
     EXPECT_EQ(dialogue.NewHour(), 2400);
     EXPECT_TRUE(renew.DataLines().empty());
     RequestResult out;
-    answers.push_back({kCallNoLibrary, ""});
+    RecordedReplies().push_back({kCallNoLibrary, ""});
     renew.Get(out, "L-XYZ", 4, 2);
     EXPECT_EQ(out.error_code, kCallNoLibrary);
     EXPECT_EQ(renew.DueHour(), 2400);
@@ -567,18 +527,18 @@ TEST_F(CirculationRecords, FastLoanConfirmedNumbersFollowThePatron) {
     RequestC0453 &fast = *RequestC0453::Instance();
     RequestResult out;
     RequestPrintParams print;
-    auto confirmedSent = [] { return sent.back().substr(2509, 2 + 8); };
+    auto confirmedSent = [] { return SentRequests().back().substr(2509, 2 + 8); };
     // A reply with two confirmable entries, written by the serving side's codec.
     static C0453Message m{};
     IFC_IniC0453(&m);
-    serverHeader(m.header, "C0453");
+    ServerHeader(m.header, "C0453");
     std::strcpy(m.force, "Y");
     std::string entries = Entry("0139YLThe item is on hold") + Entry("0000NLA blocked card");
     m.no_error_lines = 2;
     MEM_DataMoveX(&m.error_lines, static_cast<uint32_t>(entries.size()), 1024, entries.data());
     std::string reply = Written(m, IFC_PutC0453);
 
-    answers.push_back({1, reply});
+    RecordedReplies().push_back({1, reply});
     fast.Loan(out, "L-PAT", "P-ONE", "LN-4", "N", print);
     ASSERT_EQ(out.error_code, 0);
     ASSERT_EQ(fast.Entries().size(), 2u);
@@ -614,26 +574,26 @@ TEST_F(CirculationRecords, ReceiptEntriesStopAtTwoHundred) {
     EXPECT_EQ(loans.Count(), 200);
     RequestResult out;
     loans.Send(out, "L-PAT", RequestPrintParams());
-    EXPECT_EQ(sent.back().substr(2457, 4), "0200");
-    EXPECT_EQ(sent.back().substr(2461 + 199 * 27, 9), "000000200");
+    EXPECT_EQ(SentRequests().back().substr(2457, 4), "0200");
+    EXPECT_EQ(SentRequests().back().substr(2461 + 199 * 27, 9), "000000200");
 }
 
 TEST_F(CirculationRecords, LostBillSumTravelsInHundredths) {
     RequestC0450 &bill = *RequestC0450::Instance();
     static C0450Message m{};
-    serverHeader(m.header, "C0450");
+    ServerHeader(m.header, "C0450");
     m.doc_number = 4;
     m.item_sequence = 2;
     m.replacement_sum = 12.5;
-    answers.push_back({1, Written(m, IFC_PutC0450)});
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0450)});
     RequestResult out;
     bill.Get(out, "L-PAT", 4, 2);
     ASSERT_EQ(out.error_code, 0);
     EXPECT_DOUBLE_EQ(bill.ReplacementSum(), 12.5);
     bill.Put(out, "L-PAT", 4, 2, RequestPrintParams());
-    EXPECT_EQ(sent.back().substr(2255 + 217, 14), "00000000001250");
+    EXPECT_EQ(SentRequests().back().substr(2255 + 217, 14), "00000000001250");
     // A refused GET leaves the kept sum 0: a following PUT books nothing.
-    answers.push_back({1, DeskHeader("C0450", "GET", "L-PAT", 12, 1234, "no item")});
+    RecordedReplies().push_back({1, DeskHeader("C0450", "GET", "L-PAT", 12, 1234, "no item")});
     bill.Get(out, "L-PAT", 4, 3);
     EXPECT_NE(out.error_code, 0);
     EXPECT_DOUBLE_EQ(bill.ReplacementSum(), 0);
@@ -648,7 +608,7 @@ namespace {
 TEST_F(CirculationRecords, RenewalOperationsResetOrSendTheRecordAsLeft) {
     RequestC0445 &renew = *RequestC0445::Instance();
     RequestResult out;
-    auto field = [](size_t offset, size_t width) { return sent.back().substr(offset, width); };
+    auto field = [](size_t offset, size_t width) { return SentRequests().back().substr(offset, width); };
     renew.Check(out, "L-PAT", "00000000004!");
     EXPECT_EQ(field(10, 10), Pad("CHECK", 10));
     EXPECT_EQ(field(2255 + 19, 12), "000000000004");
@@ -703,9 +663,9 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
         std::string golden = Record(DeskHeader("C0404", "RECHECK") + "000000000004" + "  " +
                                         "0202020101" + Zeros(152),
                                     12435);
-        ASSERT_EQ(sent.back(), golden);
+        ASSERT_EQ(SentRequests().back(), golden);
         check.Check(out, "L-PAT", "4!");
-        EXPECT_EQ(sent.back().substr(2255 + 14, 162), Blanks(162)) << "the plain check sends none";
+        EXPECT_EQ(SentRequests().back().substr(2255 + 14, 162), Blanks(162)) << "the plain check sends none";
         static C0404Message m{};
         IFC_IniC0404(&m);
         int32_t n = static_cast<int32_t>(golden.size());
@@ -719,7 +679,7 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
         RequestC0438 summary;
         summary.Send(out, "L-PAT", "00000000004!", "ZB", true);
         std::string golden = Record(DeskHeader("C0438", "LOANPER") + "000000000004" + Pad("ZB", 5), 72380);
-        ASSERT_EQ(sent.back(), golden);
+        ASSERT_EQ(SentRequests().back(), golden);
         C0438Message *m = IFC_GetReqC0438();
         IFC_IniC0438(m);
         int32_t n = static_cast<int32_t>(golden.size());
@@ -734,15 +694,15 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
         // PUT with 2 sends "N" in the first client flag, the second blank; DEL asks with "N".
         RequestC0439 local;
         local.Put(out, "L-PAT", "4!", "ZB", 2);
-        const std::string put = sent.back();
+        const std::string put = SentRequests().back();
         EXPECT_EQ(put.substr(2255, 19), "000000000004" + Pad("ZB", 5) + "N ");
         local.Put(out, "L-PAT", "4!", "ZB", 1);
-        EXPECT_EQ(sent.back().substr(2255 + 17, 2), "Y ");
+        EXPECT_EQ(SentRequests().back().substr(2255 + 17, 2), "Y ");
         local.DeleteConfirmed(out, "L-PAT", "4!", "ZB");
-        EXPECT_EQ(sent.back().substr(2255 + 17, 2), " Y");
+        EXPECT_EQ(SentRequests().back().substr(2255 + 17, 2), " Y");
         local.Delete(out, "L-PAT", "4!", "ZB");
-        EXPECT_EQ(sent.back().substr(2255 + 17, 2), " N");
-        EXPECT_EQ(sent.back().substr(0, 20), Pad("C0439", 10) + Pad("DEL", 10));
+        EXPECT_EQ(SentRequests().back().substr(2255 + 17, 2), " N");
+        EXPECT_EQ(SentRequests().back().substr(0, 20), Pad("C0439", 10) + Pad("DEL", 10));
         static C0439Message m{};
         IFC_IniC0439(&m);
         std::string golden = put;
@@ -755,7 +715,7 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
     {
         RequestC0463 key;
         key.Send(out, "L-PAT", "20001000000001");
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0463", "") + Pad("20001000000001", 20), 2777));
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0463", "") + Pad("20001000000001", 20), 2777));
     }
     {
         // The date "105" as eight digits, empty as zeros; the verification mark true before
@@ -767,22 +727,22 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
         reg.New(out, "L-PAT", "");
         EXPECT_EQ(out.error_code, -5);
         EXPECT_FALSE(reg.PlainVerification());
-        EXPECT_EQ(sent.back().substr(0, 20), Pad("C0468", 10) + Pad("NEW", 10));
-        EXPECT_EQ(sent.back().substr(2255, 32), Zeros(12) + Pad("REG-1", 20));
-        EXPECT_EQ(sent.back().substr(2255 + 572, 8), "00000000");
-        EXPECT_EQ(sent.back().size(), 3247u);
+        EXPECT_EQ(SentRequests().back().substr(0, 20), Pad("C0468", 10) + Pad("NEW", 10));
+        EXPECT_EQ(SentRequests().back().substr(2255, 32), Zeros(12) + Pad("REG-1", 20));
+        EXPECT_EQ(SentRequests().back().substr(2255 + 572, 8), "00000000");
+        EXPECT_EQ(SentRequests().back().size(), 3247u);
     }
     {
         // A picture's extension, lower case, or nothing is sent.
         RequestC0464 picture;
-        size_t before = sent.size();
+        size_t before = SentRequests().size();
         for (const char *bad : {"exe", "jpg/../x", "", "png"}) {
             picture.Store(out, "L-PAT", "4!", "upload-4", bad);
             EXPECT_EQ(out.error_code, 1) << bad;
         }
-        EXPECT_EQ(sent.size(), before);
+        EXPECT_EQ(SentRequests().size(), before);
         picture.Store(out, "L-PAT", "4!", "upload-4", "JPEG");
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0464", "UPDATE") + "000000000004" +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0464", "UPDATE") + "000000000004" +
                                           Pad("upload-4", 100) + Pad("jpeg", 10),
                                       2477));
     }
@@ -793,7 +753,7 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
     {
         static C0438Message m{};
         IFC_IniC0438(&m);
-        serverHeader(m.header, "C0438");
+        ServerHeader(m.header, "C0438");
         m.id = 4;
         std::snprintf(m.f206, 2, "Y");
         std::snprintf(m.spare_flag_1, 2, "Y");
@@ -814,7 +774,7 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         IfcWindow w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
         IFC_PutC0438(length, cursor, &m, 0);
         IFC_CloseWindow(w);
-        answers.push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
+        RecordedReplies().push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
         RequestC0438 summary;
         summary.Send(out, "L-PAT", "4!", "", true);
         ASSERT_EQ(out.error_code, 0) << out.error_text;
@@ -834,11 +794,11 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
         IFC_PutC0438(length, cursor, &m, 0);
         IFC_CloseWindow(w);
-        answers.push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
+        RecordedReplies().push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
         summary.Send(out, "L-PAT", "4!", "", true);
         EXPECT_DOUBLE_EQ(summary.Balance(), 3.00);
         EXPECT_FALSE(summary.LoanPermission());
-        answers.push_back({kCallNoLibrary, ""});
+        RecordedReplies().push_back({kCallNoLibrary, ""});
         summary.Send(out, "L-PAT", "4!", "", true);
         EXPECT_EQ(out.error_code, kCallNoLibrary);
         EXPECT_DOUBLE_EQ(summary.Balance(), 3.00);
@@ -849,7 +809,7 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         // The check's lines and flags; a reply with no lines gives an empty list.
         static C0404Message m{};
         IFC_IniC0404(&m);
-        serverHeader(m.header, "C0404");
+        ServerHeader(m.header, "C0404");
         m.id = 4;
         std::snprintf(m.over_permission, 2, "Y");
         std::snprintf(m.item_on_hold, 2, "N");
@@ -857,7 +817,7 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         m.no_lines = 2;
         const std::string lines = Entry("Caption") + Entry("Card expired");
         MEM_DataMove(&m.dsp, static_cast<uint32_t>(lines.size()), lines.c_str());
-        answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
+        RecordedReplies().push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
                                return IFC_PutC0404(n, c, msg, 0);
                            })});
         RequestC0404 check;
@@ -869,9 +829,9 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         EXPECT_EQ(check.ReplyOverrides().Code(0), "0122");
         EXPECT_EQ(check.Lines(), (std::vector<std::string>{"Caption", "Card expired"}));
         IFC_IniC0404(&m);
-        serverHeader(m.header, "C0404");
+        ServerHeader(m.header, "C0404");
         m.no_lines = 0;
-        answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
+        RecordedReplies().push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
                                return IFC_PutC0404(n, c, msg, 0);
                            })});
         check.Check(out, "L-PAT", "4!");
@@ -894,10 +854,10 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         for (const Case &c : cases) {
             C0439Message *m = IFC_GetReqC0439();
             IFC_IniC0439(m);
-            serverHeader(m->header, "C0439");
+            ServerHeader(m->header, "C0439");
             m->id = 4;
             std::snprintf(m->spare_4, 2, "%s", c.answer);
-            answers.push_back({1, Written(*m, IFC_PutC0439)});
+            RecordedReplies().push_back({1, Written(*m, IFC_PutC0439)});
             local.Delete(out, "L-PAT", "4!", "ZB");
             ASSERT_EQ(out.error_code, 0) << c.answer;
             EXPECT_EQ(local.Answered(), c.answered) << c.answer;
@@ -954,13 +914,13 @@ TEST_F(CirculationRecords, ItemRequestBytesAndTheirServerReading) {
     } starts[] = {{-1, 1}, {0, 1}, {5, 6}, {20, 21}};
     for (const Start &c : starts) {
         loans.List(out, "L-PAT", "4!", "DUE", c.start);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0407", "LIST") + "000000000004" + Digits(c.sent, 4) +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0407", "LIST") + "000000000004" + Digits(c.sent, 4) +
                                           Pad("DUE", 20) + Zeros(15),
                                       97312))
             << c.start;
     }
     loans.LineByKey(out, "L-PAT", "000012345000003");
-    std::string line = sent.back();
+    std::string line = SentRequests().back();
     EXPECT_EQ(line.substr(0, 20), Pad("C0407", 10) + Pad("LINE", 10));
     static C0407Message m{};
     IFC_IniC0407(&m);
@@ -973,17 +933,17 @@ TEST_F(CirculationRecords, ItemRequestBytesAndTheirServerReading) {
 
     RequestC0461 item;
     item.ByDocNo(out, "L-PAT", 77, "KEY-1");
-    EXPECT_EQ(sent.back(), Record(DeskHeader("C0461", "BY-DOCNO") + Pad("KEY-1", 20) + Blanks(110) +
+    EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0461", "BY-DOCNO") + Pad("KEY-1", 20) + Blanks(110) +
                                       "000000077" + Zeros(6 + 5),
                                   2806));
     RequestC0140 query;
     query.Send(out, "L-BIB", "L-BIB", "WTI=quillon#WAU=ada");
-    EXPECT_EQ(sent.back(), Record(DeskHeader("C0140", "", "L-BIB") + Pad("WTI=quillon#WAU=ada", 500) +
+    EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0140", "", "L-BIB") + Pad("WTI=quillon#WAU=ada", 500) +
                                       Pad("L-BIB", 5) + "000",
                                   3663));
     RequestC0452 rights;
     rights.Send(out, "L-PAT", "00000000004!");
-    EXPECT_EQ(sent.back(), Record(DeskHeader("C0452", "") + "000000000004", 2319));
+    EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0452", "") + "000000000004", 2319));
 }
 
 TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
@@ -992,13 +952,13 @@ TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
         // An item never lent: status "N", the on-loan flag false.
         static C0461Message m{};
         IFC_IniC0461(&m);
-        serverHeader(m.header, "C0461");
+        ServerHeader(m.header, "C0461");
         std::snprintf(m.barcode, 31, "00000000077!");
         m.doc_number = 77;
         m.item_sequence = 10;
         std::snprintf(m.loan_status, 2, "N");
         std::snprintf(m.bar_text, 201, "Title of 77");
-        answers.push_back({1, Written(m, IFC_PutC0461)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0461)});
         RequestC0461 item;
         item.ByRecKey(out, "L-PAT", 77, 10);
         ASSERT_EQ(out.error_code, 0);
@@ -1007,7 +967,7 @@ TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
         EXPECT_EQ(item.Barcode(), "00000000077!");
         EXPECT_EQ(item.BarText(), "Title of 77");
         std::snprintf(m.loan_status, 2, "A");
-        answers.push_back({1, Written(m, IFC_PutC0461)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0461)});
         item.ByRecKey(out, "L-PAT", 77, 10);
         EXPECT_TRUE(item.OnLoan());
     }
@@ -1016,10 +976,10 @@ TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
         static C0140Message m{};
         for (int32_t count : {2, 0}) {
             IFC_IniC0140(&m);
-            serverHeader(m.header, "C0140");
+            ServerHeader(m.header, "C0140");
             for (int32_t k = 0; k < count; ++k)
                 LST_Put(&m.doc_number, 26 + k);
-            answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0140Message *msg) {
+            RecordedReplies().push_back({1, Written(m, +[](int32_t &n, char *&c, C0140Message *msg) {
                                    return IFC_PutC0140(n, c, msg, 0);
                                })});
             RequestC0140 query;
@@ -1037,13 +997,13 @@ TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
         RequestC0407 loans;
         for (int32_t count : {2, 0}) {
             IFC_IniC0407(&m);
-            serverHeader(m.header, "C0407");
+            ServerHeader(m.header, "C0407");
             std::snprintf(m.have_active, 2, "Y");
             std::snprintf(m.have_more, 2, count > 0 ? "Y" : "N");
             m.no_lines = count;
             const std::string lines = count > 0 ? Entry("Caption") + Entry("000000077000010 Loan") : "";
             MEM_DataMove(&m.loan_data, static_cast<uint32_t>(lines.size()), lines.c_str());
-            answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0407Message *msg) {
+            RecordedReplies().push_back({1, Written(m, +[](int32_t &n, char *&c, C0407Message *msg) {
                                    return IFC_PutC0407(n, c, msg, 0);
                                })});
             loans.List(out, "L-PAT", "4!", "", -1);
@@ -1090,7 +1050,7 @@ TEST_F(CirculationRecords, BulkHoldDeletionSendsTheRecordAsTheViewLeftIt) {
     const std::string golden = Record(DeskHeader("C0427", "") + "20240101" + Blanks(3) + "20240131" +
                                           Blanks(3 + 8) + Pad("ZB", 5) + Blanks(4) + Zeros(8),
                                       2302);
-    ASSERT_EQ(sent.back(), golden);
+    ASSERT_EQ(SentRequests().back(), golden);
     static C0427Message r{};
     IFC_IniC0427(&r);
     std::string request = golden;
@@ -1100,16 +1060,16 @@ TEST_F(CirculationRecords, BulkHoldDeletionSendsTheRecordAsTheViewLeftIt) {
     EXPECT_STREQ(r.request_date, "20240101");
     EXPECT_STREQ(r.sub_library, "ZB");
     // The counts of a reply; the next send still carries the query.
-    serverHeader(r.header, "C0427");
+    ServerHeader(r.header, "C0427");
     r.no_holds = 3;
     r.no_deleted_holds = 2;
-    answers.push_back({1, Written(r, IFC_PutC0427)});
+    RecordedReplies().push_back({1, Written(r, IFC_PutC0427)});
     bulk.Send(out, "L-PAT");
     ASSERT_EQ(out.error_code, 0);
     EXPECT_EQ(bulk.Holds(), 3);
     EXPECT_EQ(bulk.DeletedHolds(), 2);
     bulk.Send(out, "L-PAT");
-    EXPECT_EQ(sent.back().substr(2255, 8), "20240101");
+    EXPECT_EQ(SentRequests().back().substr(2255, 8), "20240101");
 }
 
 TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
@@ -1125,7 +1085,7 @@ TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
                                           "000012345" + "000002" + "0007" + "NL" + " " +
                                           Zeros(162) + Zeros(4),
                                       12645);
-    ASSERT_EQ(sent.back(), golden);
+    ASSERT_EQ(SentRequests().back(), golden);
     static C0429Message m{};
     IFC_IniC0429(&m);
     std::string request = golden;
@@ -1138,30 +1098,30 @@ TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
     EXPECT_STREQ(m.spare_flag_1, "N");
     EXPECT_STREQ(m.printer_names, (Pad("LASER-1", 10) + "NO-PRINT").c_str());
     // 20 with lines: the flag and the lines, no print file; 0: the file.
-    serverHeader(m.header, "C0429", 20);
+    ServerHeader(m.header, "C0429", 20);
     std::snprintf(m.prtfile, 101, "/srv/tmp/hold.prt");
     std::snprintf(m.spare_flag_3, 2, "Y");
     m.no_error_lines = 2;
     const std::string lines = Entry("Caption") + Entry("Hold not yet due");
     MEM_DataClear(&m.error_lines);
     MEM_DataMove(&m.error_lines, static_cast<uint32_t>(lines.size()), lines.c_str());
-    answers.push_back({1, Written(m, IFC_PutC0429)});
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0429)});
     letter.SendByKey(out, "L-PAT", "0000123450000020007", false, 'L', print, "LETTER");
     ASSERT_EQ(out.error_code, 20);
     EXPECT_TRUE(letter.ReplyFlag());
     EXPECT_EQ(letter.ErrorLines(), (std::vector<std::string>{"Caption", "Hold not yet due"}));
     EXPECT_EQ(letter.PrintFile(), "");
     IFC_IniC0429(&m);
-    serverHeader(m.header, "C0429");
+    ServerHeader(m.header, "C0429");
     m.doc_number = 12345;
     m.item_sequence = 2;
     m.sequence = 7;
     std::snprintf(m.prtfile, 101, "/srv/tmp/hold.prt");
     m.no_error_lines = 0;
-    answers.push_back({1, Written(m, IFC_PutC0429)});
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0429)});
     letter.SendByKey(out, "L-PAT", "0000123450000020007", true, 'L', print, "LETTER");
     ASSERT_EQ(out.error_code, 0);
-    EXPECT_EQ(sent.back().substr(2255 + 221, 1), "Y");
+    EXPECT_EQ(SentRequests().back().substr(2255 + 221, 1), "Y");
     EXPECT_EQ(letter.PrintFile(), "/srv/tmp/hold.prt");
     EXPECT_EQ(letter.Key().Text(), "0000123450000020007");
     EXPECT_TRUE(letter.ErrorLines().empty()) << "a reply without lines empties the list";
@@ -1169,15 +1129,15 @@ TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
 
     RequestC0430 printout;
     printout.SendByKey(out, "L-PAT", "0000123450000020007", print);
-    EXPECT_EQ(sent.back(), Record(DeskHeader("C0430", "") + "03" + Blanks(100) + names + "000012345" +
+    EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0430", "") + "03" + Blanks(100) + names + "000012345" +
                                       "000002" + "0007",
                                   2476));
     static C0430Message r{};
     IFC_IniC0430(&r);
-    serverHeader(r.header, "C0430");
+    ServerHeader(r.header, "C0430");
     std::snprintf(r.prtfile, 101, "/srv/tmp/slip.prt");
     r.doc_number = 12345;
-    answers.push_back({1, Written(r, IFC_PutC0430)});
+    RecordedReplies().push_back({1, Written(r, IFC_PutC0430)});
     printout.SendByKey(out, "L-PAT", "0000123450000020007", print);
     ASSERT_EQ(out.error_code, 0);
     EXPECT_EQ(printout.PrintFile(), "/srv/tmp/slip.prt");
@@ -1190,7 +1150,7 @@ TEST_F(CirculationRecords, HoldPutSendsWhatTheCheckFilledIn) {
     RequestC0419 hold;
     EXPECT_EQ(hold.Record().Size(), 12904);
     hold.Get(out, "L-PAT", "4!", 12345, 2);
-    std::string reply = sent.back();
+    std::string reply = SentRequests().back();
     ASSERT_EQ(reply.size(), 12904u);
     EXPECT_EQ(reply.substr(2255, 27), "000000000004" + std::string("000012345") + "000002");
     reply.replace(48, 2, "20");
@@ -1201,7 +1161,7 @@ TEST_F(CirculationRecords, HoldPutSendsWhatTheCheckFilledIn) {
     const std::string lines = Entry("Caption") + Entry("Already on hold");
     reply.replace(2900, 4, "0002");
     reply.replace(2904, lines.size(), lines);
-    answers.push_back({1, reply});
+    RecordedReplies().push_back({1, reply});
     hold.Get(out, "L-PAT", "4!", 12345, 2);
     ASSERT_EQ(out.error_code, 20);
     EXPECT_TRUE(hold.OverrideAllowed());
@@ -1209,7 +1169,7 @@ TEST_F(CirculationRecords, HoldPutSendsWhatTheCheckFilledIn) {
     EXPECT_EQ(hold.ErrorLines(), (std::vector<std::string>{"Caption", "Already on hold"}));
     const std::string filled = std::string(hold.Record().Wire() + 2384, 258);
     hold.Put(out, "L-PAT", "4!", 12345, 2, false);
-    const std::string put = sent.back();
+    const std::string put = SentRequests().back();
     EXPECT_EQ(put.substr(0, 20), Pad("C0419", 10) + Pad("PUT", 10));
     EXPECT_EQ(put.substr(48, 2), "00") << "the reply's error fields are cleared";
     EXPECT_EQ(put.substr(2283, 1), "N");
@@ -1217,9 +1177,9 @@ TEST_F(CirculationRecords, HoldPutSendsWhatTheCheckFilledIn) {
     EXPECT_NE(put.substr(2384, 258).find(period), std::string::npos);
     // A reply without lines empties the list.
     hold.Get(out, "L-PAT", "4!", 12345, 2);
-    reply = sent.back();
+    reply = SentRequests().back();
     reply.replace(2900, 4, "0000");
-    answers.push_back({1, reply});
+    RecordedReplies().push_back({1, reply});
     hold.Get(out, "L-PAT", "4!", 12345, 2);
     ASSERT_EQ(out.error_code, 0);
     EXPECT_TRUE(hold.ErrorLines().empty());

@@ -10,6 +10,7 @@
 #include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/loan_requests.h"
+#include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/patron_requests.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
@@ -17,7 +18,7 @@
 namespace {
 
 ClientServerFixture fixture;
-const char *kLibrary = "L-PAT";
+const char *const kLibrary = kDeskLibrary;
 const char *kPatronBarcode = "20009000000041";
 constexpr int kLoans = 25;
 std::string patronId;
@@ -27,31 +28,14 @@ public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_items_", true));
         DemoRuntime &demo = fixture.Runtime();
-        const std::string &d = demo.dir();
-        std::ofstream(d + "/records/patrons.txt", std::ios::app)
-            << "\n100 " << kPatronBarcode << "\nID  " << kPatronBarcode
-            << "\nNAM 1  $a Reader $b Rita\n102 Reader\nSUB ZB\nTYP 01\n";
-        std::ofstream(d + "/records/perms.txt", std::ios::app)
-            << "\nSUB ZB\nBOR    $L 000000004\n201 01\n202 20991231\n204 Y\n205 Y\n206 Y\n"
-               "207 Y\n209 Y\n210 Y\n";
-        std::ofstream(d + "/records/addresses.txt", std::ios::app)
-            << "\n100 Rita Reader\n101 1 Test Road\nBOR    $L 000000004\nSEQ 1\n";
-        std::ofstream items(d + "/records/items.txt", std::ios::app);
+        AddDeskPatron(demo, {kPatronBarcode, 4, "Reader", "Rita", kFullRights});
         for (int k = 1; k <= kLoans; ++k)
-            items << "\nBAR IT-" << k << "\nBIB 0000000" << (10 + k) << "\nSUB ZB\nSTA 01\nA95 01\n";
-        items.close();
-        ASSERT_TRUE(demo.load());
-        ASSERT_TRUE(fixture.Start(ClientServerSetup(), 3)) << fixture.Errors();
-        std::string line = "Demo patrons";
-        line.resize(31, ' ');
-        std::ofstream(d + "/client/install/vembacom/tab/library.ini", std::ios::app)
-            << line << kLibrary << " " << fixture.Address() << "\n";
-        fixture.LogIn(3, "DESK", "DEMO-DESK");
+            AddDeskItem(demo, "IT-" + std::to_string(k), 10 + k, "01");
+        std::string failure = StartDesk(fixture);
+        ASSERT_EQ(failure, "");
+        patronId = DeskPatronId(kPatronBarcode);
+        ASSERT_NE(patronId, "");
         RequestResult out;
-        RequestC0106 &ids = *RequestC0106::Instance();
-        ids.CheckId(out, kLibrary, kPatronBarcode);
-        ASSERT_EQ(out.error_code, 0) << out.error_text;
-        patronId = std::to_string(PatronRecordNumber(ids.RecordId())) + "!";
         RequestC0441 &loan = *RequestC0441::Instance();
         for (int k = 1; k <= kLoans; ++k) {
             loan.ClearOverrides();
