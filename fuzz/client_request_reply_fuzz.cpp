@@ -1,6 +1,7 @@
 // Replies of arbitrary bytes to the client request classes (also those of the vendor, budget
 // and patron dialogs the search screens, the record displays, the overview tree and the
-// circulation desk, whose classes first bytes from 200 pick, its patron and item classes from 216):
+// circulation desk, whose classes first bytes from 200 pick, its patron and item classes from 216,
+// its hold classes from 228):
 // the first byte picks the class, the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
 // rows; the row pointers stay inside the record's list, row texts within their room
 // and row counts within the capacity, and a code-table walk over pages ends.
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "client/requests/circulation/desk_requests.h"
+#include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/patron_requests.h"
@@ -66,8 +68,54 @@ void checkList(const std::vector<std::string> &lines, size_t room, size_t longes
         if (l.size() > longest) __builtin_trap();
 }
 
+// First bytes 228 and above pick a hold class of the desk or its quick cataloguing.
+void deskHold(int pick, RequestResult &out) {
+    PrintSettings print;
+    switch (pick) {
+    case 0:
+        RequestC0419::Instance()->Get(out, "L-PAT", "4!", 1, 1);
+        checkList(RequestC0419::Instance()->ErrorLines(), 2500, 9996);
+        RequestC0419::Instance()->Put(out, "L-PAT", "4!", 1, 1, true);
+        checkList(RequestC0419::Instance()->ErrorLines(), 2500, 9996);
+        break;
+    case 1:
+        RequestC0425::Instance()->Get(out, "L-PAT", "4!", 1, 1);
+        checkList(RequestC0425::Instance()->TitleLines(), 2500, 9996);
+        checkList(RequestC0425::Instance()->ErrorLines(), 2500, 9996);
+        break;
+    case 2:
+        RequestC0421::Instance()->GetByKey(out, "L-PAT", "0000000010000010001");
+        RequestC0421::Instance()->Replace(out, "L-PAT", "0000000010000010001");
+        break;
+    case 3:
+        RequestC0427::Instance()->Send(out, "L-PAT");
+        break;
+    case 4:
+        RequestC0429::Instance()->SendByKey(out, "L-PAT", "0000000010000010001", false, 'L',
+                                            print, "LETTER");
+        checkList(RequestC0429::Instance()->ErrorLines(), 2500, 9996);
+        if (RequestC0429::Instance()->PrintFile().size() > 100) __builtin_trap();
+        break;
+    case 5:
+        RequestC0430::Instance()->SendByKey(out, "L-PAT", "0000000010000010001", print);
+        if (RequestC0430::Instance()->PrintFile().size() > 100) __builtin_trap();
+        break;
+    case 6:
+        RequestC0402::Instance()->Get(out, "L-PAT", "");
+        checkList(RequestC0402::Instance()->Lines(), 2500, 9996);
+        break;
+    default:
+        RequestC0421::Instance()->DeleteByKey(out, "L-PAT", 2, "0000000010000010001");
+        break;
+    }
+}
+
 // First bytes 216 and above pick a patron or item class of the desk.
 void deskPatron(int pick, RequestResult &out) {
+    if (pick >= 12) {
+        deskHold(pick - 12, out);
+        return;
+    }
     switch (pick % 12) {
     case 6:
         RequestC0461::Instance()->ByBarcode(out, "L-PAT", "IT-1");

@@ -43,6 +43,52 @@ int32_t wireNumber(const char *wire, int32_t offset, int32_t width, int32_t rece
 
 } // namespace
 
+// ---- C0402 ----
+
+constexpr int32_t kC0402Count = 10043;
+constexpr int32_t kC0402Lines = 10047;
+constexpr int32_t kC0402LineRoom = 10000;
+
+int RequestC0402Record::Pack() {
+    C0402Message &m = Msg();
+    PutNumberText(m.f002, 8, NumberText(m.f002));
+    return RequestRecordBase::Pack();
+}
+
+RequestResult RequestC0402::Send(RequestResult &out, const char *word,
+                                 const std::string &library, const std::string &spareText) {
+    ClearReplyErrors(record_);
+    FillHeader(record_, word, library);
+    C0402Message &m = record_.Msg();
+    SetRequestField(m.spare_1, 5, spareText);
+    int32_t received = 0;
+    int32_t status = Exchange(record_, library, false, received);
+    docNumber_ = m.doc_number;
+    docNumber2_ = m.spare_3;
+    if (status == 0) {
+        int32_t count = wireNumber(record_.Wire(), kC0402Count, 4, received);
+        lines_ = SplitEntries(record_.Wire(), kC0402Lines, kC0402LineRoom, received, count,
+                              kC0402LineRoom / 4);
+    }
+    return ResultOf(out, record_);
+}
+
+RequestResult RequestC0402::Get(RequestResult &out, const std::string &library,
+                                const std::string &spareText) {
+    record_.Reset();
+    return Send(out, "GET", library, spareText);
+}
+
+RequestResult RequestC0402::Write(RequestResult &out, const std::string &library,
+                                  const std::string &spareText) {
+    return Send(out, "WRITE", library, spareText);
+}
+
+RequestResult RequestC0402::Delete(RequestResult &out, const std::string &library,
+                                   const std::string &spareText) {
+    return Send(out, "DELETE", library, spareText);
+}
+
 // ---- C0461 ----
 
 RequestResult RequestC0461::Send(RequestResult &out, const char *word,

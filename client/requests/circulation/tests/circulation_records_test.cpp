@@ -18,6 +18,7 @@
 #include "client/requests/circulation/receipt_requests.h"
 #include "client/requests/tests/request_support.h"
 #include "client/transport/server_connection.h"
+#include "server/codecs/gen/fix.h"
 #include "server/codecs/secrets.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
@@ -1184,6 +1185,211 @@ TEST_F(CirculationRecords, HoldPutSendsWhatTheCheckFilledIn) {
     ASSERT_EQ(out.error_code, 0);
     EXPECT_TRUE(hold.ErrorLines().empty());
     EXPECT_FALSE(hold.OverrideAllowed());
+}
+
+// C0425: GET resets, sends the key fields and keeps the title and check lines of a 20 with
+// the override right; PUT sends what GET filled in and the force.
+TEST_F(CirculationRecords, DeskHoldWithTheTitleTextKeepsBothLineLists) {
+    RequestResult out;
+    RequestC0425 hold;
+    EXPECT_EQ(hold.Record().Size(), 22938);
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    const std::string request = SentRequests().back();
+    ASSERT_EQ(request.size(), 22938u);
+    EXPECT_EQ(request.substr(0, 2255), DeskHeader("C0425", "GET"));
+    EXPECT_EQ(request.substr(2255, 27), "000000000004" + std::string("000012345") + "000002");
+    static C0425Message m{};
+    IFC_IniC0425(&m);
+    std::string read = request;
+    int32_t n = static_cast<int32_t>(read.size());
+    char *p = read.data();
+    EXPECT_EQ(IFC_GetC0425(n, p, &m), 0);
+    EXPECT_EQ(m.id, 4);
+    EXPECT_EQ(m.doc_number, 12345);
+    EXPECT_EQ(m.item_sequence, 2);
+    // Server's answer: 20 with the override allowed, the request period filled in.
+    ServerHeader(m.header, "C0425", 20);
+    std::snprintf(m.override, 2, "Y");
+    std::snprintf(m.name, 101, "Tester");
+    std::snprintf(m.hold->f103, 9, "20240201");
+    std::snprintf(m.hold->f104, 9, "20240301");
+    m.no_lines = 2;
+    m.no_error_lines = 1;
+    const std::string title = Entry("Title: Music") + Entry("Author: Wood");
+    const std::string lines = Entry("Already on hold");
+    MEM_DataClear(&m.data_lines);
+    MEM_DataMove(&m.data_lines, static_cast<uint32_t>(title.size()), title.c_str());
+    MEM_DataClear(&m.error_lines);
+    MEM_DataMove(&m.error_lines, static_cast<uint32_t>(lines.size()), lines.c_str());
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0425)});
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    ASSERT_EQ(out.error_code, 20);
+    EXPECT_TRUE(hold.OverrideAllowed());
+    EXPECT_EQ(hold.DocNumber(), 12345);
+    EXPECT_EQ(hold.ItemSequence(), 2);
+    EXPECT_EQ(hold.Id(), 4);
+    EXPECT_EQ(hold.TitleLines(), (std::vector<std::string>{"Title: Music", "Author: Wood"}));
+    EXPECT_EQ(hold.ErrorLines(), (std::vector<std::string>{"Already on hold"}));
+    hold.Put(out, "L-PAT", "4!", 12345, 2, true);
+    const std::string put = SentRequests().back();
+    EXPECT_EQ(put.substr(0, 20), Pad("C0425", 10) + Pad("PUT", 10));
+    EXPECT_EQ(put.substr(48, 2), "00") << "the reply's error fields are cleared";
+    EXPECT_EQ(put.substr(2283, 1), "Y");
+    EXPECT_EQ(put.substr(2414, 16), "2024020120240301") << "the period GET filled in";
+    // A reply of 0 without lines empties both lists; the override right stays unset.
+    IFC_IniC0425(&m);
+    ServerHeader(m.header, "C0425");
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0425)});
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_TRUE(hold.TitleLines().empty());
+    EXPECT_TRUE(hold.ErrorLines().empty());
+    EXPECT_FALSE(hold.OverrideAllowed());
+    MEM_DataFree(&m.data_lines);
+    MEM_DataFree(&m.error_lines);
+}
+
+// C0421: the key by position, the delete's scope flag, and the whole hold both ways: GET reads
+// what Server wrote into the hold record, REPLACE sends it back as the view edited it.
+TEST_F(CirculationRecords, OneHoldShownChangedAndCancelledWithItsFields) {
+    RequestResult out;
+    RequestC0421 one;
+    EXPECT_EQ(one.Record().Size(), 2846);
+    const std::string key = "0000123450000020007";
+    struct Scope {
+        int32_t scope;
+        const char *flag;
+    } scopes[] = {{2, "A"}, {1, "S"}, {0, "S"}, {3, "S"}};
+    for (const Scope &c : scopes) {
+        one.DeleteByKey(out, "L-PAT", c.scope, key);
+        const std::string sent = SentRequests().back();
+        ASSERT_EQ(sent.size(), 2846u);
+        EXPECT_EQ(sent.substr(0, 20), Pad("C0421", 10) + Pad("DELETE", 10));
+        EXPECT_EQ(sent.substr(2255, 20), key + c.flag) << c.scope;
+    }
+    one.GetByKey(out, "L-PAT", key);
+    std::string request = SentRequests().back();
+    EXPECT_EQ(request.substr(0, 2255), DeskHeader("C0421", "GET"));
+    static C0421Message m{};
+    IFC_IniC0421(&m);
+    int32_t n = static_cast<int32_t>(request.size());
+    char *p = request.data();
+    EXPECT_EQ(IFC_GetC0421(n, p, &m, 0), 0);
+    EXPECT_EQ(m.doc_number, 12345);
+    EXPECT_EQ(m.item_sequence, 2);
+    EXPECT_EQ(m.sequence, 7);
+    // Server's answer with the hold's fields; the title travels in 100 characters here.
+    ServerHeader(m.header, "C0421");
+    std::snprintf(m.name, 101, "Tester");
+    m.id = 4;
+    const std::string longTitle(90, 'T');
+    std::snprintf(m.hold->f203, 101, "%s", longTitle.c_str());
+    std::snprintf(m.hold->f103, 9, "20240201");
+    std::snprintf(m.hold->f100, 2, "V");
+    std::snprintf(m.hold->f206, 6, "ZB");
+    const std::string reply = Written(m, +[](int32_t &k, char *&c, C0421Message *msg) {
+        return IFC_PutC0421(k, c, msg, 0);
+    });
+    HOLD_InitRec();
+    RecordedReplies().push_back({1, reply});
+    one.GetByKey(out, "L-PAT", key);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(one.Key().Text(), key);
+    EXPECT_EQ(std::string(one.Record().Msg().name), "Tester");
+    EXPECT_EQ(std::string(HOLD_GetRec()->f203), longTitle);
+    EXPECT_STREQ(HOLD_GetRec()->f206, "ZB");
+    // The view changes the pickup place; REPLACE sends every field, Server reads them back.
+    std::snprintf(HOLD_GetRec()->f206, 6, "ZX");
+    one.Replace(out, "L-PAT", key);
+    request = SentRequests().back();
+    EXPECT_EQ(request.substr(0, 20), Pad("C0421", 10) + Pad("REPLACE", 10));
+    EXPECT_EQ(request.substr(48, 2), "00");
+    EXPECT_EQ(request.substr(2500, 100), Pad(longTitle, 100));
+    HOLD_InitRec();
+    IFC_IniC0421(&m);
+    n = static_cast<int32_t>(request.size());
+    p = request.data();
+    EXPECT_EQ(IFC_GetC0421(n, p, &m, 0), 0);
+    EXPECT_EQ(m.sequence, 7);
+    EXPECT_EQ(m.id, 4);
+    EXPECT_STREQ(m.hold->f206, "ZX");
+    EXPECT_STREQ(m.hold->f103, "20240201");
+    EXPECT_STREQ(m.hold->f100, "V");
+    // A refusal keeps the key of the last 0.
+    RecordedReplies().push_back({1, DeskHeader("C0421", "GET", "L-PAT", 12, 0, "no hold")});
+    one.GetByKey(out, "L-PAT", "0000000010000000001");
+    EXPECT_EQ(out.error_code, 12);
+    EXPECT_EQ(one.Key().Text(), "0000000000000000000") << "GET clears the kept key first";
+    HOLD_InitRec();
+}
+
+// C0402: record field "002" as eight digits, the document numbers kept after every call, and
+// a warning of 20 that keeps its control id and not the lines.
+TEST_F(CirculationRecords, QuickCataloguingNumbersAndWarnings) {
+    RequestResult out;
+    RequestC0402 brief;
+    EXPECT_EQ(brief.Record().Size(), 20047);
+    brief.Get(out, "L-PAT", "AB");
+    std::string request = SentRequests().back();
+    ASSERT_EQ(request.size(), 20047u);
+    EXPECT_EQ(request.substr(0, 2255), DeskHeader("C0402", "GET"));
+    EXPECT_EQ(request.substr(2255, 5), Pad("AB", 5));
+    EXPECT_EQ(request.substr(2326, 8), Zeros(8)) << "an empty 002 goes out as zeros";
+    struct Field002 {
+        const char *typed, *sent;
+    } cases[] = {{"123", "00000123"}, {"20240101", "20240101"}, {"12a", "00000000"}};
+    C0402Message &r = brief.Record().Msg();
+    for (const Field002 &c : cases) {
+        std::snprintf(r.f002, sizeof r.f002, "%s", c.typed);
+        brief.Write(out, "L-PAT", "");
+        EXPECT_EQ(SentRequests().back().substr(2326, 8), c.sent) << c.typed;
+    }
+    // The serving side reads a written request's item and form lines.
+    brief.Record().Reset();
+    r.doc_number = 77;
+    std::snprintf(r.barcode, sizeof r.barcode, "QC-1");
+    std::snprintf(r.item_status, sizeof r.item_status, "01");
+    r.no_form_lines = 1;
+    std::snprintf(r.form_lines[0].tag, 6, "331");
+    std::snprintf(r.form_lines[0].data, 101, "A brief title");
+    brief.Write(out, "L-PAT", "");
+    EXPECT_EQ(out.error_code, -5);
+    EXPECT_EQ(brief.DocNumber(), 77) << "after a failure: what was sent";
+    request = SentRequests().back();
+    static C0402Message m{};
+    IFC_IniC0402(&m);
+    int32_t n = static_cast<int32_t>(request.size());
+    char *p = request.data();
+    EXPECT_EQ(IFC_GetC0402(n, p, &m), 0);
+    EXPECT_EQ(m.doc_number, 77);
+    EXPECT_STREQ(m.barcode, "QC-1");
+    EXPECT_EQ(m.no_form_lines, 1);
+    EXPECT_STREQ(m.form_lines[0].data, "A brief title");
+    // 0 with lines: numbers and lines kept; then 20 at the item status: numbers, not lines.
+    ServerHeader(m.header, "C0402");
+    m.doc_number = 88;
+    m.spare_3 = 89;
+    m.no_lines = 1;
+    const std::string lines = Entry("A brief title / 2024");
+    MEM_DataClear(&m.title_lines);
+    MEM_DataMove(&m.title_lines, static_cast<uint32_t>(lines.size()), lines.c_str());
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0402)});
+    brief.Write(out, "L-PAT", "");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(brief.DocNumber(), 88);
+    EXPECT_EQ(brief.DocNumber2(), 89);
+    EXPECT_EQ(brief.Lines(), (std::vector<std::string>{"A brief title / 2024"}));
+    ServerHeader(m.header, "C0402", 20);
+    m.header.error_control_id = 22;
+    m.doc_number = 0;
+    m.no_lines = 0;
+    MEM_DataFree(&m.title_lines);
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0402)});
+    brief.Write(out, "L-PAT", "");
+    EXPECT_EQ(out.error_code, 20);
+    EXPECT_EQ(out.error_control_id, 22);
+    EXPECT_EQ(brief.DocNumber(), 0);
+    EXPECT_EQ(brief.Lines(), (std::vector<std::string>{"A brief title / 2024"}));
 }
 
 } // namespace
