@@ -14,6 +14,7 @@
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
+#include "client/requests/circulation/list_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/patron_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
@@ -103,6 +104,59 @@ void deskHold(int pick, RequestResult &out) {
     case 6:
         RequestC0402::Instance()->Get(out, "L-PAT", "");
         checkList(RequestC0402::Instance()->Lines(), 2500, 9996);
+        break;
+    case 7: {
+        RequestC0405 &holds = *RequestC0405::Instance();
+        holds.List(out, "L-PAT", "4!");
+        checkList(holds.Lines(), 12500, 49996);
+        break;
+    }
+    case 8:
+        RequestC0406::Instance()->SendByKey(out, "L-PAT", "0000000010000010001");
+        checkList(RequestC0406::Instance()->TitleLines(), 2500, 9996);
+        break;
+    case 9:
+        RequestC0412::Instance()->Send(out, "L-PAT", 1, 1);
+        break;
+    case 10: {
+        RequestC0414 &items = *RequestC0414::Instance();
+        items.Setup(1, "L-PAT", "", 1, 0);
+        items.FetchRows(out, 1, 40);
+        const char *wire = items.Record().Wire(), *end = wire + items.Record().Size();
+        if (items.line_count < 0 || items.line_count > RequestWithParams::kLines) __builtin_trap();
+        for (int32_t i = 0; i < items.line_count; ++i)
+            if (items.lines[i] < wire || items.lines[i] + std::strlen(items.lines[i]) >= end)
+                __builtin_trap();
+        checkList(items.TitleLines(), 500, 1996);
+        break;
+    }
+    case 11:
+        RequestC0415::Instance()->Send(out, "L-PAT", 1, 1);
+        checkList(RequestC0415::Instance()->HoldLines(), 12500, 49996);
+        break;
+    case 12:
+        RequestC0436::Instance()->Return(out, "L-PAT", 1, 1);
+        checkList(RequestC0436::Instance()->TitleLines(), 12500, 49996);
+        break;
+    case 13:
+        RequestC0448::Instance()->DeleteHold(out, "L-PAT", 1, 1, 1, "", print);
+        if (RequestC0448::Instance()->PrintFile().size() > 100) __builtin_trap();
+        break;
+    case 14:
+        RequestC0454::Instance()->Send(out, "L-PAT", 1, 1);
+        checkList(RequestC0454::Instance()->HoldLines(), 12500, 49996);
+        break;
+    case 15:
+        RequestC0460::Instance()->Item(out, "L-PAT", 1, 1);
+        if (RequestC0460::Instance()->Decoration(16).size() > 50) __builtin_trap();
+        break;
+    case 16:
+        RequestC0465::Instance()->List(out, "L-PAT", "4!", -1);
+        checkList(RequestC0465::Instance()->Lines(), 12500, 49996);
+        break;
+    case 17:
+        RequestC0470::Instance()->Send(out, "L-PAT", 1, 1, 1);
+        if (RequestC0470::Instance()->Text().size() > RequestC0470::kTextRoom) __builtin_trap();
         break;
     default:
         RequestC0421::Instance()->DeleteByKey(out, "L-PAT", 2, "0000000010000010001");

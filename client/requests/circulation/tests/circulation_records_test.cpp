@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
+#include "client/requests/circulation/list_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/patron_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
@@ -1390,6 +1392,228 @@ TEST_F(CirculationRecords, QuickCataloguingNumbersAndWarnings) {
     EXPECT_EQ(out.error_control_id, 22);
     EXPECT_EQ(brief.DocNumber(), 0);
     EXPECT_EQ(brief.Lines(), (std::vector<std::string>{"A brief title / 2024"}));
+}
+
+TEST_F(CirculationRecords, SizesOfTheListAndSummaryLayouts) {
+    struct Case {
+        const char *code;
+        int32_t size, want;
+    } cases[] = {
+        {"C0405", RequestC0405Record().Size(), 52291}, {"C0406", RequestC0406Record().Size(), 13119},
+        {"C0412", RequestC0412Record().Size(), 2272},  {"C0414", RequestC0414Record().Size(), 54320},
+        {"C0415", RequestC0415Record().Size(), 52278}, {"C0436", RequestC0436Record().Size(), 52308},
+        {"C0448", RequestC0448Record().Size(), 2588},  {"C0454", RequestC0454Record().Size(), 52312},
+        {"C0460", RequestC0460Record().Size(), 3132},  {"C0465", RequestC0465Record().Size(), 52276},
+        {"C0470", RequestC0470Record().Size(), 52274},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.size, c.want) << c.code;
+}
+
+// One operation per class: the request as sent (the call fails) against bytes built by hand.
+TEST_F(CirculationRecords, RequestBytesOfTheListAndSummaryClasses) {
+    RequestResult out;
+    PrintSettings print;
+    print.number = 2;
+    print.devices[0] = "LASER-1";
+    const std::string names = Pad("LASER-1", 10) + Blanks(90);
+    const std::string key = "0000123450000020007", keyDigits = "000012345" "000002" "0007";
+    RequestC0414 &items = *RequestC0414::Instance();
+    items.Setup(1, "L-PAT", "CALL", 12345, 2);
+    struct Case {
+        const char *code;
+        std::function<void()> send;
+        std::string fields;
+        size_t size;
+    } cases[] = {
+        {"C0405 without a key", [&] { RequestC0405::Instance()->List(out, "L-PAT", "4!"); },
+         DeskHeader("C0405", "LIST") + "000000000004" + Zeros(19), 52291},
+        {"C0405 after a key", [&] { RequestC0405::Instance()->List(out, "L-PAT", "4!", key); },
+         DeskHeader("C0405", "LIST") + "000000000004" + keyDigits, 52291},
+        {"C0405 line", [&] { RequestC0405::Instance()->LineByKey(out, "L-PAT", key); },
+         DeskHeader("C0405", "LINE") + Zeros(12) + keyDigits, 52291},
+        {"C0406", [&] { RequestC0406::Instance()->SendByKey(out, "L-PAT", key); },
+         DeskHeader("C0406", "") + keyDigits, 13119},
+        {"C0412", [&] { RequestC0412::Instance()->Send(out, "L-PAT", 12345, 2); },
+         DeskHeader("C0412", "") + "000012345" "000002", 2272},
+        {"C0414 item", [&] { items.FetchPage(out, 41, 40); },
+         DeskHeader("C0414", "ITEM") + "000012345" "000002" + Pad("CALL", 20) + Zeros(6) +
+             "000041" "0040" + Zeros(6 + 4 + 4),
+         54320},
+        {"C0415", [&] { RequestC0415::Instance()->Send(out, "L-PAT", 12345, 2); },
+         DeskHeader("C0415", "") + "000012345" "000002" + Zeros(8), 52278},
+        {"C0436", [&] { RequestC0436::Instance()->Util(out, "L-PAT", 12345, 2); },
+         DeskHeader("C0436", "UTIL") + "000012345" "000002" + Blanks(30) + Zeros(8), 52308},
+        {"C0448", [&] {
+             RequestC0448::Instance()->DeleteHold(out, "L-PAT", 12345, 2, 7, "Gone", print);
+         },
+         DeskHeader("C0448", "HOLD") + "02" + Blanks(100) + names + Zeros(12) + keyDigits +
+             Pad("Gone", 100),
+         2588},
+        {"C0454", [&] { RequestC0454::Instance()->Send(out, "L-PAT", 12345, 2); },
+         DeskHeader("C0454", "") + "000012345" "000002" "0000" + Blanks(30) + Zeros(8), 52312},
+        {"C0460 bor", [&] { RequestC0460::Instance()->Bor(out, "L-PAT", "4!"); },
+         DeskHeader("C0460", "BOR") + "000000000004" + Zeros(15), 3132},
+        {"C0465 first page", [&] { RequestC0465::Instance()->List(out, "L-PAT", "4!", -1); },
+         DeskHeader("C0465", "LIST") + "000000000004" "0001" + " " + Zeros(4), 52276},
+        {"C0465 after 40", [&] { RequestC0465::Instance()->List(out, "L-PAT", "4!", 40); },
+         DeskHeader("C0465", "LIST") + "000000000004" "0041" + " " + Zeros(4), 52276},
+        {"C0470", [&] { RequestC0470::Instance()->Send(out, "L-PAT", 12345, 2, 7); },
+         DeskHeader("C0470", "") + keyDigits, 52274},
+    };
+    for (const Case &c : cases) {
+        c.send();
+        EXPECT_EQ(out.error_code, -5) << c.code;
+        const std::string &sent = SentRequests().back();
+        ASSERT_EQ(sent.size(), c.size) << c.code;
+        EXPECT_EQ(sent.substr(0, c.fields.size()), c.fields) << c.code;
+    }
+    // The serving side reads a request back: C0405's key, C0448's note and key.
+    static C0405Message list{};
+    IFC_IniC0405(&list);
+    std::string request = SentRequests()[1];
+    int32_t n = static_cast<int32_t>(request.size());
+    char *p = request.data();
+    EXPECT_EQ(IFC_GetC0405(n, p, &list, 0), 0);
+    EXPECT_EQ(list.id, 4);
+    EXPECT_EQ(list.sequence, 7);
+    MEM_DataFree(&list.hold_data);
+    static C0448Message letter{};
+    IFC_IniC0448(&letter);
+    request = SentRequests()[8];
+    n = static_cast<int32_t>(request.size());
+    p = request.data();
+    EXPECT_EQ(IFC_GetC0448(n, p, &letter), 0);
+    EXPECT_EQ(letter.doc_number, 12345);
+    EXPECT_EQ(letter.sequence, 7);
+    EXPECT_STREQ(letter.note_1, "Gone");
+    EXPECT_STREQ(letter.printer_names, "LASER-1");
+}
+
+// Replies written by the serving side: lines split by their counts (two blocks in one walk),
+// flags only for "Y", a count of 0 giving an empty list, and a refusal releasing the lines.
+TEST_F(CirculationRecords, ListRepliesSplitByTheirCounts) {
+    RequestResult out;
+    static C0405Message holds{};
+    IFC_IniC0405(&holds);
+    ServerHeader(holds.header, "C0405");
+    std::snprintf(holds.have_more, 2, "Y");
+    holds.no_lines = 2;
+    std::string lines = Entry("0000000010000020001 first") + Entry("0000000010000020002 second");
+    MEM_DataClear(&holds.hold_data);
+    MEM_DataMove(&holds.hold_data, static_cast<uint32_t>(lines.size()), lines.c_str());
+    RecordedReplies().push_back({1, Written(holds, +[](int32_t &k, char *&c, C0405Message *m) {
+                                     return IFC_PutC0405(k, c, m, 0);
+                                 })});
+    RequestC0405 &list = *RequestC0405::Instance();
+    list.List(out, "L-PAT", "4!");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_TRUE(list.HaveMore());
+    EXPECT_EQ(list.Lines(), (std::vector<std::string>{"0000000010000020001 first",
+                                                      "0000000010000020002 second"}));
+    RecordedReplies().push_back({1, DeskHeader("C0405", "LIST", "L-PAT", 12, 0, "refused")});
+    list.List(out, "L-PAT", "4!", list.Lines().back().substr(0, 19));
+    EXPECT_EQ(out.error_code, 12);
+    EXPECT_TRUE(list.Lines().empty()) << "a refusal reports no lines";
+    EXPECT_FALSE(list.HaveMore());
+    std::snprintf(holds.have_more, 2, "N");
+    holds.no_lines = 0;
+    MEM_DataFree(&holds.hold_data);
+    RecordedReplies().push_back({1, Written(holds, +[](int32_t &k, char *&c, C0405Message *m) {
+                                     return IFC_PutC0405(k, c, m, 0);
+                                 })});
+    list.List(out, "L-PAT", "4!");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_TRUE(list.Lines().empty());
+    EXPECT_FALSE(list.HaveMore());
+    MEM_DataFree(&holds.hold_data);
+
+    // C0454: barcode, hold sequence, 1 title line then 2 hold lines in one block.
+    static C0454Message one{};
+    IFC_IniC0454(&one);
+    ServerHeader(one.header, "C0454");
+    one.doc_number = 12345;
+    one.item_sequence = 2;
+    one.hold_sequence = 3;
+    std::snprintf(one.barcode, 31, "BC-9");
+    one.no_lines_bib = 1;
+    one.no_lines_hol = 2;
+    const std::string title = Entry("Music"), held = Entry("Hold 1") + Entry("Hold 2");
+    MEM_DataMove(&one.bibdata, static_cast<uint32_t>(title.size()), title.c_str());
+    MEM_DataMove(&one.holdata, static_cast<uint32_t>(held.size()), held.c_str());
+    RecordedReplies().push_back({1, Written(one, IFC_PutC0454)});
+    RequestC0454 &del = *RequestC0454::Instance();
+    del.Send(out, "L-PAT", 12345, 2);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(del.Barcode(), "BC-9");
+    EXPECT_EQ(del.HoldSequence(), 3);
+    EXPECT_EQ(del.TitleLines(), (std::vector<std::string>{"Music"}));
+    EXPECT_EQ(del.HoldLines(), (std::vector<std::string>{"Hold 1", "Hold 2"}));
+    RecordedReplies().push_back({-11, ""});
+    del.Send(out, "L-PAT", 12345, 2);
+    EXPECT_EQ(out.error_code, -11);
+    EXPECT_EQ(del.Barcode(), "") << "emptied before each call";
+    EXPECT_EQ(del.HoldSequence(), 0);
+    EXPECT_TRUE(del.HoldLines().empty());
+    MEM_DataFree(&one.bibdata);
+    MEM_DataFree(&one.holdata);
+
+    // C0460: the 17 decorations, read 0-based.
+    static C0460Message tree{};
+    IFC_IniC0460(&tree);
+    ServerHeader(tree.header, "C0460");
+    std::snprintf(tree.info_line[0], 51, "Balance -3.00");
+    std::snprintf(tree.info_line[16], 51, "Last");
+    RecordedReplies().push_back({1, Written(tree, IFC_PutC0460)});
+    RequestC0460 &decorations = *RequestC0460::Instance();
+    decorations.Bor(out, "L-PAT", "4!");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(decorations.Decoration(0), "Balance -3.00");
+    EXPECT_EQ(decorations.Decoration(1), "");
+    EXPECT_EQ(decorations.Decoration(16), "Last");
+    EXPECT_EQ(decorations.Decoration(17), "");
+}
+
+// C0414 as a paged line source: the heading kept apart, also on a page of 0 lines; 91 and 92
+// are pages too.
+TEST_F(CirculationRecords, ItemListPagesKeepTheHeadingApart) {
+    RequestResult out;
+    RequestC0414 &items = *RequestC0414::Instance();
+    items.Setup(2, "L-PAT", "", 12345, 0);
+    static C0414Message m{};
+    struct Page {
+        int error;
+        int32_t lines;
+    } pages[] = {{0, 3}, {91, 1}, {92, 0}, {0, 0}};
+    for (const Page &c : pages) {
+        IFC_IniC0414(&m);
+        ServerHeader(m.header, "C0414", c.error);
+        m.no_lines = c.lines;
+        m.total_no_lines = 45;
+        m.no_lines_bib = 1;
+        const std::string title = Entry("Music");
+        MEM_DataMove(&m.bibdata, static_cast<uint32_t>(title.size()), title.c_str());
+        std::string block = Entry("Barcode  Status");
+        for (int32_t i = 0; i < c.lines; ++i)
+            block += Entry("Item " + std::to_string(i + 1));
+        MEM_DataMove(&m.data, static_cast<uint32_t>(block.size()), block.c_str());
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0414)});
+        items.FetchRows(out, 1, 40);
+        EXPECT_EQ(out.error_code, c.error);
+        EXPECT_EQ(SentRequests().back().substr(0, 20), Pad("C0414", 10) + Pad("LOAN", 10));
+        ASSERT_NE(items.first_line, nullptr) << c.error << "/" << c.lines;
+        EXPECT_STREQ(items.first_line, "Barcode  Status");
+        ASSERT_EQ(items.line_count, c.lines);
+        if (c.lines > 0) EXPECT_STREQ(items.lines[c.lines - 1], ("Item " + std::to_string(c.lines)).c_str());
+        EXPECT_EQ(items.TotalLines(), 45);
+        EXPECT_EQ(items.TitleLines(), (std::vector<std::string>{"Music"}));
+        MEM_DataFree(&m.bibdata);
+        MEM_DataFree(&m.data);
+    }
+    RecordedReplies().push_back({1, DeskHeader("C0414", "LOAN", "L-PAT", 12, 0, "no title")});
+    items.FetchRows(out, 1, 40);
+    EXPECT_EQ(items.line_count, 0);
+    EXPECT_EQ(items.first_line, nullptr);
 }
 
 } // namespace
