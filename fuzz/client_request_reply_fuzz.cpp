@@ -1,7 +1,7 @@
 // Replies of arbitrary bytes to the client request classes (also those of the vendor, budget
 // and patron dialogs the search screens, the record displays, the overview tree and the
 // circulation desk, whose classes first bytes from 200 pick, its patron and item classes from 216,
-// its hold classes from 228):
+// its hold, list and cash classes from 228):
 // the first byte picks the class, the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
 // rows; the row pointers stay inside the record's list, row texts within their room
 // and row counts within the capacity, and a code-table walk over pages ends.
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
@@ -157,6 +158,42 @@ void deskHold(int pick, RequestResult &out) {
     case 17:
         RequestC0470::Instance()->Send(out, "L-PAT", 1, 1, 1);
         if (RequestC0470::Instance()->Text().size() > RequestC0470::kTextRoom) __builtin_trap();
+        break;
+    case 18:
+        RequestC0703::Instance()->Send(out, "L-PAT", "4!", "000000000000001", print);
+        if (RequestC0703::Instance()->PrintFile().size() > 100) __builtin_trap();
+        break;
+    case 19:
+        RequestC0704::Instance()->Send(out, "L-PAT", "4!", "O", print);
+        break;
+    case 20: {
+        RequestC0705 &cash = *RequestC0705::Instance();
+        cash.SetKeys("L-PAT", "4!", "O");
+        cash.FetchRows(out, 1, 0);
+        if (cash.line_count < 0 || cash.line_count > RequestWithParams::kLines) __builtin_trap();
+        break;
+    }
+    case 21:
+        RequestC0706::Instance()->Init(out, "L-PAT", "4!", 1, 1);
+        checkList(RequestC0706::Instance()->Lines(), 2500, 9996);
+        RequestC0706::Instance()->New(out, "L-PAT", "4!", "O");
+        break;
+    case 22: {
+        RequestC0708::Payment payment;
+        payment.transactions = {"000000000000001"};
+        RequestC0708::Instance()->PayMulti(out, "L-PAT", "4!", payment, print);
+        break;
+    }
+    case 23:
+        RequestC0709::Instance()->Send(out, "L-PAT", 1, 20240101, 0, 20240131, 2359, true, print);
+        break;
+    case 24:
+        RequestC0710::Instance()->Send(out, "L-PAT", "4!", "000000000000001");
+        if (RequestC0710::Instance()->Text().size() > 50000) __builtin_trap();
+        break;
+    case 25:
+        RequestC0711::Instance()->Send(out, "L-PAT", "4!");
+        checkList(RequestC0711::Instance()->Lines(), 12500, 49996);
         break;
     default:
         RequestC0421::Instance()->DeleteByKey(out, "L-PAT", 2, "0000000010000010001");

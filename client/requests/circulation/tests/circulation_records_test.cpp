@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
@@ -1614,6 +1615,216 @@ TEST_F(CirculationRecords, ItemListPagesKeepTheHeadingApart) {
     items.FetchRows(out, 1, 40);
     EXPECT_EQ(items.line_count, 0);
     EXPECT_EQ(items.first_line, nullptr);
+}
+
+TEST_F(CirculationRecords, SizesOfTheCashLayouts) {
+    struct Case {
+        const char *code;
+        int32_t size, want;
+    } cases[] = {
+        {"C0703", RequestC0703Record().Size(), 2484},  {"C0704", RequestC0704Record().Size(), 2474},
+        {"C0705", RequestC0705Record().Size(), 52324}, {"C0706", RequestC0706Record().Size(), 12649},
+        {"C0708", RequestC0708Record().Size(), 17619}, {"C0709", RequestC0709Record().Size(), 2482},
+        {"C0710", RequestC0710Record().Size(), 52282}, {"C0711", RequestC0711Record().Size(), 52301},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.size, c.want) << c.code;
+}
+
+// The amounts' table cases: the payment's absolute hundredths with its mark, transaction
+// numbers of another length as zeros, and kept balances negated for "D".
+TEST_F(CirculationRecords, CashAmountsAndTransactionNumbers) {
+    RequestResult out;
+    PrintSettings print;
+    RequestC0708 &pay = *RequestC0708::Instance();
+    struct Amount {
+        int64_t hundredths;
+        const char *digits, *mark;
+    } amounts[] = {{-1250, "00000000001250", "D"}, {1250, "00000000001250", "C"},
+                   {29, "00000000000029", "C"},    {-1, "00000000000001", "D"},
+                   {0, "00000000000000", "C"}};
+    for (const Amount &c : amounts) {
+        RequestC0708::Payment p;
+        p.hundredths = c.hundredths;
+        pay.PayTotal(out, "L-PAT", "4!", p, print);
+        const std::string &sent = SentRequests().back();
+        ASSERT_EQ(sent.size(), 17619u);
+        EXPECT_EQ(sent.substr(2591, 15), std::string(c.digits) + c.mark) << c.hundredths;
+    }
+    // Sequences go out only for "MUL..." and "PARTIAL-W"; a 14-digit number as zeros.
+    RequestC0708::Payment p;
+    p.filter = "O";
+    p.transactions = {"000000000000012", "00000000000013", "000000000000014"};
+    p.hundredths = -250;
+    p.copies = 1;
+    p.paymentType = 2;
+    p.remark = "cash";
+    pay.PayMulti(out, "L-PAT", "4!", p, print);
+    std::string sent = SentRequests().back();
+    EXPECT_EQ(sent.substr(0, 20), Pad("C0708", 10) + Pad("MULTI-P", 10));
+    EXPECT_EQ(sent.substr(2255, 2 + 100), "00" + Blanks(100)) << "the print file goes out blank";
+    EXPECT_EQ(sent.substr(2484, 5), Pad("O", 5));
+    EXPECT_EQ(sent.substr(2489, 100), Blanks(100)) << "no remark with a payment";
+    EXPECT_EQ(sent.substr(2589, 2), "02");
+    EXPECT_EQ(sent.substr(2606, 13), "000000000004" "1");
+    EXPECT_EQ(sent.substr(2619, 45), "000000000000012" + Zeros(15) + "000000000000014");
+    static C0708Message m{};
+    IFC_IniC0708(&m);
+    int32_t n = static_cast<int32_t>(sent.size());
+    char *cursor = sent.data();
+    EXPECT_EQ(IFC_GetC0708(n, cursor, &m), 0);
+    EXPECT_EQ(m.transaction_numbers[0], 12);
+    EXPECT_EQ(m.transaction_numbers[1], 0);
+    EXPECT_DOUBLE_EQ(m.pay_amount, 2.50);
+    EXPECT_STREQ(m.pay_type, "D");
+    pay.PaySum(out, "L-PAT", "4!", p, print);
+    EXPECT_EQ(SentRequests().back().substr(2619, 15000), Zeros(15000)) << "SUM-P sends none";
+    pay.WaivePartial(out, "L-PAT", "4!", p, print);
+    sent = SentRequests().back();
+    EXPECT_EQ(sent.substr(2619, 15), "000000000000012");
+    EXPECT_EQ(sent.substr(2489, 4), "cash");
+    EXPECT_EQ(sent.substr(2589, 2), "00");
+    pay.WaiveMulti(out, "L-PAT", "4!", p, print);
+    sent = SentRequests().back();
+    EXPECT_EQ(sent.substr(2591, 15), Zeros(14) + "C") << "a waiver sends no amount";
+    // A reply's balance: 3.00 "D" is -3.00 here, "C" 3.00; a refusal keeps the last.
+    struct Balance {
+        const char *type;
+        double amount;
+        int64_t want;
+    } balances[] = {{"D", 3.00, -300}, {"C", 3.00, 300}, {"d", 12.50, -1250}};
+    for (const Balance &c : balances) {
+        IFC_IniC0708(&m);
+        ServerHeader(m.header, "C0708");
+        m.open_amount = c.amount;
+        std::snprintf(m.open_type, 2, "%s", c.type);
+        std::snprintf(m.printfile, 101, "/srv/tmp/pay.prt");
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0708)});
+        pay.PaySum(out, "L-PAT", "4!", p, print);
+        ASSERT_EQ(out.error_code, 0);
+        EXPECT_EQ(pay.Balance().hundredths, c.want) << c.type;
+        EXPECT_EQ(pay.PrintFile(), "/srv/tmp/pay.prt");
+    }
+    RecordedReplies().push_back({-11, ""});
+    pay.PaySum(out, "L-PAT", "4!", p, print);
+    EXPECT_EQ(out.error_code, -11);
+    EXPECT_DOUBLE_EQ(pay.Balance().Value(), -12.50);
+    EXPECT_EQ(TransactionNumber("00000000000001"), 0);
+    EXPECT_EQ(TransactionNumber("000000000000001"), 1);
+    EXPECT_EQ(TransactionNumber("00000000000001a"), 0);
+}
+
+// One operation per cash class: the request as sent, and the list replies split.
+TEST_F(CirculationRecords, CashRequestBytesAndLists) {
+    RequestResult out;
+    PrintSettings print;
+    print.number = 1;
+    print.devices[0] = "LASER-1";
+    const std::string names = Pad("LASER-1", 10) + Blanks(90);
+    RequestC0705 &list = *RequestC0705::Instance();
+    list.SetKeys("L-PAT", "4!", "O");
+    struct Case {
+        const char *code;
+        std::function<void()> send;
+        std::string fields;
+        size_t size;
+    } cases[] = {
+        {"C0703", [&] { RequestC0703::Instance()->Send(out, "L-PAT", "4!", "000000000000012", print); },
+         DeskHeader("C0703", "") + "01" + Blanks(100) + names + "000000000004" "000000000000012", 2484},
+        {"C0704", [&] { RequestC0704::Instance()->Send(out, "L-PAT", "4!", "O", print); },
+         DeskHeader("C0704", "") + "01" + Blanks(100) + names + "000000000004" + Pad("O", 5), 2474},
+        {"C0705", [&] { list.FetchRows(out, 1, 0); },
+         DeskHeader("C0705", "") + "000000000004" + Pad("O", 5) + Blanks(30) + Zeros(6) + "000001" "0000", 52324},
+        {"C0709", [&] {
+             RequestC0709::Instance()->Send(out, "L-PAT", 2, 20240201, 800, 20240229, 1800, true, print);
+         },
+         DeskHeader("C0709", "IP") + "01" + Blanks(100) + names + "20240201" "0800" "20240229" "1800" "Y", 2482},
+        {"C0710", [&] { RequestC0710::Instance()->Send(out, "L-PAT", "4!", "12"); },
+         DeskHeader("C0710", "") + "000000000004" + Zeros(15), 52282},
+        {"C0711", [&] { RequestC0711::Instance()->Send(out, "L-PAT", "4!"); },
+         DeskHeader("C0711", "") + "000000000004", 52301},
+    };
+    for (const Case &c : cases) {
+        c.send();
+        EXPECT_EQ(out.error_code, -5) << c.code;
+        const std::string &sent = SentRequests().back();
+        ASSERT_EQ(sent.size(), c.size) << c.code;
+        EXPECT_EQ(sent.substr(0, c.fields.size()), c.fields) << c.code;
+    }
+    // C0706: INIT and NEW keep the record between them.
+    RequestC0706 &entry = *RequestC0706::Instance();
+    entry.Record().Reset();
+    entry.Init(out, "L-PAT", "4!", 77, 3);
+    std::string sent = SentRequests().back();
+    ASSERT_EQ(sent.size(), 12649u);
+    EXPECT_EQ(sent.substr(0, 20), Pad("C0706", 10) + Pad("INIT", 10));
+    static C0706Message booked{};
+    IFC_IniC0706(&booked);
+    int32_t n = static_cast<int32_t>(sent.size());
+    char *cursor = sent.data();
+    EXPECT_EQ(IFC_GetC0706(n, cursor, &booked), 0);
+    EXPECT_EQ(booked.id, 4);
+    EXPECT_EQ(booked.doc_number, 77);
+    EXPECT_EQ(booked.spare_12, 3);
+    entry.Record().Msg().f202 = 12.50;
+    std::snprintf(entry.Record().Msg().f201, 2, "D");
+    entry.New(out, "L-PAT", "4!", "O");
+    sent = SentRequests().back();
+    IFC_IniC0706(&booked);
+    n = static_cast<int32_t>(sent.size());
+    cursor = sent.data();
+    EXPECT_EQ(IFC_GetC0706(n, cursor, &booked), 0);
+    EXPECT_EQ(booked.doc_number, 77) << "no reset between INIT and NEW";
+    EXPECT_DOUBLE_EQ(booked.f202, 12.50);
+    EXPECT_STREQ(booked.spare_code, "O");
+
+    // C0711: the heading first, the balance negated for "D", a count of 0 empty.
+    static C0711Message m{};
+    IFC_IniC0711(&m);
+    ServerHeader(m.header, "C0711");
+    std::snprintf(m.sum_type, 2, "D");
+    std::snprintf(m.sum_amount, 15, "00000000000300");
+    std::snprintf(m.sum_type_2, 2, "C");
+    std::snprintf(m.sum_amount_2, 15, "00000000001250");
+    m.no_lines = 2;
+    const std::string lines = Entry("Date  Amount") + Entry("20240201 3.00 D");
+    MEM_DataMove(&m.cshdata, static_cast<uint32_t>(lines.size()), lines.c_str());
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0711)});
+    RequestC0711 &sub = *RequestC0711::Instance();
+    sub.Send(out, "L-PAT", "4!");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(sub.Lines(), (std::vector<std::string>{"Date  Amount", "20240201 3.00 D"}));
+    EXPECT_DOUBLE_EQ(sub.Balance().Value(), -3.00);
+    EXPECT_DOUBLE_EQ(sub.SecondAmount().Value(), 12.50);
+    m.no_lines = 0;
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0711)});
+    sub.Send(out, "L-PAT", "4!");
+    EXPECT_TRUE(sub.Lines().empty());
+    MEM_DataFree(&m.cshdata);
+
+    // C0705: the heading apart, the lines in the slots.
+    static C0705Message page{};
+    IFC_IniC0705(&page);
+    ServerHeader(page.header, "C0705");
+    page.no_lines = 2;
+    page.line_number = 3;
+    page.total_no_lines = 3;
+    std::snprintf(page.sum_type, 2, "D");
+    std::snprintf(page.sum_amount, 15, "00000000001250");
+    const std::string rows = Entry("Heading") + Entry("Row 1") + Entry("Row 2");
+    MEM_DataMove(&page.cshdata, static_cast<uint32_t>(rows.size()), rows.c_str());
+    RecordedReplies().push_back({1, Written(page, +[](int32_t &k, char *&c, C0705Message *x) {
+                                     return IFC_PutC0705(k, c, x, 0);
+                                 })});
+    list.FetchRows(out, 1, 2);
+    ASSERT_EQ(out.error_code, 0);
+    ASSERT_NE(list.first_line, nullptr);
+    EXPECT_STREQ(list.first_line, "Heading");
+    ASSERT_EQ(list.line_count, 2);
+    EXPECT_STREQ(list.lines[1], "Row 2");
+    EXPECT_EQ(list.TotalLines(), 3);
+    EXPECT_EQ(list.Balance().hundredths, -1250);
+    MEM_DataFree(&page.cshdata);
 }
 
 } // namespace
