@@ -242,8 +242,10 @@ private:
     TitleAndHoldLines lines_;
 };
 
-/// The 17 decoration texts of the patron ("BOR") or item ("ITEM") tree, read from the record
-/// 0-based: Server puts the balance first, then loans, holds and routing lists.
+/// The 17 decoration texts of the patron ("BOR") or item ("ITEM") tree, 0-based as they stand
+/// in the record: Server leaves 0 blank and puts the balance at 1, the loans at 2, the holds at
+/// 3 and the routing lists at 4 (the item tree: its title's items at 8, the item at 10, its
+/// hold text at 11, its loan text at 13).
 class RequestC0460 : public RequestBase, public RequestSingleton<RequestC0460> {
 public:
     static constexpr int32_t kDecorations = 17;
