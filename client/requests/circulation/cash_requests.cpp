@@ -105,15 +105,9 @@ RequestResult RequestC0705::Send(RequestResult &out, int32_t firstLine, int32_t 
         second_ = balanceOf(m.sum_type_2, m.sum_amount_2);
         DataBuffer &block = m.cshdata;
         int32_t wanted = std::clamp(m.no_lines, 0, static_cast<int32_t>(kLines));
-        if (block.data != nullptr && block.length > 0) {
-            char *rows[kLines + 1] = {};
-            int32_t n = SplitList(block.data, static_cast<int32_t>(block.length), wanted + 1,
-                                  rows, kLines + 1);
-            if (n > 0) first_line = rows[0];
-            for (int32_t i = 1; i < n; ++i)
-                lines[i - 1] = rows[i];
-            line_count = std::max(n - 1, 0);
-        }
+        if (block.data != nullptr)
+            line_count = SplitListWithFirst(block.data, static_cast<int32_t>(block.length),
+                                            &first_line, wanted, lines, kLines);
     }
     return ResultOf(out, record_);
 }
@@ -264,10 +258,8 @@ RequestResult RequestC0710::Send(RequestResult &out, const std::string &library,
     m.id = BorrowerNumber(patronId);
     putSequence(m.sequence, transaction);
     int32_t received = 0;
-    if (Exchange(record_, library, false, received) == 0) {
-        int32_t end = std::min(received, kC0710Text + kTextRoom);
-        text_.assign(record_.Wire() + kC0710Text, static_cast<size_t>(std::max(end - kC0710Text, 0)));
-    }
+    if (Exchange(record_, library, false, received) == 0)
+        text_ = WireBlock(record_.Wire(), kC0710Text, kTextRoom, received);
     return ResultOf(out, record_);
 }
 

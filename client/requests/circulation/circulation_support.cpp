@@ -106,6 +106,11 @@ int32_t WireNumber(const char *wire, int32_t offset, int32_t width, int32_t rece
     return NumberText(WireText(wire, offset, width, received).c_str());
 }
 
+std::string WireBlock(const char *wire, int32_t offset, int32_t room, int32_t received) {
+    int32_t end = std::min(offset + room, received);
+    return end > offset ? std::string(wire + offset, static_cast<size_t>(end - offset)) : "";
+}
+
 std::vector<std::string> SplitEntries(const char *wire, int32_t offset, int32_t width,
                                       int32_t received, int32_t count, int32_t room) {
     std::vector<std::string> entries;

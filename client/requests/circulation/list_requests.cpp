@@ -168,15 +168,9 @@ RequestResult RequestC0414::FetchPage(RequestResult &out, int32_t firstLine, int
         int32_t end = std::min(received, record_.Size() - 1);
         int32_t wanted = std::clamp(WireNumber(wire, kC0414Counts - 4, 4, received), 0,
                                     static_cast<int32_t>(kLines));
-        if (end > kC0414Lines) {
-            char *rows[kLines + 1] = {};
-            int32_t n = SplitList(wire + kC0414Lines, end - kC0414Lines, wanted + 1, rows,
-                                  kLines + 1);
-            if (n > 0) first_line = rows[0];
-            for (int32_t i = 1; i < n; ++i)
-                lines[i - 1] = rows[i];
-            line_count = std::max(n - 1, 0);
-        }
+        if (end > kC0414Lines)
+            line_count = SplitListWithFirst(wire + kC0414Lines, end - kC0414Lines, &first_line,
+                                            wanted, lines, kLines);
     }
     return ResultOf(out, record_);
 }
@@ -359,10 +353,7 @@ RequestResult RequestC0470::Send(RequestResult &out, const std::string &library,
     m.item_sequence = itemSequence;
     m.sequence = sequence;
     int32_t received = 0;
-    if (Exchange(record_, library, false, received) == 0) {
-        int32_t end = std::min(received, kC0470Text + static_cast<int32_t>(kTextRoom));
-        text_.assign(record_.Wire() + kC0470Text,
-                     static_cast<size_t>(std::max(end - kC0470Text, 0)));
-    }
+    if (Exchange(record_, library, false, received) == 0)
+        text_ = WireBlock(record_.Wire(), kC0470Text, static_cast<int32_t>(kTextRoom), received);
     return ResultOf(out, record_);
 }
