@@ -21,9 +21,10 @@ namespace {
 
 ClientServerFixture fixture;
 const char *const kLibrary = kDeskLibrary;
-const char *kPatronBarcode = "20009000000051", *kPayerBarcode = "20009000000052";
+const char *kPatronBarcode = "20009000000051", *kPayerBarcode = "20009000000052",
+           *kWaiverBarcode = "20009000000053";
 constexpr int kHolds = 12, kItems = 45, kListTitle = 30;
-std::string patronId, payerId;
+std::string patronId, payerId, waiverId;
 
 // The hold key that ends a hold line (before its two-character tail).
 std::string KeyOfLine(const std::string &line) {
@@ -71,6 +72,7 @@ public:
         DemoRuntime &demo = fixture.Runtime();
         AddDeskPatron(demo, {kPatronBarcode, 4, "Holder", "Hal", kFullRights});
         AddDeskPatron(demo, {kPayerBarcode, 5, "Payer", "Pia", kFullRights});
+        AddDeskPatron(demo, {kWaiverBarcode, 6, "Waiver", "Wes", kFullRights});
         AddDeskItem(demo, "LT-1", 8, "01"); // lent, with a hold waiting for it
         // HL-1 also carries the barcode field "120" the item displays read.
         for (int k = 1; k <= kHolds; ++k)
@@ -84,6 +86,8 @@ public:
         ASSERT_NE(patronId, "");
         payerId = DeskPatronId(kPayerBarcode);
         ASSERT_NE(payerId, "");
+        waiverId = DeskPatronId(kWaiverBarcode);
+        ASSERT_NE(waiverId, "");
         RequestC0425 &hold = *RequestC0425::Instance();
         RequestResult out;
         for (int k = 1; k <= kHolds; ++k) {
@@ -296,6 +300,66 @@ TEST_F(ListServer, CashBookedListedPaidAndPrinted) {
     report.Send(out, kLibrary, 0, 20000101, 0, 20991231, 2359, true, print);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_NE(report.PrintFile(), "");
+}
+
+// The open transactions of a patron as their 15-digit numbers, and the balance the list answers.
+std::vector<std::string> OpenTransactions(const std::string &id, CashBalance *balance) {
+    RequestC0705 &list = *RequestC0705::Instance();
+    RequestResult out;
+    list.SetKeys(kLibrary, id, "O");
+    list.FetchRows(out, 1, 50);
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    std::vector<std::string> numbers;
+    for (int32_t i = 0; i < list.line_count; ++i)
+        numbers.push_back(TransactionOfLine(list.lines[i]));
+    *balance = list.Balance();
+    return numbers;
+}
+
+// Two debits paid by their keys, two waived by theirs, one waived in part and the rest paid
+// as the total.
+TEST_F(ListServer, PaymentsAndWaiversByKeysPartAndTotal) {
+    RequestResult out;
+    PrintSettings print;
+    RequestC0708 &pay = *RequestC0708::Instance();
+    CashBalance balance;
+    BookDebit(waiverId, 5.00);
+    BookDebit(waiverId, 7.00);
+    RequestC0708::Payment payment;
+    payment.filter = "O";
+    payment.transactions = OpenTransactions(waiverId, &balance);
+    ASSERT_EQ(payment.transactions.size(), 2u);
+    EXPECT_EQ(balance.hundredths, -1200);
+    payment.hundredths = -1200;
+    payment.paymentType = 1;
+    pay.PayMulti(out, kLibrary, waiverId, payment, print);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(pay.Balance().hundredths, 0);
+    EXPECT_TRUE(OpenTransactions(waiverId, &balance).empty());
+
+    BookDebit(waiverId, 4.00);
+    BookDebit(waiverId, 6.00);
+    payment.transactions = OpenTransactions(waiverId, &balance);
+    ASSERT_EQ(payment.transactions.size(), 2u);
+    payment.remark = "Goodwill";
+    pay.WaiveMulti(out, kLibrary, waiverId, payment, print);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(pay.Balance().hundredths, 0);
+    EXPECT_EQ(pay.Entries(), 0);
+
+    BookDebit(waiverId, 10.00);
+    payment.transactions = OpenTransactions(waiverId, &balance);
+    ASSERT_EQ(payment.transactions.size(), 1u);
+    payment.hundredths = -400;
+    pay.WaivePartial(out, kLibrary, waiverId, payment, print);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(pay.Balance().hundredths, -600) << "4.00 of the 10.00 waived";
+    payment.transactions.clear();
+    payment.hundredths = -600;
+    pay.PayTotal(out, kLibrary, waiverId, payment, print);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(pay.Balance().hundredths, 0);
+    EXPECT_TRUE(OpenTransactions(waiverId, &balance).empty());
 }
 
 } // namespace
