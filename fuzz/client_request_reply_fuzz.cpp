@@ -1,6 +1,7 @@
 // Replies of arbitrary bytes to the client request classes (also those of the vendor, budget
 // and patron dialogs the search screens, the record displays, the overview tree and the
-// circulation desk, whose classes first bytes from 200 pick, its patron and item classes from 216):
+// circulation desk, whose classes first bytes from 200 pick, its patron and item classes from 216,
+// its hold, list and cash classes from 228):
 // the first byte picks the class, the rest is the reply record. Each class unpacks it over its whole wire buffer and takes its
 // rows; the row pointers stay inside the record's list, row texts within their room
 // and row counts within the capacity, and a code-table walk over pages ends.
@@ -10,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/desk_requests.h"
+#include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
+#include "client/requests/circulation/list_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/patron_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
@@ -66,8 +70,143 @@ void checkList(const std::vector<std::string> &lines, size_t room, size_t longes
         if (l.size() > longest) __builtin_trap();
 }
 
+// First bytes 228 and above pick a hold class of the desk or its quick cataloguing.
+void deskHold(int pick, RequestResult &out) {
+    PrintSettings print;
+    switch (pick) {
+    case 0:
+        RequestC0419::Instance()->Get(out, "L-PAT", "4!", 1, 1);
+        checkList(RequestC0419::Instance()->ErrorLines(), 2500, 9996);
+        RequestC0419::Instance()->Put(out, "L-PAT", "4!", 1, 1, true);
+        checkList(RequestC0419::Instance()->ErrorLines(), 2500, 9996);
+        break;
+    case 1:
+        RequestC0425::Instance()->Get(out, "L-PAT", "4!", 1, 1);
+        checkList(RequestC0425::Instance()->TitleLines(), 2500, 9996);
+        checkList(RequestC0425::Instance()->ErrorLines(), 2500, 9996);
+        break;
+    case 2:
+        RequestC0421::Instance()->GetByKey(out, "L-PAT", "0000000010000010001");
+        RequestC0421::Instance()->Replace(out, "L-PAT", "0000000010000010001");
+        break;
+    case 3:
+        RequestC0427::Instance()->Send(out, "L-PAT");
+        break;
+    case 4:
+        RequestC0429::Instance()->SendByKey(out, "L-PAT", "0000000010000010001", false, 'L',
+                                            print, "LETTER");
+        checkList(RequestC0429::Instance()->ErrorLines(), 2500, 9996);
+        if (RequestC0429::Instance()->PrintFile().size() > 100) __builtin_trap();
+        break;
+    case 5:
+        RequestC0430::Instance()->SendByKey(out, "L-PAT", "0000000010000010001", print);
+        if (RequestC0430::Instance()->PrintFile().size() > 100) __builtin_trap();
+        break;
+    case 6:
+        RequestC0402::Instance()->Get(out, "L-PAT", "");
+        checkList(RequestC0402::Instance()->Lines(), 2500, 9996);
+        break;
+    case 7: {
+        RequestC0405 &holds = *RequestC0405::Instance();
+        holds.List(out, "L-PAT", "4!");
+        checkList(holds.Lines(), 12500, 49996);
+        break;
+    }
+    case 8:
+        RequestC0406::Instance()->SendByKey(out, "L-PAT", "0000000010000010001");
+        checkList(RequestC0406::Instance()->TitleLines(), 2500, 9996);
+        break;
+    case 9:
+        RequestC0412::Instance()->Send(out, "L-PAT", 1, 1);
+        break;
+    case 10: {
+        RequestC0414 &items = *RequestC0414::Instance();
+        items.Setup(1, "L-PAT", "", 1, 0);
+        items.FetchRows(out, 1, 40);
+        const char *wire = items.Record().Wire(), *end = wire + items.Record().Size();
+        if (items.line_count < 0 || items.line_count > RequestWithParams::kLines) __builtin_trap();
+        for (int32_t i = 0; i < items.line_count; ++i)
+            if (items.lines[i] < wire || items.lines[i] + std::strlen(items.lines[i]) >= end)
+                __builtin_trap();
+        checkList(items.TitleLines(), 500, 1996);
+        break;
+    }
+    case 11:
+        RequestC0415::Instance()->Send(out, "L-PAT", 1, 1);
+        checkList(RequestC0415::Instance()->HoldLines(), 12500, 49996);
+        break;
+    case 12:
+        RequestC0436::Instance()->Return(out, "L-PAT", 1, 1);
+        checkList(RequestC0436::Instance()->TitleLines(), 12500, 49996);
+        break;
+    case 13:
+        RequestC0448::Instance()->DeleteHold(out, "L-PAT", 1, 1, 1, "", print);
+        if (RequestC0448::Instance()->PrintFile().size() > 100) __builtin_trap();
+        break;
+    case 14:
+        RequestC0454::Instance()->Send(out, "L-PAT", 1, 1);
+        checkList(RequestC0454::Instance()->HoldLines(), 12500, 49996);
+        break;
+    case 15:
+        RequestC0460::Instance()->Item(out, "L-PAT", 1, 1);
+        if (RequestC0460::Instance()->Decoration(16).size() > 50) __builtin_trap();
+        break;
+    case 16:
+        RequestC0465::Instance()->List(out, "L-PAT", "4!", -1);
+        checkList(RequestC0465::Instance()->Lines(), 12500, 49996);
+        break;
+    case 17:
+        RequestC0470::Instance()->Send(out, "L-PAT", 1, 1, 1);
+        if (RequestC0470::Instance()->Text().size() > RequestC0470::kTextRoom) __builtin_trap();
+        break;
+    case 18:
+        RequestC0703::Instance()->Send(out, "L-PAT", "4!", "000000000000001", print);
+        if (RequestC0703::Instance()->PrintFile().size() > 100) __builtin_trap();
+        break;
+    case 19:
+        RequestC0704::Instance()->Send(out, "L-PAT", "4!", "O", print);
+        break;
+    case 20: {
+        RequestC0705 &cash = *RequestC0705::Instance();
+        cash.SetKeys("L-PAT", "4!", "O");
+        cash.FetchRows(out, 1, 0);
+        if (cash.line_count < 0 || cash.line_count > RequestWithParams::kLines) __builtin_trap();
+        break;
+    }
+    case 21:
+        RequestC0706::Instance()->Init(out, "L-PAT", "4!", 1, 1);
+        checkList(RequestC0706::Instance()->Lines(), 2500, 9996);
+        RequestC0706::Instance()->New(out, "L-PAT", "4!", "O");
+        break;
+    case 22: {
+        RequestC0708::Payment payment;
+        payment.transactions = {"000000000000001"};
+        RequestC0708::Instance()->PayMulti(out, "L-PAT", "4!", payment, print);
+        break;
+    }
+    case 23:
+        RequestC0709::Instance()->Send(out, "L-PAT", 1, 20240101, 0, 20240131, 2359, true, print);
+        break;
+    case 24:
+        RequestC0710::Instance()->Send(out, "L-PAT", "4!", "000000000000001");
+        if (RequestC0710::Instance()->Text().size() > 50000) __builtin_trap();
+        break;
+    case 25:
+        RequestC0711::Instance()->Send(out, "L-PAT", "4!");
+        checkList(RequestC0711::Instance()->Lines(), 12500, 49996);
+        break;
+    default:
+        RequestC0421::Instance()->DeleteByKey(out, "L-PAT", 2, "0000000010000010001");
+        break;
+    }
+}
+
 // First bytes 216 and above pick a patron or item class of the desk.
 void deskPatron(int pick, RequestResult &out) {
+    if (pick >= 12) {
+        deskHold(pick - 12, out);
+        return;
+    }
     switch (pick % 12) {
     case 6:
         RequestC0461::Instance()->ByBarcode(out, "L-PAT", "IT-1");

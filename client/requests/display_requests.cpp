@@ -39,14 +39,11 @@ bool startsWith(const std::string &text, const char *word) { return text.rfind(w
 int32_t splitWithFirst(DataBuffer &field, char **first, int32_t count, char **rows,
                        int32_t room) {
     if (field.data == nullptr) return 0;
-    std::vector<char *> all(static_cast<size_t>(room) + 1, nullptr);
-    int32_t n = SplitList(field.data, static_cast<int32_t>(field.length), count + 1, all.data(),
-                          room + 1);
-    if (n == 0) return 0;
-    *first = all[0];
-    for (int32_t i = 1; i < n; ++i)
-        rows[i - 1] = all[static_cast<size_t>(i)];
-    return n - 1;
+    char *heading = nullptr;
+    int32_t n = SplitListWithFirst(field.data, static_cast<int32_t>(field.length), &heading,
+                                   count, rows, room);
+    if (heading != nullptr) *first = heading;
+    return n;
 }
 
 constexpr size_t kHeaderSize = 2255;

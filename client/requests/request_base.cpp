@@ -1,6 +1,7 @@
 #include "client/requests/request_base.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -191,6 +192,19 @@ int32_t SplitList(char *text, int32_t length, int32_t count, char **rows, int32_
     }
     text[at] = '\0';
     return kept;
+}
+
+int32_t SplitListWithFirst(char *text, int32_t length, char **first, int32_t count, char **rows,
+                           int32_t room) {
+    *first = nullptr;
+    if (text == nullptr || length <= 0 || room < 0) return 0;
+    std::vector<char *> all(static_cast<size_t>(room) + 1, nullptr);
+    int32_t n = SplitList(text, length, std::max(count, 0) + 1, all.data(), room + 1);
+    if (n == 0) return 0;
+    *first = all[0];
+    for (int32_t i = 1; i < n; ++i)
+        rows[i - 1] = all[static_cast<size_t>(i)];
+    return n - 1;
 }
 
 int32_t SplitListField(DataBuffer &list, int32_t count, char **rows, int32_t room) {

@@ -189,6 +189,10 @@ public:
 /// length + 1 characters. Returns the entries kept.
 int32_t SplitList(char *text, int32_t length, int32_t count, char **rows, int32_t room,
                   bool countsDigits = true);
+/// SplitList of a heading and up to count rows: the first entry into *first (nullptr when
+/// there is none), the next ones into rows (at most room); the number of rows.
+int32_t SplitListWithFirst(char *text, int32_t length, char **first, int32_t count, char **rows,
+                           int32_t room);
 /// SplitList over a reply's list field; 0 when the field holds nothing.
 int32_t SplitListField(DataBuffer &list, int32_t count, char **rows, int32_t room);
 

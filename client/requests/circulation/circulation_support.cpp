@@ -90,6 +90,27 @@ int32_t NumberText(const char *field) {
 
 // ---- Lists ----
 
+std::string WireText(const char *wire, int32_t offset, int32_t width, int32_t received) {
+    int32_t end = std::min(offset + width, received);
+    if (end <= offset) return "";
+    std::string text(wire + offset, static_cast<size_t>(end - offset));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+char WireChar(const char *wire, int32_t offset, int32_t received) {
+    return offset < received ? wire[offset] : ' ';
+}
+
+int32_t WireNumber(const char *wire, int32_t offset, int32_t width, int32_t received) {
+    return NumberText(WireText(wire, offset, width, received).c_str());
+}
+
+std::string WireBlock(const char *wire, int32_t offset, int32_t room, int32_t received) {
+    int32_t end = std::min(offset + room, received);
+    return end > offset ? std::string(wire + offset, static_cast<size_t>(end - offset)) : "";
+}
+
 std::vector<std::string> SplitEntries(const char *wire, int32_t offset, int32_t width,
                                       int32_t received, int32_t count, int32_t room) {
     std::vector<std::string> entries;

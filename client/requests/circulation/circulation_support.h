@@ -49,6 +49,15 @@ void PutNumberText(char *field, int width, int32_t value);
 /// digits.
 int32_t NumberText(const char *field);
 
+/// A reply's field at offset of the wire buffer as far as the reply reached (received):
+/// its text with trailing blanks cut, its first character (a blank past the reply), its
+/// digits as a number (0 for anything else).
+std::string WireText(const char *wire, int32_t offset, int32_t width, int32_t received);
+char WireChar(const char *wire, int32_t offset, int32_t received);
+int32_t WireNumber(const char *wire, int32_t offset, int32_t width, int32_t received);
+/// The characters from offset as far as the reply reached, at most room of them, as sent.
+std::string WireBlock(const char *wire, int32_t offset, int32_t room, int32_t received);
+
 /// The entries of a reply's list that stand in the wire buffer from offset on: at most count
 /// of them and at most room, each a four-digit length that counts its own digits and then
 /// the entry's text. The list ends at the field's width and at the received length: an

@@ -14,6 +14,13 @@
 //   C0419 12904  id 12, doc_number 9, item_sequence 6, exact 1, force 1, name 100, the
 //                hold's dates to item status 258 (at 2384), 2, borrower status 2, count 4,
 //                pickup and filters 88; reply: 162, line count 4, check lines 10000 (at 2904)
+//   C0425 22938  id 12, doc_number 9, item_sequence 6, exact 1, force 1, barcode 30, name 100,
+//                the hold's dates to item status 258, 2, pickup 5 and borrower status 2,
+//                count 4, filters 83; reply: 162, title line count 4, check line count 4,
+//                title lines 10000 (at 2938), check lines 10000 (at 12938)
+//   C0421  2846  doc_number 9, item_sequence 6, sequence 4, scope flag 1, exact 1, barcode 30,
+//                id 12, name 100, the hold's dates to print status 314, group 7, sequence 3,
+//                sublibrary, collection and item status 12, 2, borrower status to filters 90
 // A print file name always goes out blank: Server names the file and the reply carries it.
 #pragma once
 
@@ -29,6 +36,8 @@ constexpr int32_t kRecordSizeC0427 = 2302;
 constexpr int32_t kRecordSizeC0429 = 12645;
 constexpr int32_t kRecordSizeC0430 = 2476;
 constexpr int32_t kRecordSizeC0419 = 12904;
+constexpr int32_t kRecordSizeC0425 = 22938;
+constexpr int32_t kRecordSizeC0421 = 2846;
 
 /// A hold as the views name it: 9 digits of title, 6 of item (0: the title), 4 of hold.
 struct HoldKey {
@@ -137,4 +146,72 @@ private:
     std::string name_;
     std::vector<std::string> errorLines_;
     bool overrideAllowed_ = false;
+};
+
+/// The record of the desk's hold with the title's text; its hold fields stand in the
+/// process-wide hold record.
+struct RequestC0425Record : RequestRecord<C0425Message> {
+    RequestC0425Record() : RequestRecord(CDC_DescC0425, "C0425", kRecordSizeC0425) {}
+};
+
+/// A hold on a known item at the desk, with the title's display lines: GET checks it, PUT
+/// places it (force "Y" after the user accepted the checks) and sends the record as GET and
+/// the view left it.
+class RequestC0425 : public RequestBase, public RequestSingleton<RequestC0425> {
+public:
+    RequestResult Get(RequestResult &out, const std::string &library,
+                      const std::string &patronId, int32_t docNumber, int32_t itemSequence);
+    RequestResult Put(RequestResult &out, const std::string &library,
+                      const std::string &patronId, int32_t docNumber, int32_t itemSequence,
+                      bool force);
+    int32_t DocNumber() const { return docNumber_; }
+    int32_t ItemSequence() const { return itemSequence_; }
+    /// The patron's record number as the reply carried it.
+    int32_t Id() const { return id_; }
+    const std::vector<std::string> &TitleLines() const { return titleLines_; }
+    const std::vector<std::string> &ErrorLines() const { return errorLines_; }
+    /// After a GET answered 20: the patron may override the checks.
+    bool OverrideAllowed() const { return overrideAllowed_; }
+    RequestC0425Record &Record() { return record_; }
+
+private:
+    RequestResult Send(RequestResult &out, const char *word, const std::string &library,
+                       const std::string &patronId, int32_t docNumber, int32_t itemSequence);
+    RequestC0425Record record_;
+    int32_t docNumber_ = 0, itemSequence_ = 0, id_ = 0;
+    std::vector<std::string> titleLines_, errorLines_;
+    bool overrideAllowed_ = false;
+};
+
+/// The record of one hold shown, changed or cancelled. A desk sends and reads the whole hold
+/// (its hold fields in the process-wide hold record), so the record packs and unpacks every
+/// field as the serving side does; the web catalogue's form of the code carries the key only.
+struct RequestC0421Record : RequestRecord<C0421Message> {
+    RequestC0421Record() : RequestRecord(CDC_DescC0421, "C0421", kRecordSizeC0421) {}
+    int Pack() override;
+    int Unpack() override;
+};
+
+/// One hold by its key: GET shows it, REPLACE stores the hold fields as GET returned them and
+/// the view edited them, DELETE cancels it (scope 2: "A", else "S").
+class RequestC0421 : public RequestBase, public RequestSingleton<RequestC0421> {
+public:
+    RequestResult GetByKey(RequestResult &out, const std::string &library,
+                           const std::string &key);
+    RequestResult Get(RequestResult &out, const std::string &library, const HoldKey &key);
+    RequestResult Replace(RequestResult &out, const std::string &library,
+                          const std::string &key);
+    RequestResult DeleteByKey(RequestResult &out, const std::string &library, int32_t scope,
+                              const std::string &key);
+    RequestResult Delete(RequestResult &out, const std::string &library, int32_t scope,
+                         const HoldKey &key);
+    /// The common second half: the key into the record, the call, the key kept from a 0.
+    RequestResult Send(RequestResult &out, const char *word, const std::string &library,
+                       const HoldKey &key);
+    const HoldKey &Key() const { return key_; }
+    RequestC0421Record &Record() { return record_; }
+
+private:
+    RequestC0421Record record_;
+    HoldKey key_;
 };

@@ -23,25 +23,53 @@ constexpr int32_t kC0140Count = 2760;
 constexpr int32_t kC0140Docs = 2763;
 constexpr int32_t kDocWidth = 9;
 
-// The text of a field as far as the reply reached, trailing blanks cut.
-std::string wireText(const char *wire, int32_t offset, int32_t width, int32_t received) {
-    int32_t end = std::min(offset + width, received);
-    if (end <= offset) return "";
-    std::string text(wire + offset, static_cast<size_t>(end - offset));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
-char wireChar(const char *wire, int32_t offset, int32_t received) {
-    return offset < received ? wire[offset] : ' ';
-}
-
-// A number field read as digits (0 for anything else).
-int32_t wireNumber(const char *wire, int32_t offset, int32_t width, int32_t received) {
-    return NumberText(wireText(wire, offset, width, received).c_str());
-}
-
 } // namespace
+
+// ---- C0402 ----
+
+constexpr int32_t kC0402Count = 10043;
+constexpr int32_t kC0402Lines = 10047;
+constexpr int32_t kC0402LineRoom = 10000;
+
+int RequestC0402Record::Pack() {
+    C0402Message &m = Msg();
+    PutNumberText(m.f002, 8, NumberText(m.f002));
+    return RequestRecordBase::Pack();
+}
+
+RequestResult RequestC0402::Send(RequestResult &out, const char *word,
+                                 const std::string &library, const std::string &spareText) {
+    ClearReplyErrors(record_);
+    FillHeader(record_, word, library);
+    C0402Message &m = record_.Msg();
+    SetRequestField(m.spare_1, 5, spareText);
+    int32_t received = 0;
+    int32_t status = Exchange(record_, library, false, received);
+    docNumber_ = m.doc_number;
+    docNumber2_ = m.spare_3;
+    if (status == 0) {
+        int32_t count = WireNumber(record_.Wire(), kC0402Count, 4, received);
+        lines_ = SplitEntries(record_.Wire(), kC0402Lines, kC0402LineRoom, received, count,
+                              kC0402LineRoom / 4);
+    }
+    return ResultOf(out, record_);
+}
+
+RequestResult RequestC0402::Get(RequestResult &out, const std::string &library,
+                                const std::string &spareText) {
+    record_.Reset();
+    return Send(out, "GET", library, spareText);
+}
+
+RequestResult RequestC0402::Write(RequestResult &out, const std::string &library,
+                                  const std::string &spareText) {
+    return Send(out, "WRITE", library, spareText);
+}
+
+RequestResult RequestC0402::Delete(RequestResult &out, const std::string &library,
+                                   const std::string &spareText) {
+    return Send(out, "DELETE", library, spareText);
+}
 
 // ---- C0461 ----
 
@@ -109,9 +137,9 @@ RequestResult RequestC0462::Send(RequestResult &out, const std::string &library,
     int32_t received = 0;
     if (Exchange(record_, library, false, received) == 0) {
         const char *w = record_.Wire();
-        borId_ = wireText(w, kC0462BorId, 12, received);
-        status_ = wireChar(w, kC0462Status, received);
-        text_ = wireText(w, kC0462Text, kTextRoom, received);
+        borId_ = WireText(w, kC0462BorId, 12, received);
+        status_ = WireChar(w, kC0462Status, received);
+        text_ = WireText(w, kC0462Text, kTextRoom, received);
     }
     return ResultOf(out, record_);
 }
@@ -124,7 +152,7 @@ RequestResult RequestC0408::Send(RequestResult &out, const std::string &library,
     record_.Msg().item_sequence = itemSequence;
     int32_t received = 0;
     if (Exchange(record_, library, false, received) == 0)
-        text_ = wireText(record_.Wire(), kC0408Text, kTextRoom, received);
+        text_ = WireText(record_.Wire(), kC0408Text, kTextRoom, received);
     return ResultOf(out, record_);
 }
 
@@ -157,7 +185,7 @@ RequestResult RequestC0424::Send(RequestResult &out, const char *word,
     SetRequestField(m.spare_13, 1, values.flag3 ? "Y" : "N");
     int32_t received = 0;
     if (Exchange(record_, library, false, received) == 0) {
-        int32_t count = wireNumber(record_.Wire(), kC0424Count, 4, received);
+        int32_t count = WireNumber(record_.Wire(), kC0424Count, 4, received);
         lines_ = SplitEntries(record_.Wire(), kC0424Lines, kC0424LineRoom, received, count,
                               kC0424LineRoom / 4);
     }
@@ -186,8 +214,8 @@ RequestResult RequestC0452::Send(RequestResult &out, const std::string &library,
     int32_t received = 0;
     if (Exchange(record_, library, false, received) == 0) {
         id_ = BorrowerNumber(patronId);
-        modifyAddress_ = wireChar(record_.Wire(), kC0452Flags, received) == 'Y';
-        modifyId_ = wireChar(record_.Wire(), kC0452Flags + 1, received) == 'Y';
+        modifyAddress_ = WireChar(record_.Wire(), kC0452Flags, received) == 'Y';
+        modifyId_ = WireChar(record_.Wire(), kC0452Flags + 1, received) == 'Y';
     }
     return ResultOf(out, record_);
 }
@@ -254,12 +282,12 @@ RequestResult RequestC0140::Send(RequestResult &out, const std::string &library,
     int32_t received = 0;
     if (Exchange(record_, library, false, received) == 0) {
         const char *w = record_.Wire();
-        count_ = std::min(wireNumber(w, kC0140Count, 3, received), kDocs);
+        count_ = std::min(WireNumber(w, kC0140Count, 3, received), kDocs);
         docs_.clear();
         for (int32_t k = 0; k < count_; ++k) {
             int32_t at = kC0140Docs + k * kDocWidth;
             if (at + kDocWidth > received) break;
-            docs_.push_back(wireNumber(w, at, kDocWidth, received));
+            docs_.push_back(WireNumber(w, at, kDocWidth, received));
         }
     }
     return ResultOf(out, record_);

@@ -1,6 +1,6 @@
 // The item request classes of the desk: an item by barcode, call number or key (C0461), its
 // borrower and circulation text (C0462), its loan record as a document (C0408), the item's
-// circulation fields checked and changed (C0424), a patron's rights on his addresses and id
+// circulation fields checked and changed (C0424), quick cataloguing of an item (C0402), a patron's rights on his addresses and id
 // (C0452), a patron's loans page by page (C0407) and the record numbers of a query (C0140).
 //
 // Client record sizes (header 2255, then the layouts of the codec tables):
@@ -9,6 +9,8 @@
 //   C0462 52283  doc_number 9, item_sequence 6, bor_id 12, status 1, display text 50000
 //   C0408 52270  doc_number 9, item_sequence 6, display text 50000
 //   C0424 12461  the item's 13 fields (202), line count 4, display lines 10000
+//   C0402 20047  the item's fixed fields 784 (record field "002" as 8 digits at 2326), form
+//                line count 4, 50 form lines of 140, line count 4, display lines 10000
 //   C0452  2319  id 12, modify_address 1, modify_id 1, 50 blanks
 //   C0407 97312  id 12, start 4, sort type 20, doc_number 9, item_sequence 6, have_active 1,
 //                have_more 1, line count 4, loan lines 95000
@@ -29,6 +31,7 @@ constexpr int32_t kRecordSizeC0461 = 2806;
 constexpr int32_t kRecordSizeC0462 = 52283;
 constexpr int32_t kRecordSizeC0408 = 52270;
 constexpr int32_t kRecordSizeC0424 = 12461;
+constexpr int32_t kRecordSizeC0402 = 20047;
 constexpr int32_t kRecordSizeC0452 = 2319;
 constexpr int32_t kRecordSizeC0407 = 97312;
 constexpr int32_t kRecordSizeC0140 = 3663;
@@ -90,6 +93,38 @@ private:
     bool onLoan_ = false;
     char status_ = ' ';
     std::string barcode_, text1_, text2_, barText_;
+};
+
+/// The record of quick cataloguing: record field "002" travels as a number (eight digits, all
+/// zeros when empty or not a number).
+struct RequestC0402Record : RequestRecord<C0402Message> {
+    RequestC0402Record() : RequestRecord(CDC_DescC0402, "C0402", kRecordSizeC0402) {}
+    int Pack() override;
+};
+
+/// Quick cataloguing of an item at the desk: GET gives the brief form's lines, WRITE stores
+/// the title and its item as the caller filled the record (after Record().Reset()), DELETE
+/// takes them away again. The two document numbers are kept after every call.
+class RequestC0402 : public RequestBase, public RequestSingleton<RequestC0402> {
+public:
+    RequestResult Get(RequestResult &out, const std::string &library,
+                      const std::string &spareText);
+    RequestResult Write(RequestResult &out, const std::string &library,
+                        const std::string &spareText);
+    RequestResult Delete(RequestResult &out, const std::string &library,
+                         const std::string &spareText);
+    int32_t DocNumber() const { return docNumber_; }
+    int32_t DocNumber2() const { return docNumber2_; }
+    /// The display lines of the last reply of 0 (a warning of 20 keeps the earlier ones).
+    const std::vector<std::string> &Lines() const { return lines_; }
+    RequestC0402Record &Record() { return record_; }
+
+private:
+    RequestResult Send(RequestResult &out, const char *word, const std::string &library,
+                       const std::string &spareText);
+    RequestC0402Record record_;
+    int32_t docNumber_ = 0, docNumber2_ = 0;
+    std::vector<std::string> lines_;
 };
 
 /// The borrower, loan status and circulation text of an item.

@@ -59,14 +59,16 @@ std::string Part(const std::string &text) { return Digits(static_cast<long>(text
 
 namespace {
 
-std::deque<std::string> replies;
+std::deque<RecordedAnswer> replies;
 std::vector<std::string> sent;
 
 int recordedCall(const std::string &, char *buffer, int32_t &length, int32_t size, bool) {
     sent.emplace_back(buffer, static_cast<size_t>(length));
     if (replies.empty()) return -5;
-    std::string reply = replies.front();
+    RecordedAnswer answer = replies.front();
     replies.pop_front();
+    if (answer.status != 1) return answer.status;
+    const std::string &reply = answer.reply;
     length = std::min<int32_t>(static_cast<int32_t>(reply.size()), size);
     std::memcpy(buffer, reply.data(), static_cast<size_t>(length));
     return 1;
@@ -81,8 +83,13 @@ void InstallRecordedCall() {
 }
 
 void UninstallRecordedCall() { SetRequestServerCall(nullptr); }
-std::deque<std::string> &RecordedReplies() { return replies; }
+std::deque<RecordedAnswer> &RecordedReplies() { return replies; }
 std::vector<std::string> &SentRequests() { return sent; }
+
+void ServerHeader(MessageHeader &h, const char *code, int error) {
+    std::snprintf(h.service, sizeof h.service, "%s", code);
+    h.error_code = error;
+}
 
 void RecordedCallTest::SetUp() {
     LoginState login;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "server/foundation/ifc.h"
+
 /// text cut or blank-padded to width.
 std::string Pad(const std::string &text, size_t width);
 /// A number zero-filled to width.
@@ -40,14 +42,39 @@ std::string Entry(const std::string &text);
 /// A list part whose four-digit length counts only its text.
 std::string Part(const std::string &text);
 
+/// One answer of the recording call: a reply (status 1) or a transport status the call
+/// returns instead (-11, -55, ...), leaving the buffer as sent.
+struct RecordedAnswer {
+    RecordedAnswer(std::string r) : reply(std::move(r)) {}
+    RecordedAnswer(const char *r) : reply(r) {}
+    RecordedAnswer(int s, std::string r) : status(s), reply(std::move(r)) {}
+    int status = 1;
+    std::string reply;
+};
+
 /// Installs the recording call (SetRequestServerCall); Uninstall restores the directory's.
 void InstallRecordedCall();
 void UninstallRecordedCall();
-/// The replies the call answers with, in order; with none left a call fails with -5 and the
-/// buffer keeps the request.
-std::deque<std::string> &RecordedReplies();
+/// The answers the call gives, in order; with none left a call fails with -5 and the buffer
+/// keeps the request.
+std::deque<RecordedAnswer> &RecordedReplies();
 /// The requests the call received, as sent (the whole buffer).
 std::vector<std::string> &SentRequests();
+
+/// A reply as the serving side's codec of the message writes it.
+template <class M>
+std::string Written(M &m, int (*put)(int32_t &, char *&, M *)) {
+    std::vector<char> buffer(200000);
+    int32_t length = 0;
+    char *cursor = buffer.data();
+    IfcWindow w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
+    put(length, cursor, &m);
+    IFC_CloseWindow(w);
+    return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+/// A serving side's header of code with the error code.
+void ServerHeader(MessageHeader &h, const char *code, int error = 0);
 
 /// A test logged in as CLERK/SECRET over the recording call; both are undone after it.
 class RecordedCallTest : public testing::Test {

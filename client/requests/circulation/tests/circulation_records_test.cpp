@@ -7,42 +7,26 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
+#include "client/requests/circulation/list_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/patron_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
 #include "client/requests/tests/request_support.h"
 #include "client/transport/server_connection.h"
+#include "server/codecs/gen/fix.h"
 #include "server/codecs/secrets.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 
 namespace {
-
-// ---- A recording server call ----
-
-struct Answer {
-    int status = 1;     // the call's result: 1 replied, else a transport status
-    std::string reply;  // with status 1
-};
-std::deque<Answer> answers;
-std::vector<std::string> sent;
-
-int recordedCall(const std::string &, char *buffer, int32_t &length, int32_t size, bool) {
-    sent.emplace_back(buffer, static_cast<size_t>(length));
-    if (answers.empty()) return -5;
-    Answer a = answers.front();
-    answers.pop_front();
-    if (a.status != 1) return a.status;
-    length = std::min<int32_t>(static_cast<int32_t>(a.reply.size()), size);
-    std::memcpy(buffer, a.reply.data(), static_cast<size_t>(length));
-    return 1;
-}
 
 // The header as the client packs it (result fields empty), or as Server answers.
 std::string DeskHeader(const char *code, const std::string &action, const char *library = "L-PAT",
@@ -57,37 +41,17 @@ std::string Record(const std::string &fields, size_t size) {
     return fields + Blanks(size > fields.size() ? size - fields.size() : 0);
 }
 
-// A reply written by the serving side's codec of the message.
-template <class M>
-std::string Written(M &m, int (*put)(int32_t &, char *&, M *)) {
-    std::vector<char> buffer(200000);
-    int32_t length = 0;
-    char *cursor = buffer.data();
-    IfcWindow w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
-    put(length, cursor, &m);
-    IFC_CloseWindow(w);
-    return std::string(buffer.data(), static_cast<size_t>(length));
-}
-
-void serverHeader(MessageHeader &h, const char *code, int error = 0) {
-    std::snprintf(h.service, sizeof h.service, "%s", code);
-    h.error_code = error;
-}
-
-class CirculationRecords : public testing::Test {
+class CirculationRecords : public RecordedCallTest {
 protected:
     void SetUp() override {
+        RecordedCallTest::SetUp();
         LoginState login;
         login.userName = "DESK";
         login.password = "DEMO-DESK";
         SetLoginState(login);
-        answers.clear();
-        sent.clear();
-        SetRequestServerCall(recordedCall);
     }
     void TearDown() override {
-        SetRequestServerCall(nullptr);
-        SetLoginState(LoginState());
+        RecordedCallTest::TearDown();
         RequestRegistry::DeleteAll();
     }
 };
@@ -125,8 +89,8 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
                                         Blanks(8620) + " " + Zeros(14) + " " + Zeros(14) + " " +
                                         Zeros(9 + 6 + 4 + 4),
                                     23139);
-        ASSERT_EQ(sent.back().size(), golden.size());
-        EXPECT_EQ(sent.back(), golden);
+        ASSERT_EQ(SentRequests().back().size(), golden.size());
+        EXPECT_EQ(SentRequests().back(), golden);
         static C0441Message m{};
         IFC_IniC0441(&m);
         int32_t n = static_cast<int32_t>(golden.size());
@@ -145,10 +109,10 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
         std::string fields = DeskHeader("C0442", "") + Pad("LN-1", 30) + "N" + "00" + Blanks(12930) +
                              Blanks(12 + 10 + 100) + Zeros(9 + 6) + "20240301" + "0930" +
                              Blanks(8 + 4 + 12 + 5);
-        EXPECT_EQ(sent.back(), Record(fields, 65396));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 65396));
         static C0442Message m{};
         IFC_IniC0442(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0442(n, p, &m), 0);
@@ -162,10 +126,10 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
         renew.Get(out, "L-PAT", 4, 2);
         std::string fields = DeskHeader("C0445", "GET") + "000000004" + "000002" + "0000" +
                              Zeros(12) + Zeros(8) + Zeros(4) + " " + Zeros(162);
-        EXPECT_EQ(sent.back(), Record(fields, 14470));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 14470));
         static C0445Message m{};
         IFC_IniC0445(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0445(n, p, &m, 0), 0);
@@ -181,10 +145,10 @@ TEST_F(CirculationRecords, RequestBytesOfTheLoanReturnAndRenewalClassesAndTheirS
         std::string fields = DeskHeader("C0440", "GET") + "000000004" + "000002" + Zeros(8 + 4) +
                              Zeros(12) + Blanks(1 + 5 + 8 + 4 + 8 + 4 + 250 + 30 + 2) +
                              Zeros(8) + Blanks(10000);
-        EXPECT_EQ(sent.back(), Record(fields, 22614));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 22614));
         static C0440Message m{};
         IFC_IniC0440(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0440(n, p, &m), 0);
@@ -208,10 +172,10 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         offline.SetLines(line);
         offline.Send(out, "L-PAT", 20240301, 1000, 1);
         std::string fields = DeskHeader("C0434", "") + "20240301" + "1000" + "0001" + line;
-        EXPECT_EQ(sent.back(), Record(fields, 52271));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 52271));
         static C0434Message m{};
         IFC_IniC0434(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0434(n, p, &m), 0);
@@ -231,10 +195,10 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         fast.Loan(out, "L-PAT", "20009000000001", "LN-3", "N", print);
         std::string fields = DeskHeader("C0453", "LOAN") + "07" + Blanks(100) + printers +
                              Pad("20009000000001", 20) + Pad("LN-3", 30) + "N" + " " + "00";
-        EXPECT_EQ(sent.back(), Record(fields, 3511));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 3511));
         static C0453Message m{};
         IFC_IniC0453(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0453(n, p, &m), 0);
@@ -248,9 +212,9 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         loans.Lost(out, "L-PAT", 4, 2, 12.5);
         std::string fields = DeskHeader("C0423", "LOST") + "000000004" + "000002" + Blanks(60) +
                              "00000000001250";
-        EXPECT_EQ(sent.back(), Record(fields, 2344));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 2344));
         C0423Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0423(n, p, &m), 0);
@@ -267,15 +231,15 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         r.due_hour_to = 2400;
         r.new_due_date = 20250115;
         r.title_number = 9; // sent as 0
-        size_t before = sent.size();
+        size_t before = SentRequests().size();
         change.Check(out, "L-PAT");
-        EXPECT_EQ(sent.size(), before + 1) << "one call: the continuation flag goes out blank";
+        EXPECT_EQ(SentRequests().size(), before + 1) << "one call: the continuation flag goes out blank";
         std::string fields = DeskHeader("C0428", "CHECK") + Pad("ZB", 5) + "01" + "20240101" +
                              "0000" + "20241231" + "2400" + "20250115" + "0000" + Zeros(9 + 6) +
                              " " + Zeros(8);
-        EXPECT_EQ(sent.back(), Record(fields, 2322));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 2322));
         C0428Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0428(n, p, &m), 0);
@@ -286,7 +250,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
     {
         RequestC0413 who;
         who.Send(out, "L-PAT", 4, 2, "BYDATE");
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0413", "") + "000000004" + "000002" +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0413", "") + "000000004" + "000002" +
                                           Pad("BYDATE", 20) + Zeros(12),
                                       2302));
     }
@@ -295,9 +259,9 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         recall.Get(out, "L-PAT", 4, 2, 1);
         std::string fields = DeskHeader("C0469", "GET") + "00" + Blanks(100) + Blanks(100) +
                              "000000004" + "000002" + "01" + Zeros(8 + 4 + 8 + 4);
-        EXPECT_EQ(sent.back(), Record(fields, 2498));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 2498));
         C0469Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0469(n, p, &m), 0);
@@ -318,12 +282,12 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         std::string line = "01##D0000001420240315H00001800 " + Zeros(8) + Zeros(8) + " " +
                            Zeros(4) + Zeros(4) + Blanks(5);
         ASSERT_EQ(line.size(), 61u);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0401", "PUT") + "0000" + Pad("ZB", 5) +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0401", "PUT") + "0000" + Pad("ZB", 5) +
                                           "20240301" + "0001" + line,
                                       32776));
         static C0401Message m{};
         IFC_IniC0401(&m);
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0401(n, p, &m), 0);
@@ -336,7 +300,7 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
     {
         RequestC0411 letter;
         letter.Send(out, "L-PAT", "00000000004!", "CARD", print);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0411", "") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0411", "") + "07" + Blanks(100) + printers +
                                           "000000000004" + Pad("CARD", 10),
                                       2479));
     }
@@ -349,9 +313,9 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         std::string fields = DeskHeader("C0443", "") + "07" + Blanks(100) + printers + "0002" +
                              "000000004" "000002" "000000000004" +
                              "000000006" "000001" "000000000005";
-        EXPECT_EQ(sent.back(), Record(fields, 7861));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 7861));
         C0443Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0443(n, p, &m), 0);
@@ -368,9 +332,9 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         std::string fields = DeskHeader("C0444", "") + "07" + Blanks(100) + printers + "0001" +
                              "000000004" "000002" "000000000004" "20240315" "2400" "20240301"
                              "0930" + Pad("PROXY-1", 12);
-        EXPECT_EQ(sent.back(), Record(fields, 15061));
+        EXPECT_EQ(SentRequests().back(), Record(fields, 15061));
         C0444Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0444(n, p, &m), 0);
@@ -381,16 +345,16 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
     {
         RequestC0449 ticket;
         ticket.Transfer(out, "L-PAT", 4, 2, "ZW", print);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0449", "TRANS") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0449", "TRANS") + "07" + Blanks(100) + printers +
                                           "000000004" "000002" + Pad("ZW", 5),
                                       2477));
         // Print resets the record: the sublibrary of the transfer does not go again.
         ticket.Print(out, "L-PAT", 4, 2, print);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0449", "PRINT") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0449", "PRINT") + "07" + Blanks(100) + printers +
                                           "000000004" "000002" + Blanks(5),
                                       2477));
         C0449Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0449(n, p, &m), 0);
@@ -401,11 +365,11 @@ TEST_F(CirculationRecords, RequestBytesOfTheDeskAndReceiptClassesAndTheirServerR
         RequestC0450 bill;
         bill.SetReplacementSum(12.5);
         bill.Put(out, "L-PAT", 4, 2, print);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0450", "PUT") + "07" + Blanks(100) + printers +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0450", "PUT") + "07" + Blanks(100) + printers +
                                           "000000004" "000002" "00000000001250",
                                       2486));
         C0450Message m{};
-        std::string golden = sent.back();
+        std::string golden = SentRequests().back();
         int32_t n = static_cast<int32_t>(golden.size());
         char *p = golden.data();
         EXPECT_EQ(IFC_GetC0450(n, p, &m), 0);
@@ -490,7 +454,7 @@ TEST_F(CirculationRecords, BorrowerIdsOfEveryFormReachTheSameNumber) {
 std::string loanReply(int error, const char *flag, const std::vector<std::string> &warnings) {
     static C0441Message m{};
     IFC_IniC0441(&m); // names the flag lines for the writer
-    serverHeader(m.header, "C0441", error);
+    ServerHeader(m.header, "C0441", error);
     if (flag != nullptr) {
         for (auto &line : m.flag_line)
             if (std::strcmp(line.flag_name, flag) == 0) {
@@ -515,7 +479,7 @@ std::string loanReply(int error, const char *flag, const std::vector<std::string
 TEST_F(CirculationRecords, KeptValuesComeFromRepliesOfZeroOrTwentyOnly) {
     RequestC0441 &loan = *RequestC0441::Instance();
     RequestResult out;
-    answers.push_back({1, loanReply(20, nullptr, {"Caption", "Item is on hold"})});
+    RecordedReplies().push_back({1, loanReply(20, nullptr, {"Caption", "Item is on hold"})});
     loan.Send(out, "L-PAT", "4!", "LN-2", false);
     ASSERT_EQ(out.error_code, 20);
     EXPECT_TRUE(loan.OverPermission());
@@ -525,7 +489,7 @@ TEST_F(CirculationRecords, KeptValuesComeFromRepliesOfZeroOrTwentyOnly) {
     // A transport failure (the library unknown, the framework busy) keeps them.
     for (int status : {kCallNoLibrary, kCallBusy}) {
         SCOPED_TRACE(status);
-        answers.push_back({status, ""});
+        RecordedReplies().push_back({status, ""});
         loan.Send(out, "L-XYZ", "5!", "OTHER", true);
         EXPECT_EQ(out.error_code, status);
         EXPECT_NE(out.error_code, 0) << "a refused call is never a success";
@@ -534,7 +498,7 @@ TEST_F(CirculationRecords, KeptValuesComeFromRepliesOfZeroOrTwentyOnly) {
         EXPECT_TRUE(loan.OverPermission());
     }
     // The resend lends; the flag is tested by name.
-    answers.push_back({1, loanReply(0, "ON-LOAN", {})});
+    RecordedReplies().push_back({1, loanReply(0, "ON-LOAN", {})});
     loan.Send(out, "L-PAT", "4!", "LN-2", true);
     ASSERT_EQ(out.error_code, 0);
     EXPECT_TRUE(loan.ErrorLines().empty());
@@ -556,7 +520,7 @@ TEST_F(CirculationRecords, RenewalValuesBeforeAnyReplyAndAfterAFailure) {
     EXPECT_EQ(dialogue.NewHour(), 2400);
     EXPECT_TRUE(renew.DataLines().empty());
     RequestResult out;
-    answers.push_back({kCallNoLibrary, ""});
+    RecordedReplies().push_back({kCallNoLibrary, ""});
     renew.Get(out, "L-XYZ", 4, 2);
     EXPECT_EQ(out.error_code, kCallNoLibrary);
     EXPECT_EQ(renew.DueHour(), 2400);
@@ -567,18 +531,18 @@ TEST_F(CirculationRecords, FastLoanConfirmedNumbersFollowThePatron) {
     RequestC0453 &fast = *RequestC0453::Instance();
     RequestResult out;
     RequestPrintParams print;
-    auto confirmedSent = [] { return sent.back().substr(2509, 2 + 8); };
+    auto confirmedSent = [] { return SentRequests().back().substr(2509, 2 + 8); };
     // A reply with two confirmable entries, written by the serving side's codec.
     static C0453Message m{};
     IFC_IniC0453(&m);
-    serverHeader(m.header, "C0453");
+    ServerHeader(m.header, "C0453");
     std::strcpy(m.force, "Y");
     std::string entries = Entry("0139YLThe item is on hold") + Entry("0000NLA blocked card");
     m.no_error_lines = 2;
     MEM_DataMoveX(&m.error_lines, static_cast<uint32_t>(entries.size()), 1024, entries.data());
     std::string reply = Written(m, IFC_PutC0453);
 
-    answers.push_back({1, reply});
+    RecordedReplies().push_back({1, reply});
     fast.Loan(out, "L-PAT", "P-ONE", "LN-4", "N", print);
     ASSERT_EQ(out.error_code, 0);
     ASSERT_EQ(fast.Entries().size(), 2u);
@@ -614,26 +578,26 @@ TEST_F(CirculationRecords, ReceiptEntriesStopAtTwoHundred) {
     EXPECT_EQ(loans.Count(), 200);
     RequestResult out;
     loans.Send(out, "L-PAT", RequestPrintParams());
-    EXPECT_EQ(sent.back().substr(2457, 4), "0200");
-    EXPECT_EQ(sent.back().substr(2461 + 199 * 27, 9), "000000200");
+    EXPECT_EQ(SentRequests().back().substr(2457, 4), "0200");
+    EXPECT_EQ(SentRequests().back().substr(2461 + 199 * 27, 9), "000000200");
 }
 
 TEST_F(CirculationRecords, LostBillSumTravelsInHundredths) {
     RequestC0450 &bill = *RequestC0450::Instance();
     static C0450Message m{};
-    serverHeader(m.header, "C0450");
+    ServerHeader(m.header, "C0450");
     m.doc_number = 4;
     m.item_sequence = 2;
     m.replacement_sum = 12.5;
-    answers.push_back({1, Written(m, IFC_PutC0450)});
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0450)});
     RequestResult out;
     bill.Get(out, "L-PAT", 4, 2);
     ASSERT_EQ(out.error_code, 0);
     EXPECT_DOUBLE_EQ(bill.ReplacementSum(), 12.5);
     bill.Put(out, "L-PAT", 4, 2, RequestPrintParams());
-    EXPECT_EQ(sent.back().substr(2255 + 217, 14), "00000000001250");
+    EXPECT_EQ(SentRequests().back().substr(2255 + 217, 14), "00000000001250");
     // A refused GET leaves the kept sum 0: a following PUT books nothing.
-    answers.push_back({1, DeskHeader("C0450", "GET", "L-PAT", 12, 1234, "no item")});
+    RecordedReplies().push_back({1, DeskHeader("C0450", "GET", "L-PAT", 12, 1234, "no item")});
     bill.Get(out, "L-PAT", 4, 3);
     EXPECT_NE(out.error_code, 0);
     EXPECT_DOUBLE_EQ(bill.ReplacementSum(), 0);
@@ -648,7 +612,7 @@ namespace {
 TEST_F(CirculationRecords, RenewalOperationsResetOrSendTheRecordAsLeft) {
     RequestC0445 &renew = *RequestC0445::Instance();
     RequestResult out;
-    auto field = [](size_t offset, size_t width) { return sent.back().substr(offset, width); };
+    auto field = [](size_t offset, size_t width) { return SentRequests().back().substr(offset, width); };
     renew.Check(out, "L-PAT", "00000000004!");
     EXPECT_EQ(field(10, 10), Pad("CHECK", 10));
     EXPECT_EQ(field(2255 + 19, 12), "000000000004");
@@ -703,9 +667,9 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
         std::string golden = Record(DeskHeader("C0404", "RECHECK") + "000000000004" + "  " +
                                         "0202020101" + Zeros(152),
                                     12435);
-        ASSERT_EQ(sent.back(), golden);
+        ASSERT_EQ(SentRequests().back(), golden);
         check.Check(out, "L-PAT", "4!");
-        EXPECT_EQ(sent.back().substr(2255 + 14, 162), Blanks(162)) << "the plain check sends none";
+        EXPECT_EQ(SentRequests().back().substr(2255 + 14, 162), Blanks(162)) << "the plain check sends none";
         static C0404Message m{};
         IFC_IniC0404(&m);
         int32_t n = static_cast<int32_t>(golden.size());
@@ -719,7 +683,7 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
         RequestC0438 summary;
         summary.Send(out, "L-PAT", "00000000004!", "ZB", true);
         std::string golden = Record(DeskHeader("C0438", "LOANPER") + "000000000004" + Pad("ZB", 5), 72380);
-        ASSERT_EQ(sent.back(), golden);
+        ASSERT_EQ(SentRequests().back(), golden);
         C0438Message *m = IFC_GetReqC0438();
         IFC_IniC0438(m);
         int32_t n = static_cast<int32_t>(golden.size());
@@ -734,15 +698,15 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
         // PUT with 2 sends "N" in the first client flag, the second blank; DEL asks with "N".
         RequestC0439 local;
         local.Put(out, "L-PAT", "4!", "ZB", 2);
-        const std::string put = sent.back();
+        const std::string put = SentRequests().back();
         EXPECT_EQ(put.substr(2255, 19), "000000000004" + Pad("ZB", 5) + "N ");
         local.Put(out, "L-PAT", "4!", "ZB", 1);
-        EXPECT_EQ(sent.back().substr(2255 + 17, 2), "Y ");
+        EXPECT_EQ(SentRequests().back().substr(2255 + 17, 2), "Y ");
         local.DeleteConfirmed(out, "L-PAT", "4!", "ZB");
-        EXPECT_EQ(sent.back().substr(2255 + 17, 2), " Y");
+        EXPECT_EQ(SentRequests().back().substr(2255 + 17, 2), " Y");
         local.Delete(out, "L-PAT", "4!", "ZB");
-        EXPECT_EQ(sent.back().substr(2255 + 17, 2), " N");
-        EXPECT_EQ(sent.back().substr(0, 20), Pad("C0439", 10) + Pad("DEL", 10));
+        EXPECT_EQ(SentRequests().back().substr(2255 + 17, 2), " N");
+        EXPECT_EQ(SentRequests().back().substr(0, 20), Pad("C0439", 10) + Pad("DEL", 10));
         static C0439Message m{};
         IFC_IniC0439(&m);
         std::string golden = put;
@@ -755,7 +719,7 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
     {
         RequestC0463 key;
         key.Send(out, "L-PAT", "20001000000001");
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0463", "") + Pad("20001000000001", 20), 2777));
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0463", "") + Pad("20001000000001", 20), 2777));
     }
     {
         // The date "105" as eight digits, empty as zeros; the verification mark true before
@@ -767,22 +731,22 @@ TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
         reg.New(out, "L-PAT", "");
         EXPECT_EQ(out.error_code, -5);
         EXPECT_FALSE(reg.PlainVerification());
-        EXPECT_EQ(sent.back().substr(0, 20), Pad("C0468", 10) + Pad("NEW", 10));
-        EXPECT_EQ(sent.back().substr(2255, 32), Zeros(12) + Pad("REG-1", 20));
-        EXPECT_EQ(sent.back().substr(2255 + 572, 8), "00000000");
-        EXPECT_EQ(sent.back().size(), 3247u);
+        EXPECT_EQ(SentRequests().back().substr(0, 20), Pad("C0468", 10) + Pad("NEW", 10));
+        EXPECT_EQ(SentRequests().back().substr(2255, 32), Zeros(12) + Pad("REG-1", 20));
+        EXPECT_EQ(SentRequests().back().substr(2255 + 572, 8), "00000000");
+        EXPECT_EQ(SentRequests().back().size(), 3247u);
     }
     {
         // A picture's extension, lower case, or nothing is sent.
         RequestC0464 picture;
-        size_t before = sent.size();
+        size_t before = SentRequests().size();
         for (const char *bad : {"exe", "jpg/../x", "", "png"}) {
             picture.Store(out, "L-PAT", "4!", "upload-4", bad);
             EXPECT_EQ(out.error_code, 1) << bad;
         }
-        EXPECT_EQ(sent.size(), before);
+        EXPECT_EQ(SentRequests().size(), before);
         picture.Store(out, "L-PAT", "4!", "upload-4", "JPEG");
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0464", "UPDATE") + "000000000004" +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0464", "UPDATE") + "000000000004" +
                                           Pad("upload-4", 100) + Pad("jpeg", 10),
                                       2477));
     }
@@ -793,7 +757,7 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
     {
         static C0438Message m{};
         IFC_IniC0438(&m);
-        serverHeader(m.header, "C0438");
+        ServerHeader(m.header, "C0438");
         m.id = 4;
         std::snprintf(m.f206, 2, "Y");
         std::snprintf(m.spare_flag_1, 2, "Y");
@@ -814,7 +778,7 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         IfcWindow w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
         IFC_PutC0438(length, cursor, &m, 0);
         IFC_CloseWindow(w);
-        answers.push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
+        RecordedReplies().push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
         RequestC0438 summary;
         summary.Send(out, "L-PAT", "4!", "", true);
         ASSERT_EQ(out.error_code, 0) << out.error_text;
@@ -834,11 +798,11 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
         IFC_PutC0438(length, cursor, &m, 0);
         IFC_CloseWindow(w);
-        answers.push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
+        RecordedReplies().push_back({1, std::string(buffer.data(), static_cast<size_t>(length))});
         summary.Send(out, "L-PAT", "4!", "", true);
         EXPECT_DOUBLE_EQ(summary.Balance(), 3.00);
         EXPECT_FALSE(summary.LoanPermission());
-        answers.push_back({kCallNoLibrary, ""});
+        RecordedReplies().push_back({kCallNoLibrary, ""});
         summary.Send(out, "L-PAT", "4!", "", true);
         EXPECT_EQ(out.error_code, kCallNoLibrary);
         EXPECT_DOUBLE_EQ(summary.Balance(), 3.00);
@@ -849,7 +813,7 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         // The check's lines and flags; a reply with no lines gives an empty list.
         static C0404Message m{};
         IFC_IniC0404(&m);
-        serverHeader(m.header, "C0404");
+        ServerHeader(m.header, "C0404");
         m.id = 4;
         std::snprintf(m.over_permission, 2, "Y");
         std::snprintf(m.item_on_hold, 2, "N");
@@ -857,7 +821,7 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         m.no_lines = 2;
         const std::string lines = Entry("Caption") + Entry("Card expired");
         MEM_DataMove(&m.dsp, static_cast<uint32_t>(lines.size()), lines.c_str());
-        answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
+        RecordedReplies().push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
                                return IFC_PutC0404(n, c, msg, 0);
                            })});
         RequestC0404 check;
@@ -869,9 +833,9 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         EXPECT_EQ(check.ReplyOverrides().Code(0), "0122");
         EXPECT_EQ(check.Lines(), (std::vector<std::string>{"Caption", "Card expired"}));
         IFC_IniC0404(&m);
-        serverHeader(m.header, "C0404");
+        ServerHeader(m.header, "C0404");
         m.no_lines = 0;
-        answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
+        RecordedReplies().push_back({1, Written(m, +[](int32_t &n, char *&c, C0404Message *msg) {
                                return IFC_PutC0404(n, c, msg, 0);
                            })});
         check.Check(out, "L-PAT", "4!");
@@ -894,10 +858,10 @@ TEST_F(CirculationRecords, PatronRepliesWrittenByTheServingSide) {
         for (const Case &c : cases) {
             C0439Message *m = IFC_GetReqC0439();
             IFC_IniC0439(m);
-            serverHeader(m->header, "C0439");
+            ServerHeader(m->header, "C0439");
             m->id = 4;
             std::snprintf(m->spare_4, 2, "%s", c.answer);
-            answers.push_back({1, Written(*m, IFC_PutC0439)});
+            RecordedReplies().push_back({1, Written(*m, IFC_PutC0439)});
             local.Delete(out, "L-PAT", "4!", "ZB");
             ASSERT_EQ(out.error_code, 0) << c.answer;
             EXPECT_EQ(local.Answered(), c.answered) << c.answer;
@@ -954,13 +918,13 @@ TEST_F(CirculationRecords, ItemRequestBytesAndTheirServerReading) {
     } starts[] = {{-1, 1}, {0, 1}, {5, 6}, {20, 21}};
     for (const Start &c : starts) {
         loans.List(out, "L-PAT", "4!", "DUE", c.start);
-        EXPECT_EQ(sent.back(), Record(DeskHeader("C0407", "LIST") + "000000000004" + Digits(c.sent, 4) +
+        EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0407", "LIST") + "000000000004" + Digits(c.sent, 4) +
                                           Pad("DUE", 20) + Zeros(15),
                                       97312))
             << c.start;
     }
     loans.LineByKey(out, "L-PAT", "000012345000003");
-    std::string line = sent.back();
+    std::string line = SentRequests().back();
     EXPECT_EQ(line.substr(0, 20), Pad("C0407", 10) + Pad("LINE", 10));
     static C0407Message m{};
     IFC_IniC0407(&m);
@@ -973,17 +937,17 @@ TEST_F(CirculationRecords, ItemRequestBytesAndTheirServerReading) {
 
     RequestC0461 item;
     item.ByDocNo(out, "L-PAT", 77, "KEY-1");
-    EXPECT_EQ(sent.back(), Record(DeskHeader("C0461", "BY-DOCNO") + Pad("KEY-1", 20) + Blanks(110) +
+    EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0461", "BY-DOCNO") + Pad("KEY-1", 20) + Blanks(110) +
                                       "000000077" + Zeros(6 + 5),
                                   2806));
     RequestC0140 query;
     query.Send(out, "L-BIB", "L-BIB", "WTI=quillon#WAU=ada");
-    EXPECT_EQ(sent.back(), Record(DeskHeader("C0140", "", "L-BIB") + Pad("WTI=quillon#WAU=ada", 500) +
+    EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0140", "", "L-BIB") + Pad("WTI=quillon#WAU=ada", 500) +
                                       Pad("L-BIB", 5) + "000",
                                   3663));
     RequestC0452 rights;
     rights.Send(out, "L-PAT", "00000000004!");
-    EXPECT_EQ(sent.back(), Record(DeskHeader("C0452", "") + "000000000004", 2319));
+    EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0452", "") + "000000000004", 2319));
 }
 
 TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
@@ -992,13 +956,13 @@ TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
         // An item never lent: status "N", the on-loan flag false.
         static C0461Message m{};
         IFC_IniC0461(&m);
-        serverHeader(m.header, "C0461");
+        ServerHeader(m.header, "C0461");
         std::snprintf(m.barcode, 31, "00000000077!");
         m.doc_number = 77;
         m.item_sequence = 10;
         std::snprintf(m.loan_status, 2, "N");
         std::snprintf(m.bar_text, 201, "Title of 77");
-        answers.push_back({1, Written(m, IFC_PutC0461)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0461)});
         RequestC0461 item;
         item.ByRecKey(out, "L-PAT", 77, 10);
         ASSERT_EQ(out.error_code, 0);
@@ -1007,7 +971,7 @@ TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
         EXPECT_EQ(item.Barcode(), "00000000077!");
         EXPECT_EQ(item.BarText(), "Title of 77");
         std::snprintf(m.loan_status, 2, "A");
-        answers.push_back({1, Written(m, IFC_PutC0461)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0461)});
         item.ByRecKey(out, "L-PAT", 77, 10);
         EXPECT_TRUE(item.OnLoan());
     }
@@ -1016,10 +980,10 @@ TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
         static C0140Message m{};
         for (int32_t count : {2, 0}) {
             IFC_IniC0140(&m);
-            serverHeader(m.header, "C0140");
+            ServerHeader(m.header, "C0140");
             for (int32_t k = 0; k < count; ++k)
                 LST_Put(&m.doc_number, 26 + k);
-            answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0140Message *msg) {
+            RecordedReplies().push_back({1, Written(m, +[](int32_t &n, char *&c, C0140Message *msg) {
                                    return IFC_PutC0140(n, c, msg, 0);
                                })});
             RequestC0140 query;
@@ -1037,13 +1001,13 @@ TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
         RequestC0407 loans;
         for (int32_t count : {2, 0}) {
             IFC_IniC0407(&m);
-            serverHeader(m.header, "C0407");
+            ServerHeader(m.header, "C0407");
             std::snprintf(m.have_active, 2, "Y");
             std::snprintf(m.have_more, 2, count > 0 ? "Y" : "N");
             m.no_lines = count;
             const std::string lines = count > 0 ? Entry("Caption") + Entry("000000077000010 Loan") : "";
             MEM_DataMove(&m.loan_data, static_cast<uint32_t>(lines.size()), lines.c_str());
-            answers.push_back({1, Written(m, +[](int32_t &n, char *&c, C0407Message *msg) {
+            RecordedReplies().push_back({1, Written(m, +[](int32_t &n, char *&c, C0407Message *msg) {
                                    return IFC_PutC0407(n, c, msg, 0);
                                })});
             loans.List(out, "L-PAT", "4!", "", -1);
@@ -1090,7 +1054,7 @@ TEST_F(CirculationRecords, BulkHoldDeletionSendsTheRecordAsTheViewLeftIt) {
     const std::string golden = Record(DeskHeader("C0427", "") + "20240101" + Blanks(3) + "20240131" +
                                           Blanks(3 + 8) + Pad("ZB", 5) + Blanks(4) + Zeros(8),
                                       2302);
-    ASSERT_EQ(sent.back(), golden);
+    ASSERT_EQ(SentRequests().back(), golden);
     static C0427Message r{};
     IFC_IniC0427(&r);
     std::string request = golden;
@@ -1100,16 +1064,16 @@ TEST_F(CirculationRecords, BulkHoldDeletionSendsTheRecordAsTheViewLeftIt) {
     EXPECT_STREQ(r.request_date, "20240101");
     EXPECT_STREQ(r.sub_library, "ZB");
     // The counts of a reply; the next send still carries the query.
-    serverHeader(r.header, "C0427");
+    ServerHeader(r.header, "C0427");
     r.no_holds = 3;
     r.no_deleted_holds = 2;
-    answers.push_back({1, Written(r, IFC_PutC0427)});
+    RecordedReplies().push_back({1, Written(r, IFC_PutC0427)});
     bulk.Send(out, "L-PAT");
     ASSERT_EQ(out.error_code, 0);
     EXPECT_EQ(bulk.Holds(), 3);
     EXPECT_EQ(bulk.DeletedHolds(), 2);
     bulk.Send(out, "L-PAT");
-    EXPECT_EQ(sent.back().substr(2255, 8), "20240101");
+    EXPECT_EQ(SentRequests().back().substr(2255, 8), "20240101");
 }
 
 TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
@@ -1125,7 +1089,7 @@ TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
                                           "000012345" + "000002" + "0007" + "NL" + " " +
                                           Zeros(162) + Zeros(4),
                                       12645);
-    ASSERT_EQ(sent.back(), golden);
+    ASSERT_EQ(SentRequests().back(), golden);
     static C0429Message m{};
     IFC_IniC0429(&m);
     std::string request = golden;
@@ -1138,30 +1102,30 @@ TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
     EXPECT_STREQ(m.spare_flag_1, "N");
     EXPECT_STREQ(m.printer_names, (Pad("LASER-1", 10) + "NO-PRINT").c_str());
     // 20 with lines: the flag and the lines, no print file; 0: the file.
-    serverHeader(m.header, "C0429", 20);
+    ServerHeader(m.header, "C0429", 20);
     std::snprintf(m.prtfile, 101, "/srv/tmp/hold.prt");
     std::snprintf(m.spare_flag_3, 2, "Y");
     m.no_error_lines = 2;
     const std::string lines = Entry("Caption") + Entry("Hold not yet due");
     MEM_DataClear(&m.error_lines);
     MEM_DataMove(&m.error_lines, static_cast<uint32_t>(lines.size()), lines.c_str());
-    answers.push_back({1, Written(m, IFC_PutC0429)});
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0429)});
     letter.SendByKey(out, "L-PAT", "0000123450000020007", false, 'L', print, "LETTER");
     ASSERT_EQ(out.error_code, 20);
     EXPECT_TRUE(letter.ReplyFlag());
     EXPECT_EQ(letter.ErrorLines(), (std::vector<std::string>{"Caption", "Hold not yet due"}));
     EXPECT_EQ(letter.PrintFile(), "");
     IFC_IniC0429(&m);
-    serverHeader(m.header, "C0429");
+    ServerHeader(m.header, "C0429");
     m.doc_number = 12345;
     m.item_sequence = 2;
     m.sequence = 7;
     std::snprintf(m.prtfile, 101, "/srv/tmp/hold.prt");
     m.no_error_lines = 0;
-    answers.push_back({1, Written(m, IFC_PutC0429)});
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0429)});
     letter.SendByKey(out, "L-PAT", "0000123450000020007", true, 'L', print, "LETTER");
     ASSERT_EQ(out.error_code, 0);
-    EXPECT_EQ(sent.back().substr(2255 + 221, 1), "Y");
+    EXPECT_EQ(SentRequests().back().substr(2255 + 221, 1), "Y");
     EXPECT_EQ(letter.PrintFile(), "/srv/tmp/hold.prt");
     EXPECT_EQ(letter.Key().Text(), "0000123450000020007");
     EXPECT_TRUE(letter.ErrorLines().empty()) << "a reply without lines empties the list";
@@ -1169,15 +1133,15 @@ TEST_F(CirculationRecords, HoldLetterAndPrintoutRequestsAndReplies) {
 
     RequestC0430 printout;
     printout.SendByKey(out, "L-PAT", "0000123450000020007", print);
-    EXPECT_EQ(sent.back(), Record(DeskHeader("C0430", "") + "03" + Blanks(100) + names + "000012345" +
+    EXPECT_EQ(SentRequests().back(), Record(DeskHeader("C0430", "") + "03" + Blanks(100) + names + "000012345" +
                                       "000002" + "0007",
                                   2476));
     static C0430Message r{};
     IFC_IniC0430(&r);
-    serverHeader(r.header, "C0430");
+    ServerHeader(r.header, "C0430");
     std::snprintf(r.prtfile, 101, "/srv/tmp/slip.prt");
     r.doc_number = 12345;
-    answers.push_back({1, Written(r, IFC_PutC0430)});
+    RecordedReplies().push_back({1, Written(r, IFC_PutC0430)});
     printout.SendByKey(out, "L-PAT", "0000123450000020007", print);
     ASSERT_EQ(out.error_code, 0);
     EXPECT_EQ(printout.PrintFile(), "/srv/tmp/slip.prt");
@@ -1190,7 +1154,7 @@ TEST_F(CirculationRecords, HoldPutSendsWhatTheCheckFilledIn) {
     RequestC0419 hold;
     EXPECT_EQ(hold.Record().Size(), 12904);
     hold.Get(out, "L-PAT", "4!", 12345, 2);
-    std::string reply = sent.back();
+    std::string reply = SentRequests().back();
     ASSERT_EQ(reply.size(), 12904u);
     EXPECT_EQ(reply.substr(2255, 27), "000000000004" + std::string("000012345") + "000002");
     reply.replace(48, 2, "20");
@@ -1201,7 +1165,7 @@ TEST_F(CirculationRecords, HoldPutSendsWhatTheCheckFilledIn) {
     const std::string lines = Entry("Caption") + Entry("Already on hold");
     reply.replace(2900, 4, "0002");
     reply.replace(2904, lines.size(), lines);
-    answers.push_back({1, reply});
+    RecordedReplies().push_back({1, reply});
     hold.Get(out, "L-PAT", "4!", 12345, 2);
     ASSERT_EQ(out.error_code, 20);
     EXPECT_TRUE(hold.OverrideAllowed());
@@ -1209,7 +1173,7 @@ TEST_F(CirculationRecords, HoldPutSendsWhatTheCheckFilledIn) {
     EXPECT_EQ(hold.ErrorLines(), (std::vector<std::string>{"Caption", "Already on hold"}));
     const std::string filled = std::string(hold.Record().Wire() + 2384, 258);
     hold.Put(out, "L-PAT", "4!", 12345, 2, false);
-    const std::string put = sent.back();
+    const std::string put = SentRequests().back();
     EXPECT_EQ(put.substr(0, 20), Pad("C0419", 10) + Pad("PUT", 10));
     EXPECT_EQ(put.substr(48, 2), "00") << "the reply's error fields are cleared";
     EXPECT_EQ(put.substr(2283, 1), "N");
@@ -1217,13 +1181,650 @@ TEST_F(CirculationRecords, HoldPutSendsWhatTheCheckFilledIn) {
     EXPECT_NE(put.substr(2384, 258).find(period), std::string::npos);
     // A reply without lines empties the list.
     hold.Get(out, "L-PAT", "4!", 12345, 2);
-    reply = sent.back();
+    reply = SentRequests().back();
     reply.replace(2900, 4, "0000");
-    answers.push_back({1, reply});
+    RecordedReplies().push_back({1, reply});
     hold.Get(out, "L-PAT", "4!", 12345, 2);
     ASSERT_EQ(out.error_code, 0);
     EXPECT_TRUE(hold.ErrorLines().empty());
     EXPECT_FALSE(hold.OverrideAllowed());
+}
+
+// C0425: GET resets, sends the key fields and keeps the title and check lines of a 20 with
+// the override right; PUT sends what GET filled in and the force.
+TEST_F(CirculationRecords, DeskHoldWithTheTitleTextKeepsBothLineLists) {
+    RequestResult out;
+    RequestC0425 hold;
+    EXPECT_EQ(hold.Record().Size(), 22938);
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    const std::string request = SentRequests().back();
+    ASSERT_EQ(request.size(), 22938u);
+    EXPECT_EQ(request.substr(0, 2255), DeskHeader("C0425", "GET"));
+    EXPECT_EQ(request.substr(2255, 27), "000000000004" + std::string("000012345") + "000002");
+    static C0425Message m{};
+    IFC_IniC0425(&m);
+    std::string read = request;
+    int32_t n = static_cast<int32_t>(read.size());
+    char *p = read.data();
+    EXPECT_EQ(IFC_GetC0425(n, p, &m), 0);
+    EXPECT_EQ(m.id, 4);
+    EXPECT_EQ(m.doc_number, 12345);
+    EXPECT_EQ(m.item_sequence, 2);
+    // Server's answer: 20 with the override allowed, the request period filled in.
+    ServerHeader(m.header, "C0425", 20);
+    std::snprintf(m.override, 2, "Y");
+    std::snprintf(m.name, 101, "Tester");
+    std::snprintf(m.hold->f103, 9, "20240201");
+    std::snprintf(m.hold->f104, 9, "20240301");
+    m.no_lines = 2;
+    m.no_error_lines = 1;
+    const std::string title = Entry("Title: Music") + Entry("Author: Wood");
+    const std::string lines = Entry("Already on hold");
+    MEM_DataClear(&m.data_lines);
+    MEM_DataMove(&m.data_lines, static_cast<uint32_t>(title.size()), title.c_str());
+    MEM_DataClear(&m.error_lines);
+    MEM_DataMove(&m.error_lines, static_cast<uint32_t>(lines.size()), lines.c_str());
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0425)});
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    ASSERT_EQ(out.error_code, 20);
+    EXPECT_TRUE(hold.OverrideAllowed());
+    EXPECT_EQ(hold.DocNumber(), 12345);
+    EXPECT_EQ(hold.ItemSequence(), 2);
+    EXPECT_EQ(hold.Id(), 4);
+    EXPECT_EQ(hold.TitleLines(), (std::vector<std::string>{"Title: Music", "Author: Wood"}));
+    EXPECT_EQ(hold.ErrorLines(), (std::vector<std::string>{"Already on hold"}));
+    hold.Put(out, "L-PAT", "4!", 12345, 2, true);
+    const std::string put = SentRequests().back();
+    EXPECT_EQ(put.substr(0, 20), Pad("C0425", 10) + Pad("PUT", 10));
+    EXPECT_EQ(put.substr(48, 2), "00") << "the reply's error fields are cleared";
+    EXPECT_EQ(put.substr(2283, 1), "Y");
+    EXPECT_EQ(put.substr(2414, 16), "2024020120240301") << "the period GET filled in";
+    // A reply of 0 without lines empties both lists; the override right stays unset.
+    IFC_IniC0425(&m);
+    ServerHeader(m.header, "C0425");
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0425)});
+    hold.Get(out, "L-PAT", "4!", 12345, 2);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_TRUE(hold.TitleLines().empty());
+    EXPECT_TRUE(hold.ErrorLines().empty());
+    EXPECT_FALSE(hold.OverrideAllowed());
+    MEM_DataFree(&m.data_lines);
+    MEM_DataFree(&m.error_lines);
+}
+
+// C0421: the key by position, the delete's scope flag, and the whole hold both ways: GET reads
+// what Server wrote into the hold record, REPLACE sends it back as the view edited it.
+TEST_F(CirculationRecords, OneHoldShownChangedAndCancelledWithItsFields) {
+    RequestResult out;
+    RequestC0421 one;
+    EXPECT_EQ(one.Record().Size(), 2846);
+    const std::string key = "0000123450000020007";
+    struct Scope {
+        int32_t scope;
+        const char *flag;
+    } scopes[] = {{2, "A"}, {1, "S"}, {0, "S"}, {3, "S"}};
+    for (const Scope &c : scopes) {
+        one.DeleteByKey(out, "L-PAT", c.scope, key);
+        const std::string sent = SentRequests().back();
+        ASSERT_EQ(sent.size(), 2846u);
+        EXPECT_EQ(sent.substr(0, 20), Pad("C0421", 10) + Pad("DELETE", 10));
+        EXPECT_EQ(sent.substr(2255, 20), key + c.flag) << c.scope;
+    }
+    one.GetByKey(out, "L-PAT", key);
+    std::string request = SentRequests().back();
+    EXPECT_EQ(request.substr(0, 2255), DeskHeader("C0421", "GET"));
+    static C0421Message m{};
+    IFC_IniC0421(&m);
+    int32_t n = static_cast<int32_t>(request.size());
+    char *p = request.data();
+    EXPECT_EQ(IFC_GetC0421(n, p, &m, 0), 0);
+    EXPECT_EQ(m.doc_number, 12345);
+    EXPECT_EQ(m.item_sequence, 2);
+    EXPECT_EQ(m.sequence, 7);
+    // Server's answer with the hold's fields; the title travels in 100 characters here.
+    ServerHeader(m.header, "C0421");
+    std::snprintf(m.name, 101, "Tester");
+    m.id = 4;
+    const std::string longTitle(90, 'T');
+    std::snprintf(m.hold->f203, 101, "%s", longTitle.c_str());
+    std::snprintf(m.hold->f103, 9, "20240201");
+    std::snprintf(m.hold->f100, 2, "V");
+    std::snprintf(m.hold->f206, 6, "ZB");
+    const std::string reply = Written(m, +[](int32_t &k, char *&c, C0421Message *msg) {
+        return IFC_PutC0421(k, c, msg, 0);
+    });
+    HOLD_InitRec();
+    RecordedReplies().push_back({1, reply});
+    one.GetByKey(out, "L-PAT", key);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(one.Key().Text(), key);
+    EXPECT_EQ(std::string(one.Record().Msg().name), "Tester");
+    EXPECT_EQ(std::string(HOLD_GetRec()->f203), longTitle);
+    EXPECT_STREQ(HOLD_GetRec()->f206, "ZB");
+    // The view changes the pickup place; REPLACE sends every field, Server reads them back.
+    std::snprintf(HOLD_GetRec()->f206, 6, "ZX");
+    one.Replace(out, "L-PAT", key);
+    request = SentRequests().back();
+    EXPECT_EQ(request.substr(0, 20), Pad("C0421", 10) + Pad("REPLACE", 10));
+    EXPECT_EQ(request.substr(48, 2), "00");
+    EXPECT_EQ(request.substr(2500, 100), Pad(longTitle, 100));
+    HOLD_InitRec();
+    IFC_IniC0421(&m);
+    n = static_cast<int32_t>(request.size());
+    p = request.data();
+    EXPECT_EQ(IFC_GetC0421(n, p, &m, 0), 0);
+    EXPECT_EQ(m.sequence, 7);
+    EXPECT_EQ(m.id, 4);
+    EXPECT_STREQ(m.hold->f206, "ZX");
+    EXPECT_STREQ(m.hold->f103, "20240201");
+    EXPECT_STREQ(m.hold->f100, "V");
+    // A refusal keeps the key of the last 0.
+    RecordedReplies().push_back({1, DeskHeader("C0421", "GET", "L-PAT", 12, 0, "no hold")});
+    one.GetByKey(out, "L-PAT", "0000000010000000001");
+    EXPECT_EQ(out.error_code, 12);
+    EXPECT_EQ(one.Key().Text(), "0000000000000000000") << "GET clears the kept key first";
+    HOLD_InitRec();
+}
+
+// C0402: record field "002" as eight digits, the document numbers kept after every call, and
+// a warning of 20 that keeps its control id and not the lines.
+TEST_F(CirculationRecords, QuickCataloguingNumbersAndWarnings) {
+    RequestResult out;
+    RequestC0402 brief;
+    EXPECT_EQ(brief.Record().Size(), 20047);
+    brief.Get(out, "L-PAT", "AB");
+    std::string request = SentRequests().back();
+    ASSERT_EQ(request.size(), 20047u);
+    EXPECT_EQ(request.substr(0, 2255), DeskHeader("C0402", "GET"));
+    EXPECT_EQ(request.substr(2255, 5), Pad("AB", 5));
+    EXPECT_EQ(request.substr(2326, 8), Zeros(8)) << "an empty 002 goes out as zeros";
+    struct Field002 {
+        const char *typed, *sent;
+    } cases[] = {{"123", "00000123"}, {"20240101", "20240101"}, {"12a", "00000000"}};
+    C0402Message &r = brief.Record().Msg();
+    for (const Field002 &c : cases) {
+        std::snprintf(r.f002, sizeof r.f002, "%s", c.typed);
+        brief.Write(out, "L-PAT", "");
+        EXPECT_EQ(SentRequests().back().substr(2326, 8), c.sent) << c.typed;
+    }
+    // The serving side reads a written request's item and form lines.
+    brief.Record().Reset();
+    r.doc_number = 77;
+    std::snprintf(r.barcode, sizeof r.barcode, "QC-1");
+    std::snprintf(r.item_status, sizeof r.item_status, "01");
+    r.no_form_lines = 1;
+    std::snprintf(r.form_lines[0].tag, 6, "331");
+    std::snprintf(r.form_lines[0].data, 101, "A brief title");
+    brief.Write(out, "L-PAT", "");
+    EXPECT_EQ(out.error_code, -5);
+    EXPECT_EQ(brief.DocNumber(), 77) << "after a failure: what was sent";
+    request = SentRequests().back();
+    static C0402Message m{};
+    IFC_IniC0402(&m);
+    int32_t n = static_cast<int32_t>(request.size());
+    char *p = request.data();
+    EXPECT_EQ(IFC_GetC0402(n, p, &m), 0);
+    EXPECT_EQ(m.doc_number, 77);
+    EXPECT_STREQ(m.barcode, "QC-1");
+    EXPECT_EQ(m.no_form_lines, 1);
+    EXPECT_STREQ(m.form_lines[0].data, "A brief title");
+    // 0 with lines: numbers and lines kept; then 20 at the item status: numbers, not lines.
+    ServerHeader(m.header, "C0402");
+    m.doc_number = 88;
+    m.spare_3 = 89;
+    m.no_lines = 1;
+    const std::string lines = Entry("A brief title / 2024");
+    MEM_DataClear(&m.title_lines);
+    MEM_DataMove(&m.title_lines, static_cast<uint32_t>(lines.size()), lines.c_str());
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0402)});
+    brief.Write(out, "L-PAT", "");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(brief.DocNumber(), 88);
+    EXPECT_EQ(brief.DocNumber2(), 89);
+    EXPECT_EQ(brief.Lines(), (std::vector<std::string>{"A brief title / 2024"}));
+    ServerHeader(m.header, "C0402", 20);
+    m.header.error_control_id = 22;
+    m.doc_number = 0;
+    m.no_lines = 0;
+    MEM_DataFree(&m.title_lines);
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0402)});
+    brief.Write(out, "L-PAT", "");
+    EXPECT_EQ(out.error_code, 20);
+    EXPECT_EQ(out.error_control_id, 22);
+    EXPECT_EQ(brief.DocNumber(), 0);
+    EXPECT_EQ(brief.Lines(), (std::vector<std::string>{"A brief title / 2024"}));
+}
+
+TEST_F(CirculationRecords, SizesOfTheListAndSummaryLayouts) {
+    struct Case {
+        const char *code;
+        int32_t size, want;
+    } cases[] = {
+        {"C0405", RequestC0405Record().Size(), 52291}, {"C0406", RequestC0406Record().Size(), 13119},
+        {"C0412", RequestC0412Record().Size(), 2272},  {"C0414", RequestC0414Record().Size(), 54320},
+        {"C0415", RequestC0415Record().Size(), 52278}, {"C0436", RequestC0436Record().Size(), 52308},
+        {"C0448", RequestC0448Record().Size(), 2588},  {"C0454", RequestC0454Record().Size(), 52312},
+        {"C0460", RequestC0460Record().Size(), 3132},  {"C0465", RequestC0465Record().Size(), 52276},
+        {"C0470", RequestC0470Record().Size(), 52274},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.size, c.want) << c.code;
+}
+
+// One operation per class: the request as sent (the call fails) against bytes built by hand.
+TEST_F(CirculationRecords, RequestBytesOfTheListAndSummaryClasses) {
+    RequestResult out;
+    PrintSettings print;
+    print.number = 2;
+    print.devices[0] = "LASER-1";
+    const std::string names = Pad("LASER-1", 10) + Blanks(90);
+    const std::string key = "0000123450000020007", keyDigits = "000012345" "000002" "0007";
+    RequestC0414 &items = *RequestC0414::Instance();
+    items.Setup(1, "L-PAT", "CALL", 12345, 2);
+    struct Case {
+        const char *code;
+        std::function<void()> send;
+        std::string fields;
+        size_t size;
+    } cases[] = {
+        {"C0405 without a key", [&] { RequestC0405::Instance()->List(out, "L-PAT", "4!"); },
+         DeskHeader("C0405", "LIST") + "000000000004" + Zeros(19), 52291},
+        {"C0405 after a key", [&] { RequestC0405::Instance()->List(out, "L-PAT", "4!", key); },
+         DeskHeader("C0405", "LIST") + "000000000004" + keyDigits, 52291},
+        {"C0405 line", [&] { RequestC0405::Instance()->LineByKey(out, "L-PAT", key); },
+         DeskHeader("C0405", "LINE") + Zeros(12) + keyDigits, 52291},
+        {"C0406", [&] { RequestC0406::Instance()->SendByKey(out, "L-PAT", key); },
+         DeskHeader("C0406", "") + keyDigits, 13119},
+        {"C0412", [&] { RequestC0412::Instance()->Send(out, "L-PAT", 12345, 2); },
+         DeskHeader("C0412", "") + "000012345" "000002", 2272},
+        {"C0414 item", [&] { items.FetchPage(out, 41, 40); },
+         DeskHeader("C0414", "ITEM") + "000012345" "000002" + Pad("CALL", 20) + Zeros(6) +
+             "000041" "0040" + Zeros(6 + 4 + 4),
+         54320},
+        {"C0415", [&] { RequestC0415::Instance()->Send(out, "L-PAT", 12345, 2); },
+         DeskHeader("C0415", "") + "000012345" "000002" + Zeros(8), 52278},
+        {"C0436", [&] { RequestC0436::Instance()->Util(out, "L-PAT", 12345, 2); },
+         DeskHeader("C0436", "UTIL") + "000012345" "000002" + Blanks(30) + Zeros(8), 52308},
+        {"C0448", [&] {
+             RequestC0448::Instance()->DeleteHold(out, "L-PAT", 12345, 2, 7, "Gone", print);
+         },
+         DeskHeader("C0448", "HOLD") + "02" + Blanks(100) + names + Zeros(12) + keyDigits +
+             Pad("Gone", 100),
+         2588},
+        {"C0454", [&] { RequestC0454::Instance()->Send(out, "L-PAT", 12345, 2); },
+         DeskHeader("C0454", "") + "000012345" "000002" "0000" + Blanks(30) + Zeros(8), 52312},
+        {"C0460 bor", [&] { RequestC0460::Instance()->Bor(out, "L-PAT", "4!"); },
+         DeskHeader("C0460", "BOR") + "000000000004" + Zeros(15), 3132},
+        {"C0465 first page", [&] { RequestC0465::Instance()->List(out, "L-PAT", "4!", -1); },
+         DeskHeader("C0465", "LIST") + "000000000004" "0001" + " " + Zeros(4), 52276},
+        {"C0465 after 40", [&] { RequestC0465::Instance()->List(out, "L-PAT", "4!", 40); },
+         DeskHeader("C0465", "LIST") + "000000000004" "0041" + " " + Zeros(4), 52276},
+        {"C0470", [&] { RequestC0470::Instance()->Send(out, "L-PAT", 12345, 2, 7); },
+         DeskHeader("C0470", "") + keyDigits, 52274},
+    };
+    for (const Case &c : cases) {
+        c.send();
+        EXPECT_EQ(out.error_code, -5) << c.code;
+        const std::string &sent = SentRequests().back();
+        ASSERT_EQ(sent.size(), c.size) << c.code;
+        EXPECT_EQ(sent.substr(0, c.fields.size()), c.fields) << c.code;
+    }
+    // The serving side reads a request back: C0405's key, C0448's note and key.
+    static C0405Message list{};
+    IFC_IniC0405(&list);
+    std::string request = SentRequests()[1];
+    int32_t n = static_cast<int32_t>(request.size());
+    char *p = request.data();
+    EXPECT_EQ(IFC_GetC0405(n, p, &list, 0), 0);
+    EXPECT_EQ(list.id, 4);
+    EXPECT_EQ(list.sequence, 7);
+    MEM_DataFree(&list.hold_data);
+    static C0448Message letter{};
+    IFC_IniC0448(&letter);
+    request = SentRequests()[8];
+    n = static_cast<int32_t>(request.size());
+    p = request.data();
+    EXPECT_EQ(IFC_GetC0448(n, p, &letter), 0);
+    EXPECT_EQ(letter.doc_number, 12345);
+    EXPECT_EQ(letter.sequence, 7);
+    EXPECT_STREQ(letter.note_1, "Gone");
+    EXPECT_STREQ(letter.printer_names, "LASER-1");
+}
+
+// Replies written by the serving side: lines split by their counts (two blocks in one walk),
+// flags only for "Y", a count of 0 giving an empty list, and a refusal releasing the lines.
+TEST_F(CirculationRecords, ListRepliesSplitByTheirCounts) {
+    RequestResult out;
+    static C0405Message holds{};
+    IFC_IniC0405(&holds);
+    ServerHeader(holds.header, "C0405");
+    std::snprintf(holds.have_more, 2, "Y");
+    holds.no_lines = 2;
+    std::string lines = Entry("0000000010000020001 first") + Entry("0000000010000020002 second");
+    MEM_DataClear(&holds.hold_data);
+    MEM_DataMove(&holds.hold_data, static_cast<uint32_t>(lines.size()), lines.c_str());
+    RecordedReplies().push_back({1, Written(holds, +[](int32_t &k, char *&c, C0405Message *m) {
+                                     return IFC_PutC0405(k, c, m, 0);
+                                 })});
+    RequestC0405 &list = *RequestC0405::Instance();
+    list.List(out, "L-PAT", "4!");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_TRUE(list.HaveMore());
+    EXPECT_EQ(list.Lines(), (std::vector<std::string>{"0000000010000020001 first",
+                                                      "0000000010000020002 second"}));
+    RecordedReplies().push_back({1, DeskHeader("C0405", "LIST", "L-PAT", 12, 0, "refused")});
+    list.List(out, "L-PAT", "4!", list.Lines().back().substr(0, 19));
+    EXPECT_EQ(out.error_code, 12);
+    EXPECT_TRUE(list.Lines().empty()) << "a refusal reports no lines";
+    EXPECT_FALSE(list.HaveMore());
+    std::snprintf(holds.have_more, 2, "N");
+    holds.no_lines = 0;
+    MEM_DataFree(&holds.hold_data);
+    RecordedReplies().push_back({1, Written(holds, +[](int32_t &k, char *&c, C0405Message *m) {
+                                     return IFC_PutC0405(k, c, m, 0);
+                                 })});
+    list.List(out, "L-PAT", "4!");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_TRUE(list.Lines().empty());
+    EXPECT_FALSE(list.HaveMore());
+    MEM_DataFree(&holds.hold_data);
+
+    // C0454: barcode, hold sequence, 1 title line then 2 hold lines in one block.
+    static C0454Message one{};
+    IFC_IniC0454(&one);
+    ServerHeader(one.header, "C0454");
+    one.doc_number = 12345;
+    one.item_sequence = 2;
+    one.hold_sequence = 3;
+    std::snprintf(one.barcode, 31, "BC-9");
+    one.no_lines_bib = 1;
+    one.no_lines_hol = 2;
+    const std::string title = Entry("Music"), held = Entry("Hold 1") + Entry("Hold 2");
+    MEM_DataMove(&one.bibdata, static_cast<uint32_t>(title.size()), title.c_str());
+    MEM_DataMove(&one.holdata, static_cast<uint32_t>(held.size()), held.c_str());
+    RecordedReplies().push_back({1, Written(one, IFC_PutC0454)});
+    RequestC0454 &del = *RequestC0454::Instance();
+    del.Send(out, "L-PAT", 12345, 2);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(del.Barcode(), "BC-9");
+    EXPECT_EQ(del.HoldSequence(), 3);
+    EXPECT_EQ(del.TitleLines(), (std::vector<std::string>{"Music"}));
+    EXPECT_EQ(del.HoldLines(), (std::vector<std::string>{"Hold 1", "Hold 2"}));
+    RecordedReplies().push_back({-11, ""});
+    del.Send(out, "L-PAT", 12345, 2);
+    EXPECT_EQ(out.error_code, -11);
+    EXPECT_EQ(del.Barcode(), "") << "emptied before each call";
+    EXPECT_EQ(del.HoldSequence(), 0);
+    EXPECT_TRUE(del.HoldLines().empty());
+    MEM_DataFree(&one.bibdata);
+    MEM_DataFree(&one.holdata);
+
+    // C0460: the 17 decorations, read 0-based.
+    static C0460Message tree{};
+    IFC_IniC0460(&tree);
+    ServerHeader(tree.header, "C0460");
+    std::snprintf(tree.info_line[0], 51, "Balance -3.00");
+    std::snprintf(tree.info_line[16], 51, "Last");
+    RecordedReplies().push_back({1, Written(tree, IFC_PutC0460)});
+    RequestC0460 &decorations = *RequestC0460::Instance();
+    decorations.Bor(out, "L-PAT", "4!");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(decorations.Decoration(0), "Balance -3.00");
+    EXPECT_EQ(decorations.Decoration(1), "");
+    EXPECT_EQ(decorations.Decoration(16), "Last");
+    EXPECT_EQ(decorations.Decoration(17), "");
+}
+
+// C0414 as a paged line source: the heading kept apart, also on a page of 0 lines; 91 and 92
+// are pages too.
+TEST_F(CirculationRecords, ItemListPagesKeepTheHeadingApart) {
+    RequestResult out;
+    RequestC0414 &items = *RequestC0414::Instance();
+    items.Setup(2, "L-PAT", "", 12345, 0);
+    static C0414Message m{};
+    struct Page {
+        int error;
+        int32_t lines;
+    } pages[] = {{0, 3}, {91, 1}, {92, 0}, {0, 0}};
+    for (const Page &c : pages) {
+        IFC_IniC0414(&m);
+        ServerHeader(m.header, "C0414", c.error);
+        m.no_lines = c.lines;
+        m.total_no_lines = 45;
+        m.no_lines_bib = 1;
+        const std::string title = Entry("Music");
+        MEM_DataMove(&m.bibdata, static_cast<uint32_t>(title.size()), title.c_str());
+        std::string block = Entry("Barcode  Status");
+        for (int32_t i = 0; i < c.lines; ++i)
+            block += Entry("Item " + std::to_string(i + 1));
+        MEM_DataMove(&m.data, static_cast<uint32_t>(block.size()), block.c_str());
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0414)});
+        items.FetchRows(out, 1, 40);
+        EXPECT_EQ(out.error_code, c.error);
+        EXPECT_EQ(SentRequests().back().substr(0, 20), Pad("C0414", 10) + Pad("LOAN", 10));
+        ASSERT_NE(items.first_line, nullptr) << c.error << "/" << c.lines;
+        EXPECT_STREQ(items.first_line, "Barcode  Status");
+        ASSERT_EQ(items.line_count, c.lines);
+        if (c.lines > 0) EXPECT_STREQ(items.lines[c.lines - 1], ("Item " + std::to_string(c.lines)).c_str());
+        EXPECT_EQ(items.TotalLines(), 45);
+        EXPECT_EQ(items.TitleLines(), (std::vector<std::string>{"Music"}));
+        MEM_DataFree(&m.bibdata);
+        MEM_DataFree(&m.data);
+    }
+    RecordedReplies().push_back({1, DeskHeader("C0414", "LOAN", "L-PAT", 12, 0, "no title")});
+    items.FetchRows(out, 1, 40);
+    EXPECT_EQ(items.line_count, 0);
+    EXPECT_EQ(items.first_line, nullptr);
+}
+
+TEST_F(CirculationRecords, SizesOfTheCashLayouts) {
+    struct Case {
+        const char *code;
+        int32_t size, want;
+    } cases[] = {
+        {"C0703", RequestC0703Record().Size(), 2484},  {"C0704", RequestC0704Record().Size(), 2474},
+        {"C0705", RequestC0705Record().Size(), 52324}, {"C0706", RequestC0706Record().Size(), 12649},
+        {"C0708", RequestC0708Record().Size(), 17619}, {"C0709", RequestC0709Record().Size(), 2482},
+        {"C0710", RequestC0710Record().Size(), 52282}, {"C0711", RequestC0711Record().Size(), 52301},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.size, c.want) << c.code;
+}
+
+// The amounts' table cases: the payment's absolute hundredths with its mark, transaction
+// numbers of another length as zeros, and kept balances negated for "D".
+TEST_F(CirculationRecords, CashAmountsAndTransactionNumbers) {
+    RequestResult out;
+    PrintSettings print;
+    RequestC0708 &pay = *RequestC0708::Instance();
+    struct Amount {
+        int64_t hundredths;
+        const char *digits, *mark;
+    } amounts[] = {{-1250, "00000000001250", "D"}, {1250, "00000000001250", "C"},
+                   {29, "00000000000029", "C"},    {-1, "00000000000001", "D"},
+                   {0, "00000000000000", "C"}};
+    for (const Amount &c : amounts) {
+        RequestC0708::Payment p;
+        p.hundredths = c.hundredths;
+        pay.PayTotal(out, "L-PAT", "4!", p, print);
+        const std::string &sent = SentRequests().back();
+        ASSERT_EQ(sent.size(), 17619u);
+        EXPECT_EQ(sent.substr(2591, 15), std::string(c.digits) + c.mark) << c.hundredths;
+    }
+    // Sequences go out only for "MUL..." and "PARTIAL-W"; a 14-digit number as zeros.
+    RequestC0708::Payment p;
+    p.filter = "O";
+    p.transactions = {"000000000000012", "00000000000013", "000000000000014"};
+    p.hundredths = -250;
+    p.copies = 1;
+    p.paymentType = 2;
+    p.remark = "cash";
+    pay.PayMulti(out, "L-PAT", "4!", p, print);
+    std::string sent = SentRequests().back();
+    EXPECT_EQ(sent.substr(0, 20), Pad("C0708", 10) + Pad("MULTI-P", 10));
+    EXPECT_EQ(sent.substr(2255, 2 + 100), "00" + Blanks(100)) << "the print file goes out blank";
+    EXPECT_EQ(sent.substr(2484, 5), Pad("O", 5));
+    EXPECT_EQ(sent.substr(2489, 100), Blanks(100)) << "no remark with a payment";
+    EXPECT_EQ(sent.substr(2589, 2), "02");
+    EXPECT_EQ(sent.substr(2606, 13), "000000000004" "1");
+    EXPECT_EQ(sent.substr(2619, 45), "000000000000012" + Zeros(15) + "000000000000014");
+    static C0708Message m{};
+    IFC_IniC0708(&m);
+    int32_t n = static_cast<int32_t>(sent.size());
+    char *cursor = sent.data();
+    EXPECT_EQ(IFC_GetC0708(n, cursor, &m), 0);
+    EXPECT_EQ(m.transaction_numbers[0], 12);
+    EXPECT_EQ(m.transaction_numbers[1], 0);
+    EXPECT_DOUBLE_EQ(m.pay_amount, 2.50);
+    EXPECT_STREQ(m.pay_type, "D");
+    pay.PaySum(out, "L-PAT", "4!", p, print);
+    EXPECT_EQ(SentRequests().back().substr(2619, 15000), Zeros(15000)) << "SUM-P sends none";
+    pay.WaivePartial(out, "L-PAT", "4!", p, print);
+    sent = SentRequests().back();
+    EXPECT_EQ(sent.substr(2619, 15), "000000000000012");
+    EXPECT_EQ(sent.substr(2489, 4), "cash");
+    EXPECT_EQ(sent.substr(2589, 2), "00");
+    pay.WaiveMulti(out, "L-PAT", "4!", p, print);
+    sent = SentRequests().back();
+    EXPECT_EQ(sent.substr(2591, 15), Zeros(14) + "C") << "a waiver sends no amount";
+    // A reply's balance: 3.00 "D" is -3.00 here, "C" 3.00; a refusal keeps the last.
+    struct Balance {
+        const char *type;
+        double amount;
+        int64_t want;
+    } balances[] = {{"D", 3.00, -300}, {"C", 3.00, 300}, {"d", 12.50, -1250}};
+    for (const Balance &c : balances) {
+        IFC_IniC0708(&m);
+        ServerHeader(m.header, "C0708");
+        m.open_amount = c.amount;
+        std::snprintf(m.open_type, 2, "%s", c.type);
+        std::snprintf(m.printfile, 101, "/srv/tmp/pay.prt");
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0708)});
+        pay.PaySum(out, "L-PAT", "4!", p, print);
+        ASSERT_EQ(out.error_code, 0);
+        EXPECT_EQ(pay.Balance().hundredths, c.want) << c.type;
+        EXPECT_EQ(pay.PrintFile(), "/srv/tmp/pay.prt");
+    }
+    RecordedReplies().push_back({-11, ""});
+    pay.PaySum(out, "L-PAT", "4!", p, print);
+    EXPECT_EQ(out.error_code, -11);
+    EXPECT_DOUBLE_EQ(pay.Balance().Value(), -12.50);
+    EXPECT_EQ(TransactionNumber("00000000000001"), 0);
+    EXPECT_EQ(TransactionNumber("000000000000001"), 1);
+    EXPECT_EQ(TransactionNumber("00000000000001a"), 0);
+}
+
+// One operation per cash class: the request as sent, and the list replies split.
+TEST_F(CirculationRecords, CashRequestBytesAndLists) {
+    RequestResult out;
+    PrintSettings print;
+    print.number = 1;
+    print.devices[0] = "LASER-1";
+    const std::string names = Pad("LASER-1", 10) + Blanks(90);
+    RequestC0705 &list = *RequestC0705::Instance();
+    list.SetKeys("L-PAT", "4!", "O");
+    struct Case {
+        const char *code;
+        std::function<void()> send;
+        std::string fields;
+        size_t size;
+    } cases[] = {
+        {"C0703", [&] { RequestC0703::Instance()->Send(out, "L-PAT", "4!", "000000000000012", print); },
+         DeskHeader("C0703", "") + "01" + Blanks(100) + names + "000000000004" "000000000000012", 2484},
+        {"C0704", [&] { RequestC0704::Instance()->Send(out, "L-PAT", "4!", "O", print); },
+         DeskHeader("C0704", "") + "01" + Blanks(100) + names + "000000000004" + Pad("O", 5), 2474},
+        {"C0705", [&] { list.FetchRows(out, 1, 0); },
+         DeskHeader("C0705", "") + "000000000004" + Pad("O", 5) + Blanks(30) + Zeros(6) + "000001" "0000", 52324},
+        {"C0709", [&] {
+             RequestC0709::Instance()->Send(out, "L-PAT", 2, 20240201, 800, 20240229, 1800, true, print);
+         },
+         DeskHeader("C0709", "IP") + "01" + Blanks(100) + names + "20240201" "0800" "20240229" "1800" "Y", 2482},
+        {"C0710", [&] { RequestC0710::Instance()->Send(out, "L-PAT", "4!", "12"); },
+         DeskHeader("C0710", "") + "000000000004" + Zeros(15), 52282},
+        {"C0711", [&] { RequestC0711::Instance()->Send(out, "L-PAT", "4!"); },
+         DeskHeader("C0711", "") + "000000000004", 52301},
+    };
+    for (const Case &c : cases) {
+        c.send();
+        EXPECT_EQ(out.error_code, -5) << c.code;
+        const std::string &sent = SentRequests().back();
+        ASSERT_EQ(sent.size(), c.size) << c.code;
+        EXPECT_EQ(sent.substr(0, c.fields.size()), c.fields) << c.code;
+    }
+    // C0706: INIT and NEW keep the record between them.
+    RequestC0706 &entry = *RequestC0706::Instance();
+    entry.Record().Reset();
+    entry.Init(out, "L-PAT", "4!", 77, 3);
+    std::string sent = SentRequests().back();
+    ASSERT_EQ(sent.size(), 12649u);
+    EXPECT_EQ(sent.substr(0, 20), Pad("C0706", 10) + Pad("INIT", 10));
+    static C0706Message booked{};
+    IFC_IniC0706(&booked);
+    int32_t n = static_cast<int32_t>(sent.size());
+    char *cursor = sent.data();
+    EXPECT_EQ(IFC_GetC0706(n, cursor, &booked), 0);
+    EXPECT_EQ(booked.id, 4);
+    EXPECT_EQ(booked.doc_number, 77);
+    EXPECT_EQ(booked.spare_12, 3);
+    entry.Record().Msg().f202 = 12.50;
+    std::snprintf(entry.Record().Msg().f201, 2, "D");
+    entry.New(out, "L-PAT", "4!", "O");
+    sent = SentRequests().back();
+    IFC_IniC0706(&booked);
+    n = static_cast<int32_t>(sent.size());
+    cursor = sent.data();
+    EXPECT_EQ(IFC_GetC0706(n, cursor, &booked), 0);
+    EXPECT_EQ(booked.doc_number, 77) << "no reset between INIT and NEW";
+    EXPECT_DOUBLE_EQ(booked.f202, 12.50);
+    EXPECT_STREQ(booked.spare_code, "O");
+
+    // C0711: the heading first, the balance negated for "D", a count of 0 empty.
+    static C0711Message m{};
+    IFC_IniC0711(&m);
+    ServerHeader(m.header, "C0711");
+    std::snprintf(m.sum_type, 2, "D");
+    std::snprintf(m.sum_amount, 15, "00000000000300");
+    std::snprintf(m.sum_type_2, 2, "C");
+    std::snprintf(m.sum_amount_2, 15, "00000000001250");
+    m.no_lines = 2;
+    const std::string lines = Entry("Date  Amount") + Entry("20240201 3.00 D");
+    MEM_DataMove(&m.cshdata, static_cast<uint32_t>(lines.size()), lines.c_str());
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0711)});
+    RequestC0711 &sub = *RequestC0711::Instance();
+    sub.Send(out, "L-PAT", "4!");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(sub.Lines(), (std::vector<std::string>{"Date  Amount", "20240201 3.00 D"}));
+    EXPECT_DOUBLE_EQ(sub.Balance().Value(), -3.00);
+    EXPECT_DOUBLE_EQ(sub.SecondAmount().Value(), 12.50);
+    m.no_lines = 0;
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0711)});
+    sub.Send(out, "L-PAT", "4!");
+    EXPECT_TRUE(sub.Lines().empty());
+    MEM_DataFree(&m.cshdata);
+
+    // C0705: the heading apart, the lines in the slots.
+    static C0705Message page{};
+    IFC_IniC0705(&page);
+    ServerHeader(page.header, "C0705");
+    page.no_lines = 2;
+    page.line_number = 3;
+    page.total_no_lines = 3;
+    std::snprintf(page.sum_type, 2, "D");
+    std::snprintf(page.sum_amount, 15, "00000000001250");
+    const std::string rows = Entry("Heading") + Entry("Row 1") + Entry("Row 2");
+    MEM_DataMove(&page.cshdata, static_cast<uint32_t>(rows.size()), rows.c_str());
+    RecordedReplies().push_back({1, Written(page, +[](int32_t &k, char *&c, C0705Message *x) {
+                                     return IFC_PutC0705(k, c, x, 0);
+                                 })});
+    list.FetchRows(out, 1, 2);
+    ASSERT_EQ(out.error_code, 0);
+    ASSERT_NE(list.first_line, nullptr);
+    EXPECT_STREQ(list.first_line, "Heading");
+    ASSERT_EQ(list.line_count, 2);
+    EXPECT_STREQ(list.lines[1], "Row 2");
+    EXPECT_EQ(list.TotalLines(), 3);
+    EXPECT_EQ(list.Balance().hundredths, -1250);
+    MEM_DataFree(&page.cshdata);
 }
 
 } // namespace

@@ -22,43 +22,6 @@
 
 namespace {
 
-// ---- A recording server call ----
-
-struct Answer {
-    int status = 1;    // the call's result: 1 replied, else a transport status
-    std::string reply; // with status 1
-};
-std::deque<Answer> answers;
-std::vector<std::string> sent;
-
-int recordedCall(const std::string &, char *buffer, int32_t &length, int32_t size, bool) {
-    sent.emplace_back(buffer, static_cast<size_t>(length));
-    if (answers.empty()) return -7;
-    Answer a = answers.front();
-    answers.pop_front();
-    if (a.status != 1) return a.status;
-    length = std::min<int32_t>(static_cast<int32_t>(a.reply.size()), size);
-    std::memcpy(buffer, a.reply.data(), static_cast<size_t>(length));
-    return 1;
-}
-
-// A reply written by the serving side's codec of the message.
-template <class M>
-std::string Written(M &m, int (*put)(int32_t &, char *&, M *)) {
-    std::vector<char> buffer(200000);
-    int32_t length = 0;
-    char *cursor = buffer.data();
-    IfcWindow w = IFC_OpenWindow(cursor, static_cast<int32_t>(buffer.size()));
-    put(length, cursor, &m);
-    IFC_CloseWindow(w);
-    return std::string(buffer.data(), static_cast<size_t>(length));
-}
-
-void serverHeader(MessageHeader &h, const char *code, int error = 0) {
-    std::snprintf(h.service, sizeof h.service, "%s", code);
-    h.error_code = error;
-}
-
 RequestPrintParams Print(int32_t number, const std::string &first) {
     RequestPrintParams p;
     p.number = number;
@@ -70,20 +33,17 @@ std::string PrinterWire(const std::string &first) {
     return Pad(first, 10) + Blanks(80) + Pad("LAST", 10);
 }
 
-class SerialsRecords : public testing::Test {
+class SerialsRecords : public RecordedCallTest {
 protected:
     void SetUp() override {
+        RecordedCallTest::SetUp();
         LoginState login;
         login.userName = "ACQ";
         login.password = "DEMO-ACQ";
         SetLoginState(login);
-        answers.clear();
-        sent.clear();
-        SetRequestServerCall(recordedCall);
     }
     void TearDown() override {
-        SetRequestServerCall(nullptr);
-        SetLoginState(LoginState());
+        RecordedCallTest::TearDown();
         RequestRegistry::DeleteAll();
     }
 };
@@ -103,7 +63,7 @@ TEST_F(SerialsRecords, SizesOfTheClientLayouts) {
         EXPECT_EQ(c.size, c.want) << c.code;
 }
 
-// Every operation's request as sent (the call fails with -7, nothing is taken): the whole
+// Every operation's request as sent (the call fails with -5, nothing is taken): the whole
 // record goes out, the header carries the code and the mode word, and the fields stand at
 // their offsets.
 TEST_F(SerialsRecords, RequestBytesOfEveryOperation) {
@@ -210,10 +170,10 @@ TEST_F(SerialsRecords, RequestBytesOfEveryOperation) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        sent.clear();
+        SentRequests().clear();
         c.send();
-        ASSERT_EQ(sent.size(), 1u);
-        const std::string &s = sent[0];
+        ASSERT_EQ(SentRequests().size(), 1u);
+        const std::string &s = SentRequests()[0];
         ASSERT_EQ(s.size(), c.length);
         EXPECT_EQ(s.substr(0, 10), Pad(c.code, 10));
         EXPECT_EQ(s.substr(10, 10), Pad(c.action, 10));
@@ -222,7 +182,7 @@ TEST_F(SerialsRecords, RequestBytesOfEveryOperation) {
         EXPECT_EQ(s.substr(28, 20), Pad("ACQ", 10) + Pad("DEMO-ACQ", 10));
         for (const auto &[offset, text] : c.at)
             EXPECT_EQ(s.substr(offset, text.size()), text) << "at " << offset;
-        EXPECT_EQ(out.error_code, -7);
+        EXPECT_EQ(out.error_code, -5);
     }
 }
 
@@ -265,13 +225,13 @@ TEST_F(SerialsRecords, RepliesOfTheServingSide) {
     {
         C0309Message m{};
         IFC_IniC0309(&m);
-        serverHeader(m.header, "C0309");
+        ServerHeader(m.header, "C0309");
         std::strcpy(m.printfile, "slip.prt");
         std::strcpy(m.barcode, "CHK-0001");
         m.no_lines = 2;
         const std::string lines = Entry("heading") + Entry("v.1 no.1 arrived");
         MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(lines.size()), 64, lines.data());
-        answers.push_back({1, Written(m, IFC_PutC0309)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0309)});
     }
     RequestC0309 &checkIn = *RequestC0309::Instance();
     checkIn.Auto(out, "L-SER", 4711, 1, print, true);
@@ -283,7 +243,7 @@ TEST_F(SerialsRecords, RepliesOfTheServingSide) {
     EXPECT_STREQ(checkIn.Row(1), "v.1 no.1 arrived");
     // A transport failure keeps every output of the last reply.
     checkIn.Auto(out, "L-SER", 4711, 2, print, true);
-    EXPECT_EQ(out.error_code, -7);
+    EXPECT_EQ(out.error_code, -5);
     EXPECT_STREQ(checkIn.PrintFile(), "slip.prt");
     ASSERT_EQ(checkIn.RowCount(), 2);
     EXPECT_STREQ(checkIn.Row(1), "v.1 no.1 arrived");
@@ -291,12 +251,12 @@ TEST_F(SerialsRecords, RepliesOfTheServingSide) {
     {
         C0309Message m{};
         IFC_IniC0309(&m);
-        serverHeader(m.header, "C0309", 99);
+        ServerHeader(m.header, "C0309", 99);
         std::strcpy(m.printfile, "other.prt");
-        answers.push_back({1, Written(m, IFC_PutC0309)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0309)});
         m.header.error_code = 20;
         m.header.error_control_id = 4;
-        answers.push_back({1, Written(m, IFC_PutC0309)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0309)});
     }
     checkIn.Get(out, "L-SER", 4711, 2, print);
     EXPECT_EQ(out.error_code, 99);
@@ -309,11 +269,11 @@ TEST_F(SerialsRecords, RepliesOfTheServingSide) {
     {
         C0345Message m{};
         IFC_IniC0345(&m);
-        serverHeader(m.header, "C0345");
+        ServerHeader(m.header, "C0345");
         std::strcpy(m.vendor_code, "V-1");
         std::strcpy(m.vendor_name, "Periodicals Ltd.");
         std::strcpy(m.header.message_text, "found");
-        answers.push_back({1, Written(m, IFC_PutC0345)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0345)});
     }
     RequestC0345::Instance()->Get(out, "L-SER", "ZB", "V-1");
     EXPECT_STREQ(RequestC0345::Instance()->Record().Msg().vendor_name, "Periodicals Ltd.");
@@ -322,11 +282,11 @@ TEST_F(SerialsRecords, RepliesOfTheServingSide) {
     {
         C0335Message m{};
         IFC_IniC0335(&m);
-        serverHeader(m.header, "C0335");
+        ServerHeader(m.header, "C0335");
         std::strcpy(m.set_flag, "Y");
         std::strcpy(m.set_library, "L-SER");
         m.set_number = 12;
-        answers.push_back({1, Written(m, IFC_PutC0335)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0335)});
     }
     RequestC0335 &find = *RequestC0335::Instance();
     find.Send(out, "L-SER", "WRD", "review");
@@ -341,10 +301,10 @@ TEST_F(SerialsRecords, RepliesOfTheServingSide) {
     {
         C0306Message m{};
         IFC_IniC0306(&m);
-        serverHeader(m.header, "C0306");
+        ServerHeader(m.header, "C0306");
         for (uint32_t id : {3u, 4u})
             LST_Put(&m.issue_sequences, static_cast<int32_t>(id));
-        answers.push_back({1, Written(m, IFC_PutC0306)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0306)});
     }
     RequestC0306 &group = *RequestC0306::Instance();
     group.Keys(out, "L-SER", "", 4711, 3, "");
@@ -365,13 +325,13 @@ TEST_F(SerialsRecords, ListPagesOfTheAcceptedAnswers) {
         SCOPED_TRACE(c.error);
         C0308Message m{};
         IFC_IniC0308(&m);
-        serverHeader(m.header, "C0308", c.error);
+        ServerHeader(m.header, "C0308", c.error);
         m.line_number = 2;
         m.no_lines = 2;
         m.total_no_lines = 60;
         const std::string lines = Entry("Heading") + Entry("no.1") + Entry("no.2");
         MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(lines.size()), 64, lines.data());
-        answers.push_back({1, Written(m, IFC_PutC0308)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0308)});
         RequestC0308 list;
         list.SetItems("L-SER", "", "", 4711, 0);
         RequestResult out;
@@ -395,10 +355,10 @@ TEST_F(SerialsRecords, ListPagesOfTheAcceptedAnswers) {
     // A reply of 0 lines still gives the heading.
     C0302Message m{};
     IFC_IniC0302(&m);
-    serverHeader(m.header, "C0302");
+    ServerHeader(m.header, "C0302");
     const std::string heading = Entry("Groups");
     MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(heading.size()), 64, heading.data());
-    answers.push_back({1, Written(m, IFC_PutC0302)});
+    RecordedReplies().push_back({1, Written(m, IFC_PutC0302)});
     RequestC0302 groups;
     groups.SetGroups("L-SER", "", "ALL", 4711, 0);
     RequestResult out;
@@ -481,22 +441,22 @@ TEST_F(SerialsRecords, RoutingUserIdAndTheUnresetRecord) {
         EXPECT_EQ(out.error_code, kRoutUserIdNotNumber);
         EXPECT_STREQ(out.error_text, "RoutUserIdNotNumber");
     }
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(SentRequests().empty());
     {
         C0327Message m{};
         IFC_IniC0327(&m);
-        serverHeader(m.header, "C0327", 10);
+        ServerHeader(m.header, "C0327", 10);
         m.header.error_control_id = 100;
         std::strcpy(m.header.error_text, "Still on a routing list");
-        answers.push_back({1, Written(m, IFC_PutC0327)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0327)});
     }
     remove.Send(out, "L-SER", "7");
     EXPECT_EQ(out.error_control_id, 100);
     remove.Send(out, "L-SER", "8");
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].substr(48, 6), "100100");
-    EXPECT_EQ(sent[1].substr(55, 23), "Still on a routing list");
-    EXPECT_EQ(sent[1].substr(2255, 12), "000000000008");
+    ASSERT_EQ(SentRequests().size(), 2u);
+    EXPECT_EQ(SentRequests()[1].substr(48, 6), "100100");
+    EXPECT_EQ(SentRequests()[1].substr(55, 23), "Still on a routing list");
+    EXPECT_EQ(SentRequests()[1].substr(2255, 12), "000000000008");
 }
 
 // C0307's change flags are the one-character rows that Server reads after each value.
@@ -513,11 +473,11 @@ TEST_F(SerialsRecords, ChangeFlagsFollowTheirValues) {
         char *flag = issue.ChangeFlag(c.ref);
         ASSERT_NE(flag, nullptr);
         std::strcpy(flag, "Y");
-        sent.clear();
+        SentRequests().clear();
         issue.Replace(out, "L-SER", "ALL", 4711, 9);
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].substr(c.flagAt, 1), "Y");
-        EXPECT_EQ(std::count(sent[0].begin() + 54297, sent[0].end(), 'Y'), 1);
+        ASSERT_EQ(SentRequests().size(), 1u);
+        EXPECT_EQ(SentRequests()[0].substr(c.flagAt, 1), "Y");
+        EXPECT_EQ(std::count(SentRequests()[0].begin() + 54297, SentRequests()[0].end(), 'Y'), 1);
     }
     EXPECT_EQ(issue.ChangeFlag("XYZ"), nullptr);
 }

@@ -12,6 +12,7 @@
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
+#include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/patron_requests.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 ClientServerFixture fixture;
-const char *kLibrary = "L-PAT";
+const char *const kLibrary = kDeskLibrary;
 const char *kPatronBarcode = "20009000000001";
 std::string patronId; // "n!" of the test patron
 
@@ -37,39 +38,18 @@ public:
         ASSERT_TRUE(fixture.Make("kv_client_circulation_", true));
         DemoRuntime &demo = fixture.Runtime();
         const std::string &d = demo.dir();
-        std::ofstream(d + "/records/patrons.txt", std::ios::app)
-            << "\n100 " << kPatronBarcode << "\nID  " << kPatronBarcode
-            << "\nNAM 1  $a Tester $b Tess\n102 Tester\nSUB ZB\nTYP 01\n";
-        std::ofstream(d + "/records/perms.txt", std::ios::app)
-            << "\nSUB ZB\nBOR    $L 000000004\n201 01\n202 20991231\n204 Y\n205 Y\n206 Y\n"
-               "207 Y\n209 Y\n210 Y\n";
-        std::ofstream(d + "/records/addresses.txt", std::ios::app)
-            << "\n100 Tess Tester\n101 1 Test Road\n102 Demo Town\nBOR    $L 000000004\nSEQ 1\n";
-        std::ofstream items(d + "/records/items.txt", std::ios::app);
+        AddDeskPatron(demo, {kPatronBarcode, 4, "Tester", "Tess", kFullRights});
         int title = 5;
-        for (const auto &item : kItems) {
-            char bib[16];
-            std::snprintf(bib, sizeof bib, "%09d", title++);
-            items << "\nBAR " << item[0] << "\nBIB " << bib << "\nSUB ZB\nSTA " << item[1]
-                  << "\nA95 " << item[1] << "\nA86 12,50\n";
-        }
-        items.close();
+        for (const auto &item : kItems)
+            AddDeskItem(demo, item[0], title++, item[1], "A86 12,50\n");
         std::ofstream(d + "/clock") << "20240201 1000\n"; // a Thursday
-        ASSERT_TRUE(demo.load());
         ClientServerSetup setup;
         setup.serverConfig = "(Test)\nClock = " + d + "/clock\n";
-        ASSERT_TRUE(fixture.Start(setup, 3)) << fixture.Errors();
-        std::string line = "Demo patrons";
-        line.resize(31, ' ');
-        std::ofstream(d + "/client/install/vembacom/tab/library.ini", std::ios::app)
-            << line << kLibrary << " " << fixture.Address() << "\n";
-        fixture.LogIn(3, "DESK", "DEMO-DESK");
+        std::string failure = StartDesk(fixture, setup);
+        ASSERT_EQ(failure, "");
         // The test patron's record number, from his barcode.
-        RequestResult out;
-        RequestC0106 &ids = *RequestC0106::Instance();
-        ids.CheckId(out, kLibrary, kPatronBarcode);
-        ASSERT_EQ(out.error_code, 0) << out.error_text;
-        patronId = std::to_string(PatronRecordNumber(ids.RecordId())) + "!";
+        patronId = DeskPatronId(kPatronBarcode);
+        ASSERT_NE(patronId, "");
     }
     static void TearDownTestSuite() { fixture.Close(); }
 

@@ -10,14 +10,16 @@
 #include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/loan_requests.h"
+#include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/patron_requests.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
+#include "server/codecs/gen/fix.h"
 
 namespace {
 
 ClientServerFixture fixture;
-const char *kLibrary = "L-PAT";
+const char *const kLibrary = kDeskLibrary;
 const char *kPatronBarcode = "20009000000041";
 constexpr int kLoans = 25;
 std::string patronId;
@@ -27,31 +29,15 @@ public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_items_", true));
         DemoRuntime &demo = fixture.Runtime();
-        const std::string &d = demo.dir();
-        std::ofstream(d + "/records/patrons.txt", std::ios::app)
-            << "\n100 " << kPatronBarcode << "\nID  " << kPatronBarcode
-            << "\nNAM 1  $a Reader $b Rita\n102 Reader\nSUB ZB\nTYP 01\n";
-        std::ofstream(d + "/records/perms.txt", std::ios::app)
-            << "\nSUB ZB\nBOR    $L 000000004\n201 01\n202 20991231\n204 Y\n205 Y\n206 Y\n"
-               "207 Y\n209 Y\n210 Y\n";
-        std::ofstream(d + "/records/addresses.txt", std::ios::app)
-            << "\n100 Rita Reader\n101 1 Test Road\nBOR    $L 000000004\nSEQ 1\n";
-        std::ofstream items(d + "/records/items.txt", std::ios::app);
+        AddDeskPatron(demo, {kPatronBarcode, 4, "Reader", "Rita", kFullRights});
         for (int k = 1; k <= kLoans; ++k)
-            items << "\nBAR IT-" << k << "\nBIB 0000000" << (10 + k) << "\nSUB ZB\nSTA 01\nA95 01\n";
-        items.close();
-        ASSERT_TRUE(demo.load());
-        ASSERT_TRUE(fixture.Start(ClientServerSetup(), 3)) << fixture.Errors();
-        std::string line = "Demo patrons";
-        line.resize(31, ' ');
-        std::ofstream(d + "/client/install/vembacom/tab/library.ini", std::ios::app)
-            << line << kLibrary << " " << fixture.Address() << "\n";
-        fixture.LogIn(3, "DESK", "DEMO-DESK");
+            AddDeskItem(demo, "IT-" + std::to_string(k), 10 + k, "01");
+        AddDeskItem(demo, "HD-1", 9, "01"); // never lent: a hold on it can be filled
+        std::string failure = StartDesk(fixture);
+        ASSERT_EQ(failure, "");
+        patronId = DeskPatronId(kPatronBarcode);
+        ASSERT_NE(patronId, "");
         RequestResult out;
-        RequestC0106 &ids = *RequestC0106::Instance();
-        ids.CheckId(out, kLibrary, kPatronBarcode);
-        ASSERT_EQ(out.error_code, 0) << out.error_text;
-        patronId = std::to_string(PatronRecordNumber(ids.RecordId())) + "!";
         RequestC0441 &loan = *RequestC0441::Instance();
         for (int k = 1; k <= kLoans; ++k) {
             loan.ClearOverrides();
@@ -90,11 +76,12 @@ TEST_F(ItemServer, AnItemByEachOfItsKeys) {
         EXPECT_EQ(item.Barcode(), "30001000000003") << c.how;
         EXPECT_FALSE(item.OnLoan()) << c.how;
     }
-    // By call number: sent as typed (Server's call-number lookup does not find the demo's
-    // call numbers, so only the request is looked at here).
+    // By call number: the demo item's "CAL" is in the call-number index.
     item.ByCallNo(out, kLibrary, "001.6 MAR");
-    EXPECT_STREQ(item.Record().Msg().call_number, "001.6 MAR");
-    EXPECT_STREQ(item.Record().Msg().header.action, "BY-CALLNO");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(item.DocNumber(), doc);
+    EXPECT_EQ(item.ItemSequence(), sequence);
+    EXPECT_EQ(item.Barcode(), "30001000000003");
     item.ByDocNo(out, kLibrary, doc, "");
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(item.DocNumber(), doc);
@@ -226,6 +213,93 @@ TEST_F(ItemServer, HoldPlacedAfterItsCheck) {
     hold.Get(out, kLibrary, "1!", item.DocNumber(), item.ItemSequence());
     EXPECT_EQ(out.error_code, 20) << out.error_text;
     EXPECT_FALSE(hold.ErrorLines().empty());
+}
+
+// A hold on an item on the shelf, placed at the desk with the title's text, shown and changed
+// by its key, printed, filled with its letter and cancelled.
+TEST_F(ItemServer, DeskHoldShownChangedPrintedFilledAndCancelled) {
+    RequestResult out;
+    RequestC0461 &item = *RequestC0461::Instance();
+    item.ByBarcode(out, kLibrary, "HD-1");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t doc = item.DocNumber(), sequence = item.ItemSequence();
+    RequestC0425 &desk = *RequestC0425::Instance();
+    desk.Get(out, kLibrary, "1!", doc, sequence);
+    ASSERT_TRUE(out.error_code == 0 || out.error_code == 20) << out.error_text;
+    EXPECT_EQ(desk.DocNumber(), doc);
+    EXPECT_EQ(desk.Id(), 1);
+    EXPECT_FALSE(desk.TitleLines().empty()) << "the title's display lines";
+    desk.Put(out, kLibrary, "1!", doc, sequence, true);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+
+    // The copy's first hold: shown, its note changed and shown again.
+    const HoldKey key{doc, sequence, 1};
+    RequestC0421 &one = *RequestC0421::Instance();
+    one.GetByKey(out, kLibrary, key.Text());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(one.Key().Text(), key.Text());
+    EXPECT_EQ(one.Record().Msg().id, 1);
+    std::snprintf(HOLD_GetRec()->f200, sizeof HOLD_GetRec()->f200, "Desk note");
+    one.Replace(out, kLibrary, key.Text());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    one.GetByKey(out, kLibrary, key.Text());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(HOLD_GetRec()->f200, "Desk note");
+
+    PrintSettings print;
+    print.number = 1;
+    RequestC0430 &printout = *RequestC0430::Instance();
+    printout.SendByKey(out, kLibrary, key.Text(), print);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(printout.Key().Text(), key.Text());
+    EXPECT_NE(printout.PrintFile(), "");
+    RequestC0429 &letter = *RequestC0429::Instance();
+    letter.SendByKey(out, kLibrary, key.Text(), false, 'L', print, "LETTER");
+    if (out.error_code == 20) // the checks, accepted
+        letter.SendByKey(out, kLibrary, key.Text(), true, 'L', print, "LETTER");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(letter.Key().Text(), key.Text());
+    EXPECT_NE(letter.PrintFile(), "");
+    one.GetByKey(out, kLibrary, key.Text());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(HOLD_GetRec()->f100, "B") << "filled: on the hold shelf";
+
+    one.DeleteByKey(out, kLibrary, 2, key.Text());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    one.GetByKey(out, kLibrary, key.Text());
+    EXPECT_NE(out.error_code, 0) << "cancelled";
+}
+
+// Quick cataloguing: the brief form's lines, a write stopped by a missing item status, the
+// title and item stored, and both taken away again.
+TEST_F(ItemServer, QuickCataloguingWritesAndDeletesATitleWithItsItem) {
+    RequestResult out;
+    RequestC0402 &brief = *RequestC0402::Instance();
+    brief.Get(out, kLibrary, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    C0402Message &m = brief.Record().Msg();
+    ASSERT_GT(m.no_form_lines, 0);
+    for (int i = 0; i < m.no_form_lines; ++i)
+        std::snprintf(m.form_lines[i].data, sizeof m.form_lines[i].data, "Quick %d", i + 1);
+    std::snprintf(m.barcode, sizeof m.barcode, "QC-1");
+    std::snprintf(m.f002, sizeof m.f002, "20240101");
+    brief.Write(out, kLibrary, "");
+    EXPECT_EQ(out.error_code, 20) << out.error_text;
+    EXPECT_EQ(out.error_control_id, 22) << "the item status";
+    std::snprintf(m.item_status, sizeof m.item_status, "01");
+    brief.Write(out, kLibrary, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_GT(brief.DocNumber(), 0);
+    EXPECT_EQ(brief.DocNumber2(), brief.DocNumber());
+    EXPECT_FALSE(brief.Lines().empty()) << "the new title's display lines";
+    RequestC0461 &item = *RequestC0461::Instance();
+    item.ByBarcode(out, kLibrary, "QC-1");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(item.DocNumber(), brief.DocNumber());
+    brief.Delete(out, kLibrary, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    item.ByBarcode(out, kLibrary, "QC-1");
+    EXPECT_NE(out.error_code, 0) << "the item is gone";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/patron_requests.h"
+#include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/patron_requests.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
@@ -18,23 +19,21 @@ namespace fs = std::filesystem;
 namespace {
 
 ClientServerFixture fixture;
-const char *kLibrary = "L-PAT";
+const char *const kLibrary = kDeskLibrary;
 const char *kDemoPatron = "20001000000001";
 struct Own {
-    const char *barcode, *name, *perms;
+    const char *barcode, *surname, *first, *perms;
 } const kOwn[] = {
-    {"20009000000021", "Expired $b Ed", "202 20200101\n204 Y\n206 Y\n"},
-    {"20009000000022", "Noloan $b Nora", "202 20991231\n204 N\n206 N\n"},
-    {"20009000000023", "Leaver $b Lee", "202 20991231\n204 Y\n205 Y\n206 Y\n207 Y\n209 Y\n"},
+    {"20009000000021", "Expired", "Ed", "202 20200101\n204 Y\n206 Y\n"},
+    {"20009000000022", "Noloan", "Nora", "202 20991231\n204 N\n206 N\n"},
+    {"20009000000023", "Leaver", "Lee", "202 20991231\n204 Y\n205 Y\n206 Y\n207 Y\n209 Y\n"},
 };
 
 // "n!" of a patron barcode.
 std::string IdOf(const char *barcode) {
-    RequestResult out;
-    RequestC0106 &ids = *RequestC0106::Instance();
-    ids.CheckId(out, kLibrary, barcode);
-    EXPECT_EQ(out.error_code, 0) << barcode << ": " << out.error_text;
-    return std::to_string(PatronRecordNumber(ids.RecordId())) + "!";
+    std::string id = DeskPatronId(barcode);
+    EXPECT_NE(id, "") << barcode;
+    return id;
 }
 
 class PatronServer : public testing::Test {
@@ -45,29 +44,14 @@ public:
         const std::string &d = demo.dir();
         // Record numbers follow the demo's three patrons.
         int number = 4;
-        for (const Own &p : kOwn) {
-            std::ofstream(d + "/records/patrons.txt", std::ios::app)
-                << "\n100 " << p.barcode << "\nID  " << p.barcode << "\nNAM 1  $a " << p.name
-                << "\n102 " << p.name << "\nSUB ZB\nTYP 01\n";
-            char bor[16];
-            std::snprintf(bor, sizeof bor, "%09d", number++);
-            std::ofstream(d + "/records/perms.txt", std::ios::app)
-                << "\nSUB ZB\nBOR    $L " << bor << "\n201 01\n" << p.perms;
-            std::ofstream(d + "/records/addresses.txt", std::ios::app)
-                << "\n100 " << p.name << "\n101 1 Test Road\nBOR    $L " << bor << "\nSEQ 1\n";
-        }
-        std::ofstream(d + "/records/items.txt", std::ios::app)
-            << "\nBAR PT-1\nBIB 000000005\nSUB ZB\nSTA 01\nA95 01\nA86 12,50\n";
+        for (const Own &p : kOwn)
+            AddDeskPatron(demo, {p.barcode, number++, p.surname, p.first, p.perms});
+        AddDeskItem(demo, "PT-1", 5, "01", "A86 12,50\n");
         fs::create_directories(d + "/run/pictures");
-        ASSERT_TRUE(demo.load());
         ClientServerSetup setup;
         setup.serverConfig = "(Directories)\nBorPict = pictures\n";
-        ASSERT_TRUE(fixture.Start(setup, 3)) << fixture.Errors();
-        std::string line = "Demo patrons";
-        line.resize(31, ' ');
-        std::ofstream(d + "/client/install/vembacom/tab/library.ini", std::ios::app)
-            << line << kLibrary << " " << fixture.Address() << "\n";
-        fixture.LogIn(3, "DESK", "DEMO-DESK");
+        std::string failure = StartDesk(fixture, setup);
+        ASSERT_EQ(failure, "");
     }
     static void TearDownTestSuite() { fixture.Close(); }
 };
