@@ -388,7 +388,8 @@ int DBM_IndexDrop(DbmSelection *sel);
 int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path);
 /// 0 the next entry with data after the cursor (key written, cursor behind it); 3 none.
 int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path);
-/// 0 the previous entry with data before the cursor (key written, cursor at it); 3 none.
+/// 0 the previous entry with data before the cursor (key written, cursor in front of it); 3
+/// none (the cursor in front of the first entry).
 int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path);
 /// 0 the first entry with data for the file; 1 none.
 int DBM_IndexFirst(DbmSelection *sel, DbmKeyPath *path);
@@ -684,6 +685,10 @@ int DBM_Replay(const char *pool, const char *path, int64_t from, int64_t *end,
 
 int DBM_Read(const char *pool, int file, DbmDatum *key, DbmDatum *data, DbmContinuation *cont);
 int DBM_GetLength(const char *pool, int file, DbmDatum *key, int32_t *length);
+/// Positions the cursor on the entry of key, or on the next greater one (key written back).
+/// The cursor stands on the entry last returned: DBM_Get steps to the entry after it,
+/// DBM_Previous to the one before it. A DBM_Previous that finds none (3) leaves the cursor in
+/// front of the first entry, so that DBM_Get gives the first entry.
 int DBM_Set(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
             DbmContinuation *cont);
 int DBM_Get(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,

@@ -234,12 +234,22 @@ static int step(const char *func, bool forward, const char *pool, int file, DbmD
     if (key == nullptr || key->data == nullptr || cursor == nullptr || cursor->block == 0)
         return logged(DBM_E_CURSOR, func, pool, file);
     resetPath(key->data);
+    // The cursor of these calls stands on the entry last returned (its offset is behind that
+    // entry), so a step either way reaches a neighbour. The index steps back from a gap: the
+    // one in front of the entry the cursor stands on, and it leaves its cursor in front of
+    // the entry found.
+    const DbmSizes s = dbm_Sizes(&sel);
+    const int e = s.k + s.d;
     path.cursor = *cursor;
+    if (!forward) path.cursor.offset = static_cast<int16_t>(cursor->offset >= e ? cursor->offset - e : 0);
     rc = forward ? DBM_IndexNext(&sel, &path) : DBM_IndexPrev(&sel, &path);
+    if (!forward && rc == DBM_OK) path.cursor.offset = static_cast<int16_t>(path.cursor.offset + e);
     *cursor = path.cursor;
+    // A step back past the first entry leaves the cursor in front of it: DBM_Get gives the
+    // first entry.
     if (rc == DBM_OK)
         rc = readData(&sel, data, cont);
-    else
+    else if (forward || rc != DBM_EOF)
         *cursor = {0, 0};
     return logged(rc, func, pool, file);
 }
