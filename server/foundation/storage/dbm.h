@@ -703,6 +703,15 @@ int DBM_Delete(const char *pool, int file, DbmDatum *key);
 int DBM_ListIns(const char *pool, int file, DbmDatum *key, DbmDatum *id);
 int DBM_ListLoad(const char *pool, int file, DbmDatum *key, DbmDatum *id);
 int DBM_ListDel(const char *pool, int file, DbmDatum *key, DbmDatum *id);
+/// The number of values in the list under key (a repeated value once): 0, 1 no such key.
+/// A long list is counted from its directory of runs (built by one walk the first time).
+int DBM_ListCount(const char *pool, int file, DbmDatum *key, int64_t *count);
+/// Of the n descending record ids (an id list's order), those the list under key holds:
+/// *kept (room for n) gets them descending, *keptCount how many. A long list is probed by
+/// seeking each id's run, so the cost follows n and not the list's length. 0, 1 no such key
+/// (none kept), negative.
+int DBM_ListHas(const char *pool, int file, DbmDatum *key, const int32_t *ids, int32_t n,
+                int32_t *kept, int32_t *keptCount);
 /// Makes the pool's changes durable (cache written, pool files and journal synced) and writes
 /// a commit entry; an error when any of it cannot be made durable.
 int DBM_Commit(const char *pool);
