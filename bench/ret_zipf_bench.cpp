@@ -3,9 +3,10 @@
 // stored through REC_Insert into a pool opened write-back with rings that hold the index
 // lists' working set. Then 2-term AND queries on title words: typical pairs (two words drawn
 // from the same distribution), every pair of the 10 most frequent words, and a frequent word
-// with a rare one (at most a few records), each way round; a word search of a frequent and a
-// rare word; then updates of random old records (the first tenth of the ids) to new titles
-// drawn the same way, which take the old id out of frequent words' lists and put it back.
+// with a rare one (at most a few records), each way round; both words in one value (a
+// frequent and a rare word); then updates of random old records (the first tenth of the ids)
+// to new titles drawn the same way, which take the old id out of frequent words' lists and
+// put it back.
 // Every answer, also after the updates, is checked against an in-memory model of the
 // postings. Reports the load rate, the read and write system calls per stored record, the
 // query latencies and the update latency (p50, p99). Data lives in a temporary directory
@@ -159,8 +160,8 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     std::vector<QueryTerm> terms(COMM.max_aspects);
     std::vector<int32_t> sets(COMM.max_aspects);
     int wrong = 0;
-    auto ask = [&](uint32_t a, uint32_t b) {
-        std::string text = "WTI=" + word(a) + " AND WTI=" + word(b);
+    auto ask = [&](uint32_t a, uint32_t b, const char *between = " AND WTI=") {
+        std::string text = "WTI=" + word(a) + between + word(b);
         auto t0 = std::chrono::steady_clock::now();
         IdList result{};
         char q[RET_QUERY_TEXT + 1];
@@ -182,30 +183,8 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
         }
         return ms;
     };
-    // A word search: WRD with both words, ANDed by the search itself.
-    auto askWords = [&](uint32_t a, uint32_t b) {
-        std::string text = "WTI=" + word(a) + " " + word(b);
-        auto t0 = std::chrono::steady_clock::now();
-        IdList result{};
-        char q[RET_QUERY_TEXT + 1];
-        int rc = NRM_Request('R', text.c_str(), nodes.data(), terms.data(), sets.data());
-        if (rc == 0) rc = RET_Execute(COMM.current_pool, appl, nodes.data(), &result, q);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count();
-        std::vector<int32_t> want;
-        std::set_intersection(postings[a].begin(), postings[a].end(), postings[b].begin(),
-                              postings[b].end(), std::back_inserter(want));
-        std::reverse(want.begin(), want.end());
-        std::vector<int32_t> got(result.ids, result.ids + result.count);
-        LST_Free(&result);
-        if (rc != 0 || got != want) {
-            if (++wrong <= 3)
-                std::fprintf(stderr, "ret_zipf_bench: %s: rc %d, %zu ids, expected %zu\n",
-                             text.c_str(), rc, got.size(), want.size());
-        }
-        return ms;
-    };
+    // A search of both words in one value: ANDed by the search itself.
+    auto askWords = [&](uint32_t a, uint32_t b) { return ask(a, b, " "); };
     // Rare words: held by one to three records.
     std::vector<uint32_t> rare;
     for (uint32_t w = vocabulary - 1; w > 1000 && rare.size() < 100; --w)
@@ -290,7 +269,7 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     std::printf("ret_zipf_bench: %d records loaded at %.0f records/s, %.1f read/write system "
                 "calls per record; typical pairs p50 %.3f ms p99 %.3f ms; pairs of the 10 most "
                 "frequent words p50 %.3f ms p99 %.3f ms; frequent AND rare p50 %.3f ms p99 "
-                "%.3f ms, rare AND frequent p50 %.3f ms, word search frequent rare p50 %.3f ms; "
+                "%.3f ms, rare AND frequent p50 %.3f ms, one value frequent rare p50 %.3f ms; "
                 "update of an old record p50 %.3f ms p99 %.3f ms; %d wrong answers\n",
                 records, records / loadSecs, calls / records, percentile(typical, 0.5),
                 percentile(typical, 0.99), percentile(frequent, 0.5), percentile(frequent, 0.99),

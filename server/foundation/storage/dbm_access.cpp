@@ -243,7 +243,8 @@ static int step(const char *func, bool forward, const char *pool, int file, DbmD
     const DbmSizes s = dbm_Sizes(&sel);
     const int e = s.k + s.d;
     path.cursor = *cursor;
-    if (!forward) path.cursor.offset = static_cast<int16_t>(cursor->offset >= e ? cursor->offset - e : 0);
+    if (!forward)
+        path.cursor.offset = static_cast<int16_t>(cursor->offset >= e ? cursor->offset - e : 0);
     rc = forward ? DBM_IndexNext(&sel, &path) : DBM_IndexPrev(&sel, &path);
     if (!forward && rc == DBM_OK) path.cursor.offset = static_cast<int16_t>(path.cursor.offset + e);
     *cursor = path.cursor;

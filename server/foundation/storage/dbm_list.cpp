@@ -143,9 +143,10 @@ int runAt(DbmSelection *sel, DbmItemPtr p, int il, DbmBlockBuffer **slot, int *o
     return DBM_OK;
 }
 
-// Builds the directory of the chain from first by one walk.
-int buildDirectory(DbmSelection *sel, int il, DbmItemPtr first, RunDirectory *d) {
-    d->first = first;
+// Calls run(p, items, len) for each run of the chain from first, in chain order, until run
+// answers false.
+template <class Run>
+int eachRun(DbmSelection *sel, int il, DbmItemPtr first, Run run) {
     DbmItemPtr cur = first;
     for (int steps = 0; cur.block != 0; ++steps) {
         if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
@@ -154,13 +155,21 @@ int buildDirectory(DbmSelection *sel, int il, DbmItemPtr first, RunDirectory *d)
         DbmItemPtr next{0, 0};
         int rc = runAt(sel, cur, il, &slot, &off, &len, &next);
         if (rc != DBM_OK) return rc;
-        const uint8_t *items = slot->content() + off + 2;
-        d->runs.push_back(cur);
-        d->lows.insert(d->lows.end(), items + len - il, items + len);
-        d->items += len / il;
+        if (!run(cur, slot->content() + off + 2, len)) return DBM_OK;
         cur = next;
     }
     return DBM_OK;
+}
+
+// Builds the directory of the chain from first by one walk.
+int buildDirectory(DbmSelection *sel, int il, DbmItemPtr first, RunDirectory *d) {
+    d->first = first;
+    return eachRun(sel, il, first, [&](DbmItemPtr p, const uint8_t *items, int len) {
+        d->runs.push_back(p);
+        d->lows.insert(d->lows.end(), items + len - il, items + len);
+        d->items += len / il;
+        return true;
+    });
 }
 
 // The directory of the chain from first under key: the one kept when it still starts there,
@@ -356,7 +365,8 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
         hit = searchRun(slot->content() + off + 2, n, il, w.item, &place) != 0;
         const bool here = hit || place < n || next.block == 0;
         if (dir) {
-            const DbmItemPtr named = at + 1 < dir->runs.size() ? dir->runs[at + 1] : DbmItemPtr{0, 0};
+            const DbmItemPtr named =
+                at + 1 < dir->runs.size() ? dir->runs[at + 1] : DbmItemPtr{0, 0};
             if (here && samePtr(next, named)) break;
             // The directory does not match the chain: walked again from the first run.
             forget(name);
@@ -594,18 +604,11 @@ int eachItem(DbmSelection *sel, const uint8_t *own, int il, Take take) {
             if (!take(own + at)) break;
         return DBM_OK;
     }
-    for (int steps = 0; p.block != 0; ++steps) {
-        if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
-        DbmBlockBuffer *slot = nullptr;
-        int off = 0, len = 0;
-        DbmItemPtr next{0, 0};
-        int rc = runAt(sel, p, il, &slot, &off, &len, &next);
-        if (rc != DBM_OK) return rc;
+    return eachRun(sel, il, p, [&](DbmItemPtr, const uint8_t *items, int len) {
         for (int at = 0; at < len; at += il)
-            if (!take(slot->content() + off + 2 + at)) return DBM_OK;
-        p = next;
-    }
-    return DBM_OK;
+            if (!take(items + at)) return false;
+        return true;
+    });
 }
 
 } // namespace
@@ -682,7 +685,8 @@ int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const
             return readWhole();
         }
         int place = 0;
-        if (searchRun(slot->content() + off + 2, len / il, il, item, &place)) kept[(*keptCount)++] = ids[i];
+        if (searchRun(slot->content() + off + 2, len / il, il, item, &place))
+            kept[(*keptCount)++] = ids[i];
     }
     return DBM_OK;
 }
