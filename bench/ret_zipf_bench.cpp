@@ -125,18 +125,23 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     Zipf zipf(vocabulary);
     std::mt19937 rng(2024);
     std::vector<std::vector<int32_t>> postings(vocabulary); // ascending ids per word
+    // A title of perTitle distinct words drawn from the distribution (their ranks in *ws).
+    auto drawTitle = [&](std::vector<uint32_t> *ws) {
+        while (static_cast<int>(ws->size()) < perTitle) {
+            uint32_t w = zipf(rng);
+            if (std::find(ws->begin(), ws->end(), w) == ws->end()) ws->push_back(w);
+        }
+        std::string title;
+        for (uint32_t w : *ws) title += (title.empty() ? "" : " ") + word(w);
+        return title;
+    };
     double loadSecs = 0, calls = 0;
     for (auto _ : state) {
         const double c0 = ioCalls();
         auto t0 = std::chrono::steady_clock::now();
         for (int n = 0; n < records; ++n) {
             std::vector<uint32_t> ws;
-            while (static_cast<int>(ws.size()) < perTitle) {
-                uint32_t w = zipf(rng);
-                if (std::find(ws.begin(), ws.end(), w) == ws.end()) ws.push_back(w);
-            }
-            std::string title;
-            for (uint32_t w : ws) title += (title.empty() ? "" : " ") + word(w);
+            const std::string title = drawTitle(&ws);
             Record r{};
             REC_Init(&r, 32000, REC_EXTERNAL);
             r.id = 0;
@@ -223,12 +228,7 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     for (int i = 0; i < updateCount; ++i) {
         const int32_t id = 1 + static_cast<int32_t>(rng() % std::max(1, records / 10));
         std::vector<uint32_t> ws;
-        while (static_cast<int>(ws.size()) < perTitle) {
-            uint32_t w = zipf(rng);
-            if (std::find(ws.begin(), ws.end(), w) == ws.end()) ws.push_back(w);
-        }
-        std::string title;
-        for (uint32_t w : ws) title += (title.empty() ? "" : " ") + word(w);
+        const std::string title = drawTitle(&ws);
         Record r{};
         REC_Init(&r, 32000, REC_EXTERNAL);
         if (REC_Read(pool, bib, static_cast<uint32_t>(id), &r, 32000, REC_EXTERNAL) != 0)
