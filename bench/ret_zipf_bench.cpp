@@ -2,10 +2,15 @@
 // demo library whose titles hold 6 words drawn from a Zipf distribution over 100,000 words,
 // stored through REC_Insert into a pool opened write-back with rings that hold the index
 // lists' working set. Then 2-term AND queries on title words: typical pairs (two words drawn
-// from the same distribution) and every pair of the 10 most frequent words. Every answer is
-// checked against an in-memory model of the postings. Reports the load rate, the read and
-// write system calls per stored record, and the query latencies (p50, p99). Data lives in a
-// temporary directory under $KV_BENCH_DIR (default /tmp) and is removed.
+// from the same distribution), every pair of the 10 most frequent words, and a frequent word
+// with a rare one (at most a few records), each way round; both words in one value (a
+// frequent and a rare word); then updates of random old records (the first tenth of the ids)
+// to new titles drawn the same way, which take the old id out of frequent words' lists and
+// put it back.
+// Every answer, also after the updates, is checked against an in-memory model of the
+// postings. Reports the load rate, the read and write system calls per stored record, the
+// query latencies and the update latency (p50, p99). Data lives in a temporary directory
+// under $KV_BENCH_DIR (default /tmp) and is removed.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -120,18 +125,23 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     Zipf zipf(vocabulary);
     std::mt19937 rng(2024);
     std::vector<std::vector<int32_t>> postings(vocabulary); // ascending ids per word
+    // A title of perTitle distinct words drawn from the distribution (their ranks in *ws).
+    auto drawTitle = [&](std::vector<uint32_t> *ws) {
+        while (static_cast<int>(ws->size()) < perTitle) {
+            uint32_t w = zipf(rng);
+            if (std::find(ws->begin(), ws->end(), w) == ws->end()) ws->push_back(w);
+        }
+        std::string title;
+        for (uint32_t w : *ws) title += (title.empty() ? "" : " ") + word(w);
+        return title;
+    };
     double loadSecs = 0, calls = 0;
     for (auto _ : state) {
         const double c0 = ioCalls();
         auto t0 = std::chrono::steady_clock::now();
         for (int n = 0; n < records; ++n) {
             std::vector<uint32_t> ws;
-            while (static_cast<int>(ws.size()) < perTitle) {
-                uint32_t w = zipf(rng);
-                if (std::find(ws.begin(), ws.end(), w) == ws.end()) ws.push_back(w);
-            }
-            std::string title;
-            for (uint32_t w : ws) title += (title.empty() ? "" : " ") + word(w);
+            const std::string title = drawTitle(&ws);
             Record r{};
             REC_Init(&r, 32000, REC_EXTERNAL);
             r.id = 0;
@@ -155,8 +165,8 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     std::vector<QueryTerm> terms(COMM.max_aspects);
     std::vector<int32_t> sets(COMM.max_aspects);
     int wrong = 0;
-    auto ask = [&](uint32_t a, uint32_t b) {
-        std::string text = "WTI=" + word(a) + " AND WTI=" + word(b);
+    auto ask = [&](uint32_t a, uint32_t b, const char *between = " AND WTI=") {
+        std::string text = "WTI=" + word(a) + between + word(b);
         auto t0 = std::chrono::steady_clock::now();
         IdList result{};
         char q[RET_QUERY_TEXT + 1];
@@ -178,26 +188,94 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
         }
         return ms;
     };
-    std::vector<double> typical, frequent;
-    for (int i = 0; i < 300; ++i) {
-        uint32_t a = zipf(rng), b = zipf(rng);
-        if (a == b) b = (b + 1) % vocabulary;
-        typical.push_back(ask(a, b));
+    // A search of both words in one value: ANDed by the search itself.
+    auto askWords = [&](uint32_t a, uint32_t b) { return ask(a, b, " "); };
+    // Rare words: held by one to three records.
+    std::vector<uint32_t> rare;
+    for (uint32_t w = vocabulary - 1; w > 1000 && rare.size() < 100; --w)
+        if (!postings[w].empty() && postings[w].size() <= 3) rare.push_back(w);
+    std::vector<double> typical, frequent, frequentRare, rareFrequent, wordsRare;
+    auto measure = [&] {
+        typical.clear();
+        frequent.clear();
+        frequentRare.clear();
+        rareFrequent.clear();
+        wordsRare.clear();
+        for (int i = 0; i < 300; ++i) {
+            uint32_t a = zipf(rng), b = zipf(rng);
+            if (a == b) b = (b + 1) % vocabulary;
+            typical.push_back(ask(a, b));
+        }
+        for (int round = 0; round < 3; ++round)
+            for (uint32_t a = 0; a < 10; ++a)
+                for (uint32_t b = a + 1; b < 10; ++b) frequent.push_back(ask(a, b));
+        for (size_t i = 0; i < rare.size(); ++i) {
+            const uint32_t f = static_cast<uint32_t>(i % 3); // the 3 most frequent words
+            frequentRare.push_back(ask(f, rare[i]));
+            rareFrequent.push_back(ask(rare[i], f));
+            wordsRare.push_back(askWords(f, rare[i]));
+        }
+    };
+    measure();
+
+    // Updates of old records: new titles, the old words' lists lose the id and the new ones
+    // take it, in the middle of the frequent words' lists.
+    std::vector<double> updates;
+    const int updateCount = 200;
+    std::vector<std::vector<uint32_t>> titles(static_cast<size_t>(records) + 1);
+    for (uint32_t w = 0; w < uint32_t(vocabulary); ++w)
+        for (int32_t id : postings[w]) titles[id].push_back(w);
+    for (int i = 0; i < updateCount; ++i) {
+        const int32_t id = 1 + static_cast<int32_t>(rng() % std::max(1, records / 10));
+        std::vector<uint32_t> ws;
+        const std::string title = drawTitle(&ws);
+        Record r{};
+        REC_Init(&r, 32000, REC_EXTERNAL);
+        if (REC_Read(pool, bib, static_cast<uint32_t>(id), &r, 32000, REC_EXTERNAL) != 0)
+            std::abort();
+        if (RCS_Update(&r, "245$a", title.c_str()) < 0) std::abort();
+        auto t0 = std::chrono::steady_clock::now();
+        if (REC_Update(pool, bib, &r, nullptr) != 0) std::abort();
+        updates.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+        REC_Free(&r);
+        for (uint32_t w : titles[id]) {
+            auto &p = postings[w];
+            p.erase(std::lower_bound(p.begin(), p.end(), id));
+        }
+        for (uint32_t w : ws) {
+            auto &p = postings[w];
+            p.insert(std::lower_bound(p.begin(), p.end(), id), id);
+        }
+        titles[id] = ws;
     }
-    for (int round = 0; round < 3; ++round)
-        for (uint32_t a = 0; a < 10; ++a)
-            for (uint32_t b = a + 1; b < 10; ++b) frequent.push_back(ask(a, b));
+    // The answers after the updates (lists and their directories changed in the middle).
+    rare.clear();
+    for (uint32_t w = vocabulary - 1; w > 1000 && rare.size() < 100; --w)
+        if (!postings[w].empty() && postings[w].size() <= 3) rare.push_back(w);
+    measure();
+
     state.counters["typical_p50_ms"] = percentile(typical, 0.5);
     state.counters["typical_p99_ms"] = percentile(typical, 0.99);
     state.counters["top10_p50_ms"] = percentile(frequent, 0.5);
     state.counters["top10_p99_ms"] = percentile(frequent, 0.99);
+    state.counters["frequent_rare_p50_ms"] = percentile(frequentRare, 0.5);
+    state.counters["rare_frequent_p50_ms"] = percentile(rareFrequent, 0.5);
+    state.counters["words_rare_p50_ms"] = percentile(wordsRare, 0.5);
+    state.counters["old_update_p50_ms"] = percentile(updates, 0.5);
+    state.counters["old_update_p99_ms"] = percentile(updates, 0.99);
     state.counters["wrong_answers"] = wrong;
     std::printf("ret_zipf_bench: %d records loaded at %.0f records/s, %.1f read/write system "
                 "calls per record; typical pairs p50 %.3f ms p99 %.3f ms; pairs of the 10 most "
-                "frequent words p50 %.3f ms p99 %.3f ms; %d wrong answers\n",
+                "frequent words p50 %.3f ms p99 %.3f ms; frequent AND rare p50 %.3f ms p99 "
+                "%.3f ms, rare AND frequent p50 %.3f ms, one value frequent rare p50 %.3f ms; "
+                "update of an old record p50 %.3f ms p99 %.3f ms; %d wrong answers\n",
                 records, records / loadSecs, calls / records, percentile(typical, 0.5),
                 percentile(typical, 0.99), percentile(frequent, 0.5), percentile(frequent, 0.99),
-                wrong);
+                percentile(frequentRare, 0.5), percentile(frequentRare, 0.99),
+                percentile(rareFrequent, 0.5), percentile(wordsRare, 0.5),
+                percentile(updates, 0.5), percentile(updates, 0.99), wrong);
     if (wrong > 0) state.SkipWithError("answers differ from the model");
     DBM_CloseAll();
     COMM.current_pool = nullptr;

@@ -218,7 +218,8 @@ int BAT_YieldCursor(const char *pool, int file, DbmDatum *key, DbmCursor *cursor
     if (rc == DBM_EOF || rc == DBM_NOTFOUND) return 1; // nothing after the last key
     if (rc < 0) return rc;
     if (std::memcmp(key->data, last.data(), last.size()) == 0) return 0;
-    // The last key went meanwhile: the entry found after it is the walk's next one.
+    // The last key went meanwhile: the entry found after it is the walk's next one, so the
+    // cursor steps back onto the entry before it (or in front of the first entry).
     d = {sizeof scratch, scratch};
     rc = DBM_Previous(pool, file, key, cursor, &d, &cont);
     return rc < 0 && rc != DBM_EOF ? rc : 0;

@@ -266,9 +266,6 @@ int listById(ApplDictPool *ap, DataDictFile *dd, const char *text, IdList *ids, 
     const char *pool = ap->dd_pool->name;
     const uint32_t first = ids->count;
     int rc = DBM_Set(pool, dd->number, &k, &cursor, nullptr, nullptr);
-    // The cursor stands behind the entry found: the first step back meets it again.
-    if (rc == DBM_OK && direction == 1)
-        rc = DBM_Previous(pool, dd->number, &k, &cursor, nullptr, nullptr);
     while (rc == DBM_OK && int32_t(ids->count) < cap) {
         if (LST_Put(ids, MEM_GetFW(key) & 0x00FFFFFF) != 0) return IDX_E_MEMORY;
         rc = direction == 1 ? DBM_Previous(pool, dd->number, &k, &cursor, nullptr, nullptr)
@@ -368,12 +365,6 @@ int IDX_GetListSeq(ApplDictFile *file, const char *index, const char *text, int3
     DbmDatum data{uint32_t(buffer.size()), buffer.data()};
     DbmContinuation cont{};
     int rc = DBM_Set(pool, list->number, &k, &cursor, &data, &cont);
-    // The cursor stands behind the entry found: the first step back meets it again, which
-    // positions it at the entry for the steps that follow.
-    if ((rc == DBM_OK || rc == DBM_MORE) && backward) {
-        data = {uint32_t(buffer.size()), buffer.data()};
-        rc = DBM_Previous(pool, list->number, &k, &cursor, &data, &cont);
-    }
     const uint32_t first = ids->count;
     bool firstKey = true;
     int result = 0;

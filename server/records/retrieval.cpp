@@ -1,6 +1,7 @@
 // Retrieval: evaluation of parsed queries over the index files of the current file.
 #include "server/records/retrieval.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -34,9 +35,37 @@ struct RetState {
     bool word = false;
     bool ignored = false; // the last term evaluated was a stop word
     std::string query;
+    // An AND or NOT operand is evaluated within the ids it can keep (null: all): a list much
+    // longer than they are is probed for them, and the operand may give ids outside them.
+    const IdList *within = nullptr;
+    const ApplDictFile *withinFile = nullptr; // the file whose ids `within` holds
+    // Lengths only: the exact terms add their lists' lengths to estimate, other terms a large
+    // figure; no list is read.
+    bool estimating = false;
+    int64_t estimate = 0;
 };
 
 RetState retrieval;
+
+constexpr int64_t UNKNOWN_SIZE = int64_t{1} << 40; // the estimate of a term not looked up
+
+// Sets the ids an evaluation may keep for its duration (ids of file).
+struct Within {
+    const IdList *was;
+    const ApplDictFile *wasFile;
+    Within(const IdList *ids, const ApplDictFile *file)
+        : was(retrieval.within), wasFile(retrieval.withinFile) {
+        retrieval.within = ids;
+        retrieval.withinFile = file;
+    }
+    Within(const Within &) = delete;
+    Within &operator=(const Within &) = delete;
+    ~Within() {
+        retrieval.within = was;
+        retrieval.withinFile = wasFile;
+    }
+};
+
 int g_limit = CTX_MAX_RET_TIME;
 bool g_ignoreTimeout = false;
 
@@ -266,11 +295,42 @@ int scanIndex(const DataDictIndex *dd, const uint8_t *term, uint32_t n, char fla
     DbmContinuation cont{};
     if (k.exact) {
         DbmDatum key{keyLen, k.low}, data{size, work};
+        const IdList *within = retrieval.within;
+        if (retrieval.estimating || within) {
+            int64_t length = 0;
+            int rc = DBM_ListCount(retrieval.ddPool, file, &key, &length);
+            if (rc == DBM_NOTFOUND || rc == DBM_EOF) return 0;
+            if (rc < 0) return rc;
+            if (retrieval.estimating) {
+                retrieval.estimate += length;
+                return 0;
+            }
+            // A probe costs a few block reads an id: a list many times longer than the ids is
+            // probed for them, a shorter one read whole.
+            if (int64_t{within->count} * 16 <= length) {
+                const uint64_t need = uint64_t{result->count} + within->count;
+                if (need > uint64_t(result->capacity > 0 ? result->capacity : 0) &&
+                    (need >= INT32_MAX ||
+                     LST_Expand(result, static_cast<int32_t>(need - result->capacity)) != 0))
+                    return RET_E_MEMORY;
+                int32_t kept = 0;
+                rc = DBM_ListHas(retrieval.ddPool, file, &key, within->ids,
+                                 static_cast<int32_t>(within->count), result->ids + result->count,
+                                 &kept);
+                if (rc < 0) return rc;
+                result->count += static_cast<uint32_t>(kept);
+                if (result->count > 1) LST_Sort(result);
+                return 0;
+            }
+        }
         int rc = DBM_Read(retrieval.ddPool, file, &key, &data, &cont);
         if (rc == DBM_NOTFOUND || rc == DBM_EOF) return 0;
         if (rc < 0) return rc;
         rc = RET_CollectIds(retrieval.ddPool, file, rc, data.length, &cont, result);
         if (rc < 0) return rc;
+    } else if (retrieval.estimating) {
+        retrieval.estimate += UNKNOWN_SIZE;
+        return 0;
     } else {
         uint8_t found[KEY_SIZE];
         std::memcpy(found, k.low, KEY_SIZE);
@@ -425,6 +485,22 @@ int lookupTerm(ApplDictIndex *index, const DataDictTag *tag, QueryTerm *term, co
         upper = up[0].text;
         un = up[0].length;
     }
+    // Several terms of one value are ANDed from the shortest list up.
+    if (terms.size() > 1 && !retrieval.estimating) {
+        std::vector<std::pair<int64_t, Entry>> sized;
+        for (const Entry &e : terms) {
+            List none;
+            retrieval.estimating = true;
+            retrieval.estimate = 0;
+            int rc = scanIndex(dd, e.text, e.length, e.flag, nullptr, 0, term->relation, &none.l);
+            retrieval.estimating = false;
+            if (rc < 0) return rc;
+            sized.push_back({retrieval.estimate, e});
+        }
+        std::stable_sort(sized.begin(), sized.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t i = 0; i < terms.size(); ++i) terms[i] = sized[i].second;
+    }
     int rc = scanIndex(dd, terms[0].text, terms[0].length, terms[0].flag, upper, un, term->relation,
                        result);
     if (rc < 0) return rc;
@@ -439,13 +515,15 @@ int lookupTerm(ApplDictIndex *index, const DataDictTag *tag, QueryTerm *term, co
             }
             List more;
             if (LST_Alloc(&more.l, 0) != 0) return RET_E_MEMORY;
+            Within scope(result, retrieval.withinFile);
             rc = scanIndex(dd, terms[i].text, terms[i].length, terms[i].flag, nullptr, 0,
                            term->relation, &more.l);
             if (rc < 0) return rc;
             if ((rc = RET_BoolList(result, &more.l, 'A')) < 0) return rc;
+            if (result->count == 0 && !retrieval.estimating) break;
         }
     }
-    if (retrieval.phrase) {
+    if (retrieval.phrase && !retrieval.estimating) {
         TermBuffer tp;
         if (MEM_DataInit(&tp.b, bufSize)->size == 0) return RET_E_MEMORY;
         int c = TRM_Select(retrieval.ddPool, v1.length, v1.data, index->indicators, rule, &tp.b, 'P',
@@ -528,14 +606,19 @@ int evalFamily(ApplDictFile *file, QueryTerm *term, IdList *result) {
     return 0;
 }
 
+// The words of a word search are ANDed starting from the rarest: each word's list length is
+// looked up first (no list is read), and every later word is evaluated within the ids found
+// so far, so that a long list is probed for them instead of read whole.
 int evalWords(ApplDictFile *file, QueryTerm *term, IdList *result) {
     const char *v = term->value1.data;
     uint32_t n = term->value1.length;
-    bool first = true, quoted = false;
-    bool wasWord = retrieval.word;
-    retrieval.word = true;
-    int rc = 0;
-    for (uint32_t i = 0; i < n && rc == 0;) {
+    bool quoted = false;
+    struct Word {
+        QueryTerm term;
+        int64_t size = 0;
+    };
+    std::vector<Word> words;
+    for (uint32_t i = 0; i < n;) {
         while (i < n && v[i] == ' ' && !quoted)
             ++i;
         if (i >= n) break;
@@ -544,16 +627,41 @@ int evalWords(ApplDictFile *file, QueryTerm *term, IdList *result) {
             if (v[i] == '"') quoted = !quoted;
             ++i;
         }
-        QueryTerm w = *term;
-        w.value1.data = const_cast<char *>(v + s);
-        w.value1.length = i - s;
+        Word w{*term};
+        w.term.value1.data = const_cast<char *>(v + s);
+        w.term.value1.length = i - s;
+        words.push_back(w);
+    }
+    bool wasWord = retrieval.word;
+    retrieval.word = true;
+    int rc = 0;
+    if (words.size() > 1 && !retrieval.estimating) {
+        for (Word &w : words) {
+            List none;
+            retrieval.estimating = true;
+            retrieval.estimate = 0;
+            retrieval.ignored = false;
+            rc = evalFamily(file, &w.term, &none.l);
+            retrieval.estimating = false;
+            if (rc < 0) break;
+            w.size = retrieval.estimate;
+        }
+        std::stable_sort(words.begin(), words.end(),
+                         [](const Word &a, const Word &b) { return a.size < b.size; });
+    }
+    bool first = true;
+    for (size_t i = 0; i < words.size() && rc == 0; ++i) {
         List part;
         if (LST_Alloc(&part.l, 0) != 0) {
             rc = RET_E_MEMORY;
             break;
         }
         retrieval.ignored = false;
-        rc = evalFamily(file, &w, &part.l);
+        {
+            Within scope(first ? retrieval.within : result,
+                         first ? retrieval.withinFile : file);
+            rc = evalFamily(file, &words[i].term, &part.l);
+        }
         if (rc < 0) break;
         if (retrieval.ignored) continue;
         if (first) {
@@ -562,6 +670,9 @@ int evalWords(ApplDictFile *file, QueryTerm *term, IdList *result) {
         } else {
             rc = RET_BoolList(result, &part.l, 'A');
         }
+        // Nothing is left to narrow: the other words cannot widen an AND (a stop word among
+        // them changes nothing either).
+        if (rc == 0 && result->count == 0 && !retrieval.estimating) break;
     }
     retrieval.word = wasWord;
     // The search counts as a stop word only when all its words were.
@@ -590,7 +701,65 @@ int evalSetRef(ApplDictFile *file, int32_t number, IdList *result) {
     return rc;
 }
 
+// A chain of terms joined by AND, evaluated from the shortest list: every term's length is
+// looked up first (the query text written in the given order), then the terms are evaluated
+// from the shortest up, each within the ids found so far. Stop words are passed over; when
+// all are, the first one's list is the answer, marked ignored.
+int evalAndChain(ApplDictFile *file, QueryNode *node, IdList *result) {
+    struct Operand {
+        QueryTerm *term;
+        int64_t size;
+        bool ignored;
+    };
+    std::vector<Operand> ops;
+    for (QueryNode *n = node; n; n = n->next) {
+        if (n != node) text(" AND ");
+        List none;
+        retrieval.estimating = true;
+        retrieval.estimate = 0;
+        int rc = RET_EvalTerm(file, n->operand.term, &none.l, true);
+        retrieval.estimating = false;
+        if (rc < 0) return rc;
+        ops.push_back({n->operand.term, retrieval.estimate, retrieval.ignored});
+    }
+    std::vector<Operand> order;
+    for (const Operand &o : ops)
+        if (!o.ignored) order.push_back(o);
+    if (order.empty()) {
+        int rc = RET_EvalTerm(file, ops[0].term, result, false);
+        retrieval.ignored = true;
+        return rc;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Operand &a, const Operand &b) { return a.size < b.size; });
+    for (size_t i = 0; i < order.size(); ++i) {
+        List part;
+        if (LST_Alloc(&part.l, 0) != 0) return RET_E_MEMORY;
+        int rc = 0;
+        {
+            Within scope(i > 0 ? result : retrieval.within, i > 0 ? file : retrieval.withinFile);
+            rc = RET_EvalTerm(file, order[i].term, &part.l, false);
+        }
+        if (rc < 0) return rc;
+        if (i == 0)
+            LST_Swap(result, &part.l);
+        else if ((rc = RET_BoolList(result, &part.l, 'A')) < 0)
+            return rc;
+        if (result->count == 0) break;
+    }
+    retrieval.ignored = false;
+    return 0;
+}
+
+bool andChain(const QueryNode *node) {
+    if (node == nullptr || node->next == nullptr) return false;
+    for (const QueryNode *n = node; n; n = n->next)
+        if (n->kind != 'A' || (n != node && n->op != 'A')) return false;
+    return true;
+}
+
 int evalList(ApplDictFile *file, QueryNode *node, IdList *result) {
+    if (!retrieval.estimating && andChain(node)) return evalAndChain(file, node, result);
     bool first = true;
     bool firstIgnored = false;
     for (; node; node = node->next) {
@@ -605,6 +774,9 @@ int evalList(ApplDictFile *file, QueryNode *node, IdList *result) {
         List part;
         if (LST_Alloc(&part.l, 0) != 0) return RET_E_MEMORY;
         int rc = 0;
+        // An AND or NOT operand is evaluated within what it can keep of the result so far.
+        const bool narrow = !first && !firstIgnored && (node->op == 'A' || node->op == 'N');
+        Within scope(narrow ? result : retrieval.within, narrow ? file : retrieval.withinFile);
         if (node->kind == 'A') {
             rc = RET_EvalTerm(file, node->operand.term, &part.l, true);
         } else if (node->kind == 'L') {
@@ -647,6 +819,8 @@ int run(ApplDictPool *pool, ApplDictFile *file, QueryNode *nodes, IdList *result
     retrieval.phrase = phrase;
     retrieval.word = false;
     retrieval.query.clear();
+    retrieval.estimating = false;
+    Within all(nullptr, nullptr);
     int rc = file && nodes ? evalList(file, nodes, result) : 0;
     if (rc < 0) LST_Clear(result);
     if (query) {
@@ -775,6 +949,8 @@ int RET_BoolList(IdList *target, const IdList *other, char op) {
 
 int RET_EvalTerm(ApplDictFile *file, QueryTerm *term, IdList *result, bool writeText) {
     retrieval.ignored = false;
+    // Ids of another file (a linked search) say nothing of this one's.
+    Within scope(file == retrieval.withinFile ? retrieval.within : nullptr, file);
     ApplDictIndex *index = GEN_ADIndex(file->indexes, term->code, ' ');
     if (index == nullptr && std::strcmp(term->code, "WRD") == 0) index = file->indexes;
     if (index == nullptr) return RET_E_INDEX;
@@ -790,6 +966,10 @@ int RET_EvalTerm(ApplDictFile *file, QueryTerm *term, IdList *result, bool write
     if (file->dd_file == nullptr) return 0;
     if (index->kind_f && (!index->kind_g || retrieval.phrase)) return evalFamily(file, term, result);
     if (index->kind_g) return evalWords(file, term, result);
+    if (retrieval.estimating && index->link_no != 0) {
+        retrieval.estimate += UNKNOWN_SIZE;
+        return 0;
+    }
     if (index->link_no != 0) return RET_EvalLink(file, term, result, index);
 
     const DataDictTag *tag = sourceTag(index->dd_index);
@@ -815,6 +995,10 @@ int RET_EvalTerm(ApplDictFile *file, QueryTerm *term, IdList *result, bool write
     if (rc < 0) return rc;
     bool hasUpper = term->value2.length > 0;
     if (hasUpper && (rc = prepare(index, tag, &term->value2, &v2)) < 0) return rc;
+    if (byNumber && retrieval.estimating) {
+        retrieval.estimate += UNKNOWN_SIZE;
+        return 0;
+    }
     if (byNumber) return idRange(file->dd_file, v1, hasUpper ? &v2 : nullptr, result);
     return lookupTerm(index, tag, term, v1, hasUpper ? &v2 : nullptr, result);
 }
@@ -836,7 +1020,10 @@ int RET_IntField(ApplDictPool *pool, DataDictFile *file, DataDictIndex *index,
         term.relation = NRM_EQ;
         bool saved = retrieval.phrase;
         retrieval.phrase = false;
-        rc = lookupTerm(&app, tag, &term, v, nullptr, result);
+        {
+            Within all(nullptr, nullptr);
+            rc = lookupTerm(&app, tag, &term, v, nullptr, result);
+        }
         retrieval.phrase = saved;
     }
     MEM_DataFree(&v);

@@ -299,8 +299,7 @@ struct Window {
 };
 
 // Positions w on the first term of the window; stores the entry before it. The cursor stands
-// between two keys: after DBM_Set behind the key found, DBM_Previous gives the key before it
-// and stands in front of that key, DBM_Get gives the key behind it.
+// on the key last returned: DBM_Previous gives the key before it, DBM_Get the key after it.
 int position(Walk &w, const std::string &start, int32_t *before, int32_t *budget,
              const char *code) {
     int want = *before > 0 ? *before : 0;
@@ -308,7 +307,6 @@ int position(Walk &w, const std::string &start, int32_t *before, int32_t *budget
     int rc = w.set(start);
     if (rc != DBM_OK) return rc;
     std::string head = w.current();
-    if (w.step(DBM_Previous) != DBM_OK) return w.set(head); // gives the start term again
     int k = 0;
     for (; k < want + 1; ++k) {
         if (w.step(DBM_Previous) != DBM_OK) break;
@@ -318,8 +316,7 @@ int position(Walk &w, const std::string &start, int32_t *before, int32_t *budget
         int32_t number = 0;
         if (storeEntry(w.current(), 0, code, &number) != 0) return SCN_E_ENTRY;
         *before = number;
-        rc = w.step(DBM_Get); // the entry before the window again
-        return rc == DBM_OK ? w.step(DBM_Get) : rc;
+        return w.step(DBM_Get); // the first term of the window
     }
     // The start of the index: the window begins at its first term and ends where it would
     // have ended with enough terms before it.

@@ -388,7 +388,8 @@ int DBM_IndexDrop(DbmSelection *sel);
 int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path);
 /// 0 the next entry with data after the cursor (key written, cursor behind it); 3 none.
 int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path);
-/// 0 the previous entry with data before the cursor (key written, cursor at it); 3 none.
+/// 0 the previous entry with data before the cursor (key written, cursor in front of it); 3
+/// none (the cursor in front of the first entry).
 int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path);
 /// 0 the first entry with data for the file; 1 none.
 int DBM_IndexFirst(DbmSelection *sel, DbmKeyPath *path);
@@ -684,6 +685,10 @@ int DBM_Replay(const char *pool, const char *path, int64_t from, int64_t *end,
 
 int DBM_Read(const char *pool, int file, DbmDatum *key, DbmDatum *data, DbmContinuation *cont);
 int DBM_GetLength(const char *pool, int file, DbmDatum *key, int32_t *length);
+/// Positions the cursor on the entry of key, or on the next greater one (key written back).
+/// The cursor stands on the entry last returned: DBM_Get steps to the entry after it,
+/// DBM_Previous to the one before it. A DBM_Previous that finds none (3) leaves the cursor in
+/// front of the first entry, so that DBM_Get gives the first entry.
 int DBM_Set(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
             DbmContinuation *cont);
 int DBM_Get(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
@@ -698,6 +703,15 @@ int DBM_Delete(const char *pool, int file, DbmDatum *key);
 int DBM_ListIns(const char *pool, int file, DbmDatum *key, DbmDatum *id);
 int DBM_ListLoad(const char *pool, int file, DbmDatum *key, DbmDatum *id);
 int DBM_ListDel(const char *pool, int file, DbmDatum *key, DbmDatum *id);
+/// The number of values in the list under key (a repeated value once): 0, 1 no such key.
+/// A long list is counted from its directory of runs (built by one walk the first time).
+int DBM_ListCount(const char *pool, int file, DbmDatum *key, int64_t *count);
+/// Of the n descending record ids (an id list's order), those the list under key holds:
+/// *kept (room for n) gets them descending, *keptCount how many. A long list is probed by
+/// seeking each id's run, so the cost follows n and not the list's length. 0, 1 no such key
+/// (none kept), negative.
+int DBM_ListHas(const char *pool, int file, DbmDatum *key, const int32_t *ids, int32_t n,
+                int32_t *kept, int32_t *keptCount);
 /// Makes the pool's changes durable (cache written, pool files and journal synced) and writes
 /// a commit entry; an error when any of it cannot be made durable.
 int DBM_Commit(const char *pool);

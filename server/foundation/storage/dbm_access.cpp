@@ -114,6 +114,8 @@ int change(const char *func, char op, const char *pool, int file, DbmDatum *key,
     int jr = dbm_JournalOutcome(sel.pool, jop, file, rc);
     if (rc == DBM_OK && jr != DBM_OK) rc = jr;
     rc = dbm_EndChange(sel.pool, rc);
+    // An undone change may have put back runs a directory was told about.
+    if (rc < 0 && list) dbm_ListDirectoriesDrop(sel.pool);
     return logged(rc, func, pool, file);
 }
 
@@ -234,12 +236,23 @@ static int step(const char *func, bool forward, const char *pool, int file, DbmD
     if (key == nullptr || key->data == nullptr || cursor == nullptr || cursor->block == 0)
         return logged(DBM_E_CURSOR, func, pool, file);
     resetPath(key->data);
+    // The cursor of these calls stands on the entry last returned (its offset is behind that
+    // entry), so a step either way reaches a neighbour. The index steps back from a gap: the
+    // one in front of the entry the cursor stands on, and it leaves its cursor in front of
+    // the entry found.
+    const DbmSizes s = dbm_Sizes(&sel);
+    const int e = s.k + s.d;
     path.cursor = *cursor;
+    if (!forward)
+        path.cursor.offset = static_cast<int16_t>(cursor->offset >= e ? cursor->offset - e : 0);
     rc = forward ? DBM_IndexNext(&sel, &path) : DBM_IndexPrev(&sel, &path);
+    if (!forward && rc == DBM_OK) path.cursor.offset = static_cast<int16_t>(path.cursor.offset + e);
     *cursor = path.cursor;
+    // A step back past the first entry leaves the cursor in front of it: DBM_Get gives the
+    // first entry.
     if (rc == DBM_OK)
         rc = readData(&sel, data, cont);
-    else
+    else if (forward || rc != DBM_EOF)
         *cursor = {0, 0};
     return logged(rc, func, pool, file);
 }
@@ -265,6 +278,34 @@ int DBM_Next(const char *pool, int file, DbmDatum *data, DbmContinuation *cont) 
     rc = DBM_DataNext(&sel, &req, cont);
     data->length = rc < 0 ? 0 : static_cast<uint32_t>(req.length);
     return logged(rc, "NEXT", pool, file);
+}
+
+int DBM_ListCount(const char *pool, int file, DbmDatum *key, int64_t *count) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (count) *count = 0;
+    if (key == nullptr || key->data == nullptr || count == nullptr || !isList(sel))
+        return logged(DBM_E_ARG, "LISTCOUNT", pool, file);
+    resetPath(key->data);
+    rc = DBM_IndexGet(&sel, &path);
+    if (rc == DBM_OK) rc = dbm_ListCount(&sel, path.key, path.own, count);
+    return logged(rc, "LISTCOUNT", pool, file);
+}
+
+int DBM_ListHas(const char *pool, int file, DbmDatum *key, const int32_t *ids, int32_t n,
+                int32_t *kept, int32_t *keptCount) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (keptCount) *keptCount = 0;
+    if (key == nullptr || key->data == nullptr || keptCount == nullptr || n < 0 ||
+        (n > 0 && (ids == nullptr || kept == nullptr)) || !isList(sel))
+        return logged(DBM_E_ARG, "LISTHAS", pool, file);
+    resetPath(key->data);
+    rc = DBM_IndexGet(&sel, &path);
+    if (rc == DBM_OK && n > 0) rc = dbm_ListHas(&sel, path.key, path.own, ids, n, kept, keptCount);
+    return logged(rc, "LISTHAS", pool, file);
 }
 
 // ---- Changes ----
@@ -448,6 +489,7 @@ int DBM_DeleteFile(const char *pool, int file) {
     DbmSelection sel;
     int rc = DBM_Select(pool, file, &sel);
     if (rc != DBM_OK) return rc;
+    dbm_ListDirectoriesDrop(sel.pool);
     if (sel.pool->mode == 'I') return DBM_E_WRITE;
     rc = dbm_Undone(sel.pool);
     if (rc != DBM_OK) return rc;
@@ -546,6 +588,7 @@ int DBM_DropFile(const char *pool, int file) {
     DbmSelection sel;
     int rc = DBM_Select(pool, file, &sel);
     if (rc != DBM_OK) return rc;
+    dbm_ListDirectoriesDrop(sel.pool);
     int32_t n = 0;
     rc = DBM_Count(pool, file, &n);
     if (rc != DBM_OK) return rc;

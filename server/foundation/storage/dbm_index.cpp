@@ -613,7 +613,10 @@ int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path) {
         if (rc != DBM_OK) return rc;
         rc = leftOf(sel, path, 0, blk, &left);
         if (rc != DBM_OK) return rc;
-        if (left == 0) return DBM_EOF;
+        if (left == 0) {
+            path->cursor = {blk, 0}; // in front of the first entry
+            return DBM_EOF;
+        }
         blk = left;
         rc = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
         if (rc != DBM_OK) return rc;

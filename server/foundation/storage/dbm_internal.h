@@ -286,6 +286,19 @@ int dbm_ReleaseItem(DbmSelection *sel, DbmItemPtr ptr, DbmItemPtr *next);
 /// Reads the 5-byte trailer of a variable entry part of length l.
 DbmItemPtr dbm_Trailer(const uint8_t *own, int l);
 
+// ---- Id lists (dbm_list.cpp) ----
+
+/// Drops the directories of runs kept for the pool's lists: called wherever runs may change
+/// other than through the list changes themselves (an undone change, a file emptied or
+/// dropped, a repair, the close).
+void dbm_ListDirectoriesDrop(const DbmPool *pool);
+/// The number of values of the list under key whose own part is own (found by the index).
+int dbm_ListCount(DbmSelection *sel, const uint8_t *key, const uint8_t *own, int64_t *count);
+/// Of the n descending ids, those the list holds, in *kept (descending, at most n); a long list
+/// is probed run by run through its directory, never read whole. Lists of 4-byte items only.
+int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const int32_t *ids,
+                int32_t n, int32_t *kept, int32_t *keptCount);
+
 // ---- Journal (dbm_journal.cpp) ----
 
 /// Writes the change entry of a changing operation (key: INDEXLEN bytes of the index file)

@@ -14,9 +14,19 @@
 // A new run goes into the file's hint block only when it is the list's only run and smaller
 // than 1010 bytes; otherwise into a free block. New runs are stored before the entry or run
 // that names them; a run is released only after nothing names it.
+//
+// A chain of many runs gets a directory in memory (each run's pointer and lowest item, in
+// chain order), built by one walk and kept exact by the changes here, so that the run of a
+// value is found by a binary search instead of a walk from the first run. Whatever else may
+// change runs (an undone change, a file emptied or dropped, a repair, the pool's close) drops
+// the pool's directories (dbm_ListDirectoriesDrop); a directory whose first run is not the
+// entry's, or whose run does not lead to the next one it names, is dropped and rebuilt.
 #include "server/foundation/storage/dbm_internal.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "server/foundation/mem.h"
 
@@ -70,6 +80,124 @@ int searchRun(const uint8_t *items, int n, int il, const uint8_t *value, int *pl
     }
     *place = low;
     return 0;
+}
+
+// ---- Directories of runs ----
+
+constexpr int DIRECTORY_FROM = 8;                // chains of fewer runs are walked
+constexpr size_t DIRECTORY_RUNS_MAX = 8u << 20;  // runs kept in all directories at most
+
+struct RunDirectory {
+    DbmItemPtr first{0, 0};      // the entry's first run when it was built
+    std::vector<DbmItemPtr> runs; // in chain order (descending values)
+    std::vector<uint8_t> lows;    // il bytes a run: its last (lowest) item
+    int64_t items = 0;            // values in the list
+};
+
+std::unordered_map<std::string, RunDirectory> directories;
+size_t directoryRuns = 0;
+
+bool samePtr(DbmItemPtr a, DbmItemPtr b) { return a.block == b.block && a.item == b.item; }
+
+std::string directoryName(const DbmSelection *sel, const uint8_t *key, int k) {
+    std::string name(reinterpret_cast<const char *>(&sel->pool), sizeof sel->pool);
+    name.append(reinterpret_cast<const char *>(&sel->fcb->file), sizeof sel->fcb->file);
+    name.append(reinterpret_cast<const char *>(key), k);
+    return name;
+}
+
+void forget(const std::string &name) {
+    auto it = directories.find(name);
+    if (it == directories.end()) return;
+    directoryRuns -= it->second.runs.size();
+    directories.erase(it);
+}
+
+// The run that holds or would take value: the first whose lowest item is not above it, else
+// the last.
+size_t runFor(const RunDirectory &d, const uint8_t *value, int il) {
+    size_t lo = 0, hi = d.runs.size();
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (compareValues(d.lows.data() + mid * il, value, il) <= 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo < d.runs.size() ? lo : d.runs.size() - 1;
+}
+
+// The run at p in its ring slot: *slot, the slot's offset, its length and next pointer.
+int runAt(DbmSelection *sel, DbmItemPtr p, int il, DbmBlockBuffer **slot, int *off, int *len,
+          DbmItemPtr *next) {
+    int rc = DBM_BufGet('D', sel->pool, sel->fcb, 0, p.block, slot);
+    if (rc != DBM_OK) return rc;
+    if ((*slot)->kind != 0) return DBM_E_OWNER;
+    dbm_PrefetchUsed(*slot);
+    bool hole = false;
+    rc = dbm_FindRingSlot(*slot, p.item, off, &hole);
+    if (rc != DBM_OK) return hole ? DBM_E_TOOLONG : rc;
+    *len = dbm_SlotLength(*slot, *off);
+    if (*len <= 0 || *len % il != 0) return DBM_E_ITEM;
+    *next = dbm_SlotNext(*slot, *off);
+    return DBM_OK;
+}
+
+// Calls run(p, items, len) for each run of the chain from first, in chain order, until run
+// answers false.
+template <class Run>
+int eachRun(DbmSelection *sel, int il, DbmItemPtr first, Run run) {
+    DbmItemPtr cur = first;
+    for (int steps = 0; cur.block != 0; ++steps) {
+        if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
+        DbmBlockBuffer *slot = nullptr;
+        int off = 0, len = 0;
+        DbmItemPtr next{0, 0};
+        int rc = runAt(sel, cur, il, &slot, &off, &len, &next);
+        if (rc != DBM_OK) return rc;
+        if (!run(cur, slot->content() + off + 2, len)) return DBM_OK;
+        cur = next;
+    }
+    return DBM_OK;
+}
+
+// Builds the directory of the chain from first by one walk.
+int buildDirectory(DbmSelection *sel, int il, DbmItemPtr first, RunDirectory *d) {
+    d->first = first;
+    return eachRun(sel, il, first, [&](DbmItemPtr p, const uint8_t *items, int len) {
+        d->runs.push_back(p);
+        d->lows.insert(d->lows.end(), items + len - il, items + len);
+        d->items += len / il;
+        return true;
+    });
+}
+
+// The directory of the chain from first under key: the one kept when it still starts there,
+// else (with build) a new one when the chain has enough runs. Null: walk the chain.
+int directoryFor(DbmSelection *sel, const uint8_t *key, int k, int il, DbmItemPtr first,
+                 bool build, RunDirectory **out) {
+    *out = nullptr;
+    const std::string name = directoryName(sel, key, k);
+    auto it = directories.find(name);
+    if (it != directories.end()) {
+        if (samePtr(it->second.first, first)) {
+            *out = &it->second;
+            return DBM_OK;
+        }
+        forget(name);
+    }
+    if (!build) return DBM_OK;
+    RunDirectory d;
+    int rc = buildDirectory(sel, il, first, &d);
+    if (rc != DBM_OK) return rc;
+    if (d.runs.size() < size_t(DIRECTORY_FROM)) return DBM_OK;
+    if (directoryRuns + d.runs.size() > DIRECTORY_RUNS_MAX) {
+        directories.clear();
+        directoryRuns = 0;
+    }
+    directoryRuns += d.runs.size();
+    *out = &(directories[name] = std::move(d));
+    return DBM_OK;
 }
 
 int writeEntry(Work &w) {
@@ -217,25 +345,61 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
     // The runs are searched in their ring slots; the run's block is copied only for the
     // changes that need more than the block itself.
     DbmBlockBuffer *slot = nullptr;
+    // A long chain is entered at the run its directory names (at); a short one is walked.
+    const std::string name = directoryName(w.sel, w.path->key, w.s.k);
+    RunDirectory *dir = nullptr;
+    size_t at = 0;
+    int rc = directoryFor(w.sel, w.path->key, w.s.k, il, first, false, &dir);
+    if (rc != DBM_OK) return rc;
+    auto enter = [&] {
+        at = runFor(*dir, w.item, il);
+        cur = dir->runs[at];
+        prev = at > 0 ? dir->runs[at - 1] : DbmItemPtr{0, 0};
+    };
+    if (dir) enter();
     for (int steps = 0;; ++steps) {
         if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
-        int rc = DBM_BufGet('D', w.sel->pool, w.sel->fcb, 0, cur.block, &slot);
+        rc = runAt(w.sel, cur, il, &slot, &off, &runLen, &next);
         if (rc != DBM_OK) return rc;
-        if (slot->kind != 0) return DBM_E_OWNER;
-        dbm_PrefetchUsed(slot);
-        bool hole = false;
-        rc = dbm_FindRingSlot(slot, cur.item, &off, &hole);
-        if (rc != DBM_OK) return hole ? DBM_E_TOOLONG : rc;
-        runLen = dbm_SlotLength(slot, off);
-        if (runLen <= 0 || runLen % il != 0) return DBM_E_ITEM;
         n = runLen / il;
-        next = dbm_SlotNext(slot, off);
         hit = searchRun(slot->content() + off + 2, n, il, w.item, &place) != 0;
-        if (hit || place < n || next.block == 0) break;
+        const bool here = hit || place < n || next.block == 0;
+        if (dir) {
+            const DbmItemPtr named =
+                at + 1 < dir->runs.size() ? dir->runs[at + 1] : DbmItemPtr{0, 0};
+            if (here && samePtr(next, named)) break;
+            // The directory does not match the chain: walked again from the first run.
+            forget(name);
+            dir = nullptr;
+            prev = {0, 0};
+            cur = first;
+            continue;
+        }
+        if (here) break;
+        if (steps + 1 == DIRECTORY_FROM) {
+            rc = directoryFor(w.sel, w.path->key, w.s.k, il, first, true, &dir);
+            if (rc != DBM_OK) return rc;
+            if (dir) {
+                enter();
+                continue;
+            }
+        }
         prev = cur;
         cur = next;
     }
     const bool only = prev.block == 0 && next.block == 0;
+    // Keeps the directory exact after a change that succeeded (rc), or drops it.
+    auto kept = [&](int result, auto change) {
+        if (dir == nullptr) return result;
+        if (result == DBM_OK)
+            change(*dir);
+        else
+            forget(name);
+        return result;
+    };
+    auto setLow = [&](RunDirectory &d, size_t run, const uint8_t *low) {
+        std::memcpy(d.lows.data() + run * il, low, il);
+    };
     DbmPool *pool = w.sel->pool;
     DbmFcb *f = w.sel->fcb;
     // A repeat count, or an id into a run whose block has room: changed in the slot.
@@ -261,7 +425,8 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
         });
     }
     if (!hit && op != 'D' && runLen + il <= maxRun(il) && slot->freeBytes >= il) {
-        return inPlace(il, [&](uint8_t *items) {
+        const int at0 = place;
+        return kept(inPlace(il, [&](uint8_t *items) {
             // The bytes behind the new item's place move up by one item.
             uint8_t *c = slot->content();
             const int at = off + 2 + place * il;
@@ -271,6 +436,9 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
             dbm_PutHW(c + off, runLen + il + 5);
             slot->freeBytes = static_cast<int16_t>(slot->freeBytes - il);
             return DBM_OK;
+        }), [&](RunDirectory &d) {
+            ++d.items;
+            if (at0 == n) setLow(d, at, w.item);
         });
     }
     // The other changes work from a copy of the run's items taken from the slot (the ring
@@ -289,36 +457,55 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
         const int len = runLen - il;
         if (len == 0) {
             if (only) {
-                int rc = DBM_IndexDel(w.sel, w.path);
+                forget(name);
+                rc = DBM_IndexDel(w.sel, w.path);
                 if (rc != DBM_OK) return rc;
                 return release(w, cur);
             }
-            int rc = relink(w, prev, next);
-            if (rc != DBM_OK) return rc;
-            return release(w, cur);
+            rc = relink(w, prev, next);
+            if (rc == DBM_OK) rc = release(w, cur);
+            return kept(rc, [&](RunDirectory &d) {
+                --d.items;
+                d.runs.erase(d.runs.begin() + long(at));
+                d.lows.erase(d.lows.begin() + long(at) * il, d.lows.begin() + long(at + 1) * il);
+                --directoryRuns;
+                if (at == 0) d.first = next;
+            });
         }
         if (only && len <= inl) {
+            forget(name);
             setInline(w, bytes, len);
-            int rc = writeEntry(w);
+            rc = writeEntry(w);
             if (rc != DBM_OK) return rc;
             return release(w, cur);
         }
-        return storeRun(len);
+        return kept(storeRun(len), [&](RunDirectory &d) {
+            --d.items;
+            if (place == n - 1) setLow(d, at, bytes + len - il);
+        });
     }
     if (op == 'D') return DBM_NOTFOUND;
     std::memcpy(bytes, items, place * il);
     std::memcpy(bytes + place * il, w.item, il);
     std::memcpy(bytes + (place + 1) * il, items + place * il, runLen - place * il);
     const int len = runLen + il;
-    if (len <= maxRun(il) && slot->freeBytes >= il) return storeRun(len);
+    if (len <= maxRun(il) && slot->freeBytes >= il)
+        return kept(storeRun(len), [&](RunDirectory &d) {
+            ++d.items;
+            if (place == n) setLow(d, at, w.item);
+        });
     if (len <= maxRun(il)) {
         // The block is full: the run moves to another block.
         DbmItemPtr moved{0, 0};
-        int rc = newRun(w, bytes, len, next, only, cur.block, &moved);
-        if (rc != DBM_OK) return rc;
-        rc = relink(w, prev, moved);
-        if (rc != DBM_OK) return rc;
-        return release(w, cur);
+        rc = newRun(w, bytes, len, next, only, cur.block, &moved);
+        if (rc == DBM_OK) rc = relink(w, prev, moved);
+        if (rc == DBM_OK) rc = release(w, cur);
+        return kept(rc, [&](RunDirectory &d) {
+            ++d.items;
+            d.runs[at] = moved;
+            setLow(d, at, bytes + len - il);
+            if (at == 0) d.first = moved;
+        });
     }
     // A full run splits: the first half stays, the second half follows it as a new run. The
     // block is copied before the new run is stored (the ring may hand its slot to another).
@@ -326,12 +513,19 @@ int changeChain(Work &w, char op, DbmItemPtr first) {
     const int firstLen = (half + (place < half ? 1 : 0)) * il;
     dbm_CopyBuffer(&runBlock, slot);
     DbmItemPtr second{0, 0};
-    int rc = newRun(w, bytes + firstLen, len - firstLen, next, false, cur.block, &second);
-    if (rc != DBM_OK) return rc;
-    rc = setRun(&runBlock, off, bytes, firstLen);
-    if (rc != DBM_OK) return rc;
-    dbm_SetSlotNext(&runBlock, off, second);
-    return DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
+    rc = newRun(w, bytes + firstLen, len - firstLen, next, false, cur.block, &second);
+    if (rc == DBM_OK) rc = setRun(&runBlock, off, bytes, firstLen);
+    if (rc == DBM_OK) {
+        dbm_SetSlotNext(&runBlock, off, second);
+        rc = DBM_BufPut('D', pool, f, 0, runBlock.block, &runBlock);
+    }
+    return kept(rc, [&](RunDirectory &d) {
+        ++d.items;
+        setLow(d, at, bytes + firstLen - il);
+        d.runs.insert(d.runs.begin() + long(at + 1), second);
+        d.lows.insert(d.lows.begin() + long(at + 1) * il, bytes + len - il, bytes + len);
+        ++directoryRuns;
+    });
 }
 
 bool setup(Work &w, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *value) {
@@ -377,4 +571,122 @@ int DBM_ListOld(char op, DbmSelection *sel, DbmKeyPath *path, const DbmDatum *va
     DbmItemPtr t = dbm_Trailer(w.part, w.s.l);
     if (t.item == 0) return changeInline(w, op, dbm_GetFW(w.part + w.s.l - DBM_TRAILER));
     return changeChain(w, op, t);
+}
+
+void dbm_ListDirectoriesDrop(const DbmPool *pool) {
+    const std::string owner(reinterpret_cast<const char *>(&pool), sizeof pool);
+    for (auto it = directories.begin(); it != directories.end();) {
+        if (it->first.compare(0, owner.size(), owner) == 0) {
+            directoryRuns -= it->second.runs.size();
+            it = directories.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+namespace {
+
+// Calls take(item) for each item of the list whose own part is `own`, from the highest value
+// down, until take answers false.
+template <class Take>
+int eachItem(DbmSelection *sel, const uint8_t *own, int il, Take take) {
+    const DbmSizes s = dbm_Sizes(sel);
+    if (sel->fcb->dataFlags & DBM_DATA_FIXED) {
+        take(own);
+        return DBM_OK;
+    }
+    DbmItemPtr p = dbm_Trailer(own, s.l);
+    if (p.item == 0) {
+        const int len = dbm_GetFW(own + s.l - DBM_TRAILER);
+        if (len < 0 || len > s.l - DBM_TRAILER || len % il != 0) return DBM_E_ITEM;
+        for (int at = 0; at < len; at += il)
+            if (!take(own + at)) break;
+        return DBM_OK;
+    }
+    return eachRun(sel, il, p, [&](DbmItemPtr, const uint8_t *items, int len) {
+        for (int at = 0; at < len; at += il)
+            if (!take(items + at)) return false;
+        return true;
+    });
+}
+
+} // namespace
+
+int dbm_ListCount(DbmSelection *sel, const uint8_t *key, const uint8_t *own, int64_t *count) {
+    const int il = sel->fcb->itemLen;
+    const DbmSizes s = dbm_Sizes(sel);
+    *count = 0;
+    if (il < 2 || il > 64) return DBM_E_ARG;
+    if (!(sel->fcb->dataFlags & DBM_DATA_FIXED)) {
+        DbmItemPtr p = dbm_Trailer(own, s.l);
+        if (p.item != 0) {
+            RunDirectory *dir = nullptr;
+            int rc = directoryFor(sel, key, s.k, il, p, true, &dir);
+            if (rc != DBM_OK) return rc;
+            if (dir) {
+                *count = dir->items;
+                return DBM_OK;
+            }
+        }
+    }
+    return eachItem(sel, own, il, [&](const uint8_t *) {
+        ++*count;
+        return true;
+    });
+}
+
+int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const int32_t *ids,
+                int32_t n, int32_t *kept, int32_t *keptCount) {
+    const int il = sel->fcb->itemLen;
+    const DbmSizes s = dbm_Sizes(sel);
+    *keptCount = 0;
+    if (il != 4) return DBM_E_ARG;
+    auto value = [](int32_t id, uint8_t *item) {
+        item[0] = 0;
+        item[1] = static_cast<uint8_t>(id >> 16);
+        item[2] = static_cast<uint8_t>(id >> 8);
+        item[3] = static_cast<uint8_t>(id);
+    };
+    RunDirectory *dir = nullptr;
+    if (!(sel->fcb->dataFlags & DBM_DATA_FIXED)) {
+        DbmItemPtr p = dbm_Trailer(own, s.l);
+        if (p.item != 0) {
+            int rc = directoryFor(sel, key, s.k, il, p, true, &dir);
+            if (rc != DBM_OK) return rc;
+        }
+    }
+    // A short list: its values read once, from the highest down, against the ids.
+    auto readWhole = [&] {
+        *keptCount = 0;
+        int32_t i = 0;
+        return eachItem(sel, own, il, [&](const uint8_t *item) {
+            const int32_t v = (item[1] << 16) | (item[2] << 8) | item[3];
+            while (i < n && (ids[i] & 0x00FFFFFF) > v) ++i;
+            if (i < n && (ids[i] & 0x00FFFFFF) == v) kept[(*keptCount)++] = ids[i++];
+            return i < n;
+        });
+    };
+    if (dir == nullptr) return readWhole();
+    // A long one: each id seeks its run.
+    for (int32_t i = 0; i < n; ++i) {
+        uint8_t item[4];
+        value(ids[i], item);
+        const size_t run = runFor(*dir, item, il);
+        DbmBlockBuffer *slot = nullptr;
+        int off = 0, len = 0;
+        DbmItemPtr next{0, 0};
+        int rc = runAt(sel, dir->runs[run], il, &slot, &off, &len, &next);
+        if (rc != DBM_OK) return rc;
+        const DbmItemPtr named = run + 1 < dir->runs.size() ? dir->runs[run + 1] : DbmItemPtr{0, 0};
+        if (!samePtr(next, named)) {
+            // The directory does not match the chain: the list is read whole instead.
+            forget(directoryName(sel, key, s.k));
+            return readWhole();
+        }
+        int place = 0;
+        if (searchRun(slot->content() + off + 2, len / il, il, item, &place))
+            kept[(*keptCount)++] = ids[i];
+    }
+    return DBM_OK;
 }

@@ -52,6 +52,7 @@ DbmPool *newPool(const char *name, const char *path) {
 }
 
 void freePool(DbmPool *p) {
+    dbm_ListDirectoriesDrop(p);
     DBM_PoolClose(&p->file);
     DBM_BufClose(p);
     DBM_CbsInit(p);
@@ -187,6 +188,7 @@ int repair(DbmPool *pool) {
     }
 
     // START and LEVEL of every index, and inner levels that no longer match their leaves.
+    dbm_ListDirectoriesDrop(pool);
     int rc = dbm_RepairIndexes(pool);
     if (rc != DBM_OK) return rc;
 

@@ -1,8 +1,9 @@
 // Retrieval over a generated library on the demo dictionaries: every query of the table finds
 // exactly what a scan of the generated records finds; stop words, set references, the rebuilt
-// query text, unknown codes and the time limit.
+// query text, unknown codes and the time limit; ANDs of frequent and rare words.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "server/foundation/dat.h"
@@ -373,10 +374,13 @@ TEST_F(Retrieval, TimeLimit) {
     // An exact single term reads one key and never looks at the clock.
     EXPECT_EQ(lib.query("BIB", "WTI=rock", &got), 0);
     EXPECT_EQ(got, bibs([](const Bib &b) { return has(Library::indexed(b), "ROCK"); }));
-    // IgnoreTimeout: the further terms of a value end silently with what was read.
+    // IgnoreTimeout: the further terms of a value end silently with what was read, the
+    // shortest list first.
     RET_SetTimeout(5, 1);
     EXPECT_EQ(lib.query("BIB", "WTI=rock roll", &got), 0);
-    EXPECT_EQ(got, bibs([](const Bib &b) { return has(Library::indexed(b), "ROCK"); }));
+    const Ids rock = bibs([](const Bib &b) { return has(Library::indexed(b), "ROCK"); });
+    const Ids roll = bibs([](const Bib &b) { return has(Library::indexed(b), "ROLL"); });
+    EXPECT_EQ(got, rock.size() <= roll.size() ? rock : roll);
     // No limit.
     RET_SetTimeout(0, 0);
     EXPECT_EQ(lib.query("BIB", "YEA>=1950", &got), 0);
@@ -386,3 +390,59 @@ TEST_F(Retrieval, TimeLimit) {
 }
 
 } // namespace
+
+// An AND or NOT of a frequent word (a list of many runs) with rare ones is driven by the
+// rare list: the frequent list is probed for the rare ids, in whichever order the query names
+// them, in one value, in a word search and in a chain of three. The answers are the model's.
+TEST(RetrievalByShortest, FrequentAndRareWordsAgreeWithTheModel) {
+    Library lib;
+    ASSERT_EQ(lib.open("RS", KV_SOURCE_DIR), "");
+    Ids common, rare, third;
+    for (int n = 1; n <= 6000; ++n) {
+        int32_t id = 0;
+        ASSERT_EQ(DBM_NewId(lib.pool->name, 1, &id), 0);
+        std::string title = "common";
+        if (id % 500 == 7) title += " rare";
+        if (id % 3 == 0) title += " third";
+        ASSERT_EQ(lib.store(1, id, {{"245$a", title}}, true), "");
+        common.push_back(id);
+        if (id % 500 == 7) rare.push_back(id);
+        if (id % 3 == 0) third.push_back(id);
+    }
+    auto both = [](const Ids &a, const Ids &b, bool keep) {
+        Ids out;
+        for (int32_t id : a)
+            if ((std::find(b.begin(), b.end(), id) != b.end()) == keep) out.push_back(id);
+        return sorted(out);
+    };
+    const Ids rareThird = both(rare, third, true);
+    ASSERT_FALSE(rareThird.empty());
+    struct Row {
+        std::string query;
+        Ids expected;
+    } rows[] = {
+        {"WTI=common AND WTI=rare", sorted(rare)},
+        {"WTI=rare AND WTI=common", sorted(rare)},
+        {"WTI=rare NOT WTI=common", {}},
+        {"WTI=rare NOT WTI=third", both(rare, third, false)},
+        {"WTI=common AND WTI=third AND WTI=rare", rareThird},
+        {"WTI=common rare", sorted(rare)},
+        {"WRD=common rare third", rareThird},
+        {"WRD=common nothing", {}},
+        {"(WTI=rare OR WTI=nothing) AND WTI=common", sorted(rare)},
+        {"WTI=common AND WTI=third", sorted(third)},
+    };
+    for (const Row &r : rows) {
+        Ids got;
+        EXPECT_EQ(lib.query("BIB", r.query, &got), 0) << r.query;
+        EXPECT_EQ(got, r.expected) << r.query;
+    }
+    // The query text keeps the order the query gave.
+    Ids got;
+    std::string text;
+    ASSERT_EQ(lib.query("BIB", "WTI=common AND WTI=rare", &got, false, &text), 0);
+    for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(text.find("RARE"), std::string::npos) << text;
+    EXPECT_LT(text.find("COMMON"), text.find("RARE")) << text;
+    lib.close();
+}

@@ -1,8 +1,9 @@
-// Access operations: ids and their limit, missing keys by open mode, positioning and steps,
-// locks, counting, emptying (one walk, progress lines, ids afterwards, sub files) and
+// Access operations: ids and their limit, missing keys by open mode, positioning and steps
+// (walks either way over many blocks against a model), locks, counting, emptying (one walk, progress lines, ids afterwards, sub files) and
 // dropping files, and the commit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -138,10 +139,10 @@ TEST_F(AccessTest, PositioningAndSteps) {
     EXPECT_EQ(k.id(), 20u); // the next greater key, written back
     EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), d.length), "r20");
     ASSERT_EQ(DBM_Previous("LIB", RECS, &k.d, &cur, nullptr, nullptr), 0);
-    EXPECT_EQ(k.id(), 20u);
-    ASSERT_EQ(DBM_Previous("LIB", RECS, &k.d, &cur, nullptr, nullptr), 0);
-    EXPECT_EQ(k.id(), 10u);
+    EXPECT_EQ(k.id(), 10u) << "the cursor stands on the entry found: a step back leaves it";
     EXPECT_EQ(DBM_Previous("LIB", RECS, &k.d, &cur, nullptr, nullptr), 3);
+    ASSERT_EQ(DBM_Get("LIB", RECS, &k.d, &cur, nullptr, nullptr), 0);
+    EXPECT_EQ(k.id(), 10u) << "off the front, a step forward gives the first entry";
     Key k2(20);
     ASSERT_EQ(DBM_Set("LIB", RECS, &k2.d, &cur, nullptr, nullptr), 0);
     ASSERT_EQ(DBM_Get("LIB", RECS, &k2.d, &cur, nullptr, nullptr), 0);
@@ -158,6 +159,54 @@ TEST_F(AccessTest, PositioningAndSteps) {
     int32_t n = 0;
     ASSERT_EQ(DBM_Count("LIB", RECS, &n), 0);
     EXPECT_EQ(n, 3);
+}
+
+// A walk of steps either way from a positioning, over an index of many blocks with gaps left
+// by deletes, meets the model's neighbours: each step goes to the entry next to the one the
+// cursor stands on, in both directions and after a change of direction.
+TEST_F(AccessTest, StepsEitherWayFromAPositioningMeetTheNeighbours) {
+    std::vector<uint32_t> model;
+    for (uint32_t id = 10; id < 6000; id += 3) {
+        ASSERT_EQ(put(RECS, id, "r"), 0);
+        model.push_back(id);
+    }
+    for (size_t i = 0; i < model.size(); i += 7) {
+        Key k(model[i]);
+        ASSERT_EQ(DBM_Delete("LIB", RECS, &k.d), 0);
+    }
+    for (size_t i = 0; i < model.size(); i += 7) model[i] = 0;
+    std::erase(model, 0u);
+    uint32_t seed = 12345;
+    auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int walk = 0; walk < 200; ++walk) {
+        const uint32_t start = rnd() % 6100;
+        Key k(start);
+        DbmCursor cur{};
+        auto at = std::lower_bound(model.begin(), model.end(), start);
+        int rc = DBM_Set("LIB", RECS, &k.d, &cur, nullptr, nullptr);
+        if (at == model.end()) {
+            EXPECT_EQ(rc, 3) << start;
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << start;
+        ASSERT_EQ(k.id(), *at);
+        long pos = at - model.begin(); // the model's entry the cursor stands on
+        for (int s = 0; s < 40; ++s) {
+            const bool forward = rnd() % 3 == 0;
+            rc = forward ? DBM_Get("LIB", RECS, &k.d, &cur, nullptr, nullptr)
+                         : DBM_Previous("LIB", RECS, &k.d, &cur, nullptr, nullptr);
+            const long want = forward ? pos + 1 : pos - 1;
+            if (want < 0 || want >= long(model.size())) {
+                ASSERT_EQ(rc, 3) << "walk " << walk << " step " << s;
+                if (forward) break;
+                pos = -1; // in front of the first entry
+                continue;
+            }
+            ASSERT_EQ(rc, 0) << "walk " << walk << " step " << s;
+            ASSERT_EQ(k.id(), model[want]) << "walk " << walk << " step " << s;
+            pos = want;
+        }
+    }
 }
 
 TEST_F(AccessTest, Locks) {

@@ -1,6 +1,7 @@
 // Id lists in storage: a randomized run of DBM_ListIns/ListLoad/ListDel against a multiset
-// (repeat counts capped at 254, lists moving between inline and chained forms, run splits)
-// with the walker after every batch, and the layouts of the forms.
+// (repeat counts capped at 254, lists moving between inline and chained forms, run splits,
+// long lists changed in the middle through their directories of runs) with the walker, the
+// count and the probe of ids after every batch, and the layouts of the forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +91,41 @@ int readList(int file, uint32_t key, Ids *out, size_t buffer = 40,
     }
 }
 
+// DBM_ListCount and DBM_ListHas against the model: the count of values, and of a random
+// descending probe (ids held and not held, next to held ones) exactly those held.
+void expectCountAndProbes(int file, uint32_t key, const Ids &ids, uint32_t range,
+                          std::mt19937 &rng) {
+    uint8_t k[4];
+    MEM_PutFW(k, static_cast<int32_t>(key));
+    DbmDatum kd{4, k};
+    int64_t count = -1;
+    int rc = DBM_ListCount("LIB", file, &kd, &count);
+    ASSERT_EQ(rc, ids.empty() ? 1 : 0) << key;
+    EXPECT_EQ(count, static_cast<int64_t>(ids.size())) << key;
+    std::vector<int32_t> probe;
+    for (int i = 0; i < 60; ++i) {
+        uint32_t id = 1 + rng() % range;
+        if (!ids.empty() && i % 2 == 0) {
+            auto it = ids.begin();
+            std::advance(it, rng() % ids.size());
+            id = it->first + (i % 3 == 0 ? 1 : 0);
+        }
+        probe.push_back(static_cast<int32_t>(id));
+    }
+    std::sort(probe.rbegin(), probe.rend());
+    probe.erase(std::unique(probe.begin(), probe.end()), probe.end());
+    std::vector<int32_t> want, got(probe.size());
+    for (int32_t id : probe)
+        if (ids.count(static_cast<uint32_t>(id))) want.push_back(id);
+    int32_t kept = -1;
+    rc = DBM_ListHas("LIB", file, &kd, probe.data(), static_cast<int32_t>(probe.size()),
+                     got.data(), &kept);
+    ASSERT_EQ(rc, ids.empty() ? 1 : 0) << key;
+    ASSERT_GE(kept, 0);
+    got.resize(static_cast<size_t>(kept));
+    EXPECT_EQ(got, want) << "key " << key;
+}
+
 TEST_F(ListTest, RandomizedAgainstMultiset) {
     struct Run {
         uint32_t seed;
@@ -100,7 +136,9 @@ TEST_F(ListTest, RandomizedAgainstMultiset) {
                 {22, L5, 4, 4000},
                 {23, L13, 40, 60},
                 // Many short chained lists: blocks of many runs, holes among them.
-                {24, L5, 400, 300}};
+                {24, L5, 400, 300},
+                // Lists of many runs, changed in the middle: their directories of runs.
+                {25, L5, 2, 100000}};
     for (const Run &run : runs) {
         std::printf("lists: seed %u file %d\n", run.seed, run.file);
         std::mt19937 rng(run.seed);
@@ -159,6 +197,8 @@ TEST_F(ListTest, RandomizedAgainstMultiset) {
                 } else {
                     ASSERT_EQ(rc, 1) << key;
                 }
+                expectCountAndProbes(run.file, key, model.count(key) ? model[key] : Ids{},
+                                     run.ids, rng);
             }
         }
         DbmCheckReport rep;
