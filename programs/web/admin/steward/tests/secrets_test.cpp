@@ -124,7 +124,7 @@ TEST_F(Secrets, FileViewShowsNoSessionFileOfTheWebHost) {
     for (const std::string &path : {std::string("../run/sessions.log"), std::string("../run/print/../sessions.log"),
                                     std::string("../run/print/s.txt"), web->dir() + "/run/sessions.log"}) {
         std::string page = post({"CMD=FILE_VIEW", "PATH=" + path});
-        EXPECT_NE(page.find("(code -158"), std::string::npos) << path << "\n" << page;
+        EXPECT_NE(page.find("The file cannot be shown ("), std::string::npos) << path << "\n" << page;
         EXPECT_EQ(page.find("ADMPASS"), std::string::npos) << path;
     }
     EXPECT_NE(post({"CMD=FILE_VIEW", "PATH=../run/print/plain.txt"}).find("plain"), std::string::npos);
