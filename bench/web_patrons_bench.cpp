@@ -4,8 +4,7 @@
 // KV_WEB_SECONDS (default 60) seconds; 1, 5 and 20 patrons. Counters: pages per second, p50 and
 // p99 of each page kind (ms), failed pages. Two more measures: the help page (no Server call)
 // at one patron, and the CPU time of one run (user and system, measured on Lectern runs this
-// program starts itself) with 10 and with 2,000 sessions in the store. Server takes 100
-// connections from one address here (all web runs come from the web host's). Loopback only;
+// program starts itself) with 10 and with 2,000 sessions in the store. Loopback only;
 // programs from KV_LECTERN (else ../programs/web/catalogue/Lectern) and KV_SERVER.
 #include <algorithm>
 #include <atomic>
@@ -49,12 +48,8 @@ using lecternbench::sessionOf;
 using Site = lecternbench::Site;
 
 Site &site() {
-    // The web programs all reach Server from the web host's one address: room for the
-    // connections of 20 runs at once (the demo's Server takes 10 from one address).
-    static Site s("kvwebpatrons", false, [](DemoRuntime &d) {
-        d.set("MaxConns", "200");
-        d.set("MaxPerAddress", "100");
-    });
+    // The demo's Server has room for the connections of every run at once from the web host.
+    static Site s("kvwebpatrons", false);
     return s;
 }
 
