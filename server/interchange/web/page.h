@@ -56,7 +56,7 @@ int WWW_FlushPage(const char *name);
 int WWW_FilePage(const char *name, const char *path);
 /// Shows web message n in slot 100 of the page "message"; returns n.
 int WWW_MsgOut(int n);
-/// Shows the diagnosis of the recorded error (web message 1's form, else its text and value) in
+/// Shows the diagnosis of the recorded error (web message 1's form, else its text and number) in
 /// slot 9000 of the page "error", the whole record in the protocol log ([WebApp] Logprot, else
 /// stderr); returns p.
 void *WWW_ErrOut(void *p);

@@ -511,7 +511,8 @@ void *WWW_ErrOut(void *p) {
         std::fflush(stderr);
     }
     std::string tmpl = TXT_Get(1);
-    std::string diagnosis = ERR_Form(tmpl.empty() ? "%% %v" : tmpl.c_str());
+    // Without a template of its own the page shows only what went wrong and its number.
+    std::string diagnosis = ERR_Form(tmpl.empty() ? "%% (%e)" : tmpl.c_str());
     // A record without a text of its own (a refusal of Server, whose words are the value)
     // leaves two blanks where the form joins them.
     for (size_t at; (at = diagnosis.find("  ")) != std::string::npos;) diagnosis.erase(at, 1);
