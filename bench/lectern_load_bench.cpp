@@ -11,21 +11,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
+#include "bench/lectern_site.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 
 namespace {
@@ -39,54 +33,13 @@ long pagesPerClient() {
     return n > 0 ? n : 40;
 }
 
-std::string lecternPath() {
-    if (const char *value = std::getenv("KV_LECTERN")) return value;
-    std::string server = programPath("KV_SERVER_UNUSED", "Server");
-    return server.substr(0, server.rfind("/programs/")) + "/programs/web/catalogue/Lectern";
-}
-
-// One HTTP/1.0 GET on a new connection; the whole answer, or "" on a failure.
-std::string get(int port, const std::string &path, const std::string &cookie) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        close(fd);
-        return "";
-    }
-    std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
-    if (!cookie.empty()) request += "Cookie: KVSESSION=" + cookie + "\r\n";
-    request += "\r\n";
-    sendAll(fd, request);
-    std::string answer;
-    char buf[65536];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return answer;
-}
-
-struct Site {
-    WebRuntime web;
-    bool ok = false;
-    Site() {
-        ok = web.start("kvlecternload");
-        if (!ok) return;
-        web.addProgram("Lectern", lecternPath());
-        std::string cfg = readFile(std::string(KV_BENCH_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web.relay.port()));
-        // Sessions enough for every client of every run.
-        cfg = std::regex_replace(cfg, std::regex("\nMaxConns *= *[0-9]+"), "\nMaxConns = 5000");
-        writeFile(web.dir() + "/etc/lectern.cfg", cfg);
-        std::filesystem::create_directories(web.dir() + "/run/tmp");
-        ok = web.startWeb();
-    }
-    ~Site() { web.stop(); }
-};
+using lecternbench::get;
+using lecternbench::sessionOf;
+using Site = lecternbench::Site;
 
 Site &site() {
-    static Site s;
+    // Through the relay, which counts the Server calls of each page.
+    static Site s("kvlecternload", true);
     return s;
 }
 
@@ -101,11 +54,7 @@ void load(benchmark::State &state, const std::string &page, bool search) {
     for (auto _ : state) {
         // Each client's session first (not measured).
         std::vector<std::string> sessions(static_cast<size_t>(clients));
-        for (std::string &id : sessions) {
-            std::smatch m;
-            std::string start = get(s.web.webPort, "/Lectern", "");
-            if (std::regex_search(start, m, std::regex("KVSESSION=([A-Z]{20})"))) id = m[1].str();
-        }
+        for (std::string &id : sessions) id = sessionOf(get(s.web.webPort, "/Lectern", ""));
         s.web.relay.clear();
         std::mutex mutex;
         std::vector<double> latencies;

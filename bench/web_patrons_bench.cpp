@@ -4,8 +4,7 @@
 // KV_WEB_SECONDS (default 60) seconds; 1, 5 and 20 patrons. Counters: pages per second, p50 and
 // p99 of each page kind (ms), failed pages. Two more measures: the help page (no Server call)
 // at one patron, and the CPU time of one run (user and system, measured on Lectern runs this
-// program starts itself) with 10 and with 2,000 sessions in the store. Server takes 100
-// connections from one address here (all web runs come from the web host's). Loopback only;
+// program starts itself) with 10 and with 2,000 sessions in the store. Loopback only;
 // programs from KV_LECTERN (else ../programs/web/catalogue/Lectern) and KV_SERVER.
 #include <algorithm>
 #include <atomic>
@@ -30,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
+#include "bench/lectern_site.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 
 namespace {
@@ -43,63 +43,13 @@ double seconds() {
     return n > 0 ? n : 60;
 }
 
-std::string lecternPath() {
-    if (const char *value = std::getenv("KV_LECTERN")) return value;
-    std::string server = programPath("KV_SERVER_UNUSED", "Server");
-    return server.substr(0, server.rfind("/programs/")) + "/programs/web/catalogue/Lectern";
-}
-
-// One HTTP/1.0 GET on a new connection; the whole answer, or "" on a failure.
-std::string get(int port, const std::string &path, const std::string &cookie) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        close(fd);
-        return "";
-    }
-    std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
-    if (!cookie.empty()) request += "Cookie: KVSESSION=" + cookie + "\r\n";
-    request += "\r\n";
-    sendAll(fd, request);
-    std::string answer;
-    char buf[65536];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return answer;
-}
-
-std::string sessionOf(const std::string &answer) {
-    std::smatch m;
-    return std::regex_search(answer, m, std::regex("KVSESSION=([A-Z]{20})")) ? m[1].str() : "";
-}
-
-struct Site {
-    WebRuntime web;
-    bool ok = false;
-    Site() {
-        // The web programs all reach Server from the web host's one address: room for the
-        // connections of 20 runs at once (the demo's Server takes 10 from one address).
-        ok = web.start("kvwebpatrons", [](DemoRuntime &d) {
-            d.set("MaxConns", "200");
-            d.set("MaxPerAddress", "100");
-        });
-        if (!ok) return;
-        web.addProgram("Lectern", lecternPath());
-        std::string cfg = readFile(std::string(KV_BENCH_SOURCE_DIR) + "/demo/etc/lectern.cfg");
-        cfg = std::regex_replace(cfg, std::regex("\nPort *= *[0-9]+"), "\nPort = " + std::to_string(web.demo.port));
-        cfg = std::regex_replace(cfg, std::regex("\nMaxConns *= *[0-9]+"), "\nMaxConns = 5000");
-        writeFile(web.dir() + "/etc/lectern.cfg", cfg);
-        std::filesystem::create_directories(web.dir() + "/run/tmp");
-        ok = web.startWeb();
-    }
-    ~Site() { web.stop(); }
-};
+using lecternbench::get;
+using lecternbench::sessionOf;
+using Site = lecternbench::Site;
 
 Site &site() {
-    static Site s;
+    // The demo's Server has room for the connections of every run at once from the web host.
+    static Site s("kvwebpatrons", false);
     return s;
 }
 

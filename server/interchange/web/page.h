@@ -56,7 +56,9 @@ int WWW_FlushPage(const char *name);
 int WWW_FilePage(const char *name, const char *path);
 /// Shows web message n in slot 100 of the page "message"; returns n.
 int WWW_MsgOut(int n);
-/// Shows the diagnosis of the recorded error in slot 9000 of the page "error"; returns p.
+/// Shows the diagnosis of the recorded error (web message 1's form, else its text and number) in
+/// slot 9000 of the page "error", the whole record in the protocol log ([WebApp] Logprot, else
+/// stderr); returns p.
 void *WWW_ErrOut(void *p);
 /// Writes the last-resort error page with text and ends the process with exit code 1.
 [[noreturn]] void WWW_HardErr(const char *text);

@@ -500,17 +500,22 @@ int WWW_MsgOut(int n) {
 }
 
 void *WWW_ErrOut(void *p) {
-    std::string tmpl = TXT_Get(1);
-    std::string diagnosis;
-    if (!tmpl.empty()) {
-        diagnosis = ERR_Form(tmpl.c_str());
+    // The page says in words what went wrong; the whole record (module, file, line, number)
+    // goes to the protocol log, or to the web server's error log where the installation keeps
+    // none.
+    std::string details = ERR_Form(nullptr);
+    if (PAR_GetString(PAR_MAINSET, "WebApp", "Logprot")[0] != 0) {
+        LOG_Prot(details.c_str());
     } else {
-        // Without a template of its own the page shows only what went wrong; the details go
-        // to the web server's error log.
-        diagnosis = ERR_Form("%% (%e)");
-        std::fprintf(stderr, "%s\n", ERR_Form(nullptr));
+        std::fprintf(stderr, "%s\n", details.c_str());
         std::fflush(stderr);
     }
+    std::string tmpl = TXT_Get(1);
+    // Without a template of its own the page shows only what went wrong and its number.
+    std::string diagnosis = ERR_Form(tmpl.empty() ? "%% (%e)" : tmpl.c_str());
+    // A record without a text of its own (a refusal of Server, whose words are the value)
+    // leaves two blanks where the form joins them.
+    for (size_t at; (at = diagnosis.find("  ")) != std::string::npos;) diagnosis.erase(at, 1);
     WWW_AddContent(9000, diagnosis.c_str());
     if (WWW_FlushPage("error") < 0) WWW_HardErr(diagnosis.c_str());
     return p;

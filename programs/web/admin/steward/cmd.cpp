@@ -222,6 +222,15 @@ void ADM_PageButtons(long start) {
     if (start > 1) textSlot(4, 219);
 }
 
+bool ADM_ReadsOnly(const char *command) {
+    // They write neither records, settings nor files: a set of Server's session, or the
+    // job's own protocol.
+    static const char *const readers[] = {"USER_LIST", "NUMB_LIST", "SEARCH", "SCAN", "FILTER"};
+    for (const char *r : readers)
+        if (std::strcmp(r, command) == 0) return true;
+    return false;
+}
+
 int ADM_BatchCommand() {
     // The command name a passing-on handler left in the action field.
     std::string preset = batchreq.header.action;
@@ -252,8 +261,8 @@ int ADM_BatchCommand() {
     const char *required = row().required != nullptr ? WWW_GetValByName(row().required) : nullptr;
     if (row().required != nullptr && !given(required)) return ADM_FormPage();
     // A batch command runs only from a POST of the session's own form: many of them change or
-    // delete records, send letters or replace the pool.
-    if ((rc = ADM_CheckForm("ADM_BatchCommand")) != 0) return rc;
+    // delete records, send letters or replace the pool. Those that only read may be linked.
+    if (!ADM_ReadsOnly(row().name) && (rc = ADM_CheckForm("ADM_BatchCommand")) != 0) return rc;
 
     const char *line = ADM_MakeCmdLine(preset.empty() ? nullptr : preset.c_str());
     if (line == nullptr) return ADM_ERR_VALUE;

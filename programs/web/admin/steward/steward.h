@@ -112,6 +112,9 @@ void ADM_PoolSlot();
 void ADM_SublibSlot();
 /// Slot 5: text 218 when start + 40 is below TOTAL; slot 4: text 219 when start is above 1.
 void ADM_PageButtons(long start);
+/// Whether a batch command of the default handler only reads (lists, sets), so that it may run
+/// from a link without the session's form token.
+bool ADM_ReadsOnly(const char *command);
 
 // Command handlers.
 int ADM_BatchCommand();

@@ -420,12 +420,21 @@ TEST_F(Account, TheAccountPatronsEntries) {
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
     auto loans = rowLinks(out, "bor-loandetail");
     ASSERT_EQ(loans.size(), 2u) << out;
+    // Each loan names its title and its state in words, its due date in the language's form.
+    static const std::regex loanRow("<td class=\"title\">([^<]+)</td><td class=\"due\">([0-9]{2}\\.[0-9]{2}\\.[0-9]{4})</td>"
+                                    "<td>[^<]*</td><td class=\"state\">([^<]*)</td>");
+    std::vector<std::string> loanTitles;
+    for (std::sregex_iterator m(out.begin(), out.end(), loanRow), end; m != end; ++m) {
+        loanTitles.push_back((*m)[1]);
+        EXPECT_EQ((*m)[3], "On loan") << out;
+    }
+    EXPECT_EQ(loanTitles.size(), 2u) << out;
     EXPECT_EQ(loans[0][0], serial);
     run("/bor-loandetail", "IDN=" + loans[1][0] + "&SEQ=" + loans[1][1] + "&NUM=2");
     out = page(&rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
     EXPECT_NE(out.find("<span id=\"row-number\">2</span>"), std::string::npos) << out;
-    EXPECT_NE(out.find("<span id=\"title-idn\">000000073</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("id=\"title-idn\" data-idn=\"000000073\""), std::string::npos) << out;
     EXPECT_GE(count(out, "<tr class=\"detail-line\">"), 2) << out;
     EXPECT_NE(out.find("loan-renew?IDN=" + serial + "&amp;SEQ=" + loans[1][1] + "\""), std::string::npos) << out;
     EXPECT_EQ(count(out, "class=\"renew\""), 1) << "the heading line has no link" << out;
@@ -435,12 +444,24 @@ TEST_F(Account, TheAccountPatronsEntries) {
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
     auto holds = rowLinks(out, "bor-holddetail");
     ASSERT_EQ(holds.size(), 2u) << out;
+    // Each request names its title (through its copy where it names one) and its state in words.
+    static const std::regex holdRow("<td class=\"title\">([^<]+)</td><td class=\"state\">([^<]+)</td>"
+                                    "<td>\\s*([0-9.]*)\\s*</td>");
+    int holdRows = 0;
+    for (std::sregex_iterator m(out.begin(), out.end(), holdRow), end; m != end; ++m) {
+        ++holdRows;
+        EXPECT_TRUE(std::regex_match((*m)[3].str(), std::regex("|[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}"))) << (*m)[3] << out;
+        EXPECT_NE(std::string("Waiting for a copy|Waiting for this copy|Being fetched for you|Ready for pickup").find((*m)[2]),
+                  std::string::npos) << out;
+    }
+    EXPECT_EQ(holdRows, 2) << out;
     for (const auto &h : holds) {
         run("/bor-holddetail", "IDN=" + h[0] + "&SEQ=" + h[1] + "&HSEQ=" + h[2] + "&NUM=" + h[3]);
         out = page(&rc);
         ASSERT_GE(rc, 0) << ERR_Form("%O %T");
-        // The request waiting on the shelf (status S) has no delete link: Server keeps it.
-        bool shelf = out.find("<td>S") != std::string::npos;
+        // The request whose copy is fetched from the shelf (status S) has no delete link:
+        // Server keeps it.
+        bool shelf = out.find("class=\"state\">Being fetched for you<") != std::string::npos;
         EXPECT_EQ(out.find("hold-delete?IDN=" + h[0] + "&amp;SEQ=" + h[1] + "&amp;HSEQ=" + h[2] + "\"") != std::string::npos,
                   !shelf)
             << out;
@@ -464,7 +485,7 @@ TEST_F(Account, TheAccountPatronsEntries) {
     run("/bor-orderdetail", "OID=" + orders[0][0] + "&NUM=1");
     out = page(&rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
-    EXPECT_NE(out.find("<span id=\"title-idn\">000000073</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("id=\"title-idn\" data-idn=\"000000073\""), std::string::npos) << out;
     EXPECT_EQ(LOG_GetLong(WWW_LibPrefix("IDN")), WIRE_LENDING_SERIAL);
 
     // The required numbers, as a table.

@@ -855,7 +855,7 @@ TEST_F(Searches, ItemsOfATitle) {
     EXPECT_EQ(count(out, "class=\"hold\""), items) << out;
     EXPECT_EQ(count(out, "class=\"detail\""), items) << out;
     EXPECT_NE(out.find("<p class=\"title-hold\"></p>"), std::string::npos) << out;
-    EXPECT_NE(out.find("<span id=\"title-idn\">000000001</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("id=\"title-idn\" data-idn=\"000000001\""), std::string::npos) << out;
     EXPECT_STREQ(LOG_GetString("SUBLIB"), "");
 
     configure();

@@ -264,7 +264,7 @@ TEST_F(Patron, OnlyDeletableRequestsOfferTheirDeletion) {
     int rc = -1;
     std::string shelf = call("/bor-holddetail", "IDN=73&SEQ=0&HSEQ=2&NUM=1", &rc, false);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << shelf;
-    EXPECT_NE(shelf.find("<td>S"), std::string::npos) << shelf;
+    EXPECT_NE(shelf.find("class=\"state\">Being fetched for you<"), std::string::npos) << shelf;
     EXPECT_EQ(shelf.find("Delete this request"), std::string::npos) << shelf;
     std::string waiting = call("/bor-holddetail", "IDN=73&SEQ=0&HSEQ=1&NUM=2", &rc, false);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << waiting;

@@ -58,7 +58,7 @@ TEST_F(PageRuns, MessageAndErrorPagesParse) {
         {"msg=305", "Your session has ended. Please start again.", nullptr},
         {"msg=4711&slot_100=as+the+program+left+it", "<p>as the program left it</p>", nullptr},
         {"err=107&value=%3Cscript%3Ealert(1)%3C%2Fscript%3E",
-         "value &lt;script&gt;alert(1)&lt;/script&gt;", "<script>"},
+         "The page cannot be shown. &lt;script&gt;alert(1)&lt;/script&gt;", "<script>"},
         {"session=1&set_NOTE=%3Cscript%3Ex%3C%2Fscript%3E&page=show",
          "<p>&lt;script&gt;x&lt;/script&gt;</p>", "<script>"},
     };

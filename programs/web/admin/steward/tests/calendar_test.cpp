@@ -145,13 +145,13 @@ TEST(StewardCalendar, WeekdaysAndClosedDaysAreKeptOnServer) {
     for (const Refusal &r : refusals) {
         web->relay.clear();
         std::string page = post(r.pairs);
-        EXPECT_NE(page.find("code -105"), std::string::npos) << r.named << "\n" << page;
-        EXPECT_NE(page.find(std::string(r.named) + ")</p>"), std::string::npos) << r.named << "\n" << page;
+        EXPECT_NE(page.find("A required name or setting is missing."), std::string::npos) << r.named << "\n" << page;
+        EXPECT_NE(page.find(std::string(r.named) + "</p>"), std::string::npos) << r.named << "\n" << page;
         EXPECT_EQ(sentLines(), std::vector<std::string>{}) << r.named;
     }
     // The 29th of February of every year: refused in 2027, kept in the leap year 2028.
     std::string leap = post({"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=29", "FMONTH=2", "YEAR="});
-    EXPECT_NE(leap.find("code -105"), std::string::npos) << leap;
+    EXPECT_NE(leap.find("A required name or setting is missing."), std::string::npos) << leap;
     webharness::writeFile(clock, "20280301 1000\n");
     leap = post({"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=29", "FMONTH=2", "YEAR="});
     EXPECT_NE(shown(leap).yearly.find("0229"), std::string::npos) << leap;

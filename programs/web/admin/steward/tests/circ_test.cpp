@@ -102,7 +102,7 @@ TEST_F(CircTables, RemindersAreSavedConvertedListedDeletedAndRestored) {
                                          std::vector<std::string>{"CMD=REMINDS", "II=01", "PERIOD=7"}}) {
         web->relay.clear();
         page = post(bad);
-        EXPECT_NE(page.find("code -105"), std::string::npos) << page;
+        EXPECT_NE(page.find("A required name or setting is missing."), std::string::npos) << page;
         EXPECT_TRUE(sent("SETUP_PUT").empty()) << bad.back();
     }
 
@@ -120,8 +120,8 @@ TEST_F(CircTables, PeriodsLimitsFinesAndPermissionsKeepTheirRows) {
     // A Period row without borrower status is refused instead of stored under a short key.
     web->relay.clear();
     std::string page = post({"CMD=PERIODS", "II=01", "LOAN=14"});
-    EXPECT_NE(page.find("code -105"), std::string::npos) << page;
-    EXPECT_NE(page.find("BB)</p>"), std::string::npos) << page;
+    EXPECT_NE(page.find("A required name or setting is missing."), std::string::npos) << page;
+    EXPECT_NE(page.find(" BB</p>"), std::string::npos) << page;
     EXPECT_TRUE(sent("SETUP_PUT").empty());
 
     struct Case {
@@ -146,11 +146,11 @@ TEST_F(CircTables, PeriodsLimitsFinesAndPermissionsKeepTheirRows) {
         std::string held = stored(c.block);
         EXPECT_NE(held.find(c.storedLine), std::string::npos) << c.block << "\n" << held;
         EXPECT_NE(page.find(c.shown), std::string::npos) << c.block << "\n" << page;
-        EXPECT_EQ(page.find("code -"), std::string::npos) << c.block << "\n" << page;
+        EXPECT_EQ(page.find("<h1>Error</h1>"), std::string::npos) << c.block << "\n" << page;
     }
     // Unknown page commands are no table: a DEL_ without STATUS names it.
     page = post({"CMD=DEL_PERIOD"});
-    EXPECT_NE(page.find("STATUS)</p>"), std::string::npos) << page;
+    EXPECT_NE(page.find(" STATUS</p>"), std::string::npos) << page;
 }
 
 } // namespace

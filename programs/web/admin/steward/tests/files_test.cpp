@@ -100,10 +100,10 @@ TEST_F(Files, FilesOfTheWebHostAreShownInsideTheViewingDirectoriesOnly) {
         {"an HTML file", "../run/print/page.html", {"<p id=\"own\">x</p>"}, {"## - HTML", "<PRE>"}},
         {"a text file, escaped", "../run/print/list.txt", {"<PRE>\na&lt;b\nline two\n</PRE>"}, {"a<b"}},
         {"99999 lines, then MORE", "../run/print/long.txt", {"\nl99999\n\nMORE ...\n</PRE>"}, {"l100000"}},
-        {"the configuration", "../etc/korvella.cfg", {"(code -158", "value ../etc/korvella.cfg)"}, {"Password"}},
-        {"a link out of the print directory", "../run/print/out.txt", {"(code -158"}, {"Password"}},
-        {"a path climbing out", "../run/print/../../etc/korvella.cfg", {"(code -158"}, {"Password"}},
-        {"the system's password file", "../../../../../../etc/passwd", {"(code -158", "value ../../../../../../etc/passwd)"}, {"root:"}},
+        {"the configuration", "../etc/korvella.cfg", {"The file cannot be shown (", ": ../etc/korvella.cfg"}, {"Password"}},
+        {"a link out of the print directory", "../run/print/out.txt", {"The file cannot be shown ("}, {"Password"}},
+        {"a path climbing out", "../run/print/../../etc/korvella.cfg", {"The file cannot be shown ("}, {"Password"}},
+        {"the system's password file", "../../../../../../etc/passwd", {"The file cannot be shown (", ": ../../../../../../etc/passwd"}, {"root:"}},
     };
     for (const Case &c : cases) {
         std::string page = post({"CMD=FILE_VIEW", "PATH=" + c.path});
@@ -112,10 +112,10 @@ TEST_F(Files, FilesOfTheWebHostAreShownInsideTheViewingDirectoriesOnly) {
     }
     // The output file of a command's last run, by the command's name.
     std::string page = post({"CMD=VIEWSTAT", "NAME=SEARCH"});
-    EXPECT_NE(page.find("(code -158"), std::string::npos) << page;
+    EXPECT_NE(page.find("The file cannot be shown ("), std::string::npos) << page;
     // Other session variables are no output files.
     page = post({"CMD=VIEWSTAT", "NAME=ADMPASS"});
-    EXPECT_NE(page.find("(code -109"), std::string::npos) << page;
+    EXPECT_NE(page.find("The operation is not known:"), std::string::npos) << page;
 }
 
 TEST_F(Files, JobProtocolsByNumber) {
@@ -123,7 +123,7 @@ TEST_F(Files, JobProtocolsByNumber) {
     std::string page = post({"CMD=VIEWPROT", "JOBNO=42"});
     EXPECT_NE(page.find("job 42 &lt;ran&gt;"), std::string::npos) << page;
     EXPECT_NE(page.find("<span id=\"job\">0042</span>"), std::string::npos) << page;
-    EXPECT_NE(post({"CMD=VIEWPROT", "JOBNO=43"}).find("(code -157"), std::string::npos);
+    EXPECT_NE(post({"CMD=VIEWPROT", "JOBNO=43"}).find("The protocol of the job cannot be opened:"), std::string::npos);
     // Without UtilProt the protocols are looked for in ../temp.
     web->set("Files", "UtilProt", "");
     webharness::writeFile(web->dir() + "/temp/prot.0007", "seven\n");
@@ -158,10 +158,10 @@ TEST_F(Files, TransfersJobLogAndDirectoriesThroughAScriptedServer) {
     ASSERT_EQ(server.sentData.size(), 3u);
     EXPECT_EQ(server.sentData[2], text); // the text alone, no closing zero byte
     page = post({"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../run/print/big.txt", "OVER=Y", "TEXT=" + text + "x"});
-    EXPECT_NE(page.find("(code -163"), std::string::npos) << page.substr(0, 2000);
+    EXPECT_NE(page.find("it cannot be stored back whole."), std::string::npos) << page.substr(0, 2000);
     EXPECT_TRUE(server.taken().empty());
     // An empty path is refused before anything is sent.
-    EXPECT_NE(post({"CMD=FILE_GET", "PATH="}).find("(code -159"), std::string::npos);
+    EXPECT_NE(post({"CMD=FILE_GET", "PATH="}).find("Please give the path of the file."), std::string::npos);
     EXPECT_TRUE(server.taken().empty());
 
     // The job log: a line is linked where its job's protocol exists.

@@ -95,7 +95,7 @@ TEST_F(Secrets, TheConfigurationComesMaskedAndKeepsItsPasswordsWhenStoredBack) {
     std::string page = post({"CMD=FILE_GET", "PATH=../etc/korvella.cfg", "ISO=N"});
     EXPECT_EQ(page.find("DEMO-ADMIN"), std::string::npos) << page;
     EXPECT_NE(page.find("Password          = ********"), std::string::npos) << page;
-    EXPECT_NE(page.find("MaxConns          = 50"), std::string::npos) << page;
+    EXPECT_NE(page.find("MaxConns          = 200"), std::string::npos) << page;
     // The text as the page shows it, one setting changed, stored back.
     size_t open = page.find("<textarea");
     open = page.find('>', open) + 1;
@@ -103,13 +103,13 @@ TEST_F(Secrets, TheConfigurationComesMaskedAndKeepsItsPasswordsWhenStoredBack) {
     for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}})
         for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
             text.replace(at, from.size(), to);
-    size_t queue = text.find("Queue             = 5");
-    ASSERT_NE(queue, std::string::npos) << text.substr(0, 500);
-    text.replace(queue, 21, "Queue             = 6");
+    size_t idle = text.find("MaxIdle           = 300");
+    ASSERT_NE(idle, std::string::npos) << text.substr(0, 500);
+    text.replace(idle, 23, "MaxIdle           = 301");
     page = post({"CMD=FILE_PUT", "FILE_PUT=Y", "PATH=../etc/korvella.cfg", "OVER=Y", "ISO=N", "TEXT=" + text});
     EXPECT_NE(page.find("The file has been transferred."), std::string::npos) << page;
     std::string after = webharness::readFile(config);
-    EXPECT_NE(after.find("Queue             = 6"), std::string::npos);
+    EXPECT_NE(after.find("MaxIdle           = 301"), std::string::npos);
     EXPECT_NE(after.find("Password          = DEMO-ADMIN"), std::string::npos) << after.substr(0, 3000);
     EXPECT_EQ(after.find("********"), std::string::npos) << after.substr(after.find("********") - 300, 400);
     webharness::writeFile(config, before);
@@ -124,7 +124,7 @@ TEST_F(Secrets, FileViewShowsNoSessionFileOfTheWebHost) {
     for (const std::string &path : {std::string("../run/sessions.log"), std::string("../run/print/../sessions.log"),
                                     std::string("../run/print/s.txt"), web->dir() + "/run/sessions.log"}) {
         std::string page = post({"CMD=FILE_VIEW", "PATH=" + path});
-        EXPECT_NE(page.find("(code -158"), std::string::npos) << path << "\n" << page;
+        EXPECT_NE(page.find("The file cannot be shown ("), std::string::npos) << path << "\n" << page;
         EXPECT_EQ(page.find("ADMPASS"), std::string::npos) << path;
     }
     EXPECT_NE(post({"CMD=FILE_VIEW", "PATH=../run/print/plain.txt"}).find("plain"), std::string::npos);

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "programs/web/admin/steward/steward.h"
 #include "programs/web/admin/steward/tests/steward_pages.h"
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "server/codecs/gen/webbatch.h"
@@ -138,10 +140,10 @@ TEST_F(Steward, TheFirstPairAndCmdChooseWhatIsShown) {
         {"a bare StartLender before login", false, "StartLender", "Administrator login</h1>"},
         {"a bare VIEWLOG before login", false, "VIEWLOG", "Please log in as administrator first."},
         {"a command in lower case", true, "CMD=viewlog", "Job log</h1>"},
-        {"a part of a name", true, "CMD=VIEW", "not known: (code -109", "value VIEW)"},
-        {"a bare name not in the table", true, "NOSUCH", "(code -109", "value NOSUCH)"},
-        {"a bare name that is no page name", true, "..%2Fetc", "(code -109", "value ../etc)"},
-        {"a page name that is a path", true, "CMD=FLUSH&NAME=..%2Fetc%2Fx", "(code -109", "value ../etc/x)"},
+        {"a part of a name", true, "CMD=VIEW", "The operation is not known:", ": VIEW"},
+        {"a bare name not in the table", true, "NOSUCH", "The operation is not known:", ": NOSUCH"},
+        {"a bare name that is no page name", true, "..%2Fetc", "The operation is not known:", ": ../etc"},
+        {"a page name that is a path", true, "CMD=FLUSH&NAME=..%2Fetc%2Fx", "The operation is not known:", ": ../etc/x"},
         {"a page by name", true, "CMD=FLUSH&NAME=LenderMenu", "Circulation</h1>"},
         {"a bare Top after login", true, "Top", "id=\"pool\""},
     };
@@ -170,7 +172,7 @@ TEST_F(Steward, TheLoginSendsTheFormsLoginAndRefusesWhatItMust) {
     } cases[] = {
         {"an empty password", {"CMD=login", "ADMUSER=SYS", "ADMPASS="}, "Please enter your user name and your password.", nullptr},
         {"an empty user", {"CMD=LOGIN", "ADMUSER=", "ADMPASS=x"}, "Please enter your user name and your password.", nullptr},
-        {"no password field", {"CMD=LOGIN", "ADMUSER=SYS"}, "A required name or setting is missing. (code -105", nullptr},
+        {"no password field", {"CMD=LOGIN", "ADMUSER=SYS"}, "A required name or setting is missing. ADMPASS", nullptr},
         {"a user of 12 characters", {"CMD=LOGIN", "ADMUSER=ABCDEFGHIJKL", "ADMPASS=secret"}, "Error:", "ABCDEFGHIJ"},
         {"a wrong password", {"CMD=login", "ADMUSER=SYS", "ADMPASS=WRONG"}, "Error:", "SYS"},
         {"a user without the administrator right", {"CMD=LOGIN", "ADMUSER=DESK", "ADMPASS=DEMO-DESK"}, "Error:", "DESK"},
@@ -195,7 +197,7 @@ TEST_F(Steward, TheLoginSendsTheFormsLoginAndRefusesWhatItMust) {
     // A login in a query string is not taken: the password would stand in the access log.
     web->relay.clear();
     std::string page = get("CMD=LOGIN&ADMUSER=SYS&ADMPASS=" + PASSWORD, at);
-    EXPECT_NE(page.find("(code -105"), std::string::npos) << page;
+    EXPECT_NE(page.find("A required name or setting is missing."), std::string::npos) << page;
     EXPECT_TRUE(sentRequests().empty());
     // Still not logged in.
     EXPECT_NE(get("CMD=Top", at).find("Please log in as administrator first."), std::string::npos);
@@ -266,6 +268,80 @@ TEST_F(Steward, NavigationPagesKeepTheirChoices) {
     std::string index = get("CMD=LOGOUT", at);
     EXPECT_NE(index.find("Korvella web administration</h1>"), std::string::npos) << index;
     EXPECT_NE(get("CMD=Top", at).find("Please log in as administrator first."), std::string::npos);
+}
+
+// The nine start menus link every command of the table but those reached from the pages of
+// their own commands and the navigation; each link, followed by GET as a browser does, opens
+// its form or, for a command that only reads, its answer, never an error page.
+TEST_F(Steward, EveryMenuLinksItsCommandsAndEachLinkOpens) {
+    std::string at = login();
+    const char *menus[] = {"AdmiMenu", "LenderMenu", "PurveyorMenu", "SeriMenu", "StatMenu",
+                           "BatchMenu",  "SetupMenu",  "IntfMenu",     "ProfMenu"};
+    std::set<std::string> linked;
+    std::vector<std::string> queries;
+    static const std::regex link("href=\"[^\"?]*\\?(CMD=([A-Za-z_]+)[^\"]*)\"");
+    for (const char *menu : menus) {
+        std::string page = get(std::string("CMD=FLUSH&NAME=") + menu, at);
+        for (std::sregex_iterator m(page.begin(), page.end(), link), end; m != end; ++m) {
+            std::string query = std::regex_replace((*m)[1].str(), std::regex("&amp;"), "&");
+            if ((*m)[2] == "ServiceMenu" || (*m)[2] == "Top") continue;
+            linked.insert((*m)[2]);
+            queries.push_back(query);
+        }
+    }
+    // Reached from the navigation, a start page, or the page of the command they belong to (the
+    // set's list and records from a search, the store of a fetched file ...).
+    const std::set<std::string> inPages = {
+        "LOGIN",   "LOGOUT",  "LANGUAGE", "Top",         "ServiceMenu", "SELPOOL", "SETPOOL",
+        "SELSUBL", "SETSUBL", "FLUSH",    "RESTORE",     "LIST_SET",    "DISPLAY", "GET",
+        "XGETREC", "XPUTREC", "XLIST",    "FILE_PUT",    "LIST_SDI",    "SDI_GET", "SDI_PREPARE",
+        "SDI_DELETE", "SDI_MODIFY", "SDI_NEW"};
+    for (const AdmCommand *row = ADM_Table; row->name != nullptr; ++row) {
+        std::string name = row->name;
+        bool ownPage = name.rfind("DEL_", 0) == 0 || name.rfind("LOAD_", 0) == 0 ||
+                       name.rfind("SEND_", 0) == 0 || name.rfind("Start", 0) == 0;
+        EXPECT_TRUE(linked.count(name) != 0 || inPages.count(name) != 0 || (ownPage && name != "DEL_FILE"))
+            << name << " is linked from no menu";
+    }
+    EXPECT_GE(queries.size(), 100u);
+    for (const std::string &query : queries) {
+        std::string page = get(query, at);
+        EXPECT_EQ(page.find("<h1>Error</h1>"), std::string::npos) << query << "\n" << page;
+    }
+    // A command that only reads runs from its link: the list of users is made at once.
+    web->relay.clear();
+    std::string users = get("CMD=USER_LIST", at);
+    EXPECT_NE(users.find("The command has been run."), std::string::npos) << users;
+    EXPECT_EQ(stewardpages::sentStarting(*web, "USER_LIST").size(), 1u);
+    // One that changes something still needs the session's form: a deletion by GET is refused.
+    std::string refused = get("CMD=DELETE&FILES=BIB&SELECT=IDN%3D2", at);
+    EXPECT_NE(refused.find("The form is not one of this session"), std::string::npos) << refused;
+    EXPECT_TRUE(stewardpages::sentStarting(*web, "DELETE").empty());
+}
+
+// An error page says in words what went wrong (and the value it concerns); where in the program
+// it arose goes to the protocol log only.
+TEST_F(Steward, AnErrorPageSaysInWordsWhatWentWrong) {
+    std::string at = login();
+    std::string log = web->dir() + "/run/webprot.log";
+    struct Case {
+        const char *query;
+        const char *words;
+        const char *function;
+    } cases[] = {
+        {"CMD=VIEW", "Error: The operation is not known: VIEW", "ADM_Request"},
+        {"CMD=DELETE&FILES=BIB&SELECT=IDN%3D2", "Error: The form is not one of this session", "ADM_BatchCommand"},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove(log);
+        std::string page = get(c.query, at);
+        EXPECT_NE(page.find(c.words), std::string::npos) << c.query << "\n" << page;
+        for (const char *internal : {"code -", "module", "wad_", c.function, "line "})
+            EXPECT_EQ(page.find(internal), std::string::npos) << c.query << ": " << internal << "\n" << page;
+        std::string written = readFile(log);
+        EXPECT_NE(written.find(c.function), std::string::npos) << c.query << "\n" << written;
+        EXPECT_NE(written.find("wad_"), std::string::npos) << c.query << "\n" << written;
+    }
 }
 
 TEST_F(Steward, WithoutItsKeyNoLoginIsMade) {

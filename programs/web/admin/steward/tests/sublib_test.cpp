@@ -143,8 +143,8 @@ TEST(StewardSetupPages, SublibraryNamesAndAddressesAreKeptOnServer) {
         web->relay.clear();
         page = post({"CMD=SUBLIBS", "SHORT=ZN", bad});
         std::string field = std::string(bad).substr(0, 8);
-        EXPECT_NE(page.find("code -105"), std::string::npos) << bad << "\n" << page;
-        EXPECT_NE(page.find(field + ")</p>"), std::string::npos) << bad << "\n" << page;
+        EXPECT_NE(page.find("A required name or setting is missing."), std::string::npos) << bad << "\n" << page;
+        EXPECT_NE(page.find(" " + field + "</p>"), std::string::npos) << bad << "\n" << page;
         EXPECT_TRUE(named("SETUP_PUT").empty()) << bad;
     }
 

@@ -143,7 +143,7 @@ TEST_F(StewardSysconf, TheWorkingCopyIsMadeByTheConfigurationPageAndSentWithBack
     // The first session's working copy was made before these sends: its send is refused.
     std::string sent = live();
     page = first.post({"CMD=SEND_SYSCONF"});
-    EXPECT_NE(page.find("code -164"), std::string::npos) << page;
+    EXPECT_NE(page.find("The live file has changed since this session"), std::string::npos) << page;
     EXPECT_EQ(live(), sent);
 
     // A send by GET changes nothing; nor does a POST with the token from another site's page
@@ -194,7 +194,7 @@ TEST_F(StewardSysconf, OnlyThePagesSettingsWithValuesOfTheirKindAreWritten) {
         std::vector<std::string> pairs{"CMD=SYSCONF"};
         pairs.insert(pairs.end(), c.pairs.begin(), c.pairs.end());
         std::string page = s.post(pairs);
-        EXPECT_NE(page.find("code -165"), std::string::npos) << c.what << "\n" << page;
+        EXPECT_NE(page.find("This setting cannot be changed on this page"), std::string::npos) << c.what << "\n" << page;
         EXPECT_NE(page.find(c.named), std::string::npos) << c.what << "\n" << page;
         EXPECT_EQ(readFile(working), copy) << c.what;
         EXPECT_EQ(live(), before) << c.what;
@@ -232,7 +232,7 @@ TEST_F(StewardSysconf, TheDowntimeIsSetClearedAndSent) {
     // A time not HH:MI is refused, the working copy unchanged.
     std::string copy = readFile(working);
     page = s.post({"CMD=DOWNTIME", "TIME=7pm"});
-    EXPECT_NE(page.find("code -165"), std::string::npos) << page;
+    EXPECT_NE(page.find("This setting cannot be changed on this page"), std::string::npos) << page;
     EXPECT_EQ(readFile(working), copy);
     // SEND_DOWNTIME with a time posted puts it into the live file.
     page = s.post({"CMD=SEND_DOWNTIME", "TIME=22:15"});

@@ -99,8 +99,8 @@ TEST(StewardTables, EntriesAreSavedRefusedListedDeletedAndRestored) {
     EXPECT_EQ(stored(1).find("<b>"), std::string::npos);
     // A delete without NAME, or of a name the page would not save, sends nothing.
     web->relay.clear();
-    EXPECT_NE(post({"CMD=DEL_TABENT"}).find("code -105"), std::string::npos);
-    EXPECT_NE(post({"CMD=DEL_TABENT", "NAME=a\"b"}).find("code -105"), std::string::npos);
+    EXPECT_NE(post({"CMD=DEL_TABENT"}).find("A required name or setting is missing."), std::string::npos);
+    EXPECT_NE(post({"CMD=DEL_TABENT", "NAME=a\"b"}).find("A required name or setting is missing."), std::string::npos);
     EXPECT_TRUE(sent("TABLE_DEL").empty());
     // By GET nothing is stored.
     page = curl({session + "?CMD=TABLES&NAME=09&TEXT=Get&FORMTOKEN=" + formToken});

@@ -120,7 +120,7 @@ TEST_F(StewardUsers, UsersAreShownChangedAddedAndDeleted) {
     page = post({"CMD=MAINT_USER", "NAME=WALKER", "POOL=L", "PERM=FRL", "PERM=PRV", "UPDATE=Change"});
     EXPECT_EQ(checked(page, true), (std::set<std::string>{"FRL", "PRV"})) << page;
     page = post({"CMD=MAINT_USER", "NAME=WALKER", "DELETE=Delete"});
-    EXPECT_EQ(page.find("code -"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<h1>Error</h1>"), std::string::npos) << page;
     page = curl({session + "?CMD=MAINT_USER"});
     EXPECT_EQ(page.find("<option value=\"WALKER\">"), std::string::npos) << page;
     // A change by GET is refused and sends nothing.
@@ -146,7 +146,7 @@ TEST_F(StewardUsers, EveryPageChecksTheAdministratorRightWithServer) {
                               "CMD=SDI_SEARCH&BARCODE=20001000000003", "CMD=ServiceMenu", "StartLender"}) {
         web->relay.clear();
         std::string page = curl({other + "?" + query});
-        EXPECT_NE(page.find("Please log in as administrator first. (code -119"), std::string::npos) << query << "\n" << page;
+        EXPECT_NE(page.find("Please log in as administrator first."), std::string::npos) << query << "\n" << page;
         EXPECT_EQ(page.find("name=\"Port\""), std::string::npos) << query;
         EXPECT_EQ(page.find("Maps and atlases"), std::string::npos) << query;
         EXPECT_EQ(stewardpages::sentLines(*web, true), (std::vector<std::string>{"USER_INFO NAME=\"ADMIN2\" POOL=\"\" LANGUAGE=\"ENG\""}))

@@ -115,7 +115,8 @@ async function signIn(page, card, pin) {
     await shot(c, 'fees');
     await c.goto(mine() + '/bor-orderlist');
     await Promise.all([c.waitForNavigation(), c.click('a.row >> nth=0')]);
-    check((await c.innerText('#title-idn')) === '000000073', 'order detail: its title');
+    check((await c.getAttribute('#title-idn', 'data-idn')) === '000000073' && (await c.getAttribute('#title-idn', 'href')).includes('IDN=000000073'),
+      'order detail: a link to its title');
     await shot(c, 'order-detail');
     await c.goto(mine() + '/bor-holdlist');
     check((await c.$$('a.row')).length === 2, 'requests: two rows');

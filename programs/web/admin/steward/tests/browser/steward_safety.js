@@ -103,7 +103,7 @@ async function login(page, user, password) {
   const session = await sessionOf(page);
   await page.goto(`${session}?CMD=FILE_VIEW&PATH=../../etc/passwd`);
   const climbing = await page.textContent('body');
-  check('../../etc/passwd refused', climbing.includes('(code -158') && climbing.includes('../../etc/passwd') &&
+  check('../../etc/passwd refused', climbing.includes('The file cannot be shown (') && climbing.includes('../../etc/passwd') &&
         !climbing.includes('root:'), climbing);
 
   // The day's first state of the table back.

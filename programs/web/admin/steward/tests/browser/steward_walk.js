@@ -37,8 +37,8 @@ async function login(page, user, password) {
   await shot('02-login');
   await login(page, 'SYS', 'WRONG');
   const error = await page.textContent('p.error');
-  check('a wrong password shows the server message', error !== null && error.includes('value ') &&
-        !error.includes('<'), error);
+  check('a wrong password shows the server message in words', error !== null && error.includes('Wrong password') &&
+        !error.includes('module') && !error.includes('code -') && !error.includes('<'), error);
   await shot('03-wrong-password');
 
   // A bare Top before login leads to Logged after it.
@@ -211,7 +211,7 @@ async function login(page, user, password) {
   await page.fill('#fday', '31');
   await page.fill('#fmonth', '4');
   await Promise.all([page.waitForNavigation(), page.click('input[value="Add the closed day"]')]);
-  check('the 31st of April refused', ((await page.textContent('body')) || '').includes('code -105'),
+  check('the 31st of April refused', ((await page.textContent('body')) || '').includes('A required name or setting is missing.'),
         await page.content());
   await shot('26a-calendar-refused');
   await page.goto(`${base()}?CMD=OPENING`);
