@@ -14,17 +14,9 @@
 #include "server/foundation/ifc.h"
 #include "server/frame/ios.h"
 #include "server/frame/task.h"
+#include "server/frame/tests/socket_pair.h"
 
 namespace {
-
-struct Pair {
-    int fd[2] = {-1, -1};
-    Pair() { socketpair(AF_UNIX, SOCK_STREAM, 0, fd); }
-    ~Pair() {
-        for (int f : fd)
-            if (f >= 0) close(f);
-    }
-};
 
 void setSublibrary(const char *text) {
     std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", text);
@@ -71,15 +63,15 @@ TEST(FrameTask, TheSocketLayerParksATaskThatMayPark) {
     EXPECT_EQ(task->socket(), p.fd[0]);
     EXPECT_EQ(task->events(), POLLIN);
     EXPECT_GT(task->deadline(), 0);
-    ASSERT_EQ(write(p.fd[1], "HEL", 3), 3);
+    p.put("HEL");
     ASSERT_TRUE(task->Resume(POLLIN)) << "three of five bytes: it parks again";
     ASSERT_TRUE(task->Resume(0)) << "its time passed without readiness: one idle step";
-    ASSERT_EQ(write(p.fd[1], "LO", 2), 2);
+    p.put("LO");
     EXPECT_FALSE(task->Resume(POLLIN));
     EXPECT_EQ(rc, 0);
     EXPECT_STREQ(got, "HELLO");
     // Outside a task, and in one that may not park, the layer waits itself.
-    ASSERT_EQ(write(p.fd[1], "X", 1), 1);
+    p.put("X");
     auto plain = FrameTask::Create([&] { rc = IOS_SelRecv(p.fd[0], got, 1, 0); }, {});
     EXPECT_FALSE(plain->Resume());
     EXPECT_EQ(rc, 0);
