@@ -73,7 +73,9 @@ bool BAT_TaskActive() { return task != nullptr; }
 void BAT_TaskCancel() {
     if (!task) return;
     task->task->Cancel();
-    task->task->Context().slot = nullptr; // its connection went, or the loop ends
+    // Its connection went, or the loop ends: the task goes on without a slot (asked from the
+    // loop, while the task's context is the one kept).
+    if (FrameTask::Running() != task->task.get()) task->task->Context().slot = nullptr;
 }
 
 bool BAT_TaskCancelled() {
