@@ -9,7 +9,8 @@
 // the bibliographic samples); the program is taken from KV_SERVER, else
 // ../server/requests/common/ beside this program's folder. Each run is bounded by a request
 // count (KV_BENCH_REQUESTS, default 20,000) and by time. scripts/bench-server sets the ratios
-// to the echo server against their goals.
+// to the echo server against their goals. BM_LoginFlood times new users' logins while 50
+// other addresses flood Server with wrong ones (scripts/bench-login-flood).
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -237,8 +238,8 @@ int connectLoopback(int port) {
 }
 
 // The request: 0 the cheap one (no dispatch row: the header alone answers), 1 the session
-// start of user SYS.
-std::string requestFrame(int request) {
+// start of user (SYS unless named) with password.
+std::string requestFrame(int request, const char *user = "SYS", const char *password = "DEMO-ADMIN") {
     std::string envelope = "127000000001bench;ST01;default;bench-request-id;UTIL;";
     envelope.resize(100, ' ');
     MessageHeader header;
@@ -246,8 +247,8 @@ std::string requestFrame(int request) {
     std::strcpy(header.service, request == 0 ? "C0166" : "C0101");
     std::strcpy(header.library, "L-BIB");
     std::strcpy(header.con_lng, "ENG");
-    std::strcpy(header.user_name, "SYS");
-    std::strcpy(header.user_password, "DEMO-ADMIN");
+    std::snprintf(header.user_name, sizeof header.user_name, "%s", user);
+    std::snprintf(header.user_password, sizeof header.user_password, "%s", password);
     char record[IFC_HDR_LEN];
     char *cursor = record;
     int32_t written = 0;
@@ -271,15 +272,52 @@ bool recvExact(int fd, char *buffer, size_t n) {
     return true;
 }
 
-// One request and its reply; false on any failure.
-bool roundTrip(int fd, const std::string &frame) {
+// One request and its reply (its body in *reply when asked); false on any failure.
+bool roundTrip(int fd, const std::string &frame, std::vector<char> *reply = nullptr) {
     if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
         return false;
     char head[12];
     if (!recvExact(fd, head, 12)) return false;
     int len = std::atoi(std::string(head + 6, 6).c_str());
     std::vector<char> body(static_cast<size_t>(len));
-    return recvExact(fd, body.data(), body.size());
+    if (!recvExact(fd, body.data(), body.size())) return false;
+    if (reply != nullptr) reply->swap(body);
+    return true;
+}
+
+// The error code of a reply's header (method-3 body: the envelope, then the header); -1 when
+// the body cannot be read.
+int replyError(const std::vector<char> &body) {
+    std::vector<char> plain(256 * 1024);
+    int32_t n = CPR_Decompress(body.data(), static_cast<int32_t>(body.size()), plain.data(), 0, 3,
+                               static_cast<int32_t>(plain.size()));
+    if (n < 100 + IFC_HDR_LEN) return -1;
+    MessageHeader header;
+    IFC_IniHdr(&header);
+    int32_t unread = n - 100;
+    const char *cursor = plain.data() + 100;
+    IFC_GetHdr(unread, cursor, &header);
+    return static_cast<int>(header.error_code);
+}
+
+// A connection from source (an address of 127.0.0.0/8) to the loopback listener; -1 if none.
+int connectFrom(const std::string &source, int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
 }
 
 double percentile(std::vector<double> &sorted, double p) {
@@ -493,6 +531,64 @@ void BM_ServerAlternating(benchmark::State &state) {
     }
     state.SetLabel("echo, Server log off and on, in alternating slices");
 }
+
+// A flood of wrong logins (user DESK) from 50 addresses, each reconnecting as Server closes
+// it; meanwhile new users' right logins (SYS), each from an address of its own, one every
+// 300 ms: how long each waits for its answer (goal: within 1 s), and whether it passed.
+void BM_LoginFlood(benchmark::State &state) {
+    Server &srv = peer(0);
+    const std::string wrong = requestFrame(1, "DESK", "WRONG-PASSWORD");
+    const std::string right = requestFrame(1);
+    constexpr int kFloodAddresses = 50, kLogins = 20;
+    std::vector<double> waits;
+    long refused = 0;
+    std::atomic<long> flooded{0};
+    double seconds = 0;
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> flood;
+        for (int a = 0; a < kFloodAddresses; ++a)
+            flood.emplace_back([&, a] {
+                std::string source = "127.0.0." + std::to_string(a + 2);
+                while (!stop) {
+                    int fd = connectFrom(source, srv.port);
+                    if (fd < 0) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        continue;
+                    }
+                    while (!stop && roundTrip(fd, wrong))
+                        ++flooded;
+                    close(fd);
+                }
+            });
+        auto start = Clock::now();
+        // The flood fills the verifier's queue first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (int i = 0; i < kLogins; ++i) {
+            auto t0 = Clock::now();
+            int fd = connectFrom("127.0.1." + std::to_string(i + 1), srv.port);
+            std::vector<char> reply;
+            bool ok = fd >= 0 && roundTrip(fd, right, &reply) && replyError(reply) == 0;
+            waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (!ok) ++refused;
+            if (fd >= 0) close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        stop = true;
+        for (auto &t : flood)
+            t.join();
+    }
+    std::sort(waits.begin(), waits.end());
+    state.counters["logins"] = static_cast<double>(waits.size());
+    state.counters["refused"] = static_cast<double>(refused);
+    state.counters["p50_ms"] = percentile(waits, 0.50);
+    state.counters["max_ms"] = waits.back();
+    state.counters["flood_per_s"] = static_cast<double>(flooded.load()) / seconds;
+    state.SetLabel("wrong logins from 50 addresses, right logins from new ones");
+}
+
+BENCHMARK(BM_LoginFlood)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ServerAlternating)
     ->ArgNames({"conns"})

@@ -38,11 +38,13 @@ constexpr size_t kReadPiece = 4096;
 
 volatile sig_atomic_t stopSignal = 0;
 
+// Room of a message's task: the handlers keep their buffers on the heap.
+constexpr size_t kCallStack = 1u << 20;
+
 struct Kiosk {
     KioskSettings settings;
     int listener = -1;
     std::vector<Sip2Connection> rows;
-    char data[SIP2_DATA + 1];
 } kiosk;
 
 void onStop(int signal) {
@@ -54,6 +56,8 @@ long nowKey() { return static_cast<long>(UTI_TimeKey()); }
 const char *now() { return DAT_Sysdate(nullptr); }
 
 void clearSlot(Sip2Connection &row) {
+    // A message waiting for Server is cancelled and ends (its call fails) before its row goes.
+    row.call.reset();
     int slot = row.slot;
     row = Sip2Connection{};
     row.slot = slot;
@@ -92,7 +96,8 @@ int openListener() {
                          kiosk.settings.queue, 0) != 0)
         return -1;
     try {
-        kiosk.rows.assign(static_cast<size_t>(kiosk.settings.max_conns), Sip2Connection{});
+        kiosk.rows.clear();
+        kiosk.rows.resize(static_cast<size_t>(kiosk.settings.max_conns));
     } catch (const std::bad_alloc &) {
         SVC_MsgOut("Out of memory\n", SVC_ERROR);
         return socketFailure("%s");
@@ -107,7 +112,8 @@ int openListener() {
 Sip2Connection *rowToGiveWay() {
     Sip2Connection *chosen = nullptr;
     for (Sip2Connection &row : kiosk.rows) {
-        if (row.state == KIO_FREE || row.session.logged_in || !row.output.empty() ||
+        if (row.state == KIO_FREE || row.state == KIO_CALLING || row.session.logged_in ||
+            !row.output.empty() ||
             !row.input.empty() || !row.message.empty() || row.discarding)
             continue;
         int waiting = 0; // bytes in the socket not read yet: not idle either
@@ -167,8 +173,8 @@ bool acceptOne() {
 }
 
 // Accepts the connections waiting at the listener. A pass that serves many messages lasts
-// as long as their Server calls, so taking one connection per pass would keep a machine
-// that connects under load waiting for many passes; at most one more than the table holds.
+// as long as their handlers, so taking one connection per pass would keep a machine that
+// connects under load waiting for many passes; at most one more than the table holds.
 void acceptWaiting() {
     for (size_t n = 0; n <= kiosk.rows.size() && acceptOne(); ++n) {
     }
@@ -230,8 +236,23 @@ bool flushOutput(Sip2Connection &row) {
     return true;
 }
 
-// Answers one message of the row: the IP filter, the message layer, the answer with its CR
-// queued (held back as the layer asks).
+// The answer of the row's message, written in its buffer, queued with its CR (held back as
+// the message layer asks).
+void answer(Sip2Connection &row) {
+    row.call.reset();
+    if (row.session.close) {
+        closeSlot(row);
+        return;
+    }
+    row.output.assign(row.work.data(), static_cast<size_t>(row.work_length));
+    row.output += '\r';
+    row.answer_length = row.work_length + 1;
+    row.state = KIO_WRITING;
+    row.send_at_ms = SRV_FrameNowMs() + row.session.hold_ms;
+}
+
+// Answers one message of the row: the IP filter, then the message layer in a task of its own,
+// answered at once unless it waits for Server (KIO_CALLING: the loop resumes it).
 void serveMessage(Sip2Connection &row, const std::string &message, bool overlong) {
     row.last_use = nowKey();
     row.served = true;
@@ -244,25 +265,43 @@ void serveMessage(Sip2Connection &row, const std::string &message, bool overlong
         closeSlot(row);
         return;
     }
-    int32_t length = 0;
+    row.work.assign(static_cast<size_t>(SIP2_DATA) + 1, '\0');
+    row.work_length = 0;
     if (overlong) {
-        SIP2_ServiceTooLong(row.session, kiosk.data, length);
-    } else {
-        length = static_cast<int32_t>(message.size());
-        std::memcpy(kiosk.data, message.data(), message.size());
-        SIP2_SetMachineAddress(row.address);
-        SIP2_Service(row.session, kiosk.data, length);
-        SIP2_SetMachineAddress("");
-    }
-    if (row.session.close) {
-        closeSlot(row);
+        SIP2_ServiceTooLong(row.session, row.work.data(), row.work_length);
+        answer(row);
         return;
     }
-    row.output.assign(kiosk.data, static_cast<size_t>(length));
-    row.output += '\r';
-    row.answer_length = length + 1;
-    row.state = KIO_WRITING;
-    row.send_at_ms = SRV_FrameNowMs() + row.session.hold_ms;
+    row.work_length = static_cast<int32_t>(message.size());
+    std::memcpy(row.work.data(), message.data(), message.size());
+    Sip2Connection *served = &row;
+    auto body = [served] { SIP2_Service(served->session, served->work.data(), served->work_length); };
+    FrameTask::Options options;
+    options.stack_bytes = kCallStack;
+    options.socket_waits = true;
+    SIP2_SetMachineAddress(row.address); // the task's request context takes it along
+    row.call = FrameTask::Create(body, options);
+    SIP2_SetMachineAddress("");
+    if (row.call == nullptr) {
+        // Without a stack of its own the message is served to its end at once.
+        SIP2_SetMachineAddress(row.address);
+        body();
+        SIP2_SetMachineAddress("");
+        answer(row);
+        return;
+    }
+    if (row.call->Resume()) {
+        row.state = KIO_CALLING;
+        return;
+    }
+    answer(row);
+}
+
+// The row's message goes on with what its Server call's socket is ready for (0: its time).
+void resumeCall(Sip2Connection &row, short ready) {
+    if (row.call->Resume(ready)) return;
+    answer(row);
+    if (row.state == KIO_WRITING && row.send_at_ms <= SRV_FrameNowMs()) flushOutput(row);
 }
 
 // The rows whose started message did not end in time, those whose first message did not
@@ -271,7 +310,7 @@ void checkTimes() {
     long key = nowKey();
     int messageTime = kiosk.settings.max_idle > 0 ? kiosk.settings.max_idle : kMessageTime;
     for (Sip2Connection &row : kiosk.rows) {
-        if (row.state == KIO_FREE) continue;
+        if (row.state == KIO_FREE || row.state == KIO_CALLING) continue; // Wait bounds a call
         bool started = !row.message.empty() || row.discarding;
         if (started && key - row.started > messageTime) {
             SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Message not ended in time [Address=%s]\n", now(),
@@ -313,6 +352,15 @@ short wants(int index, int64_t now, int64_t &wake, int &socket) {
     Sip2Connection &row = kiosk.rows[static_cast<size_t>(index)];
     socket = row.socket;
     if (row.state == KIO_FREE) return 0;
+    if (row.state == KIO_CALLING) {
+        // The row waits for its Server call: its socket and its time, not the machine's (only
+        // its time while it waits for its turn to call).
+        int64_t deadline = row.call->deadline();
+        if (deadline > 0 && deadline < wake) wake = deadline;
+        if (row.call->socket() < 0) return 0;
+        socket = row.call->socket();
+        return row.call->events();
+    }
     if (!row.output.empty()) {
         if (row.send_at_ms <= now) return POLLOUT;
         if (row.send_at_ms < wake) wake = row.send_at_ms; // a held answer: its timer
@@ -326,6 +374,11 @@ short wants(int index, int64_t now, int64_t &wake, int &socket) {
 // served and its answer sent when the socket takes it.
 void serveSlot(int index, short revents, int64_t now) {
     Sip2Connection &row = kiosk.rows[static_cast<size_t>(index)];
+    if (row.state == KIO_CALLING) {
+        if (revents != 0 || (row.call->deadline() > 0 && now >= row.call->deadline()))
+            resumeCall(row, revents);
+        return;
+    }
     if ((revents & POLLOUT) != 0 || (!row.output.empty() && row.send_at_ms <= now &&
                                      (revents & (POLLERR | POLLHUP)) != 0)) {
         flushOutput(row);
@@ -364,7 +417,21 @@ void loop() {
     if (stopSignal != 0) SVC_Printf(SVC_NOTICE, "Signal %d received...\n", static_cast<int>(stopSignal));
 }
 
+// At the stop the messages waiting for Server end at once (their calls fail) and their
+// answers go out before the rows close.
+void endCalls() {
+    for (Sip2Connection &row : kiosk.rows) {
+        if (row.state != KIO_CALLING) continue;
+        row.call->Cancel();
+        while (row.call->Resume()) {
+        }
+        answer(row);
+        if (row.state == KIO_WRITING) flushOutput(row);
+    }
+}
+
 void cleanUp() {
+    endCalls();
     SVC_Printf(SVC_NOTICE, "%s Performing shutdown\n", now());
     MSG_Close(&COMM.message_table);
     BAT_MsgClose();

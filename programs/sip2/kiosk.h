@@ -9,14 +9,17 @@
 // is closed, and a held-back answer (the resend request's second) is a timer of its row.
 // An address the IP filter denies is closed at its accept and never holds a row; with the
 // table full, the row idle longest that has no login gives way to the new connection.
-// Server calls are synchronous: a message that asks Server holds up the loop until the
-// reply is in or [Communication] Wait passed.
+// A message that asks Server is served as a task (server/frame/task.h) that parks on its
+// Server call: while one machine waits for Server, the loop reads, answers and times out the
+// others. A row serves one message at a time, so each machine's answers keep its order.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "programs/sip2/sip2.h"
+#include "server/frame/task.h"
 
 // Row states.
 constexpr int KIO_FREE = 0;
@@ -24,6 +27,7 @@ constexpr int KIO_READING = 1;
 constexpr int KIO_WRITING = 2;
 constexpr int KIO_WAITING = 3;
 constexpr int KIO_NEW = 4;
+constexpr int KIO_CALLING = 5; // its message waits for its Server call
 
 /// One row of the connection table.
 struct Sip2Connection {
@@ -46,6 +50,11 @@ struct Sip2Connection {
     bool close_after = false; // close once the output is sent
     bool served = false;      // a whole message came on this row
     Sip2Session session;
+    // The message being served (KIO_CALLING): its task, parked on its Server call, and its
+    // buffer, in which the answer is written.
+    std::unique_ptr<FrameTask> call;
+    std::string work;
+    int32_t work_length = 0;
 };
 
 /// The settings of [SelfCheck] that the program reads at start.

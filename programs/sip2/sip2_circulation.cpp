@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "programs/sip2/sip2.h"
 #include "server/codecs/gen/selfcheck.h"
@@ -16,12 +17,6 @@
 #include "server/foundation/mem.h"
 
 namespace {
-
-// The buffer of every Server call, allocated at the first call and kept.
-char *serverData() {
-    static std::vector<char> data(static_cast<size_t>(SIP2_SERVER_BUFFER), 0);
-    return data.data();
-}
 
 template <size_t N> void put(char (&target)[N], const std::string &value) {
     std::snprintf(target, N, "%s", value.c_str());
@@ -107,7 +102,9 @@ std::vector<std::string> lines(const DataBuffer &area, bool heading = false) {
 template <class M>
 int callServer(M &record, int messageId, bool noteIsError, int (*write)(int32_t &, char *&, M *, int),
                int (*read)(int32_t &, char *&, M *, int), std::string &screen) {
-    char *data = serverData();
+    // The call's own buffer: another machine's message runs while this one waits for Server.
+    std::vector<char> buffer(static_cast<size_t>(SIP2_SERVER_BUFFER), 0);
+    char *data = buffer.data();
     char *out = data;
     int32_t n = 0;
     int rc = write(n, out, &record, 1);

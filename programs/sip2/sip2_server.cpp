@@ -1,18 +1,23 @@
 // Kiosk's calls to Server: the request header, the call through the client call with its
 // transport failures as Common texts, the error line, the list lines of a reply, the SIP2
 // language numbers; and the login (93), the one handler of this issue that asks Server.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 #include "programs/sip2/sip2.h"
 #include "server/batch/bat.h"
 #include "server/codecs/gen/c01.h"
 #include "server/core/client/clt.h"
+#include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/par.h"
+#include "server/frame/frame.h"
+#include "server/frame/task.h"
 
 namespace {
 
@@ -23,7 +28,48 @@ const char *const kLanguages[] = {"ENG", "ENG", "FRE", "GER", "ITA", "DUT", "SWE
 constexpr int kLanguageCount = sizeof kLanguages / sizeof kLanguages[0];
 
 int (*callStub)(char *, int32_t &) = nullptr;
-char machineAddress[21] = "";
+
+// Messages served as tasks call Server side by side, each on a connection of its own; Server
+// lets one address hold MaxPerAddress connections (10 by default), so at most kMaxCalls are
+// under way at once and the others wait for their turn in order.
+constexpr int kMaxCalls = 8;
+constexpr int64_t kTurnWaitMs = 3600 * 1000; // woken when a call ends, long before
+int callsUnderWay = 0;
+std::deque<FrameTask *> waitingCalls;
+
+// A turn to call Server, held for the call; outside a task (one call at a time) at once.
+class CallTurn {
+public:
+    CallTurn() {
+        FrameTask *me = FrameTask::Running();
+        if (me == nullptr) return;
+        if (callsUnderWay >= kMaxCalls || !waitingCalls.empty()) {
+            waitingCalls.push_back(me);
+            while (callsUnderWay >= kMaxCalls || waitingCalls.front() != me)
+                if (FrameTask::Await(-1, 0, SRV_FrameNowMs() + kTurnWaitMs) < 0) {
+                    waitingCalls.erase(std::find(waitingCalls.begin(), waitingCalls.end(), me));
+                    wakeNext();
+                    return; // cancelled: the call goes ahead and fails at its first wait
+                }
+            waitingCalls.pop_front();
+        }
+        ++callsUnderWay;
+        counted_ = true;
+    }
+    ~CallTurn() {
+        if (!counted_) return;
+        --callsUnderWay;
+        wakeNext();
+    }
+    CallTurn(const CallTurn &) = delete;
+    CallTurn &operator=(const CallTurn &) = delete;
+
+private:
+    static void wakeNext() {
+        if (!waitingCalls.empty() && callsUnderWay < kMaxCalls) waitingCalls.front()->Wake();
+    }
+    bool counted_ = false;
+};
 
 void copyCut(char *target, size_t size, const char *text) {
     std::snprintf(target, size, "%s", text != nullptr ? text : "");
@@ -71,7 +117,11 @@ std::string lineText(const char *p, int32_t n) {
 
 void SIP2_SetCallStub(int (*stub)(char *buffer, int32_t &length)) { callStub = stub; }
 
-void SIP2_SetMachineAddress(const char *address) { copyCut(machineAddress, sizeof machineAddress, address); }
+// The machine's address is the request's end user address: a message parked on its Server
+// call takes it along in its request context.
+void SIP2_SetMachineAddress(const char *address) {
+    copyCut(COMM.client_address, sizeof COMM.client_address, address);
+}
 
 void DBA_Prepare(MessageHeader &header, const char *code, const char *institution) {
     copyCut(header.service, sizeof header.service, code);
@@ -84,8 +134,9 @@ void DBA_Prepare(MessageHeader &header, const char *code, const char *institutio
     copyCut(header.user_name, sizeof header.user_name, PAR_GetString(PAR_MAINSET, "Korvella", "User"));
     copyCut(header.user_password, sizeof header.user_password,
             PAR_GetString(PAR_MAINSET, "Korvella", "Password"));
-    if (machineAddress[0] != 0)
-        std::snprintf(header.message_text, sizeof header.message_text, "CLIENT_IP=%s", machineAddress);
+    if (COMM.client_address[0] != 0)
+        std::snprintf(header.message_text, sizeof header.message_text, "CLIENT_IP=%s",
+                      COMM.client_address);
 }
 
 void DBA_ErrorLog(const MessageHeader &header, int messageId) {
@@ -98,6 +149,7 @@ void DBA_ErrorLog(const MessageHeader &header, int messageId) {
 }
 
 int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
+    CallTurn turn;
     int rc = callStub != nullptr ? callStub(buffer, length)
                                  : CLT_CallServer(buffer, &length, "Communication", SIP2_SERVER_BUFFER - 1);
     if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);

@@ -9,6 +9,7 @@
 
 #include "server/core/srv.h"
 #include "server/core/srv_frame.h"
+#include "server/dictionary/ctx.h"
 
 // The loop's side of a connection slot: its input and output buffers and its timers, all in
 // milliseconds of the monotonic clock (0: not running).
@@ -38,11 +39,12 @@ struct SlotIo {
 constexpr int SRV_TASK_OWNER = 1;
 constexpr int SRV_TASK_QUEUED = 2;
 
+// The slot of the request being served is its request context's (COMM.slot), kept after the
+// request until the next one.
 struct SrvState {
     ConnectionSlot *table = nullptr; // MaxConns rows
     int table_size = 0;
     std::vector<SlotIo> io;            // one per row
-    ConnectionSlot *current = nullptr; // slot of the request being served, kept afterwards
     int last_served = -1;              // index of the slot served last (fair turns)
     int listen_socket = -1;
     int64_t accept_paused_until = 0; // after a failing accept (no descriptors left)

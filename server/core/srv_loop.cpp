@@ -186,7 +186,7 @@ bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
 
 // Serves the whole frame at the front of the slot's input.
 void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
-    SRV.current = slot;
+    COMM.slot = slot;
     slot->last_activity = SRV_NowMs() / 1000;
     SRV.mode = SRV.configured_mode;
     if (IOS_CheckIP(slot->client_address, "UNENCRYPTED") == 0) SRV.mode = 0;
@@ -529,7 +529,7 @@ SlotIo &SRV_Io(ConnectionSlot *slot) {
 }
 
 void SRV_SetCurrentSlot(ConnectionSlot *slot) {
-    SRV.current = slot;
+    COMM.slot = slot;
 }
 
 char *SRV_GetClientAddr(char *address, size_t addressSize, char *port, size_t portSize) {
@@ -540,31 +540,31 @@ char *SRV_GetClientAddr(char *address, size_t addressSize, char *port, size_t po
         std::memcpy(target, text, n);
         target[n] = 0;
     };
-    if (SRV.current != nullptr) {
-        copy(address, addressSize, SRV.current->client_address);
-        copy(port, portSize, SRV.current->client_port);
+    if (COMM.slot != nullptr) {
+        copy(address, addressSize, COMM.slot->client_address);
+        copy(port, portSize, COMM.slot->client_port);
     }
     return address;
 }
 
 const char *SRV_GetSessionId() {
-    if (SRV.current == nullptr) return nullptr;
-    return std::strlen(SRV.current->session_id) == SRV_TEXT_MAX ? SRV.current->session_id : nullptr;
+    if (COMM.slot == nullptr) return nullptr;
+    return std::strlen(COMM.slot->session_id) == SRV_TEXT_MAX ? COMM.slot->session_id : nullptr;
 }
 
 const char *SRV_GetApplication() {
-    return SRV.current == nullptr ? nullptr : SRV.current->application_id;
+    return COMM.slot == nullptr ? nullptr : COMM.slot->application_id;
 }
 
 const char *SRV_ResultSetOwner() {
     static char owner[SRV_TEXT_MAX + 24];
-    if (SRV.current == nullptr) return "";
+    if (COMM.slot == nullptr) return "";
     const char *session = SRV_GetSessionId();
     if (session != nullptr)
         std::snprintf(owner, sizeof owner, "S%s", session);
     else
         std::snprintf(owner, sizeof owner, "C%llu",
-                      static_cast<unsigned long long>(SRV.current->connection_number));
+                      static_cast<unsigned long long>(COMM.slot->connection_number));
     return owner;
 }
 

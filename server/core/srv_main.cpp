@@ -27,18 +27,18 @@
 
 namespace {
 
-constexpr const char *COMM = "Communication";
+constexpr const char *kSection = "Communication";
 constexpr int VERSION_MAJOR = 5;
 constexpr int VERSION_MINOR = 0;
 
 // A number setting: the configured value when above 0, else the default.
 int numberSetting(const char *key, int fallback) {
-    int value = PAR_GetInt(PAR_MAINSET, COMM, key);
+    int value = PAR_GetInt(PAR_MAINSET, kSection, key);
     return value > 0 ? value : fallback;
 }
 
 int yesNoSetting(const char *key, int fallback) {
-    char c = PAR_GetChar(PAR_MAINSET, COMM, key);
+    char c = PAR_GetChar(PAR_MAINSET, kSection, key);
     return c == 'Y' || c == 'y' ? 1 : fallback;
 }
 
@@ -67,7 +67,7 @@ void installSignals() {
 
 int SRV_ReadDesKey(char key[8]) {
     std::memset(key, 0, 8);
-    const char *path = PAR_GetString(PAR_MAINSET, COMM, "DESKey");
+    const char *path = PAR_GetString(PAR_MAINSET, kSection, "DESKey");
     if (path[0] == 0) return 0;
     BioFile file;
     BIO_Init(&file);
@@ -85,7 +85,7 @@ int SRV_ReadDesKey(char key[8]) {
 }
 
 const char *SRV_ReadCommParams(CommSettings &settings) {
-    int port = PAR_GetInt(PAR_MAINSET, COMM, "Port");
+    int port = PAR_GetInt(PAR_MAINSET, kSection, "Port");
     if (port < 1 || port > 65535) return "Port";
     settings.port = port;
     settings.queue = numberSetting("Queue", SRV_SystemBacklog());
@@ -96,7 +96,7 @@ const char *SRV_ReadCommParams(CommSettings &settings) {
     settings.wait = numberSetting("Wait", IOS_DEFAULT_WAIT);
     settings.login_time = numberSetting("LoginTime", 30);
     settings.max_per_address = numberSetting("MaxPerAddress", 10);
-    const char *listen = PAR_GetString(PAR_MAINSET, COMM, "Listen");
+    const char *listen = PAR_GetString(PAR_MAINSET, kSection, "Listen");
     in_addr address{};
     if (listen[0] != 0 &&
         (std::strlen(listen) > SRV_TEXT_MAX || inet_pton(AF_INET, listen, &address) != 1))
@@ -154,7 +154,7 @@ void SRV_Shutdown() {
     SRV.table = nullptr;
     SRV.table_size = 0;
     SRV.io.clear();
-    SRV.current = nullptr;
+    COMM.slot = nullptr;
 }
 
 int SRV_Main() {
@@ -165,7 +165,7 @@ int SRV_Main() {
         return 1;
     }
     SRV_BoundTraffic();
-    int mode = PAR_GetInt(PAR_MAINSET, COMM, "Encryption");
+    int mode = PAR_GetInt(PAR_MAINSET, kSection, "Encryption");
     SRV.configured_mode = mode >= 0 && mode <= 2 ? mode : 0;
     SRV.mode = SRV.configured_mode;
     int haveKey = SRV_ReadDesKey(SRV.des_key);
@@ -177,7 +177,7 @@ int SRV_Main() {
         PAR_FreeCfg();
         return 1;
     }
-    const char *scramble = PAR_GetString(PAR_MAINSET, COMM, "ScrambleKey");
+    const char *scramble = PAR_GetString(PAR_MAINSET, kSection, "ScrambleKey");
     if (scramble[0] != 0 && CRY_SetKey(scramble) != 0) {
         SVC_Printf(SVC_ERROR, "Invalid configuration parameter: %s\n", "ScrambleKey");
         PAR_FreeCfg();

@@ -46,16 +46,16 @@ void releaseNext() {
 void SRV_SetTaskHooks(const SrvTaskHooks &hooks_) { hooks = hooks_; }
 
 bool SRV_TaskLoop() {
-    ConnectionSlot *slot = SRV.current;
+    ConnectionSlot *slot = COMM.slot;
     return loopRuns && hooks.resume != nullptr && slot != nullptr && slot->slot_number >= 1 &&
            static_cast<size_t>(slot->slot_number) <= SRV.io.size();
 }
 
-uint64_t SRV_TaskConnection() { return SRV.current != nullptr ? SRV.current->connection_number : 0; }
+uint64_t SRV_TaskConnection() { return COMM.slot != nullptr ? COMM.slot->connection_number : 0; }
 
 bool SRV_TaskTurn() {
     if (!SRV_TaskLoop()) return true;
-    ConnectionSlot *slot = SRV.current;
+    ConnectionSlot *slot = COMM.slot;
     Waiter me{slot->slot_number - 1, slot->connection_number};
     auto mine = [&](const Waiter &w) { return w.index == me.index && w.connection == me.connection; };
     if (!running && answerPending == 0 && (queue.empty() || mine(queue.front()))) {
@@ -70,7 +70,7 @@ bool SRV_TaskTurn() {
 
 void SRV_TaskOwn() {
     if (!SRV_TaskLoop()) return;
-    ConnectionSlot *slot = SRV.current;
+    ConnectionSlot *slot = COMM.slot;
     owner = {slot->slot_number - 1, slot->connection_number};
     running = true;
     SRV_Io(slot).task_wait = SRV_TASK_OWNER;
@@ -110,10 +110,8 @@ bool SRV_TaskRuns() { return running; }
 
 void SRV_TaskSlice() {
     if (!running) return;
-    ConnectionSlot *saved = SRV.current;
-    SRV.current = same(owner) ? &SRV.table[owner.index] : nullptr;
+    // The task runs with its own request context: its connection's slot, none once it went.
     int more = hooks.resume();
-    SRV.current = saved;
     if (more != 0) return;
     running = false;
     bool answer = same(owner);

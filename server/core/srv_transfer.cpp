@@ -327,7 +327,7 @@ std::string SRV_PermittedPath(const std::string &path, bool store) {
 }
 
 void SRV_NoteUserCheck(const char *user) {
-    ConnectionSlot *slot = SRV.current;
+    ConnectionSlot *slot = COMM.slot;
     if (slot == nullptr || user == nullptr) return;
     std::snprintf(slot->checked_user, sizeof slot->checked_user, "%.10s", user);
     if (slot->checked_user[0] == 0) std::snprintf(slot->checked_user, sizeof slot->checked_user, " ");

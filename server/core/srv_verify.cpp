@@ -181,7 +181,7 @@ int SRV_VerifierEvent() {
 
 int SRV_VerifyLater(const UsrPendingCheck &check, const char *address, const char *user,
                     bool patron) {
-    ConnectionSlot *slot = SRV.current;
+    ConnectionSlot *slot = COMM.slot;
     if (!verifier.open || slot == nullptr || slot->slot_number < 1 ||
         static_cast<size_t>(slot->slot_number) > SRV.io.size())
         return -1;

@@ -7,8 +7,21 @@
 
 ServerContext COMM{};
 
+namespace {
+// The field writers keep their window in the request context from the start of the process.
+const bool windowBound = (IFC_BindWindow(&COMM.write_window), true);
+} // namespace
+
 void CTX_Clear(ServerContext *ctx) {
+    // What the request context keeps for the modules above (the writers' window, the slot, the
+    // report output) is theirs, not the set-up's: it stays.
+    IfcWindow window = ctx->write_window;
+    ConnectionSlot *slot = ctx->slot;
+    XprtState *report = ctx->report;
     *ctx = ServerContext{};
+    ctx->write_window = window;
+    ctx->slot = slot;
+    ctx->report = report;
     ctx->end_user_id = -1;
     ctx->quick_link = 1;
     ctx->start_date = static_cast<int32_t>(std::atol(DAT_Sysdate("YYYYMMDD")));

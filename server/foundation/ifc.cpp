@@ -15,8 +15,10 @@
 
 namespace {
 
-// The open write window of the field writers (single-threaded: one target at a time).
-IfcWindow writeWindow{nullptr, nullptr, false, false};
+// The open write window of the field writers (single-threaded: one target at a time): the
+// request context's once the server context binds it, before that a window of its own.
+IfcWindow ownWindow{nullptr, nullptr, false, false};
+IfcWindow *writeWindow = &ownWindow;
 
 // Characters a reader may take: min(want, unread), never negative.
 int32_t Available(int32_t unread, int want) {
@@ -192,29 +194,31 @@ void IFC_GetBuff(int32_t &unread, const char *&cursor, int width, char **buffer)
 
 // ---- Writers ----
 
+void IFC_BindWindow(IfcWindow *window) { writeWindow = window != nullptr ? window : &ownWindow; }
+
 IfcWindow IFC_OpenWindow(char *start, int32_t capacity) {
-    IfcWindow previous = writeWindow;
-    writeWindow.start = start;
-    writeWindow.end = start + (capacity > 0 ? capacity : 0);
-    writeWindow.open = true;
-    writeWindow.overrun = false;
+    IfcWindow previous = *writeWindow;
+    writeWindow->start = start;
+    writeWindow->end = start + (capacity > 0 ? capacity : 0);
+    writeWindow->open = true;
+    writeWindow->overrun = false;
     return previous;
 }
 
 bool IFC_CloseWindow(IfcWindow previous) {
-    bool overrun = writeWindow.overrun;
-    writeWindow = previous;
+    bool overrun = writeWindow->overrun;
+    *writeWindow = previous;
     return overrun;
 }
 
 bool IFC_Room(const char *cursor, int64_t n) {
-    if (!writeWindow.open) return true;
+    if (!writeWindow->open) return true;
     auto at = reinterpret_cast<uintptr_t>(cursor);
-    auto start = reinterpret_cast<uintptr_t>(writeWindow.start);
-    auto end = reinterpret_cast<uintptr_t>(writeWindow.end);
+    auto start = reinterpret_cast<uintptr_t>(writeWindow->start);
+    auto end = reinterpret_cast<uintptr_t>(writeWindow->end);
     if (at < start || at > end) return true; // another target
-    if (!writeWindow.overrun && n >= 0 && static_cast<uint64_t>(n) <= end - at) return true;
-    writeWindow.overrun = true;
+    if (!writeWindow->overrun && n >= 0 && static_cast<uint64_t>(n) <= end - at) return true;
+    writeWindow->overrun = true;
     return false;
 }
 

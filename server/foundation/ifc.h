@@ -142,6 +142,9 @@ struct IfcWindow {
     bool overrun; // a writer was refused
 };
 
+/// Keeps the window in *window from now on (the request context's; null: a window of the
+/// module's own), so that a suspended request takes its window along.
+void IFC_BindWindow(IfcWindow *window);
 /// Opens a window of capacity bytes from start (a negative capacity counts as 0); returns the
 /// window it replaces, for IFC_CloseWindow.
 IfcWindow IFC_OpenWindow(char *start, int32_t capacity);

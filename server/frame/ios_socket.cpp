@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "server/frame/frame.h"
 #include "server/frame/ios.h"
+#include "server/frame/task.h"
 #include "server/frame/svc.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/str.h"
@@ -32,8 +35,17 @@ int waitLimit() {
 }
 
 // Waits up to one second for the socket; 1 ready, 0 nothing, -1 failure. A signal that
-// interrupts the wait counts as a step without progress.
+// interrupts the wait counts as a step without progress. A task that may park (task.h) waits
+// suspended, and the loop serves the other clients meanwhile.
 int waitStep(int socket, bool forWrite) {
+    if (socket >= 0) {
+        short events = forWrite ? POLLOUT : POLLIN;
+        int parked = FrameTask::AwaitSocket(socket, events, SRV_FrameNowMs() + 1000);
+        if (parked != -2) {
+            if (parked < 0) errno = ECANCELED;
+            return parked < 0 ? -1 : (parked > 0 ? 1 : 0);
+        }
+    }
     if (socket < 0 || socket >= FD_SETSIZE) {
         errno = EBADF;
         return -1;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -343,6 +344,71 @@ TEST_F(KioskWire, TheStopSignalDuringAServerCallEndsAfterThatMessage) {
     EXPECT_NE(kiosk.process.out().find("Performing shutdown"), std::string::npos);
     close(call);
     close(mute);
+}
+
+namespace {
+
+// A whole frame of the request protocol from a blocking socket (12-byte head, then the body
+// its length announces); empty when none came within 10 seconds.
+std::string readFrame(int s) {
+    std::string frame;
+    size_t want = 12;
+    while (frame.size() < want) {
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1) return "";
+        char piece[65536];
+        ssize_t n = recv(s, piece, std::min(sizeof piece, want - frame.size()), 0);
+        if (n <= 0) return "";
+        frame.append(piece, static_cast<size_t>(n));
+        if (want == 12 && frame.size() == 12) want += std::stoul(frame.substr(6, 6));
+    }
+    return frame;
+}
+
+bool sendAll(int s, const std::string &bytes) {
+    return send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+} // namespace
+
+// A scripted Server between Kiosk and the real one holds machine A's login reply: meanwhile
+// machine B's messages are answered at once, and A's answer comes when its reply is let go.
+TEST_F(KioskWire, AMachineWaitingForServerHoldsUpNoOtherMachine) {
+    int relay = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(relay, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(relay, reinterpret_cast<sockaddr *>(&a), &len), 0);
+    ASSERT_EQ(listen(relay, 4), 0);
+    Kiosk kiosk(Settings{{{"Communication", "Port"}, std::to_string(ntohs(a.sin_port))}});
+    Sip2Client machineA, machineB;
+    ASSERT_TRUE(machineA.open(kiosk.port));
+    ASSERT_TRUE(machineB.open(kiosk.port));
+    ASSERT_TRUE(machineA.SendRaw(sip2test::LoginMessage("DESK", "DEMO-DESK") + "\r"));
+    pollfd p{relay, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    int call = accept(relay, nullptr, nullptr);
+    std::string request = readFrame(call);
+    ASSERT_FALSE(request.empty());
+    // The real Server answers; the reply stays with the test.
+    WireClient server;
+    ASSERT_TRUE(server.open(demo->port));
+    ASSERT_TRUE(sendAll(server.fd(), request));
+    std::string reply = readFrame(server.fd());
+    ASSERT_FALSE(reply.empty());
+    // B is served while A's call waits, twice over.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(exchange(machineB, sip2test::StatusMessage()).substr(0, 2), "98");
+    std::string answer;
+    EXPECT_FALSE(machineA.ReadAnswer(answer, 0)) << "A's answer waits for its reply";
+    ASSERT_TRUE(sendAll(call, reply));
+    ASSERT_TRUE(machineA.ReadAnswer(answer));
+    EXPECT_EQ(answer, "941");
+    close(call);
+    close(relay);
+    EXPECT_EQ(kiosk.process.stop(), 0);
 }
 
 TEST_F(KioskWire, WithoutPortTheStartFailsAndWithServerDownTheLoginIsRefused) {

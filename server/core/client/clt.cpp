@@ -19,8 +19,6 @@ namespace {
 
 constexpr int FRAME_HEAD = 12;
 
-int clientSocket = -1; // the connection of the call under way
-
 // Logs the failure with the system's error text, when there is one; always -32.
 int fail(const char *text, bool systemError) {
     std::string line = text;
@@ -71,10 +69,10 @@ ClientServices CLT_Services = {nullptr, nullptr};
 
 int CLT_Error(const char *text) { return fail(text, errno != 0); }
 
-int CLT_Connect(const char *host, int port, const char *section) {
+int CLT_Connect(int &socket, const char *host, int port, const char *section) {
     errno = 0;
     IOS_SetNonBlocking(section);
-    int rc = IOS_CreateConnection(clientSocket, host, port);
+    int rc = IOS_CreateConnection(socket, host, port);
     IOS_SetNonBlocking(nullptr);
     switch (rc) {
         case 0: return 0;
@@ -86,25 +84,25 @@ int CLT_Connect(const char *host, int port, const char *section) {
     }
 }
 
-int CLT_Send(const char *data, int32_t length, const char *section) {
+int CLT_Send(int socket, const char *data, int32_t length, const char *section) {
     errno = 0;
     setWait(section);
-    int rc = IOS_SelSend(clientSocket, data, length);
+    int rc = IOS_SelSend(socket, data, length);
     if (rc == IOS_ERR_WAIT) return fail("Send Time out", true);
     if (rc != 0) return fail("send()", true);
     return 0;
 }
 
-int CLT_Receive(char *buffer, int32_t length, int drain, const char *section) {
+int CLT_Receive(int socket, char *buffer, int32_t length, int drain, const char *section) {
     errno = 0;
     setWait(section);
-    int rc = IOS_SelRecv(clientSocket, buffer, length, drain);
+    int rc = IOS_SelRecv(socket, buffer, length, drain);
     if (rc == IOS_ERR_WAIT) return fail("Recv Time out", true);
     if (rc != 0) return fail("recv()", true);
     return 0;
 }
 
-void CLT_CloseConnection() { IOS_CloseConnection(clientSocket); }
+void CLT_CloseConnection(int &socket) { IOS_CloseConnection(socket); }
 
 void CLT_SetSession(const char *id) {
     std::snprintf(sessionId, sizeof sessionId, "%s", id != nullptr ? id : "");
@@ -156,10 +154,13 @@ int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t c
     std::snprintf(head, sizeof head, "%-6.6s%06ld", version.c_str(), static_cast<long>(packed));
     std::memcpy(frame.data(), head, FRAME_HEAD);
 
-    int rc = CLT_Connect(host.c_str(), port, section);
+    // The connection is the call's own: a call parked on it (task.h) leaves the process to
+    // other calls meanwhile.
+    int socket = -1;
+    int rc = CLT_Connect(socket, host.c_str(), port, section);
     if (rc != 0) return rc;
-    rc = CLT_Send(frame.data(), FRAME_HEAD + packed, section);
-    if (rc == 0) rc = CLT_Receive(frame.data(), FRAME_HEAD, 0, section);
+    rc = CLT_Send(socket, frame.data(), FRAME_HEAD + packed, section);
+    if (rc == 0) rc = CLT_Receive(socket, frame.data(), FRAME_HEAD, 0, section);
     int32_t announced = 0;
     if (rc == 0) {
         for (int i = 6; i < FRAME_HEAD && rc == 0; ++i) {
@@ -174,8 +175,8 @@ int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t c
         std::snprintf(line, sizeof line, "REPLY TOO LONG %ld", static_cast<long>(announced));
         rc = fail(line, false);
     }
-    if (rc == 0) rc = CLT_Receive(frame.data() + FRAME_HEAD, announced, 1, section);
-    CLT_CloseConnection();
+    if (rc == 0) rc = CLT_Receive(socket, frame.data() + FRAME_HEAD, announced, 1, section);
+    CLT_CloseConnection(socket);
     if (rc != 0) return rc;
 
     const char *body = frame.data() + FRAME_HEAD;

@@ -40,10 +40,11 @@ constexpr int CLT_SESSION = 20;
 /// with a session id for that session, so that a later call of the session, on a connection
 /// of its own, finds them; without one they belong to the call's connection.
 void CLT_SetSession(const char *id);
-/// The steps of the call: connect (NonBlock of the section), send and receive within the
-/// section's Wait, report a failure (190 line, -32), close the connection of the call.
-int CLT_Connect(const char *host, int port, const char *section);
-int CLT_Send(const char *data, int32_t length, const char *section);
-int CLT_Receive(char *buffer, int32_t length, int drain, const char *section);
+/// The steps of the call on its connection: connect (NonBlock of the section), send and
+/// receive within the section's Wait, report a failure (190 line, -32), close the connection.
+/// Inside a task that may park (server/frame/task.h) every wait parks the task.
+int CLT_Connect(int &socket, const char *host, int port, const char *section);
+int CLT_Send(int socket, const char *data, int32_t length, const char *section);
+int CLT_Receive(int socket, char *buffer, int32_t length, int drain, const char *section);
 int CLT_Error(const char *text);
-void CLT_CloseConnection();
+void CLT_CloseConnection(int &socket);

@@ -75,6 +75,19 @@ TEST(ServerContext, LimitsThatAreZeroTakeTheirDefaults) {
     EXPECT_EQ(sizeof ctx.client_address, 24u);
 }
 
+TEST(ServerContext, ClearKeepsWhatTheRequestContextHoldsForTheModulesAbove) {
+    char target[4];
+    IfcWindow outer = IFC_OpenWindow(target, sizeof target); // in COMM's request context
+    auto *slot = reinterpret_cast<ConnectionSlot *>(target);
+    COMM.slot = slot;
+    CTX_Clear(&COMM);
+    EXPECT_FALSE(IFC_Room(target, 5)) << "the open window stays open";
+    EXPECT_EQ(COMM.slot, slot);
+    COMM.slot = nullptr;
+    EXPECT_TRUE(IFC_CloseWindow(outer));
+    EXPECT_TRUE(IFC_Room(target, 5));
+}
+
 TEST(ServerContext, TheProcessRecordStartsEmpty) {
     EXPECT_EQ(COMM.initialised, 0);
     EXPECT_EQ(COMM.data_dict.open, 0);

@@ -10,21 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "server/frame/ios.h"
+#include "server/frame/tests/socket_pair.h"
 #include "server/foundation/mem.h"
 
 namespace {
-
-struct Pair {
-    int fd[2] = {-1, -1};
-    Pair() { socketpair(AF_UNIX, SOCK_STREAM, 0, fd); }
-    ~Pair() {
-        for (int f : fd)
-            if (f >= 0) close(f);
-    }
-    void put(const std::string &s) const {
-        ASSERT_EQ(write(fd[1], s.data(), s.size()), static_cast<ssize_t>(s.size()));
-    }
-};
 
 TEST(IosSocket, ReceiveTakesExactlyWhatIsAsked) {
     Pair p;

@@ -46,7 +46,11 @@ struct State {
     bool finishing = false; // the printout is being finished: nothing more begins
 };
 
-State gState;
+// The process's report output; a request with one of its own names it in its request context.
+State processState;
+State &current() {
+    return COMM.report != nullptr ? *reinterpret_cast<State *>(COMM.report) : processState;
+}
 int (*listStep)() = nullptr; // before each record of a list
 
 std::string cut(const char *value, size_t max) {
@@ -65,7 +69,7 @@ std::string headerValue(const char *value, size_t max) {
 }
 
 bool plain() {
-    return gState.mode == "PLAIN";
+    return current().mode == "PLAIN";
 }
 
 std::string currentLanguage() {
@@ -75,36 +79,36 @@ std::string currentLanguage() {
 }
 
 void switchLanguage() {
-    if (gState.language.empty()) return;
+    if (current().language.empty()) return;
     std::string now = currentLanguage();
-    if (gState.savedLanguage.empty()) gState.savedLanguage = now;
-    if (strcasecmp(now.c_str(), gState.language.c_str()) != 0) GTX_Get(gState.language.c_str());
+    if (current().savedLanguage.empty()) current().savedLanguage = now;
+    if (strcasecmp(now.c_str(), current().language.c_str()) != 0) GTX_Get(current().language.c_str());
 }
 
 void restoreLanguage() {
-    if (gState.savedLanguage.empty()) return;
-    if (strcasecmp(currentLanguage().c_str(), gState.savedLanguage.c_str()) != 0)
-        GTX_Get(gState.savedLanguage.c_str());
-    gState.savedLanguage.clear();
+    if (current().savedLanguage.empty()) return;
+    if (strcasecmp(currentLanguage().c_str(), current().savedLanguage.c_str()) != 0)
+        GTX_Get(current().savedLanguage.c_str());
+    current().savedLanguage.clear();
 }
 
 void defaultSubject() {
-    if (gState.form.empty() || gState.address.empty() || !gState.subject.empty()) return;
-    const char *text = GTX_Text("Header", gState.form.c_str());
-    if (std::strcmp(text, gState.form.c_str()) == 0) text = GTX_Text("Header", "MAILSUBJECT");
-    gState.subject = headerValue(text, kSubjectMax);
+    if (current().form.empty() || current().address.empty() || !current().subject.empty()) return;
+    const char *text = GTX_Text("Header", current().form.c_str());
+    if (std::strcmp(text, current().form.c_str()) == 0) text = GTX_Text("Header", "MAILSUBJECT");
+    current().subject = headerValue(text, kSubjectMax);
 }
 
 // Every setting and flag back to its start, except what keep names.
 void reset(bool keepFileAndState) {
-    std::string file = gState.file;
-    int open = gState.open;
-    DataBuffer content = gState.content;
-    gState = State();
-    gState.content = content;
+    std::string file = current().file;
+    int open = current().open;
+    DataBuffer content = current().content;
+    current() = State();
+    current().content = content;
     if (keepFileAndState) {
-        gState.file = file;
-        gState.open = open;
+        current().file = file;
+        current().open = open;
     }
 }
 
@@ -112,16 +116,16 @@ int setOption(int option, char *value);
 
 // With the current form: the mode of its TYPE=, its STYLE=, its COMMAND=.
 void formDefaults() {
-    if (gState.form.empty() || COMM.current_file == nullptr) return;
-    ApplDictFormat *f = FRM_GetPrintForm(gState.form.c_str());
+    if (current().form.empty() || COMM.current_file == nullptr) return;
+    ApplDictFormat *f = FRM_GetPrintForm(current().form.c_str());
     if (f == nullptr) return;
     char none[1] = "";
-    if (gState.mode.empty()) {
+    if (current().mode.empty()) {
         if (f->output_type == 'H') setOption(XPRT_OPT_HTML, none);
         if (f->output_type == 'P') setOption(XPRT_OPT_PLAIN, none);
         if (f->output_type == 'X') setOption(XPRT_OPT_RAW_XML, none);
     }
-    if (gState.style.empty() && f->style != nullptr) gState.style = cut(f->style, kStyleMax);
+    if (current().style.empty() && f->style != nullptr) current().style = cut(f->style, kStyleMax);
     if (f->command != nullptr && f->command[0] != '\0') {
         std::string command = f->command;
         setOption(XPRT_OPT_EXECUTE, command.data());
@@ -129,7 +133,7 @@ void formDefaults() {
 }
 
 void nameForm(const char *form) {
-    if (form != nullptr && form[0] != '\0') gState.form = cut(form, kFormMax);
+    if (form != nullptr && form[0] != '\0') current().form = cut(form, kFormMax);
     formDefaults();
 }
 
@@ -142,14 +146,14 @@ int checkContext() {
 // The start of an XML printout: the declaration and the element PRINTOUT (not in PLAIN).
 void xmlStart() {
     if (plain()) return;
-    XML_DocOpen(&gState.content, gState.encoding.empty() ? nullptr : gState.encoding.c_str());
-    XML_TagOpen(&gState.content, "PRINTOUT");
+    XML_DocOpen(&current().content, current().encoding.empty() ? nullptr : current().encoding.c_str());
+    XML_TagOpen(&current().content, "PRINTOUT");
 }
 
 // A printout begun plain whose mode turns to HTML or XML before anything was written: it gets
 // the start of an XML printout, as if it had begun in that mode.
 void xmlStartLate() {
-    if (gState.open != 0 && !gState.finishing && gState.content.length == 0) xmlStart();
+    if (current().open != 0 && !current().finishing && current().content.length == 0) xmlStart();
 }
 
 int begin() {
@@ -157,8 +161,8 @@ int begin() {
     int rc = checkContext();
     if (rc != 0) return rc;
     switchLanguage();
-    if (gState.content.size == 0) MEM_DataInit(&gState.content, REC_MaxRecLen());
-    MEM_DataClear(&gState.content);
+    if (current().content.size == 0) MEM_DataInit(&current().content, REC_MaxRecLen());
+    MEM_DataClear(&current().content);
     xmlStart();
     return 0;
 }
@@ -177,29 +181,29 @@ std::string guarded(const char *data, size_t n) {
 }
 
 int writeFile() {
-    if (gState.file.empty()) return XPRT_E_FILE;
+    if (current().file.empty()) return XPRT_E_FILE;
     BioFile f;
     BIO_Init(&f);
-    if (BIO_Open(&f, gState.file.c_str(), gState.open == 2 ? 'E' : 'O', 'B') != 0)
+    if (BIO_Open(&f, current().file.c_str(), current().open == 2 ? 'E' : 'O', 'B') != 0)
         return XPRT_E_OPEN;
     // RAW_XML carries its own line feed: an empty line follows its header line.
-    std::string head = kHeader + (gState.mode.empty() ? std::string("HTML") : gState.mode) + "\n";
-    if (!gState.action.empty()) {
-        head += kHeader + gState.action;
-        if (!gState.address.empty())
-            head += " " + gState.address;
-        else if (!gState.command.empty())
-            head += " " + gState.command;
+    std::string head = kHeader + (current().mode.empty() ? std::string("HTML") : current().mode) + "\n";
+    if (!current().action.empty()) {
+        head += kHeader + current().action;
+        if (!current().address.empty())
+            head += " " + current().address;
+        else if (!current().command.empty())
+            head += " " + current().command;
         head += "\n";
     }
     defaultSubject();
-    if (!gState.subject.empty()) head += std::string(kHeader) + "SUBJECT " + gState.subject + "\n";
-    const char *data = gState.content.data ? gState.content.data : "";
-    int length = static_cast<int>(gState.content.length);
+    if (!current().subject.empty()) head += std::string(kHeader) + "SUBJECT " + current().subject + "\n";
+    const char *data = current().content.data ? current().content.data : "";
+    int length = static_cast<int>(current().content.length);
     char *converted = nullptr;
-    if (!gState.encoding.empty() && length > 0) {
+    if (!current().encoding.empty() && length > 0) {
         int n = 0;
-        if (TRU_Buf(data, &converted, length, &n, gState.encoding.c_str()) >= 0 && converted) {
+        if (TRU_Buf(data, &converted, length, &n, current().encoding.c_str()) >= 0 && converted) {
             data = converted;
             length = n;
         }
@@ -217,23 +221,23 @@ std::string first3(const char *name) {
 }
 
 int finish() {
-    if (!plain()) XML_DocClose(&gState.content);
-    gState.finishing = true;
+    if (!plain()) XML_DocClose(&current().content);
+    current().finishing = true;
     formDefaults();
-    gState.finishing = false;
+    current().finishing = false;
     int rc = 0;
-    if (gState.transform) {
-        std::string style = gState.style;
+    if (current().transform) {
+        std::string style = current().style;
         if (style.empty()) {
-            style = first3(COMM.current_file ? COMM.current_file->name : "") + "_" + gState.form;
-            if (!gState.mode.empty() && gState.mode != "HTML") style += "_" + gState.mode;
+            style = first3(COMM.current_file ? COMM.current_file->name : "") + "_" + current().form;
+            if (!current().mode.empty() && current().mode != "HTML") style += "_" + current().mode;
         }
         DataBuffer result;
         MEM_DataInit(&result, 0);
-        rc = XML_Transform(&gState.content, style.c_str(), &result);
+        rc = XML_Transform(&current().content, style.c_str(), &result);
         if (rc == 0 || rc == IFS_E_TRANSFORM) { // a failed transformation prints its error text
-            MEM_DataClear(&gState.content);
-            if (result.length > 0) MEM_DataMove(&gState.content, result.length, result.data);
+            MEM_DataClear(&current().content);
+            if (result.length > 0) MEM_DataMove(&current().content, result.length, result.data);
             rc = 0;
         }
         MEM_DataFree(&result);
@@ -241,7 +245,7 @@ int finish() {
     if (rc == 0) rc = writeFile();
     restoreLanguage();
     reset(true);
-    MEM_DataFree(&gState.content);
+    MEM_DataFree(&current().content);
     return rc;
 }
 
@@ -251,7 +255,7 @@ int finish() {
 // as an editing procedure on the record; in XML inside the element.
 int steps(ApplDictFormat *form, ApplDictColumn *list, const char *element, Record *rec) {
     if (list == nullptr) return 0;
-    DataBuffer *out = &gState.content;
+    DataBuffer *out = &current().content;
     bool xml = !plain();
     if (xml) XML_TagOpen(out, element);
     int rc = 0;
@@ -280,7 +284,7 @@ int writeList(IdList *ids, ApplDictFormat *form);
 // target file. Whatever fails on the way leaves them out.
 void linkedRecords(ApplDictFormat *form, Record *rec) {
     if (form->link == nullptr || form->link[0] == '\0' || form->list == nullptr ||
-        form->list[0] == '\0' || gState.depth >= kLinkDepthMax)
+        form->list[0] == '\0' || current().depth >= kLinkDepthMax)
         return;
     ApplDictPool *pool = COMM.current_pool;
     ApplDictFile *file = COMM.current_file;
@@ -306,9 +310,9 @@ void linkedRecords(ApplDictFormat *form, Record *rec) {
         COMM.current_file = target;
         ApplDictFormat *listForm = FRM_GetPrintForm(form->list);
         if (listForm != nullptr) {
-            ++gState.depth;
+            ++current().depth;
             writeList(&ids, listForm);
-            --gState.depth;
+            --current().depth;
         }
         COMM.current_file = file;
         COMM.list_record_no = no;
@@ -318,10 +322,10 @@ void linkedRecords(ApplDictFormat *form, Record *rec) {
 }
 
 int writeRecord(ApplDictFormat *form, Record *rec) {
-    DataBuffer *out = &gState.content;
+    DataBuffer *out = &current().content;
     int rc;
     if (!plain()) {
-        if (form->head == 'Y' && gState.columnHeader) steps(form, form->columns, "HEADER", rec);
+        if (form->head == 'Y' && current().columnHeader) steps(form, form->columns, "HEADER", rec);
         XML_TagOpen(out, "REPREC");
         steps(form, form->rec_head, "HEADER", rec);
         rc = XFRM_RecBody(out, form, rec);
@@ -330,7 +334,7 @@ int writeRecord(ApplDictFormat *form, Record *rec) {
         XML_TagClose(out);
     } else {
         steps(form, form->rec_head, "HEADER", rec);
-        if (form->head == 'Y' && gState.columnHeader) steps(form, form->columns, "HEADER", rec);
+        if (form->head == 'Y' && current().columnHeader) steps(form, form->columns, "HEADER", rec);
         rc = PFRM_RecBody(out, form, rec);
         if (rc >= 0) linkedRecords(form, rec);
         steps(form, form->rec_foot, "FOOTER", rec);
@@ -339,13 +343,13 @@ int writeRecord(ApplDictFormat *form, Record *rec) {
 }
 
 int writeList(IdList *ids, ApplDictFormat *form) {
-    DataBuffer *out = &gState.content;
+    DataBuffer *out = &current().content;
     bool xml = !plain();
     uint32_t count = ids ? ids->count : 0;
     if (xml && count == 0) return 0;
     Record empty{};
     REC_Init(&empty, REC_HEAD_SIZE, REC_EXTERNAL);
-    if (form->page_head && gState.pageHead) steps(form, form->page_head, "HEADER", &empty);
+    if (form->page_head && current().pageHead) steps(form, form->page_head, "HEADER", &empty);
     if (xml) XML_TagOpen(out, "REPLIST");
     if (form->head == 'Y') steps(form, form->columns, "HEADER", &empty);
     COMM.list_record_count = static_cast<int32_t>(count);
@@ -376,7 +380,7 @@ int writeList(IdList *ids, ApplDictFormat *form) {
         if (xml) XML_TagClose(out);
         REC_Free(&rec);
     }
-    if (form->page_foot && gState.pageFoot) steps(form, form->page_foot, "FOOTER", &empty);
+    if (form->page_foot && current().pageFoot) steps(form, form->page_foot, "FOOTER", &empty);
     if (xml) XML_TagClose(out);
     REC_Free(&empty);
     return stopped < 0 ? stopped : 0;
@@ -393,7 +397,7 @@ int lookup(const char *name, ApplDictFormat **form) {
 
 // Runs one write: inside an open output, or as a whole printout of its own.
 template <typename Write> int printout(Write write) {
-    bool whole = gState.open == 0;
+    bool whole = current().open == 0;
     if (whole) {
         int rc = begin();
         if (rc != 0) return rc;
@@ -413,71 +417,71 @@ int setOption(int option, char *value) {
         return setOption(to, value);
     }
     case XPRT_OPT_PLAIN:
-        gState.mode = "PLAIN";
-        gState.transform = false;
-        if (gState.open != 0) MEM_DataClear(&gState.content);
+        current().mode = "PLAIN";
+        current().transform = false;
+        if (current().open != 0) MEM_DataClear(&current().content);
         return 0;
     case XPRT_OPT_NO_COLUMNS:
-        gState.columnHeader = false;
+        current().columnHeader = false;
         return 0;
     case XPRT_OPT_ACCEPTED:
         return 0;
     case XPRT_OPT_HTML:
-        gState.mode = "HTML";
-        if (std::isalpha(static_cast<unsigned char>(v[0]))) gState.style = cut(v, kStyleMax);
+        current().mode = "HTML";
+        if (std::isalpha(static_cast<unsigned char>(v[0]))) current().style = cut(v, kStyleMax);
         xmlStartLate();
         return 0;
     case XPRT_OPT_RAW_XML:
-        gState.mode = kRawXml;
-        gState.transform = false;
+        current().mode = kRawXml;
+        current().transform = false;
         xmlStartLate();
         return 0;
     case XPRT_OPT_MESSAGE:
-        gState.action = "MESSAGE";
+        current().action = "MESSAGE";
         return 0;
     case XPRT_OPT_EXECUTE: {
         std::string command = headerValue(v, kCommandMax + 1);
         if (command.empty() || command.size() > kCommandMax) return 0; // never a cut command
-        gState.action = "EXECUTE";
-        gState.command = command;
-        gState.address.clear();
+        current().action = "EXECUTE";
+        current().command = command;
+        current().address.clear();
         return 0;
     }
     case XPRT_OPT_PREVIEW:
-        gState.action = "PREVIEW";
+        current().action = "PREVIEW";
         return 0;
     case XPRT_OPT_SAVE_AS:
-        gState.action = "SAVE_AS";
+        current().action = "SAVE_AS";
         return 0;
     case XPRT_OPT_EDIT:
-        gState.action = "EDIT";
+        current().action = "EDIT";
         return 0;
     case XPRT_OPT_EMAIL: {
         std::string address = headerValue(v, kAddressMax);
         if (address.empty()) return 0;
-        gState.action = "EMAIL_ADDRESS";
-        gState.address = address;
+        current().action = "EMAIL_ADDRESS";
+        current().address = address;
         defaultSubject();
         return 0;
     }
     case XPRT_OPT_SUBJECT:
-        gState.subject = headerValue(v, kSubjectMax);
+        current().subject = headerValue(v, kSubjectMax);
         return 0;
     case XPRT_OPT_LANGUAGE:
-        gState.language = cut(v, kLanguageMax);
+        current().language = cut(v, kLanguageMax);
         switchLanguage();
         return 0;
     case XPRT_OPT_FORM:
-        gState.form = cut(v, kFormMax);
+        current().form = cut(v, kFormMax);
         return 0;
     case XPRT_OPT_ENCODING:
-        gState.encoding = cut(v, kEncodingMax);
+        current().encoding = cut(v, kEncodingMax);
         return 0;
     case XPRT_OPT_FILE: {
         restoreLanguage();
         reset(false);
         if (v[0] != '\0') {
-            gState.file = cut(v, XPRT_NAME_MAX);
+            current().file = cut(v, XPRT_NAME_MAX);
             return 0;
         }
         char *name = BIO_TmpFile(PAR_GetString(COMM.config_set, "Directories", "Temp"), 1);
@@ -485,9 +489,9 @@ int setOption(int option, char *value) {
             MEM_Free(name);
             return XPRT_E_OPEN;
         }
-        gState.file = name;
+        current().file = name;
         MEM_Free(name);
-        if (value != nullptr) std::snprintf(value, XPRT_NAME_MAX + 1, "%s", gState.file.c_str());
+        if (value != nullptr) std::snprintf(value, XPRT_NAME_MAX + 1, "%s", current().file.c_str());
         return 0;
     }
     default:
@@ -509,36 +513,36 @@ int XPRT_Open(const char *file, const char *form) {
         int rc = setOption(XPRT_OPT_FILE, text);
         if (rc != 0) return rc;
     }
-    if (form != nullptr && form[0] != '\0') gState.form = cut(form, kFormMax);
+    if (form != nullptr && form[0] != '\0') current().form = cut(form, kFormMax);
     int rc = begin();
     if (rc != 0) return rc;
-    gState.open = 1;
+    current().open = 1;
     return 0;
 }
 
 int XPRT_Reopen(const char *form) {
-    if (gState.file.empty()) return XPRT_E_FILE;
-    if (gState.open != 0) {
+    if (current().file.empty()) return XPRT_E_FILE;
+    if (current().open != 0) {
         int rc = finish();
         if (rc != 0) return rc;
     }
-    if (form != nullptr && form[0] != '\0') gState.form = cut(form, kFormMax);
+    if (form != nullptr && form[0] != '\0') current().form = cut(form, kFormMax);
     int rc = begin();
     if (rc != 0) return rc;
-    gState.open = 2;
+    current().open = 2;
     return 0;
 }
 
 int XPRT_Close() {
-    int rc = gState.open != 0 ? finish() : 0;
+    int rc = current().open != 0 ? finish() : 0;
     restoreLanguage();
     reset(false);
-    MEM_DataFree(&gState.content);
+    MEM_DataFree(&current().content);
     return rc;
 }
 
 const char *XPRT_TagOpen(const char *name) {
-    if (!plain() && name != nullptr) XML_TagOpen(&gState.content, name);
+    if (!plain() && name != nullptr) XML_TagOpen(&current().content, name);
     return name;
 }
 
@@ -569,10 +573,10 @@ int XPRT_VRecord(Record *rec, const char *form) {
     if (rc != 0) return rc;
     if (rec == nullptr) return XPRT_E_RECORD;
     return printout([&] {
-        if (plain()) return PFRM_VirtRecBody(&gState.content, rec) < 0 ? -1 : 0;
-        XML_TagOpen(&gState.content, "REPREC");
-        int r = XFRM_VirtRecBody(&gState.content, rec);
-        XML_TagClose(&gState.content);
+        if (plain()) return PFRM_VirtRecBody(&current().content, rec) < 0 ? -1 : 0;
+        XML_TagOpen(&current().content, "REPREC");
+        int r = XFRM_VirtRecBody(&current().content, rec);
+        XML_TagClose(&current().content);
         return r < 0 ? r : 0;
     });
 }
@@ -585,7 +589,7 @@ int XPRT_List(ResultSet *set, const char *form) {
 }
 
 int XPRT_PageHead(const char *form, Record *rec) {
-    if (gState.open == 0) return 0;
+    if (current().open == 0) return 0;
     ApplDictFormat *f = nullptr;
     int rc = lookup(form, &f);
     if (rc != 0) return rc;
@@ -593,12 +597,12 @@ int XPRT_PageHead(const char *form, Record *rec) {
     REC_Init(&empty, REC_HEAD_SIZE, REC_EXTERNAL);
     steps(f, f->page_head, "HEADER", rec ? rec : &empty);
     REC_Free(&empty);
-    gState.pageHead = false;
+    current().pageHead = false;
     return 0;
 }
 
 int XPRT_PageFoot(const char *form, Record *rec) {
-    if (gState.open == 0) return 0;
+    if (current().open == 0) return 0;
     ApplDictFormat *f = nullptr;
     int rc = lookup(form, &f);
     if (rc != 0) return rc;
@@ -606,22 +610,18 @@ int XPRT_PageFoot(const char *form, Record *rec) {
     REC_Init(&empty, REC_HEAD_SIZE, REC_EXTERNAL);
     steps(f, f->page_foot, "FOOTER", rec ? rec : &empty);
     REC_Free(&empty);
-    gState.pageFoot = false;
+    current().pageFoot = false;
     return 0;
 }
 
 // The state moves whole: a batch task's printout written in slices lives apart from the
-// printouts of the requests served between the slices.
+// printouts of the requests served between the slices (its request context names it).
 XprtState *XPRT_NewState() { return reinterpret_cast<XprtState *>(new State()); }
 
 void XPRT_FreeState(XprtState *state) {
     State *s = reinterpret_cast<State *>(state);
     if (s != nullptr) MEM_DataFree(&s->content);
     delete s;
-}
-
-void XPRT_SwapState(XprtState *state) {
-    if (state != nullptr) std::swap(gState, *reinterpret_cast<State *>(state));
 }
 
 void XPRT_SetListStep(int (*step)()) { listStep = step; }

@@ -88,11 +88,11 @@ int XPRT_PageHead(const char *form, Record *rec);
 int XPRT_PageFoot(const char *form, Record *rec);
 
 /// The whole state of the report output kept apart (a batch task's, while requests print
-/// between its slices): made empty, freed, and exchanged with the state in use.
+/// between its slices): made empty and freed. A request whose request context names one
+/// (COMM.report) prints into it; else into the process's.
 struct XprtState;
 XprtState *XPRT_NewState();
 void XPRT_FreeState(XprtState *state);
-void XPRT_SwapState(XprtState *state);
 /// Installs the step called before each record of a list (a batch task's yield, so that a
 /// long list is written in slices); a negative answer ends the list with that result.
 void XPRT_SetListStep(int (*step)());
