@@ -1,12 +1,16 @@
-// Replies of arbitrary bytes to the acquisitions order classes: the first byte picks the class,
-// the rest is the reply record. Each class unpacks it over its whole wire buffer; the order
-// list's heading and lines stay inside the record's list field and within its 50 slots.
+// Replies of arbitrary bytes to the acquisitions request classes: the first byte picks the
+// class, the rest is the reply record. Each class unpacks it over its whole wire buffer; the
+// order list's heading and lines stay inside the record's list field and within its 50 slots;
+// the kept lists (check messages, budget postings, arrivals, budget years) stay within their
+// bounds whatever the counts announce.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "client/requests/acquisitions/acquisition_requests.h"
+#include "client/requests/acquisitions/invoice_requests.h"
+#include "client/requests/acquisitions/posting_requests.h"
 
 namespace {
 
@@ -34,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replyData = data + 1;
     replySize = size - 1;
     RequestResult out;
-    switch (data[0] % 8) {
+    switch (data[0] % 16) {
     case 0:
         RequestC0501::Instance()->New(out, "L-BIB", 1, "M", "");
         break;
@@ -69,6 +73,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 6:
         RequestC0515::Instance()->Get(out, "L-BIB", 1, 1, 1);
         break;
+    case 8:
+        RequestC0533::Instance()->Check(out, "L-BIB", "V", "I", 1, 0);
+        if (RequestC0533::Instance()->MessageCount() > RequestC0533::kMessages) __builtin_trap();
+        RequestC0533::Instance()->Put(out, "L-BIB", "V", "I", 1, 0);
+        break;
+    case 9:
+        RequestC0527::Instance()->Encumbrance(out, "L-BIB", 1, 1);
+        if (RequestC0527::Instance()->LineCount() > RequestC0527::kLines) __builtin_trap();
+        break;
+    case 10: {
+        RequestC0514 &arrivals = *RequestC0514::Instance();
+        arrivals.Send(out, "L-BIB", 1, 1, 0);
+        if (arrivals.TitleLineCount() > RequestC0514::kLines ||
+            arrivals.ArrivalLineCount() > RequestC0514::kLines)
+            __builtin_trap();
+        break;
+    }
+    case 11:
+        RequestC0524::Instance()->Send(out, "L-BIB", 1, 1);
+        if (RequestC0524::Instance()->YearCount() > RequestC0524::kYears) __builtin_trap();
+        break;
+    case 12:
+        RequestC0511::Instance()->Get(out, "L-BIB", "V", "I");
+        RequestC0511::Instance()->Replace(out, "L-BIB", "V", "I");
+        RequestC0513::Instance()->Get(out, "L-BIB", "V", "I", 1, false);
+        RequestC0513::Instance()->Replace(out, "L-BIB", "V", "I", 1, false);
+        break;
+    case 13:
+        RequestC0510::Instance()->Send(out, "L-BIB", "V", "I", true, "");
+        RequestC0537::Instance()->Send(out, "L-BIB", "V", "I");
+        RequestC0512::Instance()->Send(out, "L-BIB", "V", "I");
+        break;
+    case 14:
+        RequestC0536::Instance()->Html(out, "L-BIB", "V");
+        if (RequestC0536::Instance()->info.size() > 50000) __builtin_trap();
+        RequestC0520::Instance()->Order(out, "L-BIB", 1, 1);
+        break;
+    case 15: {
+        RequestPrintChoice print;
+        RequestC0523::Instance()->Send(out, "L-BIB", 1, 1, 1, print);
+        RequestC0528::Instance()->EncAdd(out, "L-BIB", 1, 1, "B", 1.0);
+        break;
+    }
     default:
         RequestC0503::Instance()->Record().letter_type();
         RequestC0503::Instance()->Record().expected_arrival_date();

@@ -44,6 +44,18 @@ void DateToText(char (&text)[9], int32_t date) {
     std::snprintf(text, sizeof text, "%08d", static_cast<int>(date));
 }
 
+void ZeroEmptyDates(std::initializer_list<char *> dates) {
+    for (char *date : dates)
+        if (date[0] == '\0') std::memcpy(date, "00000000", 9);
+}
+
+std::string TrimmedText(const DataBuffer &field, size_t most) {
+    size_t n = field.data != nullptr ? std::min<size_t>(field.length, most) : 0;
+    while (n > 0 && (field.data[n - 1] == ' ' || field.data[n - 1] == '\0'))
+        --n;
+    return std::string(n > 0 ? field.data : "", n);
+}
+
 int32_t RequestC0503Record::letter_type() const { return NumberOfText(Msg().f121); }
 
 void RequestC0503Record::set_letter_type(int32_t type) {
@@ -191,6 +203,16 @@ RequestResult RequestC0507::Send(RequestResult &out, const std::string &library,
 
 // ---- C0515 ----
 
+std::string PrintBlock(const RequestPrintChoice &print) {
+    std::string block;
+    for (const std::string &entry : print.setup) {
+        std::string e = entry.substr(0, 10);
+        e.resize(10, ' ');
+        block += e;
+    }
+    return block;
+}
+
 RequestResult RequestC0515::Send(RequestResult &out, const std::string &library, int mode,
                                  int32_t docNumber, int32_t sequence, int32_t lineNumber,
                                  const RequestPrintChoice *print) {
@@ -205,16 +227,21 @@ RequestResult RequestC0515::Send(RequestResult &out, const std::string &library,
     m.sequence = sequence;
     m.line_number = lineNumber;
     if (print != nullptr) {
-        // Ten entries of ten characters in a row: Server reads the block as one text.
-        std::string block;
-        for (const std::string &entry : print->setup) {
-            std::string e = entry.substr(0, 10);
-            e.resize(10, ' ');
-            block += e;
-        }
-        SetRequestField(m.reserved_text, 100, block);
+        SetRequestField(m.reserved_text, 100, PrintBlock(*print));
         m.print_id = print->print_id;
     }
     Exchange(record_, library, false);
     return ResultOf(out, record_);
+}
+
+// ---- Lists kept as copies ----
+
+void TakeEntries(DataBuffer &field, int32_t announced, int32_t most, std::vector<std::string> &out) {
+    out.clear();
+    int32_t wanted = std::clamp(announced, 0, most);
+    if (wanted == 0) return;
+    std::vector<char *> rows(static_cast<size_t>(wanted));
+    int32_t kept = SplitListField(field, wanted, rows.data(), wanted);
+    for (int32_t i = 0; i < kept; ++i)
+        out.emplace_back(rows[static_cast<size_t>(i)]);
 }

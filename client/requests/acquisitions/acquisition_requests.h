@@ -168,6 +168,8 @@ struct RequestPrintChoice {
     int32_t print_id = 0;
     std::string setup[10];
 };
+/// The ten printer entries as Server reads them: ten characters each, one after the other.
+std::string PrintBlock(const RequestPrintChoice &print);
 
 /// One arrival of an order. Its record is the arrival form's editing buffer.
 class RequestC0515 : public RequestBase, public RequestSingleton<RequestC0515> {
