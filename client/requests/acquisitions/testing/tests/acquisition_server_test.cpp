@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "client/requests/acquisitions/invoice_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
 #include "client/controls/tab_browser.h"
+#include "client/printing/print_utility.h"
 #include "client/shared/acquisition_requests.h"
 #include "client/shared/library_requests.h"
 #include "client/transport/testing/client_fixture.h"
@@ -23,6 +25,7 @@
 namespace {
 
 ClientServerFixture fixture;
+LibraryDirectory *directory = nullptr;
 
 constexpr int32_t kListTitle = 2;  // the title of 45 orders
 constexpr int32_t kIndexTitle = 3; // the title of 61 orders of V-SIXTY
@@ -91,7 +94,7 @@ public:
         }
         ASSERT_TRUE(fixture.Runtime().load());
         ASSERT_TRUE(fixture.Start(ClientServerSetup(), 1)) << fixture.Errors();
-        fixture.LogIn(1); // the demo administrator: deleting an arrival needs it
+        directory = fixture.LogIn(1); // the demo administrator: deleting an arrival needs it
         for (int i = 0; i < 45; ++i)
             listed.push_back(StoreOrder(kListTitle, "V-ACT", false));
         for (int i = 0; i < 61; ++i)
@@ -648,8 +651,26 @@ TEST_F(AcquisitionServer, ArrivalsOfAnOrderListedAndTheirTicketPrinted) {
     ticket.PrintSlip(out, "L-BIB", kListTitle, seq, made, print);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     ASSERT_FALSE(ticket.FileName().empty());
-    std::ifstream file(ticket.FileName());
-    EXPECT_TRUE(file.good()) << ticket.FileName();
+    // The print utility fetches the named file and cuts it into its printouts: one ticket.
+    std::vector<std::string> printouts;
+    PrintHooks hooks;
+    hooks.queueExists = [](const std::string &) { return false; };
+    hooks.report = [](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
+        ADD_FAILURE() << "message " << id;
+    };
+    for (PrintoutHandler &handler : hooks.handlers)
+        handler = [&printouts](PrintUtility &, const std::string &, const std::string &path,
+                               const PrintoutInfo &) {
+            std::ifstream in(path);
+            printouts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return 1;
+        };
+    PrintUtility utility(hooks);
+    utility.SetLibraryDirectory(directory);
+    EXPECT_EQ(utility.FetchAndPrint("L-BIB", ticket.FileName(), true), 1) << ticket.FileName();
+    ASSERT_EQ(printouts.size(), 1u);
+    EXPECT_NE(printouts[0].find("## - PLAIN"), std::string::npos) << printouts[0];
+    EXPECT_NE(printouts[0].find("Arrival 20260311"), std::string::npos) << printouts[0];
 }
 
 } // namespace
