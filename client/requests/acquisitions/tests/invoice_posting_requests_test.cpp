@@ -2,7 +2,8 @@
 // bytes built by hand from the layouts (Server's reader of the same table reads them back),
 // the fixed codes and dates at their edges, and recorded replies: signed totals, budget years
 // ending at the first 0, check messages taken on 20 only and bounded, lists split within their
-// field whatever the counts announce, values kept when a call fails.
+// field whatever the counts announce, values kept when a call fails; order deletion's positions
+// and flags.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/requests/acquisitions/deletion_requests.h"
 #include "client/requests/acquisitions/invoice_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
 #include "client/requests/tests/request_support.h"
@@ -466,6 +468,43 @@ TEST_F(InvoicePostingRequests, InstanceTwiceIsOneObjectAndOneDeleter) {
     EXPECT_EQ(RequestRegistry::Count(), 1);
     RequestRegistry::DeleteAll();
     EXPECT_FALSE(RequestC0533::Exists());
+}
+
+TEST_F(InvoicePostingRequests, OrderDeletionSendsItsPositionsAndTakesTheFlags) {
+    RequestResult out;
+    RequestC0516 deletion;
+    RequestPrintChoice print;
+    print.print_id = 2;
+    print.setup[0] = "NO-PRINT";
+    const std::string block = Pad("NO-PRINT", 100);
+    const int32_t three[] = {3, 5, 12};
+    deletion.DeleteSelected(out, "L-BIB", "17", three, 3, print);
+    ASSERT_EQ(SentRequests().size(), 1u);
+    EXPECT_EQ(SentRequests()[0],
+              HeaderOf("C0516", "SELECTED") + "02" + block + "    N" + Zeros(14) + "000003" +
+                  "000000" + "000003000005000012" + Zeros(6 * 997) + Pad("17", 100) + Blanks(100));
+    // More than 1000 positions: refused here, nothing sent.
+    std::vector<int32_t> many(1001, 1);
+    deletion.Selected(out, "L-BIB", "17", many.data(), 1001, print);
+    EXPECT_EQ(out.error_code, kRequestRefused);
+    EXPECT_EQ(SentRequests().size(), 1u);
+
+    // SINGLE: the checks' flags on success, exactly "Y"; forced sends "Y".
+    auto reply = [](int message, const char *flags, int deleted) {
+        return ReplyHeader("C0516", message) + "00" + Blanks(100) + flags + Zeros(14) +
+               "000000" + Digits(deleted, 6) + Zeros(6000) + Blanks(200);
+    };
+    RecordedReplies() = {reply(0, "Yy  N", 0), reply(108, "YYYYN", 0), reply(0, "    N", 2)};
+    deletion.SingleCheck(out, "L-BIB", 73, 2, print);
+    EXPECT_TRUE(deletion.HasInvoices());
+    EXPECT_FALSE(deletion.HasArrivals());
+    EXPECT_EQ(SentRequests().back().substr(2255 + 102, 5), "    N");
+    deletion.SingleForce(out, "L-BIB", 73, 2, print);
+    EXPECT_EQ(SentRequests().back().substr(2255 + 102, 5), "    Y");
+    EXPECT_EQ(out.error_code, 10);
+    EXPECT_FALSE(deletion.HasInvoices()) << "a refusal leaves the flags false";
+    deletion.DeleteSelected(out, "L-BIB", "17", three, 2, print);
+    EXPECT_EQ(deletion.Deleted(), 2);
 }
 
 } // namespace

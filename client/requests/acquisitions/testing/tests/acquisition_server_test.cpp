@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/requests/acquisitions/acquisition_requests.h"
+#include "client/requests/acquisitions/deletion_requests.h"
 #include "client/requests/acquisitions/invoice_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
 #include "client/controls/tab_browser.h"
@@ -73,6 +74,11 @@ public:
             v << "\nCOD V-ACT\nNAM Active Books\n104 AC\nSUB ZB\n"
                  "206    $a BK $b 010\n209    $a SE $b 020\n"
                  "\nCOD V-SIXTY\nNAM Sixty Books\n104 AC\nSUB ZB\n";
+            // One address per vendor in the vendors' order (letters go to it): the demo gives
+            // the first one its address; the two after it and V-ACT get theirs here.
+            std::ofstream a(d + "/records/vendor_addresses.txt", std::ios::app);
+            a << "\n311    $h orders@zeta.invalid\n\n311    $h orders@bet.invalid\n"
+                 "\n311    $a Active Books $h orders@active.invalid\n";
             std::ofstream o(d + "/records/account_orders.txt", std::ios::app);
             o << "\n103 NEW\nBIB 000000004\nNUM TWIN-1\nSUB ZB\n"
                  "\n103 NEW\nBIB 000000004\nNUM TWIN-1\nSUB ZB\n";
@@ -390,6 +396,27 @@ void FillLine(RequestC0513Record &r, int32_t title, int32_t sequence, double tot
     std::strcpy(m.header_111, "20260310");
 }
 
+// The printouts the print utility cuts Server's print file into, each as text.
+std::vector<std::string> Printed(const std::string &file) {
+    std::vector<std::string> printouts;
+    PrintHooks hooks;
+    hooks.queueExists = [](const std::string &) { return false; };
+    hooks.report = [](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
+        ADD_FAILURE() << "message " << id;
+    };
+    for (PrintoutHandler &handler : hooks.handlers)
+        handler = [&printouts](PrintUtility &, const std::string &, const std::string &path,
+                               const PrintoutInfo &) {
+            std::ifstream in(path);
+            printouts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return 1;
+        };
+    PrintUtility utility(hooks);
+    utility.SetLibraryDirectory(directory);
+    EXPECT_EQ(utility.FetchAndPrint("L-BIB", file, true), 1) << file;
+    return printouts;
+}
+
 // Whether a file is a well-formed XML document for xmllint.
 bool WellFormed(const std::string &text, const std::string &name) {
     const std::string file = fixture.Runtime().dir() + "/" + name + ".xml";
@@ -652,25 +679,86 @@ TEST_F(AcquisitionServer, ArrivalsOfAnOrderListedAndTheirTicketPrinted) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     ASSERT_FALSE(ticket.FileName().empty());
     // The print utility fetches the named file and cuts it into its printouts: one ticket.
-    std::vector<std::string> printouts;
-    PrintHooks hooks;
-    hooks.queueExists = [](const std::string &) { return false; };
-    hooks.report = [](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
-        ADD_FAILURE() << "message " << id;
-    };
-    for (PrintoutHandler &handler : hooks.handlers)
-        handler = [&printouts](PrintUtility &, const std::string &, const std::string &path,
-                               const PrintoutInfo &) {
-            std::ifstream in(path);
-            printouts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            return 1;
-        };
-    PrintUtility utility(hooks);
-    utility.SetLibraryDirectory(directory);
-    EXPECT_EQ(utility.FetchAndPrint("L-BIB", ticket.FileName(), true), 1) << ticket.FileName();
+    const std::vector<std::string> printouts = Printed(ticket.FileName());
     ASSERT_EQ(printouts.size(), 1u);
     EXPECT_NE(printouts[0].find("## - PLAIN"), std::string::npos) << printouts[0];
     EXPECT_NE(printouts[0].find("Arrival 20260311"), std::string::npos) << printouts[0];
+}
+
+// The order letter moves an order sent by letter from "RSV" to "SV" and the cancellation
+// letter to "LC", each into a print file of Server's; an order with invoice lines is deleted
+// only when forced, and an order sent to its vendor not even then.
+TEST_F(AcquisitionServer, OrderLettersAndOrderDeletion) {
+    RequestResult out;
+    RequestC0503 &order = *RequestC0503::Instance();
+    RequestC0501 &create = *RequestC0501::Instance();
+    create.New(out, "L-BIB", kCopyTitle, "M", "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t seq = create.Sequence();
+    order.Get(out, "L-BIB", kCopyTitle, seq);
+    Fill(order.Record(), "V-ACT", "10.00", 1);
+    std::strcpy(order.Record().Msg().f120, "LE");
+    std::strcpy(order.Record().Msg().f122, "EMAIL"); // the letter is mailed to the vendor
+    std::strcpy(order.Record().Msg().f103, "RSV");
+    order.Replace(out, "L-BIB", kCopyTitle, seq);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    // Sending checks the order's encumbrance.
+    RequestC0528::Instance()->EncAdd(out, "L-BIB", kCopyTitle, seq, "B-KV", 10.0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+
+    RequestC0508 &letter = *RequestC0508::Instance();
+    letter.PrintVendor(out, "L-BIB", kCopyTitle, seq, PrintSelection{});
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_FALSE(letter.print_file_name.empty());
+    EXPECT_NE(letter.print_file_name.find("/run/tmp/"), std::string::npos) << letter.print_file_name;
+    {
+        // Server's file: its "## - " header carries the vendor's mail address.
+        std::ifstream in(letter.print_file_name);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(text.find("orders@active.invalid"), std::string::npos) << text;
+    }
+    std::vector<std::string> printouts = Printed(letter.print_file_name);
+    ASSERT_EQ(printouts.size(), 1u);
+    EXPECT_EQ(printouts[0].rfind("## - ", 0), 0u) << printouts[0];
+    EXPECT_NE(printouts[0].find("Vendor V-ACT"), std::string::npos) << printouts[0];
+    order.Get(out, "L-BIB", kCopyTitle, seq);
+    EXPECT_STREQ(order.Record().Msg().f103, "SV");
+
+    // Sent to the vendor: not deleted, also when forced.
+    RequestC0516 &deletion = *RequestC0516::Instance();
+    RequestPrintChoice none;
+    none.setup[0] = "NO-PRINT";
+    deletion.SingleForced(out, "L-BIB", kCopyTitle, seq, none);
+    EXPECT_EQ(out.error_code, 10);
+    EXPECT_EQ(out.error_control_id, 108);
+    order.Get(out, "L-BIB", kCopyTitle, seq);
+    EXPECT_EQ(out.error_code, 0);
+
+    letter.PrintCancel(out, "L-BIB", kCopyTitle, seq, PrintSelection{});
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_FALSE(letter.print_file_name.empty());
+    order.Get(out, "L-BIB", kCopyTitle, seq);
+    EXPECT_STREQ(order.Record().Msg().f103, "LC");
+
+    // An order with an invoice line: kept with the flag, then deleted when forced, without a
+    // deletion list.
+    const int32_t invoiced = listed[5];
+    RequestC0510::Instance()->Send(out, "L-BIB", "V-ACT", "H-DEL", true, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    FillLine(RequestC0513::Instance()->Record(), kListTitle, invoiced, 2.0);
+    RequestC0513::Instance()->New(out, "L-BIB", "V-ACT", "H-DEL", false); // stored, not posted
+    RequestC0537::Instance()->Send(out, "L-BIB", "V-ACT", "H-DEL");
+    ASSERT_EQ(RequestC0537::Instance()->LineCount(), "1");
+    deletion.SingleCheck(out, "L-BIB", kListTitle, invoiced, none);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_TRUE(deletion.HasInvoices());
+    order.Get(out, "L-BIB", kListTitle, invoiced);
+    EXPECT_EQ(out.error_code, 0) << "kept";
+    deletion.SingleForce(out, "L-BIB", kListTitle, invoiced, none);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(deletion.FileName(), "") << "NO-PRINT makes no file";
+    order.Get(out, "L-BIB", kListTitle, invoiced);
+    EXPECT_EQ(out.error_code, 45);
 }
 
 } // namespace
