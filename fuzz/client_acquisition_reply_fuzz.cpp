@@ -1,15 +1,17 @@
 // Replies of arbitrary bytes to the acquisitions request classes: the first byte picks the
 // class, the rest is the reply record. Each class unpacks it over its whole wire buffer; the
 // order list's heading and lines stay inside the record's list field and within its 50 slots;
-// the kept lists (check messages, budget postings, arrivals, budget years) stay within their
-// bounds whatever the counts announce.
+// the kept lists (check messages, budget postings, arrivals, budget years) and the order log's
+// pages stay within their bounds whatever the counts announce.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "client/requests/acquisitions/acquisition_requests.h"
+#include "client/requests/acquisitions/deletion_requests.h"
 #include "client/requests/acquisitions/invoice_requests.h"
+#include "client/requests/acquisitions/order_log_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
 
 namespace {
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replyData = data + 1;
     replySize = size - 1;
     RequestResult out;
-    switch (data[0] % 16) {
+    switch (data[0] % 18) {
     case 0:
         RequestC0501::Instance()->New(out, "L-BIB", 1, "M", "");
         break;
@@ -114,6 +116,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         RequestPrintChoice print;
         RequestC0523::Instance()->Send(out, "L-BIB", 1, 1, 1, print);
         RequestC0528::Instance()->EncAdd(out, "L-BIB", 1, 1, "B", 1.0);
+        break;
+    }
+    case 16: {
+        RequestC0525 &log = *RequestC0525::Instance();
+        log.SetKey("L-BIB", 1, 1, 0, "", "O", "");
+        log.ClearParams(out, 0, data[0] / 18 % 60);
+        if (log.line_count < 0 || log.line_count > RequestWithParams::kLines) __builtin_trap();
+        const DataBuffer &field = log.Record().Msg().dsp;
+        inside(log.first_line, field);
+        if (out.error_code == 0 || out.error_code == 91 || out.error_code == 92)
+            for (int32_t i = 0; i < log.line_count; ++i)
+                inside(log.lines[i], field);
+        break;
+    }
+    case 17: {
+        RequestPrintChoice print;
+        RequestC0516::Instance()->Single(out, "L-BIB", 1, 1, print);
+        RequestC0535 &messages = *RequestC0535::Instance();
+        messages.SetLibrary("L-BIB");
+        messages.ClearParams(out, 1, 40);
+        if (messages.line_count > RequestWithParams::kLines) __builtin_trap();
+        std::string system, user;
+        RequestC0526::Instance()->Get(out, "L-BIB", 1, 1, "000000000000001", "O", system, user);
         break;
     }
     default:

@@ -37,6 +37,12 @@ int32_t NumberOfText(const char *text);
 void DateToText(char (&text)[9], int32_t date);
 /// Every empty date text as "00000000", the wire's form of no date.
 void ZeroEmptyDates(std::initializer_list<char *> dates);
+/// Before a page fetch: no pointer into the last page outlives the record's reset (it may move
+/// the list field's area).
+void DropPage(RequestWithParams &page);
+/// A page split in place within its list field: the heading, then at most 50 lines of the
+/// announced count; a length below 4 or the field's end stops the walk. total: the list's.
+void TakePage(RequestWithParams &page, DataBuffer &list, int32_t announced, int32_t total);
 /// A reply text field's content, at most most characters, trailing blanks and NULs cut.
 std::string TrimmedText(const DataBuffer &field, size_t most);
 /// The entries of a list field as owned texts: at most `most` of the `announced`, never read

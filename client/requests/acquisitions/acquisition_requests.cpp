@@ -10,21 +10,26 @@ bool isYes(const char *flag) {
     return std::toupper(static_cast<unsigned char>(flag[0])) == 'Y';
 }
 
-// The page's heading and lines, split in place within the list field: the heading first, then
-// at most RequestWithParams::kLines lines of the count the reply announced.
-int32_t splitPage(DataBuffer &list, int32_t announced, char *&heading, char **lines) {
-    char *rows[RequestWithParams::kLines + 1] = {};
-    int32_t wanted = std::clamp(announced, 0, RequestWithParams::kLines) + 1;
-    int32_t kept = SplitListField(list, wanted, rows, RequestWithParams::kLines + 1);
-    heading = kept > 0 ? rows[0] : nullptr;
-    for (int32_t i = 1; i < kept; ++i)
-        lines[i - 1] = rows[i];
-    return std::max(kept - 1, 0);
-}
-
 } // namespace
 
 // ---- Record helpers ----
+
+void DropPage(RequestWithParams &page) {
+    page.first_line = nullptr;
+    for (char *&line : page.lines)
+        line = nullptr;
+}
+
+void TakePage(RequestWithParams &page, DataBuffer &list, int32_t announced, int32_t total) {
+    char *rows[RequestWithParams::kLines + 1] = {};
+    int32_t wanted = std::clamp(announced, 0, RequestWithParams::kLines) + 1;
+    int32_t kept = SplitListField(list, wanted, rows, RequestWithParams::kLines + 1);
+    page.first_line = kept > 0 ? rows[0] : nullptr;
+    for (int32_t i = 1; i < kept; ++i)
+        page.lines[i - 1] = rows[i];
+    page.line_count = std::max(kept - 1, 0);
+    page.second_count = total;
+}
 
 int32_t NumberOfText(const char *text) {
     int32_t value = 0;
@@ -105,10 +110,7 @@ void RequestC0502::SetKey(const std::string &library, int32_t docNumber, int32_t
 
 RequestResult RequestC0502::ClearParams(RequestResult &out, int32_t start, int32_t count) {
     RequestWithParams::ClearParams(out, start, count);
-    // The reset may move the list field's area: no pointer into the last page outlives it.
-    first_line = nullptr;
-    for (char *&line : lines)
-        line = nullptr;
+    DropPage(*this);
     record_.Reset();
     FillHeader(record_, "", library_);
     C0502Message &m = record_.Msg();
@@ -119,8 +121,7 @@ RequestResult RequestC0502::ClearParams(RequestResult &out, int32_t start, int32
     m.no_lines = count;
     int32_t code = Exchange(record_, library_, false);
     if (code == 0 || code == 91 || code == 92) {
-        line_count = splitPage(m.dsp, m.no_lines, first_line, lines);
-        second_count = m.total_no_lines;
+        TakePage(*this, m.dsp, m.no_lines, m.total_no_lines);
         lineNumber_ = m.line_number;
     }
     return ResultOf(out, record_);

@@ -13,6 +13,7 @@
 
 #include "client/requests/acquisitions/deletion_requests.h"
 #include "client/requests/acquisitions/invoice_requests.h"
+#include "client/requests/acquisitions/order_log_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
 #include "client/requests/tests/request_support.h"
 
@@ -505,6 +506,50 @@ TEST_F(InvoicePostingRequests, OrderDeletionSendsItsPositionsAndTakesTheFlags) {
     EXPECT_FALSE(deletion.HasInvoices()) << "a refusal leaves the flags false";
     deletion.DeleteSelected(out, "L-BIB", "17", three, 2, print);
     EXPECT_EQ(deletion.Deleted(), 2);
+}
+
+TEST_F(InvoicePostingRequests, OrderLogKeysDatesAndPages) {
+    RequestResult out;
+    RequestC0525 log;
+    log.SetLog("L-BIB", 73, 2, 0, "", "O", "01 08");
+    log.FetchLines(out, 0, 0);
+    ASSERT_EQ(SentRequests().size(), 1u);
+    EXPECT_EQ(SentRequests()[0], HeaderOf("C0525", "") + "O" + "000000073" + "00002" + "000" +
+                                     Zeros(15) + Pad("01 08", 100) + Zeros(6) + Zeros(6) +
+                                     "0000" + Zeros(6) + Blanks(50000));
+    RequestC0526 entry;
+    entry.Create(out, "L-BIB", 73, 2, 0, 0, "01", "Call the vendor", "O");
+    EXPECT_EQ(SentRequests().back(), HeaderOf("C0526", "CREATE") + "O" + "000000073" + "00002" +
+                                         "000" + Zeros(15) + Zeros(8) + "01" + Blanks(2000) +
+                                         Pad("Call the vendor", 2000) + Blanks(15));
+    entry.ResetReminder(out, "L-BIB", 73, 2, "000000000000042", "O", 2);
+    EXPECT_EQ(SentRequests().back().substr(10, 10), "RESET-TRIG");
+    EXPECT_EQ(SentRequests().back().substr(2255 + 18, 15), "000000000000042");
+    entry.ResetActionDate(out, "L-BIB", 73, 2, "42", "O", 1); // not fifteen digits: none
+    EXPECT_EQ(SentRequests().back().substr(10, 10), "RESET-DATE");
+    EXPECT_EQ(SentRequests().back().substr(2255 + 18, 15), Zeros(15));
+
+    // Pages split as the other lists, also on 91; a failure leaves no pointer into the record.
+    std::string sixty = Entry("Heading");
+    for (int i = 1; i <= 60; ++i)
+        sixty += Entry("E" + std::to_string(i));
+    RequestC0535 messages;
+    messages.SetLibrary("L-BIB");
+    RecordedReplies() = {
+        ReplyHeader("C0535", 91) + "0000001" + "0000001" + "0000060" + "0000060" + sixty,
+        ReplyHeader("C0535", 45) + "0000001" + "0000001" + "0000002" + "0000002" + sixty,
+    };
+    messages.FetchLines(out, 41, 20);
+    EXPECT_EQ(out.error_code, 91);
+    EXPECT_EQ(messages.line_count, 50);
+    EXPECT_EQ(messages.second_count, 60);
+    EXPECT_STREQ(messages.first_line, "Heading");
+    EXPECT_STREQ(messages.lines[49], "E50");
+    EXPECT_EQ(messages.LineNumber(), 1);
+    EXPECT_EQ(SentRequests().back().substr(2255, 21), "0000000" "0000041" "0000020");
+    messages.FetchLines(out, 1, 5);
+    EXPECT_EQ(out.error_code, 45);
+    EXPECT_EQ(messages.first_line, nullptr);
 }
 
 } // namespace

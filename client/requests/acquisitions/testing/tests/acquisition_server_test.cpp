@@ -16,6 +16,7 @@
 #include "client/requests/acquisitions/acquisition_requests.h"
 #include "client/requests/acquisitions/deletion_requests.h"
 #include "client/requests/acquisitions/invoice_requests.h"
+#include "client/requests/acquisitions/order_log_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
 #include "client/controls/tab_browser.h"
 #include "client/printing/print_utility.h"
@@ -759,6 +760,69 @@ TEST_F(AcquisitionServer, OrderLettersAndOrderDeletion) {
     EXPECT_EQ(deletion.FileName(), "") << "NO-PRINT makes no file";
     order.Get(out, "L-BIB", kListTitle, invoiced);
     EXPECT_EQ(out.error_code, 45);
+}
+
+// An order's log: entries made with and without an action date, listed by their types, read,
+// given a new user text and their action dates cleared; the library's entries with an action
+// date.
+TEST_F(AcquisitionServer, OrderLogEntriesMadeListedChangedAndCleared) {
+    RequestResult out;
+    const int32_t seq = listed[6];
+    RequestC0526 &entry = *RequestC0526::Instance();
+    entry.Create(out, "L-BIB", kListTitle, seq, 0, 20260401, "01", "Call the vendor", "O");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    entry.Create(out, "L-BIB", kListTitle, seq, 0, 0, "08", "Box arrived", "O");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    entry.Create(out, "L-BIB", kListTitle, seq, 0, 20260401, "", "No type: no entry", "O");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+
+    RequestC0525 &log = *RequestC0525::Instance();
+    log.SetLog("L-BIB", kListTitle, seq, 0, "", "O", "01 08");
+    log.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(log.LineNumber(), 1);
+    ASSERT_EQ(log.second_count, 2);
+    ASSERT_EQ(log.line_count, 2);
+    std::vector<std::string> keys;
+    for (int32_t i = 0; i < log.line_count; ++i) {
+        const std::string line = log.lines[i];
+        // The line's key: title (9), sequence (5), the entry (15), its action date (8).
+        ASSERT_GE(line.size(), 23u);
+        keys.push_back(line.substr(line.size() - 23, 15));
+    }
+    // The entry of "Call the vendor": read, its user text replaced, its date cleared.
+    std::string system, user, key;
+    for (const std::string &k : keys) {
+        entry.Get(out, "L-BIB", kListTitle, seq, k, "O", system, user);
+        ASSERT_EQ(out.error_code, 0) << k << " " << out.error_text;
+        if (user == "Call the vendor") key = k;
+    }
+    ASSERT_FALSE(key.empty()) << keys[0] << " " << keys[1];
+    entry.Get(out, "L-BIB", kListTitle, seq, key, "O", system, user);
+    EXPECT_STREQ(entry.Record().Msg().action_date, "20260401");
+    EXPECT_STREQ(entry.Record().Msg().type, "01");
+    entry.Put(out, "L-BIB", kListTitle, seq, key, "O", "ignored", "Called twice");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    entry.Get(out, "L-BIB", kListTitle, seq, key, "O", system, user);
+    EXPECT_EQ(user, "Called twice");
+    EXPECT_NE(system, "ignored");
+
+    // The library's entries with an action date hold this one until its date is cleared.
+    RequestC0535 &messages = *RequestC0535::Instance();
+    messages.SetLibrary("L-BIB");
+    messages.FetchLines(out, 1, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t dated = messages.second_count;
+    EXPECT_GE(dated, 1);
+    EXPECT_EQ(messages.LineNumber(), 1);
+    for (int kind : {1, 2}) {
+        entry.ResetReminder(out, "L-BIB", kListTitle, seq, key, "O", kind);
+        ASSERT_EQ(out.error_code, 0) << kind << " " << out.error_text;
+        entry.Get(out, "L-BIB", kListTitle, seq, key, "O", system, user);
+        EXPECT_EQ(NumberOfText(entry.Record().Msg().action_date), 0) << kind;
+    }
+    messages.FetchLines(out, 1, 40);
+    EXPECT_EQ(messages.second_count, dated - 1);
 }
 
 } // namespace
