@@ -22,6 +22,7 @@
 #include "client/printing/print_utility.h"
 #include "client/shared/acquisition_requests.h"
 #include "client/shared/library_requests.h"
+#include "client/shared/testing/tests/server_support.h"
 #include "client/transport/testing/client_fixture.h"
 
 namespace {
@@ -400,19 +401,7 @@ void FillLine(RequestC0513Record &r, int32_t title, int32_t sequence, double tot
 // The printouts the print utility cuts Server's print file into, each as text.
 std::vector<std::string> Printed(const std::string &file) {
     std::vector<std::string> printouts;
-    PrintHooks hooks;
-    hooks.queueExists = [](const std::string &) { return false; };
-    hooks.report = [](std::FILE *, const std::string &id, const std::string &, const MessageArgs &) {
-        ADD_FAILURE() << "message " << id;
-    };
-    for (PrintoutHandler &handler : hooks.handlers)
-        handler = [&printouts](PrintUtility &, const std::string &, const std::string &path,
-                               const PrintoutInfo &) {
-            std::ifstream in(path);
-            printouts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            return 1;
-        };
-    PrintUtility utility(hooks);
+    PrintUtility utility(RecordingPrintHooks(printouts));
     utility.SetLibraryDirectory(directory);
     EXPECT_EQ(utility.FetchAndPrint("L-BIB", file, true), 1) << file;
     return printouts;
