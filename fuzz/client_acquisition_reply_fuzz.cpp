@@ -106,6 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         RequestC0510::Instance()->Send(out, "L-BIB", "V", "I", true, "");
         RequestC0537::Instance()->Send(out, "L-BIB", "V", "I");
         RequestC0512::Instance()->Send(out, "L-BIB", "V", "I");
+        RequestC0518::Instance()->SetInvoice("L-BIB", "V", "I", 0);
+        RequestC0518::Instance()->ClearParams(out, 0, 0);
+        if (RequestC0518::Instance()->line_count > RequestWithParams::kLines) __builtin_trap();
         break;
     case 14:
         RequestC0536::Instance()->Html(out, "L-BIB", "V");

@@ -139,6 +139,40 @@ RequestResult RequestC0513::Send(RequestResult &out, const std::string &library,
     return ResultOf(out, record_);
 }
 
+// ---- C0518 ----
+
+void RequestC0518::SetOrder(const std::string &library, int32_t docNumber, int32_t sequence,
+                            const std::string &vendor, const std::string &invoice,
+                            int32_t lineSequence) {
+    library_ = library;
+    docNumber_ = docNumber;
+    sequence_ = sequence;
+    vendor_ = vendor;
+    invoice_ = invoice;
+    lineSequence_ = lineSequence;
+}
+
+RequestResult RequestC0518::ClearParams(RequestResult &out, int32_t start, int32_t count) {
+    RequestWithParams::ClearParams(out, start, count);
+    DropPage(*this);
+    record_.Reset();
+    FillHeader(record_, docNumber_ != 0 ? "ORDER" : "INVOICE", library_);
+    C0518Message &m = record_.Msg();
+    SetRequestField(m.vendor_code, 20, vendor_);
+    SetRequestField(m.invoice_number, 30, invoice_);
+    m.reserved_number = lineSequence_;
+    m.doc_number = docNumber_;
+    m.sequence = sequence_;
+    m.start = start;
+    m.no_lines = count;
+    int32_t code = Exchange(record_, library_, false);
+    if (code == 0 || code == 91 || code == 92) {
+        TakePage(*this, m.dsp, m.no_lines, m.total_no_lines);
+        lineNumber_ = m.line_number;
+    }
+    return ResultOf(out, record_);
+}
+
 // ---- C0529 ----
 
 RequestResult RequestC0529::Send(RequestResult &out, const std::string &library,

@@ -1,12 +1,13 @@
 // The request classes of the acquisitions client's invoice codes: an invoice checked before
 // invoicing starts (C0510), the invoice header record (C0511), the invoice's two totals
-// (C0512), an invoice line record (C0513), an invoice renumbered (C0529), an invoice line's
+// (C0512), an invoice line record (C0513), the invoice lines of an order or an invoice paged
+// (C0518), an invoice renumbered (C0529), an invoice line's
 // budget check and posting (C0533), a vendor's tree information (C0536) and the invoice
 // summary (C0537).
 //
 // Client wire lengths (header 2255):
 //   C0510  4530  C0511  2846  C0512  2335  C0513  2902  C0529  2335  C0533 12318
-//   C0536 52275  C0537  2339
+//   C0536 52275  C0537  2339  C0518 52346
 // Amounts travel unsigned with a "D"/"C" field beside them; the classes hold debits negative.
 // C0511 and C0513 are fixed-field tables in Server's form: their dates travel as texts and go
 // out as "00000000" when empty (no date), and their currency ratio is a fixed code of twelve
@@ -25,6 +26,7 @@ constexpr int32_t kRecordSizeC0510 = 4530;
 constexpr int32_t kRecordSizeC0511 = 2846;
 constexpr int32_t kRecordSizeC0512 = 2335;
 constexpr int32_t kRecordSizeC0513 = 2902;
+constexpr int32_t kRecordSizeC0518 = 52346;
 constexpr int32_t kRecordSizeC0529 = 2335;
 constexpr int32_t kRecordSizeC0533 = 12318;
 constexpr int32_t kRecordSizeC0536 = 52275;
@@ -94,6 +96,9 @@ struct RequestC0513Record : RequestRecord<C0513Message> {
     char *subscription_to() { return Msg().line_212; }
 };
 
+struct RequestC0518Record : RequestRecord<C0518Message> {
+    RequestC0518Record() : RequestRecord(CDC_DescC0518, "C0518", kRecordSizeC0518) {}
+};
 struct RequestC0529Record : RequestRecord<C0529Message> {
     RequestC0529Record() : RequestRecord(CDC_DescC0529, "C0529", kRecordSizeC0529) {}
 };
@@ -234,6 +239,34 @@ public:
 private:
     RequestC0513Record record_;
     bool noBudget_ = false, budgetComplete_ = false, conflict_ = false;
+};
+
+/// The invoice lines of an order ("ORDER") or of an invoice ("INVOICE"), paged.
+class RequestC0518 : public RequestWithParams, public RequestSingleton<RequestC0518> {
+public:
+    /// An order's lines (doc number 0: the invoice's lines instead); sends nothing.
+    void SetOrder(const std::string &library, int32_t docNumber, int32_t sequence,
+                  const std::string &vendor, const std::string &invoice, int32_t lineSequence);
+    /// An invoice's lines; sends nothing.
+    void SetInvoice(const std::string &library, const std::string &vendor,
+                    const std::string &invoice, int32_t lineSequence) {
+        SetOrder(library, 0, 0, vendor, invoice, lineSequence);
+    }
+    /// The page from start (0 counts as 1); Server sends at most 40 lines.
+    RequestResult ClearParams(RequestResult &out, int32_t start, int32_t count) override;
+    RequestResult FetchRows(RequestResult &out, int32_t start, int32_t count) override {
+        return ClearParams(out, start, count);
+    }
+    RequestResult FetchLines(RequestResult &out, int32_t start, int32_t count) {
+        return ClearParams(out, start, count);
+    }
+    int32_t LineNumber() const { return lineNumber_; }
+    RequestC0518Record &Record() { return record_; }
+
+private:
+    RequestC0518Record record_;
+    std::string library_, vendor_, invoice_;
+    int32_t docNumber_ = 0, sequence_ = 0, lineSequence_ = 0, lineNumber_ = 0;
 };
 
 /// An invoice given a new number.

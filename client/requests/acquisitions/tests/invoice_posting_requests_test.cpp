@@ -552,4 +552,27 @@ TEST_F(InvoicePostingRequests, OrderLogKeysDatesAndPages) {
     EXPECT_EQ(messages.first_line, nullptr);
 }
 
+TEST_F(InvoicePostingRequests, InvoiceLineListsPageAnOrderOrAnInvoice) {
+    RequestResult out;
+    RequestC0518 lines;
+    lines.SetOrder("L-BIB", 0, 0, "V-ACT", "INV-1", 3); // no order: the invoice's lines
+    lines.FetchLines(out, 41, 5);
+    EXPECT_EQ(SentRequests().back(), HeaderOf("C0518", "INVOICE") + Pad("V-ACT", 20) +
+                                         Pad("INV-1", 30) + "00003" + Zeros(14) + Zeros(6) +
+                                         "000041" + "0005" + Zeros(6) + Blanks(50000));
+    lines.SetOrder("L-BIB", 73, 2, "", "", 0);
+    std::string five = Entry("Heading");
+    for (int i = 1; i <= 5; ++i)
+        five += Entry("Line " + std::to_string(i));
+    RecordedReplies() = {ReplyHeader("C0518", 92) + Blanks(50) + "00000" + "000000073" + "00002" +
+                         "000001" + "000041" + "0005" + "000045" + five};
+    lines.FetchLines(out, 41, 5);
+    EXPECT_EQ(SentRequests().back().substr(10, 10), "ORDER     ");
+    EXPECT_EQ(out.error_code, 92);
+    EXPECT_EQ(lines.line_count, 5);
+    EXPECT_EQ(lines.second_count, 45);
+    EXPECT_STREQ(lines.first_line, "Heading");
+    EXPECT_STREQ(lines.lines[4], "Line 5");
+}
+
 } // namespace

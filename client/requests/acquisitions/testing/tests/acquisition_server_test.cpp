@@ -629,6 +629,19 @@ TEST_F(AcquisitionServer, InvoiceLinesAndBudgetPostingsOfAnOrder) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     summary.Send(out, "L-BIB", "V-ACT", "H-LINES");
     EXPECT_EQ(summary.LineCount(), "1");
+    // The line left, listed by its invoice and by its order.
+    RequestC0518 &list = *RequestC0518::Instance();
+    list.SetInvoice("L-BIB", "V-ACT", "H-LINES", 0);
+    list.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(list.line_count, 1);
+    EXPECT_EQ(list.second_count, 1);
+    EXPECT_NE(list.first_line, nullptr);
+    list.SetOrder("L-BIB", kListTitle, seq, "", "", 0);
+    list.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(list.line_count, 1);
+    EXPECT_EQ(list.LineNumber(), 1);
 }
 
 // An order's arrivals with its title lines; a subscription order has none to list.
