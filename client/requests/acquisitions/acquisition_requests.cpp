@@ -108,23 +108,35 @@ void RequestC0502::SetKey(const std::string &library, int32_t docNumber, int32_t
     sequence_ = sequence;
 }
 
-RequestResult RequestC0502::ClearParams(RequestResult &out, int32_t start, int32_t count) {
+void AcquisitionPage::BeginPage(RequestResult &out, RequestRecordBase &record, const char *action,
+                                const std::string &library, int32_t start, int32_t count) {
     RequestWithParams::ClearParams(out, start, count);
     DropPage(*this);
-    record_.Reset();
-    FillHeader(record_, "", library_);
+    record.Reset();
+    FillHeader(record, action, library);
+}
+
+RequestResult AcquisitionPage::EndPage(RequestResult &out, RequestRecordBase &record,
+                                       const std::string &library, DataBuffer &list,
+                                       const int32_t &lines, const int32_t &total,
+                                       const int32_t &line) {
+    int32_t code = Exchange(record, library, false);
+    if (code == 0 || code == 91 || code == 92) {
+        TakePage(*this, list, lines, total);
+        lineNumber_ = line;
+    }
+    return ResultOf(out, record);
+}
+
+RequestResult RequestC0502::ClearParams(RequestResult &out, int32_t start, int32_t count) {
+    BeginPage(out, record_, "", library_, start, count);
     C0502Message &m = record_.Msg();
     m.doc_number = docNumber_;
     m.sequence = sequence_;
     m.title_alpha[0] = '\0'; // sent blank
     m.start = start;
     m.no_lines = count;
-    int32_t code = Exchange(record_, library_, false);
-    if (code == 0 || code == 91 || code == 92) {
-        TakePage(*this, m.dsp, m.no_lines, m.total_no_lines);
-        lineNumber_ = m.line_number;
-    }
-    return ResultOf(out, record_);
+    return EndPage(out, record_, library_, m.dsp, m.no_lines, m.total_no_lines, m.line_number);
 }
 
 // ---- C0503 ----

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool exactlyYes(const char *flag) { return std::strcmp(flag, "Y") == 0; }
+bool exactlyYes(const char *flag) {
+    return std::strcmp(flag, "Y") == 0;
+}
 
 } // namespace
 
@@ -55,9 +57,8 @@ RequestResult RequestC0516::SendSingle(RequestResult &out, const std::string &li
 }
 
 RequestResult RequestC0516::DeleteSelected(RequestResult &out, const std::string &library,
-                                           const std::string &setNumber,
-                                           const int32_t *positions, int32_t count,
-                                           const RequestPrintChoice &print) {
+                                           const std::string &setNumber, const int32_t *positions,
+                                           int32_t count, const RequestPrintChoice &print) {
     return SendList(out, library, "SELECTED", setNumber, positions, count, print);
 }
 
@@ -72,8 +73,7 @@ RequestResult RequestC0516::SendList(RequestResult &out, const std::string &libr
                                      const int32_t *positions, int32_t count,
                                      const RequestPrintChoice &print) {
     if (count < 0 || count > kPositions || (count > 0 && positions == nullptr))
-        return SetResult(out, kRequestRefused, 0, "",
-                         "At most 1000 orders can be deleted at once");
+        return SetResult(out, kRequestRefused, 0, "", "At most 1000 orders can be deleted at once");
     Begin(action, library, print);
     C0516Message &m = record_.Msg();
     SetRequestField(m.force_delete, 1, "N");
@@ -84,7 +84,6 @@ RequestResult RequestC0516::SendList(RequestResult &out, const std::string &libr
     m.no_deleted = 0;
     for (int32_t i = 0; i < count; ++i)
         LST_Put(&m.order_positions, positions[i]);
-    if (Exchange(record_, library, false) == 0)
-        deleted_ = m.no_deleted;
+    if (Exchange(record_, library, false) == 0) deleted_ = m.no_deleted;
     return ResultOf(out, record_);
 }

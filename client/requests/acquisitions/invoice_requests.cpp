@@ -153,10 +153,7 @@ void RequestC0518::SetOrder(const std::string &library, int32_t docNumber, int32
 }
 
 RequestResult RequestC0518::ClearParams(RequestResult &out, int32_t start, int32_t count) {
-    RequestWithParams::ClearParams(out, start, count);
-    DropPage(*this);
-    record_.Reset();
-    FillHeader(record_, docNumber_ != 0 ? "ORDER" : "INVOICE", library_);
+    BeginPage(out, record_, docNumber_ != 0 ? "ORDER" : "INVOICE", library_, start, count);
     C0518Message &m = record_.Msg();
     SetRequestField(m.vendor_code, 20, vendor_);
     SetRequestField(m.invoice_number, 30, invoice_);
@@ -165,12 +162,7 @@ RequestResult RequestC0518::ClearParams(RequestResult &out, int32_t start, int32
     m.sequence = sequence_;
     m.start = start;
     m.no_lines = count;
-    int32_t code = Exchange(record_, library_, false);
-    if (code == 0 || code == 91 || code == 92) {
-        TakePage(*this, m.dsp, m.no_lines, m.total_no_lines);
-        lineNumber_ = m.line_number;
-    }
-    return ResultOf(out, record_);
+    return EndPage(out, record_, library_, m.dsp, m.no_lines, m.total_no_lines, m.line_number);
 }
 
 // ---- C0529 ----

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "client/requests/acquisitions/acquisition_records.h"
+#include "client/requests/acquisitions/acquisition_requests.h"
 #include "server/codecs/gen/arrival.h"
 #include "server/codecs/gen/orderlog.h"
 
@@ -242,7 +242,7 @@ private:
 };
 
 /// The invoice lines of an order ("ORDER") or of an invoice ("INVOICE"), paged.
-class RequestC0518 : public RequestWithParams, public RequestSingleton<RequestC0518> {
+class RequestC0518 : public AcquisitionPage, public RequestSingleton<RequestC0518> {
 public:
     /// An order's lines (doc number 0: the invoice's lines instead); sends nothing.
     void SetOrder(const std::string &library, int32_t docNumber, int32_t sequence,
@@ -266,7 +266,7 @@ public:
 private:
     RequestC0518Record record_;
     std::string library_, vendor_, invoice_;
-    int32_t docNumber_ = 0, sequence_ = 0, lineSequence_ = 0, lineNumber_ = 0;
+    int32_t docNumber_ = 0, sequence_ = 0, lineSequence_ = 0;
 };
 
 /// An invoice given a new number.

@@ -28,10 +28,7 @@ void RequestC0525::SetKey(const std::string &library, int32_t docNumber, int32_t
 }
 
 RequestResult RequestC0525::ClearParams(RequestResult &out, int32_t start, int32_t count) {
-    RequestWithParams::ClearParams(out, start, count);
-    DropPage(*this);
-    record_.Reset();
-    FillHeader(record_, "", library_);
+    BeginPage(out, record_, "", library_, start, count);
     C0525Message &m = record_.Msg();
     SetRequestField(m.sequence_type, 1, sequenceType_);
     m.doc_number = docNumber_;
@@ -41,12 +38,7 @@ RequestResult RequestC0525::ClearParams(RequestResult &out, int32_t start, int32
     SetRequestField(m.filter, 100, filter_);
     m.start = start;
     m.no_lines = count;
-    int32_t code = Exchange(record_, library_, false);
-    if (code == 0 || code == 91 || code == 92) {
-        TakePage(*this, m.dsp, m.no_lines, m.total_no_lines);
-        lineNumber_ = m.line_number;
-    }
-    return ResultOf(out, record_);
+    return EndPage(out, record_, library_, m.dsp, m.no_lines, m.total_no_lines, m.line_number);
 }
 
 // ---- C0526 ----
@@ -64,10 +56,9 @@ void RequestC0526::Begin(const char *action, const std::string &library, int32_t
 }
 
 RequestResult RequestC0526::Create(RequestResult &out, const std::string &library,
-                                   int32_t docNumber, int32_t orderSequence,
-                                   int32_t copySequence, int32_t actionDate,
-                                   const std::string &type, const std::string &userData,
-                                   const std::string &sequenceType) {
+                                   int32_t docNumber, int32_t orderSequence, int32_t copySequence,
+                                   int32_t actionDate, const std::string &type,
+                                   const std::string &userData, const std::string &sequenceType) {
     Begin("CREATE", library, docNumber, orderSequence, "", sequenceType);
     C0526Message &m = record_.Msg();
     m.copy_sequence = copySequence;
@@ -78,10 +69,10 @@ RequestResult RequestC0526::Create(RequestResult &out, const std::string &librar
     return ResultOf(out, record_);
 }
 
-RequestResult RequestC0526::Get(RequestResult &out, const std::string &library,
-                                int32_t docNumber, int32_t orderSequence,
-                                const std::string &recSequence, const std::string &sequenceType,
-                                std::string &systemData, std::string &userData) {
+RequestResult RequestC0526::Get(RequestResult &out, const std::string &library, int32_t docNumber,
+                                int32_t orderSequence, const std::string &recSequence,
+                                const std::string &sequenceType, std::string &systemData,
+                                std::string &userData) {
     Begin("GET", library, docNumber, orderSequence, recSequence, sequenceType);
     Exchange(record_, library, false);
     systemData = record_.Msg().system_data;
@@ -89,10 +80,10 @@ RequestResult RequestC0526::Get(RequestResult &out, const std::string &library,
     return ResultOf(out, record_);
 }
 
-RequestResult RequestC0526::Put(RequestResult &out, const std::string &library,
-                                int32_t docNumber, int32_t orderSequence,
-                                const std::string &recSequence, const std::string &sequenceType,
-                                const std::string &systemData, const std::string &userData) {
+RequestResult RequestC0526::Put(RequestResult &out, const std::string &library, int32_t docNumber,
+                                int32_t orderSequence, const std::string &recSequence,
+                                const std::string &sequenceType, const std::string &systemData,
+                                const std::string &userData) {
     Begin("PUT", library, docNumber, orderSequence, recSequence, sequenceType);
     SetRequestField(record_.Msg().system_data, 2000, systemData);
     SetRequestField(record_.Msg().user_data, 2000, userData);
@@ -104,8 +95,8 @@ RequestResult RequestC0526::ResetActionDate(RequestResult &out, const std::strin
                                             int32_t docNumber, int32_t orderSequence,
                                             const std::string &recSequence,
                                             const std::string &sequenceType, int kind) {
-    Begin(kind == 1 ? "RESET-DATE" : "RESET-TRIG", library, docNumber, orderSequence,
-          recSequence, sequenceType);
+    Begin(kind == 1 ? "RESET-DATE" : "RESET-TRIG", library, docNumber, orderSequence, recSequence,
+          sequenceType);
     Exchange(record_, library, false);
     return ResultOf(out, record_);
 }
@@ -113,18 +104,10 @@ RequestResult RequestC0526::ResetActionDate(RequestResult &out, const std::strin
 // ---- C0535 ----
 
 RequestResult RequestC0535::ClearParams(RequestResult &out, int32_t start, int32_t count) {
-    RequestWithParams::ClearParams(out, start, count);
-    DropPage(*this);
-    record_.Reset();
-    FillHeader(record_, "", library_);
+    BeginPage(out, record_, "", library_, start, count);
     C0535Message &m = record_.Msg();
     m.line_number = 0;
     m.start = start;
     m.no_lines = count;
-    int32_t code = Exchange(record_, library_, false);
-    if (code == 0 || code == 91 || code == 92) {
-        TakePage(*this, m.dsp, m.no_lines, m.total_no_lines);
-        lineNumber_ = m.line_number;
-    }
-    return ResultOf(out, record_);
+    return EndPage(out, record_, library_, m.dsp, m.no_lines, m.total_no_lines, m.line_number);
 }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/requests/acquisitions/acquisition_records.h"
+#include "client/requests/acquisitions/acquisition_requests.h"
 #include "server/codecs/gen/orderlog.h"
 
 constexpr int32_t kRecordSizeC0525 = 52410;
@@ -36,7 +36,7 @@ struct RequestC0535Record : RequestRecord<C0535Message> {
 
 /// The log entries of an order (or, with sequence type "C", a subscription), paged; the
 /// filter names the entry types to list (empty: all).
-class RequestC0525 : public RequestWithParams, public RequestSingleton<RequestC0525> {
+class RequestC0525 : public AcquisitionPage, public RequestSingleton<RequestC0525> {
 public:
     void SetKey(const std::string &library, int32_t docNumber, int32_t orderSequence,
                 int32_t copySequence, const std::string &recSequence,
@@ -61,7 +61,7 @@ public:
 private:
     RequestC0525Record record_;
     std::string library_, recSequence_, sequenceType_, filter_;
-    int32_t docNumber_ = 0, orderSequence_ = 0, copySequence_ = 0, lineNumber_ = 0;
+    int32_t docNumber_ = 0, orderSequence_ = 0, copySequence_ = 0;
 };
 
 /// One log entry: created ("CREATE"), read ("GET"), its user text replaced ("PUT"), its
@@ -84,15 +84,13 @@ public:
                       const std::string &sequenceType, const std::string &systemData,
                       const std::string &userData);
     /// kind 1 "RESET-DATE", any other "RESET-TRIG".
-    RequestResult ResetActionDate(RequestResult &out, const std::string &library,
-                                  int32_t docNumber, int32_t orderSequence,
-                                  const std::string &recSequence,
+    RequestResult ResetActionDate(RequestResult &out, const std::string &library, int32_t docNumber,
+                                  int32_t orderSequence, const std::string &recSequence,
                                   const std::string &sequenceType, int kind);
     /// The new messages view's name of ResetActionDate.
-    RequestResult ResetReminder(RequestResult &out, const std::string &library,
-                                int32_t docNumber, int32_t orderSequence,
-                                const std::string &recSequence, const std::string &sequenceType,
-                                int kind) {
+    RequestResult ResetReminder(RequestResult &out, const std::string &library, int32_t docNumber,
+                                int32_t orderSequence, const std::string &recSequence,
+                                const std::string &sequenceType, int kind) {
         return ResetActionDate(out, library, docNumber, orderSequence, recSequence, sequenceType,
                                kind);
     }
@@ -107,7 +105,7 @@ private:
 
 /// The library's log entries that have an action date (the new messages of all orders),
 /// paged.
-class RequestC0535 : public RequestWithParams, public RequestSingleton<RequestC0535> {
+class RequestC0535 : public AcquisitionPage, public RequestSingleton<RequestC0535> {
 public:
     void SetLibrary(const std::string &library) { library_ = library; }
     RequestResult ClearParams(RequestResult &out, int32_t start, int32_t count) override;
@@ -123,5 +121,4 @@ public:
 private:
     RequestC0535Record record_;
     std::string library_;
-    int32_t lineNumber_ = 0;
 };
