@@ -21,10 +21,18 @@
 #include "server/requests/wire/demo_runtime.h"
 #include "server/requests/wire/wire.h"
 
-/// Connects the client to the started Server of demo as the cataloguing program (2). The
-/// client's tree is <runtime>/client; *root gets it. False when Server does not listen.
+/// The program and the demo user a benchmark's client logs in as: the cataloguing program and
+/// the demo cataloguer unless it says otherwise.
+struct BenchLogin {
+    int program = 2;
+    const char *user = "CATALOGUER";
+    const char *password = "DEMO-CAT";
+};
+
+/// Connects the client to the started Server of demo as login says. The client's tree is
+/// <runtime>/client; *root gets it. False when Server does not listen.
 inline bool StartBenchClient(DemoRuntime &demo, std::unique_ptr<LibraryDirectory> &directory,
-                             std::string *root) {
+                             std::string *root, const BenchLogin &as = {}) {
     WireClient probe;
     if (!probe.open(demo.port)) return false;
     *root = demo.dir() + "/client";
@@ -32,15 +40,15 @@ inline bool StartBenchClient(DemoRuntime &demo, std::unique_ptr<LibraryDirectory
     std::filesystem::create_directories(*root + "/install/vembacom/tab");
     SetDataRoot(*root + "/data");
     SetInstallRoot(*root + "/install");
-    SetProgramNumber(2);
+    SetProgramNumber(as.program);
     SetResourceFolder(std::string(KV_BENCH_SOURCE_DIR) + "/client/resources");
     std::string line = "Demo library";
     line.resize(31, ' ');
     std::ofstream(*root + "/install/vembacom/tab/library.ini") << line << "L-BIB 127.0.0.1:" << demo.port << "\n";
     LoginState login;
-    login.program = 2;
-    login.userName = "CATALOGUER";
-    login.password = "DEMO-CAT";
+    login.program = as.program;
+    login.userName = as.user;
+    login.password = as.password;
     login.stationId = "BENCH";
     SetLoginState(login);
     SocketCleanup();

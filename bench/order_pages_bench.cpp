@@ -6,7 +6,6 @@
 // page's reply after the run-length compression the connection applies (method 3).
 // The program is taken from KV_SERVER, else ../programs/server/ beside this program's folder.
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,15 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
-#include "client/core/settings.h"
+#include "bench/client_bench_support.h"
 #include "client/requests/acquisitions/acquisition_requests.h"
 #include "client/shared/library_requests.h"
-#include "client/transport/library_directory.h"
 #include "client/transport/message_coding.h"
 #include "client/transport/server_connection.h"
-#include "client/transport/socket_channel.h"
-#include "server/requests/wire/demo_runtime.h"
-#include "server/requests/wire/wire.h"
 
 namespace {
 
@@ -121,6 +116,7 @@ void BM_RecordedPageC0509(benchmark::State &state) {
 struct Bench {
     DemoRuntime demo;
     std::unique_ptr<LibraryDirectory> directory;
+    std::string root;
     bool ready = false, tried = false;
 
     bool Use() {
@@ -134,38 +130,10 @@ struct Bench {
         }
         if (!demo.load() || !demo.set("Logfile", "") || !demo.start(programPath("KV_SERVER", "Server")))
             return false;
-        WireClient probe;
-        if (!probe.open(demo.port)) return false;
-        std::string root = demo.dir() + "/client";
-        std::filesystem::create_directories(root + "/data/vembacom/tab");
-        std::filesystem::create_directories(root + "/install/vembacom/tab");
-        SetDataRoot(root + "/data");
-        SetInstallRoot(root + "/install");
-        SetProgramNumber(1);
-        std::string line = "Demo library";
-        line.resize(31, ' ');
-        std::ofstream(root + "/install/vembacom/tab/library.ini")
-            << line << "L-BIB 127.0.0.1:" << demo.port << "\n";
-        LoginState login;
-        login.program = 1;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        login.stationId = "BENCH";
-        SetLoginState(login);
-        SocketCleanup();
-        CreateServerConnection();
-        directory = std::make_unique<LibraryDirectory>();
-        SetRequestDirectory(directory.get());
-        ready = true;
-        return true;
+        ready = StartBenchClient(demo, directory, &root, {1, "SYS", "DEMO-ADMIN"});
+        return ready;
     }
-    ~Bench() {
-        RequestRegistry::DeleteAll();
-        SetRequestDirectory(nullptr);
-        directory.reset();
-        DestroyServerConnection();
-        demo.remove();
-    }
+    ~Bench() { StopBenchClient(demo, directory); }
 };
 
 Bench &TheBench() {

@@ -1,12 +1,18 @@
-// Replies of arbitrary bytes to the acquisitions order classes: the first byte picks the class,
-// the rest is the reply record. Each class unpacks it over its whole wire buffer; the order
-// list's heading and lines stay inside the record's list field and within its 50 slots.
+// Replies of arbitrary bytes to the acquisitions request classes: the first byte picks the
+// class, the rest is the reply record. Each class unpacks it over its whole wire buffer; the
+// order list's heading and lines stay inside the record's list field and within its 50 slots;
+// the kept lists (check messages, budget postings, arrivals, budget years) and the order log's
+// pages stay within their bounds whatever the counts announce.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "client/requests/acquisitions/acquisition_requests.h"
+#include "client/requests/acquisitions/deletion_requests.h"
+#include "client/requests/acquisitions/invoice_requests.h"
+#include "client/requests/acquisitions/order_log_requests.h"
+#include "client/requests/acquisitions/posting_requests.h"
 
 namespace {
 
@@ -34,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replyData = data + 1;
     replySize = size - 1;
     RequestResult out;
-    switch (data[0] % 8) {
+    switch (data[0] % 18) {
     case 0:
         RequestC0501::Instance()->New(out, "L-BIB", 1, "M", "");
         break;
@@ -69,6 +75,75 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 6:
         RequestC0515::Instance()->Get(out, "L-BIB", 1, 1, 1);
         break;
+    case 8:
+        RequestC0533::Instance()->Check(out, "L-BIB", "V", "I", 1, 0);
+        if (RequestC0533::Instance()->MessageCount() > RequestC0533::kMessages) __builtin_trap();
+        RequestC0533::Instance()->Put(out, "L-BIB", "V", "I", 1, 0);
+        break;
+    case 9:
+        RequestC0527::Instance()->Encumbrance(out, "L-BIB", 1, 1);
+        if (RequestC0527::Instance()->LineCount() > RequestC0527::kLines) __builtin_trap();
+        break;
+    case 10: {
+        RequestC0514 &arrivals = *RequestC0514::Instance();
+        arrivals.Send(out, "L-BIB", 1, 1, 0);
+        if (arrivals.TitleLineCount() > RequestC0514::kLines ||
+            arrivals.ArrivalLineCount() > RequestC0514::kLines)
+            __builtin_trap();
+        break;
+    }
+    case 11:
+        RequestC0524::Instance()->Send(out, "L-BIB", 1, 1);
+        if (RequestC0524::Instance()->YearCount() > RequestC0524::kYears) __builtin_trap();
+        break;
+    case 12:
+        RequestC0511::Instance()->Get(out, "L-BIB", "V", "I");
+        RequestC0511::Instance()->Replace(out, "L-BIB", "V", "I");
+        RequestC0513::Instance()->Get(out, "L-BIB", "V", "I", 1, false);
+        RequestC0513::Instance()->Replace(out, "L-BIB", "V", "I", 1, false);
+        break;
+    case 13:
+        RequestC0510::Instance()->Send(out, "L-BIB", "V", "I", true, "");
+        RequestC0537::Instance()->Send(out, "L-BIB", "V", "I");
+        RequestC0512::Instance()->Send(out, "L-BIB", "V", "I");
+        RequestC0518::Instance()->SetInvoice("L-BIB", "V", "I", 0);
+        RequestC0518::Instance()->ClearParams(out, 0, 0);
+        if (RequestC0518::Instance()->line_count > RequestWithParams::kLines) __builtin_trap();
+        break;
+    case 14:
+        RequestC0536::Instance()->Html(out, "L-BIB", "V");
+        if (RequestC0536::Instance()->info.size() > 50000) __builtin_trap();
+        RequestC0520::Instance()->Order(out, "L-BIB", 1, 1);
+        break;
+    case 15: {
+        RequestPrintChoice print;
+        RequestC0523::Instance()->Send(out, "L-BIB", 1, 1, 1, print);
+        RequestC0528::Instance()->EncAdd(out, "L-BIB", 1, 1, "B", 1.0);
+        break;
+    }
+    case 16: {
+        RequestC0525 &log = *RequestC0525::Instance();
+        log.SetKey("L-BIB", 1, 1, 0, "", "O", "");
+        log.ClearParams(out, 0, data[0] / 18 % 60);
+        if (log.line_count < 0 || log.line_count > RequestWithParams::kLines) __builtin_trap();
+        const DataBuffer &field = log.Record().Msg().dsp;
+        inside(log.first_line, field);
+        if (out.error_code == 0 || out.error_code == 91 || out.error_code == 92)
+            for (int32_t i = 0; i < log.line_count; ++i)
+                inside(log.lines[i], field);
+        break;
+    }
+    case 17: {
+        RequestPrintChoice print;
+        RequestC0516::Instance()->Single(out, "L-BIB", 1, 1, print);
+        RequestC0535 &messages = *RequestC0535::Instance();
+        messages.SetLibrary("L-BIB");
+        messages.ClearParams(out, 1, 40);
+        if (messages.line_count > RequestWithParams::kLines) __builtin_trap();
+        std::string system, user;
+        RequestC0526::Instance()->Get(out, "L-BIB", 1, 1, "000000000000001", "O", system, user);
+        break;
+    }
     default:
         RequestC0503::Instance()->Record().letter_type();
         RequestC0503::Instance()->Record().expected_arrival_date();

@@ -275,12 +275,15 @@ RequestResult RequestC0504::Html(RequestResult &out, const std::string &library,
 
 // ---- C0508 ----
 
-RequestResult RequestC0508::PrintInfo(RequestResult &out, const std::string &library, int32_t document,
-                                      int32_t sequence, const PrintSelection &selection) {
+RequestResult RequestC0508::Send(RequestResult &out, const std::string &library, int kind,
+                                 int32_t document, int32_t sequence,
+                                 const PrintSelection &selection) {
     record_.Reset();
-    FillHeader(record_, "P-INFO", library);
+    FillHeader(record_, kind == 1 ? "P-VENDOR" : kind == 2 ? "P-INFO" : kind == 3 ? "P-CANCEL" : "",
+               library);
     C0508Message &m = record_.Msg();
     m.print_id = selection.number;
+    RequestFields::SetPrinters(m.reserved_text, selection);
     m.doc_number = document;
     m.sequence = sequence;
     m.prtfile[0] = '\0';

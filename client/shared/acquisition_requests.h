@@ -221,13 +221,28 @@ private:
     RequestC0504Record record_;
 };
 
-/// An order's information sheet ("P-INFO") into a print file of Server's, whose name the
-/// caller fetches with `PrintUtility::FetchAndPrint`. The record carries the printout's
-/// number only (no printer names).
+/// An order's letter to its vendor ("P-VENDOR", which moves an order in "RSV" to "SV"), its
+/// information sheet ("P-INFO") or its cancellation letter ("P-CANCEL", status "LC") into a
+/// print file of Server's, whose name the caller fetches with `PrintUtility::FetchAndPrint`.
+/// The record carries the printout's number and its ten printer names; the file name goes out
+/// blank, so Server names a new file in its Temp folder.
 class RequestC0508 : public RequestBase, public RequestSingleton<RequestC0508> {
 public:
+    /// kind 1 "P-VENDOR", 2 "P-INFO", 3 "P-CANCEL"; any other sends no action word.
+    RequestResult Send(RequestResult &out, const std::string &library, int kind, int32_t document,
+                       int32_t sequence, const PrintSelection &selection);
+    RequestResult PrintVendor(RequestResult &out, const std::string &library, int32_t document,
+                              int32_t sequence, const PrintSelection &selection) {
+        return Send(out, library, 1, document, sequence, selection);
+    }
     RequestResult PrintInfo(RequestResult &out, const std::string &library, int32_t document,
-                            int32_t sequence, const PrintSelection &selection);
+                            int32_t sequence, const PrintSelection &selection) {
+        return Send(out, library, 2, document, sequence, selection);
+    }
+    RequestResult PrintCancel(RequestResult &out, const std::string &library, int32_t document,
+                              int32_t sequence, const PrintSelection &selection) {
+        return Send(out, library, 3, document, sequence, selection);
+    }
     RequestC0508Record &Record() { return record_; }
     /// The print file the last successful reply named.
     std::string print_file_name;

@@ -321,12 +321,10 @@ RequestResult RequestC0509::Send(RequestResult &out, const std::string &library,
     if (Exchange(record_, library, false) == 0) {
         count_ = splitRows(m.dsp, std::min(m.no_lines, kLines), lines_, kLines);
         // The list grows at one end: a page back moves only its top's key, a page on only its
-        // bottom's; the start sets both.
+        // bottom's; the start sets both. An empty key is Server's word that the list reached
+        // that end of the index.
         if (wanted == 0 || std::strncmp(mode, "START", 5) == 0)
             previous_ = trimmed(m.previous_position, 54);
-        // A short page back reached the index's first line.
-        if (wanted == 0 && count_ - 1 < before)
-            previous_.clear();
         if (wanted > 0)
             next_ = trimmed(m.next_position, 54);
     }

@@ -10,21 +10,26 @@ bool isYes(const char *flag) {
     return std::toupper(static_cast<unsigned char>(flag[0])) == 'Y';
 }
 
-// The page's heading and lines, split in place within the list field: the heading first, then
-// at most RequestWithParams::kLines lines of the count the reply announced.
-int32_t splitPage(DataBuffer &list, int32_t announced, char *&heading, char **lines) {
-    char *rows[RequestWithParams::kLines + 1] = {};
-    int32_t wanted = std::clamp(announced, 0, RequestWithParams::kLines) + 1;
-    int32_t kept = SplitListField(list, wanted, rows, RequestWithParams::kLines + 1);
-    heading = kept > 0 ? rows[0] : nullptr;
-    for (int32_t i = 1; i < kept; ++i)
-        lines[i - 1] = rows[i];
-    return std::max(kept - 1, 0);
-}
-
 } // namespace
 
 // ---- Record helpers ----
+
+void DropPage(RequestWithParams &page) {
+    page.first_line = nullptr;
+    for (char *&line : page.lines)
+        line = nullptr;
+}
+
+void TakePage(RequestWithParams &page, DataBuffer &list, int32_t announced, int32_t total) {
+    char *rows[RequestWithParams::kLines + 1] = {};
+    int32_t wanted = std::clamp(announced, 0, RequestWithParams::kLines) + 1;
+    int32_t kept = SplitListField(list, wanted, rows, RequestWithParams::kLines + 1);
+    page.first_line = kept > 0 ? rows[0] : nullptr;
+    for (int32_t i = 1; i < kept; ++i)
+        page.lines[i - 1] = rows[i];
+    page.line_count = std::max(kept - 1, 0);
+    page.second_count = total;
+}
 
 int32_t NumberOfText(const char *text) {
     int32_t value = 0;
@@ -42,6 +47,18 @@ void DateToText(char (&text)[9], int32_t date) {
         return;
     }
     std::snprintf(text, sizeof text, "%08d", static_cast<int>(date));
+}
+
+void ZeroEmptyDates(std::initializer_list<char *> dates) {
+    for (char *date : dates)
+        if (date[0] == '\0') std::memcpy(date, "00000000", 9);
+}
+
+std::string TrimmedText(const DataBuffer &field, size_t most) {
+    size_t n = field.data != nullptr ? std::min<size_t>(field.length, most) : 0;
+    while (n > 0 && (field.data[n - 1] == ' ' || field.data[n - 1] == '\0'))
+        --n;
+    return std::string(n > 0 ? field.data : "", n);
 }
 
 int32_t RequestC0503Record::letter_type() const { return NumberOfText(Msg().f121); }
@@ -91,27 +108,35 @@ void RequestC0502::SetKey(const std::string &library, int32_t docNumber, int32_t
     sequence_ = sequence;
 }
 
-RequestResult RequestC0502::ClearParams(RequestResult &out, int32_t start, int32_t count) {
+void AcquisitionPage::BeginPage(RequestResult &out, RequestRecordBase &record, const char *action,
+                                const std::string &library, int32_t start, int32_t count) {
     RequestWithParams::ClearParams(out, start, count);
-    // The reset may move the list field's area: no pointer into the last page outlives it.
-    first_line = nullptr;
-    for (char *&line : lines)
-        line = nullptr;
-    record_.Reset();
-    FillHeader(record_, "", library_);
+    DropPage(*this);
+    record.Reset();
+    FillHeader(record, action, library);
+}
+
+RequestResult AcquisitionPage::EndPage(RequestResult &out, RequestRecordBase &record,
+                                       const std::string &library, DataBuffer &list,
+                                       const int32_t &lines, const int32_t &total,
+                                       const int32_t &line) {
+    int32_t code = Exchange(record, library, false);
+    if (code == 0 || code == 91 || code == 92) {
+        TakePage(*this, list, lines, total);
+        lineNumber_ = line;
+    }
+    return ResultOf(out, record);
+}
+
+RequestResult RequestC0502::ClearParams(RequestResult &out, int32_t start, int32_t count) {
+    BeginPage(out, record_, "", library_, start, count);
     C0502Message &m = record_.Msg();
     m.doc_number = docNumber_;
     m.sequence = sequence_;
     m.title_alpha[0] = '\0'; // sent blank
     m.start = start;
     m.no_lines = count;
-    int32_t code = Exchange(record_, library_, false);
-    if (code == 0 || code == 91 || code == 92) {
-        line_count = splitPage(m.dsp, m.no_lines, first_line, lines);
-        second_count = m.total_no_lines;
-        lineNumber_ = m.line_number;
-    }
-    return ResultOf(out, record_);
+    return EndPage(out, record_, library_, m.dsp, m.no_lines, m.total_no_lines, m.line_number);
 }
 
 // ---- C0503 ----
@@ -191,6 +216,16 @@ RequestResult RequestC0507::Send(RequestResult &out, const std::string &library,
 
 // ---- C0515 ----
 
+std::string PrintBlock(const RequestPrintChoice &print) {
+    std::string block;
+    for (const std::string &entry : print.setup) {
+        std::string e = entry.substr(0, 10);
+        e.resize(10, ' ');
+        block += e;
+    }
+    return block;
+}
+
 RequestResult RequestC0515::Send(RequestResult &out, const std::string &library, int mode,
                                  int32_t docNumber, int32_t sequence, int32_t lineNumber,
                                  const RequestPrintChoice *print) {
@@ -205,16 +240,21 @@ RequestResult RequestC0515::Send(RequestResult &out, const std::string &library,
     m.sequence = sequence;
     m.line_number = lineNumber;
     if (print != nullptr) {
-        // Ten entries of ten characters in a row: Server reads the block as one text.
-        std::string block;
-        for (const std::string &entry : print->setup) {
-            std::string e = entry.substr(0, 10);
-            e.resize(10, ' ');
-            block += e;
-        }
-        SetRequestField(m.reserved_text, 100, block);
+        SetRequestField(m.reserved_text, 100, PrintBlock(*print));
         m.print_id = print->print_id;
     }
     Exchange(record_, library, false);
     return ResultOf(out, record_);
+}
+
+// ---- Lists kept as copies ----
+
+void TakeEntries(DataBuffer &field, int32_t announced, int32_t most, std::vector<std::string> &out) {
+    out.clear();
+    int32_t wanted = std::clamp(announced, 0, most);
+    if (wanted == 0) return;
+    std::vector<char *> rows(static_cast<size_t>(wanted));
+    int32_t kept = SplitListField(field, wanted, rows.data(), wanted);
+    for (int32_t i = 0; i < kept; ++i)
+        out.emplace_back(rows[static_cast<size_t>(i)]);
 }

@@ -40,8 +40,21 @@ private:
     int32_t sequence_ = 0, total_ = 0, line_ = 0;
 };
 
+/// The frame of the paged classes' page fetch: the base's clear, no pointer into the last
+/// page, the record reset and its header before the caller writes its query; after the call
+/// the page taken on 0, 91 and 92 (heading, at most 50 lines, the total and the line number).
+class AcquisitionPage : public RequestWithParams {
+protected:
+    void BeginPage(RequestResult &out, RequestRecordBase &record, const char *action,
+                   const std::string &library, int32_t start, int32_t count);
+    RequestResult EndPage(RequestResult &out, RequestRecordBase &record,
+                          const std::string &library, DataBuffer &list, const int32_t &lines,
+                          const int32_t &total, const int32_t &line);
+    int32_t lineNumber_ = 0;
+};
+
 /// The orders of a title, one line each: the order list's paged line source.
-class RequestC0502 : public RequestWithParams, public RequestSingleton<RequestC0502> {
+class RequestC0502 : public AcquisitionPage, public RequestSingleton<RequestC0502> {
 public:
     /// The title and the order to position on (0: none); sends nothing.
     void SetKey(const std::string &library, int32_t docNumber, int32_t sequence);
@@ -65,7 +78,7 @@ public:
 private:
     RequestC0502Record record_;
     std::string library_;
-    int32_t docNumber_ = 0, sequence_ = 0, lineNumber_ = 0;
+    int32_t docNumber_ = 0, sequence_ = 0;
 };
 
 /// The order record: read ("GET"), checked and priced without storing ("CORRECT"), stored
@@ -168,6 +181,8 @@ struct RequestPrintChoice {
     int32_t print_id = 0;
     std::string setup[10];
 };
+/// The ten printer entries as Server reads them: ten characters each, one after the other.
+std::string PrintBlock(const RequestPrintChoice &print);
 
 /// One arrival of an order. Its record is the arrival form's editing buffer.
 class RequestC0515 : public RequestBase, public RequestSingleton<RequestC0515> {

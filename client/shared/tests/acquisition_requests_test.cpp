@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "client/shared/tests/shared_support.h"
@@ -225,6 +226,30 @@ TEST_F(AcquisitionRequests, ClaimOperations) {
     EXPECT_EQ(Body(), Num(0, 2) + Pad("", 100) + Pad("", 100) + Num(1, 9) + Num(5, 5) + Num(2, 5) + blank);
     claim.Send(out, "L-ACQ", 1, 5, 2, false, 9);
     EXPECT_EQ(out.error_code, kItemRequestRefused);
+}
+
+// The order's three printouts: the action of each, the printout's number and its ten printer
+// names, and a blank file name (Server names the file in its Temp folder).
+TEST_F(AcquisitionRequests, OrderPrintoutsSendTheirActionPrintIdAndPrinters) {
+    RequestC0508 &sheet = *RequestC0508::Instance();
+    PrintSelection selection;
+    selection.number = 7;
+    selection.printers = {"LASER", "", "PRINTER-LONG"};
+    const std::string printers = Pad("LASER", 10) + Pad("", 10) + "PRINTER-LO" + std::string(70, ' ');
+    RequestResult out;
+    struct Row {
+        const char *action;
+        std::function<void()> send;
+    } rows[] = {
+        {"P-VENDOR", [&] { sheet.PrintVendor(out, "L-BIB", 73, 2, selection); }},
+        {"P-INFO", [&] { sheet.PrintInfo(out, "L-BIB", 73, 2, selection); }},
+        {"P-CANCEL", [&] { sheet.PrintCancel(out, "L-BIB", 73, 2, selection); }},
+    };
+    for (const Row &row : rows) {
+        row.send();
+        EXPECT_EQ(Action(), Pad(row.action, 10));
+        EXPECT_EQ(Body(), "07" + printers + Num(73, 9) + Num(2, 5) + Pad("", 100)) << row.action;
+    }
 }
 
 } // namespace

@@ -13,9 +13,10 @@ static void Take(DataBuffer *area, const char *bytes, int32_t n) {
         --area->length;
 }
 
-// C0514 reply on the front end: the bibliographic lines end after no_lines_bib lines of a
-// four-digit length and that many characters; the arrival list is what follows. A line cut
-// by the end of the data ends the bibliographic part there.
+// C0514 reply on the front end: the bibliographic lines end after no_lines_bib lines, each
+// opened by a four-digit length that counts its own digits (as every list line Server
+// formats); the arrival list is what follows. A line cut by the end of the data ends the
+// bibliographic part there; a length below 4 ends it before that line.
 int C0514_SplitLists(int op, int32_t &counter, char *&cursor, C0514Message *msg, int flag) {
     if (op != CDC_OP_GET || flag != 1) return 0;
     int32_t rest = counter > 0 ? counter : 0;
@@ -25,8 +26,8 @@ int C0514_SplitLists(int op, int32_t &counter, char *&cursor, C0514Message *msg,
         char *p = cursor + end;
         int32_t len = 0;
         IFC_GetInt(left, p, 4, len);
-        if (len < 0) len = 0;
-        end += 4 + (len < left ? len : left);
+        if (len < 4) break;
+        end += len < rest - end ? len : rest - end;
     }
     // An area that cannot hold its part stays empty; reading never fails.
     Take(&msg->bibdata, cursor, end);

@@ -8,11 +8,12 @@ constexpr int kYears = 100;
 constexpr int kYearWidth = 4;
 
 // C0524's years: the reply carries the array's entries up to the first 0; a front end reads
-// four-digit entries until the data ends, a 0 or the array is full. The request has none.
+// four-digit entries until the data ends, a 0 or the array is full. A front end's request
+// carries all 100 (zeros), so that the fields behind a short reply read as 0.
 int C0524_Years(int op, int32_t &counter, char *&cursor, C0524Message *msg, int flag) {
     switch (op) {
     case CDC_OP_PUT:
-        for (int i = 0; i < kYears && msg->budget_years[i] != 0; ++i)
+        for (int i = 0; i < kYears && (flag == 1 || msg->budget_years[i] != 0); ++i)
             IFC_PutInt(counter, cursor, kYearWidth, msg->budget_years[i]);
         break;
     case CDC_OP_GET:

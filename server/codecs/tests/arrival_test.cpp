@@ -25,7 +25,7 @@ const char *const kHeaderLayout = "X20 X30 X30 X150 X3 X3 X1 X3 X12 M14*7 X8 X8 
                                   "M14 X1 X5 M14 X1 X40 X20 X20";
 const char *const kTotalsLayout = "X20 X30 X1 M14 X1 M14";
 const char *const kLineLayout = "X1*5 N9 N5 X20 X30 N5 X5 X1 M14*4 X5 M14 X1 X3 N5 X200 X8 X8 X1 "
-                                "X200 X1 X3 X3 X3 N12 X8 X8 X8 X20";
+                                "X200 X1 X3 X3 X3 X12 X8 X8 X8 X20";
 
 std::string ArrivalsFixed(int start, int bibLines) {
     return N(4711, 9) + N(2, 5) + N(start, 3) + " " + N(5, 5) + N(2, 5) + N(3, 4) + N(bibLines, 4);
@@ -51,8 +51,8 @@ TEST(ArrivalCodecs, GoldenRoundTripOfEveryCode) {
         {15, "00000000000029"}, {22, T("note", 200)}, {35, T("client", 20)}};
     std::map<int, std::string> lineReply = lineRequest;
     lineReply.insert({{4, "Y"}, {5, "N"}, {16, "00000000000022"}, {20, "USD"}});
-    const std::string bib = "0005Title0006Author0004Year";
-    const std::string arrivals = "0010arrival 010010arrival 02";
+    const std::string bib = "0009Title0010Author0008Year";
+    const std::string arrivals = "0014arrival 010014arrival 02";
 
     const std::vector<Trip> cases = {
         Row<C0510Message>(
@@ -195,7 +195,7 @@ TEST(ArrivalCodecs, GoldenRoundTripOfEveryCode) {
         Row<C0533Message>(
             "C0533", KV_CODEC(C0533),
             [](C0533Message *m) {
-                std::strcpy(m->reserved_code, "R1");
+                m->budget_number = 12;
                 std::strcpy(m->vendor_code, "V-ACME");
                 std::strcpy(m->invoice_number, "INV-1");
                 m->line_number = 1;
@@ -204,8 +204,8 @@ TEST(ArrivalCodecs, GoldenRoundTripOfEveryCode) {
                 m->no_messages = 2;
                 SetData(&m->messages, "0004msg10004msg2");
             },
-            T("R1", 4) + invoice + N(1, 5) + N(0, 4),
-            T("R1", 4) + invoice + N(1, 5) + N(2, 4) + "0004msg10004msg2"),
+            N(12, 4) + invoice + N(1, 5) + N(0, 4),
+            N(12, 4) + invoice + N(1, 5) + N(2, 4) + "0004msg10004msg2"),
         Row<C0537Message>(
             "C0537", KV_CODEC(C0537),
             [](C0537Message *m) {
@@ -240,14 +240,15 @@ TEST(ArrivalCodecs, ArrivalsReplySplitsAfterTheBibliographicLines) {
         std::string bib;  // expected bibdata
         std::string list; // expected arrival list
     } rows[] = {
-        {3, "0005Title0006Author0004Year0002a10002a2", "0005Title0006Author0004Year",
-         "0002a10002a2"},
-        {1, "0005Title0006Author0004Year", "0005Title", "0006Author0004Year"},
-        {0, "0002a1", "", "0002a1"},
-        {2, "0005Title0006Author", "0005Title0006Author", ""},
-        {3, "0005Title0006Author", "0005Title0006Author", ""}, // fewer lines than counted
-        {1, "0010abc", "0010abc", ""},                         // a line cut by the end
-        {4, "0005Title00", "0005Title", "00"},                 // no whole length left
+        {3, "0009Title0010Author0008Year0006a10006a2", "0009Title0010Author0008Year",
+         "0006a10006a2"},
+        {1, "0009Title0010Author0008Year", "0009Title", "0010Author0008Year"},
+        {0, "0006a1", "", "0006a1"},
+        {2, "0009Title0010Author", "0009Title0010Author", ""},
+        {3, "0009Title0010Author", "0009Title0010Author", ""}, // fewer lines than counted
+        {1, "0014abc", "0014abc", ""},                         // a line cut by the end
+        {4, "0009Title00", "0009Title", "00"},                 // no whole length left
+        {2, "0002xy0006a1", "", "0002xy0006a1"},               // a length below 4 ends them
         {2, "", "", ""},
     };
     for (const Split &s : rows) {

@@ -71,7 +71,8 @@ TEST(OrderLogCodecs, GoldenRoundTripOfEveryCode) {
                 for (int i = 0; i < 5; ++i)
                     m->budget_years[i] = 2012 - i;
             },
-            order, order + "20122011201020092008"),
+            // A front end's request carries the 100 years as zeros.
+            order + std::string(400, '0'), order + "20122011201020092008"),
         Row<C0525Message>(
             "C0525", KV_CODEC(C0525),
             [](C0525Message *m) {

@@ -428,6 +428,7 @@ int IFC_C0503(int32_t &length, char *record) {
     int32_t remaining = length;
     char *in = record;
     IFC_GetC0503(remaining, in, m);
+    ACQO_NoZeroDates({m->f002, m->f104, m->f003, m->f105, m->f127, m->f143, m->f144, m->f145});
     std::vector<FixedField> table = orderTable();
     UTL_OpenErrInfo("C05");
     int result = work(*m, table.data());

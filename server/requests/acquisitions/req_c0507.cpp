@@ -61,6 +61,7 @@ int IFC_C0507(int32_t &length, char *record) {
     int32_t remaining = length;
     char *in = record;
     IFC_GetC0507(remaining, in, m);
+    ACQO_NoZeroDates({m->start_date, m->due_date});
     int result = work(*m);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C05", &m->header, result);
     int32_t written = 0;

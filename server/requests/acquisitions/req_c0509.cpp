@@ -1,7 +1,9 @@
 // C0509: the order index browsed page by page ("ORDINDEX" lines of kind "O"): from an index
 // text ("START") or from a continuation key of an earlier reply ("DIRECT"), forwards
 // (no_lines) or, with lines_before and no_lines 0, backwards; the orders narrowed by the
-// filter fields. A continuation key is the index code (3), the record number (9 digits) and
+// filter fields. A search's first page and a page back answer the key of their top line as
+// previous_position only while orders that pass the filters stand before it, so that an
+// empty previous key tells the list it has reached the index's first order. A continuation key is the index code (3), the record number (9 digits) and
 // the first 42 characters of the entry's index text; only Server writes and reads it.
 //
 // The index code must be one of the order file's scan indexes; the filters compare the order's own
@@ -100,6 +102,15 @@ int walk(const C0509Message &m, const char *code, const std::string &text, int32
     return rc;
 }
 
+// Whether an order that passes the filters stands in the index before the entry first.
+bool anyBefore(const C0509Message &m, const char *code, const Entry &first, const std::string &source) {
+    std::vector<Entry> back;
+    if (walk(m, code, first.term, first.id, 1, source, 2, &back) != 0) return false;
+    for (const Entry &e : back)
+        if (e.id != first.id) return true;
+    return false;
+}
+
 int work(C0509Message &m) {
     int rc = UTL_SetFile("ORDER");
     if (rc != 0) return rc;
@@ -137,7 +148,9 @@ int work(C0509Message &m) {
         if (back.size() > static_cast<size_t>(before)) back.resize(static_cast<size_t>(before));
         page.assign(back.rbegin(), back.rend());
         if (page.empty()) return kEmptySet;
-        C0509_PutPosition(m.previous_position, code, page.front().id, page.front().term.c_str());
+        // The key of the page's top, while earlier orders remain to page back to.
+        if (anyBefore(m, code, page.front(), source))
+            C0509_PutPosition(m.previous_position, code, page.front().id, page.front().term.c_str());
         // The page that follows is the one the key began.
         std::snprintf(m.next_position, sizeof m.next_position, "%s", sent.c_str());
     } else {
@@ -151,7 +164,12 @@ int work(C0509Message &m) {
             forward.resize(n);
         }
         page = forward;
-        std::snprintf(m.previous_position, sizeof m.previous_position, "%s", sent.c_str());
+        // A page on began at the key sent. A search's first page gives the key of its top when
+        // orders stand before it, so that the list can page back from there.
+        if (std::strncmp(m.start_mode, "START", 5) != 0)
+            std::snprintf(m.previous_position, sizeof m.previous_position, "%s", sent.c_str());
+        else if (anyBefore(m, code, page.front(), source))
+            C0509_PutPosition(m.previous_position, code, page.front().id, page.front().term.c_str());
     }
     for (const Entry &e : page) {
         OwnedRecord rec;

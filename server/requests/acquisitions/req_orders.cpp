@@ -46,6 +46,11 @@ std::string ACQO_Date(const char *text) {
     return d;
 }
 
+void ACQO_NoZeroDates(std::initializer_list<char *> dates) {
+    for (char *date : dates)
+        if (std::strncmp(date, "00000000", 8) == 0 && (date[8] == '\0' || date[8] == ' ')) date[0] = '\0';
+}
+
 void ACQO_PlaceOf(int32_t order, long title, int32_t *line, int32_t *total) {
     long count = 0, position = 0;
     PURVEYOR_GetLineOfList(order, title, &count, &position);

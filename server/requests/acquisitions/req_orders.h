@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "server/records/result_sets.h"
@@ -50,6 +51,9 @@ std::string ACQO_Today();
 /// The "YYYYMMDD" date text: the first 8 characters when they are digits and not "00000000",
 /// else empty.
 std::string ACQO_Date(const char *text);
+/// Empties each date text of a request that holds "00000000", the clients' form of no date,
+/// so that it is never stored as a date.
+void ACQO_NoZeroDates(std::initializer_list<char *> dates);
 /// An order found by title and sequence and read into rec (ORDER current); *id its record
 /// number. -457 when there is none.
 int ACQO_ReadOrder(long title, long sequence, int32_t *id, Record *rec);

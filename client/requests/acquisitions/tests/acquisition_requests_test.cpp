@@ -65,14 +65,14 @@ std::string EmptyOrderBody() {
     const std::pair<int, bool> rows[] = {
         {6, true},  {6, true},   {1, false},  {100, false}, {50, false}, {1, false},
         {5, false}, {1, false},  {1, false},  {9, true},    {5, true},   {1, false},
-        {30, false}, {30, false}, {30, false}, {10, false}, {8, false},  {3, false},
-        {8, false}, {1, false},  {1, false},  {8, false},   {5, false},  {1, false},
-        {2, false}, {8, false},  {2, false},  {2, false},   {2, false},  {5, false},
-        {2, false}, {1, false},  {8, false},  {200, false}, {20, false}, {30, false},
+        {30, false}, {30, false}, {30, false}, {10, false}, {8, true},  {3, false},
+        {8, true}, {1, false},  {1, false},  {8, true},   {5, false},  {1, false},
+        {2, false}, {8, true},  {2, false},  {2, false},   {2, false},  {5, false},
+        {2, false}, {1, false},  {8, true},  {200, false}, {20, false}, {30, false},
         {150, false}, {200, false}, {200, false}, {200, false}, {3, false}, {5, true},
         {10, false}, {13, false}, {3, false}, {14, true},  {5, true},   {1, false},
         {14, true}, {14, true},  {200, false}, {12, false}, {12, false}, {200, false},
-        {1, false}, {8, false},  {8, false},  {8, false},   {1, true},   {4, true},
+        {1, false}, {8, true},  {8, true},  {8, true},   {1, true},   {4, true},
         {1, false}, {20, false}, {5, false},  {200, false}, {200, false}, {200, false}};
     std::string body;
     for (const auto &[width, digits] : rows)
@@ -138,7 +138,10 @@ TEST_F(AcquisitionRequests, RequestBytesOfEveryOperation) {
              Blanks(400)},
         {"C0507", [&] { defaults.Send(out, "L-BIB", "V-ALPHA", 20260131, "", "LE", "S", "ZB", "U1"); },
          HeaderOf("C0507", "S") + Pad("V-ALPHA", 20) + Pad("ZB", 5) + Pad("U1", 5) + "20260131" +
-             "LE" + "  " + Blanks(8) + Blanks(4) + "00000" + Blanks(207)},
+             "LE" + "  " + Zeros(8) + Blanks(4) + "00000" + Blanks(207)},
+        {"C0507 without an open date", [&] { defaults.Send(out, "L-BIB", "V-ALPHA", 0, "", "", "M", "", ""); },
+         HeaderOf("C0507", "M") + Pad("V-ALPHA", 20) + Blanks(10) + Zeros(8) + Blanks(4) +
+             Zeros(8) + Blanks(4) + "00000" + Blanks(207)},
         {"C0515 GET", [&] { arrival.Get(out, "L-BIB", 73, 2, 1); },
          HeaderOf("C0515", "GET") + "00000007300002001" + "00000" + Blanks(76) + "00" +
              Blanks(201)},
@@ -198,7 +201,7 @@ TEST_F(AcquisitionRequests, EditedOrderGoesOutInItsFieldFormsAndServerReadsItBac
     EXPECT_EQ(w.substr(2255 + 333, 2), "05");
     EXPECT_EQ(w.substr(2255 + 1884, 1), "1");
     EXPECT_EQ(w.substr(2255 + 553, 20), Pad("V-ALPHA", 20));
-    EXPECT_EQ(w.substr(2255 + 345, 8), Blanks(8)); // no expected date
+    EXPECT_EQ(w.substr(2255 + 345, 8), Zeros(8)); // no expected date
 
     // Server's reader of the same table (flag 0) reads the values back.
     C0503Message served{};

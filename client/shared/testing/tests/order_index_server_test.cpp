@@ -1,6 +1,7 @@
 // The order index page by page against the real Server on the demo runtime with 65 orders of
 // its own: a search's first page and the pages on to the end, from the start and from the
-// middle; the filters kept for every page, an empty result.
+// middle, and back from the middle to the start; the filters kept for every page, an empty
+// result.
 #include "client/shared/library_requests.h"
 
 #include <gtest/gtest.h>
@@ -67,18 +68,27 @@ TEST_F(OrderIndexServer, PagesOnToTheEndFromTheStartAndFromTheMiddle) {
     EXPECT_EQ(all[64], "IX-065");
     EXPECT_NE(all.back().find("LQ-0002"), std::string::npos);
 
-    // From the middle: the page there, then the rest. This Server gives no key before a
-    // search's first line, so a list that starts there offers no earlier lines.
+    // From the middle: the page there with the key of its top, the rest on, then back to the
+    // index's start twenty at a time.
     index.Start(out, "L-BIB", "L", "ONX", "IX-031", "N", &count, &before, &after);
     ASSERT_EQ(out.error_code, 0);
     EXPECT_EQ(Numbers().front(), "IX-031");
-    EXPECT_FALSE(before);
+    EXPECT_TRUE(before);
     EXPECT_TRUE(after);
     index.Direct(out, "L-BIB", "N", &count, &before, &after);
     ASSERT_EQ(out.error_code, 0);
     EXPECT_EQ(Numbers(), std::vector<std::string>(all.begin() + 50, all.end()));
-    EXPECT_FALSE(before);
+    EXPECT_TRUE(before) << "a page on leaves the list's top";
     EXPECT_FALSE(after);
+    index.Direct(out, "L-BIB", "P", &count, &before, &after);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(Numbers(), std::vector<std::string>(all.begin() + 10, all.begin() + 30));
+    EXPECT_TRUE(before);
+    EXPECT_FALSE(after) << "a page back leaves the list's bottom";
+    index.Direct(out, "L-BIB", "P", &count, &before, &after);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(Numbers(), std::vector<std::string>(all.begin(), all.begin() + 10));
+    EXPECT_FALSE(before) << "the index's first order";
 }
 
 TEST_F(OrderIndexServer, TheFilterHoldsForEveryPageAndAnEmptyResultIsAnError) {

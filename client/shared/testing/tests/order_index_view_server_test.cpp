@@ -52,7 +52,6 @@ std::string trimmed(const char *s, size_t width) {
 struct Wire {
     std::vector<std::string> codes;     // every request's code
     std::vector<C0509Message> indexes;  // every C0509 as sent
-    std::string injectText, injectKey;  // a START from this text is given this key before it
     bool headerOnly = false;            // START replies cut to their header line
     bool directAddsNothing = false;     // DIRECT replies cut to their header, more after kept
     std::string repeatPosition;         // every DIRECT sent from this key (the same page again)
@@ -75,18 +74,14 @@ int intercept(const std::string &library, char *buffer, int32_t &length, int32_t
         length = request.Size();
     }
     wire.indexes.push_back(request.Msg());
-    std::string sentText = trimmed(request.Msg().index_term, sizeof request.Msg().index_term);
     int rc = server.Directory()->ServerCall(library, buffer, length, size, cache);
-    bool inject = start && !wire.injectKey.empty() && sentText == wire.injectText;
     bool cutStart = start && wire.headerOnly, cutDirect = !start && wire.directAddsNothing;
-    if (!inject && !cutStart && !cutDirect)
+    if (!cutStart && !cutDirect)
         return rc;
     RequestC0509Record reply;
     std::memcpy(reply.Wire(), buffer, static_cast<size_t>(std::min(length, reply.Size())));
     reply.Unpack();
     C0509Message &m = reply.Msg();
-    if (inject)
-        std::snprintf(m.previous_position, sizeof m.previous_position, "%s", wire.injectKey.c_str());
     if (cutStart) {
         m.no_lines = 1;
         m.next_position[0] = 0;
@@ -269,20 +264,9 @@ TEST_F(OrderIndexView, FromTheStartTheVisibleAreaFillsAndPagesComeOnAtTheBottom)
 }
 
 TEST_F(OrderIndexView, LinesBeforeTheFirstAreInsertedAboveAndTheSelectedOrderKept) {
-    // This Server gives no key before a search's first line; the test gives the key of
-    // IX-051 to a search from there, as a Server that knows the lines before would.
+    // A search from IX-051 has orders before it: Server gives the key of its first line.
     int h = RowHeight();
-    RequestC0509 &index = *RequestC0509::Instance();
-    RequestC0509::Filter none;
-    index.SetFilter(none);
-    RequestResult out;
-    int32_t count = 0;
-    bool before = false, after = false;
-    index.Start(out, "L-BIB", "L", "ONX", "IX-031", "N", &count, &before, &after);
-    ASSERT_EQ(out.error_code, 0) << out.error_text;
-    wire.injectText = "IX-051";
-    wire.injectKey = trimmed(index.Record().Msg().next_position, sizeof index.Record().Msg().next_position);
-    ASSERT_FALSE(wire.injectKey.empty());
+    RequestC0509::Instance()->SetFilter({});
 
     WriteCommonSetting("OrderIndex", "RefreshOnStart", "N");
     IndexList view;

@@ -1373,15 +1373,21 @@ TEST_F(OrderIndex, BrowseByVendorPagesOnBackAndThroughTheFilters) {
     EXPECT_EQ(second.rows.size(), 10u);
     EXPECT_EQ(second.next, "");
     EXPECT_EQ(second.previous, first.next);
-    // Back from the second page: the twenty before its key, and the key of the first of them.
+    // Back from the second page: the twenty before its key. They begin the filtered index, so
+    // no key stands before them.
     Page back = browse("DIRECT", "", "", second.previous, 20, 0, "G30");
     ASSERT_EQ(back.code, 0);
     EXPECT_EQ(back.rows, first.rows);
     EXPECT_EQ(back.next, first.next);
-    // Its previous key is the key of its first line: paging on from there gives the page again.
-    ASSERT_FALSE(back.previous.empty());
-    Page again = browse("DIRECT", "", "", back.previous, 0, 20, "G30");
-    EXPECT_EQ(again.rows, first.rows);
+    EXPECT_EQ(back.previous, "");
+    // Ten back from there: the first page's last ten with the key of their top, from which
+    // paging on gives the same lines again.
+    Page half = browse("DIRECT", "", "", second.previous, 10, 0, "G30");
+    ASSERT_EQ(half.code, 0);
+    EXPECT_EQ(half.rows, std::vector<std::string>(first.rows.begin() + 10, first.rows.end()));
+    ASSERT_FALSE(half.previous.empty());
+    Page again = browse("DIRECT", "", "", half.previous, 0, 10, "G30");
+    EXPECT_EQ(again.rows, half.rows);
 
     struct Case {
         const char *name, *group, *from, *rush;
@@ -1416,6 +1422,8 @@ TEST_F(OrderIndex, BrowseByVendorPagesOnBackAndThroughTheFilters) {
     ASSERT_EQ(nine.rows.size(), 1u);
     EXPECT_EQ(sequenceOf(nine.rows[0]), 3); // record 12345679
     EXPECT_EQ(nine.next, "VDR012345678V-NINE");
+    // The orders of V-ACT stand before: the search's first page gives the key of its top.
+    EXPECT_EQ(nine.previous, "VDR012345679V-NINE");
     Page high = browse("DIRECT", "", "", nine.next, 0, 1, "");
     ASSERT_EQ(high.code, 0);
     ASSERT_EQ(high.rows.size(), 1u);

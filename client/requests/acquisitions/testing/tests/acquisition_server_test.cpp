@@ -4,21 +4,31 @@
 // demo an active vendor with delivery days and two orders that share a number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "client/requests/acquisitions/acquisition_requests.h"
+#include "client/requests/acquisitions/deletion_requests.h"
+#include "client/requests/acquisitions/invoice_requests.h"
+#include "client/requests/acquisitions/order_log_requests.h"
+#include "client/requests/acquisitions/posting_requests.h"
+#include "client/controls/tab_browser.h"
+#include "client/printing/print_utility.h"
 #include "client/shared/acquisition_requests.h"
 #include "client/shared/library_requests.h"
+#include "client/shared/testing/tests/server_support.h"
 #include "client/transport/testing/client_fixture.h"
 
 namespace {
 
 ClientServerFixture fixture;
+LibraryDirectory *directory = nullptr;
 
 constexpr int32_t kListTitle = 2;  // the title of 45 orders
 constexpr int32_t kIndexTitle = 3; // the title of 61 orders of V-SIXTY
@@ -66,13 +76,33 @@ public:
             v << "\nCOD V-ACT\nNAM Active Books\n104 AC\nSUB ZB\n"
                  "206    $a BK $b 010\n209    $a SE $b 020\n"
                  "\nCOD V-SIXTY\nNAM Sixty Books\n104 AC\nSUB ZB\n";
+            // One address per vendor in the vendors' order (letters go to it): the demo gives
+            // the first one its address; the two after it and V-ACT get theirs here.
+            std::ofstream a(d + "/records/vendor_addresses.txt", std::ios::app);
+            a << "\n311    $h orders@zeta.invalid\n\n311    $h orders@bet.invalid\n"
+                 "\n311    $a Active Books $h orders@active.invalid\n";
             std::ofstream o(d + "/records/account_orders.txt", std::ios::app);
             o << "\n103 NEW\nBIB 000000004\nNUM TWIN-1\nSUB ZB\n"
                  "\n103 NEW\nBIB 000000004\nNUM TWIN-1\nSUB ZB\n";
         }
+        {
+            // A budget valid 2025 to 2026 with 500.00 allocated.
+            int budgets = 0;
+            std::ifstream in(d + "/records/budgets.txt");
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("COD ", 0) == 0) ++budgets;
+            std::ofstream(d + "/records/budgets.txt", std::ios::app)
+                << "\nCOD B-KV\nNAM Fund of the tests\nYEA 2026\nSUB ZB\nCUR EUR\n106 20250101\n107 20261231\n";
+            char link[16];
+            std::snprintf(link, sizeof link, "%09d", budgets + 1);
+            std::ofstream(d + "/records/budget_transactions.txt", std::ios::app)
+                << "\n002 20260101\n210 20260101\n211 ALC\n212 Allocation\n213    $c EUR\n"
+                   "213    $d 20260101\n220 500,00\n221 500,00\n222 500,00\nBUD    $L "
+                << link << "\n";
+        }
         ASSERT_TRUE(fixture.Runtime().load());
         ASSERT_TRUE(fixture.Start(ClientServerSetup(), 1)) << fixture.Errors();
-        fixture.LogIn(1); // the demo administrator: deleting an arrival needs it
+        directory = fixture.LogIn(1); // the demo administrator: deleting an arrival needs it
         for (int i = 0; i < 45; ++i)
             listed.push_back(StoreOrder(kListTitle, "V-ACT", false));
         for (int i = 0; i < 61; ++i)
@@ -137,6 +167,11 @@ TEST_F(AcquisitionServer, OrderCreatedCopiedReadPricedAndStored) {
     EXPECT_STREQ(r.Msg().f118, "V-ACT");
     EXPECT_EQ(r.no_units(), 4);
     EXPECT_DOUBLE_EQ(r.price(), 50.00);
+    // The subscription dates went out as zero digits, no date: none was stored.
+    EXPECT_STREQ(r.Msg().f143, "");
+    EXPECT_STREQ(r.Msg().f144, "");
+    EXPECT_STREQ(r.Msg().f145, "");
+    EXPECT_EQ(r.expected_arrival_date(), 0);
 }
 
 TEST_F(AcquisitionServer, TitleOrdersPagedAndPositioned) {
@@ -231,17 +266,18 @@ TEST_F(AcquisitionServer, OrderFiguresAndInformation) {
     info.Html(out, "L-BIB", kListTitle, listed[0]);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     ASSERT_FALSE(info.info.empty());
-    // The text is labelled XML fragments: without the labels (the view's headings) and under
-    // one root it is a well-formed document.
-    std::string text = info.info;
-    for (size_t at = text.find("##LABEL "); at != std::string::npos; at = text.find("##LABEL ")) {
-        size_t end = text.find("##", at + 8);
-        ASSERT_NE(end, std::string::npos) << text;
-        text.erase(at, end + 2 - at);
+    // The text is the tab browser's: one labelled section per tab, the order's and the
+    // title's, each a well-formed XML document.
+    const std::vector<ATabBrowser::Section> sections = ATabBrowser::ParseSections(info.info);
+    ASSERT_EQ(sections.size(), 2u) << info.info;
+    EXPECT_EQ(sections[0].label, "Order");
+    EXPECT_EQ(sections[1].label, "Title");
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const std::string file = fixture.Runtime().dir() + "/order_info" + std::to_string(i) + ".xml";
+        std::ofstream(file) << sections[i].content;
+        EXPECT_EQ(std::system(("xmllint --noout '" + file + "' 2>&1").c_str()), 0)
+            << sections[i].content;
     }
-    const std::string file = fixture.Runtime().dir() + "/order_info.xml";
-    std::ofstream(file) << "<info>" << text << "</info>\n";
-    EXPECT_EQ(std::system(("xmllint --noout '" + file + "' 2>&1").c_str()), 0) << info.info;
 }
 
 TEST_F(AcquisitionServer, OneArrivalMadeReadChangedRecalculatedAndDeleted) {
@@ -279,29 +315,30 @@ TEST_F(AcquisitionServer, OneArrivalMadeReadChangedRecalculatedAndDeleted) {
     }
 }
 
-// The shared order index class over the 61 orders of one vendor, twenty at a time. A list
-// that starts at a search has no key before its top (Server answers START with an empty
-// previous key, and a page on moves only the bottom key), so it pages on only.
-TEST_F(AcquisitionServer, SharedOrderIndexPagesOnWithAFilter) {
+// The shared order index class over the 61 orders of one vendor, twenty at a time: on from
+// the search to the index's end, and back from the search's top over the orders of V-ACT to
+// the index's first order. A filter holds for every page both ways.
+TEST_F(AcquisitionServer, SharedOrderIndexPagesBothWaysWithAFilter) {
     RequestResult out;
     RequestC0509 &index = *RequestC0509::Instance();
     int32_t count = 0;
-    bool before = true, after = false;
+    bool before = false, after = false;
     struct Case {
         const char *name;
         RequestC0509::Filter filter;
         int orders;
+        bool earlier; // orders of V-ACT pass the filter
     } cases[] = {
-        {"no filter", {}, 61},
-        {"rush N and a zero date impose nothing", {"ZB", "", "", "", "", 0, 0, "", "", "N"}, 61},
-        {"sublibrary and rush", {"ZB", "", "", "", "", 0, 0, "", "", "Y"}, 21},
+        {"no filter", {}, 61, true},
+        {"rush N and a zero date impose nothing", {"ZB", "", "", "", "", 0, 0, "", "", "N"}, 61, true},
+        {"sublibrary and rush", {"ZB", "", "", "", "", 0, 0, "", "", "Y"}, 21, false},
     };
     for (const Case &c : cases) {
         index.SetFilter(c.filter);
         index.Start(out, "L-BIB", "L", "VDR", "V-SIXTY", "N", &count, &before, &after);
         ASSERT_EQ(out.error_code, 0) << c.name << " " << out.error_control_id << " "
                                      << out.error_text;
-        EXPECT_FALSE(before) << c.name;
+        EXPECT_EQ(before, c.earlier) << c.name;
         std::vector<std::string> first;
         for (int32_t i = 1; i < index.LineCount(); ++i)
             first.push_back(index.Line(i));
@@ -311,11 +348,31 @@ TEST_F(AcquisitionServer, SharedOrderIndexPagesOnWithAFilter) {
             index.Direct(out, "L-BIB", "N", &count, &before, &after);
             ASSERT_EQ(out.error_code, 0) << c.name;
             EXPECT_LE(index.LineCount() - 1, RequestC0509::kPage) << c.name;
+            EXPECT_EQ(before, c.earlier) << c.name << ": a page on leaves the top";
             orders += index.LineCount() - 1;
             ++pages;
         }
         EXPECT_EQ(orders, c.orders) << c.name;
         EXPECT_EQ(pages, (c.orders + 19) / 20) << c.name;
+        // Back from the search's top, twenty at a time, until Server gives no key before.
+        int back = 0, backPages = 0;
+        while (before && backPages < 10) {
+            index.Direct(out, "L-BIB", "P", &count, &before, &after);
+            ASSERT_EQ(out.error_code, 0) << c.name << " " << out.error_text;
+            EXPECT_FALSE(after) << c.name << ": a page back leaves the bottom";
+            int lines = index.LineCount() - 1;
+            EXPECT_GT(lines, 0) << c.name;
+            if (before) EXPECT_EQ(lines, RequestC0509::kPage) << c.name;
+            for (int32_t i = 1; i < index.LineCount(); ++i)
+                EXPECT_EQ(std::find(first.begin(), first.end(), index.Line(i)), first.end()) << c.name;
+            back += lines;
+            ++backPages;
+        }
+        EXPECT_FALSE(before) << c.name;
+        if (c.earlier)
+            EXPECT_GE(back, 45) << c.name << ": the 45 orders of V-ACT at least";
+        else
+            EXPECT_EQ(backPages, 0) << c.name;
         // The same search again gives the same first page.
         index.Start(out, "L-BIB", "L", "VDR", "V-SIXTY", "N", &count, &before, &after);
         ASSERT_EQ(out.error_code, 0) << c.name;
@@ -325,6 +382,449 @@ TEST_F(AcquisitionServer, SharedOrderIndexPagesOnWithAFilter) {
         EXPECT_EQ(again, first) << c.name;
     }
     index.SetFilter({});
+}
+
+// An invoice's line as the invoice line form fills it before "NEW".
+void FillLine(RequestC0513Record &r, int32_t title, int32_t sequence, double total) {
+    r.Reset();
+    C0513Message &m = r.Msg();
+    m.doc_number = title;
+    m.sequence = sequence;
+    std::strcpy(r.debit_credit(), "D");
+    r.net_amount() = total;
+    r.total_amount() = total;
+    r.no_units() = 1;
+    std::strcpy(m.header_104, "EUR");
+    std::strcpy(m.header_111, "20260310");
+}
+
+// The printouts the print utility cuts Server's print file into, each as text.
+std::vector<std::string> Printed(const std::string &file) {
+    std::vector<std::string> printouts;
+    PrintUtility utility(RecordingPrintHooks(printouts));
+    utility.SetLibraryDirectory(directory);
+    EXPECT_EQ(utility.FetchAndPrint("L-BIB", file, true), 1) << file;
+    return printouts;
+}
+
+// Whether a file is a well-formed XML document for xmllint.
+bool WellFormed(const std::string &text, const std::string &name) {
+    const std::string file = fixture.Runtime().dir() + "/" + name + ".xml";
+    std::ofstream(file) << text;
+    return std::system(("xmllint --noout '" + file + "' 2>&1").c_str()) == 0;
+}
+
+// The invoice header: checked and created, read, recalculated in a foreign currency, paid,
+// renumbered and deleted.
+TEST_F(AcquisitionServer, InvoiceHeaderCheckedCreatedPaidRenumberedAndDeleted) {
+    RequestResult out;
+    RequestC0510 &check = *RequestC0510::Instance();
+    check.Send(out, "L-BIB", "V-ACT", "H-NONE", false, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_FALSE(check.InvoiceExists());
+    check.Send(out, "L-BIB", "V-ACT", "H-ONE", true, "ACQ");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    check.GetInvoice(out, "L-BIB", "V-ACT", "H-ONE", false, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_TRUE(check.InvoiceExists());
+    EXPECT_FALSE(check.InvoiceFrozen());
+    EXPECT_FALSE(check.InvoiceDenied());
+    check.VendorNote(out, "L-BIB", "V-NONE");
+    EXPECT_EQ(out.error_code, 11);
+    EXPECT_EQ(out.error_control_id, 117);
+
+    RequestC0511 &header = *RequestC0511::Instance();
+    RequestC0511Record &h = header.Record();
+    header.Get(out, "L-BIB", "V-ACT", "H-ONE");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(h.Msg().vendor_name, "Active Books");
+    // 100.00 in USD at a ratio of 2: the local amount is worked out, nothing stored.
+    std::strcpy(h.currency(), "USD");
+    std::strcpy(h.currency_ratio(), "000002000000");
+    std::strcpy(h.debit_credit(), "D");
+    h.net_amount() = 100.0;
+    h.total_amount() = 100.0;
+    std::strcpy(h.invoice_date(), "20260310");
+    header.Correct(out, "L-BIB", "V-ACT", "H-ONE");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_DOUBLE_EQ(h.local_amount(), 50.0);
+    header.Get(out, "L-BIB", "V-ACT", "H-ONE");
+    EXPECT_DOUBLE_EQ(h.total_amount(), 0.0);
+    // Stored in the standard currency and paid.
+    std::strcpy(h.currency(), "EUR");
+    std::strcpy(h.debit_credit(), "D");
+    h.net_amount() = 100.0;
+    h.total_amount() = 100.0;
+    std::strcpy(h.invoice_date(), "20260310");
+    std::strcpy(h.payment_status(), "P");
+    header.Replace(out, "L-BIB", "V-ACT", "H-ONE");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_DOUBLE_EQ(h.local_amount(), 100.0);
+    header.Get(out, "L-BIB", "V-ACT", "H-ONE");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(h.payment_status(), "P");
+    EXPECT_DOUBLE_EQ(h.total_amount(), 100.0);
+    EXPECT_GT(NumberOfText(h.Msg().f116), 20260000) << "a paid header has its payment date";
+    check.Send(out, "L-BIB", "V-ACT", "H-ONE", false, "");
+    EXPECT_EQ(check.InvoiceState(), 'P');
+
+    // Renumbered; a number the vendor has already is a duplicate.
+    check.Send(out, "L-BIB", "V-ACT", "H-TWO", true, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    RequestC0529 &renumber = *RequestC0529::Instance();
+    renumber.Send(out, "L-BIB", "V-ACT", "H-ONE", "H-THREE");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    check.Send(out, "L-BIB", "V-ACT", "H-THREE", false, "");
+    EXPECT_TRUE(check.InvoiceExists());
+    renumber.Send(out, "L-BIB", "V-ACT", "H-THREE", "H-TWO");
+    EXPECT_EQ(out.error_code, 90);
+    EXPECT_EQ(out.error_control_id, 906);
+
+    header.Delete(out, "L-BIB", "V-ACT", "H-TWO");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    check.Send(out, "L-BIB", "V-ACT", "H-TWO", false, "");
+    EXPECT_FALSE(check.InvoiceExists());
+    header.Get(out, "L-BIB", "V-ACT", "H-TWO");
+    EXPECT_NE(out.error_code, 0);
+
+    RequestC0536 &tree = *RequestC0536::Instance();
+    tree.Html(out, "L-BIB", "V-ACT");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_NE(tree.info.find("Active Books"), std::string::npos) << tree.info;
+    std::vector<ATabBrowser::Section> sections = ATabBrowser::ParseSections(tree.info);
+    if (sections.empty()) sections.push_back({"", tree.info});
+    for (size_t i = 0; i < sections.size(); ++i)
+        EXPECT_TRUE(WellFormed(sections[i].content, "vendor_tree" + std::to_string(i))) << tree.info;
+}
+
+// An order's encumbrance posted, changed and listed; an invoice line made, stored with a
+// confirmed conflict, recalculated, checked and posted, summed up and deleted; the tree texts
+// and budget years of the order.
+TEST_F(AcquisitionServer, InvoiceLinesAndBudgetPostingsOfAnOrder) {
+    RequestResult out;
+    const int32_t seq = listed[2];
+    RequestC0528 &posting = *RequestC0528::Instance();
+    RequestC0527 &postings = *RequestC0527::Instance();
+    posting.EncAdd(out, "L-BIB", kListTitle, seq, "B-KV", 8.0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    postings.ListEncumbrances(out, "L-BIB", kListTitle, seq);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(postings.LineCount(), 2);
+    EXPECT_DOUBLE_EQ(postings.CoveredPrice(), 8.0);
+    EXPECT_DOUBLE_EQ(postings.Price(), 10.0);
+    EXPECT_EQ(postings.Currency(), "EUR");
+    const std::string line1 = postings.Line(1);
+    ASSERT_GE(line1.size(), 15u);
+    const std::string id = line1.substr(line1.size() - 15);
+    posting.EncReplace(out, "L-BIB", kListTitle, seq, "B-KV", id, 6.0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    postings.Encumbrance(out, "L-BIB", kListTitle, seq);
+    EXPECT_DOUBLE_EQ(postings.CoveredPrice(), 6.0);
+    // A second posting, then deleted again.
+    posting.EncAdd(out, "L-BIB", kListTitle, seq, "B-KV", 3.0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    postings.Encumbrance(out, "L-BIB", kListTitle, seq);
+    ASSERT_EQ(postings.LineCount(), 3);
+    EXPECT_DOUBLE_EQ(postings.CoveredPrice(), 9.0);
+    std::string second;
+    for (int32_t i = 1; i < postings.LineCount(); ++i) {
+        std::string l = postings.Line(i);
+        if (l.substr(l.size() - 15) != id) second = l.substr(l.size() - 15);
+    }
+    posting.EncDelete(out, "L-BIB", kListTitle, seq, "B-KV", second);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    postings.Encumbrance(out, "L-BIB", kListTitle, seq);
+    EXPECT_EQ(postings.LineCount(), 2);
+    EXPECT_DOUBLE_EQ(postings.CoveredPrice(), 6.0);
+
+    RequestC0524 &years = *RequestC0524::Instance();
+    years.Send(out, "L-BIB", kListTitle, seq);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(years.YearCount(), 2);
+    EXPECT_EQ(years.Year(0), 2026);
+    EXPECT_EQ(years.Year(1), 2025);
+
+    // The line: NEW gives its number back, REPLACE with a conflict asks for confirmation.
+    RequestC0510::Instance()->Send(out, "L-BIB", "V-ACT", "H-LINES", true, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    RequestC0513 &line = *RequestC0513::Instance();
+    RequestC0513Record &r = line.Record();
+    FillLine(r, kListTitle, seq, 12.0);
+    line.New(out, "L-BIB", "V-ACT", "H-LINES", false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t number = r.Msg().line_number;
+    EXPECT_EQ(number, 1);
+    line.Get(out, "L-BIB", "V-ACT", "H-LINES", number, false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_DOUBLE_EQ(r.total_amount(), 12.0);
+    r.total_amount() = 14.0;
+    r.net_amount() = 14.0;
+    std::strcpy(r.object_code_conflict(), "Y");
+    line.Replace(out, "L-BIB", "V-ACT", "H-LINES", number, false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_TRUE(line.Conflict());
+    std::strcpy(r.object_code_conflict(), "");
+    line.ReplaceConfirmed(out, "L-BIB", "V-ACT", "H-LINES", number, false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_FALSE(line.Conflict());
+    line.Correct(out, "L-BIB", "V-ACT", "H-LINES", number, false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_DOUBLE_EQ(r.total_amount(), 14.0);
+
+    // The line's budget: checked, then posted; a second PUT posts nothing more.
+    RequestC0533 &budget = *RequestC0533::Instance();
+    budget.Check(out, "L-BIB", "V-ACT", "H-LINES", number, 0);
+    EXPECT_TRUE(out.error_code == 0 || out.error_code == 20) << out.error_text;
+    budget.Put(out, "L-BIB", "V-ACT", "H-LINES", number, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    budget.Put(out, "L-BIB", "V-ACT", "H-LINES", number, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    postings.ListInvoicePostings(out, "L-BIB", kListTitle, seq, "V-ACT", "H-LINES", number);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(postings.LineCount(), 2) << "one posting of the line";
+    EXPECT_DOUBLE_EQ(postings.Price(), 14.0);
+
+    // A line of an order without a budget: stored without a posting (NEW says so), and the
+    // check answers its messages with 20.
+    FillLine(r, kListTitle, listed[4], 3.0);
+    line.New(out, "L-BIB", "V-ACT", "H-LINES", false);
+    EXPECT_NE(out.error_code, 0) << "nothing to post the line on";
+    const int32_t bare = number + 1;
+    budget.Check(out, "L-BIB", "V-ACT", "H-LINES", bare, 0);
+    EXPECT_EQ(out.error_code, 20) << out.error_text;
+    ASSERT_GE(budget.MessageCount(), 1);
+    EXPECT_NE(std::string(budget.Message(budget.MessageCount() - 1)).find("encumbrance"), std::string::npos)
+        << budget.Message(budget.MessageCount() - 1);
+
+    // Totals and summaries: a header of 0.00 against lines of 17.00 debit.
+    RequestC0537 &summary = *RequestC0537::Instance();
+    summary.Send(out, "L-BIB", "V-ACT", "H-LINES");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_DOUBLE_EQ(summary.LinesTotal(), -17.0);
+    EXPECT_EQ(summary.LineCount(), "2");
+    RequestC0512 &totals = *RequestC0512::Instance();
+    totals.Send(out, "L-BIB", "V-ACT", "H-LINES");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_DOUBLE_EQ(totals.LinesTotal(), -17.0);
+
+    RequestC0520 &texts = *RequestC0520::Instance();
+    texts.Order(out, "L-BIB", kListTitle, seq);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(texts.NodeText(1), "(45)");
+    for (int n : {3, 4, 5, 6}) // 9, the items, is empty: the demo makes none for these orders
+        EXPECT_STRNE(texts.NodeText(n), "") << n;
+    EXPECT_STREQ(texts.NodeText(5), "(1)");
+    EXPECT_STREQ(texts.NodeText(12), "");
+    texts.Order(out, "L-BIB", kListTitle, -1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(texts.Record().Msg().header.action, "ORDER-DOC");
+    EXPECT_STREQ(texts.NodeText(1), "(45)");
+    EXPECT_STREQ(texts.NodeText(3), "");
+    texts.Invoice(out, "L-BIB", "V-ACT", "H-LINES");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_NE(std::string(texts.NodeText(12)).find("17.00"), std::string::npos) << texts.NodeText(12);
+
+    // Deleted: the line and its posting go.
+    line.Delete(out, "L-BIB", "V-ACT", "H-LINES", bare, false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    summary.Send(out, "L-BIB", "V-ACT", "H-LINES");
+    EXPECT_EQ(summary.LineCount(), "1");
+    // The line left, listed by its invoice and by its order.
+    RequestC0518 &list = *RequestC0518::Instance();
+    list.SetInvoice("L-BIB", "V-ACT", "H-LINES", 0);
+    list.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(list.line_count, 1);
+    EXPECT_EQ(list.second_count, 1);
+    EXPECT_NE(list.first_line, nullptr);
+    list.SetOrder("L-BIB", kListTitle, seq, "", "", 0);
+    list.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(list.line_count, 1);
+    EXPECT_EQ(list.LineNumber(), 1);
+}
+
+// An order's arrivals with its title lines; a subscription order has none to list.
+TEST_F(AcquisitionServer, ArrivalsOfAnOrderListedAndTheirTicketPrinted) {
+    RequestResult out;
+    const int32_t seq = listed[3];
+    RequestC0515 &arrival = *RequestC0515::Instance();
+    arrival.Record().Reset();
+    arrival.Record().Msg().no_units_arrived = 1;
+    std::strcpy(arrival.Record().Msg().arrival_date, "20260311");
+    arrival.New(out, "L-BIB", kListTitle, seq);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t made = arrival.Record().Msg().line_number;
+
+    RequestC0514 &arrivals = *RequestC0514::Instance();
+    arrivals.List(out, "L-BIB", kListTitle, seq, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_GT(arrivals.TitleLineCount(), 0);
+    ASSERT_EQ(arrivals.ArrivalLineCount(), 2) << "the heading and the arrival";
+    EXPECT_EQ(arrivals.Record().Msg().no_units, 1);
+    EXPECT_EQ(arrivals.Record().Msg().no_units_arrived, 1);
+    EXPECT_EQ(arrivals.Record().Msg().start, 1);
+
+    RequestC0501 &create = *RequestC0501::Instance();
+    create.New(out, "L-BIB", kCopyTitle, "S", "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    arrivals.Send(out, "L-BIB", kCopyTitle, create.Sequence(), 0);
+    EXPECT_EQ(out.error_code, 10);
+    EXPECT_EQ(out.error_control_id, 107);
+    EXPECT_EQ(arrivals.ArrivalLineCount(), 2) << "the last list stays";
+
+    // The ticket: Server names a print file of its own, whatever the request held.
+    RequestC0523 &ticket = *RequestC0523::Instance();
+    RequestPrintChoice print;
+    print.print_id = 1;
+    print.setup[0] = "PRN-A";
+    ticket.PrintSlip(out, "L-BIB", kListTitle, seq, made, print);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_FALSE(ticket.FileName().empty());
+    // The print utility fetches the named file and cuts it into its printouts: one ticket.
+    const std::vector<std::string> printouts = Printed(ticket.FileName());
+    ASSERT_EQ(printouts.size(), 1u);
+    EXPECT_NE(printouts[0].find("## - PLAIN"), std::string::npos) << printouts[0];
+    EXPECT_NE(printouts[0].find("Arrival 20260311"), std::string::npos) << printouts[0];
+}
+
+// The order letter moves an order sent by letter from "RSV" to "SV" and the cancellation
+// letter to "LC", each into a print file of Server's; an order with invoice lines is deleted
+// only when forced, and an order sent to its vendor not even then.
+TEST_F(AcquisitionServer, OrderLettersAndOrderDeletion) {
+    RequestResult out;
+    RequestC0503 &order = *RequestC0503::Instance();
+    RequestC0501 &create = *RequestC0501::Instance();
+    create.New(out, "L-BIB", kCopyTitle, "M", "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t seq = create.Sequence();
+    order.Get(out, "L-BIB", kCopyTitle, seq);
+    Fill(order.Record(), "V-ACT", "10.00", 1);
+    std::strcpy(order.Record().Msg().f120, "LE");
+    std::strcpy(order.Record().Msg().f122, "EMAIL"); // the letter is mailed to the vendor
+    std::strcpy(order.Record().Msg().f103, "RSV");
+    order.Replace(out, "L-BIB", kCopyTitle, seq);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    // Sending checks the order's encumbrance.
+    RequestC0528::Instance()->EncAdd(out, "L-BIB", kCopyTitle, seq, "B-KV", 10.0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+
+    RequestC0508 &letter = *RequestC0508::Instance();
+    letter.PrintVendor(out, "L-BIB", kCopyTitle, seq, PrintSelection{});
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_FALSE(letter.print_file_name.empty());
+    EXPECT_NE(letter.print_file_name.find("/run/tmp/"), std::string::npos) << letter.print_file_name;
+    {
+        // Server's file: its "## - " header carries the vendor's mail address.
+        std::ifstream in(letter.print_file_name);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(text.find("orders@active.invalid"), std::string::npos) << text;
+    }
+    std::vector<std::string> printouts = Printed(letter.print_file_name);
+    ASSERT_EQ(printouts.size(), 1u);
+    EXPECT_EQ(printouts[0].rfind("## - ", 0), 0u) << printouts[0];
+    EXPECT_NE(printouts[0].find("Vendor V-ACT"), std::string::npos) << printouts[0];
+    order.Get(out, "L-BIB", kCopyTitle, seq);
+    EXPECT_STREQ(order.Record().Msg().f103, "SV");
+
+    // Sent to the vendor: not deleted, also when forced.
+    RequestC0516 &deletion = *RequestC0516::Instance();
+    RequestPrintChoice none;
+    none.setup[0] = "NO-PRINT";
+    deletion.SingleForced(out, "L-BIB", kCopyTitle, seq, none);
+    EXPECT_EQ(out.error_code, 10);
+    EXPECT_EQ(out.error_control_id, 108);
+    order.Get(out, "L-BIB", kCopyTitle, seq);
+    EXPECT_EQ(out.error_code, 0);
+
+    letter.PrintCancel(out, "L-BIB", kCopyTitle, seq, PrintSelection{});
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_FALSE(letter.print_file_name.empty());
+    order.Get(out, "L-BIB", kCopyTitle, seq);
+    EXPECT_STREQ(order.Record().Msg().f103, "LC");
+
+    // An order with an invoice line: kept with the flag, then deleted when forced, without a
+    // deletion list.
+    const int32_t invoiced = listed[5];
+    RequestC0510::Instance()->Send(out, "L-BIB", "V-ACT", "H-DEL", true, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    FillLine(RequestC0513::Instance()->Record(), kListTitle, invoiced, 2.0);
+    RequestC0513::Instance()->New(out, "L-BIB", "V-ACT", "H-DEL", false); // stored, not posted
+    RequestC0537::Instance()->Send(out, "L-BIB", "V-ACT", "H-DEL");
+    ASSERT_EQ(RequestC0537::Instance()->LineCount(), "1");
+    deletion.SingleCheck(out, "L-BIB", kListTitle, invoiced, none);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_TRUE(deletion.HasInvoices());
+    order.Get(out, "L-BIB", kListTitle, invoiced);
+    EXPECT_EQ(out.error_code, 0) << "kept";
+    deletion.SingleForce(out, "L-BIB", kListTitle, invoiced, none);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(deletion.FileName(), "") << "NO-PRINT makes no file";
+    order.Get(out, "L-BIB", kListTitle, invoiced);
+    EXPECT_EQ(out.error_code, 45);
+}
+
+// An order's log: entries made with and without an action date, listed by their types, read,
+// given a new user text and their action dates cleared; the library's entries with an action
+// date.
+TEST_F(AcquisitionServer, OrderLogEntriesMadeListedChangedAndCleared) {
+    RequestResult out;
+    const int32_t seq = listed[6];
+    RequestC0526 &entry = *RequestC0526::Instance();
+    entry.Create(out, "L-BIB", kListTitle, seq, 0, 20260401, "01", "Call the vendor", "O");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    entry.Create(out, "L-BIB", kListTitle, seq, 0, 0, "08", "Box arrived", "O");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    entry.Create(out, "L-BIB", kListTitle, seq, 0, 20260401, "", "No type: no entry", "O");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+
+    RequestC0525 &log = *RequestC0525::Instance();
+    log.SetLog("L-BIB", kListTitle, seq, 0, "", "O", "01 08");
+    log.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(log.LineNumber(), 1);
+    ASSERT_EQ(log.second_count, 2);
+    ASSERT_EQ(log.line_count, 2);
+    std::vector<std::string> keys;
+    for (int32_t i = 0; i < log.line_count; ++i) {
+        const std::string line = log.lines[i];
+        // The line's key: title (9), sequence (5), the entry (15), its action date (8).
+        ASSERT_GE(line.size(), 23u);
+        keys.push_back(line.substr(line.size() - 23, 15));
+    }
+    // The entry of "Call the vendor": read, its user text replaced, its date cleared.
+    std::string system, user, key;
+    for (const std::string &k : keys) {
+        entry.Get(out, "L-BIB", kListTitle, seq, k, "O", system, user);
+        ASSERT_EQ(out.error_code, 0) << k << " " << out.error_text;
+        if (user == "Call the vendor") key = k;
+    }
+    ASSERT_FALSE(key.empty()) << keys[0] << " " << keys[1];
+    entry.Get(out, "L-BIB", kListTitle, seq, key, "O", system, user);
+    EXPECT_STREQ(entry.Record().Msg().action_date, "20260401");
+    EXPECT_STREQ(entry.Record().Msg().type, "01");
+    entry.Put(out, "L-BIB", kListTitle, seq, key, "O", "ignored", "Called twice");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    entry.Get(out, "L-BIB", kListTitle, seq, key, "O", system, user);
+    EXPECT_EQ(user, "Called twice");
+    EXPECT_NE(system, "ignored");
+
+    // The library's entries with an action date hold this one until its date is cleared.
+    RequestC0535 &messages = *RequestC0535::Instance();
+    messages.SetLibrary("L-BIB");
+    messages.FetchLines(out, 1, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t dated = messages.second_count;
+    EXPECT_GE(dated, 1);
+    EXPECT_EQ(messages.LineNumber(), 1);
+    for (int kind : {1, 2}) {
+        entry.ResetReminder(out, "L-BIB", kListTitle, seq, key, "O", kind);
+        ASSERT_EQ(out.error_code, 0) << kind << " " << out.error_text;
+        entry.Get(out, "L-BIB", kListTitle, seq, key, "O", system, user);
+        EXPECT_EQ(NumberOfText(entry.Record().Msg().action_date), 0) << kind;
+    }
+    messages.FetchLines(out, 1, 40);
+    EXPECT_EQ(messages.second_count, dated - 1);
 }
 
 } // namespace
