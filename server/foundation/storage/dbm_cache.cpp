@@ -15,6 +15,8 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -25,6 +27,18 @@
 namespace dbm_cache {
 
 uint64_t slotEpoch = 0;
+
+void stateFault(const DbmPool *pool, const char *op) {
+    const DbmPoolState *st = pool->state;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "DBM: STATE FAULT, Pool=%s: %s in state %s (writes %s, releases %s)",
+                  pool->name, op, dbm_CacheState(pool),
+                  st->writes == DbmWrites::Batching ? "Batching" : "Direct",
+                  st->releases == DbmReleases::Settling ? "Settling" : "Holding");
+    std::fprintf(stderr, "%s\n", line);
+    std::abort();
+}
 
 DbmBufferRing *ringOf(char ring, DbmPool *pool) {
     if (ring == 'I') return &pool->indexRing;
@@ -416,6 +430,7 @@ int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
 
 int DBM_BufClose(DbmPool *pool) {
     if (pool == nullptr) return DBM_E_NOPOOL;
+    expectState(pool, "DBM_BufClose", IDLE | DAMAGED, true);
     closeRing(&pool->indexRing);
     closeRing(&pool->dataRing);
     delete pool->state;
@@ -426,6 +441,7 @@ int DBM_BufClose(DbmPool *pool) {
 int DBM_BufGet(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
                DbmBlockBuffer **out) {
     if (pool == nullptr) return DBM_E_NOPOOL;
+    expectState(pool, "DBM_BufGet", IDLE | CHANGING | DAMAGED);
     if (fcb == nullptr) return DBM_E_FILE;
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr) return DBM_E_RING;
@@ -450,6 +466,7 @@ int DBM_BufGet(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
 int DBM_BufPut(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
                DbmBlockBuffer *buffer) {
     if (pool == nullptr) return DBM_E_NOPOOL;
+    expectState(pool, "DBM_BufPut", IDLE | CHANGING);
     if (fcb == nullptr) return DBM_E_FILE;
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr) return DBM_E_RING;
@@ -462,6 +479,7 @@ int DBM_BufPut(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
 
 int DBM_BufGetFree(char ring, DbmPool *pool, DbmFcb *fcb, DbmBlockBuffer *buffer) {
     if (pool == nullptr) return DBM_E_NOPOOL;
+    expectState(pool, "DBM_BufGetFree", IDLE | CHANGING);
     if (fcb == nullptr) return DBM_E_FILE;
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr) return DBM_E_RING;
@@ -474,7 +492,7 @@ int DBM_BufGetFree(char ring, DbmPool *pool, DbmFcb *fcb, DbmBlockBuffer *buffer
         if (b->owner != 0) {
             // A block still in use heads the chain: drop the chain rather than reuse it.
             pool->pcb.chain = 0;
-            if (pool->state->active) pool->state->dropChain = true;
+            if (keeping(pool)) pool->state->dropChain = true;
             return DBM_E_CHAIN;
         }
         rc = keep(pool, r, b->block);
@@ -516,6 +534,7 @@ int DBM_BufGetFree(char ring, DbmPool *pool, DbmFcb *fcb, DbmBlockBuffer *buffer
 int DBM_BufRelease(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
                    DbmBlockBuffer *buffer) {
     if (pool == nullptr) return DBM_E_NOPOOL;
+    expectState(pool, "DBM_BufRelease", IDLE | CHANGING);
     if (fcb == nullptr) return DBM_E_FILE;
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr) return DBM_E_RING;
@@ -542,6 +561,7 @@ int DBM_BufRelease(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t blo
 }
 
 int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
+    expectState(pool, "dbm_BufChangeInPlace", IDLE | CHANGING);
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr) return DBM_E_RING;
     if (slotOf(pool, r, slot->block) != slot) return DBM_E_BLOCK;
@@ -550,6 +570,7 @@ int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
 }
 
 int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot) {
+    expectState(pool, "dbm_BufPutInPlace", IDLE | CHANGING);
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr) return DBM_E_RING;
     if (!belongs(slot, fcb, level)) return DBM_E_OWNER;
@@ -599,6 +620,21 @@ void dbm_Forget(DbmPool *pool, int32_t block) {
         int s = findSlot(pool, r, block);
         if (s >= 0 && !r->slot[s]->changed) dropSlot(pool, r, s);
     }
+}
+
+const char *dbm_CacheState(const DbmPool *pool) {
+    if (pool->state == nullptr) return "Closed";
+    switch (pool->state->change) {
+    case DbmChange::Idle:
+        return "Idle";
+    case DbmChange::Changing:
+        return "Changing";
+    case DbmChange::Undoing:
+        return "Undoing";
+    case DbmChange::Damaged:
+        return "Damaged";
+    }
+    return "Closed";
 }
 
 uint64_t dbm_SlotEpoch() {

@@ -116,7 +116,7 @@ int writeAllButRecordIndex(DbmPool *pool) {
             if (b->block == 0 || !b->changed || (index && recordIndex(pool, b))) return DBM_OK;
             return writeOrdered(pool, b, index);
         };
-        if (st->changedLost) {
+        if (listsLost(pool)) {
             for (int i = 0; i < r->slots; ++i)
                 if (int rc = write(r->slot[i]); rc != DBM_OK) return rc;
             continue;
@@ -139,7 +139,7 @@ int flushRing(DbmPool *pool, DbmBufferRing *r) {
         auto turn = [&](DbmBlockBuffer *b) {
             return !index || recordIndex(pool, b) == (round == 1);
         };
-        if (st->changedLost) {
+        if (listsLost(pool)) {
             for (int i = 0; i < r->slots; ++i) {
                 DbmBlockBuffer *b = r->slot[i];
                 if (b->block == 0 || !b->changed || !turn(b)) continue;
@@ -158,7 +158,7 @@ int flushRing(DbmPool *pool, DbmBufferRing *r) {
             if (rc != DBM_OK && first == DBM_OK) first = rc;
         }
     }
-    if (st->changedLost) return first;
+    if (listsLost(pool)) return first;
     // What was written leaves the list; a slot whose write failed stays on it.
     auto &list = st->changedSlots[index ? 0 : 1];
     size_t kept = 0;
@@ -197,7 +197,7 @@ void unbatch(DbmPool *pool) {
                 st->newItems.push_back(b);
                 b->listed = 1;
             } catch (const std::bad_alloc &) {
-                st->changedLost = true; // the next flush looks at every slot instead
+                st->lists = DbmSlotLists::Lost; // the next flush looks at every slot instead
             }
         }
     }
@@ -213,7 +213,7 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
     // Only blocks of the pool's block range are ever written back.
     assert(b->block >= DBM_FIRST_BLOCK && b->block <= pool->pcb.last);
     DbmPoolState *st = pool->state;
-    if (st->active || st->damaged) {
+    if (undoKept(pool)) {
         if (DbmPoolState::Saved *e = savedOf(pool, b->block)) {
             // The image kept on disk is read while the disk still holds it.
             if (e->onDisk) {
@@ -229,23 +229,24 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
     ++pool->counters.writes;
     const DbmPoolState::Written was{b, b->onDisk, b->fresh};
     if (DBM_PoolWrite(&pool->file, b->image, b->block, DBM_BLOCK_SIZE) != 0) {
-        if (st->batching) unbatch(pool); // the batch may not have reached the disk
+        if (batching(pool)) unbatch(pool); // the batch may not have reached the disk
         return DBM_E_WRITE;
     }
-    if (st->batching) {
+    if (batching(pool)) {
         try {
             st->batched.push_back(was);
         } catch (const std::bad_alloc &) {
             // Without the note the slot could not be put back: the batch goes now.
             if (dbm_BatchEnd() != 0) {
                 unbatch(pool);
-                st->batching = false;
+                batchEnds(pool);
                 return DBM_E_WRITE;
             }
             st->batched.clear();
             st->leadTables = 0;
             st->leadWrites = 0;
-            st->batching = dbm_BatchBegin();
+            batchEnds(pool);
+            batchBegins(pool, dbm_BatchBegin());
         }
     }
     b->changed = 0;
@@ -257,12 +258,12 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
 // Slot b of ring r holds a change the disk lacks: it goes on the ring's list for the flush.
 void noteChanged(DbmPool *pool, const DbmBufferRing *r, DbmBlockBuffer *b) {
     DbmPoolState *st = pool->state;
-    if (b->queued || st->changedLost) return;
+    if (b->queued || listsLost(pool)) return;
     try {
         st->changedSlots[r == &pool->indexRing ? 0 : 1].push_back(b);
         b->queued = 1;
     } catch (const std::bad_alloc &) {
-        st->changedLost = true; // the next flush looks at every slot
+        st->lists = DbmSlotLists::Lost; // the next flush looks at every slot
     }
 }
 
@@ -300,21 +301,21 @@ int flush(DbmPool *pool, bool tables) {
     DbmPoolState *st = pool->state;
     // The flush's writes in one batch, in their order.
     st->batched.clear();
-    st->batching = dbm_BatchBegin();
+    batchBegins(pool, dbm_BatchBegin());
     st->leadTables = 0;
     st->leadWrites = 0;
     if (tables && pool->tablesOwed != 0) {
         // The table entries first (LAST never behind an id on disk), from the batch's copies.
         const uint32_t owed = pool->tablesOwed;
         int rc = dbm_FcbPutOwed(pool);
-        if (st->batching) {
+        if (batching(pool)) {
             st->leadTables = owed;
             st->leadWrites = dbm_BatchWrites();
         }
         if (rc != DBM_OK) {
             // The blocks wait; the entries that went into the batch are written now.
-            if (st->batching) {
-                st->batching = false;
+            if (batching(pool)) {
+                batchEnds(pool);
                 if (dbm_BatchEnd() != 0) unbatch(pool);
                 st->leadTables = 0;
                 st->leadWrites = 0;
@@ -324,8 +325,8 @@ int flush(DbmPool *pool, bool tables) {
     }
     int rc = flushRing(pool, &pool->dataRing);
     int rc2 = flushRing(pool, &pool->indexRing);
-    if (st->batching) {
-        st->batching = false;
+    if (batching(pool)) {
+        batchEnds(pool);
         if (dbm_BatchEnd() != 0) {
             unbatch(pool);
             if (rc == DBM_OK) rc = DBM_E_WRITE;
@@ -334,13 +335,13 @@ int flush(DbmPool *pool, bool tables) {
         st->leadTables = 0;
         st->leadWrites = 0;
     }
-    if (st->changedLost && rc == DBM_OK && rc2 == DBM_OK) {
+    if (listsLost(pool) && rc == DBM_OK && rc2 == DBM_OK) {
         // Every slot is on disk: the lists start again, empty.
         for (DbmBufferRing *ring : {&pool->indexRing, &pool->dataRing})
             for (int i = 0; i < ring->slots; ++i) ring->slot[i]->queued = 0;
         st->changedSlots[0].clear();
         st->changedSlots[1].clear();
-        st->changedLost = false;
+        st->lists = DbmSlotLists::Listed;
     }
     return rc != DBM_OK ? rc : rc2;
 }
@@ -348,12 +349,13 @@ int flush(DbmPool *pool, bool tables) {
 } // namespace dbm_cache
 
 int DBM_BufFlush(DbmPool *pool) {
+    if (pool != nullptr) expectState(pool, "DBM_BufFlush", IDLE | CHANGING, true);
     return flush(pool, false);
 }
 
 bool dbm_HoldRelease(DbmPool *pool, int16_t file, DbmItemPtr item) {
     DbmPoolState *st = pool->state;
-    if (!dbm_Defers(pool) || st == nullptr || st->settling) return false;
+    if (!dbm_Defers(pool) || st == nullptr || st->releases == DbmReleases::Settling) return false;
     try {
         st->held.push_back({file, item});
     } catch (const std::bad_alloc &) {
@@ -373,6 +375,13 @@ size_t dbm_HeldCount(const DbmPool *pool) {
 
 int dbm_Settle(DbmPool *pool, bool durable, bool tables) {
     if (pool == nullptr) return DBM_E_NOPOOL;
+    if (pool->state != nullptr) {
+        expectState(pool, "dbm_Settle", IDLE | CHANGING | DAMAGED, true);
+        // A failed change whose undo waits is finished first: a release begun over it would
+        // drop its undo records.
+        if (pool->state->change == DbmChange::Damaged)
+            if (int undone = dbm_Undone(pool); undone != DBM_OK) return undone;
+    }
     int rc = flush(pool, tables);
     DbmPoolState *st = pool->state;
     if (rc != DBM_OK || st == nullptr || st->held.empty()) return rc;
@@ -382,7 +391,7 @@ int dbm_Settle(DbmPool *pool, bool durable, bool tables) {
     if (rc != DBM_OK) return rc;
     std::vector<DbmPoolState::Held> held;
     held.swap(st->held);
-    st->settling = true;
+    settleBegins(pool);
     int first = DBM_OK;
     size_t done = 0;
     for (; done < held.size(); ++done) {
@@ -392,7 +401,7 @@ int dbm_Settle(DbmPool *pool, bool durable, bool tables) {
         DbmSelection sel = {pool, f, f};
         // Each release is a change of its own: one that fails is undone and waits for the
         // next settle with those behind it.
-        const bool inChange = st->active;
+        const bool inChange = keeping(pool);
         rc = inChange ? DBM_OK : dbm_BeginChange(pool, {h.file});
         if (rc == DBM_OK) rc = dbm_ReleaseItem(&sel, h.item, nullptr);
         if (!inChange) dbm_EndChange(pool, rc);
@@ -401,8 +410,11 @@ int dbm_Settle(DbmPool *pool, bool durable, bool tables) {
             break;
         }
     }
-    st->settling = false;
+    settleEnds(pool);
     if (done < held.size()) st->held.insert(st->held.begin(), held.begin() + done, held.end());
+    // A release whose undo could not finish leaves the ring to that undo: nothing more is
+    // written until the next change, commit or close has finished it.
+    if (st->change == DbmChange::Damaged) return first;
     rc = DBM_BufFlush(pool);
     return first != DBM_OK ? first : rc;
 }

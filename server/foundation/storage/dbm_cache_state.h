@@ -61,6 +61,31 @@ private:
     size_t mask_ = 0;
 };
 
+// ---- The states of an open pool's cache ----
+//
+// The change state, one at a time:
+//   Idle      no change under way: a change may begin.
+//   Changing  a change runs (dbm_BeginChange): the first store of each block keeps its undo
+//             record, and so do the blocks taken from FREE and the table entries written.
+//   Undoing   a failed change is put back (inside dbm_EndChange or dbm_Undone): only the
+//             undo's own steps store blocks.
+//   Damaged   an undo could not finish (a write failed): no change, flush or settle may
+//             follow until dbm_Undone has finished it; a close leaves the pool to the repair.
+// Transitions: Idle -> Changing (changeBegins); Changing -> Idle (changeDone); Changing or
+// Damaged -> Undoing (undoBegins); Undoing -> Idle or Damaged (undoEnds).
+// Beside it, the writes: Direct (each block write is its own call) or Batching (a flush
+// collects its writes into one batch: batchBegins, batchEnds); the releases: Holding (in
+// write-back mode a release waits for the settle) or Settling (the held ones are applied, a
+// release goes at once: settleBegins, settleEnds); the lists of changed slots: Listed (a
+// flush visits the listed slots alone) or Lost (a list could not grow: the next flush visits
+// every slot and starts the lists again).
+// The test build checks the state at every transition and on entry to each of the cache's
+// operations, and aborts naming the operation and the state ("DBM: STATE FAULT ...").
+enum class DbmChange : uint8_t { Idle, Changing, Undoing, Damaged };
+enum class DbmWrites : uint8_t { Direct, Batching };
+enum class DbmReleases : uint8_t { Holding, Settling };
+enum class DbmSlotLists : uint8_t { Listed, Lost };
+
 // Memory-only state of an open pool beside its rings.
 struct DbmPoolState {
     struct Held {
@@ -68,7 +93,7 @@ struct DbmPoolState {
         DbmItemPtr item;
     };
     std::vector<Held> held; // releases waiting for dbm_Settle
-    bool settling = false;  // releases are done at once while the held ones are applied
+    DbmReleases releases = DbmReleases::Holding;
 
     // The change under way (dbm_BeginChange): what it touched, as it was before.
     struct Saved {
@@ -88,9 +113,7 @@ struct DbmPoolState {
         int32_t tableAt; // when: the blocks kept before it (the undo puts it back in its place)
         DbmFcb copy;
     };
-    bool active = false;   // a change is under way
-    bool undoing = false;  // its blocks are being put back
-    bool damaged = false;  // a failed change is not yet undone: no change may follow
+    DbmChange change = DbmChange::Idle;
     bool dropChain = false; // the change met a broken free chain, which stays dropped
     int32_t free = 0, chain = 0;
     size_t heldAt = 0;
@@ -102,7 +125,7 @@ struct DbmPoolState {
     // The slots changed since the last flush (index ring, data ring), so that a flush visits
     // them alone; a list that could not grow is given up until a flush of every slot.
     std::vector<DbmBlockBuffer *> changedSlots[2];
-    bool changedLost = false;
+    DbmSlotLists lists = DbmSlotLists::Listed;
     bool growIndex = false, growData = false; // the ring has the default size: it grows
     // A flush's batch of writes (dbm_BatchBegin): the slots written into it, with what they
     // knew of the disk before, so that a batch that fails leaves them changed again.
@@ -110,7 +133,7 @@ struct DbmPoolState {
         DbmBlockBuffer *slot;
         uint8_t onDisk, fresh;
     };
-    bool batching = false;
+    DbmWrites writes = DbmWrites::Direct;
     std::vector<Written> batched;
     // The table blocks written first into the batch (bit t: table block t), and how many
     // writes they took: the slots' writes follow them.
@@ -127,6 +150,78 @@ extern uint64_t slotEpoch;
 // Gives slot b a stamp of its own: its content is new or about to change.
 inline void restamp(DbmBlockBuffer *b) {
     b->stamp = ++slotEpoch;
+}
+
+// ---- State checks and transitions ----
+
+constexpr unsigned bit(DbmChange c) {
+    return 1u << static_cast<unsigned>(c);
+}
+constexpr unsigned IDLE = bit(DbmChange::Idle), CHANGING = bit(DbmChange::Changing),
+                   UNDOING = bit(DbmChange::Undoing), DAMAGED = bit(DbmChange::Damaged);
+
+// Aborts with the operation and the pool's states named (test build).
+[[noreturn]] void stateFault(const DbmPool *pool, const char *op);
+
+// The check on entry to op: the change state is one of `changes`, and when direct is set
+// no flush batch or settle is under way.
+inline void expectState(const DbmPool *pool, const char *op, unsigned changes,
+                        bool direct = false) {
+#ifdef KV_CHECKS
+    const DbmPoolState *st = pool->state;
+    if (st == nullptr) return;
+    if (!(bit(st->change) & changes) ||
+        (direct && (st->writes != DbmWrites::Direct || st->releases != DbmReleases::Holding)))
+        stateFault(pool, op);
+#else
+    (void)pool, (void)op, (void)changes, (void)direct;
+#endif
+}
+
+inline void changeBegins(DbmPool *pool) {
+    expectState(pool, "dbm_BeginChange", IDLE);
+    pool->state->change = DbmChange::Changing;
+}
+inline void changeDone(DbmPool *pool) {
+    expectState(pool, "dbm_EndChange", CHANGING);
+    pool->state->change = DbmChange::Idle;
+}
+inline void undoBegins(DbmPool *pool) {
+    expectState(pool, "undo", CHANGING | DAMAGED);
+    pool->state->change = DbmChange::Undoing;
+}
+inline void undoEnds(DbmPool *pool, bool finished) {
+    expectState(pool, "undo end", UNDOING);
+    pool->state->change = finished ? DbmChange::Idle : DbmChange::Damaged;
+}
+// A flush's batch is asked for (began: the system gave one).
+inline void batchBegins(DbmPool *pool, bool began) {
+    expectState(pool, "flush batch", IDLE | CHANGING | UNDOING, true);
+    pool->state->writes = began ? DbmWrites::Batching : DbmWrites::Direct;
+}
+inline void batchEnds(DbmPool *pool) {
+    pool->state->writes = DbmWrites::Direct;
+}
+inline bool batching(const DbmPool *pool) {
+    return pool->state->writes == DbmWrites::Batching;
+}
+inline void settleBegins(DbmPool *pool) {
+    expectState(pool, "settle", IDLE | CHANGING, true);
+    pool->state->releases = DbmReleases::Settling;
+}
+inline void settleEnds(DbmPool *pool) {
+    pool->state->releases = DbmReleases::Holding;
+}
+// A change's undo record exists: from the change's start to the end of its undo.
+inline bool undoKept(const DbmPool *pool) {
+    return pool->state->change != DbmChange::Idle;
+}
+// A store now is the change's own and keeps its undo record.
+inline bool keeping(const DbmPool *pool) {
+    return pool->state->change == DbmChange::Changing;
+}
+inline bool listsLost(const DbmPool *pool) {
+    return pool->state->lists == DbmSlotLists::Lost;
 }
 
 // ---- The ring cache (dbm_cache.cpp) ----

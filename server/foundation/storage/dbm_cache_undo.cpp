@@ -52,7 +52,7 @@ DbmPoolState::Saved *savedOf(DbmPool *pool, int32_t block) {
 int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block,
          const DbmBlockBuffer *slot) {
     DbmPoolState *st = pool->state;
-    if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return DBM_OK;
+    if (!keeping(pool) || savedOf(pool, block) != nullptr) return DBM_OK;
     // Built in its place: the entry holds a whole block image. Without room for it the block
     // is not touched: the change fails here and what it did so far is undone.
     if (!undoRoom()) return DBM_E_MEMORY;
@@ -103,7 +103,7 @@ int readKept(DbmPool *pool, DbmPoolState::Saved *e) {
 // it zeroed or torn below FREE.
 int keepFresh(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
     DbmPoolState *st = pool->state;
-    if (!st->active || st->undoing || savedOf(pool, block) != nullptr) return DBM_OK;
+    if (!keeping(pool) || savedOf(pool, block) != nullptr) return DBM_OK;
     if (!undoRoom()) return DBM_E_MEMORY;
     try {
         DbmPoolState::Saved &e = st->saved.emplace_back();
@@ -216,7 +216,6 @@ int restoreBlock(DbmPool *pool, const DbmPoolState::Saved &e) {
 
 int undo(DbmPool *pool) {
     DbmPoolState *st = pool->state;
-    st->undoing = true;
     int first = DBM_OK;
     // In the reverse order of the change: the table entries written after the first `at`
     // blocks were kept go back just before those blocks do.
@@ -238,7 +237,6 @@ int undo(DbmPool *pool) {
     pool->pcb.free = st->free;
     pool->pcb.chain = st->dropChain ? 0 : st->chain;
     if (st->held.size() > st->heldAt) st->held.resize(st->heldAt);
-    st->undoing = false;
     return first;
 }
 
@@ -247,6 +245,8 @@ int undo(DbmPool *pool) {
 int dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files) {
     DbmPoolState *st = pool->state;
     if (st == nullptr) return DBM_OK;
+    // Never over a change or an undo that waits: its records would be lost.
+    expectState(pool, "dbm_BeginChange", IDLE);
     st->saved.clear();
     st->fcbs.clear();
     // The room of the undo records is there before the change touches anything (kept from
@@ -268,7 +268,7 @@ int dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files) {
             return rc;
         }
     }
-    st->active = true;
+    changeBegins(pool);
     return DBM_OK;
 }
 
@@ -294,7 +294,7 @@ int dbm_KeepFcb(DbmPool *pool, int file) {
 
 void dbm_TableWritten(DbmPool *pool, int file) {
     DbmPoolState *st = pool->state;
-    if (st == nullptr || !st->active || st->undoing) return;
+    if (st == nullptr || !keeping(pool)) return;
     DbmPoolState::SavedFcb *sf = savedFcb(st, file);
     if (sf == nullptr || sf->written) return;
     // Noted in the control block's own record: no room is taken.
@@ -311,13 +311,16 @@ int32_t DBM_TestFailUndoAt(int32_t at) {
 
 int dbm_EndChange(DbmPool *pool, int rc) {
     DbmPoolState *st = pool->state;
-    if (st == nullptr || !st->active) return rc;
-    int undone = rc < 0 ? undo(pool) : DBM_OK;
-    st->active = false;
-    if (undone != DBM_OK) {
-        // What could not be put back waits; the next change, commit or close tries again.
-        st->damaged = true;
-        return rc;
+    if (st == nullptr || st->change != DbmChange::Changing) return rc; // none began
+    if (rc >= 0) {
+        changeDone(pool);
+    } else {
+        undoBegins(pool);
+        const bool finished = undo(pool) == DBM_OK;
+        undoEnds(pool, finished);
+        // What could not be put back waits (Damaged); the next change, commit or close
+        // tries again.
+        if (!finished) return rc;
     }
     st->saved.clear();
     st->fcbs.clear();
@@ -329,12 +332,11 @@ int dbm_Undone(DbmPool *pool) {
     // next open bring back what the sync may have lost.
     if (pool->syncLost == 'L') return DBM_E_FAULTY;
     DbmPoolState *st = pool->state;
-    if (st == nullptr || !st->damaged) return DBM_OK;
-    st->active = true;
+    if (st == nullptr || st->change != DbmChange::Damaged) return DBM_OK;
+    undoBegins(pool);
     int rc = undo(pool);
-    st->active = false;
+    undoEnds(pool, rc == DBM_OK);
     if (rc != DBM_OK) return rc;
-    st->damaged = false;
     st->saved.clear();
     st->fcbs.clear();
     return DBM_OK;
