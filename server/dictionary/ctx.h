@@ -87,6 +87,7 @@ struct ServerContext {
     char default_sublibrary[12];
     char date_template[24];
     char client_address[24];
+    char refusal_text[201];    // a refusal's own text for the reply (who holds the pool), or empty
     int32_t max_rec_len;       // capacity of a record buffer in bytes
     int32_t max_fld_len;       // capacity of one field
     uint16_t max_trm_len;      // capacity of a term or sort-key work buffer
