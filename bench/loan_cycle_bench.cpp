@@ -7,7 +7,8 @@
 // patrons (default 10^4) with a local record each, a hold on every tenth title that no client
 // lends, and KV_BENCH_CASH cash transactions per client borrower (default 200; 5 for the
 // others). Runs are bounded by KV_BENCH_CYCLES loan-and-return cycles (default 2000) and by
-// time. Program: KV_SERVER, else ../server/requests/common/ beside this one.
+// time. KV_BENCH_SYNC=N runs with group commit off (scripts/bench-stores sets the two against
+// each other). Program: KV_SERVER, else ../server/requests/common/ beside this one.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -120,6 +121,9 @@ struct Library {
         if (!runtime.setPort()) return false;
         runtime.set("MaxConns", "64");
         runtime.set("Logfile", "");
+        // KV_BENCH_SYNC=N turns group commit off ([Storage] Sync), to set against the default.
+        if (const char *sync = std::getenv("KV_BENCH_SYNC"); sync != nullptr && sync[0] != 0)
+            if (!runtime.set("Sync", sync)) return false;
         if (!runtime.writeConfig(runtime.config() + "\n(Test)\nClock = " + d + "/clock\n"))
             return false;
         std::ofstream(d + "/clock") << kToday << "\n";

@@ -93,6 +93,8 @@ int BAT_PoolOpen(char mode, char save) {
     // (missing or 0: sized by the pool's size).
     DBM_ConfigRingSlots(PAR_GetInt(COMM.config_set, section, "IndexSlots"),
                      PAR_GetInt(COMM.config_set, section, "DataSlots"));
+    // The pool is held by this job until it closes it: a request refused meanwhile names it.
+    DBM_HoldAs(COMM.batch_params != nullptr ? COMM.batch_params->command : nullptr);
     int rc = DBM_OpenPool(section, path, mode, mode == 'R' ? 'W' : ' ');
     DBM_SetRingSlots(0, 0);
     if (rc < 0) return rc;

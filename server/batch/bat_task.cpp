@@ -58,6 +58,7 @@ int BAT_TaskStart(std::function<void()> body) {
     t->task->Context().report = t->report; // the task starts with the request that made it
     task = std::move(t);
     XPRT_SetListStep(BAT_Yield); // the report output's lists yield as the jobs' own loops
+    DBM_SetStepHook(BAT_Yield);  // and so do the storage's long walks (CHECK, the repair)
     return 0;
 }
 

@@ -345,6 +345,10 @@ void put_hdrmessage(const char *module, MessageHeader *header, int result) {
     header->error_code = n;
     if (header->error_control_id == 0) header->error_control_id = n;
     std::strcpy(header->error_alpha, "L");
+    // A refusal with a text of its own (the job that holds the pool) says it once.
+    if (header->error_text[0] == 0 && COMM.refusal_text[0] != 0)
+        std::snprintf(header->error_text, sizeof header->error_text, "%s", COMM.refusal_text);
+    COMM.refusal_text[0] = 0;
     if (header->error_text[0] == 0) {
         const char *text = MSG_Text(module, n);
         size_t length = strnlen(text, sizeof header->error_text - 1);

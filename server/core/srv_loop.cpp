@@ -820,7 +820,9 @@ void SRV_Loop() {
             SRV.loop_state = SVC_GetState();
             if (SRV.loop_state != 0) break;
         }
-        sendUnsent(now);
+        // With changes to sync, the replies wait for the late look below: the requests it
+        // serves join the pass's one sync instead of taking a second one.
+        if (!storageUnsynced()) sendUnsent(now);
         // Connections polled for input that had none: their next request has often come in
         // while the pass served the others. One look without waiting reads those and serves
         // them in this pass, rather than a whole pass later.

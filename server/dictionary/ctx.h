@@ -87,6 +87,7 @@ struct RequestContext {
     char batch_date_form;            // form of the dates a batch command recognised
     char sublibrary[CTX_SUBLIBRARY_MAX + 1];
     char client_address[24];   // the end user's address (a front end's CLIENT_IP) or none
+    char refusal_text[201];    // a refusal's own text for the reply (who holds the pool), or empty
     int32_t list_record_no;    // record that a list or print job is formatting now
     int32_t list_record_count; // records in that list
     int32_t quick_link;        // 1 = links of stored records are brought up to date at once

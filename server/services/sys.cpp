@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <vector>
@@ -272,6 +273,21 @@ struct StorageSettings {
     std::string save;
 };
 
+// The pool is open here in another mode: a batch job holds it. The refusal names the job and
+// since when it holds the pool.
+void heldBy(const char *pool) {
+    char job[16];
+    int64_t since = 0;
+    if (DBM_PoolHolder(pool, job, sizeof job, &since) != DBM_OK) return;
+    const time_t at = static_cast<time_t>(since);
+    std::tm tm{};
+    localtime_r(&at, &tm);
+    std::snprintf(COMM.refusal_text, sizeof COMM.refusal_text,
+                  "Pool %s is held by %s since %02d:%02d:%02d: it is served again when that "
+                  "job ends",
+                  pool, job, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
 const StorageSettings &storageSettings(const char *name) {
     static std::vector<std::pair<std::string, StorageSettings>> kept;
     static uint64_t keptAt = 0;
@@ -312,6 +328,7 @@ int SYS_GEN(const char *library, const char *language, uint16_t flags) {
     COMM.batch_params = nullptr;
     COMM.current_user = nullptr;
     COMM.client_address[0] = '\0';
+    COMM.refusal_text[0] = '\0';
     COMM.list_record_no = 0;
     COMM.list_record_count = 0;
     std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", COMM.default_sublibrary);
@@ -338,6 +355,7 @@ int SYS_GEN(const char *library, const char *language, uint16_t flags) {
     DBM_ConfigRingSlots(settings.index_slots, settings.data_slots);
     int rc = DBM_OpenPool(storage->name, settings.path.c_str(), settings.mode, ' ');
     DBM_SetRingSlots(0, 0);
+    if (rc == DBM_E_INUSE) heldBy(storage->name);
     if (rc < 0) return rc;
 
     if (rc == 0) { // 11: checked once per opening

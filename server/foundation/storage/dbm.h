@@ -259,6 +259,8 @@ struct DbmPool {
     uint8_t *tables;     // memory only: table block images as last read or written (null: none)
     uint32_t tablesKnown; // bit t: the image of table block t in `tables` is the disk's
     uint32_t tablesOwed;  // memory only: bit t: table block t may hold an entry a group owes
+    char holder[16];      // memory only: the job that opened the pool (DBM_HoldAs), or empty
+    int64_t heldSince;    // memory only: when it was opened for that job (DAT_Now)
     DbmPool *next;
 };
 
@@ -341,6 +343,14 @@ int DBM_ExpandPool(DbmPool *pool);
 
 /// The open pool of that name, or null.
 DbmPool *DBM_FindPool(const char *name);
+/// Names the job for which this process makes its next pool open (null or empty: none; the
+/// next DBM_OpenPool takes the name, whatever its outcome): the pool keeps the name and the
+/// time of its open until it is closed, so that a request refused because the pool is open
+/// here in another mode can say who holds it.
+void DBM_HoldAs(const char *job);
+/// The job that holds open pool `pool` and since when: 0, or DBM_E_NOPOOL when the pool is
+/// not open or was opened for no named job.
+int DBM_PoolHolder(const char *pool, char *job, size_t room, int64_t *since);
 /// Selects pool and file into *selection and the current selection; -203, -204.
 int DBM_Select(const char *pool, int file, DbmSelection *selection);
 /// The current selection (set by the last DBM_Select).
@@ -433,6 +443,11 @@ int DBM_IndexRebuild(DbmSelection *sel);
 /// chain; 0 sound. Also counts data blocks, items, free blocks, blocks nothing reaches and
 /// stray items (rep->unreachable and rep->strayItems stay 0 in a pool without leaks).
 int DBM_CheckPool(const char *pool, DbmCheckReport *rep);
+/// Sets the hook the long walks (DBM_CheckPool, the walks of the repair open) call at every
+/// block they visit (null: none), so that a caller running them in slices can hand its loop
+/// back in between. A negative result of the hook stops DBM_CheckPool with that result
+/// (rep->text "the check was stopped"); the repair's walks go on to their end.
+void DBM_SetStepHook(int (*hook)());
 
 // ---- Pool management ----
 

@@ -32,6 +32,22 @@
 
 namespace {
 
+// The hook of the long walks (DBM_SetStepHook), called at every block they visit, so that a
+// caller running them in slices (a batch job in Server's loop) hands the loop back between
+// them. A negative result stops DBM_CheckPool, which changes nothing; the walks of the repair
+// go on to their end, since a repair left half done would leave the pool refused.
+int (*stepHook)() = nullptr;
+bool stopsAllowed = false;
+int stoppedWith = 0; // the hook's result that stopped the walk
+
+int step() {
+    if (stepHook == nullptr) return DBM_OK;
+    const int rc = stepHook();
+    if (rc >= 0 || !stopsAllowed) return DBM_OK;
+    stoppedWith = rc;
+    return rc;
+}
+
 struct Walk {
     DbmSelection *sel;
     DbmCheckReport *rep;
@@ -56,6 +72,7 @@ bool isHigh(const uint8_t *key, int k) {
 // Fetches blk at level byte lb into copy and checks what every index block must hold.
 int checkBlock(const Walk &w, int32_t blk, int lb, int e, DbmBlockBuffer *copy) {
     DbmFcb *idx = w.sel->index;
+    if (int stop = step(); stop < 0) return w.fault(stop, blk, "the check was stopped");
     if (!w.seen->insert(blk).second) return w.fault(DBM_E_INDEX, blk, "block %d met twice", blk);
     DbmBlockBuffer *b = nullptr;
     int rc = DBM_BufGet('I', w.sel->pool, idx, lb, blk, &b);
@@ -183,12 +200,13 @@ int checkDataBlock(DataWalk &w, const DbmFcb *f, int32_t blk, DbmBlockBuffer *b)
     if (blk < DBM_FIRST_BLOCK || blk > w.pool->pcb.last)
         return w.fault(DBM_E_BLOCK, blk, "data block %d out of range", blk);
     if (w.index->count(blk)) return w.fault(DBM_E_OWNER, blk, "block %d is index and data", blk);
-    if (dbm_ReadBlock(w.pool, blk, b) != DBM_OK)
+    if (int stop = step(); stop < 0) return w.fault(stop, blk, "the check was stopped");
+    // The cache may hold a newer image than the disk (write-back): the ring's copy, found by
+    // the ring's hash, else the disk's.
+    if (const int s = dbm_RingFind(w.pool, 'D', blk); s >= 0) {
+        dbm_CopyBuffer(b, w.pool->dataRing.slot[s]);
+    } else if (dbm_ReadBlock(w.pool, blk, b) != DBM_OK) {
         return w.fault(DBM_E_READ, blk, "data block %d unreadable", blk);
-    // The cache may hold a newer image than the disk (write-back): take the ring's copy.
-    for (int i = 0; i < w.pool->dataRing.slots; ++i) {
-        const DbmBlockBuffer *r = w.pool->dataRing.slot[i];
-        if (r->block == blk) dbm_CopyBuffer(b, r);
     }
     if (w.live.count(blk)) return DBM_OK;
     if (b->kind != 0 || b->level != 0 || b->owner != f->file)
@@ -254,7 +272,9 @@ int walkData(DataWalk &w, DbmFcb *f) {
     DbmKeyPath path = {};
     path.key = key;
     int rc = DBM_IndexFirst(&sel, &path);
-    while (rc == DBM_OK) {
+    for (int32_t visited = 1; rc == DBM_OK; ++visited) {
+        if (visited % 64 == 0)
+            if (int stop = step(); stop < 0) return w.fault(stop, 0, "the check was stopped");
         const uint8_t *own = path.own;
         std::vector<uint8_t> prev;
         if (!variable) {
@@ -404,11 +424,25 @@ int DBM_IndexRebuild(DbmSelection *sel) {
     return DBM_OK;
 }
 
+void DBM_SetStepHook(int (*hook)()) {
+    stepHook = hook;
+}
+
 int DBM_CheckPool(const char *pool, DbmCheckReport *rep) {
     clearReport(rep);
     DbmPool *p = DBM_FindPool(pool);
     if (p == nullptr) return DBM_E_NOPOOL;
-    return dbm_CheckPoolBlocks(p, rep, nullptr);
+    stopsAllowed = true;
+    stoppedWith = 0;
+    int rc = dbm_CheckPoolBlocks(p, rep, nullptr);
+    stopsAllowed = false;
+    if (stoppedWith < 0) {
+        // Stopped on the caller's word, not a fault of the pool.
+        std::snprintf(rep->text, sizeof rep->text, "the check was stopped");
+        rep->faultBlock = 0;
+        rc = stoppedWith;
+    }
+    return rc;
 }
 
 int dbm_CheckPoolBlocks(DbmPool *p, DbmCheckReport *rep, std::vector<int32_t> *unreached,
@@ -461,6 +495,7 @@ int dbm_CheckPoolBlocks(DbmPool *p, DbmCheckReport *rep, std::vector<int32_t> *u
         rep->strayItems += stray;
         if (blk > rep->highest) rep->highest = blk;
         if (strays == nullptr || stray <= 0) continue;
+        step(); // the repair's walk: it goes on to its end
         // The orphans themselves: the live slots of the block that nothing named.
         DbmBlockBuffer b;
         int rc = dbm_ReadBlock(p, blk, &b);
@@ -489,6 +524,7 @@ int dbm_CheckPoolBlocks(DbmPool *p, DbmCheckReport *rep, std::vector<int32_t> *u
     DbmBlockBuffer b;
     int32_t blk = p->pcb.chain;
     while (blk != 0) {
+        if (int stop = step(); stop < 0) return stop;
         bool proper = blk >= DBM_FIRST_BLOCK && blk < p->pcb.free && seen.insert(blk).second &&
                       !dw.live.count(blk);
         if (proper && dbm_ReadBlock(p, blk, &b) != DBM_OK) {
@@ -505,6 +541,8 @@ int dbm_CheckPoolBlocks(DbmPool *p, DbmCheckReport *rep, std::vector<int32_t> *u
         blk = b.chain;
     }
     for (int32_t x = DBM_FIRST_BLOCK; x < p->pcb.free; ++x) {
+        if (x % 4096 == 0)
+            if (int stop = step(); stop < 0) return stop;
         if (seen.count(x) || dw.live.count(x) || waiting.count(x)) continue;
         ++rep->unreachable;
         if (unreached != nullptr) unreached->push_back(x);

@@ -163,6 +163,9 @@ void dbm_LogText(const char *text);
 
 /// Changes once at least whenever the content of any ring slot may have changed.
 uint64_t dbm_SlotEpoch();
+/// The change state of pool's cache (dbm_cache_state.h): "Idle", "Changing", "Undoing",
+/// "Damaged" (a failed change whose undo waits), or "Closed" (no rings).
+const char *dbm_CacheState(const DbmPool *pool);
 /// Reads block into buffer bypassing the rings (counted as a block read); 0 or -212.
 int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer);
 /// Readies a slot that DBM_BufGet has just handed out to be changed in place (no copy): its

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 
 namespace {
@@ -34,6 +35,9 @@ bool validName(const char *name) { return name != nullptr && std::strlen(name) <
 bool validPath(const char *path) {
     return path != nullptr && path[0] != 0 && std::strlen(path) + 8 < BIO_NAME_LEN;
 }
+
+// The job for which the next pool is opened (DBM_HoldAs), empty: none.
+char holdAs[16] = "";
 
 DbmPool *newPool(const char *name, const char *path) {
     auto *p = static_cast<DbmPool *>(MEM_Alloc(sizeof(DbmPool)));
@@ -392,7 +396,24 @@ int DBM_InitPool(const char *name, const char *path) {
 
 // ---- Opening and closing ----
 
+void DBM_HoldAs(const char *job) {
+    std::snprintf(holdAs, sizeof holdAs, "%s", job != nullptr ? job : "");
+}
+
+int DBM_PoolHolder(const char *pool, char *job, size_t room, int64_t *since) {
+    const DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr || p->holder[0] == 0) return DBM_E_NOPOOL;
+    if (job != nullptr && room > 0) std::snprintf(job, room, "%s", p->holder);
+    if (since != nullptr) *since = p->heldSince;
+    return DBM_OK;
+}
+
 int DBM_OpenPool(const char *name, const char *path, char mode, char writeBack) {
+    // The job named for this open, taken at once: the repair's walks may hand the caller's
+    // loop back, and an open made meanwhile is not this job's.
+    char job[sizeof holdAs];
+    std::memcpy(job, holdAs, sizeof job);
+    holdAs[0] = 0;
     if (!validName(name)) return DBM_E_NOPOOL;
     if (path == nullptr) return DBM_E_OPEN;
     if (mode != 'C' && mode != 'I' && mode != 'R' && mode != 'U') return DBM_E_OPEN;
@@ -401,6 +422,10 @@ int DBM_OpenPool(const char *name, const char *path, char mode, char writeBack) 
     int rc = DBM_OK;
     DbmPool *p = validPath(path) ? newPool(name, path) : nullptr;
     if (p == nullptr) rc = validPath(path) ? DBM_E_MEMORY : DBM_E_OPEN;
+    if (rc == DBM_OK && job[0] != 0) {
+        std::memcpy(p->holder, job, sizeof p->holder);
+        p->heldSince = static_cast<int64_t>(DAT_Now());
+    }
     if (rc == DBM_OK) {
         p->mode = mode;
         p->writeBack = writeBack == 'W' ? 'W' : ' ';

@@ -19,6 +19,8 @@
 
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/foundation/storage/dbm_check_structs.h"
+#include "server/foundation/storage/dbm_internal.h"
 
 namespace {
 
@@ -744,6 +746,58 @@ TEST_F(FailingIoTest, AnUndoRecordWithoutRoomLeavesThePoolAsItWas) {
             }
         }
     std::printf("%d changes failed for want of undo room, each undone\n", failures);
+}
+
+// The cache's change state follows a failed change: Damaged while its undo waits, Idle again
+// once the next change finished it. An operation the state does not allow (a store or a new
+// change over an undo that waits, a change begun inside a change) aborts the test build with
+// the operation and the state named.
+TEST_F(FailingIoTest, TheCacheStateFollowsAFailedChangeAndStopsWhatItDoesNotAllow) {
+    if (!DBM_ChecksFull()) GTEST_SKIP() << "the state checks are off in this build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto wide = [](uint32_t n) {
+        Bytes k = wideKey(n), d(84, static_cast<uint8_t>(n | 1));
+        DbmDatum kd{100, k.data()}, dd{84, d.data()};
+        return DBM_Insert("LIB", WIDE, &kd, &dd);
+    };
+    format();
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    DbmPool *pool = DBM_FindPool("LIB");
+    ASSERT_NE(pool, nullptr);
+    for (uint32_t n = 1; n <= 11; ++n) ASSERT_EQ(wide(n * 10), 0); // a full leaf
+    EXPECT_STREQ(dbm_CacheState(pool), "Idle");
+    ASSERT_EQ(dbm_BeginChange(pool, {WIDE}), 0);
+    EXPECT_STREQ(dbm_CacheState(pool), "Changing");
+    EXPECT_DEATH(dbm_BeginChange(pool, {WIDE}),
+                 "STATE FAULT, Pool=LIB: dbm_BeginChange in state Changing");
+    EXPECT_EQ(dbm_EndChange(pool, 0), 0);
+    EXPECT_STREQ(dbm_CacheState(pool), "Idle");
+
+    ::testing::internal::CaptureStdout();
+    DBM_TestFailWrites(0); // the split fails, and so does its undo
+    EXPECT_EQ(wide(55), DBM_E_WRITE);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(dbm_CacheState(pool), "Damaged");
+    DbmSelection sel;
+    ASSERT_EQ(DBM_Select("LIB", WIDE, &sel), 0);
+    DbmBlockBuffer copy{};
+    auto store = [&] {
+        DbmBlockBuffer *b = nullptr;
+        if (DBM_BufGet('I', pool, sel.index, 1, sel.index->start, &b) == 0) copy = *b;
+        DBM_BufPut('I', pool, sel.index, 1, copy.block, &copy);
+    };
+    EXPECT_DEATH(store(), "STATE FAULT, Pool=LIB: DBM_BufPut in state Damaged");
+    EXPECT_DEATH(dbm_BeginChange(pool, {WIDE}),
+                 "STATE FAULT, Pool=LIB: dbm_BeginChange in state Damaged");
+    DBM_TestFailWrites(-1);
+    ASSERT_EQ(wide(56), 0) << "the next change finishes the undo first";
+    EXPECT_STREQ(dbm_CacheState(pool), "Idle");
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    Content want;
+    for (uint32_t n = 1; n <= 11; ++n)
+        want[{WIDE, wideKey(n * 10)}] = Bytes(84, static_cast<uint8_t>((n * 10) | 1));
+    want[{WIDE, wideKey(56)}] = Bytes(84, static_cast<uint8_t>(56 | 1));
+    expectSound(want);
 }
 
 INSTANTIATE_TEST_SUITE_P(CacheModes, FailingIoModeTest, ::testing::Values(' ', 'W'),

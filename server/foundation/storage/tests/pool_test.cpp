@@ -199,6 +199,19 @@ TEST_F(PoolTest, ModesWithinOneProcess) {
     EXPECT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 1);
     EXPECT_EQ(DBM_OpenPool("LIB", path.c_str(), 'I', ' '), DBM_E_INUSE);
     EXPECT_EQ(DBM_InitPool("LIB", path.c_str()), DBM_E_OPEN);
+    EXPECT_EQ(DBM_PoolHolder("LIB", nullptr, 0, nullptr), DBM_E_NOPOOL) << "opened for no job";
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    // The job named for an open holds the pool it opens, and that open alone.
+    DBM_HoldAs("CHECK");
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'C', ' '), 0);
+    char job[16] = "";
+    int64_t since = 0;
+    EXPECT_EQ(DBM_PoolHolder("LIB", job, sizeof job, &since), 0);
+    EXPECT_STREQ(job, "CHECK");
+    EXPECT_GT(since, 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    EXPECT_EQ(DBM_PoolHolder("LIB", job, sizeof job, &since), DBM_E_NOPOOL);
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
     EXPECT_EQ(DBM_ClosePool("LIB"), DBM_E_CLOSE);
     std::vector<uint8_t> b0 = readBlock(path, 0);

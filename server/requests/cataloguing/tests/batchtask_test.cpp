@@ -124,11 +124,12 @@ public:
 protected:
     static std::string run(const std::string &name) { return demo->dir() + "/run/" + name; }
 
-    // The job lines of EXPORT in the batch log so far.
-    static int started() {
+    // The job lines of a command (EXPORT unless named) in the batch log so far.
+    static int started(const std::string &command = "EXPORT") {
         std::string log = WIRE_ReadFile(run("util.log"));
         int n = 0;
-        for (size_t at = 0; (at = log.find(" EXPORT ", at)) != std::string::npos; ++at) {
+        const std::string name = " " + command + " ";
+        for (size_t at = 0; (at = log.find(name, at)) != std::string::npos; ++at) {
             size_t end = log.find('\n', at);
             if (end != std::string::npos && log.compare(end - 5, 5, "START") == 0) ++n;
         }
@@ -137,16 +138,17 @@ protected:
 
     // Sends the job's request and serves a desk with requests that need no user check until
     // the batch log shows the job started: it then runs in the loop's task.
-    void startJob(WireClient &job, WireClient &desk, const std::string &line) {
+    void startJob(WireClient &job, WireClient &desk, const std::string &line,
+                  const std::string &command = "EXPORT") {
         ASSERT_TRUE(job.open(demo->port));
         ASSERT_TRUE(desk.open(demo->port));
-        int before = started();
+        int before = started(command);
         ASSERT_TRUE(job.send(admin(), batchRecord(line)));
-        for (int i = 0; i < 100000 && started() == before; ++i) {
+        for (int i = 0; i < 100000 && started(command) == before; ++i) {
             WireReply r;
             ASSERT_TRUE(desk.call(admin(), WIRE_Header(admin(), "C0166", ""), r));
         }
-        ASSERT_GT(started(), before);
+        ASSERT_GT(started(command), before);
         if (arrived(job)) {
             WireReply early;
             job.receive(admin(), early, 1000);
@@ -185,6 +187,33 @@ TEST_F(BatchTask, DesksAreAnsweredWhileAnExportRunsAndItsAnswerIsThatOfTheWholeR
     std::string out = WIRE_ReadFile(demo->dir() + "/data/sliced.txt");
     EXPECT_GT(out.size(), static_cast<size_t>(kTitles) * 50);
     EXPECT_TRUE(out == WIRE_ReadFile(wholeDir + "/data/sliced.txt")) << "the two exports differ";
+}
+
+// CHECK walks the pool in slices too. With FILES naming no file its own record loops read
+// nothing: what is left is the repair open's walk and the pool check, and a desk is answered
+// between their slices (each at most 5 readings of the slice clock). A desk request on the
+// pool the job holds is refused with the job's name and since when; after the job the pool
+// is served again.
+TEST_F(BatchTask, CheckWalksThePoolInSlicesAndARequestOnItIsToldWhoHoldsIt) {
+    WireClient job, desk;
+    startJob(job, desk, "CHECK POOL=L FILES=999", "CHECK");
+    if (HasFailure()) return; // the walk ran as one step: nothing left to watch
+    int answered = 0;
+    std::string refusal;
+    while (!arrived(job) && answered < 100000) {
+        WireReply r;
+        ASSERT_TRUE(desk.call(admin(), sessionStart(), r));
+        if (r.header.error_control_id != 0) refusal = r.header.error_text;
+        ++answered;
+    }
+    WireReply done;
+    ASSERT_TRUE(job.receive(admin(), done, 600000));
+    EXPECT_EQ(done.header.error_control_id, 0) << done.header.error_text;
+    EXPECT_GE(answered, 3) << "desks answered between the walk's slices";
+    EXPECT_TRUE(contains(refusal, " is held by CHECK since ")) << refusal;
+    WireReply after;
+    ASSERT_TRUE(desk.call(admin(), sessionStart(), after));
+    EXPECT_EQ(after.header.error_control_id, 0) << after.header.error_text;
 }
 
 TEST_F(BatchTask, BatchRequestsSentDuringAJobAreAnsweredAfterItInTheirOrder) {

@@ -1,0 +1,271 @@
+// What the three files of the block cache share among themselves (not the rest of the
+// engine): the memory-only state of an open pool beside its rings, and the steps one file
+// of the cache takes for another. dbm_cache.cpp holds the ring cache, dbm_cache_flush.cpp
+// the write order and the flush's batches, dbm_cache_undo.cpp the undo of failed changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "server/foundation/storage/dbm_internal.h"
+
+// Block number -> slot: open addressing with linear probing in a power-of-two table kept at
+// most half full; a removal shifts the entries behind it back (no tombstones). A key and its
+// slot lie side by side, so that a probe touches one cache line.
+class BlockMap {
+public:
+    void reset(int slots) {
+        size_t n = 16;
+        while (n < static_cast<size_t>(slots) * 2) n *= 2;
+        cells_.assign(n, Cell{});
+        mask_ = n - 1;
+    }
+    int find(int32_t key) const {
+        for (size_t i = home(key);; i = (i + 1) & mask_) {
+            if (cells_[i].key == key) return cells_[i].val;
+            if (cells_[i].key == 0) return -1;
+        }
+    }
+    void set(int32_t key, int val) {
+        size_t i = home(key);
+        while (cells_[i].key != 0 && cells_[i].key != key) i = (i + 1) & mask_;
+        cells_[i] = {key, val};
+    }
+    void erase(int32_t key) {
+        size_t i = home(key);
+        while (cells_[i].key != key) {
+            if (cells_[i].key == 0) return;
+            i = (i + 1) & mask_;
+        }
+        for (size_t j = (i + 1) & mask_; cells_[j].key != 0; j = (j + 1) & mask_) {
+            const size_t h = home(cells_[j].key);
+            // Entry j may move to the hole at i when its home does not lie in (i, j].
+            if (((j - h) & mask_) >= ((j - i) & mask_)) {
+                cells_[i] = cells_[j];
+                i = j;
+            }
+        }
+        cells_[i] = Cell{};
+    }
+
+private:
+    struct Cell {
+        int32_t key = 0; // block number, 0 = empty
+        int32_t val = -1;
+    };
+    size_t home(int32_t key) const {
+        return (static_cast<uint32_t>(key) * 2654435761u) & mask_;
+    }
+    std::vector<Cell> cells_{Cell{}};
+    size_t mask_ = 0;
+};
+
+// ---- The states of an open pool's cache ----
+//
+// The change state, one at a time:
+//   Idle      no change under way: a change may begin.
+//   Changing  a change runs (dbm_BeginChange): the first store of each block keeps its undo
+//             record, and so do the blocks taken from FREE and the table entries written.
+//   Undoing   a failed change is put back (inside dbm_EndChange or dbm_Undone): only the
+//             undo's own steps store blocks.
+//   Damaged   an undo could not finish (a write failed): no change, flush or settle may
+//             follow until dbm_Undone has finished it; a close leaves the pool to the repair.
+// Transitions: Idle -> Changing (changeBegins); Changing -> Idle (changeDone); Changing or
+// Damaged -> Undoing (undoBegins); Undoing -> Idle or Damaged (undoEnds).
+// Beside it, the writes: Direct (each block write is its own call) or Batching (a flush
+// collects its writes into one batch: batchBegins, batchEnds); the releases: Holding (in
+// write-back mode a release waits for the settle) or Settling (the held ones are applied, a
+// release goes at once: settleBegins, settleEnds); the lists of changed slots: Listed (a
+// flush visits the listed slots alone) or Lost (a list could not grow: the next flush visits
+// every slot and starts the lists again).
+// The test build checks the state at every transition and on entry to each of the cache's
+// operations, and aborts naming the operation and the state ("DBM: STATE FAULT ...").
+enum class DbmChange : uint8_t { Idle, Changing, Undoing, Damaged };
+enum class DbmWrites : uint8_t { Direct, Batching };
+enum class DbmReleases : uint8_t { Holding, Settling };
+enum class DbmSlotLists : uint8_t { Listed, Lost };
+
+// Memory-only state of an open pool beside its rings.
+struct DbmPoolState {
+    struct Held {
+        int16_t file;
+        DbmItemPtr item;
+    };
+    std::vector<Held> held; // releases waiting for dbm_Settle
+    DbmReleases releases = DbmReleases::Holding;
+
+    // The change under way (dbm_BeginChange): what it touched, as it was before.
+    struct Saved {
+        Saved() {} // `before` is filled only for a block kept with its image (2 KB not cleared)
+        int32_t block = 0;
+        int16_t file = 0;
+        char ring = 0;        // 'I' or 'D'
+        bool written = false; // a write of the block was tried since (the disk may hold the change)
+        bool fromEnd = false; // taken from FREE: nothing on disk to keep
+        bool onDisk = false;  // the disk holds it as it was: `before` is read before a write
+        DbmBlockBuffer before;
+    };
+    struct SavedFcb {
+        int16_t file;
+        bool existed;    // false: the file is new in this change
+        bool written;    // its table entry was written during the change
+        int32_t tableAt; // when: the blocks kept before it (the undo puts it back in its place)
+        DbmFcb copy;
+    };
+    DbmChange change = DbmChange::Idle;
+    bool dropChain = false; // the change met a broken free chain, which stays dropped
+    int32_t free = 0, chain = 0;
+    size_t heldAt = 0;
+    std::vector<Saved> saved;   // in the order of first touch
+    std::vector<SavedFcb> fcbs; // room for every file kept from the open on: never grows here
+    BlockMap where[2];                         // block -> slot: index ring, data ring
+    std::vector<int32_t> blockAt[2];           // slot -> block, without touching the slot
+    std::vector<DbmBlockBuffer *> newItems; // data slots that may hold items the disk lacks
+    // The slots changed since the last flush (index ring, data ring), so that a flush visits
+    // them alone; a list that could not grow is given up until a flush of every slot.
+    std::vector<DbmBlockBuffer *> changedSlots[2];
+    DbmSlotLists lists = DbmSlotLists::Listed;
+    bool growIndex = false, growData = false; // the ring has the default size: it grows
+    // A flush's batch of writes (dbm_BatchBegin): the slots written into it, with what they
+    // knew of the disk before, so that a batch that fails leaves them changed again.
+    struct Written {
+        DbmBlockBuffer *slot;
+        uint8_t onDisk, fresh;
+    };
+    DbmWrites writes = DbmWrites::Direct;
+    std::vector<Written> batched;
+    // The table blocks written first into the batch (bit t: table block t), and how many
+    // writes they took: the slots' writes follow them.
+    uint32_t leadTables = 0;
+    size_t leadWrites = 0;
+};
+
+namespace dbm_cache {
+
+// Counts the changes of ring slot contents (reads into a slot, stores, clears, opening and
+// closing rings): a reader's memory of where items lie in a slot holds while it is unchanged.
+extern uint64_t slotEpoch;
+
+// Gives slot b a stamp of its own: its content is new or about to change.
+inline void restamp(DbmBlockBuffer *b) {
+    b->stamp = ++slotEpoch;
+}
+
+// ---- State checks and transitions ----
+
+constexpr unsigned bit(DbmChange c) {
+    return 1u << static_cast<unsigned>(c);
+}
+constexpr unsigned IDLE = bit(DbmChange::Idle), CHANGING = bit(DbmChange::Changing),
+                   UNDOING = bit(DbmChange::Undoing), DAMAGED = bit(DbmChange::Damaged);
+
+// Aborts with the operation and the pool's states named (test build).
+[[noreturn]] void stateFault(const DbmPool *pool, const char *op);
+
+// The check on entry to op: the change state is one of `changes`, and when direct is set
+// no flush batch or settle is under way.
+inline void expectState(const DbmPool *pool, const char *op, unsigned changes,
+                        bool direct = false) {
+#ifdef KV_CHECKS
+    const DbmPoolState *st = pool->state;
+    if (st == nullptr) return;
+    if (!(bit(st->change) & changes) ||
+        (direct && (st->writes != DbmWrites::Direct || st->releases != DbmReleases::Holding)))
+        stateFault(pool, op);
+#else
+    (void)pool, (void)op, (void)changes, (void)direct;
+#endif
+}
+
+inline void changeBegins(DbmPool *pool) {
+    expectState(pool, "dbm_BeginChange", IDLE);
+    pool->state->change = DbmChange::Changing;
+}
+inline void changeDone(DbmPool *pool) {
+    expectState(pool, "dbm_EndChange", CHANGING);
+    pool->state->change = DbmChange::Idle;
+}
+inline void undoBegins(DbmPool *pool) {
+    expectState(pool, "undo", CHANGING | DAMAGED);
+    pool->state->change = DbmChange::Undoing;
+}
+inline void undoEnds(DbmPool *pool, bool finished) {
+    expectState(pool, "undo end", UNDOING);
+    pool->state->change = finished ? DbmChange::Idle : DbmChange::Damaged;
+}
+// A flush's batch is asked for (began: the system gave one).
+inline void batchBegins(DbmPool *pool, bool began) {
+    expectState(pool, "flush batch", IDLE | CHANGING | UNDOING, true);
+    pool->state->writes = began ? DbmWrites::Batching : DbmWrites::Direct;
+}
+inline void batchEnds(DbmPool *pool) {
+    pool->state->writes = DbmWrites::Direct;
+}
+inline bool batching(const DbmPool *pool) {
+    return pool->state->writes == DbmWrites::Batching;
+}
+inline void settleBegins(DbmPool *pool) {
+    expectState(pool, "settle", IDLE | CHANGING, true);
+    pool->state->releases = DbmReleases::Settling;
+}
+inline void settleEnds(DbmPool *pool) {
+    pool->state->releases = DbmReleases::Holding;
+}
+// A change's undo record exists: from the change's start to the end of its undo.
+inline bool undoKept(const DbmPool *pool) {
+    return pool->state->change != DbmChange::Idle;
+}
+// A store now is the change's own and keeps its undo record.
+inline bool keeping(const DbmPool *pool) {
+    return pool->state->change == DbmChange::Changing;
+}
+inline bool listsLost(const DbmPool *pool) {
+    return pool->state->lists == DbmSlotLists::Lost;
+}
+
+// ---- The ring cache (dbm_cache.cpp) ----
+
+DbmBufferRing *ringOf(char ring, DbmPool *pool);
+void advance(DbmBufferRing *r);
+// The slot that holds block, or -1.
+int findSlot(DbmPool *pool, const DbmBufferRing *r, int32_t block);
+// Slot s of ring r now holds block (0 = empty) instead of what it held before.
+void setSlotBlock(DbmPool *pool, DbmBufferRing *r, int s, int32_t before, int32_t block);
+DbmBlockBuffer *slotOf(DbmPool *pool, const DbmBufferRing *r, int32_t block);
+// Empties slot s of ring r.
+void dropSlot(DbmPool *pool, DbmBufferRing *r, int s);
+// Copies the decoded fields and the used part of block image from into to (the zero bytes
+// behind the used part are left out).
+void copyUsed(DbmBlockBuffer *to, const DbmBlockBuffer *from);
+// Copies a block kept by copyUsed into to, with zeros behind the used part.
+void copyKept(DbmBlockBuffer *to, const DbmBlockBuffer *from);
+
+// ---- Write order and flushes (dbm_cache_flush.cpp) ----
+
+// Writes slot b now (one write, or into the flush's batch).
+int writeSlot(DbmPool *pool, DbmBlockBuffer *b);
+// Writes changed slot b after the changed blocks it depends on.
+int writeOrdered(DbmPool *pool, DbmBlockBuffer *b, bool index);
+// Slot b of ring r holds a change the disk lacks: it goes on the ring's list for the flush.
+void noteChanged(DbmPool *pool, const DbmBufferRing *r, DbmBlockBuffer *b);
+// In a group, moves the ring's position past the changed index blocks of record files.
+int readyVictim(DbmPool *pool, DbmBufferRing *r);
+// Writes every changed block in one batch, led by the table entries owed when tables.
+int flush(DbmPool *pool, bool tables);
+
+// ---- The undo of failed changes (dbm_cache_undo.cpp) ----
+
+// Undo records kept in the room taken at each change's start without growing it.
+constexpr size_t SAVED_ROOM = 32;
+DbmPoolState::Saved *savedOf(DbmPool *pool, int32_t block);
+// The change under way is about to store block through ring r: its image before the change
+// is kept, once. slot: the ring's slot of block when the caller knows it, else null.
+int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block,
+         const DbmBlockBuffer *slot = nullptr);
+// The change under way took block from FREE: undoing it needs no image.
+int keepFresh(DbmPool *pool, const DbmBufferRing *r, int32_t block);
+// Reads the image of a block kept on disk, before its first write during the change.
+int readKept(DbmPool *pool, DbmPoolState::Saved *e);
+
+} // namespace dbm_cache
