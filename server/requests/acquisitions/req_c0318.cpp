@@ -10,7 +10,7 @@
 #include "server/core/req.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/circulation/req_loan.h"
+#include "server/circulation/loan.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 

@@ -30,7 +30,7 @@
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/cataloguing/catr_items.h"
 #include "server/requests/cataloguing/frame.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"

@@ -19,7 +19,7 @@
 #include "server/records/rec_store.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/utl.h"
 
 namespace {

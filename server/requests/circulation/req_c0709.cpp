@@ -18,7 +18,7 @@
 #include "server/records/result_sets.h"
 #include "server/records/sorting.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/csh.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/common/reqc.h"

@@ -1,5 +1,5 @@
 // The common steps of the self-check requests: password, borrower, item, dates, renewal.
-#include "server/circulation/req_sip.h"
+#include "server/circulation/sip.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +16,10 @@
 #include "server/foundation/par.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_csh.h"
-#include "server/circulation/req_hold.h"
-#include "server/circulation/req_lcal.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
+#include "server/circulation/hold.h"
+#include "server/circulation/lcal.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"

@@ -1,4 +1,4 @@
-// Borrower checks, loan and hold limits, delinquency lines and block slots (req_ciu.h).
+// Borrower checks, loan and hold limits, delinquency lines and block slots (ciu.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +16,7 @@
 #include "server/records/format_lookup.h"
 #include "server/records/list_lines.h"
 #include "server/records/rec.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/err.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"

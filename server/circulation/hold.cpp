@@ -1,5 +1,5 @@
-// The hold library (req_hold.h).
-#include "server/circulation/req_hold.h"
+// The hold library (hold.h).
+#include "server/circulation/hold.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,8 +25,8 @@
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/records/result_sets.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_lcal.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/lcal.h"
 #include "server/services/util/err.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"

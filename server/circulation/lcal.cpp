@@ -1,5 +1,5 @@
-// The library calendar (req_lcal.h).
-#include "server/circulation/req_lcal.h"
+// The library calendar (lcal.h).
+#include "server/circulation/lcal.h"
 
 #include <cctype>
 #include <cstdio>

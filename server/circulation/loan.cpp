@@ -1,5 +1,5 @@
-// The loan library (req_loan.h).
-#include "server/circulation/req_loan.h"
+// The loan library (loan.h).
+#include "server/circulation/loan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,10 +25,10 @@
 #include "server/records/rec.h"
 #include "server/records/record_prep.h"
 #include "server/records/rec_store.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_csh.h"
-#include "server/circulation/req_hold.h"
-#include "server/circulation/req_lcal.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
+#include "server/circulation/hold.h"
+#include "server/circulation/lcal.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/err.h"
 #include "server/services/util/fix.h"
