@@ -60,10 +60,6 @@ std::string ruleKey(const char *itemStatus, const char *borStatus) {
     return a + b;
 }
 
-std::string today() {
-    return DAT_Sysdate("YYYYMMDD");
-}
-
 void trimLoan() {
     for (FixedField *row = LOAN_GetFix(); row->value != nullptr; ++row) {
         if (row->kind != 'X') continue;
@@ -176,7 +172,7 @@ bool SIP_Date(const char *text, char *date, char *hour) {
         std::snprintf(hour, 5, "%s", digits ? h.c_str() : "0000");
         return true;
     }
-    std::snprintf(date, 9, "%s", today().c_str());
+    std::snprintf(date, 9, "%s", DAT_Today().c_str());
     std::snprintf(hour, 5, "%s", DAT_Sysdate("HHMI"));
     return false;
 }
@@ -204,7 +200,7 @@ int SIP_RenewalChecks(const SipItem &item, const SipBorrower &ben, long borrower
     if (most != 0 && l->f122 >= most) return SIP_RENEW_LIMIT;
     long minimum = number(LENDER_GetStatusValue("Period", sub, key.c_str(), "RENEWMIN"));
     long left = 0;
-    if (minimum != 0 && DAT_Diff(6, 6, today().c_str(), l->f103, &left) == 0 && minimum < left)
+    if (minimum != 0 && DAT_Diff(6, 6, DAT_Today().c_str(), l->f103, &left) == 0 && minimum < left)
         return SIP_TOO_EARLY;
     return 0;
 }
@@ -232,7 +228,7 @@ int SIP_Renew(const SipItem &item, const SipBorrower &ben, Record *rec, bool *re
     l->f122 += 1;
     l->f120 = 0;
     l->f121[0] = 0;
-    put(l->f204, today().c_str());
+    put(l->f204, DAT_Today().c_str());
     int rc = UTL_SetFile("LOANS");
     if (rc == 0) rc = FIX_CSUpdateRecord(rec, LOAN_GetFix(), nullptr, "RENEW");
     if (rc != 0) return rc;
