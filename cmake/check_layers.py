@@ -7,7 +7,9 @@ hooks/, ...). The check fails when
 
   - the DEPS lines form a cycle,
   - a file includes a header of another library that is not among its library's DEPS,
-    directly or through them,
+    directly or through them (a file of the library's tests/ or testing/ folder may also
+    include what its test programs link: the libraries its kv_tests(... LIBS ...) names and
+    their DEPS, so that a test client stays out of the production DEPS),
   - a DEPS line names a library that does not exist,
   - a CMakeLists.txt still sets LINK_INTERFACE_MULTIPLICITY (a cycle papered over),
 
@@ -29,6 +31,8 @@ import re
 import sys
 
 LIBRARY = re.compile(r"kv_library\(\s*([A-Za-z0-9_]+)([^)]*)\)", re.S)
+TESTS = re.compile(r"kv_tests\(([^)]*)\)", re.S)
+TEST_FOLDERS = ("tests", "testing")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SKIP = {"build", ".git", "node_modules"}
 SKIP_TOP = {"cmake"}  # the build helpers, with the checker's own sample trees
@@ -45,9 +49,24 @@ def strip_comments(text):
     return "\n".join(line.split("#", 1)[0] for line in text.splitlines())
 
 
+def test_libraries(text):
+    """The libraries that the kv_tests calls of a CMakeLists.txt link (their LIBS)."""
+    names = []
+    for m in TESTS.finditer(text):
+        words = m.group(1).split()
+        if "LIBS" in words:
+            for w in words[words.index("LIBS") + 1:]:
+                if w.isupper() and "::" not in w:
+                    break
+                names.append(w)
+    return names
+
+
 def find_libraries(root):
-    """folder (relative to root) -> (name, deps, CMakeLists path)."""
+    """folder (relative to root) -> (name, deps, CMakeLists path); and the libraries its
+    tests link, by library name."""
     libs = {}
+    tested = {}
     faults = []
     for folder, dirs, files in os.walk(root):
         dirs[:] = walkable(root, folder, dirs)
@@ -72,7 +91,8 @@ def find_libraries(root):
                     deps.append(w)
         rel = os.path.relpath(folder, root)
         libs[rel] = (m.group(1), deps, path)
-    return libs, faults
+        tested[m.group(1)] = test_libraries(strip_comments(text))
+    return libs, tested, faults
 
 
 def owner(libs, rel_path):
@@ -179,7 +199,7 @@ def levels(graph):
 
 
 def check(root, bands=None):
-    libs, faults = find_libraries(root)
+    libs, tested, faults = find_libraries(root)
     graph = {name: deps for name, deps, _ in libs.values()}
     for name, deps, path in libs.values():
         for d in deps:
@@ -189,6 +209,9 @@ def check(root, bands=None):
     if cycle:
         faults.append("library cycle: %s" % " -> ".join(cycle))
     reach = {name: closure(graph, name) | {name} for name in graph}
+    # What the test programs of a library link: its own reach and that of their libraries.
+    test_reach = {name: set().union(reach[name], *(reach[t] for t in tested.get(name, ()) if t in reach))
+                  for name in graph}
     if bands is not None and not cycle:
         faults.extend(check_bands(libs, bands))
 
@@ -203,6 +226,8 @@ def check(root, bands=None):
             if mine is None:
                 continue  # benchmarks and fuzz targets link every library
             name = libs[mine][0]
+            inside = os.path.relpath(rel, mine if mine != "." else "").split(os.sep)
+            allowed = test_reach[name] if inside[0] in TEST_FOLDERS else reach[name]
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
             for m in INCLUDE.finditer(text):
@@ -210,7 +235,7 @@ def check(root, bands=None):
                 if target is None:
                     continue
                 other = libs[target][0]
-                if other not in reach[name]:
+                if other not in allowed:
                     number = text.count("\n", 0, m.start()) + 1
                     faults.append("%s:%d: %s includes %s of %s, which is not among its DEPS"
                                   % (rel, number, name, m.group(1), other))
@@ -234,7 +259,7 @@ def main():
             print("layers: one way")
         else:
             # The bands in order with the levels of their libraries.
-            libs, _ = find_libraries(args[0])
+            libs, _, _ = find_libraries(args[0])
             level = levels({name: deps for name, deps, _ in libs.values()})
             print("layers: one way, %d bands in order" % len(bands))
             for index, (name, _) in enumerate(bands):

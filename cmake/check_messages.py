@@ -103,7 +103,7 @@ def module_of(rel):
     if rel.startswith('server/requests/') and m:
         return 'C' + m.group(1)
     if rel.startswith(('server/requests/circulation/', 'server/circulation/')):
-        return 'C13' if name.startswith('req_sip') else 'C04'
+        return 'C13' if rel == 'server/circulation/sip.cpp' else 'C04'
     if rel.startswith('server/requests/common/reqc_'):
         return 'C01'
     return None

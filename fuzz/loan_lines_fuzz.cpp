@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "server/circulation/req_loan_lines.h"
+#include "server/circulation/loan_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *text = reinterpret_cast<const char *>(data);

@@ -15,15 +15,15 @@
 #include <ctime>
 #include <vector>
 
-#include "server/batch/bat.h"
-#include "server/frame/frame.h"
-#include "server/frame/ios.h"
-#include "server/frame/svc.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
+#include "server/dictionary/program_log.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 #include "server/foundation/uti.h"
+#include "server/frame/frame.h"
+#include "server/frame/ios.h"
+#include "server/frame/svc.h"
 #include "server/startup/startup.h"
 
 namespace {
@@ -434,7 +434,7 @@ void cleanUp() {
     endCalls();
     SVC_Printf(SVC_NOTICE, "%s Performing shutdown\n", now());
     MSG_Close(&COMM.message_table);
-    BAT_MsgClose();
+    PLOG_Close();
     closeAll();
     PAR_FreeCfg();
 }
@@ -530,7 +530,7 @@ int KIO_Main() {
         SVC_MsgOut("Could not open message texts\n", SVC_ERROR);
         return 1;
     }
-    BAT_MsgOpen("Logfile");
+    PLOG_Open("Logfile");
     MSG_Get(PAR_GetString(PAR_MAINSET, "Korvella", "Language"));
     if (openListener() != 0) {
         PAR_FreeCfg();

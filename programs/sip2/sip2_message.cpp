@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/batch/bat.h"
+#include "server/dictionary/program_log.h"
 #include "server/frame/svc.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
@@ -273,7 +273,7 @@ namespace {
 void finishAnswer(Sip2Session &session, char *buffer, int32_t &length, int id, char sequence) {
     if (settings.errorDetection) {
         if (session.repeat > 2) {
-            BAT_MsgLog("Max. number repetitions exceeded", 0);
+            PLOG_Log("Max. number repetitions exceeded", 0);
             return;
         }
         fitAnswer(buffer, length, SIP2_DATA - (sequence != 0 ? 9 : 6));
@@ -327,7 +327,7 @@ int SIP2_Service(Sip2Session &session, char *buffer, int32_t &length) {
         sequence = sequenceNumber(buffer, length);
         check = checkChecksum(buffer, length);
         if (check == Check::Bad) {
-            BAT_MsgLog("Invalid checksum", 0);
+            PLOG_Log("Invalid checksum", 0);
             id = 96;
             sequence = 0;
         } else {
@@ -348,7 +348,7 @@ int SIP2_Service(Sip2Session &session, char *buffer, int32_t &length) {
     if (check != Check::Bad && row >= 0 && !session.logged_in && !servedBeforeLogin(id)) {
         char line[96];
         std::snprintf(line, sizeof line, "Message %02d before a login - connection closed", id);
-        BAT_MsgLog(line, 0);
+        PLOG_Log(line, 0);
         session.close = true;
         length = 0;
         buffer[0] = 0;
@@ -357,7 +357,7 @@ int SIP2_Service(Sip2Session &session, char *buffer, int32_t &length) {
 
     // A message whose fixed fields are not all there is malformed: the resend request.
     if (check != Check::Bad && row >= 0 && length < 2 + fixedLength(id)) {
-        BAT_MsgLog("Message too short", 0);
+        PLOG_Log("Message too short", 0);
         id = 96;
         row = SIP2_FindMessage(id);
         sequence = 0;
@@ -365,7 +365,7 @@ int SIP2_Service(Sip2Session &session, char *buffer, int32_t &length) {
 
     int result = 0;
     if (row < 0 || SIP2_Messages[row].handler == nullptr) {
-        BAT_MsgLog("Service unknown", 0); // the message goes back as it came
+        PLOG_Log("Service unknown", 0); // the message goes back as it came
     } else {
         SVC_Printf(SVC_TRAFFIC, "%s - %s\n", DAT_Sysdate(nullptr), SIP2_Messages[row].name);
         result = SIP2_Messages[row].handler(SIP2_Messages[row].response_id, buffer, length, session);
@@ -384,7 +384,7 @@ int SIP2_ServiceTooLong(Sip2Session &session, char *buffer, int32_t &length) {
     readSettings();
     session.hold_ms = 0;
     session.close = false;
-    BAT_MsgLog("Message too long", 0);
+    PLOG_Log("Message too long", 0);
     resendRequest(96, buffer, length, session);
     finishAnswer(session, buffer, length, 96, 0);
     return 0;

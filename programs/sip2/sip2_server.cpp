@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "programs/sip2/sip2.h"
-#include "server/batch/bat.h"
+#include "server/dictionary/program_log.h"
 #include "server/codecs/gen/c01.h"
 #include "server/core/client/clt.h"
 #include "server/dictionary/ctx.h"
@@ -141,11 +141,11 @@ void DBA_Prepare(MessageHeader &header, const char *code, const char *institutio
 
 void DBA_ErrorLog(const MessageHeader &header, int messageId) {
     const char *name = SIP2_ReqName(messageId);
-    char line[BAT_MSG_LINE];
+    char line[PLOG_LINE];
     std::snprintf(line, sizeof line, "%s - %s (%s) ERROR %ld [%s]", DAT_Sysdate(nullptr),
                   name != nullptr ? name : "", header.service,
                   static_cast<long>(header.error_control_id), header.error_text);
-    BAT_TxtLog(line, 0);
+    PLOG_Text(line, 0);
 }
 
 int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {

@@ -25,8 +25,8 @@
 #include "server/records/rec_store.h"
 #include "server/records/result_sets.h"
 #include "server/records/sorting.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/hold.h"
 #include "server/services/utl.h"
 
 using namespace batcirc;

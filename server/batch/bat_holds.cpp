@@ -23,10 +23,10 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_csh.h"
-#include "server/circulation/req_hold.h"
-#include "server/circulation/req_lcal.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
+#include "server/circulation/hold.h"
+#include "server/circulation/lcal.h"
 #include "server/services/utl.h"
 
 using namespace batcirc;

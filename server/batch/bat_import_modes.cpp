@@ -20,7 +20,7 @@
 #include "server/records/record_checks.h"
 #include "server/records/record_prep.h"
 #include "server/records/record_scripts.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/sta.h"
 #include "server/services/utl.h"
 

@@ -1,5 +1,5 @@
-// Batch messages: the batch log, the job protocol and the console echo, and the line forms
-// written into them.
+// Batch messages: the job protocol beside the program's log (the batch log and the console
+// echo, server/dictionary/program_log.h), and the line forms written into them.
 //
 // Where a line goes:
 //   operation       line              log  protocol  console
@@ -10,10 +10,7 @@
 //   BAT_TxtLog      text line         yes  no        yes
 //   BAT_MsgJob      job line          yes  yes       yes
 //
-// Lines:
-//   text line          the text, or Util message n with its first "%s" replaced by the text
-//                      (kept within 200 characters)
-//   time-stamped line  "YYYY/MM/DD HH:MI:SS " and the text line
+// Lines (text and time-stamped lines: the program log's):
 //   error line         "%s : %d - %s": name, number without sign, its Common text
 //   job line           "JOB %06ld[ name] YYYY/MM/DD HH:MI:SS START|END|CANCELLED: %04d"
 // A line holds at most 1023 characters; every write is flushed. The values of PASS= and
@@ -30,98 +27,23 @@
 #include "server/foundation/bio.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
+#include "server/dictionary/program_log.h"
 #include "server/dictionary/usr.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
 
 namespace {
 
-FILE *batchLog = nullptr;
 FILE *jobProt = nullptr;
-bool echo = true;
 
-enum : unsigned { TO_LOG = 1, TO_PROT = 2, TO_CONSOLE = 4 };
+enum : unsigned { TO_LOG = PLOG_TO_LOG, TO_PROT = PLOG_TO_OTHER, TO_CONSOLE = PLOG_TO_CONSOLE };
 
-void put(FILE *f, const char *line) {
-    if (f == nullptr) return;
-    std::fputs(line, f);
-    std::fflush(f);
-}
-
-// Masks the secrets, ends the line with a newline and writes it to the destinations.
-void emit(const char *text, unsigned where) {
-    char line[BAT_MSG_LINE + 1]; // 1023 characters, the newline and the terminator
-    BAT_MaskSecrets(text, line, BAT_MSG_LINE);
-    std::strcat(line, "\n");
-    if (where & TO_LOG) put(batchLog, line);
-    if (where & TO_PROT) put(jobProt, line);
-    if ((where & TO_CONSOLE) && echo) put(stdout, line);
-}
-
-// The text line: the text, or the Util message with the text in place of its first "%s".
-std::string textLine(const char *text, int number) {
-    std::string t = text != nullptr ? text : "";
-    if (number == 0) return t;
-    std::string m = MSG_Text("Util", number < 0 ? -number : number);
-    size_t at = m.find("%s");
-    if (at != std::string::npos) m.replace(at, 2, t);
-    if (m.size() > 200) m.resize(200);
-    return m;
-}
-
-std::string stamp() { return DAT_Sysdate("YYYY/MM/DD HH:MI:SS"); }
-
-bool nameAt(const char *p, const char *name) {
-    size_t n = std::strlen(name);
-    for (size_t i = 0; i < n; ++i)
-        if (std::toupper(static_cast<unsigned char>(p[i])) != name[i]) return false;
-    return true;
-}
+// The batch log and the console are the program's log; the protocol is the job's own.
+void emit(const char *text, unsigned where) { PLOG_Write(text, where, jobProt); }
 
 } // namespace
 
-void BAT_MaskSecrets(const char *text, char *out, int size) {
-    if (out == nullptr || size <= 0) return;
-    std::string s = text != nullptr ? text : "";
-    std::string r;
-    for (size_t i = 0; i < s.size();) {
-        bool start = i == 0 || s[i - 1] == ' ' || s[i - 1] == '\t';
-        const char *key = nullptr;
-        if (start && nameAt(s.c_str() + i, "PASSWORD="))
-            key = "PASSWORD=";
-        else if (start && nameAt(s.c_str() + i, "PASS="))
-            key = "PASS=";
-        if (key == nullptr) {
-            r += s[i++];
-            continue;
-        }
-        size_t k = std::strlen(key);
-        r.append(s, i, k);
-        i += k;
-        while (i < s.size() && s[i] == ' ')
-            ++i;
-        // The value by the command-line rule: quoted to the closing quote, else to a blank.
-        if (i < s.size() && s[i] == '"') {
-            ++i;
-            while (i < s.size() && static_cast<unsigned char>(s[i]) >= 32) {
-                if (s[i] == '"') {
-                    if (i + 1 < s.size() && s[i + 1] == '"') {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-        } else {
-            while (i < s.size() && static_cast<unsigned char>(s[i]) > 32)
-                ++i;
-        }
-        r += "***";
-    }
-    std::snprintf(out, static_cast<size_t>(size), "%s", r.c_str());
-}
+void BAT_MaskSecrets(const char *text, char *out, int size) { PLOG_MaskSecrets(text, out, size); }
 
 void BAT_MsgError(const char *name, int number) {
     int n = number < 0 ? -number : number;
@@ -137,26 +59,24 @@ void BAT_MsgErrorText(const char *name, int number, const char *text) {
     emit(line.c_str(), TO_PROT | TO_CONSOLE);
 }
 
-void BAT_MsgProt(const char *text, int number) { emit(textLine(text, number).c_str(), TO_PROT); }
+void BAT_MsgProt(const char *text, int number) { emit(PLOG_TextLine(text, number).c_str(), TO_PROT); }
 
 void BAT_MsgText(const char *text, int number) {
-    emit(textLine(text, number).c_str(), TO_PROT | TO_CONSOLE);
+    emit(PLOG_TextLine(text, number).c_str(), TO_PROT | TO_CONSOLE);
 }
 
 void BAT_MsgLog(const char *text, int number) {
-    emit((stamp() + " " + textLine(text, number)).c_str(), TO_LOG | TO_PROT | TO_CONSOLE);
+    emit((PLOG_Stamp() + " " + PLOG_TextLine(text, number)).c_str(), TO_LOG | TO_PROT | TO_CONSOLE);
 }
 
-void BAT_TxtLog(const char *text, int number) {
-    emit(textLine(text, number).c_str(), TO_LOG | TO_CONSOLE);
-}
+void BAT_TxtLog(const char *text, int number) { PLOG_Text(text, number); }
 
 void BAT_MsgJob(int32_t jobNo, const char *command, int state) {
     char head[32];
     std::snprintf(head, sizeof head, "JOB %06ld", static_cast<long>(jobNo));
     std::string line = head;
     if (command != nullptr && command[0] != '\0') line += std::string(" ") + command;
-    line += " " + stamp() + " ";
+    line += " " + PLOG_Stamp() + " ";
     if (state == 1) {
         line += "START";
     } else if (state == 0) {
@@ -171,8 +91,7 @@ void BAT_MsgJob(int32_t jobNo, const char *command, int state) {
 
 namespace {
 
-// The batch log and the job protocols are created for the owner alone: they may name
-// patrons, users and files.
+// The job protocols are created for the owner alone: they may name patrons, users and files.
 FILE *privateFile(const char *path, char mode) {
     BioFile f;
     BIO_Init(&f);
@@ -181,19 +100,11 @@ FILE *privateFile(const char *path, char mode) {
 
 } // namespace
 
-const char *BAT_MsgOpen(const char *key) {
-    if (batchLog != nullptr) std::fclose(batchLog);
-    batchLog = nullptr;
-    const char *k = key != nullptr && key[0] != '\0' ? key : "UtilLog";
-    const char *path = PAR_GetString(COMM.config_set, "Files", k);
-    if (path[0] != '\0') batchLog = privateFile(path, 'E');
-    return key;
-}
+const char *BAT_MsgOpen(const char *key) { return PLOG_Open(key); }
 
 void BAT_MsgClose() {
     BAT_MsgProtClose();
-    if (batchLog != nullptr) std::fclose(batchLog);
-    batchLog = nullptr;
+    PLOG_Close();
 }
 
 int BAT_ProtPath(int32_t jobNo, char *path, int size) {
@@ -216,7 +127,7 @@ void BAT_MsgProtClose() {
     jobProt = nullptr;
 }
 
-void BAT_MsgQuiet(const void *on) { echo = on != nullptr; }
+void BAT_MsgQuiet(const void *on) { PLOG_Quiet(on); }
 
 int BAT_ReadLine(char *buffer, int size) {
     if (buffer == nullptr || size <= 0) return 1;
@@ -242,9 +153,9 @@ int BAT_ReadLine(char *buffer, int size) {
 }
 
 int BAT_MsgConfirm(const char *text, int number) {
-    if (!echo) return 0;
+    if (!PLOG_Echoing()) return 0;
     std::string q;
-    q = textLine(text, number);
+    q = PLOG_TextLine(text, number);
     std::fputs(q.c_str(), stdout);
     std::fflush(stdout);
     char line[101];

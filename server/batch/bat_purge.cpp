@@ -28,7 +28,7 @@
 #include "server/records/rec_store.h"
 #include "server/records/record_checks.h"
 #include "server/records/record_prep.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/csh.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 

@@ -31,7 +31,7 @@
 #include "server/records/record_prep.h"
 #include "server/records/result_sets.h"
 #include "server/records/sorting.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -435,6 +435,8 @@ const char *DAT_Sysdate(const char *tmpl) {
     return g_result;
 }
 
+std::string DAT_Today() { return DAT_Sysdate("YYYYMMDD"); }
+
 namespace {
 
 // The configured date template: [Templates] of the main configuration, key Date or Date plus

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <ctime>
+#include <string>
 
 constexpr int DAT_OK = 0;
 constexpr int DAT_RANGE = -1; // a day, month or day of the year out of range
@@ -67,6 +68,8 @@ int DAT_Age(int form, const char *birth, char *age);
 
 /// Current local date and time by the template (null: "DD.MM.YYYY HH:MI:SS"); static buffer.
 const char *DAT_Sysdate(const char *tmpl);
+/// Today's local date as YYYYMMDD (form 6), the form every stored date has.
+std::string DAT_Today();
 /// The first 8 characters of date (form 6) by the template (null: default, "": configured);
 /// an invalid date gives an empty text; the buffer of DAT_Sysdate.
 const char *DAT_Format(const char *date, const char *tmpl);

@@ -380,3 +380,18 @@ size_t UTF_CutString(char *text) {
     text[length] = '\0';
     return length;
 }
+
+std::string STR_TrimEnd(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::string STR_TrimEnd(const char *text) { return STR_TrimEnd(std::string(text != nullptr ? text : "")); }
+
+std::string STR_Trim(const std::string &text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string STR_Trim(const char *text) { return STR_Trim(std::string(text != nullptr ? text : "")); }

@@ -1,10 +1,12 @@
-// Terminated single-byte strings in caller-owned buffers, and the UTF-8 tail cut.
+// Terminated single-byte strings in caller-owned buffers, the trimmed copies, and the UTF-8
+// tail cut.
 //
 // Letters are compared and folded as ASCII only; a blank is the space character alone.
 // Functions that return a pointer return their destination or a position inside an argument.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // ---- Comparison and case ----
 
@@ -62,6 +64,17 @@ int STR_Int(const char *text, int n);
 long STR_Long(const char *text, int n);
 /// 1 when string matches the wildcard pattern ('?', '*', '\'), 0 when not, -1 for >29 stars.
 int STR_Match(const char *string, const char *pattern);
+
+// ---- Trimmed copies ----
+
+/// A copy of text without its trailing blanks (null: empty): fixed-width wire and record
+/// fields, whose leading blanks belong to the value.
+std::string STR_TrimEnd(const char *text);
+std::string STR_TrimEnd(std::string text);
+/// A copy of text without its leading and trailing blanks (null: empty): typed values and
+/// parameter texts.
+std::string STR_Trim(const char *text);
+std::string STR_Trim(const std::string &text);
 
 // ---- UTF-8 cut ----
 

@@ -17,7 +17,7 @@
 #include "programs/sip2/kiosk.h"
 #include "programs/sip2/sip2.h"
 #include "programs/sip2/tests/sip2_support.h"
-#include "server/batch/bat.h"
+#include "server/dictionary/program_log.h"
 #include "server/codecs/gen/c01.h"
 #include "server/codecs/gen/selfcheck.h"
 #include "server/dictionary/ctx.h"
@@ -56,10 +56,10 @@ public:
         COMM.config_set = PAR_MAINSET;
         ASSERT_EQ(MSG_Open(&COMM.message_table), 0);
         MSG_Get("ENG");
-        BAT_MsgOpen("Logfile");
+        PLOG_Open("Logfile");
     }
     static void TearDownTestSuite() {
-        BAT_MsgClose();
+        PLOG_Close();
         SIP2_SetCallStub(nullptr);
         std::system(("rm -rf " + dir).c_str());
     }

@@ -31,7 +31,7 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/csh.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/csh.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "server/dictionary/tab.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
-#include "server/circulation/req_lcal.h"
+#include "server/circulation/lcal.h"
 
 namespace {
 

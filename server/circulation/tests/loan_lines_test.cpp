@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "server/foundation/mem.h"
-#include "server/circulation/req_loan_lines.h"
+#include "server/circulation/loan_lines.h"
 
 namespace {
 

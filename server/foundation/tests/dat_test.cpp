@@ -323,6 +323,9 @@ TEST_F(DatTest, SysdateTemplates) {
     // The buffer holds 99 characters and its terminator.
     std::string longTemplate(150, 'x');
     EXPECT_EQ(99u, strlen(DAT_Sysdate(longTemplate.c_str())));
+    // Today is the stored form, with the century, whatever the template's last call was.
+    DAT_Sysdate("YYMMDD");
+    EXPECT_EQ(DAT_Today(), "20261221");
 }
 
 TEST_F(DatTest, FormatStoredDates) {

@@ -408,4 +408,29 @@ TEST(StrTest, CopyCutsOnlyASplitUtf8Sequence) {
     EXPECT_EQ(STR_nCopy(nullptr, "abc", 4), nullptr);
 }
 
+// The trimmed copies: the end only keeps leading blanks, both ends keep inner ones; only the
+// blank is trimmed, never a tab or a line end, and a null text is empty.
+TEST(Str, TrimmedCopiesCutBlanksOnly) {
+    struct Row {
+        const char *text, *end, *both;
+    };
+    const Row rows[] = {
+        {"", "", ""},
+        {"    ", "", ""},
+        {"abc", "abc", "abc"},
+        {"  a b  ", "  a b", "a b"},
+        {"\ta\t ", "\ta\t", "\ta\t"},
+        {"x\n ", "x\n", "x\n"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(r.text)));
+        EXPECT_EQ(STR_TrimEnd(r.text), r.end);
+        EXPECT_EQ(STR_TrimEnd(std::string(r.text)), r.end);
+        EXPECT_EQ(STR_Trim(r.text), r.both);
+        EXPECT_EQ(STR_Trim(std::string(r.text)), r.both);
+    }
+    EXPECT_EQ(STR_TrimEnd(static_cast<const char *>(nullptr)), "");
+    EXPECT_EQ(STR_Trim(static_cast<const char *>(nullptr)), "");
+}
+
 } // namespace

@@ -15,7 +15,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"

@@ -16,6 +16,7 @@
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
+#include "server/foundation/str.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/format_lookup.h"
@@ -24,8 +25,8 @@
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_loan.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/loan.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/err.h"
 #include "server/services/util/fix.h"
@@ -40,13 +41,6 @@ constexpr int BARCODE_FIELD = 4; // field number of the barcode row
 
 bool is(const C0309Message *m, const char *word) {
     return std::strncmp(m->header.action, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 long linkNumber(Record *rec, const char *ref) {
@@ -76,7 +70,7 @@ int C0309_GetItem(C0309Message *m, FixedField *table) {
     if (m->item_sequence == 0) m->item_sequence = sequence;
     if (noDate(m->fa02_b)) std::snprintf(m->fa02_b, sizeof m->fa02_b, "%s", DAT_Sysdate("YYYYMMDD"));
     const long subscription = linkNumber(&item.rec, "ABO$L");
-    if (trimmed(m->fa98_c).empty() && subscription > 0) {
+    if (STR_TrimEnd(m->fa98_c).empty() && subscription > 0) {
         OwnedRecord sub;
         if ((rc = UTL_SetFile("ABONN")) != 0) return rc;
         if ((rc = UTL_ReadRecord(static_cast<uint32_t>(subscription), &sub.rec)) != 0) return rc;
@@ -109,7 +103,7 @@ int route(C0309Message *m, long item, bool &open) {
         const int period = static_cast<int>(days);
         long bib = 0, sequence = 0;
         char override[3] = "";
-        if (LOAN_LoanItem(borrower, trimmed(m->barcode).c_str(), list, &period, &bib, &sequence,
+        if (LOAN_LoanItem(borrower, STR_TrimEnd(m->barcode).c_str(), list, &period, &bib, &sequence,
                           "Y", override, nullptr, nullptr, nullptr, nullptr) != 0)
             return 118;
     } else if ((rc = SER_SetItemCirculate(item, list, 1)) != 0) {
@@ -148,9 +142,9 @@ int C0309_ArriveItem(C0309Message *m, FixedField *table) {
     const long subscription = linkNumber(&item.rec, "ABO$L");
     // The user must be allowed both the item's sublibrary and the one the table would write.
     if (UTL_CheckSubPerm(field(&item.rec, "SUB", 5).c_str()) != 0 ||
-        UTL_CheckSubPerm(trimmed(m->sub_library).c_str()) != 0) {
+        UTL_CheckSubPerm(STR_TrimEnd(m->sub_library).c_str()) != 0) {
         rc = SER_SUBLIB_REFUSED;
-    } else if (trimmed(m->barcode).empty()) {
+    } else if (STR_TrimEnd(m->barcode).empty()) {
         long list = 0, borrower = 0, days = 0;
         if (SER_RouteInfo(id, 0, &list, &borrower, &days) == 0 && days != 0) {
             UTL_Warning(&m->header, "C03", 102, BARCODE_FIELD);
@@ -167,7 +161,7 @@ int C0309_ArriveItem(C0309Message *m, FixedField *table) {
             m->fa97[0] = 0;
             // The barcode entered here is the one circulation finds the item by (BAR), so
             // that the routing loan and the return from a route reach it.
-            const std::string barcode = trimmed(m->barcode);
+            const std::string barcode = STR_TrimEnd(m->barcode);
             if (!barcode.empty()) RCS_Put(&stored.rec, "BAR", barcode.c_str());
             // The key rows address the item; they are not written into it.
             const char *keys[2] = {table[0].ref, table[1].ref};

@@ -15,6 +15,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/str.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
 #include "server/records/format_lookup.h"
@@ -33,13 +34,6 @@ C0315Message runMsg;
 
 bool is(const C0315Message *m, const char *word) {
     return std::strncmp(m->header.action, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s = text != nullptr ? text : "";
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 const char *issueName(const C0325Message *s, long number) {
@@ -83,7 +77,7 @@ void buildIssue(const C0325Message *s, const Issue &issue, Record *rec) {
     RCS_Put(rec, "101", SERR_Describe(s, issue.number, issue.date).c_str());
     RCS_Put(rec, "106", issue.date);
     auto put = [&](const char *ref, const char *value) {
-        std::string v = trimmed(value);
+        std::string v = STR_TrimEnd(value);
         if (!v.empty()) RCS_Put(rec, ref, v.c_str());
     };
     put("102", s->f102);
@@ -94,7 +88,7 @@ void buildIssue(const C0325Message *s, const Issue &issue, Record *rec) {
 
 // Grows the years of 102 ("YYYY" or "YYYY/YYYY") by years.
 void growYears(C0325Message *s, int years) {
-    std::string y = trimmed(s->f102);
+    std::string y = STR_TrimEnd(s->f102);
     if (years <= 0 || y.size() < 4) return;
     auto bump = [&](size_t at) {
         int v = std::atoi(y.substr(at, 4).c_str());
@@ -111,7 +105,7 @@ void growYears(C0325Message *s, int years) {
 // Moves the schedule on past the run that ended with issue number last.
 int advance(C0325Message *s, long last) {
     s->f105 = static_cast<int32_t>(last + 1);
-    std::string date = trimmed(s->f106);
+    std::string date = STR_TrimEnd(s->f106);
     if (date.size() >= 4) {
         char next[9];
         if (SERR_Step(date.c_str(), s->f107_a, s->f107_b[0], next) != 0) return SERR_NO_ISSUE_DATE;
@@ -119,7 +113,7 @@ int advance(C0325Message *s, long last) {
                   std::atoi(std::string(next, 4).c_str()) - std::atoi(date.substr(0, 4).c_str()));
         std::snprintf(s->f106, sizeof s->f106, "%s", next);
     }
-    long volume = std::atol(trimmed(s->f103).c_str());
+    long volume = std::atol(STR_TrimEnd(s->f103).c_str());
     // The volume grows once: when the numbering restarts, or with every run for 999.
     bool grow = false;
     if (s->f109 != 999 && s->f105 > s->f109) {
@@ -227,7 +221,7 @@ int SERR_Step(const char *date, int amount, char unit, char *out) {
 }
 
 std::string SERR_Describe(const C0325Message *s, long number, const char *date) {
-    std::string tmpl = trimmed(s->f100);
+    std::string tmpl = STR_TrimEnd(s->f100);
     std::string out;
     for (size_t i = 0; i < tmpl.size(); ++i) {
         char c = tmpl[i];
@@ -259,16 +253,16 @@ std::string SERR_Describe(const C0325Message *s, long number, const char *date) 
             break;
         }
         case 'N':
-            value = trimmed(issueName(s, number));
+            value = STR_TrimEnd(issueName(s, number));
             break;
         case 'P':
-            value = trimmed(s->f104);
+            value = STR_TrimEnd(s->f104);
             break;
         case 'V':
-            value = trimmed(s->f103);
+            value = STR_TrimEnd(s->f103);
             break;
         case 'Y':
-            value = trimmed(s->f102);
+            value = STR_TrimEnd(s->f102);
             break;
         default:
             break;

@@ -8,23 +8,17 @@
 #include "server/codecs/gen/fix.h"
 #include "server/codecs/gen/routing.h"
 #include "server/core/req.h"
+#include "server/foundation/str.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/circulation/req_loan.h"
+#include "server/circulation/loan.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {
 
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 int C0318_ReturnFromRoute(C0318Message *m) {
-    const std::string barcode = trimmed(m->barcode);
+    const std::string barcode = STR_TrimEnd(m->barcode);
     long bib = 0, sequence = 0, borrower = 0;
     char date[9] = "", hour[5] = "";
     int rc = LOAN_ReturnItem(barcode.c_str(), &bib, &sequence, &borrower, "N", date, hour,

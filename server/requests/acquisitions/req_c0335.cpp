@@ -10,6 +10,7 @@
 #include "server/core/req.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/records/result_sets.h"
 #include "server/records/set_file.h"
@@ -20,19 +21,12 @@
 
 namespace {
 
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 int C0335_FindItem(C0335Message *m) {
     if (COMM.current_file == nullptr) return -152;
-    const std::string code = trimmed(m->find_index);
+    const std::string code = STR_TrimEnd(m->find_index);
     if (code.empty() || GEN_ADIndex(COMM.current_file->indexes, code.c_str(), ' ') == nullptr)
         return SERR_NO_SUCH_INDEX;
-    const std::string value = trimmed(m->find_value);
+    const std::string value = STR_TrimEnd(m->find_value);
     OwnedSet hits;
     int rc = SET_Prepare(&hits.set);
     if (rc != 0) return rc;

@@ -16,6 +16,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/records/link_expansion.h"
 #include "server/records/rec.h"
@@ -26,7 +27,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/hold.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/err.h"
 #include "server/services/util/fix.h"
@@ -47,14 +48,6 @@ constexpr int kHoldRefused = 190; // C05: the hold for the order's person was no
 
 bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t start = s.find_first_not_of(' ');
-    return start == std::string::npos ? std::string() : s.substr(start);
 }
 
 void setText(char *target, size_t size, const std::string &value) {
@@ -112,16 +105,16 @@ bool partiesPass(C0503Message &m, FixedField *table, int32_t *vendor) {
         return false;
     };
     m.f112[0] = 0;
-    const std::string target = trimmed(m.ben_link);
+    const std::string target = STR_Trim(m.ben_link);
     if (!target.empty()) {
         std::string name;
         if (!userName(userNumber(target), &name)) return warn(kNoUser, m.ben_link);
         setText(m.f112, sizeof m.f112, name);
     }
-    const std::string approver = trimmed(m.app_link);
+    const std::string approver = STR_Trim(m.app_link);
     if (!approver.empty() && !userName(userNumber(approver), nullptr))
         return warn(kNoUser, m.app_link);
-    const std::string vendorCode = trimmed(m.f118);
+    const std::string vendorCode = STR_Trim(m.f118);
     int32_t vid = 0;
     if (vendorCode.empty() || PURVEYOR_GetVendor(vendorCode.c_str(), &vid) != 0 || vid <= 0)
         return warn(kNoVendor, m.f118);
@@ -134,10 +127,10 @@ bool partiesPass(C0503Message &m, FixedField *table, int32_t *vendor) {
         setText(m.f119, sizeof m.f119, name);
         if (field(&v.rec, "104", 2) != "AC") return warn(kVendorInactive, m.f118);
     }
-    const std::string sub = trimmed(m.sub_library);
+    const std::string sub = STR_Trim(m.sub_library);
     if (PURVEYOR_CheckSublib("VENDR", vid, sub.c_str()) != 1) return warn(kVendorSublib, m.f118);
     *vendor = vid;
-    const std::string budget = trimmed(m.bud_a);
+    const std::string budget = STR_Trim(m.bud_a);
     if (budget.empty()) return true;
     int32_t bid = 0;
     if (PURVEYOR_GetBudget(budget.c_str(), &bid) != 0 || bid <= 0) return warn(kNoBudget, m.bud_a);
@@ -163,7 +156,7 @@ void computePrices(C0503Message &m) {
     ACQU_MulDiv(price, BDT_Cents(m.f204_p), 4, &terms);
     price += m.f204_s[0] == '-' ? -terms : terms;
     int64_t local = BDT_Cents(m.f134);
-    const std::string currency = trimmed(m.cur_a);
+    const std::string currency = STR_Trim(m.cur_a);
     if (currency.empty() || currency == CUR_Standard()) {
         local = price;
     } else {
@@ -192,13 +185,13 @@ int get(C0503Message &m, FixedField *table) {
     if ((rc = FIX_ReadRecord(&rec.rec, table)) < 0) return rc;
     m.bib_link = title;
     m.sequence = sequence;
-    if (trimmed(m.f102_1).empty()) setText(m.f102_1, sizeof m.f102_1, field(&rec.rec, "101", 30));
+    if (STR_Trim(m.f102_1).empty()) setText(m.f102_1, sizeof m.f102_1, field(&rec.rec, "101", 30));
     setText(m.title, sizeof m.title, ACQO_TitleText(title, "PURVEYORTIT", 100));
     setText(m.title_alpha, sizeof m.title_alpha, "L");
     setText(m.text_alpha, sizeof m.text_alpha, "L");
-    if (trimmed(m.f103) == "XXX") setText(m.f103, sizeof m.f103, "NEW");
-    if (trimmed(m.f116) == "N") setText(m.f116, sizeof m.f116, "-");
-    if (trimmed(m.f115) == "N") setText(m.f115, sizeof m.f115, "-");
+    if (STR_Trim(m.f103) == "XXX") setText(m.f103, sizeof m.f103, "NEW");
+    if (STR_Trim(m.f116) == "N") setText(m.f116, sizeof m.f116, "-");
+    if (STR_Trim(m.f115) == "N") setText(m.f115, sizeof m.f115, "-");
     place(m, id);
     return 0;
 }
@@ -246,8 +239,8 @@ int createItems(C0503Message &m, int32_t order) {
     std::snprintf(title, sizeof title, "%09ld", static_cast<long>(m.bib_link));
     std::snprintf(link, sizeof link, "%ld", static_cast<long>(order));
     const std::pair<const char *, std::string> values[] = {
-        {"105", trimmed(m.f137)}, {"A86", unit}, {"A97", "01"},
-        {"BIB", title},           {"ORD$L", link}, {"SUB", trimmed(m.sub_library)},
+        {"105", STR_Trim(m.f137)}, {"A86", unit}, {"A97", "01"},
+        {"BIB", title},           {"ORD$L", link}, {"SUB", STR_Trim(m.sub_library)},
     };
     int made = 0;
     for (int i = 0; rc == 0 && i < m.f129; ++i) {
@@ -299,13 +292,13 @@ int replace(C0503Message &m, FixedField *table) {
     const std::string before = field(&stored.rec, "103", 3);
     const bool firstSave = before == "XXX";
     // The user must be allowed to act for the sublibrary sent and for the order's own one.
-    if (UTL_CheckSubPerm(trimmed(m.sub_library).c_str()) < 0 ||
+    if (UTL_CheckSubPerm(STR_Trim(m.sub_library).c_str()) < 0 ||
         UTL_CheckSubPerm(field(&stored.rec, "SUB", 5).c_str()) < 0) {
         if (firstSave) dropUnsaved(&stored.rec);
         return REC_E_PERM;
     }
     // "-" and "+" mark states that the user may not change: the stored ones stand.
-    const std::string arrival = trimmed(m.f116), invoice = trimmed(m.f115);
+    const std::string arrival = STR_Trim(m.f116), invoice = STR_Trim(m.f115);
     if (arrival == "-" || arrival == "+") setText(m.f116, sizeof m.f116, field(&stored.rec, "116", 1));
     const std::string storedInvoice = field(&stored.rec, "115", 1);
     if (invoice == "-" || invoice == "+")
@@ -318,7 +311,7 @@ int replace(C0503Message &m, FixedField *table) {
     std::snprintf(vendorLink, sizeof vendorLink, "%09ld", static_cast<long>(vendor));
     if ((rc = RCS_Put(&stored.rec, "VDR$L", vendorLink)) < 0) return rc;
     computePrices(m);
-    std::string status = trimmed(m.f103);
+    std::string status = STR_Trim(m.f103);
     // The form shows an order never saved as "NEW".
     const bool changed = status != before && !(firstSave && status.empty());
     if (changed) {
@@ -328,7 +321,7 @@ int replace(C0503Message &m, FixedField *table) {
     setText(m.f105, sizeof m.f105, field(&stored.rec, "105", 8));
     setText(m.f104, sizeof m.f104, field(&stored.rec, "104", 8));
     if (ACQO_Date(m.f127).empty()) setText(m.f127, sizeof m.f127, field(&stored.rec, "127", 8));
-    const std::string inv = trimmed(m.f115);
+    const std::string inv = STR_Trim(m.f115);
     if (inv == "C" || inv == "D") setText(m.f115, sizeof m.f115, invoiceState(id));
     if ((rc = UTL_SetFile("ORDER")) != 0) return rc;
     FIX_SetCurlen(table);
@@ -341,10 +334,10 @@ int replace(C0503Message &m, FixedField *table) {
     if (m.header.error_code != 0 || rc > 0) return 0;
     if (firstSave) {
         if ((rc = PURVEYOR_OrderLog(id, "03", GTX_Text("Text", "OL100"), nullptr)) != 0) return rc;
-        if (trimmed(m.f100) == "M" && trimmed(m.f136) == "Y" && (rc = createItems(m, id)) != 0)
+        if (STR_Trim(m.f100) == "M" && STR_Trim(m.f136) == "Y" && (rc = createItems(m, id)) != 0)
             return rc;
-        const std::string target = trimmed(m.ben_link);
-        if (!target.empty() && trimmed(m.f113) == "R") {
+        const std::string target = STR_Trim(m.ben_link);
+        if (!target.empty() && STR_Trim(m.f113) == "R") {
             const long person = userNumber(target);
             if (person <= 0) return PURVEYOR_E_NOTFOUND;
             // The hold is placed with every check of a hold: the borrower's (right, expiry,
@@ -360,7 +353,7 @@ int replace(C0503Message &m, FixedField *table) {
                 hold = HOLD_Create(0, nullptr, m.bib_link, 0, person, nullptr);
             }
             if (hold == 0) {
-                rc = PURVEYOR_OrderLog(id, "04", guiText("OL115", trimmed(m.f112)).c_str(), nullptr);
+                rc = PURVEYOR_OrderLog(id, "04", guiText("OL115", STR_Trim(m.f112)).c_str(), nullptr);
                 if (rc != 0) return rc;
             } else {
                 UTL_Warning(&m.header, "C05", kHoldRefused, controlOf(table, m.ben_link));
@@ -375,9 +368,9 @@ int replace(C0503Message &m, FixedField *table) {
         }
     }
     UTL_SetFile("ORDER");
-    const std::string budget = trimmed(m.bud_a);
+    const std::string budget = STR_Trim(m.bud_a);
     const bool cancelled = status == "VC" || status == "LC";
-    const std::string finalInvoice = trimmed(m.f115);
+    const std::string finalInvoice = STR_Trim(m.f115);
     if (!budget.empty() &&
         (firstSave || !(cancelled || finalInvoice == "C" || finalInvoice == "D"))) {
         OwnedRecord now;

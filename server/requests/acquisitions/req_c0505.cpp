@@ -8,6 +8,7 @@
 #include "server/core/req.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_orders.h"
@@ -19,23 +20,15 @@ namespace {
 
 constexpr int kNoSuchIndex = 191; // C05: the index is not one of the order file's
 
-std::string trimmed(const char *text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t start = s.find_first_not_of(' ');
-    return start == std::string::npos ? std::string() : s.substr(start);
-}
-
 int work(C0505Message &m) {
     int rc = UTL_SetFile("ORDER");
     if (rc != 0) return rc;
-    const std::string code = trimmed(m.index_code);
+    const std::string code = STR_Trim(m.index_code);
     // Only an index of the order file is searched, and the text is one exact term of it.
     if (code.empty() || GEN_ADIndex(COMM.current_file->indexes, code.c_str(), ' ') == nullptr)
         return kNoSuchIndex;
     OwnedList hits{OwnedList::Allocated};
-    if ((rc = ACQO_FindTerm(code.c_str(), trimmed(m.index_text).c_str(), &hits.list)) != 0) return rc;
+    if ((rc = ACQO_FindTerm(code.c_str(), STR_Trim(m.index_text).c_str(), &hits.list)) != 0) return rc;
     if (hits.list.count == 1) {
         long title = 0, sequence = 0;
         ACC_GetSeq(COMM.current_file, "BIBLS", nullptr, static_cast<uint32_t>(hits.list.ids[0]), &title,

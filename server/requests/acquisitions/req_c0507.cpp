@@ -8,6 +8,7 @@
 #include "server/codecs/gen/orderlog.h"
 #include "server/core/req.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/str.h"
 #include "server/records/rec.h"
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_orders.h"
@@ -19,23 +20,16 @@ namespace {
 
 using purveyor_detail::field;
 
-std::string trimmed(const char *text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 int work(C0507Message &m) {
     int32_t vendor = 0;
-    int rc = PURVEYOR_GetVendor(trimmed(m.vendor_code).c_str(), &vendor);
+    int rc = PURVEYOR_GetVendor(STR_TrimEnd(m.vendor_code).c_str(), &vendor);
     if (rc != 0) return rc;
     OwnedRecord rec;
     if ((rc = UTL_ReadRecFix("VENDR", vendor, IFC_GetFixC0507(), &rec.rec)) != 0) return rc;
-    if (trimmed(m.term_code).empty())
+    if (STR_TrimEnd(m.term_code).empty())
         std::snprintf(m.term_code, sizeof m.term_code, "%s",
                       field(&rec.rec, m.header.action[0] == 'S' ? "209$a" : "206$a", 2).c_str());
-    const std::string type = trimmed(m.term_code);
+    const std::string type = STR_TrimEnd(m.term_code);
     long days = 0;
     for (const char *tag : {"206", "207", "208", "209", "210"}) {
         if (type.empty() || field(&rec.rec, (std::string(tag) + "$a").c_str(), 2) != type) continue;

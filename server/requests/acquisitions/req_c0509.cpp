@@ -21,6 +21,7 @@
 #include "server/dictionary/gen_dd.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
 #include "server/records/format_lookup.h"
@@ -38,14 +39,6 @@ constexpr int kNoSuchIndex = 191, kEmptySet = -703;
 constexpr int32_t kSetSize = 42;
 constexpr int32_t kMostRead = 5000; // index entries read to find a page of filtered orders
 
-std::string trimmed(const char *text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t start = s.find_first_not_of(' ');
-    return start == std::string::npos ? std::string() : s.substr(start);
-}
-
 // The field reference of the index's source ("105", "BUD$a"), empty when it names none.
 std::string sourceOf(const ApplDictIndex *index) {
     if (index == nullptr || index->dd_index == nullptr) return {};
@@ -62,14 +55,14 @@ bool passes(const C0509Message &m, Record *rec) {
         const char *ref;
         std::string value;
     } equal[] = {
-        {"SUB", trimmed(m.filter_sub_library)}, {"103", trimmed(m.filter_103)},
-        {"106", trimmed(m.filter_106)},         {"100", trimmed(m.filter_100)},
-        {"111", trimmed(m.filter_111)},         {"116", trimmed(m.filter_116)},
-        {"115", trimmed(m.filter_115)},
+        {"SUB", STR_Trim(m.filter_sub_library)}, {"103", STR_Trim(m.filter_103)},
+        {"106", STR_Trim(m.filter_106)},         {"100", STR_Trim(m.filter_100)},
+        {"111", STR_Trim(m.filter_111)},         {"116", STR_Trim(m.filter_116)},
+        {"115", STR_Trim(m.filter_115)},
     };
     for (const Equal &e : equal)
         if (!e.value.empty() && field(rec, e.ref, 60) != e.value) return false;
-    if (trimmed(m.filter_126) == "Y" && field(rec, "126", 1) != "Y") return false;
+    if (STR_Trim(m.filter_126) == "Y" && field(rec, "126", 1) != "Y") return false;
     const std::string date = field(rec, "105", 8);
     const std::string from = ACQO_Date(m.filter_105_from), to = ACQO_Date(m.filter_105_to);
     if (!from.empty() && (date.empty() || date < from)) return false;
@@ -127,8 +120,8 @@ int work(C0509Message &m) {
     int32_t start = 0;
     const std::string sent(m.position);
     if (std::strncmp(m.start_mode, "START", 5) == 0) {
-        std::snprintf(code, sizeof code, "%.3s", trimmed(m.index_code).c_str());
-        text = trimmed(m.index_term);
+        std::snprintf(code, sizeof code, "%.3s", STR_Trim(m.index_code).c_str());
+        text = STR_Trim(m.index_term);
     } else {
         char term[C0509_POSITION_TEXT + 1] = "";
         C0509_GetPosition(m.position, code, &start, term);

@@ -9,6 +9,7 @@
 #include "server/core/req.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
@@ -24,16 +25,9 @@ namespace {
 
 using purveyor_detail::field;
 
-std::string trimmed(const char *text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 int work(C0510Message &m) {
     int32_t vendor = 0;
-    const std::string code = trimmed(m.vendor_code);
+    const std::string code = STR_TrimEnd(m.vendor_code);
     int rc = PURVEYOR_GetVendor(code.c_str(), &vendor);
     if (rc != 0) return rc;
     if (std::strncmp(m.header.action, "VENDOR-N", 8) == 0) {
@@ -45,7 +39,7 @@ int work(C0510Message &m) {
     std::strcpy(m.invoice_exists, "N");
     std::strcpy(m.spare_flag_1, "N");
     std::strcpy(m.spare_flag_2, "N");
-    const std::string number = trimmed(m.invoice_number);
+    const std::string number = STR_TrimEnd(m.invoice_number);
     int32_t header = 0;
     rc = PURVEYOR_GetInvoiceHd(code.c_str(), number.c_str(), &header);
     if (rc == 0) {

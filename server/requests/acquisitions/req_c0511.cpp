@@ -18,6 +18,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/records/link_expansion.h"
 #include "server/records/rec.h"
@@ -27,7 +28,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/err.h"
 #include "server/services/util/fix.h"
 #include "server/services/acq.h"
@@ -44,14 +45,6 @@ constexpr int kCurrencyField = 4;  // field number of currency
 
 bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t start = s.find_first_not_of(' ');
-    return start == std::string::npos ? std::string() : s.substr(start);
 }
 
 double amount(int64_t cents) {
@@ -74,7 +67,7 @@ void prepare(C0511Message &m) {
         m.f110 = amount(sum);
         if (sum < 0) std::strcpy(m.f103, "C");
     }
-    const std::string currency = trimmed(m.f104);
+    const std::string currency = STR_Trim(m.f104);
     if (currency.empty()) {
         UTL_Warning(&m.header, "FIX_CHECK_ERROR", kNoCurrency, kCurrencyField);
     } else if (currency == CUR_Standard()) {
@@ -82,7 +75,7 @@ void prepare(C0511Message &m) {
         m.f125[0] = 0;
     } else {
         // A ratio with six implied decimals; the sign is not read.
-        const std::string text = trimmed(m.f125);
+        const std::string text = STR_Trim(m.f125);
         double ratio = 0.0;
         for (char c : text)
             if (c >= '0' && c <= '9') ratio = ratio * 10.0 + (c - '0');
@@ -132,7 +125,7 @@ int lineVat(C0511Message &m, int32_t header) {
 int vendorName(C0511Message &m) {
     KeepFile keep;
     int32_t vendor = 0;
-    int rc = PURVEYOR_GetVendor(trimmed(m.vendor_code).c_str(), &vendor);
+    int rc = PURVEYOR_GetVendor(STR_Trim(m.vendor_code).c_str(), &vendor);
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("VENDR")) != 0) return rc;
     OwnedRecord v;
@@ -145,7 +138,7 @@ int vendorName(C0511Message &m) {
 
 // The header of (vendor_code, invoice_number) read with its links; INVHD current.
 int readHeader(const C0511Message &m, int32_t *id, Record *rec) {
-    int rc = PURVEYOR_GetInvoiceHd(trimmed(m.vendor_code).c_str(), trimmed(m.invoice_number).c_str(), id);
+    int rc = PURVEYOR_GetInvoiceHd(STR_Trim(m.vendor_code).c_str(), STR_Trim(m.invoice_number).c_str(), id);
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("INVHD")) != 0) return rc;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(*id), rec)) != 0) return rc;

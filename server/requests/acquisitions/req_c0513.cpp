@@ -28,7 +28,7 @@
 #include "server/requests/acquisitions/req_invoice.h"
 #include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/err.h"
 #include "server/services/util/fix.h"

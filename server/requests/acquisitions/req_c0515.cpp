@@ -15,6 +15,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/str.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/field_references.h"
 #include "server/records/link_expansion.h"
@@ -24,7 +25,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -33,13 +34,6 @@ using purveyor_detail::field;
 
 bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 long number(Record *rec, const char *ref) {
@@ -77,9 +71,9 @@ int putFields(const C0515Message &m, Record *rec, int32_t order) {
     std::snprintf(link, sizeof link, "%ld", static_cast<long>(order));
     const std::pair<const char *, std::string> values[] = {
         {"300", units},
-        {"301", trimmed(m.arrival_date)},
-        {"302", trimmed(m.shipment_date)},
-        {"303", trimmed(m.arrival_note)},
+        {"301", STR_TrimEnd(m.arrival_date)},
+        {"302", STR_TrimEnd(m.shipment_date)},
+        {"303", STR_TrimEnd(m.arrival_note)},
         {"ORD$L", link},
     };
     for (const auto &v : values) {
@@ -119,7 +113,7 @@ int notice(C0515Message &m, Record *order) {
     if ((rc = ACQO_PrintFile(m.prtfile, m.prtfile, sizeof m.prtfile)) != 0) return rc;
     if ((rc = XPRT_Open(nullptr, "ARRDIRECT")) != 0) return rc;
     if (!address.empty()) XPRT_Param(XPRT_OPT_EMAIL, const_cast<char *>(address.c_str()));
-    std::string lang = trimmed(language);
+    std::string lang = STR_TrimEnd(language);
     if (!lang.empty()) XPRT_Param(XPRT_OPT_LANGUAGE, lang.data());
     rc = XPRT_Record(static_cast<int32_t>(order->id), order, "ARRDIRECT");
     const int closed = XPRT_Close();
@@ -214,7 +208,7 @@ int create(C0515Message &m) {
     if (rc < 0) return rc;
     if ((rc = REC_Insert(COMM.current_pool->dd_pool, file->dd_file, &arrival.rec)) != 0) return rc;
     const uint32_t id = arrival.rec.id;
-    if ((rc = logArrival(s.id, "OL109", std::to_string(m.no_units_arrived), trimmed(m.arrival_date))) != 0)
+    if ((rc = logArrival(s.id, "OL109", std::to_string(m.no_units_arrived), STR_TrimEnd(m.arrival_date))) != 0)
         return rc;
     long order_id = 0, sequence = 0;
     UTL_SetFile("ARRIV");
@@ -236,7 +230,7 @@ int change(C0515Message &m) {
     if ((rc = putFields(m, &arrival.rec, s.id)) != 0) return rc;
     UTL_SetFile("ARRIV");
     if ((rc = UTL_UpdateRecord(&arrival.rec)) != 0) return rc;
-    if ((rc = logArrival(s.id, "OL110", std::to_string(m.no_units_arrived), trimmed(m.arrival_date))) != 0)
+    if ((rc = logArrival(s.id, "OL110", std::to_string(m.no_units_arrived), STR_TrimEnd(m.arrival_date))) != 0)
         return rc;
     return updateOrder(m, s);
 }

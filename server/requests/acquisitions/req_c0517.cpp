@@ -16,6 +16,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/records/display_formats.h"
 #include "server/records/find_filter.h"
 #include "server/records/rec.h"
@@ -28,14 +29,6 @@ namespace {
 using purveyor_detail::field;
 
 constexpr int kNoSuchIndex = 191;
-
-std::string trimmed(const char *text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t start = s.find_first_not_of(' ');
-    return start == std::string::npos ? std::string() : s.substr(start);
-}
 
 bool isDate(const std::string &d) {
     if (d.size() != 8) return false;
@@ -73,9 +66,9 @@ int work(C0517Message &m) {
         const char *code, *relation;
         std::string value;
     } terms[] = {
-        {"ODT", ">=", trimmed(m.odt_from)}, {"ODT", "<=", trimmed(m.odt_to)},
-        {"OGX", "=", trimmed(m.ogx)},       {"VDR", "=", trimmed(m.vdr)},
-        {"TYP", "=", trimmed(m.typ)},       {"MAT", "=", trimmed(m.mat)},
+        {"ODT", ">=", STR_Trim(m.odt_from)}, {"ODT", "<=", STR_Trim(m.odt_to)},
+        {"OGX", "=", STR_Trim(m.ogx)},       {"VDR", "=", STR_Trim(m.vdr)},
+        {"TYP", "=", STR_Trim(m.typ)},       {"MAT", "=", STR_Trim(m.mat)},
     };
     bool any = false;
     std::set<int32_t> kept;

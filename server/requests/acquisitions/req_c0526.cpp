@@ -10,6 +10,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
@@ -24,13 +25,6 @@ using purveyor_detail::field;
 
 bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 // The owner's record number and the reference of its link in an entry.
@@ -62,7 +56,7 @@ int create(C0526Message &m) {
     int rc = ownerOf(m, &owner, &link);
     if (rc != 0) return rc;
     if ((rc = UTL_SetFile("ORDLG")) != 0) return rc;
-    const std::string type = trimmed(m.type), text = trimmed(m.user_data);
+    const std::string type = STR_TrimEnd(m.type), text = STR_TrimEnd(m.user_data);
     if (type.empty() || text.empty()) return 0;
     OwnedRecord rec;
     if ((rc = REC_Init(&rec.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
@@ -96,7 +90,7 @@ int work(C0526Message &m) {
         return 0;
     }
     if (put) {
-        const std::string text = trimmed(m.user_data);
+        const std::string text = STR_TrimEnd(m.user_data);
         rc = text.empty() ? (RCS_Delete(&rec.rec, "305"), 0) : RCS_Put(&rec.rec, "305", text.c_str());
         return rc < 0 ? rc : UTL_UpdateRecord(&rec.rec);
     }

@@ -19,7 +19,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_f853.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/dsp.h"
 #include "server/services/acq.h"
 #include "server/services/sta.h"

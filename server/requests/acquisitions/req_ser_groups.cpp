@@ -12,7 +12,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/requests/acquisitions/req_ser.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 

@@ -9,7 +9,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/par.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "server/codecs/gen/web.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
@@ -43,13 +44,6 @@ constexpr uint32_t kListRoom = 50000; // the reply area of listdsp
 constexpr uint16_t kOpenPool = SYS_FLAG_POOL | SYS_FLAG_USER | SYS_FLAG_OPEN;
 constexpr const char *kListForm = "BASKET";
 
-std::string trimmed(const char *text) {
-    std::string s = text != nullptr ? text : "";
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 // What the request set-up established for the header's library and user. Opening an entry's
 // pool starts the set-up anew, which forgets them; the request keeps its checked user.
 struct RequestState {
@@ -75,7 +69,7 @@ struct RequestState {
 // The entry's library as current pool and file, the request's user kept.
 int openLibrary(const C9004Message &m, const C9004Message::BasketItmEntry &entry,
                 const RequestState &state) {
-    int rc = SYS_GEN(trimmed(entry.library).c_str(), m.header.con_lng, kOpenPool);
+    int rc = SYS_GEN(STR_Trim(entry.library).c_str(), m.header.con_lng, kOpenPool);
     COMM.current_user = state.user;
     COMM.end_user_id = state.endUser;
     std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", state.sublibrary.c_str());
@@ -89,7 +83,7 @@ int printFile(const char *requested, std::string *name) {
     char made[XPRT_NAME_MAX + 1] = "";
     int rc = UTL_PrtFilenam(made, sizeof made);
     if (rc != 0) return rc;
-    std::string bare = trimmed(requested);
+    std::string bare = STR_Trim(requested);
     if (bare.empty() || bare.find('/') != std::string::npos || bare.find("..") != std::string::npos ||
         bare.find_first_of("\r\n\t") != std::string::npos) {
         *name = made;
@@ -104,7 +98,7 @@ int printFile(const char *requested, std::string *name) {
 }
 
 int print(C9004Message &m, int count, const std::string &keyword) {
-    const std::string form = trimmed(m.prtformat);
+    const std::string form = STR_Trim(m.prtformat);
     std::string name;
     int rc = printFile(m.prtfile, &name);
     if (rc != 0) return rc;
@@ -116,7 +110,7 @@ int print(C9004Message &m, int count, const std::string &keyword) {
         result = XPRT_Param(XPRT_OPT_TYPE, k.data());
     }
     if (result == 0 && std::strncmp(m.header.message_text, "CHARSET", 7) == 0) {
-        std::string charset = trimmed(std::strlen(m.header.message_text) > 8 ? m.header.message_text + 8 : "");
+        std::string charset = STR_Trim(std::strlen(m.header.message_text) > 8 ? m.header.message_text + 8 : "");
         result = XPRT_Param(XPRT_OPT_ENCODING, charset.data());
     }
     if (result == 0) {
@@ -124,7 +118,7 @@ int print(C9004Message &m, int count, const std::string &keyword) {
         if (REC_Init(&head, 4000, REC_EXTERNAL) != 0) {
             result = kNoMemory;
         } else {
-            RCS_Put(&head, "HDR", trimmed(m.head_text).c_str());
+            RCS_Put(&head, "HDR", STR_Trim(m.head_text).c_str());
             result = XPRT_PageHead(form.c_str(), &head);
             REC_Free(&head);
         }
@@ -192,7 +186,7 @@ int list(C9004Message &m, int count) {
 int REQ_C9004(C9004Message &m, char *) {
     int count = std::clamp(m.count, 0, kBasketMax);
     if (std::strncmp(m.header.action, "FILE", 4) == 0)
-        return print(m, count, trimmed(m.header.action + 4));
+        return print(m, count, STR_Trim(m.header.action + 4));
     return list(m, count);
 }
 

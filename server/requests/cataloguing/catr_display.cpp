@@ -18,6 +18,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
@@ -54,13 +55,6 @@ constexpr int SUB_CODE_MAX = 20;       // characters of an item's sub-library re
 
 bool begins(const char *text, const char *word) {
     return std::strncmp(text, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 // A result set that frees its list when the request ends.
@@ -153,7 +147,7 @@ std::string withoutLineBreaks(const char *text) {
     std::string s;
     for (const char *p = text; *p != 0; ++p)
         if (*p != '\r' && *p != '\n') s += *p;
-    return trimmed(s.c_str());
+    return STR_TrimEnd(s.c_str());
 }
 
 // The display format that the 3-character field of C1001 names: the format of that name, else
@@ -185,7 +179,7 @@ std::string displayFormatOf(const std::string &sent) {
 int REQ_C1001(C1001Message &m, char *) {
     DataBuffer text{};
     int lines = 0;
-    std::string format = displayFormatOf(trimmed(m.format_number));
+    std::string format = displayFormatOf(STR_TrimEnd(m.format_number));
     int rc = FRM_Record(static_cast<uint32_t>(m.doc_number), format.c_str(), &text, &lines);
     if (rc < 0) {
         MEM_DataFree(&text);
@@ -288,7 +282,7 @@ int REQ_C1005(C1005Message &m, char *) {
     // "SET-BRIEF" names the list format BRIEF; a name in lower case leaves the default.
     std::string format;
     const char *dash = std::strchr(action, '-');
-    if (dash != nullptr && std::isupper(static_cast<unsigned char>(dash[1]))) format = trimmed(dash + 1);
+    if (dash != nullptr && std::isupper(static_cast<unsigned char>(dash[1]))) format = STR_TrimEnd(dash + 1);
     int lines = m.no_lines;
     return FRM_List(&set.set, format.empty() ? nullptr : format.c_str(), m.start, &m.reply, &lines,
                     'L');
@@ -296,7 +290,7 @@ int REQ_C1005(C1005Message &m, char *) {
 
 int REQ_C1013(C1013Message &m, char *) {
     char mode = m.print_mode[0];
-    std::string address = trimmed(m.email_address);
+    std::string address = STR_TrimEnd(m.email_address);
     if (mode == 'E' && !address.empty() && !plainAddress(address)) {
         std::fprintf(stderr, "%s C1013: mail address refused, nothing printed\n", DAT_Sysdate(nullptr));
         return CATR_BAD_MAIL_ADDRESS;
@@ -329,7 +323,7 @@ int REQ_C1013(C1013Message &m, char *) {
     long limit = std::strtol(UTL_LibConfig("Limits", "MaxPrintList"), nullptr, 10);
     if (limit > 0 && set.count() > static_cast<uint32_t>(limit)) return CATR_E_PRINT_LIMIT;
 
-    std::string form = trimmed(m.format_number);
+    std::string form = STR_TrimEnd(m.format_number);
     char name[XPRT_NAME_MAX + 1] = "";
     rc = XPRT_Param(XPRT_OPT_FILE, name);
     if (rc != 0) return rc;
@@ -349,7 +343,7 @@ int REQ_C1013(C1013Message &m, char *) {
         }
         if (begins(m.header.message_text, "CHARSET=")) {
             char charset[IFC_W_MESSAGE_TEXT + 1];
-            std::snprintf(charset, sizeof charset, "%s", trimmed(m.header.message_text + 8).c_str());
+            std::snprintf(charset, sizeof charset, "%s", STR_TrimEnd(m.header.message_text + 8).c_str());
             int r = XPRT_Param(XPRT_OPT_ENCODING, charset);
             if (first == 0) first = r;
         }
@@ -387,7 +381,7 @@ int REQ_C1016(C1016Message &m, char *) {
     std::snprintf(m.locate_alpha, sizeof m.locate_alpha, "L");
     MEM_DataClear(&m.locate_request);
     rc = LOC_Query(COMM.current_pool, COMM.current_file, &rec, &m.locate_request,
-                   trimmed(m.locate_base).c_str());
+                   STR_TrimEnd(m.locate_base).c_str());
     REC_Free(&rec);
     return rc;
 }
@@ -432,7 +426,7 @@ int REQ_C1022(C1022Message &m, char *) {
         COMM.current_file = itemsFile;
     }
     // A sub-library asked for keeps only its own items; blanks keep every item.
-    std::string sublib = trimmed(m.sub_library);
+    std::string sublib = STR_TrimEnd(m.sub_library);
     m.sub_library[0] = 0; // the reply's sub-library goes out blank as before
     if (rc == 0 && !sublib.empty()) {
         uint32_t kept = 0;
@@ -442,7 +436,7 @@ int REQ_C1022(C1022Message &m, char *) {
             char code[SUB_CODE_MAX + 1] = "";
             RCS_Get(&item, "SUB", code, SUB_CODE_MAX);
             REC_Free(&item);
-            if (trimmed(code) == sublib) items.ids[kept++] = items.ids[i];
+            if (STR_TrimEnd(code) == sublib) items.ids[kept++] = items.ids[i];
         }
         items.count = kept;
     }

@@ -43,6 +43,7 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/str.h"
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/formats/mab.h"
 #include "server/interchange/formats/marc.h"
@@ -77,16 +78,9 @@ constexpr int kUnknownLibrary = -151;
 constexpr int32_t kMessageEntry = 94;
 
 
-std::string trimmed(const char *text) {
-    std::string s = text != nullptr ? text : "";
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 // a (blanks around it ignored) equals the upper-case b, case ignored.
 bool sameText(const char *a, const char *b) {
-    std::string x = trimmed(a), y = b;
+    std::string x = STR_Trim(a), y = b;
     if (x.size() != y.size()) return false;
     for (size_t i = 0; i < x.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(x[i])) != y[i]) return false;
@@ -98,7 +92,7 @@ int openBase(const MessageHeader &header, const char *base) {
     // The set-up forgets the client's address and end user; they stay the request's.
     const std::string address = COMM.client_address;
     const int32_t endUser = COMM.end_user_id;
-    int rc = SYS_GEN(trimmed(base).c_str(), header.con_lng, kOpenPool);
+    int rc = SYS_GEN(STR_Trim(base).c_str(), header.con_lng, kOpenPool);
     std::snprintf(COMM.client_address, sizeof COMM.client_address, "%s", address.c_str());
     COMM.end_user_id = endUser;
     if (rc < 0) return rc;
@@ -118,7 +112,7 @@ int expandSetReferences(const C3004Message &m, std::string *query) {
     std::vector<int32_t> sets;
     for (uint32_t i = 0; m.set_list.ids != nullptr && i < m.set_list.count; ++i)
         if (m.set_list.ids[i] != 0) sets.push_back(m.set_list.ids[i]);
-    const std::string text = trimmed(m.query);
+    const std::string text = STR_Trim(m.query);
     const std::string mark = "SET = ";
     std::string out;
     size_t at = 0;
@@ -140,7 +134,7 @@ int expandSetReferences(const C3004Message &m, std::string *query) {
 // The pool of the consortium code in the header's library, mapped by [Consort] Local_x. A
 // code the configuration does not map is named in the reply's text.
 int openConsortium(MessageHeader &header) {
-    const std::string code = trimmed(header.library);
+    const std::string code = STR_Trim(header.library);
     const char *local = code.empty() ? "" : CONS_LocalName(code.c_str());
     if (local == nullptr || code.empty() || code == local) {
         std::snprintf(header.error_text, sizeof header.error_text, "%s",
@@ -281,9 +275,9 @@ int REQ_C3004(C3004Message &m, char *) {
         // a request carries; the filtered set's count and number come back.
         OwnedSet source, filtered;
         if ((rc = source.load(m.ref_number)) < 0) return rc;
-        const std::string filter = trimmed(m.query);
+        const std::string filter = STR_Trim(m.query);
         if ((rc = FND_Filter(filter.c_str(), &source.set, &filtered.set, FLT_PASS)) != 0) return rc;
-        std::string text = trimmed(source.set.query);
+        std::string text = STR_Trim(source.set.query);
         text += text.empty() ? "FILTER" : " + FILTER";
         std::snprintf(filtered.set.query, sizeof filtered.set.query, "%s", text.c_str());
         m.no_results = static_cast<int32_t>(filtered.count());
@@ -311,11 +305,11 @@ int REQ_C3006(C3006Message &m, char *) {
     int32_t wanted = m.no_acc >= 1 ? m.no_acc : m.no_prev_acc + m.no_next_acc;
     ++wanted;
     std::snprintf(m.req_alpha, sizeof m.req_alpha, "L");
-    std::string start = trimmed(m.req_text);
+    std::string start = STR_Trim(m.req_text);
     if (start.empty()) start = "0";
     bool text = std::strncmp(m.header.action, "TEXT", 4) == 0;
     char code[6];
-    std::snprintf(code, sizeof code, "%s", trimmed(m.req_code).c_str());
+    std::snprintf(code, sizeof code, "%s", STR_Trim(m.req_code).c_str());
     int32_t before = m.no_prev_acc, next = 0, lines = wanted;
     // Without a start text the list begins at the start of the index.
     rc = SCN_ListExtern(COMM.current_file, code, text ? start.c_str() : "", 0, &before, &next,
@@ -334,7 +328,7 @@ int REQ_C3008(C3008Message &m, char *) {
     Record rec{}, converted{};
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &rec)) != 0) return rc;
     REC_ExpandLink(COMM.current_pool, COMM.current_file, &rec);
-    const std::string format = trimmed(m.format);
+    const std::string format = STR_Trim(m.format);
     const char *conversion = PAR_GetString(COMM.config_set, format.c_str(), "ConvOut");
     std::string table;
     if (conversion != nullptr && conversion[0] != '\0' && COMM.current_file != nullptr &&
@@ -346,7 +340,7 @@ int REQ_C3008(C3008Message &m, char *) {
         REC_Free(&converted);
         return rc;
     }
-    const std::string translate = trimmed(m.translate);
+    const std::string translate = STR_Trim(m.translate);
     const char *output = translate.empty() ? nullptr : translate.c_str();
     MEM_DataClear(&m.reply);
     if (format.rfind("MAB2", 0) == 0)

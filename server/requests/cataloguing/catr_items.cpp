@@ -18,6 +18,7 @@
 #include "server/dictionary/gen_dd.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/str.h"
 #include "server/foundation/uti.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
@@ -30,7 +31,7 @@
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/cataloguing/catr_items.h"
 #include "server/requests/cataloguing/frame.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"
@@ -59,13 +60,6 @@ struct ItemSet {
         if (rc == 0) SET_Free(&set);
     }
 };
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 // The field of file from's link into file to as the dictionary defines it, fallback when it
 // defines none.
@@ -198,11 +192,11 @@ int REQ_C0901(C0901Message &m, char *) {
         const uint16_t keys[SRT_MAX_KEYS] = {code, 0, 0, 0};
         SRT_Set(&items.set, keys, 'A');
     }
-    std::string form = trimmed(m.header.action);
+    std::string form = STR_TrimEnd(m.header.action);
     int lines = m.no_lines;
     rc = FRM_List(&items.set, form.empty() ? "ALTFORM" : form.c_str(), m.start, &m.data, &lines,
                   'L');
-    if (rc == 0 && form == "BIND" && trimmed(m.sort_key) == "ITEM-BIND" &&
+    if (rc == 0 && form == "BIND" && STR_TrimEnd(m.sort_key) == "ITEM-BIND" &&
         (rc = UTL_SetFile("ITEMS")) == 0)
         rc = bindKeys(&m.data, m.start, &lines);
     m.no_lines = lines;
@@ -316,7 +310,7 @@ int changeItem(uint32_t id, FixedField *table, ChangeCounts &counts) {
     MatchTable match;
     match.rows[0].ref = table[OLD_FIRST].ref;
     if (FIX_ReadRecord(&item.rec, match.rows) < 0) return 0;
-    if (UTL_CheckSubPerm(trimmed(match.sub).c_str()) != 0) return 0;
+    if (UTL_CheckSubPerm(STR_TrimEnd(match.sub).c_str()) != 0) return 0;
     for (int i = 0; i < OLD_ROWS; ++i)
         if (!rowMatches(table[OLD_FIRST + i], match.rows[i])) return 0;
     ++counts.matched;

@@ -12,6 +12,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/records/flat_layout.h"
 #include "server/records/rec.h"
 #include "server/requests/cataloguing/catr.h"
@@ -26,13 +27,6 @@ namespace {
 constexpr int TABLE_OPEN = -13;  // the catalogue table file cannot be opened
 constexpr int TABLE_EMPTY = -15; // it has no first line
 constexpr size_t ERROR_LEN = 162, PARAM_LEN = 2000, POSITION_LEN = 720;
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 // The configured name with its "%s" replaced by code; the value is used as text, never as a
 // format, so a stray "%" in the configuration cannot read past the arguments.
@@ -144,7 +138,7 @@ int REQ_C0203(C0203Message &m, char *record) {
     std::memset(m.buf_error_pos, '0', POSITION_LEN);
     std::snprintf(m.fix_library, sizeof m.fix_library, "%s", m.header.library);
     Z00Record &flat = m.record;
-    const std::string sent = trimmed(m.header.action);
+    const std::string sent = STR_TrimEnd(m.header.action);
     if (sent == "CHECK-CAT") return 0;
     if (sent == "GET-BAR") {
         storedBarText(flat.doc_number, m.bar_text, sizeof m.bar_text);

@@ -22,7 +22,7 @@
 #include "server/records/rec.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/utl.h"
 
 namespace {

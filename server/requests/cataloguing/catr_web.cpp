@@ -40,7 +40,7 @@
 #include "server/records/sorting.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/hold.h"
 #include "server/services/utl.h"
 
 namespace {

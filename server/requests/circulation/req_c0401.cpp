@@ -6,7 +6,7 @@
 #include "server/codecs/gen/loan.h"
 #include "server/core/req.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_lcal.h"
+#include "server/circulation/lcal.h"
 
 namespace {
 C0401Message calendarMsg;

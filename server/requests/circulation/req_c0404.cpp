@@ -6,7 +6,7 @@
 #include "server/core/req.h"
 #include "server/foundation/mem.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 
 namespace {
 C0404Message checkMsg;

@@ -18,7 +18,7 @@
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/hold.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 

@@ -11,7 +11,7 @@
 #include "server/foundation/mem.h"
 #include "server/records/display_formats.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/hold.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"

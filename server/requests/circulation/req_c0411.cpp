@@ -15,7 +15,7 @@
 #include "server/interchange/report/xprt.h"
 #include "server/records/result_sets.h"
 #include "server/records/sorting.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/services/utl.h"
 

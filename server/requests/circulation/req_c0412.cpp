@@ -7,8 +7,8 @@
 #include "server/core/req.h"
 #include "server/foundation/dat.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/hold.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/rdr.h"
 

@@ -3,7 +3,7 @@
 #include "server/core/req.h"
 #include "server/foundation/mem.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/hold.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/hold.h"
 #include "server/services/util/err.h"
 
 namespace {

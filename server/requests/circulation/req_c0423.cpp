@@ -11,7 +11,7 @@
 #include "server/foundation/dat.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_loan.h"
+#include "server/circulation/loan.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"

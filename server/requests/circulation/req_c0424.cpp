@@ -17,7 +17,7 @@
 #include "server/records/list_lines.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu_fields.h"
+#include "server/circulation/ciu_fields.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"

@@ -13,26 +13,20 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/records/find_filter.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/utl.h"
 
 namespace {
 
 C0427Message bulkMsg;
 constexpr int kBadCriterion = 137;
-
-std::string trimmed(const char *v) {
-    std::string s = v;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 // Blank, "00000000" or a valid YYYYMMDD date.
 bool dateCriterion(const std::string &d) {
@@ -59,11 +53,11 @@ std::string query(bool *bad) {
         const char *prefix;
         std::string value;
         bool date;
-    } terms[] = {{"DRQ>=", trimmed(bulkMsg.request_date), true},
-                 {"ERQ<=", trimmed(bulkMsg.end_request_date), true},
-                 {"DHO=", trimmed(bulkMsg.hold_date), true},
-                 {"IST=", trimmed(bulkMsg.item_status), false},
-                 {"BST=", trimmed(bulkMsg.bor_status), false}};
+    } terms[] = {{"DRQ>=", STR_TrimEnd(bulkMsg.request_date), true},
+                 {"ERQ<=", STR_TrimEnd(bulkMsg.end_request_date), true},
+                 {"DHO=", STR_TrimEnd(bulkMsg.hold_date), true},
+                 {"IST=", STR_TrimEnd(bulkMsg.item_status), false},
+                 {"BST=", STR_TrimEnd(bulkMsg.bor_status), false}};
     std::string q;
     for (const Term &t : terms) {
         if (!(t.date ? dateCriterion(t.value) : statusCriterion(t.value))) {
@@ -98,7 +92,7 @@ int deleteFound(const std::vector<long> &ids) {
         REC_Free(&rec);
         if (rc != 0) return rc;
         ++bulkMsg.no_deleted_holds;
-        if (item != 0 && trimmed(recall) != "") {
+        if (item != 0 && STR_TrimEnd(recall) != "") {
             rc = CIU_ResetRecall(item);
             if (rc != 0 && rc != CIU_E_NOT_FOUND) return rc;
         }

@@ -8,7 +8,7 @@
 #include "server/core/req.h"
 #include "server/interchange/report/xprt.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/hold.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 

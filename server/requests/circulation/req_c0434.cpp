@@ -3,7 +3,7 @@
 // keeps all bookkeeping (loan record, history, counters, fee, fine, hold pick-up, last
 // activity). The request never fails; every line that failed or needs attention gets one
 // answer entry.
-// The offline line's layout: req_loan_lines.h.
+// The offline line's layout: server/circulation/loan_lines.h.
 //
 // Answer entry: "%04d%-80s%-20s%-1s" (entry length 105 + text length, the line's item key,
 // patron key and kind), then the "C04" text of the message, at most 255 characters.
@@ -20,12 +20,12 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_csh.h"
-#include "server/circulation/req_hold.h"
-#include "server/circulation/req_lcal.h"
-#include "server/circulation/req_loan.h"
-#include "server/circulation/req_loan_lines.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
+#include "server/circulation/hold.h"
+#include "server/circulation/lcal.h"
+#include "server/circulation/loan.h"
+#include "server/circulation/loan_lines.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"

@@ -17,11 +17,12 @@
 #include "server/dictionary/gen_dd.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/err.h"
 #include "server/services/util/fix.h"
@@ -33,20 +34,13 @@ namespace {
 
 constexpr int kNotAllowed = -129;
 
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 bool isAction(const char *action, const char *word) {
-    return trimmed(action) == word;
+    return STR_TrimEnd(action) == word;
 }
 
 // The sublibrary argument of UTL_ReadBenPrm for the request's "SUB".
 std::string sublibraryOf(const C0439Message *m) {
-    std::string sub = trimmed(m->sub_library);
+    std::string sub = STR_TrimEnd(m->sub_library);
     return sub.empty() ? std::string(COMM.default_sublibrary) : sub;
 }
 
@@ -77,7 +71,7 @@ void setText(FixedField *table, const char *ref, const char *value) {
 
 // The defaults of status for the sublibrary: flags, cash limit and (with expiry) the expiry.
 void fillDefaults(C0439Message *m, FixedField *table, const std::string &sub, bool expiry) {
-    std::string status = trimmed(m->bor_status);
+    std::string status = STR_TrimEnd(m->bor_status);
     PrmDefault *flags = PRM_GetDefaults(status.c_str(), sub.c_str());
     for (int i = 0; i < PRM_DEFAULTS; ++i)
         setText(table, flags[i].tag, flags[i].flag);
@@ -103,7 +97,7 @@ int readInto(C0439Message *m, FixedField *table, Record *rec, long *local) {
 std::string fieldOf(Record *rec, const char *tag) {
     char buf[16] = "";
     RCS_Get(rec, tag, buf, 10);
-    return trimmed(buf);
+    return STR_TrimEnd(buf);
 }
 
 // Writes the local rows of the table into the stored local record.
@@ -130,7 +124,7 @@ int store(C0439Message *m, FixedField *table, bool renewal) {
     if (UTL_CheckSubPerm(home.c_str()) != 0) return kNotAllowed;
     setText(table, "SUB", sub.c_str()); // the local record's own, whatever was asked
     FIX_SetCurlen(table);
-    std::string status = trimmed(m->bor_status);
+    std::string status = STR_TrimEnd(m->bor_status);
     if (status.empty()) {
         UTL_Warning(&m->header, "FIX_CHECK_ERROR", 103, 1);
         return 0;
@@ -202,7 +196,7 @@ int localRecord(C0439Message *m) {
         m->spare_3[0] = flag3;
         m->spare_4[0] = flag4;
         if (isAction(m->header.action, "RENEW-G")) {
-            std::string status = trimmed(m->bor_status);
+            std::string status = STR_TrimEnd(m->bor_status);
             const char *v = LENDER_GetStatusValue("BorrPeriod", sub.c_str(), status.c_str(), "RENEW");
             int days = v != nullptr ? std::atoi(v) : 0;
             char renewed[DAT_MAXTEXT] = "";

@@ -4,7 +4,7 @@
 #include "server/core/req.h"
 #include "server/foundation/mem.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_loan.h"
+#include "server/circulation/loan.h"
 
 namespace {
 C0441Message loanMsg;

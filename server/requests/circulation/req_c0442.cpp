@@ -8,9 +8,9 @@
 #include "server/foundation/mem.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_loan.h"
+#include "server/circulation/loan.h"
 #include "server/services/util/rdr.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "server/interchange/report/xprt.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_receipt.h"
+#include "server/circulation/receipt.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 

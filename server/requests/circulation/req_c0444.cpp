@@ -19,7 +19,7 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_receipt.h"
+#include "server/circulation/receipt.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"

@@ -12,9 +12,9 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_csh.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
+#include "server/circulation/hold.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 

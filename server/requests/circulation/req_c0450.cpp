@@ -13,8 +13,8 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_csh.h"
-#include "server/circulation/req_loan.h"
+#include "server/circulation/csh.h"
+#include "server/circulation/loan.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 

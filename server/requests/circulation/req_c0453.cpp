@@ -6,8 +6,8 @@
 // name goes back in the reply.
 //
 // Answer entries (at most 99, the two-digit count) and the layout of the checks' error
-// information: req_loan_lines.h.
-// The layout of the checks' error information: req_loan_lines.h.
+// information: server/circulation/loan_lines.h.
+// The layout of the checks' error information: server/circulation/loan_lines.h.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -29,9 +29,9 @@
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_loan.h"
-#include "server/circulation/req_loan_lines.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/loan.h"
+#include "server/circulation/loan_lines.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 

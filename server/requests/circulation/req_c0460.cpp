@@ -10,8 +10,8 @@
 #include "server/foundation/lst.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
 #include "server/services/util/dsp.h"
 #include "server/services/utl.h"
 

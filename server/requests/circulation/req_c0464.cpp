@@ -17,6 +17,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/par.h"
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
@@ -30,13 +31,6 @@ C0464Message pictureMsg;
 constexpr int kNoPictureDir = -101;
 constexpr int kNotDeleted = -18;
 constexpr int kRefused = -456;
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 bool plainName(const std::string &name) {
     return !name.empty() && name.find('/') == std::string::npos &&
@@ -62,13 +56,13 @@ bool fromUploadPlace(const std::string &file) {
 }
 
 int storePicture(C0464Message *m, const std::string &dir) {
-    std::string extension = trimmed(m->extension);
+    std::string extension = STR_TrimEnd(m->extension);
     if (extension.empty()) return kRefused;
     for (char &c : extension) {
         if (!std::isalnum(static_cast<unsigned char>(c))) return kRefused;
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    std::string upload = trimmed(m->file_name);
+    std::string upload = STR_TrimEnd(m->file_name);
     if (!fromUploadPlace(upload)) return kRefused;
     char pool = COMM.current_pool != nullptr && COMM.current_pool->name != nullptr
                     ? COMM.current_pool->name[0]
@@ -94,7 +88,7 @@ int deletePicture(C0464Message *m, const std::string &dir) {
     if (rc != 0) return rc;
     char picture[104] = "";
     bool has = RCS_Get(&rec, "PIC", picture, 100) == 0;
-    std::string name = trimmed(picture);
+    std::string name = STR_TrimEnd(picture);
     if (has && !name.empty() && !plainName(name)) {
         REC_Free(&rec);
         return kRefused;
@@ -115,7 +109,7 @@ int picture(C0464Message *m) {
     if (dir == nullptr || dir[0] == 0) return kNoPictureDir;
     int rc = UTL_SetFile("USERS");
     if (rc != 0) return rc;
-    if (trimmed(m->header.action) == "DELETE") return deletePicture(m, dir);
+    if (STR_TrimEnd(m->header.action) == "DELETE") return deletePicture(m, dir);
     return storePicture(m, dir);
 }
 

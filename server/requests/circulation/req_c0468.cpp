@@ -11,12 +11,13 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/str.h"
 #include "server/records/duplicate_search.h"
 #include "server/records/record_prep.h"
 #include "server/records/rec.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/err.h"
 #include "server/services/util/fix.h"
@@ -26,13 +27,6 @@ namespace {
 
 constexpr int kNotAllowed = -129;
 constexpr int kDuplicate = -906;
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 // Rows first..last (1-based, inclusive) of the request's table.
 void take(std::vector<FixedField> &rows, FixedField *table, int first, int last) {
@@ -76,16 +70,16 @@ int checkAddress(FixedField *rows, MessageHeader *header) {
 int newPatron(C0468Message *m) {
     int rc = UTL_SetFile("USERS");
     if (rc != 0) return rc;
-    std::string home = trimmed(m->fsub);
+    std::string home = STR_TrimEnd(m->fsub);
     if (home.empty()) {
         home = COMM.sublibrary;
         std::snprintf(m->fsub, sizeof m->fsub, "%s", home.c_str());
     } else if (UTL_CheckSubPerm(home.c_str()) != 0) {
         return kNotAllowed;
     }
-    std::string surname = trimmed(m->f102), forename = trimmed(m->ffna);
+    std::string surname = STR_TrimEnd(m->f102), forename = STR_TrimEnd(m->ffna);
     std::string fullName = forename.empty() ? surname : forename + " " + surname;
-    std::string status = trimmed(m->bor_status);
+    std::string status = STR_TrimEnd(m->bor_status);
     FixedField *table = IFC_GetFixC0468();
 
     // The address, with the full name in an empty first line, is checked first.
@@ -94,7 +88,7 @@ int newPatron(C0468Message *m) {
     take(address, table, 13, 21);
     address.push_back(FixedField{&borrower, 'N', 9, 0, "BOR$L", 0});
     end(address);
-    if (trimmed(m->addr_100).empty())
+    if (STR_TrimEnd(m->addr_100).empty())
         std::snprintf(m->addr_100, sizeof m->addr_100, "%.50s", fullName.c_str());
     rc = checkAddress(address.data(), &m->header);
     if (rc != 0) return rc > 0 ? 0 : rc;
@@ -104,7 +98,7 @@ int newPatron(C0468Message *m) {
     if (!forename.empty())
         std::snprintf(m->f102, sizeof m->f102, "%s", (surname + ", " + forename).c_str());
     char hash[USR_HASH_FIELD_LEN + 1] = "";
-    std::string secret = trimmed(m->f108);
+    std::string secret = STR_TrimEnd(m->f108);
     if (!secret.empty() && USR_HashSecret(secret.data(), secret.size(), hash) != 0) return -451;
     std::vector<FixedField> global;
     take(global, table, 1, 10);

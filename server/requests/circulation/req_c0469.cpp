@@ -16,7 +16,7 @@
 #include "server/interchange/report/xprt.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"

@@ -4,7 +4,7 @@
 #include "server/foundation/mem.h"
 #include "server/records/xml_print.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/hold.h"
 #include "server/services/utl.h"
 
 namespace {

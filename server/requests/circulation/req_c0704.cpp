@@ -10,7 +10,7 @@
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/csh.h"
 #include "server/services/utl.h"
 
 namespace {

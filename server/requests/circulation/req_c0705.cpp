@@ -11,7 +11,7 @@
 #include "server/records/display_formats.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/csh.h"
 #include "server/services/utl.h"
 
 namespace {

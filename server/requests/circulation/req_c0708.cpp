@@ -13,12 +13,13 @@
 #include "server/dictionary/ctx.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/str.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/csh.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -33,13 +34,6 @@ constexpr long kCarry = 101;
 
 bool begins(const char *text, const char *prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s = text != nullptr ? text : "";
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 // Clears one transaction as paid or waived; *signedAmount its amount (negative for a
@@ -63,7 +57,7 @@ int clearOne(long id, CshCents *signedAmount, long *bib) {
     std::string now = DAT_Sysdate("HHMI");
     char address[SRV_TEXT_MAX + 1] = "", port[SRV_TEXT_MAX + 1] = "";
     SRV_GetClientAddr(address, sizeof address, port, sizeof port);
-    std::string remark = trimmed(payMsg.payment_note);
+    std::string remark = STR_TrimEnd(payMsg.payment_note);
     char method[8];
     std::snprintf(method, sizeof method, "%02d", payMsg.payment_mode % 100);
     rc = RCS_Put(&rec, "110", waiving ? "W" : "C");
@@ -106,7 +100,7 @@ int printReceipts(const std::vector<long> &done) {
         rc = RCS_Put(&summary, "202", CSH_CentsText(paid).c_str());
         if (rc == 0 && payMsg.pay_type[0] != 0) rc = RCS_Put(&summary, "201", payMsg.pay_type);
     }
-    std::string remark = trimmed(payMsg.payment_note);
+    std::string remark = STR_TrimEnd(payMsg.payment_note);
     if (rc == 0 && !remark.empty()) rc = RCS_Put(&summary, "211", remark.c_str());
     for (int copy = 0; rc == 0 && copy < payMsg.no_receipts; ++copy) {
         rc = UTL_SetFile("USERS");
@@ -146,7 +140,7 @@ int answerBalance() {
 
 int pay() {
     const char *action = payMsg.header.action;
-    const std::string word = trimmed(action);
+    const std::string word = STR_TrimEnd(action);
     waiving = word.find("-W") != std::string::npos;
     const bool fromSequences = begins(action, "MUL") || begins(action, "PARTIAL");
     const bool debitsOnly = begins(action, "MULTI-W") || begins(action, "SUM-P");

@@ -11,6 +11,7 @@
 #include "server/core/srv.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/str.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/field_references.h"
 #include "server/records/find_filter.h"
@@ -18,7 +19,7 @@
 #include "server/records/result_sets.h"
 #include "server/records/sorting.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/csh.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -33,13 +34,6 @@ bool dateText(const char *d) {
     return true;
 }
 
-std::string trimmed(const char *text) {
-    std::string s = text != nullptr ? text : "";
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 // Keeps the transactions whose field tag equals value.
 int keepEqual(ResultSet *set, const char *tag, const std::string &value) {
     std::vector<int32_t> kept;
@@ -50,7 +44,7 @@ int keepEqual(ResultSet *set, const char *tag, const std::string &value) {
         char buf[64] = "";
         RCS_Get(&rec, tag, buf, 40);
         REC_Free(&rec);
-        if (trimmed(buf) == value) kept.push_back(set->ids.ids[i]);
+        if (STR_TrimEnd(buf) == value) kept.push_back(set->ids.ids[i]);
     }
     set->ids.count = static_cast<uint32_t>(kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
@@ -119,9 +113,9 @@ int report() {
                   reportMsg.date_to);
     rc = FND_Execute(query, &set);
     if (rc > 0) rc = 0; // the number found
-    std::string word = trimmed(reportMsg.header.action), filter;
+    std::string word = STR_TrimEnd(reportMsg.header.action), filter;
     if (rc == 0 && word.compare(0, 2, "ID") == 0) {
-        filter = trimmed(reportMsg.header.user_name);
+        filter = STR_TrimEnd(reportMsg.header.user_name);
         rc = keepEqual(&set, "205", filter);
     } else if (rc == 0 && word.compare(0, 2, "IP") == 0) {
         char address[SRV_TEXT_MAX + 1] = "", port[SRV_TEXT_MAX + 1] = "";

@@ -20,8 +20,8 @@
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_sip.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/sip.h"
 #include "server/services/utl.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "server/core/req.h"
 #include "server/foundation/mem.h"
 #include "server/requests/circulation/req_circ.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_hold.h"
-#include "server/circulation/req_sip.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/hold.h"
+#include "server/circulation/sip.h"
 #include "server/services/util/err.h"
 
 namespace {

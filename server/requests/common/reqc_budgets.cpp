@@ -18,6 +18,7 @@
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/str.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/find_filter.h"
@@ -67,14 +68,6 @@ bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, n) == 0 && (action[n] == 0 || action[n] == ' ');
 }
 
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
-
 std::string today() {
     return DAT_Sysdate("YYYYMMDD");
 }
@@ -90,7 +83,7 @@ void setRow(FixedField *table, char *value, size_t size, const std::string &text
 std::string amountText(int64_t cents) {
     char text[32], padded[32];
     BDT_AmountText(cents, text, sizeof text);
-    std::snprintf(padded, sizeof padded, "%14s", trimmed(text).c_str());
+    std::snprintf(padded, sizeof padded, "%14s", STR_Trim(text).c_str());
     return padded;
 }
 
@@ -98,7 +91,7 @@ std::string amountText(int64_t cents) {
 
 int currencyList(C0118Message &m, char *) {
     int count = 0;
-    int rc = CUR_List(&m.curlst, &count, trimmed(m.ratio_date).c_str());
+    int rc = CUR_List(&m.curlst, &count, STR_Trim(m.ratio_date).c_str());
     m.no_lines = count;
     return rc;
 }
@@ -120,15 +113,15 @@ int currencyMaintenance(C0119Message &m, char *) {
     OwnedRecord work;
     int rc = REC_Init(&work.rec, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc != 0) return rc;
-    std::string code = trimmed(m.currency_code);
+    std::string code = STR_Trim(m.currency_code);
     if (!code.empty()) rc = RCS_Put(&work.rec, "100", code.c_str());
     if (rc == 0 && currency) {
-        std::string name = trimmed(m.currency_name);
+        std::string name = STR_Trim(m.currency_name);
         if (!name.empty()) rc = RCS_Put(&work.rec, "101", name.c_str());
         if (rc == 0) rc = RCS_PutLong(&work.rec, "102", m.currency_units);
     }
     if (rc == 0 && dated) {
-        std::string date = trimmed(m.ratio_date);
+        std::string date = STR_Trim(m.ratio_date);
         if (!date.empty()) rc = RCS_Put(&work.rec, "110", date.c_str());
     }
     if (rc == 0 && ratio) {
@@ -163,7 +156,7 @@ int findBudget(const std::string &code, int32_t *id, Record *rec) {
 
 int budgetRecord(C0120Message &m, char *) {
     FixedField *table = IFC_GetFixC0120();
-    const std::string code = trimmed(m.f100);
+    const std::string code = STR_Trim(m.f100);
     const char *action = m.header.action;
     OwnedRecord rec;
     int32_t id = 0;
@@ -235,7 +228,7 @@ int manualPosting(C0127Message &m, char *) {
     if (!isAction(m.header.action, "ADD")) return 0;
     FixedField *table = IFC_GetFixC0127();
     int32_t budget = 0;
-    int rc = PURVEYOR_GetBudget(trimmed(m.extra_3).c_str(), &budget);
+    int rc = PURVEYOR_GetBudget(STR_Trim(m.extra_3).c_str(), &budget);
     if (rc != 0) return rc;
     if ((rc = BUD_Perm(budget, nullptr, 'A')) < 0) return rc;
     if ((rc = UTL_SetFile("BUDTR")) != 0) return rc;
@@ -250,13 +243,13 @@ int manualPosting(C0127Message &m, char *) {
         return 0;
     }
     FIX_SetCurlen(table);
-    if (trimmed(m.extra_15) == "D") cents = -cents;
+    if (STR_Trim(m.extra_15) == "D") cents = -cents;
     m.f221 = static_cast<double>(cents) / 100.0;
-    if (trimmed(m.f213_c).empty()) {
+    if (STR_Trim(m.f213_c).empty()) {
         setRow(table, m.f213_c, sizeof m.f213_c, CUR_Standard());
         setRow(table, m.f213_d, sizeof m.f213_d, today());
     }
-    if (trimmed(m.f213_c).empty()) {
+    if (STR_Trim(m.f213_c).empty()) {
         UTL_Warning(&m.header, "PURVEYOR", WARN_NO_CURRENCY, 2);
         return 0;
     }
@@ -306,7 +299,7 @@ void takeBack(uint32_t id) {
 int transfer(C0129Message &m, char *) {
     int rc = UTL_SetFile("BUDGT");
     if (rc != 0) return rc;
-    const std::string from = trimmed(m.from_budget), to = trimmed(m.to_budget);
+    const std::string from = STR_Trim(m.from_budget), to = STR_Trim(m.to_budget);
     int32_t fromId = 0, toId = 0;
     if (PURVEYOR_GetBudget(from.c_str(), &fromId) != 0 ||
         PURVEYOR_GetBudget(to.c_str(), &toId) != 0)
@@ -317,7 +310,7 @@ int transfer(C0129Message &m, char *) {
     if ((rc = BUD_Perm(toId, nullptr, 'A')) < 0) return rc;
     int64_t cents = BDT_Cents(std::fabs(m.amount));
     if (cents > LARGEST_CENTS) return TRANSFER_TOO_LARGE;
-    const std::string given = trimmed(m.transfer_text);
+    const std::string given = STR_Trim(m.transfer_text);
     uint32_t debit = 0;
     rc = transferPosting(fromId, -cents, transferText(given, TEXT_TRANSFER_TO, to), &debit);
     if (rc != 0) return rc;
@@ -358,7 +351,7 @@ int budgetTransactions(const std::string &code, const std::string &filter, IdLis
         if (UTL_ReadRecord(static_cast<uint32_t>(ids.ids[i]), &tr.rec) != 0) continue;
         char kind[8] = "";
         RCS_Get(&tr.rec, "211", kind, 3);
-        if (admits(filter, trimmed(kind))) LST_Put(kept, static_cast<int32_t>(ids.ids[i]));
+        if (admits(filter, STR_Trim(kind))) LST_Put(kept, static_cast<int32_t>(ids.ids[i]));
     }
     LST_Free(&ids);
     return rc;
@@ -369,7 +362,7 @@ int transactionList(C0126Message &m, char *) {
     if (rc != 0) return rc;
     IdList kept{};
     LST_Alloc(&kept, 0);
-    rc = budgetTransactions(trimmed(m.budget_number), trimmed(m.filter), &kept);
+    rc = budgetTransactions(STR_Trim(m.budget_number), STR_Trim(m.filter), &kept);
     if (rc == 0) rc = UTL_SetFile("BUDTR");
     if (rc != 0) {
         LST_Free(&kept);
@@ -402,7 +395,7 @@ int transactionList(C0126Message &m, char *) {
 
 int balance(C0115Message &m, char *) {
     int32_t budget = 0;
-    int rc = PURVEYOR_GetBudget(trimmed(m.budget_number).c_str(), &budget);
+    int rc = PURVEYOR_GetBudget(STR_Trim(m.budget_number).c_str(), &budget);
     if (rc != 0) return rc;
     OwnedRecord summary;
     if ((rc = PURVEYOR_BudgetSummary(budget, &summary.rec)) != 0) return rc;
@@ -434,16 +427,16 @@ int budgetList(C0116Message &m, char *) {
     if (rc != 0) return rc;
     OwnedSet set{OwnedSet::Prepared};
     if (set.rc != 0) return -551;
-    const std::string start = trimmed(m.list_start);
+    const std::string start = STR_Trim(m.list_start);
     const char *action = m.header.action;
     if (isAction(action, "KEYWORDS") || isAction(action, "SINGLE")) {
         rc = FND_Execute(("ALL=" + quoted(start)).c_str(), &set.set);
     } else {
         std::string filter;
         const std::pair<const char *, std::string> parts[] = {
-            {"SUB", trimmed(m.filter_sub_library)},
-            {"114", trimmed(m.filter_year)},
-            {"105", trimmed(m.filter_status)}};
+            {"SUB", STR_Trim(m.filter_sub_library)},
+            {"114", STR_Trim(m.filter_year)},
+            {"105", STR_Trim(m.filter_status)}};
         for (const auto &p : parts) {
             if (p.second.empty()) continue;
             if (!filter.empty()) filter += " AND ";
@@ -492,7 +485,7 @@ int firstOf(int first, int next) {
 
 int budgetPrint(C0128Message &m, char *) {
     int32_t budget = 0;
-    int rc = PURVEYOR_GetBudget(trimmed(m.budget_number).c_str(), &budget);
+    int rc = PURVEYOR_GetBudget(STR_Trim(m.budget_number).c_str(), &budget);
     if (rc != 0) return rc;
     // The print file always gets a generated name.
     char name[XPRT_NAME_MAX + 1] = "";
@@ -503,7 +496,7 @@ int budgetPrint(C0128Message &m, char *) {
     if (result == 0) {
         IdList kept{};
         LST_Alloc(&kept, 0);
-        result = budgetTransactions(trimmed(m.budget_number), trimmed(m.filter), &kept);
+        result = budgetTransactions(STR_Trim(m.budget_number), STR_Trim(m.filter), &kept);
         if (result == 0 && kept.count > 0 && (result = UTL_SetFile("BUDTR")) == 0) {
             OwnedSet set{OwnedSet::Prepared};
             for (uint32_t i = 0; set.rc == 0 && i < kept.count; ++i)
@@ -551,18 +544,18 @@ std::string acceptedPrintFile(const std::string &prtfile) {
 }
 
 int balancePrint(C0130Message &m, char *) {
-    if (trimmed(m.key_type) != "BUDGET-NUMBER") return UNKNOWN_KEY_TYPE;
+    if (STR_Trim(m.key_type) != "BUDGET-NUMBER") return UNKNOWN_KEY_TYPE;
     int rc = UTL_SetFile("BUDGT");
     if (rc != 0) return rc;
     OwnedSet found{OwnedSet::Prepared};
     if (found.rc != 0) return -551;
-    const std::string query = "COD=" + quoted(trimmed(m.budget_number));
+    const std::string query = "COD=" + quoted(STR_Trim(m.budget_number));
     if ((rc = FND_Execute(query.c_str(), &found.set)) != 0) return rc;
     if (found.set.ids.count == 0) return PURVEYOR_E_NOTFOUND;
     const int32_t budget = found.set.ids.ids[0];
 
     char name[XPRT_NAME_MAX + 1] = "";
-    std::snprintf(name, sizeof name, "%s", acceptedPrintFile(trimmed(m.printfile)).c_str());
+    std::snprintf(name, sizeof name, "%s", acceptedPrintFile(STR_Trim(m.printfile)).c_str());
     if (name[0] == 0 && (rc = XPRT_Param(XPRT_OPT_FILE, name)) != 0) return rc;
     if ((rc = XPRT_Open(name, "BUDGETS")) != 0) return rc;
     std::snprintf(m.printfile, sizeof m.printfile, "%s", name);

@@ -1,4 +1,5 @@
 // Small helpers of the common handlers (reqc_help.h).
+#include "server/foundation/str.h"
 #include "server/requests/common/reqc_help.h"
 
 #include <cstdio>
@@ -37,14 +38,6 @@ bool REQC_IsAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
 }
 
-std::string REQC_Trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
-
 void REQC_SetText(char *target, size_t size, const std::string &value) {
     std::snprintf(target, size, "%s", value.c_str());
 }
@@ -63,8 +56,8 @@ int REQC_NumberItemFields(const REQC_NumberRow *rows, size_t count) {
     REQC_Record work;
     if ((rc = REC_Init(&work.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
     for (size_t i = 0; i < count; ++i)
-        if (!REQC_Trimmed(rows[i].value).empty() &&
-            (rc = RCS_Put(&work.rec, rows[i].ref, REQC_Trimmed(rows[i].value).c_str())) < 0)
+        if (!STR_Trim(rows[i].value).empty() &&
+            (rc = RCS_Put(&work.rec, rows[i].ref, STR_Trim(rows[i].value).c_str())) < 0)
             return rc;
     rc = NUMB_Record(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &work.rec, 'U');
     if (rc < 0) return rc;

@@ -1,5 +1,5 @@
 // Small helpers of the item, item list, subscription and vendor handlers: action words,
-// trimmed and fixed-size texts, a record and an id list that free themselves, the item file's
+// fixed-size texts, a record and an id list that free themselves, the item file's
 // numbering of message fields, and the fields that hold a file's links in this pool.
 #pragma once
 
@@ -12,8 +12,6 @@
 
 /// true when action begins with word.
 bool REQC_IsAction(const char *action, const char *word);
-/// text without its leading and trailing blanks.
-std::string REQC_Trimmed(const char *text);
 /// Copies value into target (size bytes), cut to fit.
 void REQC_SetText(char *target, size_t size, const std::string &value);
 

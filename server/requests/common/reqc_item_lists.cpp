@@ -18,6 +18,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/interchange/xml/xslt.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
@@ -28,8 +29,8 @@
 #include "server/records/sorting.h"
 #include "server/records/xml_print.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_loan.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/loan.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/common/reqc_help.h"
@@ -61,7 +62,7 @@ C0182Message summaryMsg;
 std::string value(Record *rec, const char *ref) {
     char buf[256] = "";
     if (RCS_Get(rec, ref, buf, 255) != 0) return "";
-    return REQC_Trimmed(buf);
+    return STR_Trim(buf);
 }
 
 // The links of record id of file name; a link the pool does not define links nothing.
@@ -114,7 +115,7 @@ int itemList(C0122Message &m, char *) {
         rc = linksOf("ABONN", abo, "MEX", &ids.list);
     } else if (order) {
         int32_t id = 0;
-        if ((rc = PURVEYOR_GetOrderByNum(REQC_Trimmed(m.order_number).c_str(), &id)) != 0)
+        if ((rc = PURVEYOR_GetOrderByNum(STR_Trim(m.order_number).c_str(), &id)) != 0)
             return rc;
         rc = linksOf("ORDER", id, "MEX", &ids.list);
     } else {
@@ -332,7 +333,7 @@ int itemByKey(C0174Message &m, char *) {
         }
     } else if (REQC_IsAction(a, "BY-CALLNO") || REQC_IsAction(a, "BY-BARCODE")) {
         long bib = 0, sequence = 0;
-        std::string key = REQC_Trimmed(REQC_IsAction(a, "BY-CALLNO") ? m.call_no : m.barcode);
+        std::string key = STR_Trim(REQC_IsAction(a, "BY-CALLNO") ? m.call_no : m.barcode);
         rc = CIU_FindMexFix(key.c_str(), &bib, &sequence, &id, nullptr);
         // The barcode answered is the item's own (a record-number key comes back in the
         // form the look-up takes).
@@ -346,7 +347,7 @@ int itemByKey(C0174Message &m, char *) {
     REQC_Record item;
     if ((rc = readOf("ITEMS", id, &item.rec)) != 0) return rc;
     UTL_BarInfo(&item.rec, m.bar_text, sizeof m.bar_text - 1);
-    if (REQC_Trimmed(m.barcode).empty()) {
+    if (STR_Trim(m.barcode).empty()) {
         std::string barcode = value(&item.rec, "120");
         if (barcode.empty()) {
             char key[16];
@@ -355,7 +356,7 @@ int itemByKey(C0174Message &m, char *) {
         }
         REQC_SetText(m.barcode, sizeof m.barcode, barcode);
     }
-    if (REQC_Trimmed(m.call_no).empty())
+    if (STR_Trim(m.call_no).empty())
         REQC_SetText(m.call_no, sizeof m.call_no, value(&item.rec, "105"));
     if (m.item_sequence == 0) {
         if (UTL_SetFile("ITEMS") == 0) {

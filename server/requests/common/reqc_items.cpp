@@ -15,6 +15,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/records/linked_retrieval.h"
 #include "server/records/numbering.h"
@@ -22,7 +23,7 @@
 #include "server/records/rec_store.h"
 #include "server/records/record_checks.h"
 #include "server/requests/acquisitions/req_purveyor.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/common/reqc_help.h"
@@ -119,7 +120,7 @@ void stripMarkers(char *text, size_t size) {
 std::string value(Record *rec, const std::string &ref) {
     char buf[256] = "";
     if (RCS_Get(rec, ref.c_str(), buf, 255) != 0) return "";
-    return REQC_Trimmed(buf);
+    return STR_Trim(buf);
 }
 
 // The holdings record's change waiting to be stored once the caller's checks have passed.
@@ -179,8 +180,8 @@ int holdingsStep(C0138Message &m, HoldingChange &change) {
         REQC_SetText(m.f100_a, sizeof m.f100_a, callNumber);
         if (marked(m.f107_a)) REQC_SetText(m.f107_a, sizeof m.f107_a, callNumber);
     }
-    if (REQC_Trimmed(m.f105).empty()) REQC_SetText(m.f105, sizeof m.f105, value(&h, base + "c"));
-    if (REQC_Trimmed(m.sub_library).empty())
+    if (STR_Trim(m.f105).empty()) REQC_SetText(m.f105, sizeof m.f105, value(&h, base + "c"));
+    if (STR_Trim(m.sub_library).empty())
         REQC_SetText(m.sub_library, sizeof m.sub_library, value(&h, base + "b"));
     return 0;
 }
@@ -241,7 +242,7 @@ int newItem(C0138Message &m, ItemRows &rows) {
     if ((rc = holdingsStep(m, change)) < 0) return rc;
     if ((rc = subscriptionStep(m)) != 0) return rc;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
-    if (UTL_CheckSubPerm(REQC_Trimmed(m.sub_library).c_str()) != 0) return kNotAllowed;
+    if (UTL_CheckSubPerm(STR_Trim(m.sub_library).c_str()) != 0) return kNotAllowed;
     // The holdings record changes only once the item may be made.
     if ((rc = change.store()) != 0) return rc;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
@@ -274,9 +275,9 @@ int replaceItem(C0138Message &m, ItemRows &rows) {
     if ((rc = change.store()) != 0) return rc;
     if ((rc = subscriptionStep(m)) != 0) return rc;
     m.ord_link = 0;
-    if (!REQC_Trimmed(m.ord_a).empty()) {
+    if (!STR_Trim(m.ord_a).empty()) {
         int32_t order = 0;
-        if ((rc = PURVEYOR_GetOrderByNum(REQC_Trimmed(m.ord_a).c_str(), &order)) != 0) return rc;
+        if ((rc = PURVEYOR_GetOrderByNum(STR_Trim(m.ord_a).c_str(), &order)) != 0) return rc;
         m.ord_link = order;
     }
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
@@ -434,7 +435,7 @@ int deleteHistory(C0138Message &m) {
 
 int orderItem(C0138Message &m, ItemRows &rows) {
     int32_t order = 0;
-    int rc = PURVEYOR_GetOrderByNum(REQC_Trimmed(m.ord_a).c_str(), &order);
+    int rc = PURVEYOR_GetOrderByNum(STR_Trim(m.ord_a).c_str(), &order);
     if (rc != 0) return rc;
     REQC_Record r;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(order), &r.rec)) != 0) return rc;

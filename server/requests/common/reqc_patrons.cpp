@@ -13,14 +13,15 @@
 #include "server/dictionary/usr.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/records/record_checks.h"
 #include "server/records/result_sets.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_csh.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/common/reqc.h"
 #include "server/services/util/dsp.h"
@@ -42,13 +43,6 @@ C0124Message addressListMsg;
 
 bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 // A request on a web session reaches only the patron verified on that session.
@@ -120,7 +114,7 @@ std::vector<FixedField> rowsFrom(FixedField *table, int first, const char *passw
 
 // The salted hash of the request's password into hash; -451 when none can be made.
 int hashPassword(const char *password, char *hash) {
-    std::string secret = trimmed(password);
+    std::string secret = STR_TrimEnd(password);
     return USR_HashSecret(secret.data(), secret.size(), hash) == 0 ? 0 : -451;
 }
 
@@ -138,7 +132,7 @@ int patronNew(C0121Message &m, FixedField *table) {
     if (SRV_GetSessionId() != nullptr) return kNotAllowed; // a web patron makes no patrons
     int rc = UTL_SetFile("USERS");
     if (rc != 0) return rc;
-    std::string home = trimmed(m.sub_library);
+    std::string home = STR_TrimEnd(m.sub_library);
     if (home.empty()) {
         home = COMM.sublibrary;
         std::snprintf(m.sub_library, sizeof m.sub_library, "%s", home.c_str());
@@ -146,7 +140,7 @@ int patronNew(C0121Message &m, FixedField *table) {
         return kNotAllowed;
     }
     char hash[USR_HASH_FIELD_LEN + 1] = "";
-    bool withPassword = !trimmed(m.f108).empty();
+    bool withPassword = !STR_TrimEnd(m.f108).empty();
     if (withPassword && (rc = hashPassword(m.f108, hash)) != 0) return rc;
     FIX_SetCurlen(table);
     std::vector<FixedField> rows = rowsFrom(table, kRequestRows, m.f108, withPassword ? hash : nullptr);
@@ -160,14 +154,14 @@ int patronNew(C0121Message &m, FixedField *table) {
 }
 
 int patronReplace(C0121Message &m, FixedField *table) {
-    if (UTL_CheckSubPerm(trimmed(m.sub_library).c_str()) != 0) return kNotAllowed;
+    if (UTL_CheckSubPerm(STR_TrimEnd(m.sub_library).c_str()) != 0) return kNotAllowed;
     OwnedRecord r;
     int rc = UTL_ReadBen(m.f001, m.f100, &r.rec);
     if (rc != 0) return rc;
     if ((rc = sessionAllows(static_cast<long>(r.rec.id))) != 0) return rc;
     // A blank password keeps the stored hash (a read sends it blank); another is hashed.
     char hash[USR_HASH_FIELD_LEN + 1] = "";
-    bool withPassword = !trimmed(m.f108).empty();
+    bool withPassword = !STR_TrimEnd(m.f108).empty();
     if (withPassword && (rc = hashPassword(m.f108, hash)) != 0) return rc;
     FIX_SetCurlen(table);
     std::vector<FixedField> rows = rowsFrom(table, kRequestRows, m.f108, withPassword ? hash : nullptr);
@@ -255,7 +249,7 @@ int patronDelete(C0121Message &m) {
     if ((rc = sessionAllows(id)) != 0) return rc;
     char sub[8] = "";
     RCS_Get(&r.rec, "SUB", sub, 5);
-    if (UTL_CheckSubPerm(trimmed(sub).c_str()) != 0) return kNotAllowed;
+    if (UTL_CheckSubPerm(STR_TrimEnd(sub).c_str()) != 0) return kNotAllowed;
 
     long count = 0;
     if ((rc = countLinked(id, "VBU", nullptr, &count)) != 0) return rc;

@@ -14,6 +14,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/str.h"
 #include "server/services/utl.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
@@ -26,7 +27,7 @@
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/requests/common/frame.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/common/reqc.h"
@@ -245,20 +246,12 @@ int borrowerList(C0107Message &m, char *) {
 
 // ---- Binding list ----
 
-std::string trimmedText(const char *text) {
-    std::string t = text;
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
-    size_t lead = t.find_first_not_of(' ');
-    return lead == std::string::npos ? std::string() : t.substr(lead);
-}
-
 // The title's volumes ready for binding (restricted to the sublibrary and to the copy A83 when
 // given) into a new print file: the title with "BINDLIST", then each volume's items with
 // "BINDLIST_IT". The first failure is the result; the file's name goes back in printfile.
 int bindingList(C0108Message &m, char *) {
-    const std::string sub = trimmedText(m.filter_sub_library);
-    const std::string copy = trimmedText(m.filter_a83);
+    const std::string sub = STR_Trim(m.filter_sub_library);
+    const std::string copy = STR_Trim(m.filter_a83);
     BindingVolume *volumes = nullptr;
     int rc = SER_BuildVolumesForBinding(&volumes, m.doc_number, sub.empty() ? nullptr : sub.c_str(),
                                         nullptr, copy.empty() ? nullptr : copy.c_str());

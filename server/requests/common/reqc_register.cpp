@@ -1,7 +1,7 @@
 // Registration of the common handlers at start-up.
 #include "server/core/req.h"
 #include "server/requests/acquisitions/req_serials.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/requests/common/reqc.h"
 #include "server/requests/common/reqc_tasks.h"

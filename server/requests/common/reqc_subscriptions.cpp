@@ -19,6 +19,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
@@ -59,7 +60,7 @@ C0163Message claimMsg;
 std::string field(Record *rec, const std::string &ref, int size = 300) {
     std::string buf(static_cast<size_t>(size) + 1, '\0');
     if (RCS_Get(rec, ref.c_str(), buf.data(), size) != 0) return "";
-    return REQC_Trimmed(buf.c_str());
+    return STR_Trim(buf.c_str());
 }
 
 std::string today() {
@@ -100,13 +101,13 @@ int findSubscription(long title, long sequence, uint32_t *id, Record *rec, bool 
 }
 
 int subscriptionSublibrary(const C0131Message &m) {
-    return UTL_CheckSubPerm(REQC_Trimmed(m.sub_library).c_str()) < 0 ? kNotAllowed : 0;
+    return UTL_CheckSubPerm(STR_Trim(m.sub_library).c_str()) < 0 ? kNotAllowed : 0;
 }
 
 // "G-O-COPY": the order's values that a new subscription takes over.
 int copyFromOrder(C0131Message &m, FixedField *table) {
     int32_t order = 0;
-    int rc = PURVEYOR_GetOrderByNum(REQC_Trimmed(m.ord_a).c_str(), &order);
+    int rc = PURVEYOR_GetOrderByNum(STR_Trim(m.ord_a).c_str(), &order);
     if (rc != 0) return rc;
     OwnedRecord rec;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(order), &rec.rec)) != 0) return rc;
@@ -141,7 +142,7 @@ int newSubscription(C0131Message &m, FixedField *table) {
 
 // "CREATE": the current subscription ends the day before the new one starts.
 int followingSubscription(C0131Message &m, FixedField *table) {
-    if (REQC_Trimmed(m.f105) == kNoDate) {
+    if (STR_Trim(m.f105) == kNoDate) {
         UTL_Warning(&m.header, "C03", kNoEndDate, kControl105);
         return 0;
     }
@@ -151,7 +152,7 @@ int followingSubscription(C0131Message &m, FixedField *table) {
     int rc = findSubscription(m.bib_link, m.extra_2, &id, &current.rec);
     if (rc != 0) return rc;
     char before[DAT_MAXTEXT] = "";
-    if (DAT_AddDays(6, 6, REQC_Trimmed(m.f104).c_str(), before, -1) != 0) {
+    if (DAT_AddDays(6, 6, STR_Trim(m.f104).c_str(), before, -1) != 0) {
         UTL_Warning(&m.header, "FIX_CHECK_ERROR", kStartsTooEarly, kControl104);
         return 0;
     }
@@ -249,7 +250,7 @@ int invoicePayments(C0159Message &m, char *) {
     std::strcpy(m.have_more, " ");
     m.no_lines = 0;
     int32_t order = 0;
-    int rc = PURVEYOR_GetOrderByNum(REQC_Trimmed(m.order_number).c_str(), &order);
+    int rc = PURVEYOR_GetOrderByNum(STR_Trim(m.order_number).c_str(), &order);
     if (rc == PURVEYOR_E_NOTFOUND) rc = PURVEYOR_GetOrder(m.doc_number, m.order_sequence, &order);
     // Without an order there is no list, and nothing failed.
     if (rc != 0 || order == 0) return 0;
@@ -352,7 +353,7 @@ int claimLetter(C0163Message &m, Record *order) {
     if (!mail.empty()) rc = XPRT_Param(XPRT_OPT_EMAIL, mail.data());
     if (rc == 0 && !lang.empty()) rc = XPRT_Param(XPRT_OPT_LANGUAGE, lang.data());
     // The claim's format and text go with the letter only, not into the stored order.
-    std::string format = REQC_Trimmed(m.claim_format), text = REQC_Trimmed(m.claim_text);
+    std::string format = STR_Trim(m.claim_format), text = STR_Trim(m.claim_text);
     if (rc == 0 && !format.empty()) rc = RCS_Put(order, "CLF", format.c_str());
     if (rc == 0 && !text.empty()) rc = RCS_Put(order, "CLN", text.c_str());
     if (rc == 0) rc = XPRT_Record(0, order, "ORDCLAIM");
@@ -380,14 +381,14 @@ int orderClaim(C0163Message &m, char *) {
     if ((rc = UTL_SetFile("ORDER")) != 0) return rc;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &order.rec)) != 0) return rc;
     std::vector<Claim> claims = claimsOf(&order.rec);
-    const std::string action = REQC_Trimmed(m.header.action);
-    bool print = REQC_Trimmed(m.sw_print) == "Y", eda = REQC_Trimmed(m.update_eda) == "Y";
+    const std::string action = STR_Trim(m.header.action);
+    bool print = STR_Trim(m.sw_print) == "Y", eda = STR_Trim(m.update_eda) == "Y";
 
     if (action == "NEW") {
         if (field(&order.rec, "103", 3) != "SV") return kNoClaims;
         if (claims.size() >= static_cast<size_t>(kMaxClaims)) return kTooManyClaims;
         int n = static_cast<int>(claims.size()) + 1;
-        Claim c{REQC_Trimmed(m.claim_date), REQC_Trimmed(m.claim_text), "", ""};
+        Claim c{STR_Trim(m.claim_date), STR_Trim(m.claim_text), "", ""};
         if ((rc = putClaim(&order.rec, n, c)) != 0) return rc;
         if ((rc = RCS_PutLong(&order.rec, "139", n)) != 0) return rc;
         if (eda && (rc = newArrivalDate(m, &order.rec)) != 0) return rc;
@@ -428,13 +429,13 @@ int orderClaim(C0163Message &m, char *) {
         return 0;
     }
     if (REQC_IsAction(action.c_str(), "REPLACE")) {
-        std::string arrival = REQC_Trimmed(m.expected_arrival_date);
+        std::string arrival = STR_Trim(m.expected_arrival_date);
         if (!arrival.empty() && (rc = RCS_Put(&order.rec, "149", arrival.c_str())) != 0) return rc;
-        std::string replyDate = REQC_Trimmed(m.vendor_reply_date);
+        std::string replyDate = STR_Trim(m.vendor_reply_date);
         if (replyDate == kNoDate) replyDate = today();
         REQC_SetText(m.vendor_reply_date, sizeof m.vendor_reply_date, replyDate);
-        Claim c{REQC_Trimmed(m.claim_date), REQC_Trimmed(m.claim_text), replyDate,
-                REQC_Trimmed(m.vendor_reply)};
+        Claim c{STR_Trim(m.claim_date), STR_Trim(m.claim_text), replyDate,
+                STR_Trim(m.vendor_reply)};
         if ((rc = putClaim(&order.rec, n, c)) != 0) return rc;
         if (eda) {
             if ((rc = newArrivalDate(m, &order.rec)) != 0) return rc;

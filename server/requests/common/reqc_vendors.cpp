@@ -15,6 +15,7 @@
 #include "server/foundation/dat.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/str.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
 #include "server/records/find_filter.h"
@@ -59,7 +60,7 @@ std::string quoted(const std::string &value) {
 std::string field(Record *rec, const char *ref, int size = 200) {
     std::string buf(static_cast<size_t>(size) + 1, '\0');
     if (RCS_Get(rec, ref, buf.data(), size) != 0) return "";
-    return REQC_Trimmed(buf.c_str());
+    return STR_Trim(buf.c_str());
 }
 
 // Finds the vendor by code and reads it (VENDR current): 117 unknown code, -457 no record.
@@ -91,13 +92,13 @@ std::string listFilter(const C0113Message &m) {
         if (!filter.empty()) filter += " AND ";
         filter += term;
     };
-    std::string currency = filterValue(REQC_Trimmed(m.filter_currency));
+    std::string currency = filterValue(STR_Trim(m.filter_currency));
     if (!currency.empty())
         join("CU1$a=" + currency + " OR CU2$a=" + currency + " OR CU3$a=" + currency +
              " OR CU4$a=" + currency);
-    std::string sub = filterValue(REQC_Trimmed(m.filter_sub_library));
+    std::string sub = filterValue(STR_Trim(m.filter_sub_library));
     if (!sub.empty()) join("SUB=" + sub);
-    std::string status = filterValue(REQC_Trimmed(m.filter_104));
+    std::string status = filterValue(STR_Trim(m.filter_104));
     if (!status.empty()) join("104=" + status);
     return filter;
 }
@@ -140,7 +141,7 @@ int vendorList(C0113Message &m, char *) {
 
     OwnedSet set{OwnedSet::Prepared};
     if (set.rc != 0) return SET_E_MEMORY;
-    const std::string start = REQC_Trimmed(m.list_start);
+    const std::string start = STR_Trim(m.list_start);
     if (search) {
         rc = FND_Execute(listQuery(index, start).c_str(), &set.set);
         if (rc < 0) return rc;
@@ -207,14 +208,14 @@ int deleteVendor(const std::string &code) {
 }
 
 bool endsWith(const char *action, const char *tail) {
-    std::string a = REQC_Trimmed(action);
+    std::string a = STR_Trim(action);
     size_t n = std::strlen(tail);
     return a.size() >= n && a.compare(a.size() - n, n, tail) == 0;
 }
 
 int vendorRecord(C0114Message &m, char *) {
     FixedField *table = IFC_GetFixC0114();
-    const std::string code = REQC_Trimmed(m.vendor_code);
+    const std::string code = STR_Trim(m.vendor_code);
     const char *action = m.header.action;
     // A changing action on a vendor part named by a sub-key ("-S") is not offered: it is
     // refused rather than taken as a change of the whole vendor. The action word fills the
@@ -228,9 +229,9 @@ int vendorRecord(C0114Message &m, char *) {
         if (rc != 0) return rc;
         rc = FIX_ReadRecord(&rec.rec, table);
         // Vendors loaded from exchange files keep their code and name in COD and NAM only.
-        if (REQC_Trimmed(m.vendor_code).empty())
+        if (STR_Trim(m.vendor_code).empty())
             std::snprintf(m.vendor_code, sizeof m.vendor_code, "%s", field(&rec.rec, "COD", 20).c_str());
-        if (REQC_Trimmed(m.f102).empty())
+        if (STR_Trim(m.f102).empty())
             std::snprintf(m.f102, sizeof m.f102, "%s", field(&rec.rec, "NAM", 150).c_str());
         return rc;
     }
@@ -239,7 +240,7 @@ int vendorRecord(C0114Message &m, char *) {
         int rc = UTL_SetFile("VENDR");
         if (rc != 0) return rc;
         // The opening date sent is kept; without one the vendor opens today.
-        if (REQC_Trimmed(m.f002).empty()) {
+        if (STR_Trim(m.f002).empty()) {
             time_t now = DAT_Now();
             struct tm day;
             localtime_r(&now, &day);
@@ -274,7 +275,7 @@ int vendorRecord(C0114Message &m, char *) {
 int claimTerms(C0132Message &m, char *) {
     OwnedRecord rec;
     int32_t id = 0;
-    int rc = readVendor(REQC_Trimmed(m.vendor_code), &id, &rec.rec);
+    int rc = readVendor(STR_Trim(m.vendor_code), &id, &rec.rec);
     if (rc != 0) return rc;
     // 209 when its code is empty, else 210 when its code is empty, else 206.
     const char *days = "209$b";
@@ -303,7 +304,7 @@ int vendorAddresses(C0143Message &m, char *) {
     OwnedRecord vendor;
     int32_t id = 0;
     if (REQC_IsAction(action, "GET")) {
-        int rc = readVendor(REQC_Trimmed(m.vendor_code), &id, &vendor.rec);
+        int rc = readVendor(STR_Trim(m.vendor_code), &id, &vendor.rec);
         m.vdr_link = id;
         if (rc != 0) return 0; // an unknown vendor has empty addresses
         OwnedRecord address;
@@ -311,7 +312,7 @@ int vendorAddresses(C0143Message &m, char *) {
         return 0;
     }
     if (REQC_IsAction(action, "REPLACE")) {
-        int rc = readVendor(REQC_Trimmed(m.vendor_code), &id, &vendor.rec);
+        int rc = readVendor(STR_Trim(m.vendor_code), &id, &vendor.rec);
         if (rc != 0) return rc;
         m.vdr_link = id;
         if ((rc = UTL_SetFile("VENAD")) != 0) return rc;
@@ -326,8 +327,8 @@ int vendorAddresses(C0143Message &m, char *) {
         return FIX_CSUpdateRecord(&address.rec, addresses, &m.header, "UPD");
     }
     if (REQC_IsAction(action, "DUPLICATE")) {
-        const std::string target = REQC_Trimmed(m.vendor_code),
-                          source = REQC_Trimmed(m.copy_vendor_code);
+        const std::string target = STR_Trim(m.vendor_code),
+                          source = STR_Trim(m.copy_vendor_code);
         for (FixedField *r = addresses; r->value != nullptr; ++r) {
             if (r->kind == 'X') static_cast<char *>(r->value)[0] = '\0';
             r->length = 0;
@@ -358,7 +359,7 @@ int vendorAddresses(C0143Message &m, char *) {
 // ---- C0145 ----
 
 int sublibraries(C0145Message &m, char *) {
-    const std::string type = REQC_Trimmed(m.key_type);
+    const std::string type = STR_Trim(m.key_type);
     const char *file = type == "Z70" ? "VENDR" : type == "Z76" ? "BUDGT" : nullptr;
     // The clients also send other key types: they read and change nothing.
     if (file == nullptr) return kUnknownKeyType;
@@ -366,7 +367,7 @@ int sublibraries(C0145Message &m, char *) {
     if (rc != 0) return rc;
     OwnedSet set{OwnedSet::Prepared};
     if (set.rc != 0) return SET_E_MEMORY;
-    rc = FND_Execute(("COD=" + quoted(REQC_Trimmed(m.key_text))).c_str(), &set.set);
+    rc = FND_Execute(("COD=" + quoted(STR_Trim(m.key_text))).c_str(), &set.set);
     if (rc < 0) return rc;
     if (set.set.ids.count == 0) return PURVEYOR_E_NOTFOUND;
     OwnedRecord rec;
@@ -389,7 +390,7 @@ int sublibraries(C0145Message &m, char *) {
             if ((rc = RCS_Delete(&rec.rec, ref)) != 0) return rc;
         }
         for (int i = 0; i < kMaxSublibraries; ++i) {
-            std::string sub = REQC_Trimmed(m.sub_library[i]);
+            std::string sub = STR_Trim(m.sub_library[i]);
             if (sub.empty()) break;
             char ref[16];
             std::snprintf(ref, sizeof ref, "SUB.%d", i + 1);

@@ -1,4 +1,5 @@
 // The demo runtime directory for tests: made, configured, loaded, served or opened in process.
+#include "server/foundation/str.h"
 #include "server/requests/wire/demo_runtime.h"
 
 #include <fcntl.h>
@@ -139,12 +140,6 @@ std::string placeholders(std::string line) {
     return line;
 }
 
-std::string trimmed(std::string value) {
-    while (!value.empty() && value.back() == ' ')
-        value.pop_back();
-    return value;
-}
-
 // One line of the line form: "TAG value" or "TAG ii $a value $b value".
 std::string exchangeLine(const std::string &source, bool patrons) {
     std::string line = placeholders(source);
@@ -159,11 +154,11 @@ std::string exchangeLine(const std::string &source, bool patrons) {
             std::string piece = rest.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
             at = end == std::string::npos ? rest.size() : end + 1;
             if (piece.empty()) continue;
-            out += "$$" + piece.substr(0, 1) + trimmed(piece.size() > 2 ? piece.substr(2) : "");
+            out += "$$" + piece.substr(0, 1) + STR_TrimEnd(piece.size() > 2 ? piece.substr(2) : "");
         }
         return out;
     }
-    std::string value = trimmed(line.size() > 4 ? line.substr(4) : "");
+    std::string value = STR_TrimEnd(line.size() > 4 ? line.substr(4) : "");
     bool hashed = value.size() == USR_HASH_FIELD_LEN && value[0] == '$';
     if (patrons && tag == "108" && !hashed) { // a patron's password is kept as its salted hash
         char field[USR_HASH_FIELD_LEN + 1];
@@ -198,7 +193,7 @@ std::string WIRE_LineRecords(const std::string &exchange) {
         // The leader first, as the line form has it.
         for (size_t i = 0; i < block.size(); ++i)
             if (block[i].compare(0, 3, "LDR") == 0) {
-                out += trimmed(block[i].substr(std::min<size_t>(5, block[i].size()))) + "\n";
+                out += STR_TrimEnd(block[i].substr(std::min<size_t>(5, block[i].size()))) + "\n";
                 block.erase(block.begin() + static_cast<long>(i));
                 break;
             }
@@ -206,7 +201,7 @@ std::string WIRE_LineRecords(const std::string &exchange) {
             std::string tag = line.substr(0, 3);
             std::string data = line.size() > 5 ? line.substr(5) : "";
             if (data.compare(0, 2, "$$") != 0) {
-                out += trimmed(tag) + (tag.size() < 3 || tag[2] == ' ' ? " " : "") + " " + data + "\n";
+                out += STR_TrimEnd(tag) + (tag.size() < 3 || tag[2] == ' ' ? " " : "") + " " + data + "\n";
                 continue;
             }
             std::string ind = line.size() > 4 ? line.substr(3, 2) : "  ";
@@ -219,7 +214,7 @@ std::string WIRE_LineRecords(const std::string &exchange) {
                 first = false;
                 s = next == std::string::npos ? data.size() : next;
             }
-            out += trimmed(text) + "\n";
+            out += STR_TrimEnd(text) + "\n";
         }
         out += "\n";
     });

@@ -22,7 +22,7 @@
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/acquisitions/req_serials.h"
 #include "server/requests/acquisitions/tests/acq_support.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/dsp.h"
 #include "server/services/utl.h"
 

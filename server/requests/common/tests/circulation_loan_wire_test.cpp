@@ -31,7 +31,7 @@
 #include "server/records/find_filter.h"
 #include "server/records/rec.h"
 #include "server/records/result_sets.h"
-#include "server/circulation/req_loan.h"
+#include "server/circulation/loan.h"
 #include "server/requests/common/tests/desk_wire.h"
 #include "server/services/util/rdr.h"
 #include "server/requests/wire/demo_runtime.h"

@@ -1,5 +1,5 @@
-// The hold library (req_hold.h).
-#include "server/circulation/req_hold.h"
+// The hold library (hold.h).
+#include "server/circulation/hold.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,8 +25,8 @@
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
 #include "server/records/result_sets.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_lcal.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/lcal.h"
 #include "server/services/util/err.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"
@@ -72,8 +72,6 @@ struct FilterSave {
 
 bool isY(const char *v) { return v != nullptr && v[0] == 'Y'; }
 bool blankDate(const char *d) { return d[0] == 0 || std::strcmp(d, "00000000") == 0; }
-
-std::string today() { return DAT_Sysdate("YYYYMMDD"); }
 
 template <size_t N> void put(char (&target)[N], const char *value) {
     std::snprintf(target, N, "%s", value != nullptr ? value : "");
@@ -169,7 +167,7 @@ int itemState(long item) {
     if (rc != 0) return rc;
     if (!isY(itemPermission("HOLD"))) return 1;
     if (!isY(itemPermission("LOAN"))) return 1;
-    std::string now = today();
+    std::string now = DAT_Today();
     char query[256];
     long count = 0;
     if (!isY(ben.mhold) && !isY(itemPermission("MHOLD"))) {
@@ -319,7 +317,7 @@ int countFitting(long item, const std::vector<long> &holds, long *count, long *f
 
 // The current holds on title or item (leaving out borrower unless 0), in hit order.
 int currentHolds(long title, long item, long borrower, std::vector<long> *out) {
-    std::string now = today();
+    std::string now = DAT_Today();
     char query[256];
     if (borrower != 0)
         std::snprintf(query, sizeof query,
@@ -341,7 +339,7 @@ int currentHolds(long title, long item, long borrower, std::vector<long> *out) {
 }
 
 void stamp() {
-    put(hold().f101, today().c_str());
+    put(hold().f101, DAT_Today().c_str());
     put(hold().f102, DAT_Sysdate("HHMI"));
 }
 
@@ -355,7 +353,7 @@ int fillFromShelf(long item) {
     put(h.f111, ben.status);
     put(h.f110, h.f211);
     stamp();
-    put(h.f105, today().c_str());
+    put(h.f105, DAT_Today().c_str());
     int days = std::atoi(LENDER_GetStatusValue("ItemPeriod", lookupSub(), h.f211, "RESERVE") ?: "");
     if (days == 0)
         days = std::atoi(LENDER_GetStatusValue("ItemPeriod", lookupSub(), h.f211, "HSHELF") ?: "");
@@ -363,7 +361,7 @@ int fillFromShelf(long item) {
     char end[9] = "";
     if (LCAL_NextOpened(end, lookupSub(), &days) == nullptr) {
         char out[DAT_MAXTEXT];
-        DAT_AddDays(6, 6, today().c_str(), out, days);
+        DAT_AddDays(6, 6, DAT_Today().c_str(), out, days);
         put(end, out);
     }
     put(h.f106, end);
@@ -411,7 +409,7 @@ int checkRecall() {
 
 void defaultPeriod(bool always) {
     HoldRecord &h = hold();
-    std::string now = today();
+    std::string now = DAT_Today();
     if (always || blankDate(h.f103)) put(h.f103, now.c_str());
     if (always || blankDate(h.f104)) {
         // Twelve months of the fixed month table (February 28 days): always 365 days.

@@ -1,5 +1,5 @@
 // Offline lines and error-information segments read field by field (layouts in the header).
-#include "server/circulation/req_loan_lines.h"
+#include "server/circulation/loan_lines.h"
 
 #include <cctype>
 #include <cstdio>

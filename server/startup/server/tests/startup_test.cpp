@@ -1,6 +1,7 @@
-// The start-up of each program kind: after it no hook of the lower libraries' tables still
-// answers "not there", the program's forms of the batch services are its own, and every
-// service a kind lacks is one of the table with its reason.
+// The start-up of each program kind: after Server's and Console's no hook of the lower
+// libraries' tables still answers "not there", while the kinds that call Server for all their
+// work fill only the client calls'; the program's forms of the batch services are its own,
+// and every service a kind lacks is one of the table with its reason.
 #include <cstring>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "server/core/srv_jobline.h"
 #include "server/frame/svc.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/dictionary/program_log.h"
 #include "server/interchange/catalogue/catconv.h"
 #include "server/interchange/conversion/cnv.h"
 #include "server/interchange/exchange/imex.h"
@@ -101,9 +103,13 @@ TEST(StartUp, BeforeItEveryHookAnswersNotThereAndAfterItNone) {
     // The walk sees the tables: before any start-up every hook is the library's own.
     for (const auto &[name, missing] : walk())
         EXPECT_TRUE(missing) << name << " is filled before the start-up";
-    for (StartupProgram program :
-         {StartupProgram::Console, StartupProgram::Server, StartupProgram::Kiosk,
-          StartupProgram::Replier}) {
+    // The kinds that call Server for all their work fill only the client calls' table.
+    STARTUP_Kiosk();
+    STARTUP_Replier();
+    STARTUP_Web();
+    for (const auto &[name, missing] : walk())
+        EXPECT_EQ(missing, name.rfind("client: ", 0) != 0) << name;
+    for (StartupProgram program : {StartupProgram::Console, StartupProgram::Server}) {
         STARTUP_Install(program);
         EXPECT_EQ(stillNotThere(), "") << "program " << static_cast<int>(program);
     }
@@ -121,11 +127,11 @@ TEST(StartUp, EachProgramHasItsOwnFormsOfTheBatchServices) {
     EXPECT_STREQ(CLT_Services.application(), "BAT");
     EXPECT_EQ(CLT_Services.log, &BAT_MsgLog);
     STARTUP_Replier();
-    // Replier: Console's forms, with calls and batch services naming "Z39".
-    EXPECT_STREQ(BAT_Services.set_shutdown("DOWN", ""), "DOWN");
-    EXPECT_STREQ(BAT_Services.application(), "Z39");
-    EXPECT_EQ(BAT_Services.session_id(), nullptr);
+    // Replier runs no batch job: its calls name "Z39" and log into the program's log; the
+    // batch services stay as they were.
+    EXPECT_STREQ(BAT_Services.application(), "BAT");
     EXPECT_STREQ(CLT_Services.application(), "Z39");
+    EXPECT_EQ(CLT_Services.log, &PLOG_Log);
     STARTUP_Server();
     // Server: the core's schedule, and the application and session of the request in
     // progress (none here).
@@ -136,40 +142,44 @@ TEST(StartUp, EachProgramHasItsOwnFormsOfTheBatchServices) {
     EXPECT_EQ(CLT_Services.application, &SRV_GetApplication);
     EXPECT_EQ(CLT_Services.log, &BAT_MsgLog);
     STARTUP_Kiosk();
-    // Kiosk: the core's schedule, calls to Server name "SIP", there is no session.
-    EXPECT_EQ(BAT_Services.set_shutdown, &SVC_SetShutdown);
-    EXPECT_STREQ(BAT_Services.application(), "SIP");
-    EXPECT_EQ(BAT_Services.session_id(), nullptr);
+    // Kiosk: calls to Server name "SIP" and log into the program's log.
+    EXPECT_EQ(BAT_Services.application, &SRV_GetApplication);
     EXPECT_STREQ(CLT_Services.application(), "SIP");
-    EXPECT_EQ(CLT_Services.log, &BAT_MsgLog);
+    EXPECT_EQ(CLT_Services.log, &PLOG_Log);
 }
 
 TEST(StartUp, EveryLackedServiceIsOneOfTheTableWithItsReason) {
-    for (StartupProgram program :
-         {StartupProgram::Server, StartupProgram::Console, StartupProgram::Kiosk,
-          StartupProgram::Replier}) {
-        EXPECT_EQ(STARTUP_UnknownLack(program), "");
-        std::vector<StartupService> rows = STARTUP_Services(program);
+    // What each kind installs: Server and Console everything (Console's jobs get every
+    // service Server gives), Farlink all but the registrations of the handlers its own table
+    // calls, the kinds that call Server for all their work only the shared rows.
+    struct Kind {
+        StartupProgram program;
+        std::set<std::string> installed; // empty: every service
+        int lacked;                      // for the kinds that install every service but some
+    };
+    const std::set<std::string> calls = {"client calls to another server", "test clock"};
+    const Kind kinds[] = {
+        {StartupProgram::Server, {}, 0},
+        {StartupProgram::Console, {}, 0},
+        {StartupProgram::Farlink, {}, 4},
+        {StartupProgram::Kiosk, calls, 0},
+        {StartupProgram::Replier, calls, 0},
+        {StartupProgram::Web, {"test clock"}, 0},
+    };
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(static_cast<int>(kind.program));
+        EXPECT_EQ(STARTUP_UnknownLack(kind.program), "");
         std::set<std::string> names;
-        for (const StartupService &s : rows) {
+        int lacked = 0;
+        for (const StartupService &s : STARTUP_Services(kind.program)) {
             EXPECT_FALSE(s.name.empty());
             EXPECT_TRUE(names.insert(s.name).second) << s.name << " twice";
+            lacked += s.lacks.empty() ? 0 : 1;
+            if (!kind.installed.empty())
+                EXPECT_EQ(s.lacks.empty(), kind.installed.count(s.name) == 1) << s.name;
         }
-        // Server and Console lack nothing: Console's jobs get every service Server gives.
-        for (const StartupService &s : rows)
-            EXPECT_EQ(s.lacks, "") << s.name;
+        if (kind.installed.empty()) EXPECT_EQ(lacked, kind.lacked);
     }
-    // A web program calls Server for all its work: it lacks every service but the test
-    // clocks, each with its reason.
-    EXPECT_EQ(STARTUP_UnknownLack(StartupProgram::Web), "");
-    for (const StartupService &s : STARTUP_Services(StartupProgram::Web))
-        EXPECT_EQ(s.lacks.empty(), s.name.rfind("test clock", 0) == 0) << s.name;
-    // Farlink's own table calls the Server handlers it runs: it lacks their registrations.
-    EXPECT_EQ(STARTUP_UnknownLack(StartupProgram::Farlink), "");
-    int lacked = 0;
-    for (const StartupService &s : STARTUP_Services(StartupProgram::Farlink))
-        lacked += s.lacks.empty() ? 0 : 1;
-    EXPECT_EQ(lacked, 4);
 }
 
 } // namespace

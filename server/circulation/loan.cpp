@@ -1,5 +1,5 @@
-// The loan library (req_loan.h).
-#include "server/circulation/req_loan.h"
+// The loan library (loan.h).
+#include "server/circulation/loan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,10 +25,10 @@
 #include "server/records/rec.h"
 #include "server/records/record_prep.h"
 #include "server/records/rec_store.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_csh.h"
-#include "server/circulation/req_hold.h"
-#include "server/circulation/req_lcal.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
+#include "server/circulation/hold.h"
+#include "server/circulation/lcal.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/err.h"
 #include "server/services/util/fix.h"
@@ -85,7 +85,6 @@ template <size_t N> void put(char (&target)[N], const char *value) {
     std::snprintf(target, N, "%s", value != nullptr ? value : "");
 }
 
-std::string today() { return DAT_Sysdate("YYYYMMDD"); }
 std::string nowHour() { return DAT_Sysdate("HHMI"); }
 
 bool isY(const char *v) { return v != nullptr && v[0] == 'Y'; }
@@ -201,7 +200,7 @@ int loanChecks(long borrower, long bib, long itemId, const Borrower &ben, Record
     }
     rc = CIU_CheckUserLimit(0, borrower, ben.status, item.status, sub);
     if (rc < 0) return rc;
-    std::string now = today();
+    std::string now = DAT_Today();
     char query[256];
     std::snprintf(query, sizeof query,
                   "(MID=%ld AND EHD>=%s AND (STS=%s OR STS=%s)) NOT BID=%ld", itemId,
@@ -255,7 +254,7 @@ int fillLoan(long borrower, long bib, long itemId, long routing, const int *loan
     put(l.f110, item.status);
     put(l.f111, ben.status);
     put(l.f100, "A");
-    put(l.f101, today().c_str());
+    put(l.f101, DAT_Today().c_str());
     put(l.f102, nowHour().c_str());
     if (loanDays != nullptr && *loanDays > 0) {
         int days = *loanDays;
@@ -403,7 +402,7 @@ int LOAN_LoanItem(long borrower, const char *key, long routing, const int *loanD
     }
     // A claimed loan lent again keeps the earlier borrower's loan in the item's history.
     if (hasCurrent && field(&current, "100", 1) == "C") {
-        rc = LOAN_Hist(&current, today().c_str(), nowHour().c_str());
+        rc = LOAN_Hist(&current, DAT_Today().c_str(), nowHour().c_str());
         if (rc != 0) {
             REC_Free(&current);
             return rc;
@@ -562,7 +561,7 @@ int LOAN_ReturnItem(const char *key, long *bib, long *sequence, long *borrower,
         put(l.a87, item.a87);
         put(l.f110, item.status);
         put(l.f100, "R");
-        if (blank(returnDate, "00000000")) std::snprintf(returnDate, 9, "%s", today().c_str());
+        if (blank(returnDate, "00000000")) std::snprintf(returnDate, 9, "%s", DAT_Today().c_str());
         if (blank(returnHour, "0000")) std::snprintf(returnHour, 5, "%s", nowHour().c_str());
         put(l.f105, returnDate);
         put(l.f106, returnHour);
@@ -677,7 +676,7 @@ int LOAN_CheckForRenewal(long bib, long sequence, Record *rec, const char *word,
     long minimum = early != nullptr ? std::atol(early) : 0;
     if (minimum > 0 && l.f103[0] != 0) {
         char limitDate[DAT_MAXTEXT] = "";
-        if (DAT_AddDays(6, 6, today().c_str(), limitDate, static_cast<int>(minimum)) == 0 &&
+        if (DAT_AddDays(6, 6, DAT_Today().c_str(), limitDate, static_cast<int>(minimum)) == 0 &&
             std::strcmp(l.f103, limitDate) > 0 && (rc = warn(147, nullptr, 147)) != 0)
             return rc;
     }

@@ -1,4 +1,4 @@
-#include "server/circulation/req_receipt.h"
+#include "server/circulation/receipt.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
 #include "server/interchange/report/xprt.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 

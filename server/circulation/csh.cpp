@@ -1,5 +1,5 @@
-// The cash library (req_csh.h).
-#include "server/circulation/req_csh.h"
+// The cash library (csh.h).
+#include "server/circulation/csh.h"
 
 #include <sys/stat.h>
 
@@ -18,7 +18,7 @@
 #include "server/interchange/report/xprt.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"

@@ -1,5 +1,5 @@
-// Borrower and item look-ups, counters and local records (req_ciu.h).
-#include "server/circulation/req_ciu.h"
+// Borrower and item look-ups, counters and local records (ciu.h).
+#include "server/circulation/ciu.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The hold library's output: the hold list of a title and item, the storeroom and
-// clear-shelf receipts and the hold-available SMS (req_hold.h).
+// clear-shelf receipts and the hold-available SMS (hold.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +25,7 @@
 #include "server/records/result_sets.h"
 #include "server/records/sorting.h"
 #include "server/records/xml_print.h"
-#include "server/circulation/req_hold.h"
+#include "server/circulation/hold.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 

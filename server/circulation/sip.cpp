@@ -1,5 +1,5 @@
 // The common steps of the self-check requests: password, borrower, item, dates, renewal.
-#include "server/circulation/req_sip.h"
+#include "server/circulation/sip.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +16,10 @@
 #include "server/foundation/par.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
-#include "server/circulation/req_ciu.h"
-#include "server/circulation/req_csh.h"
-#include "server/circulation/req_hold.h"
-#include "server/circulation/req_lcal.h"
+#include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
+#include "server/circulation/hold.h"
+#include "server/circulation/lcal.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"
@@ -58,10 +58,6 @@ std::string ruleKey(const char *itemStatus, const char *borStatus) {
     std::string a = std::strlen(itemStatus) == 2 ? itemStatus : "##";
     std::string b = std::strlen(borStatus) == 2 ? borStatus : "##";
     return a + b;
-}
-
-std::string today() {
-    return DAT_Sysdate("YYYYMMDD");
 }
 
 void trimLoan() {
@@ -176,7 +172,7 @@ bool SIP_Date(const char *text, char *date, char *hour) {
         std::snprintf(hour, 5, "%s", digits ? h.c_str() : "0000");
         return true;
     }
-    std::snprintf(date, 9, "%s", today().c_str());
+    std::snprintf(date, 9, "%s", DAT_Today().c_str());
     std::snprintf(hour, 5, "%s", DAT_Sysdate("HHMI"));
     return false;
 }
@@ -204,7 +200,7 @@ int SIP_RenewalChecks(const SipItem &item, const SipBorrower &ben, long borrower
     if (most != 0 && l->f122 >= most) return SIP_RENEW_LIMIT;
     long minimum = number(LENDER_GetStatusValue("Period", sub, key.c_str(), "RENEWMIN"));
     long left = 0;
-    if (minimum != 0 && DAT_Diff(6, 6, today().c_str(), l->f103, &left) == 0 && minimum < left)
+    if (minimum != 0 && DAT_Diff(6, 6, DAT_Today().c_str(), l->f103, &left) == 0 && minimum < left)
         return SIP_TOO_EARLY;
     return 0;
 }
@@ -232,7 +228,7 @@ int SIP_Renew(const SipItem &item, const SipBorrower &ben, Record *rec, bool *re
     l->f122 += 1;
     l->f120 = 0;
     l->f121[0] = 0;
-    put(l->f204, today().c_str());
+    put(l->f204, DAT_Today().c_str());
     int rc = UTL_SetFile("LOANS");
     if (rc == 0) rc = FIX_CSUpdateRecord(rec, LOAN_GetFix(), nullptr, "RENEW");
     if (rc != 0) return rc;

@@ -1,4 +1,4 @@
-// Borrower checks, loan and hold limits, delinquency lines and block slots (req_ciu.h).
+// Borrower checks, loan and hold limits, delinquency lines and block slots (ciu.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +16,7 @@
 #include "server/records/format_lookup.h"
 #include "server/records/list_lines.h"
 #include "server/records/rec.h"
-#include "server/circulation/req_ciu.h"
+#include "server/circulation/ciu.h"
 #include "server/services/util/err.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
@@ -48,10 +48,6 @@ bool forceSelfService() {
 
 bool isY(const char *flag) {
     return flag[0] == 'Y' && flag[1] == 0;
-}
-
-const char *today() {
-    return DAT_Sysdate("YYYYMMDD");
 }
 
 // The check sequence; lines go to the collector, the result ends the check when nonzero.
@@ -92,7 +88,7 @@ int checkBorrower(long borrower, int kind, char *holds) {
         if (found < 0) return found;
         if (count > 0) std::strcpy(holds, "Y");
     }
-    std::snprintf(query, sizeof query, "BID=%ld AND DDT<%s", borrower, today());
+    std::snprintf(query, sizeof query, "BID=%ld AND DDT<%s", borrower, DAT_Today().c_str());
     int found = CIU_CountFind("LOANS", query, &count);
     if (found < 0) return found;
     if (count > 0) rc = UTL_AddErrLine(135, nullptr);
@@ -130,7 +126,7 @@ bool counts(const char *status) {
 
 int CIU_CheckUserExpire(const char *expiry, const char *validFrom) {
     int rc = 0;
-    std::string now = today();
+    std::string now = DAT_Today();
     // An empty date is no date at all, as "00000000" is.
     if (expiry != nullptr && expiry[0] != 0 && std::strcmp(expiry, "00000000") != 0 &&
         std::strcmp(expiry, now.c_str()) < 0) {

@@ -1,5 +1,5 @@
-// The library calendar (req_lcal.h).
-#include "server/circulation/req_lcal.h"
+// The library calendar (lcal.h).
+#include "server/circulation/lcal.h"
 
 #include <cctype>
 #include <cstdio>
@@ -28,10 +28,6 @@ const char *const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"
 
 void copy(char *to, size_t size, const char *from) {
     std::snprintf(to, size, "%s", from != nullptr ? from : "");
-}
-
-std::string today() {
-    return DAT_Sysdate("YYYYMMDD");
 }
 
 // ---- The pool's tables ----
@@ -150,7 +146,7 @@ bool parseHalf(const char *text, char *kind, char *period, char *due, char *hour
     }
     while (!datePart.empty() && datePart.back() == ' ')
         datePart.pop_back();
-    std::string now = today();
+    std::string now = DAT_Today();
     char out[DAT_MAXTEXT] = "";
     if (!datePart.empty() && datePart[0] == '+') {
         int days = std::atoi(datePart.c_str() + 1);
@@ -232,7 +228,7 @@ const StoredField kStored[] = {
 std::string dayKey(const LcalEntry &e) {
     char key[LCAL_KEY_LEN + 1];
     std::snprintf(key, sizeof key, "%-2.2s%-2.2s%-8.8s", e.item_status, e.bor_status,
-                  today().c_str());
+                  DAT_Today().c_str());
     return key;
 }
 
@@ -374,7 +370,7 @@ int LCAL_GetDueDate(const char *sublib, const char *borStatus, const char *itemS
 
 const char *LCAL_NextOpened(char *date, const char *sublib, int *days) {
     if (sublib != nullptr) LCAL_SelectSublib(sublib);
-    std::string now = today();
+    std::string now = DAT_Today();
     for (int tried = 0; tried <= LCAL_SEARCH_DAYS; ++tried) {
         char out[DAT_MAXTEXT];
         if (DAT_AddDays(6, 6, now.c_str(), out, *days) != 0) return nullptr;
@@ -391,7 +387,7 @@ int LCAL_ValidatePeriod(const char *date, const char *sublib) {
     for (int i = 0; i < 8; ++i)
         if (!std::isdigit(static_cast<unsigned char>(date[i]))) return LCAL_INVALID_DATE;
     if (DAT_Check(6, date) != 0) return LCAL_INVALID_DATE;
-    std::string now = today();
+    std::string now = DAT_Today();
     if (std::strcmp(date, now.c_str()) < 0) return LCAL_BEFORE_TODAY;
     char a[DAT_MAXTEXT], b[DAT_MAXTEXT];
     if (DAT_Convert(6, 8, date, a) != 0 || DAT_Convert(6, 8, now.c_str(), b) != 0)

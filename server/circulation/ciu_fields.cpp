@@ -1,5 +1,5 @@
 // The pool's own fields of a link and of its sequence, read from the data dictionary.
-#include "server/circulation/req_ciu_fields.h"
+#include "server/circulation/ciu_fields.h"
 
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
