@@ -15,6 +15,7 @@
 #include "client/requests/search_requests.h"
 #include "client/requests/serials/checkin_requests.h"
 #include "client/requests/serials/issue_requests.h"
+#include "client/requests/serials/routing_list_requests.h"
 #include "client/requests/serials/routing_requests.h"
 #include "client/transport/testing/client_fixture.h"
 
@@ -399,6 +400,14 @@ TEST_F(SerialsServer, RoutedIssueAndRoutingUser) {
     fixture.LogIn(1);
     remove.Send(out, kLibrary, "4");
     EXPECT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    // Read back: the first list of the routed subscription no longer holds patron 4.
+    RequestC0312 &members = *RequestC0312::Instance();
+    members.List(out, kLibrary, CHK, 1, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(members.RowCount(), 1 + 3) << "the heading and patrons 1 to 3";
+    for (int32_t i = 1; i < members.RowCount(); ++i)
+        EXPECT_EQ(std::string(members.Row(i)).find("000000004"), std::string::npos)
+            << members.Row(i);
     remove.Send(out, kLibrary, "3");
     EXPECT_EQ(out.error_control_id, 100) << out.error_text;
     remove.Send(out, kLibrary, "x3");
@@ -444,6 +453,153 @@ TEST_F(SerialsServer, FindDescriptionAndVendorName) {
         EXPECT_STREQ(vendor.Record().Msg().vendor_name, c.name);
         EXPECT_STREQ(vendor.Record().Msg().vendor_extra_copy, "ZB");
     }
+}
+
+// The routing lists of a title and of one subscription: the title's page positioned on a list;
+// two new lists of another subscription (NEW answers the sequence), GET and REPLACE of their
+// fields, their new order (a sequence that does not exist answers 457), DELETE with the
+// members; the printout of a list as the desk fetches it.
+TEST_F(SerialsServer, RoutingListsOfASubscription) {
+    RequestResult out;
+    RequestC0305 &title = *RequestC0305::Instance();
+    title.SetRecord(kLibrary, CHK);
+    title.SetPosition(1, 2);
+    title.FetchLines(out, 1, 50);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(title.TotalLines(), 2);
+    ASSERT_EQ(title.line_count, 2);
+    ASSERT_NE(title.first_line, nullptr);
+    EXPECT_NE(std::string(title.lines[0]).find("Lending list"), std::string::npos)
+        << title.lines[0];
+    EXPECT_EQ(title.CurrentLine(), 2) << "the second list of subscription 1";
+    title.SetRecord(kLibrary, CHK);
+    title.FetchLines(out, 1, 50);
+    EXPECT_EQ(title.CurrentLine(), 1) << "no position";
+
+    // Two lists of subscription 2, made from the fields the form writes.
+    RequestC0311 &list = *RequestC0311::Instance();
+    C0311Message &m = list.Record().Msg();
+    int32_t made[2] = {};
+    const char *notes[2] = {"First made", "Second made"};
+    for (int i = 0; i < 2; ++i) {
+        list.Record().Reset();
+        std::strcpy(m.f101, "Made list");
+        std::strcpy(m.f102, "AC");
+        std::strcpy(m.f104, "Y");
+        m.f103 = 7;
+        std::strcpy(m.f105, notes[i]);
+        list.New(out, kLibrary, CHK, 2);
+        ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+        made[i] = m.routing_sequence;
+        EXPECT_GT(made[i], 0);
+    }
+    ASSERT_NE(made[0], made[1]);
+    list.Get(out, kLibrary, CHK, 2, made[1]);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.f105, "Second made");
+    m.f103 = 21;
+    std::strcpy(m.f102, "IN");
+    std::strcpy(m.f105, "Changed note");
+    list.Replace(out, kLibrary, CHK, 2, made[1]);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    list.Get(out, kLibrary, CHK, 2, made[1]);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(m.f103, 21);
+    EXPECT_STREQ(m.f102, "IN");
+    EXPECT_STREQ(m.f105, "Changed note");
+
+    // The subscription's lists, then the second made one first.
+    RequestC0340 &lists = *RequestC0340::Instance();
+    lists.List(out, kLibrary, CHK, 2, 0, made[1]);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(lists.RowCount(), 3) << "the heading and two lists";
+    EXPECT_EQ(lists.CurrentLine(), 2);
+    lists.ClearSequences();
+    lists.AddSequence(made[1]);
+    lists.AddSequence(made[0]);
+    lists.Sort(out, kLibrary, CHK, 2);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    list.Get(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.f105, "Changed note") << "renumbered 1";
+    list.Get(out, kLibrary, CHK, 2, 2);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.f105, "First made") << "renumbered 2";
+    lists.ClearSequences();
+    lists.AddSequence(42);
+    lists.Sort(out, kLibrary, CHK, 2);
+    EXPECT_EQ(out.error_control_id, 457) << out.error_text;
+    const int32_t rows = lists.RowCount();
+    EXPECT_EQ(rows, 3) << "the rows of before kept";
+
+    // Members of list 1: two new ones, their order, one's group changed, one deleted.
+    RequestC0313 &member = *RequestC0313::Instance();
+    for (const char *patron : {"2", "3"}) {
+        SCOPED_TRACE(patron);
+        member.New(out, kLibrary, CHK, 2, 1, patron);
+        ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    }
+    RequestC0312 &members = *RequestC0312::Instance();
+    members.List(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(members.RowCount(), 3);
+    members.ClearKeys();
+    members.AddKey("3");
+    members.AddKey("2");
+    members.Sort(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    members.List(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(members.RowCount(), 3);
+    const std::string first = members.Row(1), second = members.Row(2);
+    EXPECT_NE(first.find("01"), std::string::npos) << first;
+    EXPECT_NE(first.find("000000003"), std::string::npos) << first;
+    EXPECT_NE(second.find("000000002"), std::string::npos) << second;
+
+    C0313Message &one = member.Record().Msg();
+    member.Get(out, kLibrary, CHK, 2, 1, "2");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(one.patron_number, 2);
+    EXPECT_EQ(one.f101, 2) << "the second place";
+    one.f102 = 7;
+    member.Modify(out, kLibrary, CHK, 2, 1, "2");
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    member.Get(out, kLibrary, CHK, 2, 1, "2");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(one.f102, 7);
+    // Records are deleted with the administrator's right (the acquisitions group's is refused).
+    member.Delete(out, kLibrary, CHK, 2, 1, "3");
+    EXPECT_EQ(out.error_control_id, 129) << out.error_text;
+    directory = fixture.LogIn(1);
+    member.Delete(out, kLibrary, CHK, 2, 1, "3");
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    members.List(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(members.RowCount(), 2);
+    // No routing list named: 114; a sequence that names none is not found (457).
+    member.Delete(out, kLibrary, CHK, 2, 0, "2");
+    EXPECT_EQ(out.error_control_id, 114) << out.error_text;
+    member.Get(out, kLibrary, CHK, 2, 42, "2");
+    EXPECT_EQ(out.error_control_id, 457) << out.error_text;
+
+    // DELETE takes the members with it.
+    list.Delete(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    lists.List(out, kLibrary, CHK, 2, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(lists.RowCount(), 2) << "the heading and the list left";
+    list.Get(out, kLibrary, CHK, 2, 1);
+    EXPECT_NE(out.error_code, 0) << "gone";
+
+    // The printout of the routed subscription's first list.
+    RequestC0320 &slip = *RequestC0320::Instance();
+    slip.Print(out, kLibrary, CHK, 1, 1, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_STRNE(slip.PrintFile(), "");
+    const std::string text = SlipText(slip.PrintFile());
+    EXPECT_NE(text.find("Routing list Lending list"), std::string::npos) << text;
+    slip.Print(out, kLibrary, CHK, 1, 0, print());
+    EXPECT_EQ(out.error_control_id, 114) << out.error_text;
+    directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
 }
 
 } // namespace
