@@ -1,5 +1,5 @@
 // Replies of arbitrary bytes to the serials request classes (check-in, issue groups, routing,
-// routing lists and members): the first byte picks the class and operation, the rest is the
+// routing lists and members, claims): the first byte picks the class and operation, the rest is the
 // reply record. Each class unpacks it over its whole wire buffer and
 // takes its rows, page or item sequences; the kept rows stay within their room and the list
 // area's width, a page within its heading and 50 lines, the keys within their 5000 fields.
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/requests/serials/checkin_requests.h"
+#include "client/requests/serials/claim_requests.h"
 #include "client/requests/serials/issue_requests.h"
 #include "client/requests/serials/routing_list_requests.h"
 #include "client/requests/serials/routing_requests.h"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replySize = size - 1;
     RequestResult out;
     const RequestPrintParams print;
-    switch (data[0] % 16) {
+    switch (data[0] % 18) {
     case 0:
         RequestC0309::Instance()->Put(out, "L-BIB", 1, 1, print, true);
         checkRows(*RequestC0309::Instance());
@@ -123,6 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 15:
         RequestC0320::Instance()->Print(out, "L-BIB", 1, 1, 1, print);
         if (std::strlen(RequestC0320::Instance()->PrintFile()) > 100) __builtin_trap();
+        break;
+    case 16:
+        RequestC0310::Instance()->Item(out, "L-BIB", "", 1, 1);
+        checkRows(*RequestC0310::Instance());
+        break;
+    case 17:
+        RequestC0317::Instance()->Send(out, "L-BIB", 1, 1, print);
+        if (std::strlen(RequestC0317::Instance()->PrintFile()) > 100) __builtin_trap();
         break;
     default:
         RequestC0345::Instance()->Get(out, "L-BIB", "ZB", "V");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/requests/serials/checkin_requests.h"
+#include "client/requests/serials/claim_requests.h"
 #include "client/requests/tests/request_support.h"
 #include "client/requests/serials/issue_requests.h"
 #include "client/requests/serials/routing_list_requests.h"
@@ -102,6 +103,7 @@ TEST_F(SerialsRecords, SizesOfTheClientLayouts) {
         {"C0305", RequestC0305Record().Size(), 52313}, {"C0340", RequestC0340Record().Size(), 52507},
         {"C0311", RequestC0311Record().Size(), 18547}, {"C0320", RequestC0320Record().Size(), 2473},
         {"C0312", RequestC0312Record().Size(), 53479}, {"C0313", RequestC0313Record().Size(), 3500},
+        {"C0310", RequestC0310Record().Size(), 52302}, {"C0317", RequestC0317Record().Size(), 2903},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.size, c.want) << c.code;
@@ -250,6 +252,20 @@ TEST_F(SerialsRecords, RequestBytesOfEveryOperation) {
          "C0313", "GET", 3500,
          {{2255, "000004711"}, {2264, "00003"}, {2269, "02"}, {2271, "000000000042"},
           {2283, Zeros(1200)}, {3483, " "}, {3484, Zeros(12)}, {3496, "0000"}}},
+        {"C0310 ITEM", [&] { RequestC0310::Instance()->Item(out, "L-SER", "shown", 4711, 9); },
+         "C0310", "ITEM", 52302,
+         {{2255, "000004711"}, {2264, "000009"}, {2270, "00000"}, {2275, "000"},
+          {2278, Pad("shown", 20)}, {2298, "0000"}, {2302, Blanks(50000)}}},
+        {"C0310 SUBSC", [&] {
+             RequestC0310::Instance()->ListForSubscription(out, "L-SER", "", 4711, 3, 7);
+         }, "C0310", "SUBSC", 52302, {{2264, "000000"}, {2270, "00003"}, {2275, "007"}}},
+        {"C0317 GET", [&] { RequestC0317::Instance()->Get(out, "L-SER", 4711, 9, 4); }, "C0317",
+         "GET", 2903,
+         {{2255, "00"}, {2257, Blanks(100)}, {2457, "000004711"}, {2466, "000009"},
+          {2472, "00004"}, {2477, Blanks(210)}, {2687, Blanks(200)}, {2887, "00000000"},
+          {2895, Blanks(8)}}},
+        {"C0317 DELETE", [&] { RequestC0317::Instance()->Delete(out, "L-SER", 4711, 9, 2); },
+         "C0317", "DELETE", 2903, {{2472, "00002"}}},
         {"C0313 key of 12 digits", [&] {
              RequestC0313::Instance()->Get(out, "L-SER", 4711, 3, 2, "987654321012");
          }, "C0313", "GET", 3500, {{2271, "987654321012"}}},
@@ -741,6 +757,50 @@ TEST_F(SerialsRecords, RoutingRepliesOfTheServingSide) {
     slip.Print(out, "L-SER", 4711, 3, 9, Print(1, "P"));
     EXPECT_EQ(out.error_code, -7);
     EXPECT_STREQ(slip.PrintFile(), "routl.prt") << "kept after a failure";
+}
+
+// C0317 SEND and REPLACE send the claim fields the screen wrote (no reset): SEND with claim
+// sequence 0, the print block and a blank print file whatever the last reply named; REPLACE
+// with a vendor reply date 0 sends "00000000", which Server stores as today.
+TEST_F(SerialsRecords, ClaimFieldsSentAsTheScreenWroteThem) {
+    RequestResult out;
+    RequestC0317 &claim = *RequestC0317::Instance();
+    {
+        C0317Message m{};
+        IFC_IniC0317(&m);
+        serverHeader(m.header, "C0317");
+        std::strcpy(m.printfile, "claim.prt");
+        m.claim_sequence = 3;
+        answers.push_back({1, Written(m, IFC_PutC0317)});
+    }
+    claim.Get(out, "L-SER", 4711, 9, 3);
+    ASSERT_EQ(out.error_code, 0);
+    C0317Message &m = claim.Record().Msg();
+    std::strcpy(m.claim_format, "02");
+    std::strcpy(m.claim_date, "20260315");
+    std::strcpy(m.claim_text, "Not received");
+    claim.Send(out, "L-SER", 4711, 9, Print(4, "LETTERS"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].substr(10, 10), Pad("SEND", 10));
+    EXPECT_EQ(sent[1].substr(2255, 2), "04");
+    EXPECT_EQ(sent[1].substr(2257, 100), Blanks(100));
+    EXPECT_EQ(sent[1].substr(2357, 100), PrinterWire("LETTERS"));
+    EXPECT_EQ(sent[1].substr(2457, 20), "000004711000009" "00000");
+    EXPECT_EQ(sent[1].substr(2477, 22), "0220260315Not received");
+    EXPECT_STREQ(claim.PrintFile(), "") << "only SEND's own reply names the letter";
+
+    std::strcpy(m.vendor_reply, "Shipped");
+    m.vendor_reply_date[0] = '\0';
+    std::strcpy(m.expected_arrival_date, "20260401");
+    claim.Replace(out, "L-SER", 4711, 9, 3);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].substr(10, 10), Pad("REPLACE", 10));
+    EXPECT_EQ(sent[2].substr(2472, 5), "00003");
+    EXPECT_EQ(sent[2].substr(2687, 7), "Shipped");
+    EXPECT_EQ(sent[2].substr(2887, 16), "0000000020260401");
+    std::strcpy(m.vendor_reply_date, "20260310");
+    claim.Replace(out, "L-SER", 4711, 9, 3);
+    EXPECT_EQ(sent[3].substr(2887, 8), "20260310");
 }
 
 } // namespace

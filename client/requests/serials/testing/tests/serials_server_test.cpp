@@ -1,7 +1,7 @@
 // The serials request classes against the real Server on the demo runtime, through the client
 // test fixture, logged in as the acquisitions user ACQ: a check-in title with four
-// subscriptions (one of them routed on two lists), its issues, a title of sixty
-// items and one of three items of which two arrived; Server's clock is set through the test
+// subscriptions (one of them routed on two lists), its issues, a title of sixty items, one of
+// three items of which two arrived and a claim title; Server's clock is set through the test
 // build's clock file.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "client/printing/print_utility.h"
 #include "client/requests/search_requests.h"
 #include "client/requests/serials/checkin_requests.h"
+#include "client/requests/serials/claim_requests.h"
 #include "client/requests/serials/issue_requests.h"
 #include "client/requests/serials/routing_list_requests.h"
 #include "client/requests/serials/routing_requests.h"
@@ -28,6 +29,9 @@ const char *kLibrary = "L-BIB";
 const int32_t CHK = WIRE_SERIAL_TITLE + 1;
 const int32_t SIXTY = WIRE_SERIAL_TITLE + 2;
 const int32_t MIX = WIRE_SERIAL_TITLE + 3;
+// The claim title: subscription 1 (record 8) goes to a vendor that takes claim letters, 2
+// (record 9) to an inactive one without letter data; item 1 holds nine claims.
+const int32_t CLAIMED = WIRE_SERIAL_TITLE + 4;
 
 std::string nine(long n) {
     char t[16];
@@ -67,13 +71,25 @@ public:
         const std::string &d = demo.dir();
         std::ofstream(d + "/records/serial_titles.txt", std::ios::app)
             << "\n245 00 $a Check-in review\n\n245 00 $a Sixty issues\n\n245 00 $a Mixed "
-               "arrivals review\n";
+               "arrivals review\n\n245 00 $a Claimed review\n";
+        // Vendors 4 (claims by letter) and 5 (inactive: no letter data) after the demo's three,
+        // an address for each vendor in its number's place.
+        std::ofstream(d + "/records/vendors.txt", std::ios::app)
+            << "\nCOD V-CLAIM\nNAM Claim Books\n104 AC\n"
+            << "\nCOD V-SLEEP\nNAM Sleeping Press\n104 XX\n";
+        std::ofstream(d + "/records/vendor_addresses.txt", std::ios::app)
+            << "\n\n311    $h orders@zeta.invalid\n\n311    $h orders@bet.invalid\n\n"
+            << "311    $h orders@claim.invalid\n312    $h claims@claim.invalid\n\n"
+            << "311    $h sleep@sleep.invalid\n";
         // Subscriptions 4 to 7 of the check-in title.
         std::ofstream subs(d + "/records/subscriptions.txt", std::ios::app);
         subs << "\nBIB " << nine(CHK) << "\nSEQ 1\nVEN 000000001\nSUB ZB\n104 20040101\n120 Y\n";
         subs << "\nBIB " << nine(CHK) << "\nSEQ 2\nVEN 000000001\nSUB ZB\n104 20040101\n";
         subs << "\nBIB " << nine(CHK) << "\nSEQ 3\nVEN 000000002\nSUB ZB\n104 20040101\n";
         subs << "\nBIB " << nine(CHK) << "\nSEQ 4\nVEN 000000001\nSUB ZB\n104 20040101\n";
+        subs << "\nBIB " << nine(CLAIMED) << "\nSEQ 1\nVEN 000000004\nSUB ZB\n104 20040101\n"
+             << "150 14\n";
+        subs << "\nBIB " << nine(CLAIMED) << "\nSEQ 2\nVEN 000000005\nSUB ZB\n104 20040101\n";
         subs.close();
         // Routing lists 4 and 5 of subscription 4, held by patrons 3 and 2; list 4 has the
         // members 1 to 4 (4 holds no list).
@@ -101,6 +117,17 @@ public:
         for (int k = 1; k <= 3; ++k) {
             items << "\nBIB " << nine(MIX) << "\nSUB ZB\n125 no." << k << "\nA73 20260101\n";
             if (k < 3) items << "A02    $b 20260105\n";
+        }
+        // The claim title's items: nine claims; the inactive vendor's; one without claims.
+        const int claimSubs[] = {8, 9, 8};
+        for (int k = 0; k < 3; ++k) {
+            items << "\nBIB " << nine(CLAIMED) << "\nABO    $L " << nine(claimSubs[k])
+                  << "\nSUB ZB\nSTA 02\n125 no." << k + 1 << "\nA73 20260110\n";
+            if (k == 0) {
+                for (int c = 1; c <= 9; ++c)
+                    items << "A50    $c 202601" << (c < 10 ? "0" : "") << c << "\n";
+                items << "A39 9\n";
+            }
         }
         items.close();
         std::ofstream(d + "/clock") << "20260315 1000\n";
@@ -599,6 +626,74 @@ TEST_F(SerialsServer, RoutingListsOfASubscription) {
     EXPECT_NE(text.find("Routing list Lending list"), std::string::npos) << text;
     slip.Print(out, kLibrary, CHK, 1, 0, print());
     EXPECT_EQ(out.error_control_id, 114) << out.error_text;
+    directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+}
+
+// The claims of an item and of a subscription: the list with its heading (one row without
+// claims), the tenth claim sent with its letter and the eleventh refused (107), a vendor
+// without letter data refused (119) with nothing stored, GET, REPLACE with the reply date 0
+// stored as today, and DELETE.
+TEST_F(SerialsServer, ClaimsOfAnItem) {
+    RequestResult out;
+    RequestC0310 &claims = *RequestC0310::Instance();
+    claims.Item(out, kLibrary, "", CLAIMED, 3);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(claims.RowCount(), 1) << "the heading alone";
+    claims.ListForItem(out, kLibrary, "", CLAIMED, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(claims.RowCount(), 1 + 9);
+
+    RequestC0317 &claim = *RequestC0317::Instance();
+    C0317Message &m = claim.Record().Msg();
+    auto write = [&](const char *text) {
+        std::strcpy(m.claim_format, "01");
+        std::strcpy(m.claim_date, "20260315");
+        std::strcpy(m.claim_text, text);
+    };
+    write("Tenth claim");
+    claim.Send(out, kLibrary, CLAIMED, 1, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    ASSERT_STRNE(claim.PrintFile(), "");
+    const std::string letter = claim.PrintFile();
+    EXPECT_FALSE(SlipText(letter).empty()) << "the claim letter";
+    write("Eleventh claim");
+    claim.Send(out, kLibrary, CLAIMED, 1, print());
+    EXPECT_EQ(out.error_control_id, 107) << out.error_text;
+    EXPECT_EQ(claim.PrintFile(), letter) << "kept after a refusal";
+    claims.Subscription(out, kLibrary, "", CLAIMED, 1, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(claims.RowCount(), 1 + 10) << "the subscription's items' claims";
+
+    // No letter data: refused, and a retry stores nothing either.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        write("Sleeping");
+        claim.Send(out, kLibrary, CLAIMED, 2, print());
+        EXPECT_EQ(out.error_control_id, 119) << out.error_text;
+    }
+    claims.Item(out, kLibrary, "", CLAIMED, 2);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(claims.RowCount(), 1) << "no claim stored";
+
+    claim.Get(out, kLibrary, CLAIMED, 1, 10);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.claim_text, "Tenth claim");
+    EXPECT_STREQ(m.claim_date, "20260315");
+    std::strcpy(m.vendor_reply, "Sent again");
+    m.vendor_reply_date[0] = '\0';
+    claim.Replace(out, kLibrary, CLAIMED, 1, 10);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    claim.Get(out, kLibrary, CLAIMED, 1, 10);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.vendor_reply, "Sent again");
+    EXPECT_STREQ(m.vendor_reply_date, "20260315") << "today";
+
+    // Claims are deleted with the administrator's right, as other records.
+    directory = fixture.LogIn(1);
+    claim.Delete(out, kLibrary, CLAIMED, 1, 10);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    claims.Item(out, kLibrary, "", CLAIMED, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(claims.RowCount(), 1 + 9);
     directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
 }
 
