@@ -1,5 +1,6 @@
-// Replies of arbitrary bytes to the serials request classes: the first byte picks the class and
-// operation, the rest is the reply record. Each class unpacks it over its whole wire buffer and
+// Replies of arbitrary bytes to the serials request classes (check-in, issue groups, routing,
+// routing lists and members, claims): the first byte picks the class and operation, the rest is the
+// reply record. Each class unpacks it over its whole wire buffer and
 // takes its rows, page or item sequences; the kept rows stay within their room and the list
 // area's width, a page within its heading and 50 lines, the keys within their 5000 fields.
 #include <cstddef>
@@ -8,7 +9,9 @@
 #include <string>
 
 #include "client/requests/serials/checkin_requests.h"
+#include "client/requests/serials/claim_requests.h"
 #include "client/requests/serials/issue_requests.h"
+#include "client/requests/serials/routing_list_requests.h"
 #include "client/requests/serials/routing_requests.h"
 
 namespace {
@@ -23,8 +26,8 @@ int replay(const std::string &, char *buffer, int32_t &length, int32_t size, boo
 }
 
 template <class Request>
-void checkRows(const Request &request) {
-    if (request.RowCount() < 0 || request.RowCount() > kSerialRows) __builtin_trap();
+void checkRows(const Request &request, int32_t room = kSerialRows) {
+    if (request.RowCount() < 0 || request.RowCount() > room) __builtin_trap();
     for (int32_t i = 0; i < request.RowCount(); ++i)
         if (request.Row(i) == nullptr || std::strlen(request.Row(i)) > kListArea) __builtin_trap();
 }
@@ -47,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replySize = size - 1;
     RequestResult out;
     const RequestPrintParams print;
-    switch (data[0] % 10) {
+    switch (data[0] % 18) {
     case 0:
         RequestC0309::Instance()->Put(out, "L-BIB", 1, 1, print, true);
         checkRows(*RequestC0309::Instance());
@@ -95,6 +98,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 8:
         RequestC0318::Instance()->Send(out, "L-BIB", "B", print);
         if (std::strlen(RequestC0318::Instance()->PrintFile()) > 100) __builtin_trap();
+        break;
+    case 10: {
+        RequestC0305 &lists = *RequestC0305::Instance();
+        lists.SetRecord("L-BIB", 1);
+        lists.FetchLines(out, 1, 50);
+        checkPage(lists);
+        break;
+    }
+    case 11:
+        RequestC0340::Instance()->List(out, "L-BIB", 1, 1, 0, 0);
+        checkRows(*RequestC0340::Instance(), kListEntries);
+        break;
+    case 12:
+        RequestC0312::Instance()->List(out, "L-BIB", 1, 1, 1);
+        checkRows(*RequestC0312::Instance(), kRoutingMemberRows);
+        break;
+    case 13:
+        RequestC0311::Instance()->Get(out, "L-BIB", 1, 1, 1);
+        if (std::strlen(RequestC0311::Instance()->Record().Msg().f105) > 200) __builtin_trap();
+        break;
+    case 14:
+        RequestC0313::Instance()->Get(out, "L-BIB", 1, 1, 1, "4");
+        break;
+    case 15:
+        RequestC0320::Instance()->Print(out, "L-BIB", 1, 1, 1, print);
+        if (std::strlen(RequestC0320::Instance()->PrintFile()) > 100) __builtin_trap();
+        break;
+    case 16:
+        RequestC0310::Instance()->Item(out, "L-BIB", "", 1, 1);
+        checkRows(*RequestC0310::Instance());
+        break;
+    case 17:
+        RequestC0317::Instance()->Send(out, "L-BIB", 1, 1, print);
+        if (std::strlen(RequestC0317::Instance()->PrintFile()) > 100) __builtin_trap();
         break;
     default:
         RequestC0345::Instance()->Get(out, "L-BIB", "ZB", "V");

@@ -19,10 +19,7 @@ RequestResult RequestC0318::Send(RequestResult &out, const std::string &library,
 
 RequestResult RequestC0327::Send(RequestResult &out, const std::string &library,
                                  const std::string &userId) {
-    bool digits = !userId.empty() && userId.size() <= 12;
-    for (char c : userId)
-        if (c < '0' || c > '9') digits = false;
-    if (!digits)
+    if (!IsNumberText(userId, 12))
         return SetResult(out, kRoutUserIdNotNumber, kRoutUserIdNotNumber, "E",
                          "RoutUserIdNotNumber");
     FillHeader(record_, "", library);
@@ -34,7 +31,6 @@ RequestResult RequestC0327::Send(RequestResult &out, const std::string &library,
 int RequestC0327Record::Pack() {
     Msg().user_id = 0;
     int rc = RequestRecordBase::Pack();
-    std::string digits = std::string(12 - user_id.size(), '0') + user_id;
-    std::memcpy(Wire() + 2255, digits.data(), 12);
+    PutZeroFilled(Wire() + 2255, user_id, 12);
     return rc;
 }

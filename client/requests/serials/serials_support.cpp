@@ -39,7 +39,9 @@ int32_t SerialRows::Take(const DataBuffer &area, int32_t count, int32_t room) {
     copy.data = text_.data();
     copy.length = static_cast<uint32_t>(used);
     copy.size = static_cast<uint32_t>(used + 1);
-    count_ = SplitSerialRows(copy, count, rows_, std::clamp(room, 0, kSerialRows));
+    const int32_t bound = std::clamp(std::min(count, room), 0, kListEntries);
+    rows_.assign(static_cast<size_t>(bound), nullptr);
+    count_ = SplitSerialRows(copy, bound, rows_.data(), bound);
     return count_;
 }
 
@@ -52,6 +54,19 @@ void SetSerialPrint(int32_t &printId, char *printerNames, const RequestPrintPara
         names += d;
     }
     std::snprintf(printerNames, 101, "%s", names.c_str());
+}
+
+bool IsNumberText(const std::string &text, size_t width) {
+    if (text.empty() || text.size() > width) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+void PutZeroFilled(char *at, const std::string &digits, size_t width) {
+    const size_t n = std::min(digits.size(), width);
+    std::memset(at, '0', width - n);
+    std::memcpy(at + (width - n), digits.data(), n);
 }
 
 void SetYesNo(char *field, bool yes) {

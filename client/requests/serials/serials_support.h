@@ -16,6 +16,8 @@ constexpr int32_t kSerialRows = 500;
 constexpr int32_t kIssueKeys = 5000;
 /// The characters of a list area.
 constexpr int32_t kListArea = 50000;
+/// The most entries a list area holds (each at least its four length digits).
+constexpr int32_t kListEntries = kListArea / 4;
 
 /// Splits a reply's list area in place: at most count entries and room rows, each a
 /// four-digit length that counts its own digits, then the entry's text. A NUL over an
@@ -32,22 +34,27 @@ int32_t SplitSerialRows(DataBuffer &area, int32_t count, char **rows, int32_t ro
 class SerialRows {
 public:
     /// Splits a copy of area (SplitSerialRows) into at most count and room rows (room at
-    /// most kSerialRows).
+    /// most kListEntries); the row pointers are sized to that bound for each reply.
     int32_t Take(const DataBuffer &area, int32_t count, int32_t room = kSerialRows);
     int32_t Count() const { return count_; }
     /// Row i (0-based); null outside the rows.
     const char *Row(int32_t i) const { return i >= 0 && i < count_ ? rows_[i] : nullptr; }
-    char *const *Rows() const { return rows_; }
+    char *const *Rows() const { return rows_.data(); }
 
 private:
     std::vector<char> text_;
-    char *rows_[kSerialRows] = {};
+    std::vector<char *> rows_;
     int32_t count_ = 0;
 };
 
 /// The print block of a printing request: the selection's number and its ten device names
 /// of ten characters each.
 void SetSerialPrint(int32_t &printId, char *printerNames, const RequestPrintParams &print);
+
+/// Whether text is 1 to width decimal digits (a user or member number as it may travel).
+bool IsNumberText(const std::string &text, size_t width);
+/// digits (at most width of them) right-aligned and zero-filled over width characters at.
+void PutZeroFilled(char *at, const std::string &digits, size_t width);
 
 /// "Y" for true, "N" for false, into a one-character field.
 void SetYesNo(char *field, bool yes);

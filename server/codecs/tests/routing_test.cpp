@@ -149,8 +149,7 @@ std::vector<trip::Case> Cases() {
     return {
         {"C0305 request", TRIP_CODEC(C0305), 1, c0305, c0305Keys(0, 0) + N(0, 6), c0305, 6},
         {"C0305 reply", TRIP_CODEC(C0305), 0, Plus(c0305, c0305Reply),
-         c0305Keys(1, 3) + N(2, 6) + kLines, Plus(c0305, {{"line_number", "1"}, {"no_lines", "3"}}),
-         6 + static_cast<int32_t>(kLines.size())},
+         c0305Keys(1, 3) + N(2, 6) + kLines, Plus(c0305, c0305Reply), 0},
 
         {"C0311 request", TRIP_CODEC(C0311), 1, c0311,
          trip::TableOfValues(kC0311Cols, kC0311Values), kC0311Fields, 0},
@@ -163,7 +162,7 @@ std::vector<trip::Case> Cases() {
         // The reply ends with the list; the member order does not come back.
         {"C0312 reply", TRIP_CODEC(C0312), 0,
          Plus(c0312, {{"no_lines", "3"}, {"list_lines", kLines}}), c0312Keys + N(3, 4) + kLines,
-         Plus(c0312, {{"no_lines", "3"}}), static_cast<int32_t>(kLines.size())},
+         Plus(c0312, {{"no_lines", "3"}, {"list_lines", kLines}}), 0},
 
         {"C0313 request", TRIP_CODEC(C0313), 1, c0313, c0313Body,
          Plus(c0313, {{"routing_list", "0"}}), 0},
@@ -178,7 +177,7 @@ std::vector<trip::Case> Cases() {
 
         {"C0320 request", TRIP_CODEC(C0320), 1, c0320, c0320Body(""), c0320, 0},
         {"C0320 reply", TRIP_CODEC(C0320), 0, Plus(c0320, {{"printfile", "/print/rtl.prt"}}),
-         c0320Body("/print/rtl.prt"), c0320, 0},
+         c0320Body("/print/rtl.prt"), Plus(c0320, {{"printfile", "/print/rtl.prt"}}), 0},
 
         {"C0327 request",
          TRIP_CODEC(C0327),
@@ -199,8 +198,8 @@ std::vector<trip::Case> Cases() {
          c0340Keys(0, 0) + std::string(50000, ' ') + N(0, 3), c0340, 0},
         {"C0340 reply", TRIP_CODEC(C0340), 0,
          Plus(c0340, {{"line_number", "2"}, {"no_lines", "3"}, {"list_lines", kLines}}),
-         c0340Keys(2, 3) + kLines, Plus(c0340, {{"line_number", "2"}, {"no_lines", "3"}}),
-         static_cast<int32_t>(kLines.size())},
+         c0340Keys(2, 3) + kLines,
+         Plus(c0340, {{"line_number", "2"}, {"no_lines", "3"}, {"list_lines", kLines}}), 0},
 
         {"C0330 request", TRIP_CODEC(C0330), 1, c0330,
          keys + T("", 5) + N(0, 9) + T("", 5) + N(0, 9), c0330, 0},

@@ -246,11 +246,11 @@ std::vector<trip::Case> Cases() {
         {"C0310 request", TRIP_CODEC(C0310), 1, c0310, c0310Keys + N(0, 4), c0310, 4},
         {"C0310 reply", TRIP_CODEC(C0310), 0,
          Plus(c0310, {{"no_lines", "2"}, {"list_lines", kLines}}), c0310Keys + N(2, 4) + kLines,
-         c0310, 4 + static_cast<int32_t>(kLines.size())},
+         Plus(c0310, {{"no_lines", "2"}, {"list_lines", kLines}}), 0},
 
         {"C0317 request", TRIP_CODEC(C0317), 1, c0317, c0317Body(""), c0317, 0},
         {"C0317 reply", TRIP_CODEC(C0317), 0, Plus(c0317, {{"printfile", "/print/claim.prt"}}),
-         c0317Body("/print/claim.prt"), c0317, 0},
+         c0317Body("/print/claim.prt"), Plus(c0317, {{"printfile", "/print/claim.prt"}}), 0},
 
         {"C0335 request", TRIP_CODEC(C0335), 1, c0335,
          c0335Keys + N(0, 9) + N(0, 6) + " " + T("", 5) + N(0, 6), c0335, 27},

@@ -1,4 +1,5 @@
-// C0317: the claims of one serial item. "SEND" writes the next claim into the item, recomputes
+// C0317: the claims of one serial item. "SEND" looks up the vendor's letter data (119 without
+// them, nothing stored), writes the next claim into the item, recomputes
 // the next claim date, prints the claim letter "ITMCLAIM" for the subscription's vendor (mailed
 // to its claim address, in its language) and logs "07" on the subscription; "DELETE" removes a
 // claim, "GET" shows one with the vendor's reply, "REPLACE" changes a claim and its reply. The
@@ -71,18 +72,29 @@ int firstLinked(const char *file, long id, const char *link, long *out) {
     return 0;
 }
 
+// The vendor's letter data: the claim address and the language the letter goes out in
+// (copies: the look-up's texts live until its next call). 119 when the vendor has none.
+struct LetterData {
+    std::string mail, language;
+};
+
+int letterData(long vendor, LetterData &out) {
+    const char *email = nullptr, *language = nullptr;
+    int rc = PURVEYOR_VendorLetterInfo(nullptr, static_cast<int32_t>(vendor), 1, &email, &language);
+    if (rc == kVendorInactive) return kNoLetterData;
+    if (rc != 0) return rc;
+    out.mail = email != nullptr ? email : "";
+    out.language = language != nullptr ? language : "";
+    return 0;
+}
+
 // The claim letter of the item to the vendor in a new temporary print file.
-int claimLetter(C0317Message &m, Record *item, long vendor) {
+int claimLetter(C0317Message &m, Record *item, const LetterData &letter) {
     char name[XPRT_NAME_MAX + 1] = "";
     int rc = UTL_PrtFilenam(name, sizeof name);
     if (rc != 0) return rc;
     purveyor_detail::answerPrintFile(m.printfile, sizeof m.printfile, name);
-    const char *email = nullptr, *language = nullptr;
-    rc = PURVEYOR_VendorLetterInfo(nullptr, static_cast<int32_t>(vendor), 1, &email, &language);
-    if (rc == kVendorInactive) return kNoLetterData;
-    if (rc != 0) return rc;
-    // The look-up's texts live until its next call; the print options get copies.
-    std::string mail = email != nullptr ? email : "", lang = language != nullptr ? language : "";
+    std::string mail = letter.mail, lang = letter.language; // the print options take them
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     if ((rc = XPRT_Open(name, "ITMCLAIM")) != 0) return rc;
     if (!mail.empty()) rc = XPRT_Param(XPRT_OPT_EMAIL, mail.data());
@@ -103,6 +115,10 @@ int C0317_SendClaim(C0317Message &m, Record *item, long id) {
     if (subscription == 0) return SER_NO_SUBSCRIPTION;
     if ((rc = firstLinked("ABONN", subscription, "VDR", &vendor)) != 0) return rc;
     if (vendor == 0) return kNoVendor;
+    // The letter data first: a claim that cannot be written to the vendor is not stored, so a
+    // retry does not add a second one.
+    LetterData letter;
+    if ((rc = letterData(vendor, letter)) != 0) return rc;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     const int claims = SER_GetCounter(item);
     if (claims >= kMaxClaims) return kTenClaims;
@@ -112,8 +128,8 @@ int C0317_SendClaim(C0317Message &m, Record *item, long id) {
     if ((rc = SER_SetCounter(item, static_cast<int>(n))) != 0) return rc;
     SER_SetNewEda(item);
     if ((rc = store(item)) != 0) return rc;
-    // A letter that fails keeps the claim but writes no log entry.
-    if ((rc = claimLetter(m, item, vendor)) != 0) return rc;
+    // A letter that fails to print keeps the claim but writes no log entry.
+    if ((rc = claimLetter(m, item, letter)) != 0) return rc;
     std::string text = GTX_Text("Text", "AL102");
     const size_t at = text.find("&1");
     if (at != std::string::npos) text.replace(at, 2, field(item, "125", 100));

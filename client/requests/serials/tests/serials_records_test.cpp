@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "client/requests/serials/checkin_requests.h"
+#include "client/requests/serials/claim_requests.h"
 #include "client/requests/tests/request_support.h"
 #include "client/requests/serials/issue_requests.h"
+#include "client/requests/serials/routing_list_requests.h"
 #include "client/requests/serials/routing_requests.h"
 #include "client/transport/server_connection.h"
 #include "server/foundation/ifc.h"
@@ -58,6 +60,10 @@ TEST_F(SerialsRecords, SizesOfTheClientLayouts) {
         {"C0306", RequestC0306Record().Size(), 82497}, {"C0308", RequestC0308Record().Size(), 53320},
         {"C0302", RequestC0302Record().Size(), 52332}, {"C0307", RequestC0307Record().Size(), 55044},
         {"C0318", RequestC0318Record().Size(), 2496},  {"C0327", RequestC0327Record().Size(), 2267},
+        {"C0305", RequestC0305Record().Size(), 52313}, {"C0340", RequestC0340Record().Size(), 52507},
+        {"C0311", RequestC0311Record().Size(), 18547}, {"C0320", RequestC0320Record().Size(), 2473},
+        {"C0312", RequestC0312Record().Size(), 53479}, {"C0313", RequestC0313Record().Size(), 3500},
+        {"C0310", RequestC0310Record().Size(), 52302}, {"C0317", RequestC0317Record().Size(), 2903},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.size, c.want) << c.code;
@@ -167,6 +173,62 @@ TEST_F(SerialsRecords, RequestBytesOfEveryOperation) {
          2267, {{2255, "000000004711"}}},
         {"C0327 of 12 digits", [&] { RequestC0327::Instance()->Send(out, "L-SER", "987654321012"); },
          "C0327", "", 2267, {{2255, "987654321012"}}},
+        {"C0305 page", [&] {
+             RequestC0305 &lists = *RequestC0305::Instance();
+             lists.SetRecord("L-SER", 4711);
+             lists.SetPosition(3, 2);
+             lists.FetchLines(out, 41, 50);
+         }, "C0305", "", 52313,
+         {{2255, "000004711"}, {2264, "00003"}, {2269, "02"}, {2271, Blanks(20)},
+          {2291, "000000"}, {2297, "000041"}, {2303, "0050"}, {2307, "000000"},
+          {2313, Blanks(50000)}}},
+        {"C0305 position cleared", [&] {
+             RequestC0305 &lists = *RequestC0305::Instance();
+             lists.SetPosition(3, 2);
+             lists.SetParams("L-SER", 4711);
+             lists.FetchPage(out, 1, 20);
+         }, "C0305", "", 52313, {{2264, "0000000"}, {2297, "000001"}, {2303, "0020"}}},
+        {"C0340 GET", [&] { RequestC0340::Instance()->List(out, "L-SER", 4711, 3, 7, 2); },
+         "C0340", "GET", 52507,
+         {{2255, "000004711"}, {2264, "00003"}, {2269, "007"}, {2272, "02"},
+          {2274, Blanks(20)}, {2294, "000000"}, {2300, "0000"}, {2304, Blanks(50000)},
+          {52304, "000"}, {52307, Zeros(200)}}},
+        {"C0311 GET", [&] { RequestC0311::Instance()->Get(out, "L-SER", 4711, 3, 2); }, "C0311",
+         "GET", 18547,
+         {{2255, "000004711"}, {2264, "00003"}, {2269, "02"}, {2271, "0000"},
+          {2275, Blanks(16000)}, {18275, "0000"}, {18279, " "}, {18280, Zeros(12)},
+          {18292, Blanks(50)}, {18342, "  "}, {18344, "00"}, {18346, " "}, {18347, Blanks(200)}}},
+        {"C0311 DELETE", [&] { RequestC0311::Instance()->Delete(out, "L-SER", 4711, 3, 2); },
+         "C0311", "DELETE", 18547, {{2269, "02"}}},
+        {"C0320", [&] { RequestC0320::Instance()->Print(out, "L-SER", 4711, 3, 2, print); },
+         "C0320", "", 2473,
+         {{2255, "03"}, {2257, Blanks(100)}, {2357, PrinterWire("SLIPS")}, {2457, "000004711"},
+          {2466, "00003"}, {2471, "02"}}},
+        {"C0312 GET", [&] { RequestC0312::Instance()->List(out, "L-SER", 4711, 3, 2); }, "C0312",
+         "GET", 53479,
+         {{2255, "000004711"}, {2264, "00003"}, {2269, "02"}, {2271, "0000"},
+          {2275, Blanks(50000)}, {52275, "0000"}, {52279, Blanks(1200)}}},
+        {"C0313 GET", [&] { RequestC0313::Instance()->Get(out, "L-SER", 4711, 3, 2, "42"); },
+         "C0313", "GET", 3500,
+         {{2255, "000004711"}, {2264, "00003"}, {2269, "02"}, {2271, "000000000042"},
+          {2283, Zeros(1200)}, {3483, " "}, {3484, Zeros(12)}, {3496, "0000"}}},
+        {"C0310 ITEM", [&] { RequestC0310::Instance()->Item(out, "L-SER", "shown", 4711, 9); },
+         "C0310", "ITEM", 52302,
+         {{2255, "000004711"}, {2264, "000009"}, {2270, "00000"}, {2275, "000"},
+          {2278, Pad("shown", 20)}, {2298, "0000"}, {2302, Blanks(50000)}}},
+        {"C0310 SUBSC", [&] {
+             RequestC0310::Instance()->ListForSubscription(out, "L-SER", "", 4711, 3, 7);
+         }, "C0310", "SUBSC", 52302, {{2264, "000000"}, {2270, "00003"}, {2275, "007"}}},
+        {"C0317 GET", [&] { RequestC0317::Instance()->Get(out, "L-SER", 4711, 9, 4); }, "C0317",
+         "GET", 2903,
+         {{2255, "00"}, {2257, Blanks(100)}, {2457, "000004711"}, {2466, "000009"},
+          {2472, "00004"}, {2477, Blanks(210)}, {2687, Blanks(200)}, {2887, "00000000"},
+          {2895, Blanks(8)}}},
+        {"C0317 DELETE", [&] { RequestC0317::Instance()->Delete(out, "L-SER", 4711, 9, 2); },
+         "C0317", "DELETE", 2903, {{2472, "00002"}}},
+        {"C0313 key of 12 digits", [&] {
+             RequestC0313::Instance()->Get(out, "L-SER", 4711, 3, 2, "987654321012");
+         }, "C0313", "GET", 3500, {{2271, "987654321012"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -480,6 +542,225 @@ TEST_F(SerialsRecords, ChangeFlagsFollowTheirValues) {
         EXPECT_EQ(std::count(SentRequests()[0].begin() + 54297, SentRequests()[0].end(), 'Y'), 1);
     }
     EXPECT_EQ(issue.ChangeFlag("XYZ"), nullptr);
+}
+
+// The storing operations of the routing list and member records send what the record holds:
+// NEW of a routing list sequence 0 with the fields the screen wrote, MODIFY of a member right
+// after GET the fetched fields unchanged; a member key that is not digits is refused here.
+TEST_F(SerialsRecords, RoutingRecordsSentAsTheScreenLeftThem) {
+    RequestResult out;
+    RequestC0311 &list = *RequestC0311::Instance();
+    {
+        C0311Message &m = list.Record().Msg();
+        m.routing_sequence = 7; // the new list has none yet
+        m.patron_number = 3;
+        std::strcpy(m.f101, "Staff budget");
+        std::strcpy(m.f102, "AC");
+        m.f103 = 14;
+        std::strcpy(m.f104, "Y");
+        std::strcpy(m.f105, "Weekly");
+    }
+    list.New(out, "L-SER", 4711, 3);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].substr(10, 10), Pad("NEW", 10));
+    EXPECT_EQ(sent[0].substr(2269, 2), "00");
+    EXPECT_EQ(sent[0].substr(18280, 12), "000000000003");
+    EXPECT_EQ(sent[0].substr(18292, 50), Pad("Staff budget", 50));
+    EXPECT_EQ(sent[0].substr(18342, 5), "AC14Y");
+    EXPECT_EQ(sent[0].substr(18347, 6), "Weekly");
+
+    RequestC0313 &member = *RequestC0313::Instance();
+    {
+        C0313Message m{};
+        IFC_IniC0313(&m);
+        serverHeader(m.header, "C0313");
+        m.doc_number = 4711;
+        m.member_id = 42;
+        m.patron_number = 42;
+        m.f101 = 3;
+        m.f102 = 5;
+        answers.push_back({1, Written(m, IFC_PutC0313)});
+    }
+    member.Get(out, "L-SER", 4711, 3, 2, "42");
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(member.Record().Msg().f102, 5);
+    member.Modify(out, "L-SER", 4711, 3, 2, "42");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].substr(10, 10), Pad("MODIFY", 10));
+    EXPECT_EQ(sent[2].substr(2271, 12), "000000000042");
+    EXPECT_EQ(sent[2].substr(3484, 16), "0000000000420305");
+
+    for (const char *key : {"4a", "-1", "1234567890123", " 4"}) {
+        SCOPED_TRACE(key);
+        member.Delete(out, "L-SER", 4711, 3, 2, key);
+        EXPECT_EQ(out.error_code, kRoutUserIdNotNumber);
+        EXPECT_STREQ(out.error_text, "RoutUserIdNotNumber");
+    }
+    EXPECT_EQ(sent.size(), 3u) << "nothing sent";
+}
+
+// The new orders keep their first 100 entries: C0340's count goes out as "100" with the
+// sequences in two digits, C0312's member keys in twelve; a clear empties every place, and
+// SORT sends the record unreset.
+TEST_F(SerialsRecords, RoutingOrdersKeepTheirFirstHundred) {
+    RequestResult out;
+    RequestC0340 &lists = *RequestC0340::Instance();
+    for (int i = 1; i <= 101; ++i)
+        EXPECT_EQ(lists.AddSequence(i % 100), i <= 100) << i;
+    EXPECT_FALSE(lists.AddToOrder(100)) << "two digits";
+    lists.Sort(out, "L-SER", 4711, 3);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].substr(10, 10), Pad("SORT", 10));
+    EXPECT_EQ(sent[0].substr(52304, 3), "100");
+    EXPECT_EQ(sent[0].substr(52307, 6), "010203");
+    EXPECT_EQ(sent[0].substr(52307 + 99 * 2, 2), "00") << "the 100th, 100 % 100";
+    EXPECT_EQ(sent[0].substr(52307 + 98 * 2, 2), "99");
+    lists.ClearSequences();
+    lists.AddSequence(2);
+    lists.Sort(out, "L-SER", 4711, 3);
+    EXPECT_EQ(sent[1].substr(52304, 5), "00102");
+    EXPECT_EQ(sent[1].substr(52309, 198), Zeros(198));
+
+    RequestC0312 &members = *RequestC0312::Instance();
+    for (int i = 1; i <= 101; ++i)
+        EXPECT_EQ(members.AddKey(std::to_string(i)), i <= 100) << i;
+    EXPECT_EQ(members.KeyCount(), 100);
+    members.ClearOrder();
+    EXPECT_FALSE(members.AddToOrder("4x"));
+    members.AddKey("4");
+    members.AddKey("987654321012");
+    members.Sort(out, "L-SER", 4711, 3, 2);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].substr(52275, 4 + 24), "0002000000000004987654321012");
+    EXPECT_EQ(sent[2].substr(52303, 98 * 12), Blanks(98 * 12));
+    // The previous reply's error fields are not carried back.
+    EXPECT_EQ(sent[2].substr(48, 6), "000000");
+}
+
+// The routing replies read back: C0312 keeps at most 200 rows (the heading and 199 members)
+// of a longer list, a failure keeps the rows of before; a C0340 list of no routing list is its
+// heading; C0305's page of 92 gives its lines, current line and total; C0320's print file is
+// kept from a reply of 0 only.
+TEST_F(SerialsRecords, RoutingRepliesOfTheServingSide) {
+    RequestResult out;
+    {
+        C0312Message m{};
+        IFC_IniC0312(&m);
+        serverHeader(m.header, "C0312");
+        std::string lines = Entry("No Patron");
+        for (int i = 1; i <= 250; ++i)
+            lines += Entry(Digits(i, 2) + " " + Digits(i, 9));
+        m.no_lines = 251;
+        MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(lines.size()), 64, lines.data());
+        answers.push_back({1, Written(m, IFC_PutC0312)});
+    }
+    RequestC0312 &members = *RequestC0312::Instance();
+    members.List(out, "L-SER", 4711, 3, 2);
+    ASSERT_EQ(out.error_code, 0);
+    ASSERT_EQ(members.RowCount(), kRoutingMemberRows);
+    EXPECT_STREQ(members.Row(0), "No Patron");
+    EXPECT_STREQ(members.Row(199), "199 000000199");
+    EXPECT_EQ(members.Row(200), nullptr);
+    members.List(out, "L-SER", 4711, 3, 2);
+    EXPECT_EQ(out.error_code, -7);
+    EXPECT_EQ(members.RowCount(), kRoutingMemberRows);
+    EXPECT_STREQ(members.Row(1), "01 000000001");
+
+    {
+        C0340Message m{};
+        IFC_IniC0340(&m);
+        serverHeader(m.header, "C0340");
+        m.no_lines = 1;
+        m.line_number = 1;
+        const std::string heading = Entry("Name St Days");
+        MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(heading.size()), 64, heading.data());
+        answers.push_back({1, Written(m, IFC_PutC0340)});
+    }
+    RequestC0340 &lists = *RequestC0340::Instance();
+    lists.Get(out, "L-SER", 4711, 3, 0, 0);
+    ASSERT_EQ(out.error_code, 0);
+    ASSERT_EQ(lists.RowCount(), 1);
+    EXPECT_STREQ(lists.Row(0), "Name St Days");
+    EXPECT_EQ(lists.CurrentLine(), 1);
+
+    {
+        C0305Message m{};
+        IFC_IniC0305(&m);
+        serverHeader(m.header, "C0305", 92);
+        m.line_number = 3;
+        m.no_lines = 2;
+        m.total_no_lines = 45;
+        const std::string lines = Entry("Heading") + Entry("First") + Entry("Second");
+        MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(lines.size()), 64, lines.data());
+        answers.push_back({1, Written(m, IFC_PutC0305)});
+    }
+    RequestC0305 &page = *RequestC0305::Instance();
+    page.SetRecord("L-SER", 4711);
+    page.FetchLines(out, 1, 50);
+    EXPECT_EQ(out.error_code, 92);
+    ASSERT_EQ(page.line_count, 2);
+    EXPECT_STREQ(page.first_line, "Heading");
+    EXPECT_STREQ(page.lines[1], "Second");
+    EXPECT_EQ(page.CurrentLine(), 3);
+    EXPECT_EQ(page.TotalLines(), 45);
+
+    {
+        C0320Message m{};
+        IFC_IniC0320(&m);
+        serverHeader(m.header, "C0320");
+        std::strcpy(m.printfile, "routl.prt");
+        answers.push_back({1, Written(m, IFC_PutC0320)});
+    }
+    RequestC0320 &slip = *RequestC0320::Instance();
+    slip.Print(out, "L-SER", 4711, 3, 2, Print(1, "P"));
+    EXPECT_STREQ(slip.PrintFile(), "routl.prt");
+    slip.Print(out, "L-SER", 4711, 3, 9, Print(1, "P"));
+    EXPECT_EQ(out.error_code, -7);
+    EXPECT_STREQ(slip.PrintFile(), "routl.prt") << "kept after a failure";
+}
+
+// C0317 SEND and REPLACE send the claim fields the screen wrote (no reset): SEND with claim
+// sequence 0, the print block and a blank print file whatever the last reply named; REPLACE
+// with a vendor reply date 0 sends "00000000", which Server stores as today.
+TEST_F(SerialsRecords, ClaimFieldsSentAsTheScreenWroteThem) {
+    RequestResult out;
+    RequestC0317 &claim = *RequestC0317::Instance();
+    {
+        C0317Message m{};
+        IFC_IniC0317(&m);
+        serverHeader(m.header, "C0317");
+        std::strcpy(m.printfile, "claim.prt");
+        m.claim_sequence = 3;
+        answers.push_back({1, Written(m, IFC_PutC0317)});
+    }
+    claim.Get(out, "L-SER", 4711, 9, 3);
+    ASSERT_EQ(out.error_code, 0);
+    C0317Message &m = claim.Record().Msg();
+    std::strcpy(m.claim_format, "02");
+    std::strcpy(m.claim_date, "20260315");
+    std::strcpy(m.claim_text, "Not received");
+    claim.Send(out, "L-SER", 4711, 9, Print(4, "LETTERS"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].substr(10, 10), Pad("SEND", 10));
+    EXPECT_EQ(sent[1].substr(2255, 2), "04");
+    EXPECT_EQ(sent[1].substr(2257, 100), Blanks(100));
+    EXPECT_EQ(sent[1].substr(2357, 100), PrinterWire("LETTERS"));
+    EXPECT_EQ(sent[1].substr(2457, 20), "000004711000009" "00000");
+    EXPECT_EQ(sent[1].substr(2477, 22), "0220260315Not received");
+    EXPECT_STREQ(claim.PrintFile(), "") << "only SEND's own reply names the letter";
+
+    std::strcpy(m.vendor_reply, "Shipped");
+    m.vendor_reply_date[0] = '\0';
+    std::strcpy(m.expected_arrival_date, "20260401");
+    claim.Replace(out, "L-SER", 4711, 9, 3);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2].substr(10, 10), Pad("REPLACE", 10));
+    EXPECT_EQ(sent[2].substr(2472, 5), "00003");
+    EXPECT_EQ(sent[2].substr(2687, 7), "Shipped");
+    EXPECT_EQ(sent[2].substr(2887, 16), "0000000020260401");
+    std::strcpy(m.vendor_reply_date, "20260310");
+    claim.Replace(out, "L-SER", 4711, 9, 3);
+    EXPECT_EQ(sent[3].substr(2887, 8), "20260310");
 }
 
 } // namespace

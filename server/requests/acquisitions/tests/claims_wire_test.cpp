@@ -280,10 +280,13 @@ TEST_F(SerialClaims, RefusalsLeaveTheItemAlone) {
     EXPECT_EQ(claim("DELETE", 8, c, CLERK).a.control, 129);
     EXPECT_EQ(claim("REPLACE", 8, c, CLERK).a.control, 129);
 
-    // The inactive vendor: the claim stays, there is no letter and no log entry.
-    Claim r = sendClaim(7, TODAY, "Sleeping");
-    EXPECT_EQ(r.a.control, 119) << r.a.text;
-    EXPECT_EQ(get(7, 1).date, TODAY);
+    // The vendor without letter data: nothing is stored, no letter and no log entry; a retry
+    // adds no claim either.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Claim r = sendClaim(7, TODAY, "Sleeping");
+        EXPECT_EQ(r.a.control, 119) << r.a.text;
+        EXPECT_EQ(get(7, 1).date, "");
+    }
     EXPECT_EQ(logEntries(1), logs[0]);
     EXPECT_EQ(logEntries(3), logs[1]);
     EXPECT_EQ(logEntries(4), logs[2]);
@@ -407,7 +410,7 @@ TEST_F(SerialClaims, StoredCountersAndNextClaimDates) {
     } rows[] = {
         {12, "3", "20260322", "<none>", 4},   // 15 March + 7
         {13, "3", "20260321", "<none>", 5},   // the counter of claim 3: 14 March + 7
-        {14, "1", "20260325", "<none>", 2},   // the claim stays without letter: 15 March + 10
+        {14, "<none>", "<none>", "<none>", 1}, // no letter data: nothing stored
         {15, "<none>", "<none>", "<none>", 1}, // refused: unchanged
         {16, "10", "<none>", "<none>", 11},
         {4, "<none>", "<none>", "<none>", 1},

@@ -1,7 +1,7 @@
 // The serials request classes against the real Server on the demo runtime, through the client
 // test fixture, logged in as the acquisitions user ACQ: a check-in title with four
-// subscriptions (one of them routed on two lists), its issues, a title of sixty
-// items and one of three items of which two arrived; Server's clock is set through the test
+// subscriptions (one of them routed on two lists), its issues, a title of sixty items, one of
+// three items of which two arrived and a claim title; Server's clock is set through the test
 // build's clock file.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,9 @@
 #include "client/printing/print_utility.h"
 #include "client/requests/search_requests.h"
 #include "client/requests/serials/checkin_requests.h"
+#include "client/requests/serials/claim_requests.h"
 #include "client/requests/serials/issue_requests.h"
+#include "client/requests/serials/routing_list_requests.h"
 #include "client/requests/serials/routing_requests.h"
 #include "client/transport/testing/client_fixture.h"
 
@@ -27,6 +29,9 @@ const char *kLibrary = "L-BIB";
 const int32_t CHK = WIRE_SERIAL_TITLE + 1;
 const int32_t SIXTY = WIRE_SERIAL_TITLE + 2;
 const int32_t MIX = WIRE_SERIAL_TITLE + 3;
+// The claim title: subscription 1 (record 8) goes to a vendor that takes claim letters, 2
+// (record 9) to an inactive one without letter data; item 1 holds nine claims.
+const int32_t CLAIMED = WIRE_SERIAL_TITLE + 4;
 
 std::string nine(long n) {
     char t[16];
@@ -66,13 +71,25 @@ public:
         const std::string &d = demo.dir();
         std::ofstream(d + "/records/serial_titles.txt", std::ios::app)
             << "\n245 00 $a Check-in review\n\n245 00 $a Sixty issues\n\n245 00 $a Mixed "
-               "arrivals review\n";
+               "arrivals review\n\n245 00 $a Claimed review\n";
+        // Vendors 4 (claims by letter) and 5 (inactive: no letter data) after the demo's three,
+        // an address for each vendor in its number's place.
+        std::ofstream(d + "/records/vendors.txt", std::ios::app)
+            << "\nCOD V-CLAIM\nNAM Claim Books\n104 AC\n"
+            << "\nCOD V-SLEEP\nNAM Sleeping Press\n104 XX\n";
+        std::ofstream(d + "/records/vendor_addresses.txt", std::ios::app)
+            << "\n\n311    $h orders@zeta.invalid\n\n311    $h orders@bet.invalid\n\n"
+            << "311    $h orders@claim.invalid\n312    $h claims@claim.invalid\n\n"
+            << "311    $h sleep@sleep.invalid\n";
         // Subscriptions 4 to 7 of the check-in title.
         std::ofstream subs(d + "/records/subscriptions.txt", std::ios::app);
         subs << "\nBIB " << nine(CHK) << "\nSEQ 1\nVEN 000000001\nSUB ZB\n104 20040101\n120 Y\n";
         subs << "\nBIB " << nine(CHK) << "\nSEQ 2\nVEN 000000001\nSUB ZB\n104 20040101\n";
         subs << "\nBIB " << nine(CHK) << "\nSEQ 3\nVEN 000000002\nSUB ZB\n104 20040101\n";
         subs << "\nBIB " << nine(CHK) << "\nSEQ 4\nVEN 000000001\nSUB ZB\n104 20040101\n";
+        subs << "\nBIB " << nine(CLAIMED) << "\nSEQ 1\nVEN 000000004\nSUB ZB\n104 20040101\n"
+             << "150 14\n";
+        subs << "\nBIB " << nine(CLAIMED) << "\nSEQ 2\nVEN 000000005\nSUB ZB\n104 20040101\n";
         subs.close();
         // Routing lists 4 and 5 of subscription 4, held by patrons 3 and 2; list 4 has the
         // members 1 to 4 (4 holds no list).
@@ -100,6 +117,17 @@ public:
         for (int k = 1; k <= 3; ++k) {
             items << "\nBIB " << nine(MIX) << "\nSUB ZB\n125 no." << k << "\nA73 20260101\n";
             if (k < 3) items << "A02    $b 20260105\n";
+        }
+        // The claim title's items: nine claims; the inactive vendor's; one without claims.
+        const int claimSubs[] = {8, 9, 8};
+        for (int k = 0; k < 3; ++k) {
+            items << "\nBIB " << nine(CLAIMED) << "\nABO    $L " << nine(claimSubs[k])
+                  << "\nSUB ZB\nSTA 02\n125 no." << k + 1 << "\nA73 20260110\n";
+            if (k == 0) {
+                for (int c = 1; c <= 9; ++c)
+                    items << "A50    $c 202601" << (c < 10 ? "0" : "") << c << "\n";
+                items << "A39 9\n";
+            }
         }
         items.close();
         std::ofstream(d + "/clock") << "20260315 1000\n";
@@ -399,6 +427,14 @@ TEST_F(SerialsServer, RoutedIssueAndRoutingUser) {
     fixture.LogIn(1);
     remove.Send(out, kLibrary, "4");
     EXPECT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    // Read back: the first list of the routed subscription no longer holds patron 4.
+    RequestC0312 &members = *RequestC0312::Instance();
+    members.List(out, kLibrary, CHK, 1, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(members.RowCount(), 1 + 3) << "the heading and patrons 1 to 3";
+    for (int32_t i = 1; i < members.RowCount(); ++i)
+        EXPECT_EQ(std::string(members.Row(i)).find("000000004"), std::string::npos)
+            << members.Row(i);
     remove.Send(out, kLibrary, "3");
     EXPECT_EQ(out.error_control_id, 100) << out.error_text;
     remove.Send(out, kLibrary, "x3");
@@ -444,6 +480,221 @@ TEST_F(SerialsServer, FindDescriptionAndVendorName) {
         EXPECT_STREQ(vendor.Record().Msg().vendor_name, c.name);
         EXPECT_STREQ(vendor.Record().Msg().vendor_extra_copy, "ZB");
     }
+}
+
+// The routing lists of a title and of one subscription: the title's page positioned on a list;
+// two new lists of another subscription (NEW answers the sequence), GET and REPLACE of their
+// fields, their new order (a sequence that does not exist answers 457), DELETE with the
+// members; the printout of a list as the desk fetches it.
+TEST_F(SerialsServer, RoutingListsOfASubscription) {
+    RequestResult out;
+    RequestC0305 &title = *RequestC0305::Instance();
+    title.SetRecord(kLibrary, CHK);
+    title.SetPosition(1, 2);
+    title.FetchLines(out, 1, 50);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(title.TotalLines(), 2);
+    ASSERT_EQ(title.line_count, 2);
+    ASSERT_NE(title.first_line, nullptr);
+    EXPECT_NE(std::string(title.lines[0]).find("Lending list"), std::string::npos)
+        << title.lines[0];
+    EXPECT_EQ(title.CurrentLine(), 2) << "the second list of subscription 1";
+    title.SetRecord(kLibrary, CHK);
+    title.FetchLines(out, 1, 50);
+    EXPECT_EQ(title.CurrentLine(), 1) << "no position";
+
+    // Two lists of subscription 2, made from the fields the form writes.
+    RequestC0311 &list = *RequestC0311::Instance();
+    C0311Message &m = list.Record().Msg();
+    int32_t made[2] = {};
+    const char *notes[2] = {"First made", "Second made"};
+    for (int i = 0; i < 2; ++i) {
+        list.Record().Reset();
+        std::strcpy(m.f101, "Made list");
+        std::strcpy(m.f102, "AC");
+        std::strcpy(m.f104, "Y");
+        m.f103 = 7;
+        std::strcpy(m.f105, notes[i]);
+        list.New(out, kLibrary, CHK, 2);
+        ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+        made[i] = m.routing_sequence;
+        EXPECT_GT(made[i], 0);
+    }
+    ASSERT_NE(made[0], made[1]);
+    list.Get(out, kLibrary, CHK, 2, made[1]);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.f105, "Second made");
+    m.f103 = 21;
+    std::strcpy(m.f102, "IN");
+    std::strcpy(m.f105, "Changed note");
+    list.Replace(out, kLibrary, CHK, 2, made[1]);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    list.Get(out, kLibrary, CHK, 2, made[1]);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(m.f103, 21);
+    EXPECT_STREQ(m.f102, "IN");
+    EXPECT_STREQ(m.f105, "Changed note");
+
+    // The subscription's lists, then the second made one first.
+    RequestC0340 &lists = *RequestC0340::Instance();
+    lists.List(out, kLibrary, CHK, 2, 0, made[1]);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(lists.RowCount(), 3) << "the heading and two lists";
+    EXPECT_EQ(lists.CurrentLine(), 2);
+    lists.ClearSequences();
+    lists.AddSequence(made[1]);
+    lists.AddSequence(made[0]);
+    lists.Sort(out, kLibrary, CHK, 2);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    list.Get(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.f105, "Changed note") << "renumbered 1";
+    list.Get(out, kLibrary, CHK, 2, 2);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.f105, "First made") << "renumbered 2";
+    lists.ClearSequences();
+    lists.AddSequence(42);
+    lists.Sort(out, kLibrary, CHK, 2);
+    EXPECT_EQ(out.error_control_id, 457) << out.error_text;
+    const int32_t rows = lists.RowCount();
+    EXPECT_EQ(rows, 3) << "the rows of before kept";
+
+    // Members of list 1: two new ones, their order, one's group changed, one deleted.
+    RequestC0313 &member = *RequestC0313::Instance();
+    for (const char *patron : {"2", "3"}) {
+        SCOPED_TRACE(patron);
+        member.New(out, kLibrary, CHK, 2, 1, patron);
+        ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    }
+    RequestC0312 &members = *RequestC0312::Instance();
+    members.List(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(members.RowCount(), 3);
+    members.ClearKeys();
+    members.AddKey("3");
+    members.AddKey("2");
+    members.Sort(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    members.List(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(members.RowCount(), 3);
+    const std::string first = members.Row(1), second = members.Row(2);
+    EXPECT_NE(first.find("01"), std::string::npos) << first;
+    EXPECT_NE(first.find("000000003"), std::string::npos) << first;
+    EXPECT_NE(second.find("000000002"), std::string::npos) << second;
+
+    C0313Message &one = member.Record().Msg();
+    member.Get(out, kLibrary, CHK, 2, 1, "2");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(one.patron_number, 2);
+    EXPECT_EQ(one.f101, 2) << "the second place";
+    one.f102 = 7;
+    member.Modify(out, kLibrary, CHK, 2, 1, "2");
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    member.Get(out, kLibrary, CHK, 2, 1, "2");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(one.f102, 7);
+    // Records are deleted with the administrator's right (the acquisitions group's is refused).
+    member.Delete(out, kLibrary, CHK, 2, 1, "3");
+    EXPECT_EQ(out.error_control_id, 129) << out.error_text;
+    directory = fixture.LogIn(1);
+    member.Delete(out, kLibrary, CHK, 2, 1, "3");
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    members.List(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(members.RowCount(), 2);
+    // No routing list named: 114; a sequence that names none is not found (457).
+    member.Delete(out, kLibrary, CHK, 2, 0, "2");
+    EXPECT_EQ(out.error_control_id, 114) << out.error_text;
+    member.Get(out, kLibrary, CHK, 2, 42, "2");
+    EXPECT_EQ(out.error_control_id, 457) << out.error_text;
+
+    // DELETE takes the members with it.
+    list.Delete(out, kLibrary, CHK, 2, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    lists.List(out, kLibrary, CHK, 2, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(lists.RowCount(), 2) << "the heading and the list left";
+    list.Get(out, kLibrary, CHK, 2, 1);
+    EXPECT_NE(out.error_code, 0) << "gone";
+
+    // The printout of the routed subscription's first list.
+    RequestC0320 &slip = *RequestC0320::Instance();
+    slip.Print(out, kLibrary, CHK, 1, 1, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_STRNE(slip.PrintFile(), "");
+    const std::string text = SlipText(slip.PrintFile());
+    EXPECT_NE(text.find("Routing list Lending list"), std::string::npos) << text;
+    slip.Print(out, kLibrary, CHK, 1, 0, print());
+    EXPECT_EQ(out.error_control_id, 114) << out.error_text;
+    directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+}
+
+// The claims of an item and of a subscription: the list with its heading (one row without
+// claims), the tenth claim sent with its letter and the eleventh refused (107), a vendor
+// without letter data refused (119) with nothing stored, GET, REPLACE with the reply date 0
+// stored as today, and DELETE.
+TEST_F(SerialsServer, ClaimsOfAnItem) {
+    RequestResult out;
+    RequestC0310 &claims = *RequestC0310::Instance();
+    claims.Item(out, kLibrary, "", CLAIMED, 3);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(claims.RowCount(), 1) << "the heading alone";
+    claims.ListForItem(out, kLibrary, "", CLAIMED, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(claims.RowCount(), 1 + 9);
+
+    RequestC0317 &claim = *RequestC0317::Instance();
+    C0317Message &m = claim.Record().Msg();
+    auto write = [&](const char *text) {
+        std::strcpy(m.claim_format, "01");
+        std::strcpy(m.claim_date, "20260315");
+        std::strcpy(m.claim_text, text);
+    };
+    write("Tenth claim");
+    claim.Send(out, kLibrary, CLAIMED, 1, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    ASSERT_STRNE(claim.PrintFile(), "");
+    const std::string letter = claim.PrintFile();
+    EXPECT_FALSE(SlipText(letter).empty()) << "the claim letter";
+    write("Eleventh claim");
+    claim.Send(out, kLibrary, CLAIMED, 1, print());
+    EXPECT_EQ(out.error_control_id, 107) << out.error_text;
+    EXPECT_EQ(claim.PrintFile(), letter) << "kept after a refusal";
+    claims.Subscription(out, kLibrary, "", CLAIMED, 1, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(claims.RowCount(), 1 + 10) << "the subscription's items' claims";
+
+    // No letter data: refused, and a retry stores nothing either.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        write("Sleeping");
+        claim.Send(out, kLibrary, CLAIMED, 2, print());
+        EXPECT_EQ(out.error_control_id, 119) << out.error_text;
+    }
+    claims.Item(out, kLibrary, "", CLAIMED, 2);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(claims.RowCount(), 1) << "no claim stored";
+
+    claim.Get(out, kLibrary, CLAIMED, 1, 10);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.claim_text, "Tenth claim");
+    EXPECT_STREQ(m.claim_date, "20260315");
+    std::strcpy(m.vendor_reply, "Sent again");
+    m.vendor_reply_date[0] = '\0';
+    claim.Replace(out, kLibrary, CLAIMED, 1, 10);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    claim.Get(out, kLibrary, CLAIMED, 1, 10);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(m.vendor_reply, "Sent again");
+    EXPECT_STREQ(m.vendor_reply_date, "20260315") << "today";
+
+    // Claims are deleted with the administrator's right, as other records.
+    directory = fixture.LogIn(1);
+    claim.Delete(out, kLibrary, CLAIMED, 1, 10);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    claims.Item(out, kLibrary, "", CLAIMED, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(claims.RowCount(), 1 + 9);
+    directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
 }
 
 } // namespace
