@@ -561,34 +561,34 @@ TEST_F(SerialsRecords, RoutingRecordsSentAsTheScreenLeftThem) {
         std::strcpy(m.f105, "Weekly");
     }
     list.New(out, "L-SER", 4711, 3);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].substr(10, 10), Pad("NEW", 10));
-    EXPECT_EQ(sent[0].substr(2269, 2), "00");
-    EXPECT_EQ(sent[0].substr(18280, 12), "000000000003");
-    EXPECT_EQ(sent[0].substr(18292, 50), Pad("Staff budget", 50));
-    EXPECT_EQ(sent[0].substr(18342, 5), "AC14Y");
-    EXPECT_EQ(sent[0].substr(18347, 6), "Weekly");
+    ASSERT_EQ(SentRequests().size(), 1u);
+    EXPECT_EQ(SentRequests()[0].substr(10, 10), Pad("NEW", 10));
+    EXPECT_EQ(SentRequests()[0].substr(2269, 2), "00");
+    EXPECT_EQ(SentRequests()[0].substr(18280, 12), "000000000003");
+    EXPECT_EQ(SentRequests()[0].substr(18292, 50), Pad("Staff budget", 50));
+    EXPECT_EQ(SentRequests()[0].substr(18342, 5), "AC14Y");
+    EXPECT_EQ(SentRequests()[0].substr(18347, 6), "Weekly");
 
     RequestC0313 &member = *RequestC0313::Instance();
     {
         C0313Message m{};
         IFC_IniC0313(&m);
-        serverHeader(m.header, "C0313");
+        ServerHeader(m.header, "C0313");
         m.doc_number = 4711;
         m.member_id = 42;
         m.patron_number = 42;
         m.f101 = 3;
         m.f102 = 5;
-        answers.push_back({1, Written(m, IFC_PutC0313)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0313)});
     }
     member.Get(out, "L-SER", 4711, 3, 2, "42");
     ASSERT_EQ(out.error_code, 0);
     EXPECT_EQ(member.Record().Msg().f102, 5);
     member.Modify(out, "L-SER", 4711, 3, 2, "42");
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[2].substr(10, 10), Pad("MODIFY", 10));
-    EXPECT_EQ(sent[2].substr(2271, 12), "000000000042");
-    EXPECT_EQ(sent[2].substr(3484, 16), "0000000000420305");
+    ASSERT_EQ(SentRequests().size(), 3u);
+    EXPECT_EQ(SentRequests()[2].substr(10, 10), Pad("MODIFY", 10));
+    EXPECT_EQ(SentRequests()[2].substr(2271, 12), "000000000042");
+    EXPECT_EQ(SentRequests()[2].substr(3484, 16), "0000000000420305");
 
     for (const char *key : {"4a", "-1", "1234567890123", " 4"}) {
         SCOPED_TRACE(key);
@@ -596,7 +596,7 @@ TEST_F(SerialsRecords, RoutingRecordsSentAsTheScreenLeftThem) {
         EXPECT_EQ(out.error_code, kRoutUserIdNotNumber);
         EXPECT_STREQ(out.error_text, "RoutUserIdNotNumber");
     }
-    EXPECT_EQ(sent.size(), 3u) << "nothing sent";
+    EXPECT_EQ(SentRequests().size(), 3u) << "nothing sent";
 }
 
 // The new orders keep their first 100 entries: C0340's count goes out as "100" with the
@@ -609,17 +609,17 @@ TEST_F(SerialsRecords, RoutingOrdersKeepTheirFirstHundred) {
         EXPECT_EQ(lists.AddSequence(i % 100), i <= 100) << i;
     EXPECT_FALSE(lists.AddToOrder(100)) << "two digits";
     lists.Sort(out, "L-SER", 4711, 3);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].substr(10, 10), Pad("SORT", 10));
-    EXPECT_EQ(sent[0].substr(52304, 3), "100");
-    EXPECT_EQ(sent[0].substr(52307, 6), "010203");
-    EXPECT_EQ(sent[0].substr(52307 + 99 * 2, 2), "00") << "the 100th, 100 % 100";
-    EXPECT_EQ(sent[0].substr(52307 + 98 * 2, 2), "99");
+    ASSERT_EQ(SentRequests().size(), 1u);
+    EXPECT_EQ(SentRequests()[0].substr(10, 10), Pad("SORT", 10));
+    EXPECT_EQ(SentRequests()[0].substr(52304, 3), "100");
+    EXPECT_EQ(SentRequests()[0].substr(52307, 6), "010203");
+    EXPECT_EQ(SentRequests()[0].substr(52307 + 99 * 2, 2), "00") << "the 100th, 100 % 100";
+    EXPECT_EQ(SentRequests()[0].substr(52307 + 98 * 2, 2), "99");
     lists.ClearSequences();
     lists.AddSequence(2);
     lists.Sort(out, "L-SER", 4711, 3);
-    EXPECT_EQ(sent[1].substr(52304, 5), "00102");
-    EXPECT_EQ(sent[1].substr(52309, 198), Zeros(198));
+    EXPECT_EQ(SentRequests()[1].substr(52304, 5), "00102");
+    EXPECT_EQ(SentRequests()[1].substr(52309, 198), Zeros(198));
 
     RequestC0312 &members = *RequestC0312::Instance();
     for (int i = 1; i <= 101; ++i)
@@ -630,11 +630,11 @@ TEST_F(SerialsRecords, RoutingOrdersKeepTheirFirstHundred) {
     members.AddKey("4");
     members.AddKey("987654321012");
     members.Sort(out, "L-SER", 4711, 3, 2);
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[2].substr(52275, 4 + 24), "0002000000000004987654321012");
-    EXPECT_EQ(sent[2].substr(52303, 98 * 12), Blanks(98 * 12));
+    ASSERT_EQ(SentRequests().size(), 3u);
+    EXPECT_EQ(SentRequests()[2].substr(52275, 4 + 24), "0002000000000004987654321012");
+    EXPECT_EQ(SentRequests()[2].substr(52303, 98 * 12), Blanks(98 * 12));
     // The previous reply's error fields are not carried back.
-    EXPECT_EQ(sent[2].substr(48, 6), "000000");
+    EXPECT_EQ(SentRequests()[2].substr(48, 6), "000000");
 }
 
 // The routing replies read back: C0312 keeps at most 200 rows (the heading and 199 members)
@@ -646,13 +646,13 @@ TEST_F(SerialsRecords, RoutingRepliesOfTheServingSide) {
     {
         C0312Message m{};
         IFC_IniC0312(&m);
-        serverHeader(m.header, "C0312");
+        ServerHeader(m.header, "C0312");
         std::string lines = Entry("No Patron");
         for (int i = 1; i <= 250; ++i)
             lines += Entry(Digits(i, 2) + " " + Digits(i, 9));
         m.no_lines = 251;
         MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(lines.size()), 64, lines.data());
-        answers.push_back({1, Written(m, IFC_PutC0312)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0312)});
     }
     RequestC0312 &members = *RequestC0312::Instance();
     members.List(out, "L-SER", 4711, 3, 2);
@@ -662,19 +662,19 @@ TEST_F(SerialsRecords, RoutingRepliesOfTheServingSide) {
     EXPECT_STREQ(members.Row(199), "199 000000199");
     EXPECT_EQ(members.Row(200), nullptr);
     members.List(out, "L-SER", 4711, 3, 2);
-    EXPECT_EQ(out.error_code, -7);
+    EXPECT_EQ(out.error_code, -5);
     EXPECT_EQ(members.RowCount(), kRoutingMemberRows);
     EXPECT_STREQ(members.Row(1), "01 000000001");
 
     {
         C0340Message m{};
         IFC_IniC0340(&m);
-        serverHeader(m.header, "C0340");
+        ServerHeader(m.header, "C0340");
         m.no_lines = 1;
         m.line_number = 1;
         const std::string heading = Entry("Name St Days");
         MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(heading.size()), 64, heading.data());
-        answers.push_back({1, Written(m, IFC_PutC0340)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0340)});
     }
     RequestC0340 &lists = *RequestC0340::Instance();
     lists.Get(out, "L-SER", 4711, 3, 0, 0);
@@ -686,13 +686,13 @@ TEST_F(SerialsRecords, RoutingRepliesOfTheServingSide) {
     {
         C0305Message m{};
         IFC_IniC0305(&m);
-        serverHeader(m.header, "C0305", 92);
+        ServerHeader(m.header, "C0305", 92);
         m.line_number = 3;
         m.no_lines = 2;
         m.total_no_lines = 45;
         const std::string lines = Entry("Heading") + Entry("First") + Entry("Second");
         MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(lines.size()), 64, lines.data());
-        answers.push_back({1, Written(m, IFC_PutC0305)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0305)});
     }
     RequestC0305 &page = *RequestC0305::Instance();
     page.SetRecord("L-SER", 4711);
@@ -707,15 +707,15 @@ TEST_F(SerialsRecords, RoutingRepliesOfTheServingSide) {
     {
         C0320Message m{};
         IFC_IniC0320(&m);
-        serverHeader(m.header, "C0320");
+        ServerHeader(m.header, "C0320");
         std::strcpy(m.printfile, "routl.prt");
-        answers.push_back({1, Written(m, IFC_PutC0320)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0320)});
     }
     RequestC0320 &slip = *RequestC0320::Instance();
     slip.Print(out, "L-SER", 4711, 3, 2, Print(1, "P"));
     EXPECT_STREQ(slip.PrintFile(), "routl.prt");
     slip.Print(out, "L-SER", 4711, 3, 9, Print(1, "P"));
-    EXPECT_EQ(out.error_code, -7);
+    EXPECT_EQ(out.error_code, -5);
     EXPECT_STREQ(slip.PrintFile(), "routl.prt") << "kept after a failure";
 }
 
@@ -728,10 +728,10 @@ TEST_F(SerialsRecords, ClaimFieldsSentAsTheScreenWroteThem) {
     {
         C0317Message m{};
         IFC_IniC0317(&m);
-        serverHeader(m.header, "C0317");
+        ServerHeader(m.header, "C0317");
         std::strcpy(m.printfile, "claim.prt");
         m.claim_sequence = 3;
-        answers.push_back({1, Written(m, IFC_PutC0317)});
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0317)});
     }
     claim.Get(out, "L-SER", 4711, 9, 3);
     ASSERT_EQ(out.error_code, 0);
@@ -740,27 +740,27 @@ TEST_F(SerialsRecords, ClaimFieldsSentAsTheScreenWroteThem) {
     std::strcpy(m.claim_date, "20260315");
     std::strcpy(m.claim_text, "Not received");
     claim.Send(out, "L-SER", 4711, 9, Print(4, "LETTERS"));
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].substr(10, 10), Pad("SEND", 10));
-    EXPECT_EQ(sent[1].substr(2255, 2), "04");
-    EXPECT_EQ(sent[1].substr(2257, 100), Blanks(100));
-    EXPECT_EQ(sent[1].substr(2357, 100), PrinterWire("LETTERS"));
-    EXPECT_EQ(sent[1].substr(2457, 20), "000004711000009" "00000");
-    EXPECT_EQ(sent[1].substr(2477, 22), "0220260315Not received");
+    ASSERT_EQ(SentRequests().size(), 2u);
+    EXPECT_EQ(SentRequests()[1].substr(10, 10), Pad("SEND", 10));
+    EXPECT_EQ(SentRequests()[1].substr(2255, 2), "04");
+    EXPECT_EQ(SentRequests()[1].substr(2257, 100), Blanks(100));
+    EXPECT_EQ(SentRequests()[1].substr(2357, 100), PrinterWire("LETTERS"));
+    EXPECT_EQ(SentRequests()[1].substr(2457, 20), "000004711000009" "00000");
+    EXPECT_EQ(SentRequests()[1].substr(2477, 22), "0220260315Not received");
     EXPECT_STREQ(claim.PrintFile(), "") << "only SEND's own reply names the letter";
 
     std::strcpy(m.vendor_reply, "Shipped");
     m.vendor_reply_date[0] = '\0';
     std::strcpy(m.expected_arrival_date, "20260401");
     claim.Replace(out, "L-SER", 4711, 9, 3);
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[2].substr(10, 10), Pad("REPLACE", 10));
-    EXPECT_EQ(sent[2].substr(2472, 5), "00003");
-    EXPECT_EQ(sent[2].substr(2687, 7), "Shipped");
-    EXPECT_EQ(sent[2].substr(2887, 16), "0000000020260401");
+    ASSERT_EQ(SentRequests().size(), 3u);
+    EXPECT_EQ(SentRequests()[2].substr(10, 10), Pad("REPLACE", 10));
+    EXPECT_EQ(SentRequests()[2].substr(2472, 5), "00003");
+    EXPECT_EQ(SentRequests()[2].substr(2687, 7), "Shipped");
+    EXPECT_EQ(SentRequests()[2].substr(2887, 16), "0000000020260401");
     std::strcpy(m.vendor_reply_date, "20260310");
     claim.Replace(out, "L-SER", 4711, 9, 3);
-    EXPECT_EQ(sent[3].substr(2887, 8), "20260310");
+    EXPECT_EQ(SentRequests()[3].substr(2887, 8), "20260310");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The item look-up against the real Server on the demo runtime, as the demo cataloguer: the
-// demo's items by barcode, record key and title, a call number tried after its barcode failed,
-// and failures shown with the item kept.
+// demo's items by barcode, call number, record key and title, an unknown text tried again as a
+// call number, and failures shown with the item kept.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,11 +43,15 @@ TEST_F(CurrentItemServer, DemoItemsFoundAndFailuresShown) {
     ASSERT_EQ(item.Find(kLibrary, 1, second), 0);
     EXPECT_EQ(item.ItemSequence(), second);
 
-    // Not a barcode: tried again as the whole call number (Server's parameter answers "Y"),
-    // whose error is the one shown; the item stays. (Server's call-number look-up does not
-    // find the demo's call numbers yet, so both look-ups fail here.)
+    // A demo item's call number: Server's look-up takes barcodes and call numbers alike.
+    ASSERT_EQ(item.Find(kLibrary, 0, 0, "005.1 COL c.2"), 0);
+    EXPECT_GT(item.ItemRecordNumber(), 0);
+    ASSERT_EQ(item.Find(kLibrary, 1, second), 0);
+
+    // Neither: tried again as the whole call number (Server's parameter answers "Y"), whose
+    // error is the one shown; the item stays.
     driver.ExpectBox("", IDOK);
-    EXPECT_NE(item.Find(kLibrary, 0, 0, "005.1 COL c.2"), 0);
+    EXPECT_NE(item.Find(kLibrary, 0, 0, "999.9 NOWHERE"), 0);
     EXPECT_EQ(LastRequestText().substr(0, 19), "C0174     BY-CALLNO");
     EXPECT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(item.ItemSequence(), second);
