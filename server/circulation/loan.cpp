@@ -593,17 +593,13 @@ int LOAN_ReturnItem(const char *key, long *bib, long *sequence, long *borrower,
     return rc;
 }
 
-namespace {
-
-// The key of the renewal tables: item status and borrower status, "##" for one that is not
-// two characters long.
-std::string ruleKey(const char *itemStatus, const char *borStatus) {
+std::string LOAN_RuleKey(const char *itemStatus, const char *borStatus) {
     std::string a = std::strlen(itemStatus) == 2 ? itemStatus : "##";
     std::string b = std::strlen(borStatus) == 2 ? borStatus : "##";
     return a + b;
 }
 
-void trimLoan() {
+void LOAN_TrimFix() {
     for (FixedField *row = LOAN_GetFix(); row->value != nullptr; ++row) {
         if (row->kind != 'X') continue;
         char *text = static_cast<char *>(row->value);
@@ -612,8 +608,6 @@ void trimLoan() {
             text[--n] = 0;
     }
 }
-
-} // namespace
 
 int LOAN_CheckForRenewal(long bib, long sequence, Record *rec, const char *word, char *barcode) {
     long itemId = 0;
@@ -638,7 +632,7 @@ int LOAN_CheckForRenewal(long bib, long sequence, Record *rec, const char *word,
     if (rc != 0) return rc;
     LOAN_InitRec();
     FIX_ReadRecord(rec, LOAN_GetFix());
-    trimLoan();
+    LOAN_TrimFix();
     LoanRecord &l = loan();
     l.itm_link = static_cast<int32_t>(itemId);
     auto line = [prefix](int number, const char *value) {
@@ -664,7 +658,7 @@ int LOAN_CheckForRenewal(long bib, long sequence, Record *rec, const char *word,
     if (l.f120 > 0 && !isY(LENDER_GetStatusValue("BorrPermission", sub, l.f111, "CLRENEW")) &&
         (rc = warn(152, nullptr, 152)) != 0)
         return rc;
-    std::string key = ruleKey(l.f110, l.f111);
+    std::string key = LOAN_RuleKey(l.f110, l.f111);
     const char *limit = LENDER_GetStatusValue("Limit", sub, key.c_str(), "RENEW");
     long most = limit != nullptr ? std::atol(limit) : 0;
     if (most > 0 && l.f122 >= most) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct DataBuffer;
 struct Record;
@@ -74,6 +75,11 @@ int LOAN_ReturnItem(const char *key, long *bib, long *sequence, long *borrower,
 /// 105 not on loan or 149 no permission for the loan's sublibrary (both end the checks); else
 /// the first warning (114, 152, 150 at the renewal limit, 147 too early), or a failure.
 int LOAN_CheckForRenewal(long bib, long sequence, Record *rec, const char *word, char *barcode);
+/// The key of the renewal tables: item status and borrower status, "##" for one that is not
+/// two characters long.
+std::string LOAN_RuleKey(const char *itemStatus, const char *borStatus);
+/// Cuts the trailing blanks of every text row of the loan structure's fixed-field table.
+void LOAN_TrimFix();
 
 /// The loan record in list form "QUITLOAN" as one line of lines; *count grows by one. -455
 /// without the form.

@@ -20,6 +20,7 @@
 #include "server/circulation/csh.h"
 #include "server/circulation/hold.h"
 #include "server/circulation/lcal.h"
+#include "server/circulation/loan.h"
 #include "server/services/util/dsp.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"
@@ -52,22 +53,6 @@ bool refuses(const char *value, bool exactlyY) {
 
 long number(const char *value) {
     return value != nullptr ? std::atol(value) : 0;
-}
-
-std::string ruleKey(const char *itemStatus, const char *borStatus) {
-    std::string a = std::strlen(itemStatus) == 2 ? itemStatus : "##";
-    std::string b = std::strlen(borStatus) == 2 ? borStatus : "##";
-    return a + b;
-}
-
-void trimLoan() {
-    for (FixedField *row = LOAN_GetFix(); row->value != nullptr; ++row) {
-        if (row->kind != 'X') continue;
-        char *text = static_cast<char *>(row->value);
-        size_t n = std::strlen(text);
-        while (n > 0 && text[n - 1] == ' ')
-            text[--n] = 0;
-    }
 }
 
 } // namespace
@@ -185,7 +170,7 @@ int SIP_RenewalChecks(const SipItem &item, const SipBorrower &ben, long borrower
     REC_Free(rec);
     LOAN_InitRec();
     int rc = UTL_ReadRecFix("LOANS", item.id, LOAN_GetFix(), rec);
-    trimLoan();
+    LOAN_TrimFix();
     LoanRecord *l = LOAN_GetRec();
     if (rc != 0 || std::strcmp(l->f100, "A") != 0) return SIP_NO_LOAN;
     if (borrower != 0 && l->bor_link != borrower) return SIP_OTHER_BORROWER;
@@ -195,7 +180,7 @@ int SIP_RenewalChecks(const SipItem &item, const SipBorrower &ben, long borrower
     if (l->f120 > 0 &&
         refuses(LENDER_GetStatusValue("BorrPermission", sub, ben.status, "CLRENEW"), true))
         return SIP_OVERDUE_REMINDERS;
-    std::string key = ruleKey(l->f110, ben.status);
+    std::string key = LOAN_RuleKey(l->f110, ben.status);
     long most = number(LENDER_GetStatusValue("Limit", sub, key.c_str(), "RENEW"));
     if (most != 0 && l->f122 >= most) return SIP_RENEW_LIMIT;
     long minimum = number(LENDER_GetStatusValue("Period", sub, key.c_str(), "RENEWMIN"));
@@ -210,7 +195,7 @@ int SIP_Renew(const SipItem &item, const SipBorrower &ben, Record *rec, bool *re
     LoanRecord *l = LOAN_GetRec();
     const char *sub = ben.sublibrary[0] != 0 ? ben.sublibrary : COMM.sublibrary;
     if (l->sub_library[0] == 0) put(l->sub_library, sub);
-    std::string key = ruleKey(l->f110, ben.status);
+    std::string key = LOAN_RuleKey(l->f110, ben.status);
     int days = static_cast<int>(number(LENDER_GetStatusValue("Period", sub, key.c_str(), "RENEWMAX")));
     char due[9] = "", hour[5] = "";
     if (days != 0) {
