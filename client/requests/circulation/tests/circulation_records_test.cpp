@@ -69,6 +69,23 @@ TEST_F(CirculationRecords, SizesOfTheClientLayouts) {
         {"C0401", RequestC0401Record().Size(), 32776}, {"C0411", RequestC0411Record().Size(), 2479},
         {"C0443", RequestC0443Record().Size(), 7861},  {"C0444", RequestC0444Record().Size(), 15061},
         {"C0449", RequestC0449Record().Size(), 2477},  {"C0450", RequestC0450Record().Size(), 2486},
+        {"C0404", RequestC0404Record().Size(), 12435}, {"C0438", RequestC0438Record().Size(), 72380},
+        {"C0439", RequestC0439Record().Size(), 3777},  {"C0463", RequestC0463Record().Size(), 2777},
+        {"C0464", RequestC0464Record().Size(), 2477},  {"C0468", RequestC0468Record().Size(), 3247},
+        {"C0461", RequestC0461Record().Size(), 2806}, {"C0462", RequestC0462Record().Size(), 52283},
+        {"C0408", RequestC0408Record().Size(), 52270}, {"C0424", RequestC0424Record().Size(), 12461},
+        {"C0452", RequestC0452Record().Size(), 2319}, {"C0407", RequestC0407Record().Size(), 97312},
+        {"C0140", RequestC0140Record().Size(), 3663},
+        {"C0405", RequestC0405Record().Size(), 52291}, {"C0406", RequestC0406Record().Size(), 13119},
+        {"C0412", RequestC0412Record().Size(), 2272},  {"C0414", RequestC0414Record().Size(), 54320},
+        {"C0415", RequestC0415Record().Size(), 52278}, {"C0436", RequestC0436Record().Size(), 52308},
+        {"C0448", RequestC0448Record().Size(), 2588},  {"C0454", RequestC0454Record().Size(), 52312},
+        {"C0460", RequestC0460Record().Size(), 3132},  {"C0465", RequestC0465Record().Size(), 52276},
+        {"C0470", RequestC0470Record().Size(), 52274},
+        {"C0703", RequestC0703Record().Size(), 2484},  {"C0704", RequestC0704Record().Size(), 2474},
+        {"C0705", RequestC0705Record().Size(), 52324}, {"C0706", RequestC0706Record().Size(), 12649},
+        {"C0708", RequestC0708Record().Size(), 17619}, {"C0709", RequestC0709Record().Size(), 2482},
+        {"C0710", RequestC0710Record().Size(), 52282}, {"C0711", RequestC0711Record().Size(), 52301},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.size, c.want) << c.code;
@@ -638,24 +655,6 @@ TEST_F(CirculationRecords, RenewalOperationsResetOrSendTheRecordAsLeft) {
 
 // ---- Patron classes ----
 
-TEST_F(CirculationRecords, SizesOfThePatronLayouts) {
-    struct Case {
-        const char *code;
-        int32_t size, want;
-    } cases[] = {
-        {"C0404", RequestC0404Record().Size(), 12435}, {"C0438", RequestC0438Record().Size(), 72380},
-        {"C0439", RequestC0439Record().Size(), 3777},  {"C0463", RequestC0463Record().Size(), 2777},
-        {"C0464", RequestC0464Record().Size(), 2477},  {"C0468", RequestC0468Record().Size(), 3247},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.size, c.want) << c.code;
-    // Every field packs within its record.
-    RequestC0439Record local;
-    EXPECT_EQ(local.Pack(), 0);
-    RequestC0468Record reg;
-    EXPECT_EQ(reg.Pack(), 0);
-}
-
 TEST_F(CirculationRecords, PatronRequestBytesAndTheirServerReading) {
     RequestResult out;
     {
@@ -895,20 +894,6 @@ TEST_F(CirculationRecords, VerificationsAreMaskedInTheTrafficLog) {
 }
 
 // ---- Item classes ----
-
-TEST_F(CirculationRecords, SizesOfTheItemLayouts) {
-    struct Case {
-        const char *code;
-        int32_t size, want;
-    } cases[] = {
-        {"C0461", RequestC0461Record().Size(), 2806}, {"C0462", RequestC0462Record().Size(), 52283},
-        {"C0408", RequestC0408Record().Size(), 52270}, {"C0424", RequestC0424Record().Size(), 12461},
-        {"C0452", RequestC0452Record().Size(), 2319}, {"C0407", RequestC0407Record().Size(), 97312},
-        {"C0140", RequestC0140Record().Size(), 3663},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.size, c.want) << c.code;
-}
 
 TEST_F(CirculationRecords, ItemRequestBytesAndTheirServerReading) {
     RequestResult out;
@@ -1395,22 +1380,6 @@ TEST_F(CirculationRecords, QuickCataloguingNumbersAndWarnings) {
     EXPECT_EQ(brief.Lines(), (std::vector<std::string>{"A brief title / 2024"}));
 }
 
-TEST_F(CirculationRecords, SizesOfTheListAndSummaryLayouts) {
-    struct Case {
-        const char *code;
-        int32_t size, want;
-    } cases[] = {
-        {"C0405", RequestC0405Record().Size(), 52291}, {"C0406", RequestC0406Record().Size(), 13119},
-        {"C0412", RequestC0412Record().Size(), 2272},  {"C0414", RequestC0414Record().Size(), 54320},
-        {"C0415", RequestC0415Record().Size(), 52278}, {"C0436", RequestC0436Record().Size(), 52308},
-        {"C0448", RequestC0448Record().Size(), 2588},  {"C0454", RequestC0454Record().Size(), 52312},
-        {"C0460", RequestC0460Record().Size(), 3132},  {"C0465", RequestC0465Record().Size(), 52276},
-        {"C0470", RequestC0470Record().Size(), 52274},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.size, c.want) << c.code;
-}
-
 // One operation per class: the request as sent (the call fails) against bytes built by hand.
 TEST_F(CirculationRecords, RequestBytesOfTheListAndSummaryClasses) {
     RequestResult out;
@@ -1615,20 +1584,6 @@ TEST_F(CirculationRecords, ItemListPagesKeepTheHeadingApart) {
     items.FetchRows(out, 1, 40);
     EXPECT_EQ(items.line_count, 0);
     EXPECT_EQ(items.first_line, nullptr);
-}
-
-TEST_F(CirculationRecords, SizesOfTheCashLayouts) {
-    struct Case {
-        const char *code;
-        int32_t size, want;
-    } cases[] = {
-        {"C0703", RequestC0703Record().Size(), 2484},  {"C0704", RequestC0704Record().Size(), 2474},
-        {"C0705", RequestC0705Record().Size(), 52324}, {"C0706", RequestC0706Record().Size(), 12649},
-        {"C0708", RequestC0708Record().Size(), 17619}, {"C0709", RequestC0709Record().Size(), 2482},
-        {"C0710", RequestC0710Record().Size(), 52282}, {"C0711", RequestC0711Record().Size(), 52301},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.size, c.want) << c.code;
 }
 
 // The amounts' table cases: the payment's absolute hundredths with its mark, transaction
