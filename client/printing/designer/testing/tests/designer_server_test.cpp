@@ -4,6 +4,9 @@
 // print folder by the upload and the backup name Server reported is shown.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -128,7 +131,12 @@ TEST_F(DesignerSave, RecordedRepliesTheUploadAndTheBackupName) {
     EXPECT_NE(SentRequests()[2].find("IMPLEMENT"), std::string::npos);
     // The form reached Server as text (line ends as Server keeps them), and stays here too.
     std::string local = ReadText(forms + "/letter-00.xsl");
+    // A store ends when its last byte is sent; Server renames the received file into place
+    // once it has read that byte, so the file may come a moment after the dialog ended.
     std::string uploaded = ReadText(target);
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         uploaded.empty() && std::chrono::steady_clock::now() < until; uploaded = ReadText(target))
+        poll(nullptr, 0, 10);
     ASSERT_FALSE(uploaded.empty());
     EXPECT_NE(uploaded.find("<xsl:stylesheet\n"), std::string::npos) << uploaded.substr(0, 80);
     EXPECT_NE(local.find("<xsl:stylesheet\r\n"), std::string::npos);
