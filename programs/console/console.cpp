@@ -20,6 +20,7 @@
 #include "server/foundation/storage/dbm.h"
 #include "server/services/sys.h"
 #include "server/startup/startup.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -52,13 +53,6 @@ std::string helpWord(const char *line) {
 }
 
 // The line cut of blanks at both ends (the user name answered at the prompt).
-std::string trimmed(const char *line) {
-    std::string s = line;
-    size_t b = s.find_first_not_of(' ');
-    size_t e = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 // The one-line outcome of a command that ended well: how many records a search found, where
 // an export went, else that the command is done with the file and lines it gave.
 void printOutcome(const char *command, const BatchReply &reply) {
@@ -98,13 +92,13 @@ int startLogin(char *line, int size, BatchParmList *list) {
     }
     do {
         if (BAT_ReadLine(line, size) != 0) return 1;
-    } while (trimmed(line).empty());
+    } while (STR_Trim(line).empty());
     if (BAT_Parmlist(list, line) == 0) {
         if (std::strcmp(list->command, "END") == 0) return 1;
         if (std::strcmp(list->command, "LOGIN") == 0)
             return BAT_ConsoleLogin(BAT_Param(list, "USER"), BAT_Param(list, "PASS"));
     }
-    std::string user = trimmed(line);
+    std::string user = STR_Trim(line);
     std::memset(line, 0, static_cast<size_t>(size));
     return BAT_ConsoleLogin(user.c_str(), nullptr);
 }

@@ -15,6 +15,7 @@
 #include "server/codecs/gen/selfcheck.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ struct Reader {
 std::string width(std::string text, size_t n) {
     text.resize(n, ' ');
     return text;
-}
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
 }
 
 // Four digits of a count (9999 at most, 0 below 0).
@@ -117,7 +111,7 @@ int callServer(M &record, int messageId, bool noteIsError, int (*write)(int32_t 
     char *in = data;
     read(n, in, &record, 1);
     if (record.header.error_code == 0) return 0;
-    screen = trimmed(record.header.error_text);
+    screen = STR_TrimEnd(record.header.error_text);
     if (record.header.error_code == 20 && !noteIsError) return 0;
     DBA_ErrorLog(record.header, messageId);
     return record.header.error_code;
@@ -144,12 +138,12 @@ struct PatronAnswer {
 PatronAnswer fromReply(const C1301Message &m, const std::string &screen) {
     PatronAnswer p;
     p.status = width(m.patron_status, 14);
-    p.name = trimmed(m.patron_name);
+    p.name = STR_TrimEnd(m.patron_name);
     p.valid = m.patron_number != 0;
     p.passwordValid = p.valid && m.header.error_control_id != 115;
-    p.currency = trimmed(m.currency_type);
-    p.amount = trimmed(m.fee_amount);
-    p.screen = !screen.empty() ? screen : trimmed(m.screen_message);
+    p.currency = STR_TrimEnd(m.currency_type);
+    p.amount = STR_TrimEnd(m.fee_amount);
+    p.screen = !screen.empty() ? screen : STR_TrimEnd(m.screen_message);
     return p;
 }
 
@@ -300,12 +294,12 @@ int SIP2_PatronInformation(int responseId, char *buffer, int32_t &length, Sip2Se
     a.field("CQ", p.passwordValid ? "Y" : "N", 1);
     a.field("BH", p.currency, 3);
     a.field("BV", p.amount);
-    a.field("CC", trimmed(m.fee_limit));
+    a.field("CC", STR_TrimEnd(m.fee_limit));
     // Personal data only to a machine that gave the patron's right PIN.
     if (p.passwordValid) {
-        a.fieldIf("BD", trimmed(m.home_address));
-        a.fieldIf("BE", trimmed(m.email_address));
-        a.fieldIf("BF", trimmed(m.home_phone));
+        a.fieldIf("BD", STR_TrimEnd(m.home_address));
+        a.fieldIf("BE", STR_TrimEnd(m.email_address));
+        a.fieldIf("BF", STR_TrimEnd(m.home_phone));
     }
     a.field("AF", p.screen);
     if (code != nullptr) SIP2_MultiField(code, lines(m.item_lines, true), buffer, length, false);
@@ -333,7 +327,7 @@ struct C1302Record {
 std::string flag(const char *value) { return value[0] != 0 && value[0] != ' ' ? std::string(1, value[0]) : "N"; }
 
 std::string dateOr(const char *value) {
-    return !trimmed(value).empty() ? width(value, 18) : SIP2_Now();
+    return !STR_TrimEnd(value).empty() ? width(value, 18) : SIP2_Now();
 }
 
 // The answer 12 or 30 from the record.
@@ -345,13 +339,13 @@ void writeLoan(const C1302Message &m, int responseId, const std::string &institu
     a.raw(dateOr(m.transaction_date));
     a.field("AO", institution);
     a.field("AA", patron);
-    a.field("AB", trimmed(m.item_id));
-    a.field("AJ", trimmed(m.title));
-    a.field("AH", trimmed(m.due_date));
-    a.fieldIf("BT", trimmed(m.fee_type), 2);
-    a.fieldIf("BH", trimmed(m.currency_type), 3);
-    a.fieldIf("BV", trimmed(m.fee_amount));
-    a.fieldIf("CK", trimmed(m.media_type), 3);
+    a.field("AB", STR_TrimEnd(m.item_id));
+    a.field("AJ", STR_TrimEnd(m.title));
+    a.field("AH", STR_TrimEnd(m.due_date));
+    a.fieldIf("BT", STR_TrimEnd(m.fee_type), 2);
+    a.fieldIf("BH", STR_TrimEnd(m.currency_type), 3);
+    a.fieldIf("BV", STR_TrimEnd(m.fee_amount));
+    a.fieldIf("CK", STR_TrimEnd(m.media_type), 3);
     screenFields(a, screen, m.info_lines);
 }
 
@@ -406,11 +400,11 @@ int SIP2_Checkin(int responseId, char *buffer, int32_t &length, Sip2Session &) {
     a.raw(flag(m.resensitize) + flag(m.magnetic_media) + flag(m.alert));
     a.raw(dateOr(m.transaction_date));
     a.field("AO", institution);
-    a.field("AB", trimmed(m.item_id));
-    a.field("AQ", trimmed(m.permanent_location));
-    a.fieldIf("AJ", trimmed(m.title));
-    a.fieldIf("AA", trimmed(m.patron_id));
-    a.fieldIf("CK", trimmed(m.media_type), 3);
+    a.field("AB", STR_TrimEnd(m.item_id));
+    a.field("AQ", STR_TrimEnd(m.permanent_location));
+    a.fieldIf("AJ", STR_TrimEnd(m.title));
+    a.fieldIf("AA", STR_TrimEnd(m.patron_id));
+    a.fieldIf("CK", STR_TrimEnd(m.media_type), 3);
     screenFields(a, screen, m.info_lines);
     return rc;
 }
@@ -509,13 +503,13 @@ int SIP2_Hold(int responseId, char *buffer, int32_t &length, Sip2Session &) {
     a.raw(std::to_string(std::atoi(m->ok) % 10));
     a.raw(m->available[0] != 0 ? std::string(1, m->available[0]) : " ");
     a.raw(dateOr(m->transaction_date));
-    a.field("BW", trimmed(m->expiration_date), 18);
-    a.field("BR", trimmed(m->queue_position));
-    a.field("BS", trimmed(m->pickup_location));
+    a.field("BW", STR_TrimEnd(m->expiration_date), 18);
+    a.field("BR", STR_TrimEnd(m->queue_position));
+    a.field("BS", STR_TrimEnd(m->pickup_location));
     a.field("AO", institution);
     a.field("AA", patron);
-    a.field("AB", trimmed(m->item_id));
-    a.field("AJ", trimmed(m->title));
+    a.field("AB", STR_TrimEnd(m->item_id));
+    a.field("AJ", STR_TrimEnd(m->title));
     screenFields(a, screen, m->info_lines);
     MEM_DataFree(&m->info_lines);
     return rc;
@@ -546,20 +540,20 @@ int SIP2_ItemInformation(int responseId, char *buffer, int32_t &length, Sip2Sess
     a.raw(two(m->security_marker));
     a.raw(two(m->fee_type != 0 ? m->fee_type : 1));
     a.raw(SIP2_Now());
-    std::string id = trimmed(m->item_id);
+    std::string id = STR_TrimEnd(m->item_id);
     a.field("AB", !id.empty() ? id : item);
-    std::string title = trimmed(m->title);
+    std::string title = STR_TrimEnd(m->title);
     a.field("AJ", !title.empty() ? title : "?");
     a.field("CF", digits4(m->hold_queue_length));
-    a.fieldIf("AH", trimmed(m->due_date));
-    a.fieldIf("CJ", trimmed(m->recall_date), 18);
-    a.fieldIf("CM", trimmed(m->hold_pickup_date), 18);
-    a.fieldIf("BG", trimmed(m->owner));
-    a.fieldIf("BH", trimmed(m->currency_type), 3);
-    a.fieldIf("BV", trimmed(m->fee_amount));
-    a.fieldIf("CK", trimmed(m->media_type), 3);
-    a.fieldIf("AQ", trimmed(m->permanent_location));
-    a.fieldIf("AP", trimmed(m->current_location));
+    a.fieldIf("AH", STR_TrimEnd(m->due_date));
+    a.fieldIf("CJ", STR_TrimEnd(m->recall_date), 18);
+    a.fieldIf("CM", STR_TrimEnd(m->hold_pickup_date), 18);
+    a.fieldIf("BG", STR_TrimEnd(m->owner));
+    a.fieldIf("BH", STR_TrimEnd(m->currency_type), 3);
+    a.fieldIf("BV", STR_TrimEnd(m->fee_amount));
+    a.fieldIf("CK", STR_TrimEnd(m->media_type), 3);
+    a.fieldIf("AQ", STR_TrimEnd(m->permanent_location));
+    a.fieldIf("AP", STR_TrimEnd(m->current_location));
     screenFields(a, screen, m->info_lines);
     MEM_DataFree(&m->info_lines);
     return rc;

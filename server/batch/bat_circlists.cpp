@@ -44,12 +44,6 @@ std::string field(Record *rec, const char *ref, int size = 255) {
     return buf.data();
 }
 
-std::string today() {
-    char d[DAT_MAXTEXT] = "";
-    DAT_Convert(0, 6, nullptr, d);
-    return d;
-}
-
 std::string addDays(const std::string &date, int days) {
     char d[DAT_MAXTEXT] = "";
     DAT_AddDays(6, 6, date.c_str(), d, days);
@@ -93,7 +87,7 @@ int sortSet(BatchParmList *command, ResultSet *set) {
 // The cut-off of LOAN_OVER: days opening days back from today, each step passing over the
 // closing days of the current sublibrary; 0 is today.
 std::string cutoff(long days) {
-    std::string date = today();
+    std::string date = DAT_Today();
     for (long i = 0; i < days && !date.empty(); ++i) {
         date = addDays(date, -1);
         for (int n = 0; !date.empty() && CIU_CloseDay(date.c_str()) == 1; ++n) {
@@ -345,7 +339,7 @@ int BAT_CashDel(BatchParmList *command, BatchReply *) {
                    0);
         ApplDictIndex *index = listIndex("DAT");
         if (index == nullptr) return BAT_E_PARAM;
-        std::string until = addDays(today(), static_cast<int>(-days));
+        std::string until = addDays(DAT_Today(), static_cast<int>(-days));
         std::vector<uint8_t> start, end;
         int rc = indexKey(index, "00000000", &start);
         if (rc == 0) rc = indexKey(index, until.c_str(), &end);

@@ -28,6 +28,7 @@
 #include "server/circulation/hold.h"
 #include "server/circulation/lcal.h"
 #include "server/services/utl.h"
+#include "server/foundation/str.h"
 
 using namespace batcirc;
 
@@ -43,20 +44,9 @@ std::string field(Record *rec, const char *ref, int size = 255) {
     return buf.data();
 }
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 long fieldLong(Record *rec, const char *ref) {
     long n = 0;
     return RCS_GetLong(rec, ref, &n) == 0 ? n : 0;
-}
-
-std::string today() {
-    char d[DAT_MAXTEXT] = "";
-    DAT_Convert(0, 6, nullptr, d);
-    return d;
 }
 
 const char *statusIndex(BatchParmList *command) {
@@ -88,7 +78,7 @@ int holdList(BatchParmList *command, BatchReply *reply, const char *language) {
 
     ApplDictIndex *index = listIndex(statusIndex(command));
     if (index == nullptr) return BAT_E_PARAM;
-    std::string now = today(), from = "00000000", to = "20990000";
+    std::string now = DAT_Today(), from = "00000000", to = "20990000";
     if (std::strncmp(select, "ACT", 3) == 0) from = now;
     else if (std::strncmp(select, "OVER", 4) == 0) to = now;
     std::vector<uint8_t> start, end;
@@ -197,7 +187,7 @@ int toShelf(uint32_t hold, long item, const std::string &itemStatus) {
     int rc = readHold(hold, &rec);
     if (rc > 0) rc = BAT_E_NO_RECORD;
     if (rc != 0) return rc;
-    std::string now = today();
+    std::string now = DAT_Today();
     int days = std::atoi(LENDER_GetStatusValue("ItemPeriod", COMM.sublibrary, itemStatus.c_str(), "HSHELF") ?: "");
     if (days <= 0) days = 1;
     char last[9] = "";
@@ -230,7 +220,7 @@ int handOn(HoldDel &job, long item) {
     if (rc != 0) return rc;
     long title = fieldLong(&itemRec.rec, "BIB$L");
     std::string itemStatus = field(&itemRec.rec, "A95", 2);
-    std::string itemSub = trimmed(field(&itemRec.rec, "SUB", 5));
+    std::string itemSub = STR_TrimEnd(field(&itemRec.rec, "SUB", 5));
     long next = 0;
     rc = HOLD_NextFit(title, item, &next);
     if (rc != 0 || next <= 0) return rc;
@@ -257,8 +247,8 @@ int handOn(HoldDel &job, long item) {
     rc = job.reserv->begin("HOLDRECPT", nullptr, "");
     if (rc != 0) return rc;
     XPRT_Record(static_cast<int32_t>(next), &hold.rec, "HOLDRECPT");
-    std::string pickup = trimmed(field(&hold.rec, "206", 5));
-    std::string here = !itemSub.empty() ? itemSub : trimmed(COMM.sublibrary);
+    std::string pickup = STR_TrimEnd(field(&hold.rec, "206", 5));
+    std::string here = !itemSub.empty() ? itemSub : STR_TrimEnd(COMM.sublibrary);
     if (!pickup.empty() && pickup != here) {
         rc = job.reserv->begin("PICKUP", nullptr, "");
         if (rc != 0) return rc;
@@ -304,7 +294,7 @@ int holdDel(BatchParmList *command) {
     if (index == nullptr) return BAT_E_PARAM;
     std::vector<uint8_t> start, end;
     int rc = indexKey(index, "00000000", &start);
-    if (rc == 0) rc = indexKey(index, today().c_str(), &end);
+    if (rc == 0) rc = indexKey(index, DAT_Today().c_str(), &end);
     if (rc != 0) return rc;
     std::vector<uint32_t> expired;
     rc = walkIndex(index, start, &end, [&](uint32_t id, Record *) {

@@ -74,12 +74,6 @@ long fieldLong(Record *rec, const char *ref) {
     return n;
 }
 
-std::string today() {
-    char d[DAT_MAXTEXT] = "";
-    DAT_Convert(0, 6, nullptr, d);
-    return d;
-}
-
 std::string addDays(const std::string &date, int days) {
     char d[DAT_MAXTEXT] = "";
     DAT_AddDays(6, 6, date.c_str(), d, days);
@@ -882,7 +876,7 @@ int BAT_DDNotify(BatchParmList *command, BatchReply *) {
         NotifyJob job;
         job.command = command;
         job.sublib = sublibParam(command);
-        job.today = today();
+        job.today = DAT_Today();
         long days = std::atol(BAT_Param(command, "SELECT"));
         // a negative count gives no date: the default is taken
         if (days <= 0) days = std::atol(BAT_ParmDefault(command, "SELECT"));
@@ -926,7 +920,7 @@ int BAT_Recall(BatchParmList *command, BatchReply *) {
         RecallJob job;
         job.command = command;
         job.sublib = sublibParam(command);
-        job.today = today();
+        job.today = DAT_Today();
         BAT_MsgLog(
             BAT_Format("POOL=%s SUBLIB=%s", COMM.current_pool->name, job.sublib.c_str()).c_str(),
             0);

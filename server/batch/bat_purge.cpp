@@ -92,8 +92,6 @@ std::string code(Record *rec, const char *ref, int size) {
     return v;
 }
 
-std::string today() { return DAT_Sysdate("YYYYMMDD"); }
-
 int currentYear() { return std::atoi(DAT_Sysdate("YYYY")); }
 
 // A number text (optionally signed); false for anything else.
@@ -294,7 +292,7 @@ int testBorrower(Record *rec, bool *selected) {
         if (rc != 0) return rc; // a failure, or 149: no local record can be made
         const std::string expiry = value(&full.rec, "202", 8);
         if (!isDate(expiry)) return refuse(rec, kMsgNoExpiry, selected);
-        const std::string now = today();
+        const std::string now = DAT_Today();
         bool old = expiry < now;
         if (!old) {
             std::string last = value(&full.rec, "212", 8);
@@ -388,7 +386,7 @@ int testBudget(Record *rec, bool *selected) {
         candidate = true;
     if (!candidate && modeIs("EXPIRED")) {
         const std::string until = value(rec, "107", 8);
-        if (!until.empty() && until != "00000000" && until <= today()) candidate = true;
+        if (!until.empty() && until != "00000000" && until <= DAT_Today()) candidate = true;
     }
     if (!candidate) return 0;
     std::vector<uint32_t> transactions;

@@ -60,12 +60,6 @@ std::string field(Record *rec, const char *ref, int size = VALUE_MAX) {
     return v;
 }
 
-std::string today() {
-    char d[DAT_MAXTEXT] = "";
-    DAT_Convert(0, 6, nullptr, d);
-    return d;
-}
-
 int setFile(const char *type) { return UTL_SetFile(type) == 0 ? 0 : BAT_E_NO_FILE; }
 
 bool isSyntaxError(int rc) { return rc == E_SYNTAX_1 || rc == E_SYNTAX_2; }
@@ -411,7 +405,7 @@ int BAT_SdiNew(BatchParmList *command, BatchReply *reply) {
     OwnedRecord rec;
     if ((rc = REC_Init(&rec.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
     if ((rc = applyLines(reply, &rec.rec)) != 0) return rc;
-    if (field(&rec.rec, "002").empty()) RCS_Put(&rec.rec, "002", today().c_str());
+    if (field(&rec.rec, "002").empty()) RCS_Put(&rec.rec, "002", DAT_Today().c_str());
     if ((rc = prepareOwner(&rec.rec, 'N')) != 0) return rc;
     DataDictPool *pool = COMM.current_pool->dd_pool;
     DataDictFile *file = COMM.current_file->dd_file;
@@ -426,7 +420,7 @@ int BAT_SdiModify(BatchParmList *command, BatchReply *reply) {
     if (rc != 0) return rc;
     REC_ExpandLink(COMM.current_pool, COMM.current_file, &rec.rec); // BOR$a of the stored owner
     if ((rc = applyLines(reply, &rec.rec)) != 0) return rc;
-    RCS_Put(&rec.rec, "003", today().c_str());
+    RCS_Put(&rec.rec, "003", DAT_Today().c_str());
     if ((rc = prepareOwner(&rec.rec, 'U')) != 0) return rc;
     DataDictPool *pool = COMM.current_pool->dd_pool;
     DataDictFile *file = COMM.current_file->dd_file;
@@ -481,7 +475,7 @@ int BAT_SdiRun(BatchParmList *command, BatchReply *reply) {
     if (rc == 0 && field(&profile.rec, "107") == "O" && field(&profile.rec, "111") == "AC") {
         OwnedRecord stored;
         if ((rc = setFile("PROFS")) == 0 && (rc = UTL_ReadRecord(id, &stored.rec)) == 0) {
-            RCS_Put(&stored.rec, "110", today().c_str());
+            RCS_Put(&stored.rec, "110", DAT_Today().c_str());
             rc = storeProfile(&stored.rec);
         }
     }

@@ -27,6 +27,7 @@
 #include "server/records/rec_store.h"
 #include "server/records/result_sets.h"
 #include "server/services/sta.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ constexpr int GROUP_WIDTH = 29;   // most characters of a group value
 constexpr int COUNT_MAX = 10;     // counter numbers of one report
 constexpr int MSG_DELETED = 155;  // Util: counter records deleted
 constexpr int MSG_COUNTED = 151;  // Util: items counted
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 // The counter numbers of a COUNT text: numbers separated by commas, blanks around them; a 0
 // or anything that is not a number ends the list.
@@ -123,7 +119,7 @@ int BAT_Statistic(BatchParmList *command, BatchReply *reply) {
     if (format[0] == '\0') return BAT_E_PARAM;
     BAT_ParmCopy(command, "FROM", from, nullptr, 8, 0);
     BAT_ParmCopy(command, "TO", to, nullptr, 8, 0);
-    std::string first = trimmed(from), last = trimmed(to);
+    std::string first = STR_TrimEnd(from), last = STR_TrimEnd(to);
     std::string year = BAT_StatToday("%Y");
     if (last.empty()) last = first.empty() ? year + "1231" : first;
     if (first.empty()) first = year + "0101";
@@ -147,8 +143,8 @@ int BAT_Statistic(BatchParmList *command, BatchReply *reply) {
                 return 0;
             if (std::strcmp(sublib, "*") != 0 && BAT_TestSub(rec, "SUB", sublib) != 0) return 0;
             // trailing blanks (a padded code field) are no part of the group, as in the keys
-            std::string value = trimmed(BAT_StatValue(group.c_str(), rec, GROUP_WIDTH));
-            if (length > 0) value = trimmed(BAT_StatCut(value, static_cast<size_t>(length)));
+            std::string value = STR_TrimEnd(BAT_StatValue(group.c_str(), rec, GROUP_WIDTH));
+            if (length > 0) value = STR_TrimEnd(BAT_StatCut(value, static_cast<size_t>(length)));
             if (length == 0 && value.empty()) return 0;
             return SLIST_AddValue(&list.list, groupValue(value).c_str(), 0, 1) == SLIST_E_MEMORY
                        ? STAT_E_LIST
@@ -176,7 +172,7 @@ int BAT_Statistic(BatchParmList *command, BatchReply *reply) {
         };
         std::string lower = keyFrom(first, ' '), query;
         if (bySub && allSubs)
-            query = "KEY = " + trimmed(lower) + "*";
+            query = "KEY = " + STR_TrimEnd(lower) + "*";
         else
             query = "KEY = " + lower + " < " + keyFrom(last, 'Z');
         const size_t groupAt =
@@ -197,7 +193,7 @@ int BAT_Statistic(BatchParmList *command, BatchReply *reply) {
                     continue;
                 std::string key = BAT_StatField(&rec.rec, "100", 255);
                 std::string value =
-                    groupAt < key.size() ? trimmed(key.substr(groupAt, groupLength)) : std::string();
+                    groupAt < key.size() ? STR_TrimEnd(key.substr(groupAt, groupLength)) : std::string();
                 value = groupValue(value);
                 if (!materialKeeps(material[0], value)) continue;
                 long n = std::atol(BAT_StatField(&rec.rec, "101", 20).c_str());

@@ -122,13 +122,6 @@ Slot *loaded(ParamSet set) {
     return &slots[set];
 }
 
-std::string trimmed(const std::string &s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
 // ---- Trees ----
 
 ParamNode *findNode(ParamNode *node, const char *name) {
@@ -309,7 +302,7 @@ int parseLine(Slot &s, char *line) {
         size_t n = 0;
         while (p[n] != '\0' && p[n] != ')' && n < READ_NAME_MAX)
             ++n;
-        ParamNode *sec = insertSection(s, trimmed(std::string(p, n)));
+        ParamNode *sec = insertSection(s, STR_Trim(std::string(p, n)));
         if (sec == nullptr) return -6;
         s.current = sec;
         return 0;
@@ -319,7 +312,7 @@ int parseLine(Slot &s, char *line) {
     size_t n = 0;
     while (p[n] != '\0' && p[n] != '=' && n < READ_NAME_MAX)
         ++n;
-    std::string name = trimmed(std::string(p, n));
+    std::string name = STR_Trim(std::string(p, n));
     const char *value = p + n;
     if (*value == '=') ++value;
     while (*value == ' ')
@@ -521,7 +514,7 @@ int replaceFile(const char *path, const std::string &text) {
 }
 
 std::string cutName(const char *name) {
-    return trimmed(std::string(name).substr(0, ADD_NAME_MAX));
+    return STR_Trim(std::string(name).substr(0, ADD_NAME_MAX));
 }
 
 } // namespace
@@ -672,7 +665,7 @@ int PAR_AddParm(ParamSet set, const char *section, const char *key, const char *
     ParamNode *sec = insertSection(*s, cutName(section));
     if (sec == nullptr) return -6;
     if (key == nullptr) return 0;
-    std::string v = value != nullptr ? trimmed(value) : std::string();
+    std::string v = value != nullptr ? STR_Trim(value) : std::string();
     return insertKey(*s, &sec->keys, cutName(key), v.c_str()) != nullptr ? 0 : -6;
 }
 
@@ -685,7 +678,7 @@ int PAR_ChgParm(ParamSet set, const char *section, const char *key, const char *
     ParamNode *v = k != nullptr ? valueNode(k, n) : nullptr;
     if (v == nullptr) return 0;
     if (value != nullptr) {
-        std::string text = trimmed(value);
+        std::string text = STR_Trim(value);
         if (text.empty()) {
             v->value = nullptr;
         } else {

@@ -29,13 +29,6 @@ std::string upper(const std::string &s) {
     return out;
 }
 
-std::string trimmed(const std::string &s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
 std::string baseName(const std::string &path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -69,14 +62,14 @@ ConfigLine parseLine(const std::string &line) {
     if (line[b] == '(') {
         size_t e = line.find(')', b);
         out.kind = ConfigLine::SECTION;
-        out.name = trimmed(line.substr(b + 1, e == std::string::npos ? std::string::npos : e - b - 1));
+        out.name = STR_TrimAny(line.substr(b + 1, e == std::string::npos ? std::string::npos : e - b - 1), " \t\r");
         return out;
     }
     size_t start = line[b] == '\\' ? b + 1 : b;
     size_t eq = line.find('=', start);
     if (eq == std::string::npos) return out;
     out.kind = ConfigLine::KEY;
-    out.name = trimmed(line.substr(start, eq - start));
+    out.name = STR_TrimAny(line.substr(start, eq - start), " \t\r");
     size_t v = eq + 1;
     while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
     out.valueAt = v;
@@ -91,7 +84,7 @@ std::string valueOf(const std::string &line, size_t at) {
         if (static_cast<unsigned char>(line[i]) < 32) break;
         v += line[i];
     }
-    return trimmed(v);
+    return STR_TrimAny(v, " \t\r");
 }
 
 std::vector<std::string> linesOf(const std::string &text) {
@@ -262,7 +255,7 @@ std::string SEC_KeepSecrets(const std::string &text, const std::string &stored) 
             std::string key = section + "\n" + upper(l.name);
             size_t n = seen[key]++;
             // The mask itself reads as a comment: the line's own text is compared.
-            if (trimmed(line.substr(l.valueAt)) == SEC_MASK) {
+            if (STR_TrimAny(line.substr(l.valueAt), " \t\r") == SEC_MASK) {
                 auto found = values.find(key);
                 std::string kept = found != values.end() && n < found->second.size() ? found->second[n] : "";
                 line = line.substr(0, l.valueAt) + kept;

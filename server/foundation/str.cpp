@@ -388,10 +388,12 @@ std::string STR_TrimEnd(std::string text) {
 
 std::string STR_TrimEnd(const char *text) { return STR_TrimEnd(std::string(text != nullptr ? text : "")); }
 
-std::string STR_Trim(const std::string &text) {
-    size_t first = text.find_first_not_of(' ');
+std::string STR_Trim(const std::string &text) { return STR_TrimAny(text, " "); }
+
+std::string STR_TrimAny(const std::string &text, const char *set) {
+    size_t first = text.find_first_not_of(set);
     if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return text.substr(first, text.find_last_not_of(set) - first + 1);
 }
 
 std::string STR_Trim(const char *text) { return STR_Trim(std::string(text != nullptr ? text : "")); }

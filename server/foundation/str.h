@@ -75,6 +75,9 @@ std::string STR_TrimEnd(std::string text);
 /// parameter texts.
 std::string STR_Trim(const char *text);
 std::string STR_Trim(const std::string &text);
+/// A copy of text without the leading and trailing characters of set: typed values and
+/// configuration lines where tabs and line ends count as blanks too.
+std::string STR_TrimAny(const std::string &text, const char *set);
 
 // ---- UTF-8 cut ----
 

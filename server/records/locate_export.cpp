@@ -15,6 +15,7 @@
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/records/editing.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -87,16 +88,9 @@ bool inside(const std::string &path, const std::string &dir) {
            path[dir.size()] == '/';
 }
 
-std::string trimmed(const char *text) {
-    std::string s = text ? text : "";
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 bool differs(const char *filter, const char *value) {
     if (filter == nullptr || *filter == 0) return false;
-    return strcasecmp(trimmed(filter).c_str(), trimmed(value).c_str()) != 0;
+    return strcasecmp(STR_TrimEnd(filter).c_str(), STR_TrimEnd(value).c_str()) != 0;
 }
 
 } // namespace
@@ -158,14 +152,14 @@ int EXP_Params(const char *pool, int file, const char *path, const char *sublibr
         first = false;
         if (rc != 0) break;
         if (differs(sublibrary, sub) || differs(table, tab)) break;
-        std::string s = trimmed(sub), t = trimmed(tab);
+        std::string s = STR_TrimEnd(sub), t = STR_TrimEnd(tab);
         std::string head = s == "#####" ? "\n(" + t + ")\n" : "\n(" + t + s + ")\n";
         std::string line;
         if (head != section) {
             section = head;
             line = head;
         }
-        line += trimmed(key) + " = " + text + "\n";
+        line += STR_TrimEnd(key) + " = " + text + "\n";
         if (BIO_Write(&out, line.data(), static_cast<int>(line.size())) < 0) {
             failed = true;
             break;

@@ -21,6 +21,7 @@
 #include "server/foundation/uti.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -31,11 +32,6 @@ ParamSet configSet() {
 std::string config(const char *section, const char *key) {
     const char *v = PAR_GetString(configSet(), section, key);
     return v != nullptr ? v : "";
-}
-
-std::string trim(const std::string &s) {
-    size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
 // Every value of a repeated key, in any order; calls f until it answers true.
@@ -67,7 +63,7 @@ bool itemExcluded(Record *rec, std::string rule) {
                  {"PROCSTATUS=", "A97"}};
     for (char &c : rule)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    rule = trim(rule);
+    rule = STR_Trim(rule);
     int named = 0;
     for (const auto &k : kKeys) {
         size_t at = rule.find(k.keyword);
@@ -76,7 +72,7 @@ bool itemExcluded(Record *rec, std::string rule) {
         size_t end = rule.find(',', start);
         std::string value =
             rule.substr(start, (end == std::string::npos ? rule.size() : end) - start);
-        value = trim(value);
+        value = STR_Trim(value);
         if (value.size() > 9) value.resize(9);
         if (value.empty()) continue;
         ++named;
@@ -88,15 +84,15 @@ bool itemExcluded(Record *rec, std::string rule) {
 
 // A holding rule: [!]reference[=value].
 bool holdingExcluded(Record *rec, const std::string &text) {
-    std::string rule = trim(text);
+    std::string rule = STR_Trim(text);
     bool negate = !rule.empty() && rule[0] == '!';
-    if (negate) rule = trim(rule.substr(1));
+    if (negate) rule = STR_Trim(rule.substr(1));
     std::string value;
     bool withValue = false;
     size_t eq = rule.find('=');
     if (eq != std::string::npos) {
-        value = trim(rule.substr(eq + 1));
-        rule = trim(rule.substr(0, eq));
+        value = STR_Trim(rule.substr(eq + 1));
+        rule = STR_Trim(rule.substr(0, eq));
         withValue = true;
     }
     if (rule.empty()) return false;

@@ -22,6 +22,7 @@
 #include "server/records/rec_store.h"
 #include "server/records/record_scripts.h"
 #include "server/records/flat_layout.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -63,15 +64,6 @@ struct Context {
 bool has(Record *rec, const char *ref) {
     char v[2];
     return RCS_Get(rec, ref, v, 1) == 0;
-}
-
-std::string trimmed(const char *s, size_t n) {
-    size_t b = 0;
-    while (b < n && s[b] == ' ')
-        ++b;
-    while (n > b && s[n - 1] == ' ')
-        --n;
-    return std::string(s + b, n - b);
 }
 
 // Conversion of a record from a foreign source; sets the conversion mark.
@@ -368,7 +360,7 @@ int UPD_Z00ToInt(int32_t id, const char *text, int32_t length, Record *rec, Appl
         const char *data = line + 6;
         int32_t dlen = n - 6;
         auto clean = [&](const char *p, size_t len) {
-            std::string v = keepBlanks ? std::string(p, len) : trimmed(p, len);
+            std::string v = keepBlanks ? std::string(p, len) : STR_Trim(std::string(p, len));
             if (keepBlanks && v.empty()) v = " ";
             return v;
         };

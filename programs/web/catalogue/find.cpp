@@ -23,6 +23,7 @@
 #include "server/interchange/web/session.h"
 #include "server/interchange/web/txt.h"
 #include "server/interchange/web/www.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -47,10 +48,6 @@ long numberAfter(const char *name, char prefix) {
         if (!std::isdigit(static_cast<unsigned char>(*p))) return 0;
     if (std::strlen(name + 1) > 4) return 0;
     return std::strtol(name + 1, nullptr, 10);
-}
-
-void rtrim(std::string &s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
 // BASE of the form: the search pool when it is a library of this catalogue.
@@ -176,7 +173,7 @@ int FIND_BuildQuery(std::string &text) {
         std::string v = pair("V" + std::to_string(n));
         if (v.empty()) continue;
         std::string term = pair("C" + std::to_string(n)) + code + "=" + v;
-        rtrim(term);
+        term = STR_TrimEnd(term);
         if (FIND_TermListed("AUTOTRUNC", code.c_str()) != 0 && (term.empty() || term.back() != '*')) term += "*";
         term += pair("C" + std::to_string(n + 1));
         int rc = tooLong("FIND_FieldTerm", term);
@@ -374,9 +371,9 @@ int FIND_Komplex() {
         LOG_PutString(("KOMPLEX_V" + sn).c_str(), value.c_str());
         std::string term = SCR_Fill("%s=%s", {field, value});
         std::string bare = value;
-        rtrim(bare);
+        bare = STR_TrimEnd(bare);
         if (FIND_TermListed("AUTOTRUNC", field.c_str()) != 0 && (bare.empty() || bare.back() != '*')) {
-            rtrim(term);
+            term = STR_TrimEnd(term);
             term += "*";
         }
         if (present("A" + sn)) {

@@ -23,6 +23,7 @@
 #include "server/interchange/web/session.h"
 #include "server/interchange/web/txt.h"
 #include "server/interchange/web/www.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -100,11 +101,6 @@ long digitsAt(const std::string &s, size_t at, size_t width) {
     for (size_t i = at; i < at + width; ++i)
         if (!std::isdigit(static_cast<unsigned char>(s[i]))) return -1;
     return std::strtol(s.substr(at, width).c_str(), nullptr, 10);
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 int rewrite(int slot, int text, const std::vector<std::string> &values) {
@@ -214,7 +210,7 @@ int PAC_FullLineLinks(const char *supplement) {
         if (rc != 0) return rc;
     }
     if (lkr != std::string::npos) {
-        std::string library = trimmed(s.substr(std::min(s.size(), lkr + 8), 5));
+        std::string library = STR_TrimEnd(s.substr(std::min(s.size(), lkr + 8), 5));
         long number = digitsAt(s, lkr + 13, 9);
         std::string text = SCR_Slot(200);
         if (number >= 0 && !text.empty() && text != "\n") {
@@ -234,7 +230,7 @@ int PAC_FullLineLinks(const char *supplement) {
     std::string record = padded(G_PAC.recordNumber, 9);
     if (starts(s, "SET_LINK")) {
         long number = digitsAt(s, 8, 9);
-        std::string base = trimmed(s.substr(std::min(s.size(), static_cast<size_t>(17)), 5));
+        std::string base = STR_TrimEnd(s.substr(std::min(s.size(), static_cast<size_t>(17)), 5));
         std::string text = SCR_Slot(200);
         if (number >= 0 && !text.empty() && text != "\n") return rewrite(200, 237, {textOf200(), num(number), SCR_Url(base, 0)});
         return 0;
@@ -249,7 +245,7 @@ int PAC_FullLineLinks(const char *supplement) {
     if (starts(s, "SUB_LIB_ITEM")) {
         std::string label = SCR_Slot(100);
         if (label.empty() || label == "\n") return 0;
-        std::string sub = trimmed(s.substr(std::min(s.size(), static_cast<size_t>(12)), 5));
+        std::string sub = STR_TrimEnd(s.substr(std::min(s.size(), static_cast<size_t>(12)), 5));
         if (sub.empty()) return rewrite(100, 223, {SCR_Url(library, 0), record, SCR_Html(label)});
         return rewrite(100, 253, {SCR_Url(library, 0), record, SCR_Url(sub, 0), SCR_Html(label)});
     }

@@ -24,6 +24,7 @@
 #include "server/records/result_sets.h"
 #include "server/services/sys.h"
 #include "server/services/utl.h"
+#include "server/foundation/str.h"
 
 namespace farlink {
 
@@ -34,13 +35,6 @@ constexpr int kNoFormat = -455;
 constexpr int kNoMemory = -551;
 constexpr int kBadMailAddress = 131; // message of group C10
 constexpr const char *kBasketFormat = "BASKET";
-
-std::string trimmed(const char *text) {
-    std::string s = text != nullptr ? text : "";
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 // One plain address: an "@" inside, no blanks, separators or line ends (a mail header of its
 // own cannot be slipped in).
@@ -57,7 +51,7 @@ int printFile(const char *requested, std::string *name) {
     char made[XPRT_NAME_MAX + 1] = "";
     int rc = UTL_PrtFilenam(made, sizeof made);
     if (rc != 0) return rc;
-    std::string bare = trimmed(requested);
+    std::string bare = STR_Trim(requested);
     if (bare.empty() || bare.find('/') != std::string::npos || bare.find("..") != std::string::npos ||
         bare.find_first_of("\r\n\t") != std::string::npos) {
         *name = made;
@@ -122,7 +116,7 @@ int printSet(C1013Message &m, char *) {
     int rc = 0;
     if (entries->ids != nullptr && entries->count > 0) {
         std::string mode(1, m.print_mode[0]);
-        std::string address = trimmed(m.email_address);
+        std::string address = STR_Trim(m.email_address);
         std::string name;
         if (mode == "E" && !address.empty() && !plainAddress(address)) {
             std::snprintf(m.header.error_text, sizeof m.header.error_text, "%s",
@@ -130,13 +124,13 @@ int printSet(C1013Message &m, char *) {
             rc = kBadMailAddress;
         }
         if (rc == 0) rc = printFile(m.prtfile, &name);
-        std::string form = trimmed(m.format_number);
+        std::string form = STR_Trim(m.format_number);
         if (rc == 0) rc = XPRT_Open(name.c_str(), form.c_str());
         if (rc == 0) {
             std::snprintf(m.prtfile, sizeof m.prtfile, "%s", name.c_str());
             if (mode == "E" && !address.empty()) {
                 XPRT_Param(XPRT_OPT_EMAIL, address.data());
-                std::string subject = trimmed(m.subject);
+                std::string subject = STR_Trim(m.subject);
                 XPRT_Param(XPRT_OPT_SUBJECT, subject.data());
             } else if (mode == "S") {
                 char none[1] = "";
@@ -173,7 +167,7 @@ struct RequestState {
 // The item's library as the current pool and file and as the header's library code, so that
 // the item's own target session serves it.
 int selectItem(MessageHeader *header, const C9004Message::BasketItmEntry &item, const RequestState &state) {
-    std::string library = trimmed(item.library);
+    std::string library = STR_Trim(item.library);
     int rc = SYS_GEN(library.c_str(), header->con_lng, SYS_FLAG_POOL | SYS_FLAG_USER);
     COMM.current_user = state.user;
     std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "%s", state.sublibrary.c_str());
@@ -211,7 +205,7 @@ int basketList(C9004Message &m, int count) {
 }
 
 int basketPrint(C9004Message &m, int count) {
-    std::string form = trimmed(m.prtformat);
+    std::string form = STR_Trim(m.prtformat);
     std::string name;
     int rc = printFile(m.prtfile, &name);
     if (rc != 0) return rc;
@@ -224,7 +218,7 @@ int basketPrint(C9004Message &m, int count) {
     Record head{};
     rc = REC_Init(&head, 4000, REC_EXTERNAL);
     if (rc == 0) {
-        RCS_Put(&head, "HDR", trimmed(m.head_text).c_str());
+        RCS_Put(&head, "HDR", STR_Trim(m.head_text).c_str());
         rc = XPRT_PageHead(form.c_str(), &head);
         REC_Free(&head);
     }

@@ -433,4 +433,22 @@ TEST(Str, TrimmedCopiesCutBlanksOnly) {
     EXPECT_EQ(STR_Trim(static_cast<const char *>(nullptr)), "");
 }
 
+// The set variant cuts any character of its set at both ends, and nothing inside.
+TEST(Str, TrimAnyCutsItsSetAtBothEnds) {
+    struct Row {
+        const char *text, *set, *want;
+    };
+    const Row rows[] = {
+        {"", " \t", ""},
+        {" \t \t", " \t", ""},
+        {"\t a\tb \t", " \t", "a\tb"},
+        {"key = v\r", " \t\r", "key = v"},
+        {"\r v \r", " \t", "\r v \r"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(r.text)));
+        EXPECT_EQ(STR_TrimAny(r.text, r.set), r.want);
+    }
+}
+
 } // namespace

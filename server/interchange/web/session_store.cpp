@@ -69,23 +69,16 @@ uint32_t roomFor(size_t n) {
     return static_cast<uint32_t>((room + 127) / 128 * 128);
 }
 
-std::string trimmed(const std::string &s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
 // The value of key in a section's text ("" when absent); keys compare without case.
 std::string keyValue(const std::string &text, const char *key) {
     size_t at = 0, n = std::strlen(key);
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
-        std::string line = trimmed(text.substr(at, end - at));
+        std::string line = STR_TrimAny(text.substr(at, end - at), " \t\r");
         if (line.size() > n && STR_nCmpNoCase(line.c_str(), key, static_cast<int>(n)) == 0) {
             size_t eq = line.find('=');
-            if (eq != std::string::npos && trimmed(line.substr(0, eq)).size() == n) return trimmed(line.substr(eq + 1));
+            if (eq != std::string::npos && STR_TrimAny(line.substr(0, eq), " \t\r").size() == n) return STR_TrimAny(line.substr(eq + 1), " \t\r");
         }
         at = end + 1;
     }
@@ -229,10 +222,10 @@ int SessionStore::rebuild() {
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
-        std::string line = trimmed(text.substr(at, end - at));
+        std::string line = STR_TrimAny(text.substr(at, end - at), " \t\r");
         if (!line.empty() && line[0] == '(') {
             size_t close = line.find(')');
-            std::string id = trimmed(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            std::string id = STR_TrimAny(line.substr(1, close == std::string::npos ? std::string::npos : close - 1), " \t\r");
             // The section takes the line feed before its heading with it.
             heads.emplace_back(id, at > 0 && text[at - 1] == '\n' ? at - 1 : at);
         }

@@ -60,8 +60,6 @@ bool isY(const char *v) { return v != nullptr && v[0] == 'Y'; }
 bool starts(const char *word, const char *prefix) {
     return std::strncmp(word, prefix, std::strlen(prefix)) == 0;
 }
-std::string today() { return DAT_Sysdate("YYYYMMDD"); }
-
 std::string value(Record *rec, const char *tag) {
     char buf[128] = "";
     if (RCS_Get(rec, tag, buf, sizeof buf) != 0) return {};
@@ -128,7 +126,7 @@ int otherCopyFree(long title, long item, bool *free) {
     std::vector<long> items(ids.ids, ids.ids + (rc >= 0 ? ids.count : 0));
     LST_Free(&ids);
     if (rc < 0) return rc;
-    std::string now = today();
+    std::string now = DAT_Today();
     for (long other : items) {
         if (other == item) continue;
         Record rec{};
@@ -246,7 +244,7 @@ int renew(Run &run, bool counting, bool *written) {
         ++l.f122;
         l.f120 = 0;
         l.f121[0] = 0;
-        std::snprintf(l.f204, sizeof l.f204, "%s", today().c_str());
+        std::snprintf(l.f204, sizeof l.f204, "%s", DAT_Today().c_str());
     }
     int rc = UTL_SetFile("LOANS");
     if (rc == 0) rc = FIX_StoreRecord(&run.loan, LOAN_GetFix(), 'U', nullptr, "RENEW", false);

@@ -68,10 +68,6 @@ bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, n) == 0 && (action[n] == 0 || action[n] == ' ');
 }
 
-std::string today() {
-    return DAT_Sysdate("YYYYMMDD");
-}
-
 // Sets an "X" row of a table to text, its current length included.
 void setRow(FixedField *table, char *value, size_t size, const std::string &text) {
     std::snprintf(value, size, "%s", text.c_str());
@@ -169,7 +165,7 @@ int budgetRecord(C0120Message &m, char *) {
         if (rc < 0) return rc;
         if ((rc = UTL_SetFile("BUDGT")) != 0) return rc;
         FIX_SetCurlen(table);
-        setRow(table, m.f002, sizeof m.f002, today());
+        setRow(table, m.f002, sizeof m.f002, DAT_Today());
         rc = FIX_CSInsertRecord(&rec.rec, table, &m.header, "NEW");
         if (rc != 0 || m.header.error_code != 0 || rec.rec.id == 0) return rc;
         // The stored record gets the user's sublibrary and the year of its code.
@@ -247,7 +243,7 @@ int manualPosting(C0127Message &m, char *) {
     m.f221 = static_cast<double>(cents) / 100.0;
     if (STR_Trim(m.f213_c).empty()) {
         setRow(table, m.f213_c, sizeof m.f213_c, CUR_Standard());
-        setRow(table, m.f213_d, sizeof m.f213_d, today());
+        setRow(table, m.f213_d, sizeof m.f213_d, DAT_Today());
     }
     if (STR_Trim(m.f213_c).empty()) {
         UTL_Warning(&m.header, "PURVEYOR", WARN_NO_CURRENCY, 2);
@@ -275,7 +271,7 @@ int transferPosting(int32_t budget, int64_t cents, const std::string &text, uint
     if (rc == 0) rc = RCS_Put(&rec.rec, "211", "TRN");
     if (rc == 0 && !text.empty()) rc = RCS_Put(&rec.rec, "212", text.c_str());
     if (rc == 0) rc = RCS_Put(&rec.rec, "213$c", CUR_Standard());
-    if (rc == 0) rc = RCS_Put(&rec.rec, "213$d", today().c_str());
+    if (rc == 0) rc = RCS_Put(&rec.rec, "213$d", DAT_Today().c_str());
     if (rc == 0) rc = RCS_Put(&rec.rec, "220", amount.c_str());
     if (rc == 0) rc = RCS_Put(&rec.rec, "221", amount.c_str());
     if (rc != 0) return rc;

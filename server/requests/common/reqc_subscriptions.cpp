@@ -63,10 +63,6 @@ std::string field(Record *rec, const std::string &ref, int size = 300) {
     return STR_Trim(buf.c_str());
 }
 
-std::string today() {
-    return DAT_Sysdate("YYYYMMDD");
-}
-
 int firstOf(int first, int next) {
     return first != 0 ? first : next;
 }
@@ -432,7 +428,7 @@ int orderClaim(C0163Message &m, char *) {
         std::string arrival = STR_Trim(m.expected_arrival_date);
         if (!arrival.empty() && (rc = RCS_Put(&order.rec, "149", arrival.c_str())) != 0) return rc;
         std::string replyDate = STR_Trim(m.vendor_reply_date);
-        if (replyDate == kNoDate) replyDate = today();
+        if (replyDate == kNoDate) replyDate = DAT_Today();
         REQC_SetText(m.vendor_reply_date, sizeof m.vendor_reply_date, replyDate);
         Claim c{STR_Trim(m.claim_date), STR_Trim(m.claim_text), replyDate,
                 STR_Trim(m.vendor_reply)};

@@ -22,6 +22,7 @@
 #include "server/interchange/web/session.h"
 #include "server/interchange/web/txt.h"
 #include "server/interchange/web/www.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -75,13 +76,6 @@ int record(const Table &t, const char *function, int code, const char *value) {
     return code;
 }
 
-std::string trimmed(const char *text) {
-    std::string s = text != nullptr ? text : "";
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 bool contains(const std::vector<const char *> &names, const char *name) {
     for (const char *n : names)
         if (std::strcmp(n, name) == 0) return true;
@@ -128,7 +122,7 @@ int process(const Table &t) {
             }
             bool flag = contains(t.flags, n);
             if (!flag && !contains(t.values, n)) break;
-            std::string value = trimmed(v);
+            std::string value = STR_TrimAny(v, " \t");
             for (size_t f = 0; f < t.flags.size(); ++f)
                 if (std::strcmp(t.flags[f], n) == 0) seen[f] = true;
             char number[64];

@@ -52,14 +52,6 @@ std::string urlEncoded(const std::string &text) {
     return WWW_Escape(text, WWW_URL_PART);
 }
 
-std::string trimmed(const char *text) {
-    std::string s = text != nullptr ? text : "";
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
 // A value that would split the stored item list or add lines.
 bool splits(const std::string &value) { return value.find_first_of(",\r\n") != std::string::npos; }
 
@@ -87,13 +79,13 @@ int sublibProcess() {
             pending = WWW_GetNextPair(&n, &v, &at) == 0;
             continue;
         }
-        std::string code = trimmed(v), items;
+        std::string code = STR_TrimAny(v, " \t"), items;
         bool bad = splits(code) || code.empty();
         if (bad) refused = record("wad_sublib", "SUBLIB_Process", ERR_MISSING, "SHORT");
         while ((pending = WWW_GetNextPair(&n, &v, &at) == 0)) {
             if (v == nullptr || v[0] == 0) continue;
             if (n == nullptr || std::strncmp(n, "NAME_", 5) != 0) break;
-            std::string value = trimmed(v);
+            std::string value = STR_TrimAny(v, " \t");
             if (splits(value)) {
                 refused = record("wad_sublib", "SUBLIB_Process", ERR_MISSING, n);
                 bad = true;

@@ -20,6 +20,7 @@
 #include "server/interchange/web/session.h"
 #include "server/interchange/web/txt.h"
 #include "server/interchange/web/www.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -71,13 +72,6 @@ bool nameAllowed(const std::string &name) {
     return true;
 }
 
-std::string trimmed(const char *text) {
-    std::string s = text != nullptr ? text : "";
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 std::string urlEncoded(const std::string &text) {
     return WWW_Escape(text, WWW_URL_PART);
 }
@@ -100,7 +94,7 @@ int process(unsigned number, std::vector<std::string> &refused) {
         while ((pending = WWW_GetNextPair(&n, &v, &at) == 0)) {
             if (v == nullptr || v[0] == 0) continue;
             if (n == nullptr || (std::strcmp(n, "TEXT") != 0 && std::strcmp(n, "INFO") != 0)) break;
-            std::string item = std::string(n) + "=" + trimmed(v);
+            std::string item = std::string(n) + "=" + STR_TrimAny(v, " \t");
             if (!list.empty()) item = "," + item;
             if (list.size() + item.size() <= LIST_MAX) list += item;
             info = info || std::strcmp(n, "INFO") == 0;
