@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -432,20 +433,30 @@ bool serverPrintName(const std::string &name) {
     return true;
 }
 
+// The folder of a given name is the temporary one when it is named as configured or by its
+// real path, the form the replies give.
+bool sameFolder(const std::string &folder, const std::string &temp) {
+    if (folder == temp) return true;
+    char a[PATH_MAX], b[PATH_MAX];
+    return realpath(folder.c_str(), a) != nullptr && realpath(temp.c_str(), b) != nullptr &&
+           std::strcmp(a, b) == 0;
+}
+
 } // namespace
 
 int CSH_PrintFile(const char *requested, char *name, size_t size) {
     std::string given = requested != nullptr ? requested : "";
     while (!given.empty() && given.back() == ' ')
         given.pop_back();
-    const char *temp = PAR_GetString(COMM.config_set, "Directories", "Temp");
+    ParamSet set = COMM.config_set > 0 ? COMM.config_set : PAR_MAINSET;
+    const char *temp = PAR_GetString(set, "Directories", "Temp");
     std::string dir = temp != nullptr ? temp : "";
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
     size_t slash = given.rfind('/');
     if (!given.empty() && !dir.empty() && slash != std::string::npos &&
-        given.substr(0, slash) == dir && serverPrintName(given.substr(slash + 1)) &&
-        given.size() < size) {
+        serverPrintName(given.substr(slash + 1)) && given.size() < size &&
+        sameFolder(given.substr(0, slash), dir)) {
         struct stat st {};
         if (lstat(given.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             std::snprintf(name, size, "%s", given.c_str());

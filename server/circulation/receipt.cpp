@@ -11,6 +11,7 @@
 #include "server/circulation/ciu.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ int startPrintout(long borrower, bool first, const char *head, char *prtfile, si
         if (rc != 0) return rc;
         if (std::strlen(path) >= size) return UTL_E_TMPNAME;
         rc = XPRT_Open(path, head);
-        if (rc == 0) std::snprintf(prtfile, size, "%s", path);
+        if (rc == 0) UTI_AnswerFetchable(prtfile, size, path);
     } else {
         rc = XPRT_Reopen(head);
     }

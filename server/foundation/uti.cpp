@@ -231,3 +231,9 @@ std::string UTI_FetchablePath(const std::string &path, size_t width) {
     }
     return out.size() > width ? std::string() : out;
 }
+
+void UTI_AnswerFetchable(char *out, size_t size, const char *name) {
+    if (size == 0) return;
+    const std::string fetchable = UTI_FetchablePath(name != nullptr ? name : "", size - 1);
+    std::snprintf(out, size, "%s", fetchable.empty() ? (name != nullptr ? name : "") : fetchable.c_str());
+}

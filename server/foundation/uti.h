@@ -76,6 +76,9 @@ int UTI_FileBackup(const char *path, const char *directory);
 /// transfer refuses. A file not made yet is named in its folder's real path. Empty when the
 /// file (or its folder) does not resolve or the path does not fit width characters.
 std::string UTI_FetchablePath(const std::string &path, size_t width);
+/// Writes the name of a file Server made into a reply field of size bytes as the client
+/// fetches it: UTI_FetchablePath, or the name as made when that is empty.
+void UTI_AnswerFetchable(char *out, size_t size, const char *name);
 
 // ---- System and consortium names ----
 

@@ -330,8 +330,14 @@ TEST_F(UtiTest, FetchablePathsAreRealPaths) {
         {dir_ + "/run/../tmp/A.TMP", root.size() + 10, root + "/tmp/A.TMP"},
         {dir_ + "/run/../tmp/A.TMP", root.size() + 9, ""},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(UTI_FetchablePath(c.path, c.width), c.expected) << c.path << " " << c.width;
+        // A reply field of width + 1 bytes gets the real path, or the name as made.
+        std::vector<char> field(c.width + 1, '#');
+        UTI_AnswerFetchable(field.data(), field.size(), c.path.c_str());
+        const std::string made = c.path.substr(0, c.width);
+        EXPECT_EQ(std::string(field.data()), c.expected.empty() ? made : c.expected) << c.path;
+    }
 }
 
 TEST_F(UtiTest, SystemNameMatchesUname) {

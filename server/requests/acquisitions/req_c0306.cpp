@@ -14,6 +14,7 @@
 #include "server/requests/acquisitions/req_serials.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 
 namespace {
@@ -28,7 +29,7 @@ int C0306_PrintSlips(C0306Message *m, const IdList &items) {
     int rc = XPRT_Param(XPRT_OPT_FILE, name);
     if (rc != 0) return rc;
     if ((rc = XPRT_Open(nullptr, "ITEMSLIP")) != 0) return rc;
-    purveyor_detail::answerPrintFile(m->printfile, sizeof m->printfile, name);
+    UTI_AnswerFetchable(m->printfile, sizeof m->printfile, name);
     for (uint32_t k = 0; k < items.count && rc == 0; ++k) {
         long id = 0;
         if ((rc = UTL_GetMexId(m->doc_number, items.ids[k], &id)) != 0) break;

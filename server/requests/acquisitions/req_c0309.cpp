@@ -32,6 +32,7 @@
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 using purveyor_detail::field;
 
@@ -87,7 +88,7 @@ int openPrint(C0309Message *m, const char *form, bool &open) {
     int rc = XPRT_Param(XPRT_OPT_FILE, name);
     if (rc != 0) return rc;
     if ((rc = XPRT_Open(nullptr, form)) != 0) return rc;
-    purveyor_detail::answerPrintFile(m->printfile, sizeof m->printfile, name);
+    UTI_AnswerFetchable(m->printfile, sizeof m->printfile, name);
     open = true;
     return 0;
 }

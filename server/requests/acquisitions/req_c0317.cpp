@@ -24,6 +24,7 @@
 #include "server/circulation/ciu.h"
 #include "server/services/util/dsp.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 using purveyor_detail::field;
 
@@ -93,7 +94,7 @@ int claimLetter(C0317Message &m, Record *item, const LetterData &letter) {
     char name[XPRT_NAME_MAX + 1] = "";
     int rc = UTL_PrtFilenam(name, sizeof name);
     if (rc != 0) return rc;
-    purveyor_detail::answerPrintFile(m.printfile, sizeof m.printfile, name);
+    UTI_AnswerFetchable(m.printfile, sizeof m.printfile, name);
     std::string mail = letter.mail, lang = letter.language; // the print options take them
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     if ((rc = XPRT_Open(name, "ITMCLAIM")) != 0) return rc;

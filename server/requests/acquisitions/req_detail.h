@@ -9,7 +9,6 @@
 
 #include "server/dictionary/ctx.h"
 #include "server/foundation/lst.h"
-#include "server/foundation/uti.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 
@@ -29,14 +28,6 @@ inline std::string field(Record *rec, const char *ref, int max = 255) {
     while (!buf.empty() && buf.back() == ' ')
         buf.pop_back();
     return buf;
-}
-
-/// Writes the print file name into the answer's field (size bytes) as the client fetches it:
-/// its real path, since the transfer refuses the ".." of a relative Temp folder ("../run/tmp");
-/// the name as made when it does not resolve or fit.
-inline void answerPrintFile(char *out, size_t size, const char *name) {
-    const std::string fetchable = UTI_FetchablePath(name, size - 1);
-    std::snprintf(out, size, "%s", fetchable.empty() ? name : fetchable.c_str());
 }
 
 } // namespace purveyor_detail

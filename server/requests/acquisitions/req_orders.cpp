@@ -22,6 +22,7 @@
 #include "server/requests/acquisitions/req_purveyor.h"
 #include "server/services/util/dsp.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 using purveyor_detail::KeepFile;
 
@@ -96,7 +97,7 @@ int ACQO_PrintFile(const char *sent, char *out, size_t size) {
         std::snprintf(value, sizeof value, "%s/%s", temp, name.c_str());
     int rc = XPRT_Param(XPRT_OPT_FILE, value);
     if (rc != 0) return rc;
-    purveyor_detail::answerPrintFile(out, size, value);
+    UTI_AnswerFetchable(out, size, value);
     return 0;
 }
 

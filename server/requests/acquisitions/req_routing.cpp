@@ -12,6 +12,7 @@
 #include "server/requests/acquisitions/req_detail.h"
 #include "server/requests/acquisitions/req_serials.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 SerrSet::~SerrSet() {
     if (ready) SET_Free(&set);
@@ -75,7 +76,7 @@ int SERR_PrintRoutingSlip(char *printfile, size_t size, long list) {
         name[--n] = 0;
     int rc = XPRT_Param(XPRT_OPT_FILE, name);
     if (rc != 0) return rc;
-    purveyor_detail::answerPrintFile(printfile, size, name);
+    UTI_AnswerFetchable(printfile, size, name);
     if ((rc = UTL_SetFile("ROUTL")) != 0) return rc;
     if ((rc = XPRT_Open(nullptr, "ROUTL")) != 0) return rc;
     rc = XPRT_Record(static_cast<int32_t>(list), nullptr, "ROUTL");

@@ -22,19 +22,9 @@
 #include "server/requests/cataloguing/frame.h"
 #include "server/services/sys.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
-
-// The print file's name as the client fetches it: its folder resolved to an absolute path,
-// since the transfer refuses every ".." component of a relative [Directories] folder.
-std::string fetchableName(const std::string &name) {
-    size_t slash = name.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : name.substr(0, slash);
-    char real[PATH_MAX];
-    if (realpath(dir.c_str(), real) == nullptr) return name;
-    std::string whole = std::string(real) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
-    return whole.size() <= static_cast<size_t>(XPRT_NAME_MAX) ? whole : name;
-}
 
 constexpr int kBasketMax = 200;
 constexpr int kNoForm = -455;
@@ -103,7 +93,7 @@ int print(C9004Message &m, int count, const std::string &keyword) {
     int rc = printFile(m.prtfile, &name);
     if (rc != 0) return rc;
     if ((rc = XPRT_Open(name.c_str(), form.c_str())) != 0) return rc;
-    std::snprintf(m.prtfile, sizeof m.prtfile, "%s", fetchableName(name).c_str());
+    UTI_AnswerFetchable(m.prtfile, sizeof m.prtfile, name.c_str());
     int result = 0;
     if (!keyword.empty()) {
         std::string k = keyword;

@@ -33,19 +33,9 @@
 #include "server/requests/cataloguing/catr.h"
 #include "server/services/upd.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
-
-// The print file's name as the client fetches it: its folder resolved to an absolute path,
-// since the transfer refuses every ".." component of a relative [Directories] folder.
-std::string fetchableName(const std::string &name) {
-    size_t slash = name.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : name.substr(0, slash);
-    char real[PATH_MAX];
-    if (realpath(dir.c_str(), real) == nullptr) return name;
-    std::string whole = std::string(real) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
-    return whole.size() <= static_cast<size_t>(XPRT_NAME_MAX) ? whole : name;
-}
 
 constexpr uint32_t TEXT_MAX = 50000; // characters of a formatted record in a reply
 constexpr int32_t PAGE_LINES = 40;   // lines of one page of a list
@@ -327,7 +317,7 @@ int REQ_C1013(C1013Message &m, char *) {
     char name[XPRT_NAME_MAX + 1] = "";
     rc = XPRT_Param(XPRT_OPT_FILE, name);
     if (rc != 0) return rc;
-    std::snprintf(m.prtfile, sizeof m.prtfile, "%s", fetchableName(name).c_str());
+    UTI_AnswerFetchable(m.prtfile, sizeof m.prtfile, name);
     std::string title = withoutLineBreaks(m.subject);
     if (mode == 'W') {
         rc = XPRT_Open(name, form.c_str());

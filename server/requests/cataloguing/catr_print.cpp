@@ -18,6 +18,7 @@
 #include "server/interchange/catalogue/catconv.h"
 #include "server/interchange/report/xprt.h"
 #include "server/requests/cataloguing/catr.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ int REQ_C0204(C0204Message &m, char *) {
     char name[XPRT_NAME_MAX + 1] = "";
     int rc = XPRT_Param(XPRT_OPT_FILE, name);
     if (rc != 0) return rc;
-    std::snprintf(m.prtfile, sizeof m.prtfile, "%.100s", name);
+    UTI_AnswerFetchable(m.prtfile, sizeof m.prtfile, name);
     if (m.print_type[0] == 'P') XPRT_Param(XPRT_OPT_PLAIN, nullptr);
     if (m.print_type[0] == 'X') XPRT_Param(XPRT_OPT_RAW_XML, nullptr);
     // The command only marks the printout for the client's print utility; Server runs none.

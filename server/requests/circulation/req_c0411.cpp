@@ -18,6 +18,7 @@
 #include "server/circulation/ciu.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ int patronPrint() {
     if (std::strncmp(form, "CARD", 4) == 0) {
         rc = XPRT_Param(XPRT_OPT_FILE, path);
         if (rc != 0) return rc;
-        std::snprintf(printMsg.prtfile, sizeof printMsg.prtfile, "%s", path);
+        UTI_AnswerFetchable(printMsg.prtfile, sizeof printMsg.prtfile, path);
         return XPRT_Record(printMsg.id, nullptr, form);
     }
     std::string head;
@@ -110,7 +111,7 @@ int patronPrint() {
     rc = XPRT_Param(XPRT_OPT_FILE, path);
     if (rc == 0) rc = XPRT_Open(path, head.c_str());
     if (rc != 0) return rc;
-    std::snprintf(printMsg.prtfile, sizeof printMsg.prtfile, "%s", path);
+    UTI_AnswerFetchable(printMsg.prtfile, sizeof printMsg.prtfile, path);
     rc = head == "RENEWLIST" ? renewedToday(printMsg.id) : account(printMsg.id, head.c_str());
     int closed = XPRT_Close();
     return rc != 0 ? rc : closed;

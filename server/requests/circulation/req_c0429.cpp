@@ -35,6 +35,7 @@
 #include "server/services/util/fix.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ int papers(long id) {
         }
     }
     int closed = open ? XPRT_Close() : 0;
-    if (open) std::snprintf(fillMsg.prtfile, sizeof fillMsg.prtfile, "%s", path);
+    if (open) UTI_AnswerFetchable(fillMsg.prtfile, sizeof fillMsg.prtfile, path);
     if (rc == 0) rc = CSH_ItemCharge(borrower, fillMsg.doc_number, h.f110, "HOLD");
     if (rc == 0 && feeKind != nullptr) rc = CSH_BorCharge(borrower, feeKind);
     return rc != 0 ? rc : closed;

@@ -11,6 +11,7 @@
 #include "server/circulation/hold.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int work() {
     // The request carries no file name: a new one of the temporary directory.
     char path[XPRT_NAME_MAX + 1] = "";
     if ((rc = XPRT_Param(XPRT_OPT_FILE, path)) != 0) return rc;
-    std::snprintf(requestMsg.prtfile, sizeof requestMsg.prtfile, "%s", path);
+    UTI_AnswerFetchable(requestMsg.prtfile, sizeof requestMsg.prtfile, path);
     if (language[0] != 0) XPRT_Param(XPRT_OPT_LANGUAGE, language);
     return XPRT_Record(static_cast<int32_t>(id), nullptr, "HOLDREQ");
 }

@@ -17,6 +17,7 @@
 #include "server/circulation/hold.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ int work() {
     if ((rc = UTL_SetFile("HOLDS")) != 0) return rc;
     char path[XPRT_NAME_MAX + 1] = "";
     if ((rc = XPRT_Param(XPRT_OPT_FILE, path)) != 0) return rc;
-    std::snprintf(clearMsg.prtfile, sizeof clearMsg.prtfile, "%s", path);
+    UTI_AnswerFetchable(clearMsg.prtfile, sizeof clearMsg.prtfile, path);
     const char *delivery = "POSTAGE";
     if (!mail.empty()) {
         XPRT_Param(XPRT_OPT_EMAIL, mail.data());

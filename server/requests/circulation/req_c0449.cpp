@@ -12,6 +12,7 @@
 #include "server/requests/circulation/req_circ.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ int printTicket() {
     rc = XPRT_Param(XPRT_OPT_FILE, path);
     if (rc != 0) return rc;
     if (std::strlen(path) >= sizeof ticketMsg.prtfile) return UTL_E_TMPNAME;
-    std::snprintf(ticketMsg.prtfile, sizeof ticketMsg.prtfile, "%s", path);
+    UTI_AnswerFetchable(ticketMsg.prtfile, sizeof ticketMsg.prtfile, path);
     if (std::strncmp(ticketMsg.header.action, "TRANS", 5) != 0)
         return XPRT_Record(static_cast<int32_t>(item), nullptr, "ITEMSLIP");
     Record rec{};

@@ -17,6 +17,7 @@
 #include "server/circulation/loan.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int lostBill() {
     if (rc == 0) rc = XPRT_Param(XPRT_OPT_FILE, path);
     if (rc == 0 && std::strlen(path) >= sizeof billMsg.prtfile) rc = UTL_E_TMPNAME;
     if (rc == 0) {
-        std::snprintf(billMsg.prtfile, sizeof billMsg.prtfile, "%s", path);
+        UTI_AnswerFetchable(billMsg.prtfile, sizeof billMsg.prtfile, path);
         rc = XPRT_Record(static_cast<int32_t>(history), &rec, "LOSTBILL");
     }
     REC_Free(&rec);

@@ -8,7 +8,6 @@
 // Answer entries (at most 99, the two-digit count) and the layout of the checks' error
 // information: server/circulation/loan_lines.h.
 // The layout of the checks' error information: server/circulation/loan_lines.h.
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -30,10 +29,12 @@
 #include "server/records/result_sets.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/circulation/ciu.h"
+#include "server/circulation/csh.h"
 #include "server/circulation/loan.h"
 #include "server/circulation/loan_lines.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -55,43 +56,17 @@ void batchSplitErrorLines(DataBuffer *reply, int32_t *count, const DataBuffer *i
         batchAnswerEntry(reply, count, 0, t.c_str(), 'Y');
 }
 
-// The request's print file name counts only when it names a file that Server gave out in its
-// temporary directory ("<Temp>/" and 12 letters A-Z and ".TMP", a plain file); any other name
-// is ignored, so that no request chooses where the server writes.
-bool givenOutName(const char *name) {
-    ParamSet set = COMM.config_set > 0 ? COMM.config_set : PAR_MAINSET;
-    const char *dir = PAR_GetString(set, "Directories", "Temp");
-    if (dir == nullptr || dir[0] == 0) return false;
-    std::string prefix = dir;
-    if (prefix.back() != '/') prefix += '/';
-    std::string n = name;
-    if (n.size() != prefix.size() + 16 || n.compare(0, prefix.size(), prefix) != 0) return false;
-    for (size_t i = prefix.size(); i < prefix.size() + 12; ++i)
-        if (n[i] < 'A' || n[i] > 'Z') return false;
-    if (n.compare(prefix.size() + 12, 4, ".TMP") != 0) return false;
-    struct stat st {};
-    return lstat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Opens the receipt with its header form: the request's file when it is one Server gave out,
-// else a new temporary file; the name used goes into the reply.
 int openReceipt(long borrower, const char *form) {
+    // The request's file goes on only when it is one Server gave out in its temporary folder,
+    // so that no request chooses where the server writes; a name the reply cannot carry whole
+    // would send the client to another file.
     char path[XPRT_NAME_MAX + 1] = "";
-    std::string asked = fastMsg.prtfile;
-    while (!asked.empty() && asked.back() == ' ')
-        asked.pop_back();
-    if (!asked.empty() && givenOutName(asked.c_str())) {
-        std::snprintf(path, sizeof path, "%s", asked.c_str());
-    } else {
-        int rc = XPRT_Param(XPRT_OPT_FILE, path);
-        if (rc != 0) return rc;
-    }
-    // A name the reply cannot carry whole would send the client to another file.
-    size_t n = std::strlen(path);
-    if (n >= sizeof fastMsg.prtfile) return UTL_E_TMPNAME;
-    int rc = XPRT_Open(path, form);
+    std::string asked(fastMsg.prtfile, strnlen(fastMsg.prtfile, sizeof fastMsg.prtfile));
+    int rc = CSH_PrintFile(asked.c_str(), path, sizeof fastMsg.prtfile);
+    if (rc != 0) return rc == XPRT_E_OPEN ? UTL_E_TMPNAME : rc;
+    rc = XPRT_Open(path, form);
     if (rc != 0) return rc;
-    std::memcpy(fastMsg.prtfile, path, n + 1);
+    UTI_AnswerFetchable(fastMsg.prtfile, sizeof fastMsg.prtfile, path);
     const char *email = nullptr;
     char language[8] = "";
     CIU_GetMailAddress(borrower, &email, language);

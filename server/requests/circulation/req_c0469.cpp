@@ -20,6 +20,7 @@
 #include "server/requests/circulation/req_circ.h"
 #include "server/services/util/rdr.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int recallLetters(long borrower, long loan) {
     int rc = XPRT_Param(XPRT_OPT_FILE, path);
     if (rc == 0) rc = XPRT_Open(path, "BORR_RECALL");
     if (rc != 0) return rc;
-    std::snprintf(recallMsg.prtfile, sizeof recallMsg.prtfile, "%s", path);
+    UTI_AnswerFetchable(recallMsg.prtfile, sizeof recallMsg.prtfile, path);
     const char *email = nullptr;
     char language[8] = "";
     int address = CIU_GetMailAddress(borrower, &email, language);

@@ -7,6 +7,7 @@
 #include "server/interchange/report/xprt.h"
 #include "server/requests/circulation/req_circ.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ int printOne() {
     char name[XPRT_NAME_MAX + 1] = "";
     rc = XPRT_Param(XPRT_OPT_FILE, name);
     if (rc != 0) return rc;
-    std::snprintf(receiptMsg.printfile, sizeof receiptMsg.printfile, "%s", name);
+    UTI_AnswerFetchable(receiptMsg.printfile, sizeof receiptMsg.printfile, name);
     return XPRT_Record(receiptMsg.sequence, nullptr, "PAYMENT");
 }
 

@@ -12,6 +12,7 @@
 #include "server/requests/circulation/req_circ.h"
 #include "server/circulation/csh.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int printList() {
         SET_Free(&set);
         return rc;
     }
-    std::snprintf(cashListMsg.printfile, sizeof cashListMsg.printfile, "%s", name);
+    UTI_AnswerFetchable(cashListMsg.printfile, sizeof cashListMsg.printfile, name);
     rc = XPRT_Record(cashListMsg.id, nullptr, "CASHLISTH");
     if (rc == 0) rc = UTL_SetFile("CASHT");
     if (rc == 0 && set.ids.count > 0) rc = XPRT_List(&set, "CTLIST");

@@ -21,6 +21,7 @@
 #include "server/requests/circulation/req_circ.h"
 #include "server/circulation/csh.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ int printReceipts(const std::vector<long> &done) {
     char name[XPRT_NAME_MAX + 1] = "";
     int rc = CSH_PrintFile(payMsg.printfile, name, sizeof name);
     if (rc != 0) return rc;
-    std::snprintf(payMsg.printfile, sizeof payMsg.printfile, "%s", name);
+    UTI_AnswerFetchable(payMsg.printfile, sizeof payMsg.printfile, name);
     Record summary{};
     rc = REC_Init(&summary, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc != 0) return rc;

@@ -21,6 +21,7 @@
 #include "server/requests/circulation/req_circ.h"
 #include "server/circulation/csh.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int print(ResultSet *set, const std::string &word, const std::string &filter) {
     int rc = CSH_PrintFile(reportMsg.printfile, name, sizeof name);
     if (rc == 0) rc = XPRT_Open(name, "REPHDRP");
     if (rc != 0) return rc;
-    std::snprintf(reportMsg.printfile, sizeof reportMsg.printfile, "%s", name);
+    UTI_AnswerFetchable(reportMsg.printfile, sizeof reportMsg.printfile, name);
     Record head{};
     rc = REC_Init(&head, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc == 0) rc = RCS_Put(&head, "VON", reportMsg.date_from);

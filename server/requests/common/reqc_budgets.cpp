@@ -40,6 +40,7 @@
 #include "server/services/bud.h"
 #include "server/services/cur.h"
 #include "server/services/utl.h"
+#include "server/foundation/uti.h"
 
 namespace {
 
@@ -487,7 +488,7 @@ int budgetPrint(C0128Message &m, char *) {
     char name[XPRT_NAME_MAX + 1] = "";
     if ((rc = XPRT_Param(XPRT_OPT_FILE, name)) != 0) return rc;
     if ((rc = XPRT_Open(name, "BUDGETH")) != 0) return rc;
-    std::snprintf(m.prtfile, sizeof m.prtfile, "%s", name);
+    UTI_AnswerFetchable(m.prtfile, sizeof m.prtfile, name);
     int result = XPRT_Record(budget, nullptr, "BUDGETH");
     if (result == 0) {
         IdList kept{};
@@ -554,7 +555,7 @@ int balancePrint(C0130Message &m, char *) {
     std::snprintf(name, sizeof name, "%s", acceptedPrintFile(STR_Trim(m.printfile)).c_str());
     if (name[0] == 0 && (rc = XPRT_Param(XPRT_OPT_FILE, name)) != 0) return rc;
     if ((rc = XPRT_Open(name, "BUDGETS")) != 0) return rc;
-    std::snprintf(m.printfile, sizeof m.printfile, "%s", name);
+    UTI_AnswerFetchable(m.printfile, sizeof m.printfile, name);
     int result = XPRT_Record(budget, nullptr, "BUDGETS");
     OwnedRecord summary;
     int summed = PURVEYOR_BudgetSummary(budget, &summary.rec);

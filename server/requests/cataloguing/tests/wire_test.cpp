@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -746,8 +747,11 @@ TEST_F(Cataloguing, PrintOfOneRecord) {
     ASSERT_EQ(b.size(), 102u);
     EXPECT_EQ(b.substr(0, 2), "07");
     std::string file = trim(b.substr(2, 100));
-    ASSERT_EQ(file.rfind("../run/tmp/", 0), 0u) << file;
-    std::string printed = readFile(demo->dir() + "/run/" + file);
+    // Named by its real path in Server's temporary folder, the form the file transfer takes.
+    char temp[PATH_MAX];
+    ASSERT_NE(realpath((demo->dir() + "/run/tmp").c_str(), temp), nullptr);
+    ASSERT_EQ(file.rfind(std::string(temp) + "/", 0), 0u) << file;
+    std::string printed = readFile(file);
     EXPECT_FALSE(printed.empty());
 }
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <cmath>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -282,9 +283,10 @@ protected:
         return out;
     }
 
-    // The print file's printouts: each begins with its "## - " lines.
+    // The print file's printouts: each begins with its "## - " lines. Replies name the file by
+    // its real path; a name the test gives is relative to Server's working folder.
     static std::vector<std::string> printouts(const std::string &path) {
-        std::ifstream in(cash->dir() + "/run/" + path);
+        std::ifstream in(!path.empty() && path[0] == '/' ? path : cash->dir() + "/run/" + path);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<std::string> out;
         size_t at = 0;
@@ -412,7 +414,9 @@ TEST_F(Cash, ReceiptCopiesInOnePrintFile) {
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
     EXPECT_EQ(name.find("korvella"), std::string::npos) << name;
-    EXPECT_EQ(name.rfind("../run/tmp/", 0), 0u) << name;
+    char temp[PATH_MAX];
+    ASSERT_NE(realpath((cash->dir() + "/run/tmp").c_str(), temp), nullptr);
+    EXPECT_EQ(name.rfind(std::string(temp) + "/", 0), 0u) << name;
     // Nothing was waived (0.00), the receipt prints all the same.
     EXPECT_EQ(statuses(kPartialW), "O");
     std::vector<std::string> receipt = printouts(name);

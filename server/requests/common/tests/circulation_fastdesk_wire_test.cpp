@@ -2,6 +2,7 @@
 // loans, returns and the receipts they print, on the real Server and the demo pool.
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -104,6 +105,12 @@ protected:
     static std::string path(const std::string &name) {
         return name.empty() || name[0] == '/' ? name : demo->dir() + "/run/" + name;
     }
+    // The real path of Server's temporary folder: replies name their print files in it, the
+    // only form the client's file transfer takes.
+    static std::string tempFolder() {
+        char real[PATH_MAX];
+        return realpath((demo->dir() + "/run/tmp").c_str(), real) != nullptr ? real : "";
+    }
     // xmllint's verdict on the receipt's XML (its "## - " lines for the print utility taken
     // off); the receipt holds the borrower and the item.
     static bool wellFormed(const std::string &file, const char *item) {
@@ -181,7 +188,7 @@ TEST_F(FastDesk, ReceiptsOfLoansAndReturns) {
     Fast lent = send("LOAN", kPatron1, "FD-1", "N");
     EXPECT_EQ(lent.code, 0) << lent.message;
     EXPECT_TRUE(lent.entries.empty());
-    ASSERT_EQ(lent.prtfile.find("../run/tmp/"), 0u) << lent.prtfile;
+    ASSERT_EQ(lent.prtfile.find(tempFolder() + "/"), 0u) << lent.prtfile;
     EXPECT_GT(size(path(lent.prtfile)), 0);
     EXPECT_TRUE(wellFormed(path(lent.prtfile), "FD-1"));
     // The return prints its receipt into a name the Server gave out before.
@@ -191,13 +198,19 @@ TEST_F(FastDesk, ReceiptsOfLoansAndReturns) {
     Fast back = send("RETURN", "", "FD-1", "N", given);
     EXPECT_EQ(back.code, 0) << back.message;
     EXPECT_TRUE(back.entries.empty());
-    EXPECT_EQ(back.prtfile, given);
+    EXPECT_EQ(back.prtfile, tempFolder() + "/ABCDEFGHIJKL.TMP");
     EXPECT_GT(size(path(given)), 0);
     EXPECT_TRUE(wellFormed(path(given), "FD-1"));
     // The return receipt carries the due date the closed loan had.
     std::ifstream in(path(given));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<returned>20240229</returned><due>20240328</due>"), std::string::npos) << text;
+    // The name as the reply gave it, its real path, is taken as one Server gave out.
+    Fast again = send("LOAN", kPatron1, "FD-1", "N", back.prtfile);
+    EXPECT_EQ(again.code, 0) << again.message;
+    EXPECT_EQ(again.prtfile, back.prtfile);
+    EXPECT_TRUE(wellFormed(path(given), "FD-1"));
+    ASSERT_EQ(send("RETURN", "", "FD-1", "N").code, 0);
     // A return of an item not on loan: 105 and no print file.
     Fast none = send("RETURN", "", "FD-4", "N");
     ASSERT_EQ(none.entries.size(), 1u);
@@ -214,6 +227,8 @@ TEST_F(FastDesk, ANameOutsideTheTemporaryDirectoryIsNotWritten) {
         std::string name, target;
     } rows[] = {{"an absolute name elsewhere", outside, outside},
                 {"a name that climbs out", lookalike, demo->dir() + "/run/ABCDEFGHIJKL.TMP"},
+                {"a real path that climbs out", tempFolder() + "/../ABCDEFGHIJKL.TMP",
+                 demo->dir() + "/run/ABCDEFGHIJKL.TMP"},
                 {"a temporary name never given out", "../run/tmp/ZZZZZZZZZZZZ.TMP",
                  demo->dir() + "/run/tmp/ZZZZZZZZZZZZ.TMP"}};
     for (const Row &r : rows) {
@@ -222,7 +237,7 @@ TEST_F(FastDesk, ANameOutsideTheTemporaryDirectoryIsNotWritten) {
         EXPECT_EQ(lent.code, 0) << lent.message;
         EXPECT_EQ(size(r.target), -1);
         EXPECT_NE(lent.prtfile, r.name);
-        EXPECT_EQ(lent.prtfile.find("../run/tmp/"), 0u) << lent.prtfile;
+        EXPECT_EQ(lent.prtfile.find(tempFolder() + "/"), 0u) << lent.prtfile;
         EXPECT_GT(size(path(lent.prtfile)), 0);
         ASSERT_EQ(send("RETURN", "", "FD-4", "N").code, 0);
     }

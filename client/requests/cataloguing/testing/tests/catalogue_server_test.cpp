@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -180,9 +182,12 @@ TEST_F(CatalogueServer, RecordPrintedIntoAPrintFile) {
     print.Print(out, "L-BIB", "P,001,SAVE", block);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     std::string file = print.PrintFile();
-    ASSERT_EQ(file.rfind("../run/tmp/", 0), 0u) << file;
+    // Named by its real path in Server's temporary folder, the form the file transfer takes.
+    char tmp[PATH_MAX];
+    ASSERT_NE(realpath((fixture.Runtime().dir() + "/run/tmp").c_str(), tmp), nullptr);
+    ASSERT_EQ(file.rfind(std::string(tmp) + "/", 0), 0u) << file;
     struct stat st {};
-    ASSERT_EQ(stat((fixture.Runtime().dir() + "/run/" + file).c_str(), &st), 0);
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_GT(st.st_size, 0);
     EXPECT_EQ(print.Record().Msg().print_id, 7);
 }

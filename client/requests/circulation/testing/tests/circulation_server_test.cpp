@@ -70,12 +70,11 @@ protected:
         sequence = loan.ItemSequence();
         ASSERT_GT(doc, 0);
     }
-    // The print file exists on Server (named relative to its working folder or in full).
+    // The print file exists on Server and is named by its real path, the only form the file
+    // transfer takes (a relative Temp folder would give "..").
     static bool PrintFileThere(const std::string &name) {
-        if (name.empty()) return false;
-        fs::path p = fs::path(name).is_absolute() ? fs::path(name)
-                                                  : fs::path(fixture.Runtime().dir()) / "run" / name;
-        return fs::exists(p);
+        if (name.empty() || name.find("..") != std::string::npos) return false;
+        return fs::path(name).is_absolute() && fs::exists(name);
     }
 };
 
