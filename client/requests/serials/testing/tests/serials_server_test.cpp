@@ -14,6 +14,7 @@
 #include <string>
 
 #include "client/printing/print_utility.h"
+#include "client/printing/tests/printing_support.h"
 #include "client/requests/search_requests.h"
 #include "client/requests/serials/checkin_requests.h"
 #include "client/requests/serials/claim_requests.h"
@@ -1169,6 +1170,60 @@ TEST_F(SerialsServer, SubscriptionsHoldingsAndTree) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_STREQ(tree.Text(10), "(2)") << "subscription 1's items";
     EXPECT_STREQ(tree.Text(11), "(9)") << "their claims";
+}
+
+// The slips and letters as a desk prints them on a CUPS queue: the print file Server named,
+// fetched by the print utility with the print.ini row that prints on the queue, the PDF of the
+// print browser window read back by pdftotext: the item slip and the routing slip of a routed
+// issue, a routing list's printout and a claim letter.
+TEST_F(SerialsServer, SlipsAndLettersReachTheQueue) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("serials")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "serials", "Serial slips");
+    ASSERT_TRUE(desk.Ready());
+    auto printed = [&](const std::string &serverFile, const std::string &want) {
+        PrintHooks hooks;
+        hooks.report = [](std::FILE *, const std::string &id, const std::string &,
+                          const MessageArgs &) { ADD_FAILURE() << "message " << id; };
+        PrintUtility pu(hooks);
+        pu.SetLibraryDirectory(directory);
+        EXPECT_EQ(pu.SelectPrintoutParams("Serial slips"), 1);
+        EXPECT_EQ(pu.FetchAndPrint(kLibrary, serverFile, true), 1) << serverFile;
+        return desk.PdfText(want);
+    };
+    RequestResult out;
+    RequestC0309 &checkIn = *RequestC0309::Instance();
+    checkIn.Auto(out, kLibrary, CHK, 1, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    std::string text = printed(checkIn.PrintFile(), "Issue v.1 no.1");
+    EXPECT_NE(text.find("Issue v.1 no.1"), std::string::npos) << text << cups.Errors();
+    EXPECT_NE(text.find("Arrived 20260315"), std::string::npos) << text;
+
+    RequestC0318 &back = *RequestC0318::Instance();
+    back.Send(out, kLibrary, "CHK-0001", print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    text = printed(back.PrintFile(), "Routing list Second list");
+    EXPECT_NE(text.find("Routing list Second list"), std::string::npos) << text;
+
+    RequestC0320 &list = *RequestC0320::Instance();
+    list.Print(out, kLibrary, CHK, 1, 1, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    text = printed(list.PrintFile(), "Routing list Lending list");
+    EXPECT_NE(text.find("Routing list Lending list"), std::string::npos) << text;
+
+    RequestC0317 &claim = *RequestC0317::Instance();
+    C0317Message &m = claim.Record().Msg();
+    std::strcpy(m.claim_format, "01");
+    std::strcpy(m.claim_date, "20260315");
+    std::strcpy(m.claim_text, "Issue missing");
+    claim.Send(out, kLibrary, CLAIMED, 1, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    text = printed(claim.PrintFile(), "Issue missing");
+    EXPECT_NE(text.find("Claim of issue no.1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Issue missing"), std::string::npos) << text;
+    EXPECT_GE(desk.Windows(), 4) << "a print browser window for each printout";
+    EXPECT_EQ(desk.LpRecord().rfind("-d serials ", 0), 0u) << desk.LpRecord();
 }
 
 } // namespace
