@@ -1175,7 +1175,7 @@ TEST_F(SerialsServer, SubscriptionsHoldingsAndTree) {
 // The slips and letters as a desk prints them on a CUPS queue: the print file Server named,
 // fetched by the print utility with the print.ini row that prints on the queue, the PDF of the
 // print browser window read back by pdftotext: the item slip and the routing slip of a routed
-// issue, a routing list's printout and a claim letter.
+// issue, an issue group's slips, a routing list's printout and a claim letter.
 TEST_F(SerialsServer, SlipsAndLettersReachTheQueue) {
     TestCupsScheduler cups;
     ASSERT_TRUE(cups.Start()) << cups.Errors();
@@ -1200,6 +1200,17 @@ TEST_F(SerialsServer, SlipsAndLettersReachTheQueue) {
     EXPECT_NE(text.find("Issue v.1 no.1"), std::string::npos) << text << cups.Errors();
     EXPECT_NE(text.find("Arrived 20260315"), std::string::npos) << text;
 
+    // An issue group's slips: those of its arrived item.
+    checkIn.Get(out, kLibrary, CHK, 5, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    checkIn.Put(out, kLibrary, CHK, 5, print(), false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    RequestC0306 &group = *RequestC0306::Instance();
+    group.Labels(out, kLibrary, "ALL", CHK, 4, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    text = printed(group.PrintFile(), "Issue v.2 no.1");
+    EXPECT_NE(text.find("Issue v.2 no.1"), std::string::npos) << text;
+
     RequestC0318 &back = *RequestC0318::Instance();
     back.Send(out, kLibrary, "CHK-0001", print());
     ASSERT_EQ(out.error_code, 0) << out.error_text;
@@ -1222,7 +1233,7 @@ TEST_F(SerialsServer, SlipsAndLettersReachTheQueue) {
     text = printed(claim.PrintFile(), "Issue missing");
     EXPECT_NE(text.find("Claim of issue no.1"), std::string::npos) << text;
     EXPECT_NE(text.find("Issue missing"), std::string::npos) << text;
-    EXPECT_GE(desk.Windows(), 4) << "a print browser window for each printout";
+    EXPECT_GE(desk.Windows(), 5) << "a print browser window for each printout";
     EXPECT_EQ(desk.LpRecord().rfind("-d serials ", 0), 0u) << desk.LpRecord();
 }
 
