@@ -13,8 +13,6 @@ constexpr int32_t kC0342Options = 5882;
 constexpr int32_t kC0342Regularity = 5884;
 constexpr int32_t kRegularityWidth = 1000;
 
-const char *modeWord(int32_t mode) { return mode == 1 ? "SUBSC" : ""; }
-
 } // namespace
 
 // ---- Records ----
@@ -252,14 +250,14 @@ void PatternListSetup::Set(const std::string &lib, const std::string &text20,
     filterNumber1 = filterNumber2 = filterNumber3 = 0;
 }
 
-void RequestC0319::SetRecord(const std::string &library, const std::string &text,
-                             const std::string &character, int32_t docNumber) {
+void PatternPagedList::SetRecord(const std::string &library, const std::string &text,
+                                 const std::string &character, int32_t docNumber) {
     setup_.Set(library, text, character, docNumber, 0, 0, 0);
 }
 
-void RequestC0319::SetSubscription(const std::string &library, const std::string &text,
-                                   const std::string &character, int32_t docNumber,
-                                   int32_t copySequence, int32_t sequence) {
+void PatternPagedList::SetSubscription(const std::string &library, const std::string &text,
+                                       const std::string &character, int32_t docNumber,
+                                       int32_t copySequence, int32_t sequence) {
     setup_.Set(library, text, character, docNumber, copySequence, sequence, 1);
 }
 
@@ -272,35 +270,9 @@ void RequestC0319::SetFilter(const std::string &text1, int32_t number1,
 }
 
 RequestResult RequestC0319::FetchRows(RequestResult &out, int32_t firstLine, int32_t count) {
-    ClearParams(out, firstLine, count);
-    record_.Reset();
-    FillHeader(record_, modeWord(setup_.mode), setup_.library);
-    C0319Message &m = record_.Msg();
-    m.doc_number = setup_.docNumber;
-    m.copy_sequence = setup_.copySequence;
-    m.sequence = setup_.sequence;
-    SetRequestField(m.spare_text, 20, setup_.text);
-    SetRequestField(m.spare_flag, 1, setup_.character);
-    SetRequestField(m.spare_code, 5, setup_.filterText1);
-    m.spare_number = setup_.filterNumber1;
-    SetRequestField(m.spare_code_2, 5, setup_.filterText2);
-    m.spare_number_2 = setup_.filterNumber2;
-    m.start = firstLine;
-    m.no_lines = count;
-    const int32_t code = Exchange(record_, setup_.library, false);
-    TakePage(code, m.list_lines, m.line_number, m.no_lines, m.total_no_lines);
-    return ResultOf(out, record_);
-}
-
-void RequestC0329::SetRecord(const std::string &library, const std::string &text,
-                             const std::string &character, int32_t docNumber) {
-    setup_.Set(library, text, character, docNumber, 0, 0, 0);
-}
-
-void RequestC0329::SetSubscription(const std::string &library, const std::string &text,
-                                   const std::string &character, int32_t docNumber,
-                                   int32_t copySequence, int32_t sequence) {
-    setup_.Set(library, text, character, docNumber, copySequence, sequence, 1);
+    return FetchPattern(record_, out, firstLine, count, [this](C0319Message &m) {
+        SetRequestField(m.spare_code_2, 5, setup_.filterText2);
+    });
 }
 
 void RequestC0329::SetFilter(const std::string &text1, int32_t number1,
@@ -313,25 +285,10 @@ void RequestC0329::SetFilter(const std::string &text1, int32_t number1,
 }
 
 RequestResult RequestC0329::FetchRows(RequestResult &out, int32_t firstLine, int32_t count) {
-    ClearParams(out, firstLine, count);
-    record_.Reset();
-    FillHeader(record_, modeWord(setup_.mode), setup_.library);
-    C0329Message &m = record_.Msg();
-    m.doc_number = setup_.docNumber;
-    m.copy_sequence = setup_.copySequence;
-    m.sequence = setup_.sequence;
-    SetRequestField(m.spare_text, 20, setup_.text);
-    SetRequestField(m.spare_flag, 1, setup_.character);
-    SetRequestField(m.spare_code, 5, setup_.filterText1);
-    m.spare_number = setup_.filterNumber1;
-    SetRequestField(m.spare_flag_2, 1, setup_.filterText2);
-    m.spare_number_2 = setup_.filterNumber2;
-    m.spare_count = setup_.filterNumber3;
-    m.start = firstLine;
-    m.no_lines = count;
-    const int32_t code = Exchange(record_, setup_.library, false);
-    TakePage(code, m.list_lines, m.line_number, m.no_lines, m.total_no_lines);
-    return ResultOf(out, record_);
+    return FetchPattern(record_, out, firstLine, count, [this](C0329Message &m) {
+        SetRequestField(m.spare_flag_2, 1, setup_.filterText2);
+        m.spare_count = setup_.filterNumber3;
+    });
 }
 
 void RequestC0324::SetRecord(const std::string &library, int32_t docNumber,

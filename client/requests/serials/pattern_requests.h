@@ -210,21 +210,54 @@ struct PatternListSetup {
              int32_t doc, int32_t copy, int32_t seq, int32_t modeSelector);
 };
 
-/// The pattern line of a title (one line whatever the page asked for).
-class RequestC0319 : public SerialPagedList, public RequestSingleton<RequestC0319> {
+/// What the pattern line list (C0319) and the level list (C0329) share: the set-up of the title
+/// (empty mode word) or of one subscription ("SUBSC"), which clears the filters, and the page
+/// fetch over a record whose fields carry the same names.
+class PatternPagedList : public SerialPagedList {
 public:
     void SetRecord(const std::string &library, const std::string &text,
                    const std::string &character, int32_t docNumber);
     void SetSubscription(const std::string &library, const std::string &text,
                          const std::string &character, int32_t docNumber, int32_t copySequence,
                          int32_t sequence);
-    /// After a Set method.
-    void SetFilter(const std::string &text1, int32_t number1, const std::string &text2,
-                   int32_t number2);
     void SetTitle(const std::string &library, const std::string &text,
                   const std::string &character, int32_t docNumber) {
         SetRecord(library, text, character, docNumber);
     }
+
+protected:
+    /// A page: the set-up's fields, then putFilters for the fields the two codes hold apart.
+    template <class Record, class PutFilters>
+    RequestResult FetchPattern(Record &record, RequestResult &out, int32_t firstLine,
+                               int32_t count, PutFilters putFilters) {
+        ClearParams(out, firstLine, count);
+        record.Reset();
+        FillHeader(record, setup_.mode == 1 ? "SUBSC" : "", setup_.library);
+        auto &m = record.Msg();
+        m.doc_number = setup_.docNumber;
+        m.copy_sequence = setup_.copySequence;
+        m.sequence = setup_.sequence;
+        SetRequestField(m.spare_text, 20, setup_.text);
+        SetRequestField(m.spare_flag, 1, setup_.character);
+        SetRequestField(m.spare_code, 5, setup_.filterText1);
+        m.spare_number = setup_.filterNumber1;
+        m.spare_number_2 = setup_.filterNumber2;
+        putFilters(m);
+        m.start = firstLine;
+        m.no_lines = count;
+        const int32_t code = Exchange(record, setup_.library, false);
+        TakePage(code, m.list_lines, m.line_number, m.no_lines, m.total_no_lines);
+        return ResultOf(out, record);
+    }
+    PatternListSetup setup_;
+};
+
+/// The pattern line of a title (one line whatever the page asked for).
+class RequestC0319 : public PatternPagedList, public RequestSingleton<RequestC0319> {
+public:
+    /// After a Set method.
+    void SetFilter(const std::string &text1, int32_t number1, const std::string &text2,
+                   int32_t number2);
     void SetPosition(const std::string &text1, int32_t number1, const std::string &text2,
                      int32_t number2) {
         SetFilter(text1, number1, text2, number2);
@@ -234,24 +267,14 @@ public:
 
 private:
     RequestC0319Record record_;
-    PatternListSetup setup_;
 };
 
 /// The issue levels (863 lines) of a title, or with "SUBSC" and a copy other than 0 that
 /// subscription's one; pages of at most 40 lines.
-class RequestC0329 : public SerialPagedList, public RequestSingleton<RequestC0329> {
+class RequestC0329 : public PatternPagedList, public RequestSingleton<RequestC0329> {
 public:
-    void SetRecord(const std::string &library, const std::string &text,
-                   const std::string &character, int32_t docNumber);
-    void SetSubscription(const std::string &library, const std::string &text,
-                         const std::string &character, int32_t docNumber, int32_t copySequence,
-                         int32_t sequence);
     void SetFilter(const std::string &text1, int32_t number1, const std::string &text2,
                    int32_t number2, int32_t number3);
-    void SetTitle(const std::string &library, const std::string &text,
-                  const std::string &character, int32_t docNumber) {
-        SetRecord(library, text, character, docNumber);
-    }
     void SetPosition(const std::string &text1, int32_t number1, const std::string &text2,
                      int32_t number2, int32_t number3) {
         SetFilter(text1, number1, text2, number2, number3);
@@ -261,7 +284,6 @@ public:
 
 private:
     RequestC0329Record record_;
-    PatternListSetup setup_;
 };
 
 /// The issues the stored pattern predicts, pages of at most 40 lines; with a subscription
