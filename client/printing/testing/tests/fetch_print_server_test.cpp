@@ -16,13 +16,10 @@
 #include <vector>
 
 #include <poll.h>
-#include <sys/stat.h>
 
 #include "client/core/settings.h"
-#include "client/printing/html_output.h"
 #include "client/printing/print_utility.h"
 #include "client/printing/tests/printing_support.h"
-#include "client/ui/print.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
