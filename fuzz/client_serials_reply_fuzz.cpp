@@ -1,6 +1,6 @@
 // Replies of arbitrary bytes to the serials request classes (check-in, issue groups, routing,
-// routing lists and members, claims): the first byte picks the class and operation, the rest is the
-// reply record. Each class unpacks it over its whole wire buffer and
+// routing lists and members, claims, patterns and levels, schedules, subscriptions and holdings):
+// the first byte picks the class and operation, the rest is the reply record. Each class unpacks it over its whole wire buffer and
 // takes its rows, page or item sequences; the kept rows stay within their room and the list
 // area's width, a page within its heading and 50 lines, the keys within their 5000 fields.
 #include <cstddef>
@@ -11,8 +11,11 @@
 #include "client/requests/serials/checkin_requests.h"
 #include "client/requests/serials/claim_requests.h"
 #include "client/requests/serials/issue_requests.h"
+#include "client/requests/serials/pattern_requests.h"
 #include "client/requests/serials/routing_list_requests.h"
 #include "client/requests/serials/routing_requests.h"
+#include "client/requests/serials/schedule_requests.h"
+#include "client/requests/serials/subscription_requests.h"
 
 namespace {
 
@@ -50,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replySize = size - 1;
     RequestResult out;
     const RequestPrintParams print;
-    switch (data[0] % 18) {
+    switch (data[0] % 30) {
     case 0:
         RequestC0309::Instance()->Put(out, "L-BIB", 1, 1, print, true);
         checkRows(*RequestC0309::Instance());
@@ -132,6 +135,72 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 17:
         RequestC0317::Instance()->Send(out, "L-BIB", 1, 1, print);
         if (std::strlen(RequestC0317::Instance()->PrintFile()) > 100) __builtin_trap();
+        break;
+    case 18:
+        RequestC0336::Instance()->Send(out, "L-BIB", 1, "", 0, 1);
+        if (RequestC0336::Instance()->Text().size() > kListArea) __builtin_trap();
+        break;
+    case 19: {
+        RequestC0338 &level = *RequestC0338::Instance();
+        level.Get(out, "L-BIB", 1, "", 0, 1);
+        if (level.Record().subfield_3 < 0 || level.Record().subfield_3 > 99999999)
+            __builtin_trap();
+        break;
+    }
+    case 20:
+        RequestC0342::Instance()->Get(out, "L-BIB", 1, "", 0);
+        if (std::strlen(RequestC0342::Instance()->Record().Msg().f853_y) > 1000) __builtin_trap();
+        break;
+    case 21:
+        RequestC0343::Instance()->All(out, "L-BIB", true, 1);
+        checkRows(*RequestC0343::Instance(), kListEntries);
+        if (std::strlen(RequestC0343::Instance()->Library()) > 5) __builtin_trap();
+        break;
+    case 22:
+        RequestC0344::Instance()->FileList(out, "L-BIB", "CAPT", "t");
+        checkRows(*RequestC0344::Instance(), kListEntries);
+        break;
+    case 23: {
+        RequestC0324 &preview = *RequestC0324::Instance();
+        preview.SetRecord("L-BIB", 1, "", 0, 0);
+        preview.FetchLines(out, 1, 50);
+        checkPage(preview);
+        break;
+    }
+    case 24: {
+        RequestC0329 &levels = *RequestC0329::Instance();
+        levels.SetSubscription("L-BIB", "", "", 1, 1, 0);
+        levels.FetchLines(out, 1, 50);
+        checkPage(levels);
+        break;
+    }
+    case 25: {
+        RequestC0315 &preview = *RequestC0315::Instance();
+        preview.SetRecord("L-BIB", 1);
+        preview.FetchLines(out, 0, 0);
+        checkPage(preview);
+        break;
+    }
+    case 26:
+        RequestC0325::Instance()->Get(out, "L-BIB", 1);
+        if (RequestC0325::Instance()->Found() != 0 && RequestC0325::Instance()->Found() != 1)
+            __builtin_trap();
+        break;
+    case 27: {
+        RequestC0303 &subs = *RequestC0303::Instance();
+        subs.SetOrder("L-BIB", "", 1, 0, 0, "O");
+        subs.FetchLines(out, 1, 50);
+        checkPage(subs);
+        break;
+    }
+    case 28:
+        RequestC0341::Instance()->Send(out, "L-BIB", 1, 1, 0);
+        checkRows(*RequestC0341::Instance(), kListEntries);
+        break;
+    case 29:
+        RequestC0337::Instance()->All(out, "L-BIB", 1, -1, -1, 0);
+        for (int32_t n = 1; n <= kTreeTexts; ++n)
+            if (std::strlen(RequestC0337::Instance()->Text(n)) > 50) __builtin_trap();
         break;
     default:
         RequestC0345::Instance()->Get(out, "L-BIB", "ZB", "V");

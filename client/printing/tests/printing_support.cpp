@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "client/core/settings.h"
 #include "client/printing/html_output.h"
+#include "client/ui/print.h"
 #include "client/ui/resources.h"
 
 extern char **environ;
@@ -249,3 +251,50 @@ RecordingOutput::RecordingOutput() {
 }
 
 RecordingOutput::~RecordingOutput() { SetHtmlOutputHooks({}); }
+
+CupsDeskPrinting::CupsDeskPrinting(const TestCupsScheduler &cups, const std::string &queue,
+                                   const std::string &row)
+    : cups_(cups), queue_(queue), folder_(GetRootFolder(ProgramNumber(), 1)) {
+    const std::string lp = folder_ + "/lp-recorder";
+    WriteText(lp, "#!/bin/sh\necho \"$@\" >> '" + folder_ + "/lp.args'\nexec lp \"$@\"\n");
+    chmod(lp.c_str(), 0755);
+    ready_ = WriteCommonSetting("Print", "LpCommand", lp.c_str()) == 1 &&
+             WriteCommonSetting("PrinterDeviceList", "Device01", queue.c_str()) == 1 &&
+             WriteCommonSetting("Print", "TempDir", (folder_ + "/tmp").c_str()) == 1;
+    std::string line(171, ' ');
+    line.replace(0, row.size(), row);
+    line.replace(41, 2, "01");
+    line[46] = 'P';
+    line.replace(48, 10, "notice.prn");
+    line.replace(61, 8, "DEVICE-1");
+    WriteText(folder_ + "/tab/print.ini", line + "\n");
+    HtmlOutputHooks output;
+    output.replacePrintBrowser = [this](const std::string &printer) {
+        ++windows_;
+        windowPrinter_ = printer;
+        return true;
+    };
+    output.printFile = [this](const std::string &html, bool, int, const std::string &printer) {
+        UiHtmlPrintJob job;
+        job.html_path = html;
+        job.printer = printer.empty() ? windowPrinter_ : printer;
+        return UiPrintHtmlDefault(job);
+    };
+    SetHtmlOutputHooks(output);
+}
+
+CupsDeskPrinting::~CupsDeskPrinting() { SetHtmlOutputHooks({}); }
+
+std::string CupsDeskPrinting::LpRecord() const { return ReadText(folder_ + "/lp.args"); }
+
+std::string CupsDeskPrinting::PdfText(const std::string &want) const {
+    const std::string pdf = cups_.QueueOutput(queue_), scratch = folder_ + "/pdf.txt";
+    std::string text;
+    for (int i = 0; i < 1200 && text.find(want) == std::string::npos; ++i) {
+        if (fs::exists(pdf) && RunTool({"pdftotext", pdf, scratch}, scratch + ".log") == 0)
+            text = ReadText(scratch);
+        else
+            poll(nullptr, 0, 50);
+    }
+    return text;
+}

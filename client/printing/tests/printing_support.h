@@ -56,6 +56,35 @@ private:
     bool hadServer_ = false;
 };
 
+/// A desk that prints on a queue of the test's scheduler: the common ini's lp command a script
+/// that records its arguments (LpRecord) and runs lp, Device01 the queue, the print.ini row
+/// `row` of the current program printing on DEVICE-1, and the print browser window as the main
+/// frame installs it (its HTML printed as PDF to the queue by the default HTML print job).
+/// Select the row (`SelectPrintoutParams`) before printing. The hooks are undone at the end.
+class CupsDeskPrinting {
+public:
+    CupsDeskPrinting(const TestCupsScheduler &cups, const std::string &queue,
+                     const std::string &row);
+    ~CupsDeskPrinting();
+    CupsDeskPrinting(const CupsDeskPrinting &) = delete;
+    CupsDeskPrinting &operator=(const CupsDeskPrinting &) = delete;
+    /// Whether the settings were written.
+    bool Ready() const { return ready_; }
+    /// The print browser windows made so far.
+    int Windows() const { return windows_; }
+    std::string LpRecord() const;
+    /// The text of the queue's last PDF (pdftotext), waited for until it holds want (bounded:
+    /// about a minute); what it holds then.
+    std::string PdfText(const std::string &want) const;
+
+private:
+    const TestCupsScheduler &cups_;
+    std::string queue_, folder_;
+    bool ready_ = false;
+    int windows_ = 0;
+    std::string windowPrinter_;
+};
+
 /// The browser dialogs and the mail as the main frame would install them, recording each
 /// call; a print browser "prints" by the given function (default: true). Uninstalls itself.
 struct RecordingOutput {

@@ -220,8 +220,13 @@ std::vector<trip::Case> Cases() {
                       {"bib_doc_number", "4711"},
                       {"no_lines", "3"},
                       {"list_lines", kLines}}),
-         keys + N(1, 4) + "ABC50" + N(4711, 9) + N(3, 4) + kLines, c0333,
-         22 + static_cast<int32_t>(kLines.size())},
+         keys + N(1, 4) + "ABC50" + N(4711, 9) + N(3, 4) + kLines,
+         Plus(c0333, {{"line_number", "1"},
+                      {"hol_library", "ABC50"},
+                      {"bib_doc_number", "4711"},
+                      {"no_lines", "3"},
+                      {"list_lines", kLines}}),
+         0},
 
         {"C0343 request", TRIP_CODEC(C0343), 1, c0333,
          keys + N(0, 4) + T("", 5) + N(0, 9) + N(0, 4), c0333, 22},
@@ -230,8 +235,12 @@ std::vector<trip::Case> Cases() {
                       {"bib_doc_number", "4711"},
                       {"no_lines", "2"},
                       {"list_lines", tree}}),
-         keys + N(0, 4) + "ABC50" + N(4711, 9) + N(2, 4) + tree, c0333,
-         22 + static_cast<int32_t>(tree.size())},
+         keys + N(0, 4) + "ABC50" + N(4711, 9) + N(2, 4) + tree,
+         Plus(c0333, {{"hol_library", "ABC50"},
+                      {"bib_doc_number", "4711"},
+                      {"no_lines", "2"},
+                      {"list_lines", tree}}),
+         0},
     };
 }
 

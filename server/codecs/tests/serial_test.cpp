@@ -186,7 +186,7 @@ std::vector<trip::Case> Cases() {
         // The counters stay 0 and travel as "000000".
         {"C0301 reply", TRIP_CODEC(C0301), 0,
          Plus(c0301, {{"counter_1", "0"}, {"counter_2", "0"}, {"counter_3", "0"}}), c0301Body,
-         c0301, 18},
+         Plus(c0301, {{"counter_1", "0"}, {"counter_2", "0"}, {"counter_3", "0"}}), 0},
 
         {"C0302 request", TRIP_CODEC(C0302), 1, c0302, c0302Keys + N(0, 4) + N(0, 6), c0302, 10},
         {"C0302 reply", TRIP_CODEC(C0302), 0, Plus(c0302, c0302Reply),
@@ -197,7 +197,8 @@ std::vector<trip::Case> Cases() {
         {"C0303 request", TRIP_CODEC(C0303), 1, c0303, c0303Keys + N(0, 4) + N(0, 6), c0303, 10},
         {"C0303 reply", TRIP_CODEC(C0303), 0,
          Plus(c0303, {{"no_lines", "2"}, {"total_no_lines", "2"}, {"list_lines", kLines}}),
-         c0303Keys + N(2, 4) + N(2, 6) + kLines, c0303, 10 + static_cast<int32_t>(kLines.size())},
+         c0303Keys + N(2, 4) + N(2, 6) + kLines,
+         Plus(c0303, {{"no_lines", "2"}, {"total_no_lines", "2"}, {"list_lines", kLines}}), 0},
 
         // The request reads past no_lines and the 50000 characters of the list area.
         {"C0306 request", TRIP_CODEC(C0306), 1, c0306,
@@ -257,12 +258,13 @@ std::vector<trip::Case> Cases() {
         {"C0335 reply", TRIP_CODEC(C0335), 0, Plus(c0335, c0335Reply),
          c0335Keys + N(4711, 9) + N(0, 6) + "Y" + "ABC50" + N(12, 6), Plus(c0335, c0335Reply), 0},
 
-        {"C0337 request", TRIP_CODEC(C0337), 1, c0337, c0337Keys + std::string(1200, ' '), c0337,
-         1200},
+        {"C0337 request", TRIP_CODEC(C0337), 1, c0337, c0337Keys + std::string(1000, ' '), c0337,
+         1000},
         {"C0337 reply", TRIP_CODEC(C0337), 0,
-         Plus(c0337, {{"node_texts[0]", "Subscription 2 (12)"}, {"node_texts[23]", "Claims (1)"}}),
-         c0337Keys + T("Subscription 2 (12)", 50) + std::string(22 * 50, ' ') + T("Claims (1)", 50),
-         c0337, 1200},
+         Plus(c0337, {{"node_texts[0]", "Subscription 2 (12)"}, {"node_texts[19]", "Claims (1)"}}),
+         c0337Keys + T("Subscription 2 (12)", 50) + std::string(18 * 50, ' ') + T("Claims (1)", 50),
+         Plus(c0337, {{"node_texts[0]", "Subscription 2 (12)"}, {"node_texts[19]", "Claims (1)"}}),
+         0},
 
         {"C0339 request", TRIP_CODEC(C0339), 1, c0339, c0337Keys + std::string(401, ' '), c0339,
          401},

@@ -1,5 +1,6 @@
-// C0330: a new holdings record for the title (BIB$L, SUB the user's sublibrary), linked to
-// the subscription (HOL$L). The subscription is found and its link checked first, so that a
+// C0330: a new holdings record for the title (the holdings' link field to titles as the
+// dictionary defines it, so that the title lists it; SUB the user's sublibrary), linked to the
+// subscription (HOL$L). The subscription is found and its link checked first, so that a
 // subscription already linked (112) leaves no new holdings record behind.
 #include <cstdio>
 
@@ -12,6 +13,7 @@
 #include "server/records/rec_store.h"
 #include "server/records/record_prep.h"
 #include "server/requests/acquisitions/req_serials.h"
+#include "server/services/util/rdr.h"
 #include "server/services/utl.h"
 
 namespace {
@@ -32,7 +34,7 @@ int C0330_NewHoldings(C0330Message *m) {
     if ((rc = REC_Init(&hol.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
     char number[16];
     std::snprintf(number, sizeof number, "%09ld", static_cast<long>(m->doc_number));
-    RCS_Put(&hol.rec, "BIB$L", number);
+    RCS_Put(&hol.rec, UTL_LinkField("HOLDG", "BIBLS", "BIB$L").c_str(), number);
     if (COMM.sublibrary[0] != '\0') RCS_Put(&hol.rec, "SUB", COMM.sublibrary);
     DataDictPool *pool = COMM.current_pool->dd_pool;
     DataDictFile *file = COMM.current_file->dd_file;

@@ -61,29 +61,11 @@ struct ItemSet {
     }
 };
 
-// The field of file from's link into file to as the dictionary defines it, fallback when it
-// defines none.
-std::string linkField(const char *from, const char *to, const char *fallback) {
-    ApplDictFile *source = UTL_FindFile(from), *target = UTL_FindFile(to);
-    if (source == nullptr || target == nullptr || source->dd_file == nullptr ||
-        target->dd_file == nullptr)
-        return fallback;
-    for (DataDictLink *l = source->dd_file->links; l != nullptr; l = l->next) {
-        if (l->target_file != target->dd_file || l->link_tags == nullptr) continue;
-        const FieldDesignation &d = l->link_tags->link_tag;
-        if (d.tag_entry == nullptr) continue;
-        std::string ref = d.tag_entry->tag;
-        if (d.subfield_entry != nullptr) ref += std::string("$") + d.subfield_entry->tag;
-        return ref;
-    }
-    return fallback;
-}
-
 // The item's field of its holdings link: the link field of the items' link into the holdings
 // file as the dictionary defines it, "HOL$L" when it defines none.
 const char *holdingsField() {
     static std::string ref;
-    ref = linkField("ITEMS", "HOLDG", "HOL$L");
+    ref = UTL_LinkField("ITEMS", "HOLDG", "HOL$L");
     return ref.c_str();
 }
 
@@ -437,7 +419,7 @@ int REQ_C0910(C0910Message &m, char *) {
     ItemRecord holding;
     if ((rc = REC_Init(&holding.rec, REC_MaxRecLen(), REC_EXTERNAL)) != 0) return rc;
     // The title link under the pool's own field, so that the title lists the new holdings.
-    RCS_PutLong(&holding.rec, linkField("HOLDG", "BIBLS", "BIB$L").c_str(), m.doc_number);
+    RCS_PutLong(&holding.rec, UTL_LinkField("HOLDG", "BIBLS", "BIB$L").c_str(), m.doc_number);
     RCS_Put(&holding.rec, "SUB", COMM.sublibrary);
     rc = REC_Prepare(pool->dd_pool, file->dd_file, &holding.rec, 'N');
     if (rc >= 0) rc = REC_Insert(pool->dd_pool, file->dd_file, &holding.rec);

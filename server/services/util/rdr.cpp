@@ -7,6 +7,7 @@
 
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/dictionary/gen_dd.h"
 #include "server/services/utl.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
@@ -65,6 +66,22 @@ int UTL_ReadRecFix(const char *name, long number, FixedField *table, Record *rec
     if (rc == 0 && table != nullptr) rc = FIX_ReadRecord(target, table);
     if (rec == nullptr || rc != 0) REC_Free(target);
     return rc;
+}
+
+std::string UTL_LinkField(const char *from, const char *to, const char *fallback) {
+    ApplDictFile *source = UTL_FindFile(from), *target = UTL_FindFile(to);
+    if (source == nullptr || target == nullptr || source->dd_file == nullptr ||
+        target->dd_file == nullptr)
+        return fallback;
+    for (DataDictLink *l = source->dd_file->links; l != nullptr; l = l->next) {
+        if (l->target_file != target->dd_file || l->link_tags == nullptr) continue;
+        const FieldDesignation &d = l->link_tags->link_tag;
+        if (d.tag_entry == nullptr) continue;
+        std::string ref = d.tag_entry->tag;
+        if (d.subfield_entry != nullptr) ref += std::string("$") + d.subfield_entry->tag;
+        return ref;
+    }
+    return fallback;
 }
 
 int UTL_GetMexId(long bib, long sequence, long *id) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "server/codecs/fixed.h"
 
@@ -32,6 +33,10 @@ const UtlBorrowerHooks *UTL_BorrowerHooks();
 /// the caller frees; else a record of its own, freed here). -457 for number 0 (nothing read)
 /// and for a record not stored; -152 for an unknown file; read errors.
 int UTL_ReadRecFix(const char *name, long number, FixedField *table, Record *rec);
+/// The field (tag, and "$" and subfield when it has one) of file from's link into file to as
+/// the dictionary defines it (files by their names in the application dictionary), fallback
+/// when it defines none.
+std::string UTL_LinkField(const char *from, const char *to, const char *fallback);
 /// The item record linked to title record bib with the sequence: 0 and *id, or -457.
 int UTL_GetMexId(long bib, long sequence, long *id);
 /// Selects "USERS", finds the borrower by key when number is 0, reads him into rec (external

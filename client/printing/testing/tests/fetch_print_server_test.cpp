@@ -16,13 +16,10 @@
 #include <vector>
 
 #include <poll.h>
-#include <sys/stat.h>
 
 #include "client/core/settings.h"
-#include "client/printing/html_output.h"
 #include "client/printing/print_utility.h"
 #include "client/printing/tests/printing_support.h"
-#include "client/ui/print.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
@@ -172,37 +169,9 @@ TEST_F(FetchAndPrint, TheDemoPrintoutReachesTheQueueOfItsPrintIniRow) {
     TestCupsScheduler cups;
     ASSERT_TRUE(cups.Start()) << cups.Errors();
     ASSERT_TRUE(cups.AddQueue("frontdesk")) << cups.Errors();
-    std::string folder = GetRootFolder(ProgramNumber(), 1);
-    std::string lp = folder + "/lp-recorder", record = folder + "/lp.args";
-    WriteText(lp, "#!/bin/sh\necho \"$@\" >> '" + record + "'\nexec lp \"$@\"\n");
-    chmod(lp.c_str(), 0755);
-    ASSERT_EQ(WriteCommonSetting("Print", "LpCommand", lp.c_str()), 1);
-    ASSERT_EQ(WriteCommonSetting("PrinterDeviceList", "Device01", "frontdesk"), 1);
-    ASSERT_EQ(WriteCommonSetting("Print", "TempDir", (folder + "/tmp").c_str()), 1);
-    std::string row(171, ' ');
-    row.replace(0, 7, "Notices");
-    row.replace(41, 2, "01");
-    row[46] = 'P';
-    row.replace(48, 10, "notice.prn");
-    row.replace(61, 8, "DEVICE-1");
-    WriteText(folder + "/tab/print.ini", row + "\n");
-
     // The print browser window as the main frame installs it: the HTML view's PDF to the queue.
-    int windows = 0;
-    std::string windowPrinter;
-    HtmlOutputHooks output;
-    output.replacePrintBrowser = [&](const std::string &printer) {
-        ++windows;
-        windowPrinter = printer;
-        return true;
-    };
-    output.printFile = [&](const std::string &html, bool, int, const std::string &printer) {
-        UiHtmlPrintJob job;
-        job.html_path = html;
-        job.printer = printer.empty() ? windowPrinter : printer;
-        return UiPrintHtmlDefault(job);
-    };
-    SetHtmlOutputHooks(output);
+    CupsDeskPrinting desk(cups, "frontdesk", "Notices");
+    ASSERT_TRUE(desk.Ready());
     PrintHooks hooks;
     hooks.report = [](std::FILE *, const std::string &id, const std::string &,
                       const MessageArgs &) { ADD_FAILURE() << "message " << id; };
@@ -212,19 +181,12 @@ TEST_F(FetchAndPrint, TheDemoPrintoutReachesTheQueueOfItsPrintIniRow) {
     EXPECT_EQ(pu.Printers()[0], "frontdesk"); // found through lpstat at the test's scheduler
     std::string serverFile = PrintTitles({1, 2});
     ASSERT_EQ(pu.FetchAndPrint("L-BIB", serverFile, true), 1);
-    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(desk.Windows(), 1);
 
-    std::string text, pdf = cups.QueueOutput("frontdesk"), scratch = folder + "/pdf.txt";
-    for (int i = 0; i < 1200 && text.find("No. 000000002") == std::string::npos; ++i) {
-        if (fs::exists(pdf) && RunTool({"pdftotext", pdf, scratch}, scratch + ".log") == 0)
-            text = ReadText(scratch);
-        else
-            poll(nullptr, 0, 50);
-    }
+    const std::string text = desk.PdfText("No. 000000002");
     EXPECT_NE(text.find("No. 000000001"), std::string::npos) << text << cups.Errors();
     EXPECT_NE(text.find("No. 000000002"), std::string::npos) << text;
-    EXPECT_EQ(ReadText(record).rfind("-d frontdesk ", 0), 0u) << ReadText(record);
-    SetHtmlOutputHooks({});
+    EXPECT_EQ(desk.LpRecord().rfind("-d frontdesk ", 0), 0u) << desk.LpRecord();
 }
 
 } // namespace

@@ -15,8 +15,11 @@
 #include "client/requests/serials/claim_requests.h"
 #include "client/requests/tests/request_support.h"
 #include "client/requests/serials/issue_requests.h"
+#include "client/requests/serials/pattern_requests.h"
 #include "client/requests/serials/routing_list_requests.h"
 #include "client/requests/serials/routing_requests.h"
+#include "client/requests/serials/schedule_requests.h"
+#include "client/requests/serials/subscription_requests.h"
 #include "client/transport/server_connection.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
@@ -64,6 +67,16 @@ TEST_F(SerialsRecords, SizesOfTheClientLayouts) {
         {"C0311", RequestC0311Record().Size(), 18547}, {"C0320", RequestC0320Record().Size(), 2473},
         {"C0312", RequestC0312Record().Size(), 53479}, {"C0313", RequestC0313Record().Size(), 3500},
         {"C0310", RequestC0310Record().Size(), 52302}, {"C0317", RequestC0317Record().Size(), 2903},
+        {"C0315", RequestC0315Record().Size(), 52286}, {"C0316", RequestC0316Record().Size(), 2311},
+        {"C0319", RequestC0319Record().Size(), 52343}, {"C0322", RequestC0322Record().Size(), 2269},
+        {"C0324", RequestC0324Record().Size(), 97320}, {"C0325", RequestC0325Record().Size(), 3682},
+        {"C0329", RequestC0329Record().Size(), 52344}, {"C0336", RequestC0336Record().Size(), 52279},
+        {"C0338", RequestC0338Record().Size(), 5608},  {"C0342", RequestC0342Record().Size(), 6884},
+        {"C0343", RequestC0343Record().Size(), 52294}, {"C0344", RequestC0344Record().Size(), 54467},
+        {"C0303", RequestC0303Record().Size(), 52344}, {"C0341", RequestC0341Record().Size(), 52294},
+        {"C0330", RequestC0330Record().Size(), 2300},  {"C0331", RequestC0331Record().Size(), 2281},
+        {"C0333", RequestC0333Record().Size(), 2272},  {"C0301", RequestC0301Record().Size(), 2298},
+        {"C0337", RequestC0337Record().Size(), 3278},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.size, c.want) << c.code;
@@ -229,6 +242,147 @@ TEST_F(SerialsRecords, RequestBytesOfEveryOperation) {
         {"C0313 key of 12 digits", [&] {
              RequestC0313::Instance()->Get(out, "L-SER", 4711, 3, 2, "987654321012");
          }, "C0313", "GET", 3500, {{2271, "987654321012"}}},
+        {"C0336 pattern", [&] { RequestC0336::Instance()->Send(out, "L-SER", 4711, "F", 8, 0); },
+         "C0336", "PATTERN", 52279,
+         {{2255, "000004711"}, {2264, "000000008"}, {2273, "00000"}, {2278, "F"},
+          {2279, Blanks(50000)}}},
+        {"C0336 level 3", [&] { RequestC0336::Instance()->Send(out, "L-SER", 4711, "", 0, 3); },
+         "C0336", "LEVEL-X", 52279, {{2273, "00003"}, {2278, " "}}},
+        {"C0316", [&] {
+             RequestC0316::Instance()->Send(out, "L-SER", 4711, "L-PAT", 12, "Y", 7, 2);
+         }, "C0316", "", 2311,
+         {{2255, "000004711"}, {2264, "L-PAT"}, {2269, "000000012"}, {2278, "Y"},
+          {2279, "000000007"}, {2288, "00002"}, {2293, Zeros(18)}}},
+        {"C0338 GET", [&] { RequestC0338::Instance()->Get(out, "L-SER", 4711, "C", 9, 3); },
+         "C0338", "GET", 5608,
+         {{2255, "000004711"}, {2264, "000000009"}, {2273, "00003"}, {2278, "C"},
+          {2279, "000000000"}, {2288, "00000"}, {2293, Blanks(2007)}, {4300, Blanks(1300)},
+          {5600, Blanks(8)}}},
+        {"C0338 DELETE", [&] { RequestC0338::Instance()->Delete(out, "L-SER", 4711, "", 0, 5); },
+         "C0338", "DELETE", 5608, {{2273, "00005"}}},
+        {"C0338 TEMPLATE", [&] {
+             RequestC0338::Instance()->Template(out, "L-SER", "CAPTS", "free");
+         }, "C0338", "TEMPLATE", 5608,
+         {{2255, "000000000"}, {2295, "CAPTS"}, {2300, Pad("free", 2000)}}},
+        {"C0342 GET", [&] { RequestC0342::Instance()->Get(out, "L-SER", 4711, "L-PAT", 12); },
+         "C0342", "GET", 6884,
+         {{2255, "000004711"}, {2264, "L-PAT"}, {2269, "000000012"}, {2278, " "},
+          {2279, Blanks(2005)}, {4284, Blanks(1600)}, {5884, Blanks(1000)}}},
+        {"C0342 TEMPLATE", [&] {
+             RequestC0342::Instance()->Template(out, "L-SER", "LVLX ", "free");
+         }, "C0342", "TEMPLATE", 6884, {{2279, "LVLX "}, {2284, Pad("free", 2000)}}},
+        {"C0322", [&] { RequestC0322::Instance()->Send(out, "L-SER", 4711); }, "C0322", "", 2269,
+         {{2255, "000004711"}, {2264, Blanks(5)}}},
+        {"C0319 of a subscription, filtered", [&] {
+             RequestC0319 &list = *RequestC0319::Instance();
+             list.SetSubscription("L-SER", "shown", "X", 4711, 3, 7);
+             list.SetFilter("L-A", 11, "L-B", 22);
+             list.FetchLines(out, 41, 50);
+         }, "C0319", "SUBSC", 52343,
+         {{2255, "000004711"}, {2264, "00003"}, {2269, "007"}, {2272, "X"}, {2273, "L-A  "},
+          {2278, "000000011"}, {2287, "L-B  "}, {2292, "000000022"}, {2301, Pad("shown", 20)},
+          {2321, "000000"}, {2327, "000041"}, {2333, "0050"}, {2337, "000000"},
+          {2343, Blanks(50000)}}},
+        {"C0319 of the title, filters cleared", [&] {
+             RequestC0319 &list = *RequestC0319::Instance();
+             list.SetTitle("L-SER", "", "", 4711);
+             list.FetchPage(out, 0, 0);
+         }, "C0319", "", 52343,
+         {{2264, "00000000"}, {2273, Blanks(5)}, {2278, "000000000"}, {2327, "000000"}}},
+        {"C0329 filtered", [&] {
+             RequestC0329 &list = *RequestC0329::Instance();
+             list.SetRecord("L-SER", "", "", 4711);
+             list.SetPosition("L-A", 11, "Y", 22, 3);
+             list.FetchLines(out, 1, 40);
+         }, "C0329", "", 52344,
+         {{2264, "00000000"}, {2273, "L-A  "}, {2278, "000000011"}, {2287, "Y"},
+          {2288, "000000022"}, {2297, "00003"}, {2302, Blanks(20)}, {2328, "000001"},
+          {2334, "0040"}, {2344, Blanks(50000)}}},
+        {"C0329 SUBSC of copy 0", [&] {
+             RequestC0329 &list = *RequestC0329::Instance();
+             list.SetSubscription("L-SER", "", "", 4711, 0, 0);
+             list.FetchLines(out, 1, 40);
+         }, "C0329", "SUBSC", 52344, {{2264, "00000000"}, {2273, Blanks(5)}}},
+        {"C0324", [&] {
+             RequestC0324 &list = *RequestC0324::Instance();
+             list.SetLevel("L-SER", 4711, "Y", 8, 2);
+             list.FetchLines(out, 0, 0);
+         }, "C0324", "", 97320,
+         {{2255, "000004711"}, {2264, "Y"}, {2265, "000000008"}, {2274, "00002"},
+          {2279, "000000"}, {2285, "000000"}, {2291, "0000"}, {2295, "000000"},
+          {2301, Blanks(50000)}, {52301, "000000000" "0000" "000000"}, {52320, Blanks(45000)}}},
+        {"C0325 GET", [&] { RequestC0325::Instance()->Get(out, "L-SER", 4711); }, "C0325", "GET",
+         3682, {{2255, "000004711"}, {2264, "  "}, {2266, Blanks(50)}, {2455, "0000"}}},
+        {"C0325 Save 256", [&] { RequestC0325::Instance()->Save(out, "L-SER", 4711, 256); },
+         "C0325", "REPLACE", 3682, {{2255, "000004711"}}},
+        {"C0325 Store 1", [&] { RequestC0325::Instance()->Store(out, "L-SER", 4711, 1); },
+         "C0325", "NEW", 3682, {}},
+        {"C0325 DELETE", [&] { RequestC0325::Instance()->Delete(out, "L-SER", 4711); }, "C0325",
+         "DELETE", 3682, {{2255, "000004711"}}},
+        {"C0315 PREVIEW", [&] {
+             RequestC0315 &list = *RequestC0315::Instance();
+             list.SetParams("L-SER", 4711);
+             list.FetchPage(out, 0, 0);
+         }, "C0315", "PREVIEW", 52286,
+         {{2255, "000004711"}, {2264, "000000"}, {2270, "000000"}, {2276, "0000"},
+          {2280, "000000"}, {2286, Blanks(50000)}}},
+        {"C0315 OPEN", [&] { RequestC0315::Instance()->Open(out, "L-SER", 4712); }, "C0315",
+         "OPEN", 52286, {{2255, "000004712"}}},
+        {"C0343 checked", [&] { RequestC0343::Instance()->All(out, "L-SER", true, 4711); },
+         "C0343", "CHK-ALL", 52294,
+         {{2255, "000004711"}, {2264, "00000"}, {2269, "000"}, {2272, "0000"}, {2276, Blanks(5)},
+          {2281, "000000000"}, {2290, "0000"}, {2294, Blanks(50000)}}},
+        {"C0343 unchecked", [&] { RequestC0343::Instance()->CheckAll(out, "L-SER", 4711, false); },
+         "C0343", "ALL", 52294, {}},
+        {"C0343 subscription", [&] {
+             RequestC0343::Instance()->Subscription(out, "L-SER", true, 4711, 3, 7);
+         }, "C0343", "CHK-SUBSC", 52294, {{2264, "00003"}, {2269, "007"}}},
+        {"C0343 subscription unchecked", [&] {
+             RequestC0343::Instance()->Subsc(out, "L-SER", 4711, 3, 7, false);
+         }, "C0343", "SUBSC", 52294, {}},
+        {"C0344 LIST", [&] { RequestC0344::Instance()->List(out, "L-SER"); }, "C0344", "LIST",
+         54467,
+         {{2255, Blanks(200)}, {2455, "000"}, {2458, Blanks(5)}, {2463, "0000"},
+          {2467, Blanks(50000)}, {52467, Blanks(2000)}}},
+        {"C0344 FILE-LIST", [&] {
+             RequestC0344::Instance()->FileList(out, "L-SER L-BIB", "LVLX", "monthly");
+         }, "C0344", "FILE-LIST", 54467, {{2255, Pad("monthly", 200)}, {2458, "LVLX "}}},
+        {"C0303 ORDER", [&] {
+             RequestC0303 &list = *RequestC0303::Instance();
+             list.SetOrderParams("L-SER", "2", 4711, 3, 7, "ORD-1");
+             list.FetchPage(out, 41, 50);
+         }, "C0303", "ORDER", 52344,
+         {{2255, "000004711"}, {2264, "00003"}, {2269, "007"}, {2272, Pad("ORD-1", 30)},
+          {2302, Pad("2", 20)}, {2322, "000000"}, {2328, "000041"}, {2334, "0050"},
+          {2338, "000000"}, {2344, Blanks(50000)}}},
+        {"C0303 title", [&] {
+             RequestC0303 &list = *RequestC0303::Instance();
+             list.SetTitleParams("L-SER", "", 4711, 0, 0);
+             list.FetchLines(out, 1, 50);
+         }, "C0303", "", 52344, {{2272, Blanks(50)}}},
+        {"C0341", [&] { RequestC0341::Instance()->Send(out, "L-SER", 4711, 3, 7); }, "C0341", "",
+         52294,
+         {{2255, "000004711"}, {2264, "00003"}, {2269, "007"}, {2272, "0000"}, {2276, Blanks(5)},
+          {2281, "000000000"}, {2290, "0000"}, {2294, Blanks(50000)}}},
+        {"C0330", [&] { RequestC0330::Instance()->Send(out, "L-SER", 4711, 3, 7, "L-HOL", 88); },
+         "C0330", "", 2300,
+         {{2255, "000004711"}, {2264, "00003"}, {2269, "007"}, {2272, "L-HOL"},
+          {2277, "000000088"}, {2286, Blanks(5)}, {2291, "000000000"}}},
+        {"C0331", [&] { RequestC0331::Instance()->Send(out, "L-SER", 4711, 3, 7, 88); }, "C0331",
+         "", 2281, {{2255, "000004711"}, {2264, "00003"}, {2269, "007"}, {2272, "000000088"}}},
+        {"C0333", [&] { RequestC0333::Instance()->Send(out, "L-SER", 4711, 3, 7); }, "C0333", "",
+         2272, {{2255, "000004711"}, {2264, "00003"}, {2269, "007"}}},
+        {"C0301", [&] { RequestC0301::Instance()->OpenAll(out, "L-SER", 4711, 3, 7); }, "C0301",
+         "", 2298,
+         {{2255, "000004711"}, {2264, "00003"}, {2269, "007"}, {2272, Zeros(8)},
+          {2280, Zeros(18)}}},
+        {"C0337 copy -1", [&] { RequestC0337::Instance()->All(out, "L-SER", 4711, -1, -1, 7); },
+         "C0337", "ALL", 3278,
+         {{2255, "000004711"}, {2264, "000000"}, {2270, "00000"}, {2275, "000"},
+          {2278, Blanks(1000)}}},
+        {"C0337 of an item", [&] {
+             RequestC0337::Instance()->GetTreeInfo(out, "L-SER", 4711, 9, 3, 7);
+         }, "C0337", "ALL", 3278, {{2264, "000009"}, {2270, "00003"}, {2275, "007"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -764,3 +918,287 @@ TEST_F(SerialsRecords, ClaimFieldsSentAsTheScreenWroteThem) {
 }
 
 } // namespace
+
+// The pattern records as the screen fills them: C0342's option characters at 5882 and 5883,
+// $y from 5884 and the seven $u/$v pairs from 5805; REPLACE and NEW send what GET and the
+// screen left (no reset), C0338's $3 as eight digits and 0 as blanks.
+TEST_F(SerialsRecords, PatternRecordsSentAsTheScreenLeftThem) {
+    RequestResult out;
+    RequestC0342 &pattern = *RequestC0342::Instance();
+    C0342Message &p = pattern.Record().Msg();
+    std::strcpy(p.f853_a, "v.");
+    std::strcpy(p.f853_w, "m");
+    const std::string units[7] = {"12", "4", "", "", "", "", "7"};
+    char *u[7] = {p.f853_u_1, p.f853_u_2, p.f853_u_3, p.f853_u_4,
+                  p.f853_u_5, p.f853_u_6, p.f853_u_7};
+    char *v[7] = {p.f853_v_1, p.f853_v_2, p.f853_v_3, p.f853_v_4,
+                  p.f853_v_5, p.f853_v_6, p.f853_v_7};
+    for (int i = 0; i < 7; ++i) {
+        std::strcpy(u[i], units[i].c_str());
+        std::strcpy(v[i], i % 2 == 0 ? "r" : "c");
+    }
+    std::strcpy(pattern.Record().option_1, "Y");
+    std::strcpy(pattern.Record().option_2, "N");
+    const std::string regularity = "cm01,02" + std::string(993, 'x');
+    std::strcpy(p.f853_y, regularity.c_str());
+    SentRequests().clear();
+    pattern.Replace(out, "L-SER", 4711, "L-PAT", 12);
+    ASSERT_EQ(SentRequests().size(), 1u);
+    std::string s = SentRequests()[0];
+    ASSERT_EQ(s.size(), 6884u);
+    EXPECT_EQ(s.substr(10, 10), Pad("REPLACE", 10));
+    EXPECT_EQ(s.substr(4284, 100), Pad("v.", 100));
+    EXPECT_EQ(s.substr(5684, 10), Pad("m", 10));
+    std::string pairs;
+    for (int i = 0; i < 7; ++i)
+        pairs += Pad(units[i], 10) + (i % 2 == 0 ? "r" : "c");
+    EXPECT_EQ(s.substr(5805, 77), pairs);
+    EXPECT_EQ(s.substr(5882, 2), "YN");
+    EXPECT_EQ(s.substr(5884), regularity);
+    EXPECT_EQ(pattern.RecordNumber(), 12);
+    // A failed NEW leaves the kept number; the unreset record goes out again.
+    SentRequests().clear();
+    pattern.New(out, "L-SER", 4711, "L-PAT", 77);
+    EXPECT_EQ(out.error_code, -5);
+    EXPECT_EQ(pattern.RecordNumber(), 12);
+    ASSERT_EQ(SentRequests().size(), 1u);
+    EXPECT_EQ(SentRequests()[0].substr(5882), "YN" + regularity);
+    EXPECT_EQ(SentRequests()[0].substr(2269, 9), "000000077");
+
+    RequestC0338 &level = *RequestC0338::Instance();
+    level.Get(out, "L-SER", 4711, "", 0, 3);
+    C0338Message &l = level.Record().Msg();
+    std::strcpy(l.f863_a, "5");
+    std::strcpy(l.f863_m, "spring");
+    level.Record().subfield_3 = 20040101;
+    SentRequests().clear();
+    level.New(out, "L-SER", 4711, "", 0, 3);
+    level.Record().subfield_3 = 0;
+    level.Move(out, "L-SER", 4711, "", 0, 3, "Z", 66, 5);
+    ASSERT_EQ(SentRequests().size(), 2u);
+    s = SentRequests()[0];
+    EXPECT_EQ(s.substr(10, 10), Pad("NEW", 10));
+    EXPECT_EQ(s.substr(2273, 5), "00003");
+    EXPECT_EQ(s.substr(4300, 100), Pad("5", 100));
+    EXPECT_EQ(s.substr(5500, 100), Pad("spring", 100));
+    EXPECT_EQ(s.substr(5600, 8), "20040101");
+    s = SentRequests()[1];
+    EXPECT_EQ(s.substr(10, 10), Pad("MOVE", 10));
+    EXPECT_EQ(s.substr(2279, 15), "000000066" "00005" "Z");
+    EXPECT_EQ(s.substr(4300, 100), Pad("5", 100)) << "the subfields as the screen left them";
+    EXPECT_EQ(s.substr(5600, 8), Blanks(8)) << "no $3";
+}
+
+// The pattern replies of the serving side: the information text of exactly 50000 characters
+// whole, C0338's $3 of non-digits read as 0, the kept record number of NEW, where the pattern
+// is kept, a schedule's found flag, and what a failure keeps.
+TEST_F(SerialsRecords, PatternRepliesOfTheServingSide) {
+    RequestResult out;
+    const std::string xml = "<a>" + std::string(49993, 'x') + "</a>";
+    {
+        C0336Message m{};
+        IFC_IniC0336(&m);
+        ServerHeader(m.header, "C0336");
+        MEM_DataMoveX(&m.xml_data, static_cast<uint32_t>(xml.size()), 64, xml.data());
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0336)});
+        MEM_DataFree(&m.xml_data);
+    }
+    RequestC0336 &info = *RequestC0336::Instance();
+    info.Send(out, "L-SER", 4711, "", 0, 0);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(info.Text().size(), 50000u);
+    EXPECT_EQ(info.Text(), xml);
+    info.Send(out, "L-SER", 4711, "", 0, 2);
+    EXPECT_EQ(out.error_code, -5);
+    EXPECT_EQ(info.Text(), xml) << "kept after a failure";
+
+    const std::pair<const char *, int32_t> subfield3[] = {
+        {"20040101", 20040101}, {"2004-1", 0}, {"ab", 0}, {"", 0}};
+    for (const auto &[text, want] : subfield3) {
+        C0338Message m{};
+        IFC_IniC0338(&m);
+        ServerHeader(m.header, "C0338");
+        m.copy_sequence = 2;
+        std::strcpy(m.f863_3, text);
+        std::strcpy(m.f863_a, "5");
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0338)});
+        RequestC0338 &level = *RequestC0338::Instance();
+        level.Get(out, "L-SER", 4711, "", 0, 2);
+        ASSERT_EQ(out.error_code, 0);
+        EXPECT_EQ(level.Record().subfield_3, want) << text;
+        EXPECT_STREQ(level.Record().Msg().f863_a, "5");
+    }
+
+    {
+        C0342Message m{};
+        IFC_IniC0342(&m);
+        ServerHeader(m.header, "C0342");
+        m.spare_3 = 4242;
+        std::strcpy(m.f853_y, "YNcm01");
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0342)});
+        C0322Message c{};
+        IFC_IniC0322(&c);
+        ServerHeader(c.header, "C0322");
+        std::strcpy(c.pattern_source, "Z12");
+        RecordedReplies().push_back({1, Written(c, IFC_PutC0322)});
+    }
+    RequestC0342 &pattern = *RequestC0342::Instance();
+    pattern.New(out, "L-SER", 4711, "", 0);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(pattern.RecordNumber(), 4242);
+    // Server's $y begins where the client's options stand.
+    EXPECT_STREQ(pattern.Record().option_1, "Y");
+    EXPECT_STREQ(pattern.Record().option_2, "N");
+    EXPECT_STREQ(pattern.Record().Msg().f853_y, "cm01");
+    RequestC0322 &where = *RequestC0322::Instance();
+    where.Send(out, "L-SER", 4711);
+    EXPECT_STREQ(where.Location(), "Z12");
+    where.Send(out, "L-SER", 4711);
+    EXPECT_EQ(out.error_code, -5);
+    EXPECT_STREQ(where.Location(), "Z12");
+
+    {
+        C0325Message m{};
+        IFC_IniC0325(&m);
+        ServerHeader(m.header, "C0325");
+        std::strcpy(m.record_exists, "y");
+        std::strcpy(m.f100, "v.$V ($Y)");
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0325)});
+    }
+    RequestC0325 &schedule = *RequestC0325::Instance();
+    schedule.Get(out, "L-SER", 4711);
+    EXPECT_EQ(schedule.Found(), 1);
+    EXPECT_STREQ(schedule.Record().Msg().f100, "v.$V ($Y)");
+    schedule.Get(out, "L-SER", 4711);
+    EXPECT_EQ(out.error_code, -5);
+    EXPECT_EQ(schedule.Found(), 0) << "a failed GET clears the flag";
+}
+
+// The rows of C0343 and C0344 are replaced per reply (sized to it; the sanitizers see the old
+// array go), a failure or Server's 99 keeps them; C0341's current line and a reply of the
+// heading alone; C0330's outputs; C0337's texts.
+TEST_F(SerialsRecords, RowsAndOutputsOfTheLinkAndTreeReplies) {
+    RequestResult out;
+    auto links = [](int rows, int error) {
+        C0343Message m{};
+        IFC_IniC0343(&m);
+        ServerHeader(m.header, "C0343", error);
+        std::string lines = Entry("001L0013000L01C01");
+        for (int i = 1; i < rows; ++i)
+            lines += Entry(" L-BIB" + Digits(i, 9));
+        m.no_lines = rows;
+        std::strcpy(m.hol_library, "L-BIB");
+        m.bib_doc_number = rows;
+        m.line_number = 1;
+        MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(lines.size()), 64, lines.data());
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0343)});
+    };
+    RequestC0343 &link = *RequestC0343::Instance();
+    links(2, 0);
+    link.All(out, "L-BIB", false, 25);
+    ASSERT_EQ(link.RowCount(), 2);
+    EXPECT_STREQ(link.Row(0), "001L0013000L01C01");
+    EXPECT_STREQ(link.Row(1), " L-BIB000000001");
+    EXPECT_STREQ(link.Library(), "L-BIB");
+    EXPECT_EQ(link.RecordNumber(), 2);
+    links(300, 0);
+    link.Subscription(out, "L-BIB", true, 25, 1, 0);
+    ASSERT_EQ(link.RowCount(), 300);
+    EXPECT_STREQ(link.Row(299), " L-BIB000000299");
+    links(1, 0);
+    link.All(out, "L-BIB", false, 25);
+    ASSERT_EQ(link.RowCount(), 1);
+    EXPECT_EQ(link.Row(1), nullptr);
+    links(4, 20);
+    link.All(out, "L-BIB", false, 25);
+    EXPECT_EQ(out.error_code, 20);
+    EXPECT_EQ(link.RowCount(), 1) << "a refusal keeps the rows";
+    EXPECT_STREQ(link.Library(), "") << "the outputs are cleared at the start";
+
+    auto templates = [](std::vector<std::string> rows, int error) {
+        C0344Message m{};
+        IFC_IniC0344(&m);
+        ServerHeader(m.header, "C0344", error);
+        std::string lines;
+        for (const std::string &r : rows)
+            lines += Entry(r);
+        m.no_lines = static_cast<int32_t>(rows.size());
+        MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(lines.size()), 64, lines.data());
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0344)});
+    };
+    RequestC0344 &tpl = *RequestC0344::Instance();
+    templates({"Templates", "monthly", "quarterly"}, 0);
+    tpl.List(out, "L-BIB");
+    ASSERT_EQ(tpl.RowCount(), 3);
+    EXPECT_STREQ(tpl.Row(2), "quarterly");
+    templates({"Captions", "v.", "no."}, 0);
+    tpl.FileList(out, "L-BIB", "CAPT", "monthly");
+    EXPECT_STREQ(tpl.Row(1), "v.");
+    templates({}, 99);
+    tpl.List(out, "L-BIB");
+    EXPECT_EQ(out.error_code, 99);
+    ASSERT_EQ(tpl.RowCount(), 3) << "Server's 99 keeps the rows";
+    EXPECT_STREQ(tpl.Row(2), "no.");
+
+    {
+        C0341Message m{};
+        IFC_IniC0341(&m);
+        ServerHeader(m.header, "C0341");
+        m.line_number = 1;
+        m.no_lines = 1;
+        std::strcpy(m.hol_library, "L-BIB");
+        m.bib_doc_number = 25;
+        const std::string heading = Entry("Holdings");
+        MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(heading.size()), 64, heading.data());
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0341)});
+    }
+    RequestC0341 &holdings = *RequestC0341::Instance();
+    holdings.Send(out, "L-BIB", 25, 1, 0);
+    ASSERT_EQ(holdings.RowCount(), 1);
+    EXPECT_STREQ(holdings.Row(0), "Holdings");
+    EXPECT_EQ(holdings.CurrentLine(), 1);
+    EXPECT_EQ(holdings.DocNumber(), 25);
+    holdings.Send(out, "L-BIB", 26, 1, 0);
+    EXPECT_EQ(out.error_code, -5);
+    EXPECT_EQ(holdings.DocNumber(), 25);
+    EXPECT_EQ(holdings.RowCount(), 1);
+
+    {
+        C0330Message m{};
+        IFC_IniC0330(&m);
+        ServerHeader(m.header, "C0330");
+        std::strcpy(m.hol_library, "L-HOL");
+        std::strcpy(m.hol_base, "HOLDS");
+        m.bib_doc_number = 25;
+        m.hol_doc_number = 31;
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0330)});
+        m.header.error_code = 11;
+        m.header.error_control_id = 112;
+        m.hol_doc_number = 32;
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0330)});
+    }
+    RequestC0330 &create = *RequestC0330::Instance();
+    create.Send(out, "L-BIB", 25, 1, 0, "", 0);
+    EXPECT_EQ(create.HoldingsNumber(), 31);
+    EXPECT_STREQ(create.Storage(), "HOLDS");
+    EXPECT_STREQ(create.Library(), "L-HOL");
+    create.Send(out, "L-BIB", 25, 1, 0, "L-HOL", 25);
+    EXPECT_EQ(out.error_control_id, 112);
+    EXPECT_EQ(create.HoldingsNumber(), 31) << "kept after a refusal";
+
+    {
+        C0337Message m{};
+        IFC_IniC0337(&m);
+        ServerHeader(m.header, "C0337");
+        std::strcpy(m.node_texts[5], "(2)");
+        std::strcpy(m.node_texts[19], "last");
+        RecordedReplies().push_back({1, Written(m, IFC_PutC0337)});
+    }
+    RequestC0337 &tree = *RequestC0337::Instance();
+    tree.All(out, "L-BIB", 25, -1, -1, 0);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_STREQ(tree.Text(6), "(2)");
+    EXPECT_STREQ(tree.Text(20), "last");
+    EXPECT_STREQ(tree.Text(19), "");
+    EXPECT_EQ(tree.Text(21), nullptr);
+}

@@ -323,6 +323,10 @@ TEST_F(Subscriptions, HoldingsLinks) {
     a = create(3); // the next number: the refused request made none
     EXPECT_EQ(a.code, 0) << a.text;
     EXPECT_EQ(std::atol(a.body.substr(36, 9).c_str()), made + 1);
+    // Both are the title's: the holdings list holds them after the three, copy 2's first.
+    a = send("C0341", "", keys(2));
+    EXPECT_EQ(a.body.substr(17, 4), "0004") << a.text;
+    EXPECT_EQ(a.body.substr(35, 4), "0006");
     EXPECT_EQ(link(2, ids[1]).control, 112);
 
     // C0333: unlink copy 2, then it has nothing to unlink; linked again afterwards.

@@ -6,19 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "client/printing/print_utility.h"
+#include "client/printing/tests/printing_support.h"
 #include "client/requests/search_requests.h"
 #include "client/requests/serials/checkin_requests.h"
 #include "client/requests/serials/claim_requests.h"
 #include "client/requests/serials/issue_requests.h"
+#include "client/requests/serials/pattern_requests.h"
 #include "client/requests/serials/routing_list_requests.h"
 #include "client/requests/serials/routing_requests.h"
+#include "client/requests/serials/schedule_requests.h"
+#include "client/requests/serials/subscription_requests.h"
 #include "client/transport/testing/client_fixture.h"
+#include "server/codecs/gen/webbatch.h"
 
 namespace {
 
@@ -32,6 +39,12 @@ const int32_t MIX = WIRE_SERIAL_TITLE + 3;
 // The claim title: subscription 1 (record 8) goes to a vendor that takes claim letters, 2
 // (record 9) to an inactive one without letter data; item 1 holds nine claims.
 const int32_t CLAIMED = WIRE_SERIAL_TITLE + 4;
+// A title without pattern whose 853 and 863 the pattern tests write (it holds one level, 9,
+// whose $3 is not digits, and one subscription of an order), one for a schedule, and one of
+// titles whose pattern text is longer than a reply carries.
+const int32_t PATTERNED = WIRE_SERIAL_TITLE + 5;
+const int32_t SCHEDULED = WIRE_SERIAL_TITLE + 6;
+const int32_t LONG_TEXT = WIRE_SERIAL_TITLE + 7;
 
 std::string nine(long n) {
     char t[16];
@@ -69,9 +82,14 @@ public:
         ASSERT_TRUE(fixture.Make("kv_client_serials_", true));
         DemoRuntime &demo = fixture.Runtime();
         const std::string &d = demo.dir();
+        // A title of ampersands, which the pattern text writes five characters each, longer
+        // than Server keeps of a field.
+        const std::string longTitle = "245 00 $a " + std::string(9990, '&') + "\n";
         std::ofstream(d + "/records/serial_titles.txt", std::ios::app)
             << "\n245 00 $a Check-in review\n\n245 00 $a Sixty issues\n\n245 00 $a Mixed "
-               "arrivals review\n\n245 00 $a Claimed review\n";
+               "arrivals review\n\n245 00 $a Claimed review\n"
+            << "\n245 00 $a Pattern review\n863 40 $3 spring $9 9 $a 3\n"
+            << "\n245 00 $a Schedule review\n\n" << longTitle << "863 40 $9 1 $a 1 $i 2026\n";
         // Vendors 4 (claims by letter) and 5 (inactive: no letter data) after the demo's three,
         // an address for each vendor in its number's place.
         std::ofstream(d + "/records/vendors.txt", std::ios::app)
@@ -90,6 +108,10 @@ public:
         subs << "\nBIB " << nine(CLAIMED) << "\nSEQ 1\nVEN 000000004\nSUB ZB\n104 20040101\n"
              << "150 14\n";
         subs << "\nBIB " << nine(CLAIMED) << "\nSEQ 2\nVEN 000000005\nSUB ZB\n104 20040101\n";
+        // The demo's first order (LQ-0001) holds the pattern title's subscription.
+        subs << "\nBIB " << nine(PATTERNED) << "\nSEQ 1\nVEN 000000001\nSUB ZB\n104 20040101\n"
+             << "ORD    $L 000000001\n";
+        subs << "\nBIB " << nine(SCHEDULED) << "\nSEQ 1\nVEN 000000001\nSUB ZB\n104 20040101\n";
         subs.close();
         // Routing lists 4 and 5 of subscription 4, held by patrons 3 and 2; list 4 has the
         // members 1 to 4 (4 holds no list).
@@ -695,6 +717,524 @@ TEST_F(SerialsServer, ClaimsOfAnItem) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(claims.RowCount(), 1 + 9);
     directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+}
+
+// The XML parts of a pattern text (each after its "##LABEL name##" mark) as xmllint reads
+// them: its complaints, empty when every part is well-formed.
+std::string XmlFaults(const std::string &text) {
+    std::vector<std::string> parts;
+    const std::string mark = "##LABEL";
+    for (size_t at = text.find(mark); at != std::string::npos;) {
+        const size_t body = text.find("##", at + mark.size());
+        if (body == std::string::npos) break;
+        const size_t next = text.find(mark, body + 2);
+        parts.push_back(text.substr(body + 2, next == std::string::npos ? next : next - body - 2));
+        at = next;
+    }
+    std::string faults;
+    const std::string file = fixture.Runtime().dir() + "/run/tmp/pattern.xml";
+    for (const std::string &part : parts) {
+        std::ofstream(file, std::ios::binary) << part;
+        const std::string out = file + ".out";
+        if (std::system(("xmllint --noout '" + file + "' > '" + out + "' 2>&1").c_str()) != 0) {
+            std::ifstream o(out);
+            faults.append(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
+            if (faults.empty()) faults = "xmllint failed";
+        }
+    }
+    return parts.empty() ? "no XML" : faults;
+}
+
+// How many "##LABEL" parts a pattern text holds.
+size_t LabelledParts(const std::string &text) {
+    size_t n = 0;
+    for (size_t at = text.find("##LABEL"); at != std::string::npos; at = text.find("##LABEL", at + 1))
+        ++n;
+    return n;
+}
+
+// The output of a shell command.
+std::string ShellOut(const std::string &command) {
+    std::string text;
+    if (std::FILE *p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            text.append(buf, n);
+        pclose(p);
+    }
+    return text;
+}
+
+// A batch command line run by Server for the logged-in user (the reply comes when it ends).
+class BatchLine : public RequestBase {
+public:
+    RequestResult Run(RequestResult &out, const std::string &line) {
+        record_.Reset();
+        FillHeader(record_, "", kLibrary);
+        SetRequestField(record_.Msg().cmdline, 1000, line);
+        Exchange(record_, kLibrary, false);
+        return ResultOf(out, record_);
+    }
+
+private:
+    RequestRecord<C9010Message> record_{CDC_DescC9010, "C9010", 2255 + 1134 + 50000};
+};
+
+// A title's pattern and issue levels through the pattern classes: the 853 stored with
+// captions, frequency, calendar change, three levels' units and continuity and the
+// regularity (of whose 1000 characters Server keeps 998), read back; an 863 level new,
+// refused when it exists, replaced, moved and deleted; a $3 of non-digits read as 0; the
+// issues of a level opened; the title exported in MARC 21 as yaz-marcdump reads it.
+TEST_F(SerialsServer, PatternAndLevelsOfATitle) {
+    RequestResult out;
+    RequestC0322 &where = *RequestC0322::Instance();
+    where.Send(out, kLibrary, PATTERNED);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(where.Location(), "") << "neither pattern nor schedule";
+
+    RequestC0342 &pattern = *RequestC0342::Instance();
+    pattern.Get(out, kLibrary, PATTERNED, "", 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    C0342Message &p = pattern.Record().Msg();
+    EXPECT_STREQ(p.f853_a, "");
+    std::strcpy(p.f853_a, "v.");
+    std::strcpy(p.f853_b, "no.");
+    std::strcpy(p.f853_i, "(year)");
+    std::strcpy(p.f853_j, "(month)");
+    std::strcpy(p.f853_w, "m");
+    std::strcpy(p.f853_x, "01");
+    std::strcpy(p.f853_u_1, "12");
+    std::strcpy(p.f853_v_1, "r");
+    std::strcpy(p.f853_u_2, "4");
+    std::strcpy(p.f853_v_2, "c");
+    std::strcpy(p.f853_u_3, "2");
+    std::strcpy(p.f853_v_3, "r");
+    std::strcpy(p.f853_y, "pm01,04,07,10");
+    pattern.New(out, kLibrary, PATTERNED, "", 31);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    EXPECT_EQ(pattern.RecordNumber(), 31) << "the reply's record number";
+    pattern.Get(out, kLibrary, PATTERNED, "", 31);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(p.f853_a, "v.");
+    EXPECT_STREQ(p.f853_j, "(month)");
+    EXPECT_STREQ(p.f853_w, "m");
+    EXPECT_STREQ(p.f853_x, "01");
+    EXPECT_STREQ(p.f853_u_2, "4");
+    EXPECT_STREQ(p.f853_v_3, "r");
+    EXPECT_STREQ(p.f853_u_4, "");
+    EXPECT_STREQ(p.f853_y, "pm01,04,07,10");
+    where.Send(out, kLibrary, PATTERNED);
+    EXPECT_STREQ(where.Location(), "DOC");
+
+    // Server reads $y from the options' place: a full regularity loses its last two.
+    const std::string full = "pm" + std::string(996, '1') + "ZZ";
+    std::strcpy(p.f853_y, full.c_str());
+    pattern.Replace(out, kLibrary, PATTERNED, "", 31);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    pattern.Get(out, kLibrary, PATTERNED, "", 31);
+    EXPECT_EQ(std::string(p.f853_y), full.substr(0, 998));
+    std::strcpy(p.f853_y, "pm01,04,07,10");
+    pattern.Replace(out, kLibrary, PATTERNED, "", 31);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+
+    RequestC0338 &level = *RequestC0338::Instance();
+    level.Get(out, kLibrary, PATTERNED, "", 0, 3);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    C0338Message &l = level.Record().Msg();
+    EXPECT_STREQ(l.f863_a, "") << "no level 3 yet";
+    std::strcpy(l.f863_a, "1");
+    std::strcpy(l.f863_b, "1");
+    std::strcpy(l.f863_i, "2026");
+    std::strcpy(l.f863_j, "01");
+    level.Record().subfield_3 = 20260101;
+    level.New(out, kLibrary, PATTERNED, "", 0, 3);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    level.New(out, kLibrary, PATTERNED, "", 0, 3);
+    EXPECT_NE(out.error_code, 0) << "level 3 exists";
+    EXPECT_EQ(out.error_control_id, 72) << "the warning points at the level field";
+    std::strcpy(l.f863_b, "2");
+    level.Replace(out, kLibrary, PATTERNED, "", 0, 3);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    level.Get(out, kLibrary, PATTERNED, "", 0, 3);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(l.f863_b, "2");
+    EXPECT_STREQ(l.f863_i, "2026");
+    EXPECT_EQ(level.Record().subfield_3, 20260101);
+    level.Move(out, kLibrary, PATTERNED, "", 0, 3, "", 0, 5);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    level.Get(out, kLibrary, PATTERNED, "", 0, 3);
+    EXPECT_STREQ(l.f863_a, "") << "moved away";
+    level.Get(out, kLibrary, PATTERNED, "", 0, 5);
+    EXPECT_STREQ(l.f863_b, "2");
+    level.Get(out, kLibrary, PATTERNED, "", 0, 9);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(l.f863_a, "3");
+    EXPECT_STREQ(l.f863_3, "spring");
+    EXPECT_EQ(level.Record().subfield_3, 0) << "a $3 of non-digits";
+
+    RequestC0329 &levels = *RequestC0329::Instance();
+    levels.SetRecord(kLibrary, "", "", PATTERNED);
+    levels.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(levels.TotalLines(), 2) << "levels 5 and 9";
+
+    // The title in MARC 21 as the batch export writes it.
+    directory = fixture.LogIn(1);
+    BatchLine batch;
+    const std::string from = std::to_string(PATTERNED);
+    batch.Run(out, "EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=pattern.mrc FROM=" + from +
+                       " TO=" + from);
+    directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    const std::string dump = ShellOut("yaz-marcdump '" + fixture.Runtime().dir() +
+                                      "/data/pattern.mrc' 2>&1");
+    EXPECT_NE(dump.find("853"), std::string::npos) << dump;
+    for (const char *sub : {"$a v.", "$b no.", "$i (year)", "$j (month)", "$u 12", "$v r",
+                            "$u 4", "$v c", "$u 2", "$w m", "$x 01", "$y", "pm01,04,07,10",
+                            "$9 5", "$a 1", "$b 2", "$i 2026", "$j 01", "$3 20260101",
+                            "$3 spring"})
+        EXPECT_NE(dump.find(sub), std::string::npos) << sub << "\n" << dump;
+    EXPECT_NE(dump.find("863"), std::string::npos) << dump;
+
+    level.Delete(out, kLibrary, PATTERNED, "", 0, 5);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    levels.FetchLines(out, 0, 0);
+    EXPECT_EQ(levels.TotalLines(), 1);
+
+    // The issues of level 1 (subscription 1) opened to the end of the volume, monthly (no
+    // regularity): items of the title, and the level moved on to the next volume.
+    pattern.Get(out, kLibrary, PATTERNED, "", 31);
+    for (char *f : {p.f853_y, p.f853_u_2, p.f853_v_2, p.f853_u_3, p.f853_v_3})
+        f[0] = '\0';
+    pattern.Replace(out, kLibrary, PATTERNED, "", 31);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    level.Get(out, kLibrary, PATTERNED, "", 0, 1);
+    std::strcpy(l.f863_a, "1");
+    std::strcpy(l.f863_b, "11");
+    std::strcpy(l.f863_i, "2026");
+    std::strcpy(l.f863_j, "11");
+    level.Record().subfield_3 = 20261101; // the issue's date
+    level.New(out, kLibrary, PATTERNED, "", 0, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    RequestC0316 &open = *RequestC0316::Instance();
+    open.Send(out, kLibrary, PATTERNED, kLibrary, 31, "", 0, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    RequestC0308 items;
+    items.SetItems(kLibrary, "", "", PATTERNED, 0);
+    items.FetchLines(out, 1, 50);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_GE(items.TotalLines(), 2) << "at least no.11 and no.12";
+    ASSERT_GT(items.line_count, 0);
+    EXPECT_NE(std::string(items.lines[items.line_count - 1]).find("20261101"), std::string::npos)
+        << "the level's issue first: " << items.lines[items.line_count - 1];
+    level.Get(out, kLibrary, PATTERNED, "", 0, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_GT(level.Record().subfield_3, 20261101) << "the level moved on";
+}
+
+// The demo serial's pattern through the lists and texts: where it is kept, its pattern line,
+// its level lines (all, or the one of a subscription), the issues it predicts paged by 40, its
+// information texts as well-formed XML, the record it links to, and the templates Server does
+// not serve.
+TEST_F(SerialsServer, PatternListsAndTexts) {
+    RequestResult out;
+    const int32_t SERIAL = WIRE_SERIAL_TITLE;
+    RequestC0322 &where = *RequestC0322::Instance();
+    where.Send(out, kLibrary, SERIAL);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(where.Location(), "DOC");
+
+    RequestC0319 &captions = *RequestC0319::Instance();
+    captions.SetTitle(kLibrary, "", "", SERIAL);
+    captions.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(captions.line_count, 1);
+    EXPECT_EQ(captions.TotalLines(), 1);
+    EXPECT_NE(captions.first_line, nullptr);
+
+    RequestC0329 &levels = *RequestC0329::Instance();
+    levels.SetRecord(kLibrary, "", "", SERIAL);
+    levels.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(levels.TotalLines(), 2);
+    EXPECT_EQ(levels.CurrentLine(), 1);
+    levels.SetSubscription(kLibrary, "", "", SERIAL, 1, 0);
+    levels.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(levels.TotalLines(), 1) << "subscription 1's level";
+    levels.SetSubscription(kLibrary, "", "", SERIAL, 0, 0);
+    levels.FetchLines(out, 0, 0);
+    EXPECT_EQ(levels.TotalLines(), 2) << "SUBSC of copy 0: every level";
+
+    RequestC0324 &preview = *RequestC0324::Instance();
+    preview.SetLevel(kLibrary, SERIAL, "", 0, 1);
+    preview.FetchLines(out, 0, 0);
+    ASSERT_TRUE(out.error_code == 0 || out.error_code == 91 || out.error_code == 92)
+        << out.error_code << " " << out.error_text;
+    const int32_t total = preview.TotalLines();
+    std::printf("C0324 total %d, first page %d\n", total, preview.line_count);
+    ASSERT_GT(total, 0);
+    EXPECT_EQ(preview.line_count, std::min(total, 40));
+    ASSERT_NE(preview.first_line, nullptr);
+    if (total > 40) {
+        preview.FetchLines(out, 41, 50);
+        EXPECT_EQ(preview.line_count, std::min(total - 40, 40)) << "the second page";
+    }
+
+    RequestC0336 &info = *RequestC0336::Instance();
+    info.Send(out, kLibrary, SERIAL, "", 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(LabelledParts(info.Text()), 1u) << info.Text();
+    EXPECT_EQ(XmlFaults(info.Text()), "") << info.Text();
+    info.Send(out, kLibrary, SERIAL, "", 0, 2);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(LabelledParts(info.Text()), 2u) << "the level's part appended";
+    EXPECT_EQ(XmlFaults(info.Text()), "") << info.Text();
+
+    RequestC0343 &link = *RequestC0343::Instance();
+    link.All(out, kLibrary, true, SERIAL);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(link.RowCount(), 2) << "the heading and the title itself";
+    EXPECT_STREQ(link.Library(), kLibrary);
+    EXPECT_EQ(link.RecordNumber(), SERIAL);
+    const std::string line = link.Row(1);
+    EXPECT_EQ(line.substr(line.size() - 14), std::string(kLibrary) + nine(SERIAL)) << line;
+
+    RequestC0344 &templates = *RequestC0344::Instance();
+    templates.List(out, kLibrary);
+    EXPECT_EQ(out.error_code, 99) << "Server serves no pattern templates";
+    EXPECT_EQ(templates.RowCount(), 0);
+}
+
+// The longest pattern text Server's records give: a title of the longest text Server stores,
+// all ampersands, which the text writes escaped, five characters each. Server would cut a
+// text at 50000 characters (perhaps inside an element); this one stays below, arrives whole
+// with its level's part, and xmllint accepts both parts.
+TEST_F(SerialsServer, LongestPatternTextArrivesWhole) {
+    RequestResult out;
+    RequestC0336 &info = *RequestC0336::Instance();
+    info.Send(out, kLibrary, LONG_TEXT, "", 0, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    std::printf("pattern text of %zu characters\n", info.Text().size());
+    EXPECT_GT(info.Text().size(), 37000u);
+    EXPECT_LT(info.Text().size(), 50000u);
+    EXPECT_EQ(LabelledParts(info.Text()), 2u) << "the level's part too";
+    EXPECT_EQ(XmlFaults(info.Text()), "");
+}
+
+// A title's publication schedule: none at first (Server's designation proposed), created,
+// changed, its next run previewed from line 1 and opened into items, the schedule moved on,
+// and deleted.
+TEST_F(SerialsServer, PublicationScheduleOpened) {
+    RequestResult out;
+    RequestC0325 &schedule = *RequestC0325::Instance();
+    schedule.Get(out, kLibrary, SCHEDULED);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(schedule.Found(), 0);
+    C0325Message &m = schedule.Record().Msg();
+    EXPECT_STREQ(m.f100, "v.$V no.$I ($Y)") << "the configured designation";
+    std::strcpy(m.f100, "no.$I ($Y)");
+    std::strcpy(m.f102, "2026");
+    std::strcpy(m.f103, "1");
+    m.f105 = 1;
+    std::strcpy(m.f106, "20260401");
+    m.f107_a = 3;
+    std::strcpy(m.f107_b, "M");
+    m.f108 = 3;
+    m.f109 = 12;
+    m.f110_a = 1;
+    std::strcpy(m.f110_b, "M");
+    schedule.Save(out, kLibrary, SCHEDULED, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    schedule.Get(out, kLibrary, SCHEDULED);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(schedule.Found(), 1);
+    EXPECT_STREQ(m.f100, "no.$I ($Y)");
+    EXPECT_EQ(m.f108, 3);
+    RequestC0322 &where = *RequestC0322::Instance();
+    where.Send(out, kLibrary, SCHEDULED);
+    EXPECT_STREQ(where.Location(), "Z12") << "a schedule of its own";
+    std::strcpy(m.f101, "quarterly");
+    schedule.Store(out, kLibrary, SCHEDULED, 256);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    schedule.Get(out, kLibrary, SCHEDULED);
+    EXPECT_STREQ(m.f101, "quarterly");
+
+    RequestC0315 &preview = *RequestC0315::Instance();
+    preview.SetParams(kLibrary, SCHEDULED);
+    preview.FetchPage(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(preview.CurrentLine(), 1);
+    EXPECT_EQ(preview.TotalLines(), 3);
+    ASSERT_EQ(preview.line_count, 3);
+    EXPECT_NE(preview.first_line, nullptr);
+    EXPECT_NE(std::string(preview.lines[0]).find("no.1"), std::string::npos) << preview.lines[0];
+
+    preview.Open(out, kLibrary, SCHEDULED);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    RequestC0308 items;
+    items.SetItems(kLibrary, "", "", SCHEDULED, 0);
+    items.FetchLines(out, 1, 50);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(items.TotalLines(), 3) << "the run's items";
+    schedule.Get(out, kLibrary, SCHEDULED);
+    EXPECT_EQ(m.f105, 4) << "the next number";
+    EXPECT_STREQ(m.f106, "20260701") << "the next run three months on";
+
+    directory = fixture.LogIn(1);
+    schedule.Delete(out, kLibrary, SCHEDULED);
+    directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    schedule.Get(out, kLibrary, SCHEDULED);
+    EXPECT_EQ(schedule.Found(), 0);
+}
+
+// Subscriptions, holdings links and the tree: a title's subscriptions paged with one selected,
+// an order's; the holdings records of a title with the linked one's line, a record made and
+// linked for each subscription (again: 112, nothing made), unlinked (again: 111) and linked to
+// the other; the open-all command's zero counts; the tree's count of two subscriptions.
+TEST_F(SerialsServer, SubscriptionsHoldingsAndTree) {
+    RequestResult out;
+    RequestC0303 &subs = *RequestC0303::Instance();
+    subs.SetRecord(kLibrary, "", CHK, 3, 0);
+    subs.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(subs.TotalLines(), 4);
+    EXPECT_EQ(subs.line_count, 4);
+    EXPECT_EQ(subs.CurrentLine(), 3) << "subscription 3";
+    ASSERT_NE(subs.first_line, nullptr);
+    subs.SetOrderParams(kLibrary, "", 0, 0, 0, "LQ-0001");
+    subs.FetchPage(out, 1, 50);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    EXPECT_EQ(subs.TotalLines(), 1) << "the order's one subscription";
+    subs.SetOrder(kLibrary, "", 0, 0, 0, "NO-SUCH-ORDER");
+    subs.FetchLines(out, 1, 50);
+    EXPECT_EQ(out.error_control_id, 457) << out.error_text;
+    EXPECT_EQ(subs.line_count, 0);
+
+    RequestC0341 &holdings = *RequestC0341::Instance();
+    holdings.Send(out, kLibrary, CLAIMED, 1, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(holdings.RowCount(), 1) << "the heading alone";
+    EXPECT_EQ(holdings.CurrentLine(), 1);
+
+    RequestC0330 &create = *RequestC0330::Instance();
+    create.Send(out, kLibrary, CLAIMED, 1, 0, holdings.Library(), holdings.DocNumber());
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    const int32_t first = create.HoldingsNumber();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(create.DocNumber(), CLAIMED);
+    EXPECT_STRNE(create.Storage(), "");
+    create.Send(out, kLibrary, CLAIMED, 2, 0, holdings.Library(), holdings.DocNumber());
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    const int32_t second = create.HoldingsNumber();
+    EXPECT_NE(second, first);
+    create.Send(out, kLibrary, CLAIMED, 1, 0, kLibrary, CLAIMED);
+    EXPECT_EQ(out.error_control_id, 112) << out.error_text;
+    EXPECT_EQ(create.HoldingsNumber(), second) << "kept after the refusal";
+    holdings.Send(out, kLibrary, CLAIMED, 1, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(holdings.RowCount(), 3) << "two records, nothing more made";
+    EXPECT_EQ(holdings.CurrentLine(), 1) << "subscription 1's, the first made";
+    holdings.Send(out, kLibrary, CLAIMED, 2, 0);
+    EXPECT_EQ(holdings.CurrentLine(), 2);
+
+    RequestC0333 &unlink = *RequestC0333::Instance();
+    unlink.Send(out, kLibrary, CLAIMED, 1, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    unlink.Send(out, kLibrary, CLAIMED, 1, 0);
+    EXPECT_EQ(out.error_control_id, 111) << out.error_text;
+    RequestC0331 &relink = *RequestC0331::Instance();
+    relink.Send(out, kLibrary, CLAIMED, 1, 0, second);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    relink.Send(out, kLibrary, CLAIMED, 1, 0, first);
+    EXPECT_EQ(out.error_control_id, 112) << out.error_text;
+    holdings.Send(out, kLibrary, CLAIMED, 1, 0);
+    EXPECT_EQ(holdings.CurrentLine(), 2) << "now subscription 2's";
+
+    RequestC0301 &openAll = *RequestC0301::Instance();
+    openAll.Send(out, kLibrary, CLAIMED, 1, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const C0301Message &o = openAll.Record().Msg();
+    EXPECT_EQ(o.doc_number, CLAIMED);
+    EXPECT_EQ(o.counter_1 + o.counter_2 + o.counter_3, 0);
+
+    RequestC0337 &tree = *RequestC0337::Instance();
+    tree.All(out, kLibrary, CLAIMED, -1, -1, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(tree.Text(6), "(2)");
+    EXPECT_STREQ(tree.Text(19), "") << "no routing lists";
+    EXPECT_STREQ(tree.Text(7), "") << "no subscription asked";
+    tree.GetTreeInfo(out, kLibrary, CLAIMED, 1, 1, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(tree.Text(10), "(2)") << "subscription 1's items";
+    EXPECT_STREQ(tree.Text(11), "(9)") << "their claims";
+}
+
+// The slips and letters as a desk prints them on a CUPS queue: the print file Server named,
+// fetched by the print utility with the print.ini row that prints on the queue, the PDF of the
+// print browser window read back by pdftotext: the item slip and the routing slip of a routed
+// issue, an issue group's slips, a routing list's printout and a claim letter.
+TEST_F(SerialsServer, SlipsAndLettersReachTheQueue) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("serials")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "serials", "Serial slips");
+    ASSERT_TRUE(desk.Ready());
+    auto printed = [&](const std::string &serverFile, const std::string &want) {
+        PrintHooks hooks;
+        hooks.report = [](std::FILE *, const std::string &id, const std::string &,
+                          const MessageArgs &) { ADD_FAILURE() << "message " << id; };
+        PrintUtility pu(hooks);
+        pu.SetLibraryDirectory(directory);
+        EXPECT_EQ(pu.SelectPrintoutParams("Serial slips"), 1);
+        EXPECT_EQ(pu.FetchAndPrint(kLibrary, serverFile, true), 1) << serverFile;
+        return desk.PdfText(want);
+    };
+    RequestResult out;
+    RequestC0309 &checkIn = *RequestC0309::Instance();
+    checkIn.Auto(out, kLibrary, CHK, 1, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    std::string text = printed(checkIn.PrintFile(), "Issue v.1 no.1");
+    EXPECT_NE(text.find("Issue v.1 no.1"), std::string::npos) << text << cups.Errors();
+    EXPECT_NE(text.find("Arrived 20260315"), std::string::npos) << text;
+
+    // An issue group's slips: those of its arrived item.
+    checkIn.Get(out, kLibrary, CHK, 5, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    checkIn.Put(out, kLibrary, CHK, 5, print(), false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    RequestC0306 &group = *RequestC0306::Instance();
+    group.Labels(out, kLibrary, "ALL", CHK, 4, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    text = printed(group.PrintFile(), "Issue v.2 no.1");
+    EXPECT_NE(text.find("Issue v.2 no.1"), std::string::npos) << text;
+
+    RequestC0318 &back = *RequestC0318::Instance();
+    back.Send(out, kLibrary, "CHK-0001", print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    text = printed(back.PrintFile(), "Routing list Second list");
+    EXPECT_NE(text.find("Routing list Second list"), std::string::npos) << text;
+
+    RequestC0320 &list = *RequestC0320::Instance();
+    list.Print(out, kLibrary, CHK, 1, 1, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    text = printed(list.PrintFile(), "Routing list Lending list");
+    EXPECT_NE(text.find("Routing list Lending list"), std::string::npos) << text;
+
+    RequestC0317 &claim = *RequestC0317::Instance();
+    C0317Message &m = claim.Record().Msg();
+    std::strcpy(m.claim_format, "01");
+    std::strcpy(m.claim_date, "20260315");
+    std::strcpy(m.claim_text, "Issue missing");
+    claim.Send(out, kLibrary, CLAIMED, 1, print());
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    text = printed(claim.PrintFile(), "Issue missing");
+    EXPECT_NE(text.find("Claim of issue no.1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Issue missing"), std::string::npos) << text;
+    EXPECT_GE(desk.Windows(), 5) << "a print browser window for each printout";
+    EXPECT_EQ(desk.LpRecord().rfind("-d serials ", 0), 0u) << desk.LpRecord();
 }
 
 } // namespace
