@@ -199,7 +199,9 @@ int exchange(char *buffer, int32_t *length, const char *session, int method) {
     // A reply announcing more than the frame buffer holds is refused before it is read.
     if (n > COM_BUFFER - FRAME_HEAD) return appl("COM_CallServer", COM_ERR_SERVER, "reply too long");
     std::memcpy(frame, payload, FRAME_HEAD);
-    rc = receive(frame + FRAME_HEAD, n, 1, true);
+    // The frame says where the reply ends: nothing is drained behind it (a drain waits a
+    // millisecond for bytes Server never sends; a stray byte is found before the next call).
+    rc = receive(frame + FRAME_HEAD, n, 0, true);
     if (rc != 0) return rc;
     return COM_ReadReply(frame, FRAME_HEAD + n, method, buffer, length);
 }

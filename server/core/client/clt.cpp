@@ -181,7 +181,9 @@ int callOn(int &socket, bool keep, char *buffer, int32_t *length, const char *se
         std::snprintf(line, sizeof line, "REPLY TOO LONG %ld", static_cast<long>(announced));
         rc = fail(line, false);
     }
-    if (rc == 0) rc = CLT_Receive(socket, frame.data() + FRAME_HEAD, announced, 1, section);
+    // The frame says where the reply ends: nothing is drained behind it, as a drain waits in
+    // the process's thread (also inside a task) for bytes that a server does not send.
+    if (rc == 0) rc = CLT_Receive(socket, frame.data() + FRAME_HEAD, announced, 0, section);
     if (rc != 0 || !keep) CLT_CloseConnection(socket);
     if (rc != 0) return rc;
 
