@@ -13,6 +13,17 @@
 #     installs Console's services before the first test. The tests' sources
 #     still include only what their own library reaches.
 #
+#   kv_system_lib(VAR pkg-target archive-name...)
+#     VAR := the link item of a system library: the pkg-config target, or for an
+#     executable whose property KV_STATIC_SYSTEM is ON (the web programs, started once per
+#     page) the system's static archives lib<name>.a in link order, when the build links
+#     static libraries and every archive is there.
+#
+#   kv_static_system(exe...)
+#     Sets KV_STATIC_SYSTEM on the executables and, in a build of static libraries, links
+#     libstdc++ and libgcc into them, at a fixed address (no PIE): the loader then maps and
+#     relocates libc and libm alone, and no page of the program is copied to be relocated.
+#
 #   kv_xvfb_test(NAME test TARGET exe [TIMEOUT seconds])
 #     A CTest test running the executable under xvfb-run on a 1280x1024 screen, its
 #     screenshots into test-artifacts of the build; no test where xvfb-run is missing.
@@ -38,6 +49,33 @@ function(kv_library name)
   if(KV_DEPS)
     target_link_libraries(${name} ${scope} ${KV_DEPS})
   endif()
+endfunction()
+
+function(kv_system_lib var target)
+  set(${var} ${target} PARENT_SCOPE)
+  if(KV_SHARED_LIBS)
+    return()
+  endif()
+  set(static "$<BOOL:$<TARGET_PROPERTY:KV_STATIC_SYSTEM>>")
+  set(items "$<$<NOT:${static}>:${target}>")
+  foreach(name ${ARGN})
+    find_library(KV_ARCHIVE_${name} NAMES lib${name}.a)
+    if(NOT KV_ARCHIVE_${name})
+      return()
+    endif()
+    list(APPEND items "$<${static}:${KV_ARCHIVE_${name}}>")
+  endforeach()
+  set(${var} ${items} PARENT_SCOPE)
+endfunction()
+
+function(kv_static_system)
+  if(KV_SHARED_LIBS)
+    return()
+  endif()
+  foreach(exe ${ARGN})
+    set_target_properties(${exe} PROPERTIES KV_STATIC_SYSTEM ON)
+    target_link_options(${exe} PRIVATE -static-libstdc++ -static-libgcc -no-pie)
+  endforeach()
 endfunction()
 
 function(kv_tests)

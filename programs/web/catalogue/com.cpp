@@ -165,8 +165,8 @@ char adminSession[COM_SESSION + 1] = "";
 int32_t buildMessage(const char *request, int32_t n, const char *session, int method) {
     if (n < 0 || n > COM_BUFFER - FRAME_HEAD - CPR_ROOM - COM_ENVELOPE)
         return appl("COM_CallServer", COM_ERR_SERVER, "request too long");
-    std::memset(payload, 0, sizeof payload);
-    std::memset(frame, 0, sizeof frame);
+    // Only what is sent is written: clearing the whole buffers would touch 400 kB of fresh
+    // pages in every run.
     std::memset(payload, ' ', COM_ENVELOPE);
     std::memcpy(payload, hostName, std::min<size_t>(std::strlen(hostName), 20));
     if (session != nullptr) {
