@@ -13,8 +13,8 @@
 #     installs Console's services before the first test. The tests' sources
 #     still include only what their own library reaches.
 #
-#   kv_system_lib(VAR pkg-target archive-name...)
-#     VAR := the link item of a system library: the pkg-config target, or for an
+#   kv_system_lib(NAME pkg-target archive-name...)
+#     The target KvSystem::NAME, a system library to link: the pkg-config target, or for an
 #     executable whose property KV_STATIC_SYSTEM is ON (the web programs, started once per
 #     page) the system's static archives lib<name>.a in link order, when the build links
 #     static libraries and every archive is there.
@@ -51,21 +51,28 @@ function(kv_library name)
   endif()
 endfunction()
 
-function(kv_system_lib var target)
-  set(${var} ${target} PARENT_SCOPE)
-  if(KV_SHARED_LIBS)
+function(kv_system_lib name target)
+  if(TARGET KvSystem::${name})
     return()
   endif()
-  set(static "$<BOOL:$<TARGET_PROPERTY:KV_STATIC_SYSTEM>>")
-  set(items "$<$<NOT:${static}>:${target}>")
-  foreach(name ${ARGN})
-    find_library(KV_ARCHIVE_${name} NAMES lib${name}.a)
-    if(NOT KV_ARCHIVE_${name})
-      return()
+  add_library(KvSystem::${name} INTERFACE IMPORTED)
+  set(items ${target})
+  if(NOT KV_SHARED_LIBS)
+    set(static "$<BOOL:$<TARGET_PROPERTY:KV_STATIC_SYSTEM>>")
+    set(archives "$<$<NOT:${static}>:${target}>")
+    foreach(archive ${ARGN})
+      find_library(KV_ARCHIVE_${archive} NAMES lib${archive}.a)
+      if(NOT KV_ARCHIVE_${archive})
+        set(archives "")
+        break()
+      endif()
+      list(APPEND archives "$<${static}:${KV_ARCHIVE_${archive}}>")
+    endforeach()
+    if(archives)
+      set(items ${archives})
     endif()
-    list(APPEND items "$<${static}:${KV_ARCHIVE_${name}}>")
-  endforeach()
-  set(${var} ${items} PARENT_SCOPE)
+  endif()
+  target_link_libraries(KvSystem::${name} INTERFACE ${items})
 endfunction()
 
 function(kv_static_system)

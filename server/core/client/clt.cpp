@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,14 @@ int desKey(const char *section, char key[9]) {
     }
     return n > 0 ? 1 : -1;
 }
+
+// A work buffer of a call, not cleared: a call reads only bytes it wrote or received, so
+// clearing its 400 kB at every call would be work for nothing.
+struct WorkBuffer {
+    std::unique_ptr<char[]> bytes{new char[CLT_BUFFER]};
+    char *data() { return bytes.get(); }
+    char &operator[](size_t i) { return bytes[i]; }
+};
 
 // The session id the envelope names (empty: none).
 char sessionId[CLT_SESSION + 1] = "";
@@ -129,8 +138,7 @@ int callOn(int &socket, bool keep, char *buffer, int32_t *length, const char *se
         std::snprintf(line, sizeof line, "REQUEST TOO LONG %ld", static_cast<long>(n));
         return fail(line, false);
     }
-    std::vector<char> message(CLT_BUFFER, '\0');
-    std::vector<char> frame(CLT_BUFFER, '\0');
+    WorkBuffer message, frame;
     std::memset(message.data(), ' ', CLT_ENVELOPE);
     std::memcpy(message.data(), host.data(), std::min<size_t>(host.size(), 20));
     const char *app = CLT_Services.application != nullptr ? CLT_Services.application() : nullptr;

@@ -40,6 +40,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A listening socket on a free loopback port.
+int loopbackListener(int &port, int backlog) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr *>(&a), &n);
+    port = ntohs(a.sin_port);
+    listen(listener, backlog);
+    return listener;
+}
+
 // A peer that takes one request frame and answers it with one reply (envelope and body).
 struct ScriptedServer {
     int listener = -1;
@@ -48,15 +62,7 @@ struct ScriptedServer {
     std::thread worker;
 
     explicit ScriptedServer(const std::string &body) {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr *>(&a), &n);
-        port = ntohs(a.sin_port);
-        listen(listener, 1);
+        listener = loopbackListener(port, 1);
         worker = std::thread([this, body] {
             int fd = accept(listener, nullptr, nullptr);
             if (fd < 0) return;
@@ -102,15 +108,7 @@ struct KeepingServer {
     std::thread worker;
 
     KeepingServer(const std::string &body, int closeAfterRequests) : closeAfter(closeAfterRequests) {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr *>(&a), &n);
-        port = ntohs(a.sin_port);
-        listen(listener, 8);
+        listener = loopbackListener(port, 8);
         if (pipe(wake) != 0) return;
         std::string payload = std::string(100, ' ') + body;
         char head[13];
