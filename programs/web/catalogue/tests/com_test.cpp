@@ -350,8 +350,8 @@ TEST_F(RealServer, TheCallsOfARunShareOneConnection) {
     StandIn closing([&served](int fd) {
         std::string frame;
         if (!readFrame(fd, frame)) return;
+        ++served; // before the reply, which the call waits for
         sendAll(fd, framed(std::string(100, 'E') + "R"));
-        ++served;
         readFrame(fd, frame); // the next request, left unanswered
     });
     configure(endpoint(closing.port));
