@@ -192,6 +192,16 @@ template <class Message, class Put> std::string replyOf(Message &m, Put put) {
     return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
+// Server's reply to a search: its hit count and set number.
+std::string searchReply(int32_t hits, int32_t set) {
+    static C1011Message found{};
+    IFC_IniC1011(&found);
+    std::snprintf(found.header.service, sizeof found.header.service, "C1011");
+    found.no_results = hits;
+    found.set_number = set;
+    return replyOf(found, IFC_PutC1011);
+}
+
 // A request body read back by the codec's server side.
 template <class Message, class Get, class Ini>
 void readRequest(const std::string &body, Message *m, Get get, Ini ini) {
@@ -257,13 +267,8 @@ protected:
 std::string ServerCalls::dir;
 
 TEST_F(ServerCalls, ASearchRemembersItsSetAndAFetchAsksForThatSetsEntry) {
-    static C1011Message found{};
-    IFC_IniC1011(&found);
-    std::snprintf(found.header.service, sizeof found.header.service, "C1011");
-    found.no_results = 12;
-    found.set_number = 417;
     {
-        ScriptedServer peer(replyOf(found, IFC_PutC1011));
+        ScriptedServer peer(searchReply(12, 417));
         serverAt("LIBM", peer.port);
         long hits = 0;
         ASSERT_EQ(ZSEAR_Send(profile, "WTI=(rome)", 'N', &hits, "s1"), 0);
@@ -308,13 +313,8 @@ TEST_F(ServerCalls, ASearchRemembersItsSetAndAFetchAsksForThatSetsEntry) {
 }
 
 TEST_F(ServerCalls, AnAssociationKeepsOneConnectionUntilItEndsOrServerClosesIt) {
-    static C1011Message found{};
-    IFC_IniC1011(&found);
-    std::snprintf(found.header.service, sizeof found.header.service, "C1011");
-    found.no_results = 3;
-    found.set_number = 9;
     // Server closes each connection after its fourth request.
-    KeepingServer peer(replyOf(found, IFC_PutC1011), 4);
+    KeepingServer peer(searchReply(3, 9), 4);
     serverAt("LIBM", peer.port);
     long hits = 0;
     for (const char *name : {"a", "b", "c"})
@@ -565,11 +565,7 @@ TEST_F(ServerCalls, ATypeTwoQueryOf500BytesOrOneNamingAnotherAssociationsSetIsRe
         EXPECT_EQ(ZSEAR_CCLQuery(profile, text, static_cast<int>(std::strlen(text)), "MARCDB", &hits, "s"), 30)
             << text;
     // A word that merely ends in SET is no reference: the search goes to Server.
-    static C1011Message found{};
-    IFC_IniC1011(&found);
-    std::snprintf(found.header.service, sizeof found.header.service, "C1011");
-    found.set_number = 3;
-    ScriptedServer peer(replyOf(found, IFC_PutC1011));
+    ScriptedServer peer(searchReply(0, 3));
     serverAt("LIBM", peer.port);
     const char *word = "WRD=(offset=5)";
     EXPECT_EQ(ZSEAR_CCLQuery(profile, word, static_cast<int>(std::strlen(word)), "MARCDB", &hits, "s"), 0);
