@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "programs/sip2/sip2.h"
 #include "server/dictionary/program_log.h"
@@ -29,10 +30,12 @@ constexpr int kLanguageCount = sizeof kLanguages / sizeof kLanguages[0];
 
 int (*callStub)(char *, int32_t &) = nullptr;
 
-// Messages served as tasks call Server side by side, each on a connection of its own; Server
-// lets one address hold MaxPerAddress connections (10 by default), so at most kMaxCalls are
-// under way at once and the others wait for their turn in order.
+// Messages served as tasks call Server side by side, each on a connection of its own, kept
+// open for the next call when it ends; Server lets one address hold MaxPerAddress connections
+// (10 by default), so at most kMaxCalls are under way at once and the others wait for their
+// turn in order.
 constexpr int kMaxCalls = 8;
+std::vector<ClientConnection> idleConnections;
 constexpr int64_t kTurnWaitMs = 3600 * 1000; // woken when a call ends, long before
 int callsUnderWay = 0;
 std::deque<FrameTask *> waitingCalls;
@@ -150,8 +153,19 @@ void DBA_ErrorLog(const MessageHeader &header, int messageId) {
 
 int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
     CallTurn turn;
-    int rc = callStub != nullptr ? callStub(buffer, length)
-                                 : CLT_CallServer(buffer, &length, "Communication", SIP2_SERVER_BUFFER - 1);
+    if (callStub != nullptr) {
+        int rc = callStub(buffer, length);
+        if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);
+        return rc;
+    }
+    // A call takes a kept connection when one is free: at most kMaxCalls are ever open.
+    ClientConnection kept;
+    if (!idleConnections.empty()) {
+        kept = std::move(idleConnections.back());
+        idleConnections.pop_back();
+    }
+    int rc = CLT_CallServerKept(kept, buffer, &length, "Communication", SIP2_SERVER_BUFFER - 1);
+    if (kept.socket >= 0) idleConnections.push_back(std::move(kept));
     if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);
     return rc;
 }

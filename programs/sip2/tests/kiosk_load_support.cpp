@@ -82,16 +82,21 @@ struct Machine {
 
 } // namespace
 
-void AddLoadRecords(DemoRuntime &demo, int count) {
+void AddLoadRecords(DemoRuntime &demo, int count, int pinHashCost) {
     const std::string d = demo.dir();
     std::ofstream patrons(d + "/records/patrons.txt", std::ios::app);
     std::ofstream perms(d + "/records/perms.txt", std::ios::app);
     std::ofstream items(d + "/records/items.txt", std::ios::app);
     std::ofstream addresses(d + "/records/addresses.txt", std::ios::app);
+    // The hashes are made here at the asked cost; the demo's load keeps a hashed field as it is.
+    USR_SetHashCost(pinHashCost);
     for (int n = 1; n <= count; ++n) {
         std::string id = numbered("LOAD-", n);
+        std::string pin = numbered("LP-", n);
+        char field[USR_HASH_FIELD_LEN + 1] = "";
+        if (USR_HashSecret(pin.data(), pin.size(), field) != 0) field[0] = 0;
         patrons << "\nID  " << id << "\nNAM 1  $a Machine $b " << n << "\n100 " << id << "\n102 Machine\n"
-                << "ADR 1  $a " << n << " Load Road $c Demo Town\nSUB ZB\n108 " << numbered("LP-", n)
+                << "ADR 1  $a " << n << " Load Road $c Demo Town\nSUB ZB\n108 " << (field[0] != 0 ? field : pin)
                 << "\n111 ENG\nLNG ENG\nTYP 01\n";
         char link[16];
         std::snprintf(link, sizeof link, "%09d", kFirstPatron + n - 1);
@@ -102,6 +107,7 @@ void AddLoadRecords(DemoRuntime &demo, int count) {
         items << "\nBAR " << bar << "\nBIB 000000001\nSUB ZB\nCAL 900." << n << "\nSTA 01\nA95 01\n120 " << bar
               << "\n";
     }
+    USR_SetHashCost(USR_DEFAULT_HASH_COST);
 }
 
 LoadFigures RunKioskLoad(int port, int count, int seconds, int cycles) {

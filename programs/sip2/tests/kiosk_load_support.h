@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "server/dictionary/usr.h"
 #include "server/requests/wire/demo_runtime.h"
 
 namespace sip2test {
 
 /// The patrons (LOAD-nn, PIN LP-nn) and items (LI-nn) of count machines, added to the demo
-/// runtime's records before its pool is loaded.
-void AddLoadRecords(DemoRuntime &demo, int count);
+/// runtime's records before its pool is loaded; the PINs are stored as salted hashes of 2^k
+/// iterations (the system's cost by default; the suite's test takes a cheap one, as the load it
+/// checks does not depend on the cost).
+void AddLoadRecords(DemoRuntime &demo, int count, int pinHashCost = USR_DEFAULT_HASH_COST);
 
 struct LoadFigures {
     long messages = 0;

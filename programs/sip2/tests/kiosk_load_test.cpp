@@ -14,7 +14,9 @@ namespace {
 TEST(KioskLoad, FiftyMachinesAtOnceGetEveryAnswerRight) {
     DemoRuntime demo;
     ASSERT_TRUE(demo.make(KV_SOURCE_DIR, "kv_kiosk_load_"));
-    sip2test::AddLoadRecords(demo, 50);
+    // Cheap PIN hashes: the first check of each patron's PIN is a hash, 50 of them at the
+    // system's cost would take most of the test's time.
+    sip2test::AddLoadRecords(demo, 50, 8);
     ASSERT_TRUE(demo.setPort());
     ASSERT_TRUE(demo.load());
     ASSERT_TRUE(demo.start(KV_SERVER_PROGRAM));

@@ -114,6 +114,9 @@ int connectServer() {
     }
 }
 
+// Whether openConnection kept the open connection.
+bool reused = false;
+
 // The run's one connection: the open one while it leads to the configured server and the
 // server has not closed it (nothing may be waiting to be read between two calls), else a new
 // one.
@@ -124,9 +127,13 @@ int openConnection() {
         bool closedOrStray = poll(&p, 1, 0) != 0;
         if (closedOrStray || connectedHost != hostName || connectedPort != port) IOS_CloseConnection(connection);
     }
-    if (connection >= 0) return 0;
+    reused = connection >= 0;
+    if (reused) return 0;
     return connectServer();
 }
+
+// Whether the last send or receive ended by its time-out.
+bool timedOut = false;
 
 // Sends or receives exactly n bytes; a call's time-out is "Time out", a fetch's a plain
 // communication error.
@@ -135,6 +142,7 @@ int sendAll(const char *data, int32_t n, bool call) {
     if (call) setCallWait();
     else IOS_SetWaitCycles(0);
     int rc = IOS_SelSend(connection, data, n);
+    timedOut = rc == IOS_ERR_WAIT;
     if (rc == IOS_ERR_WAIT && call) return appl("COM_Send", COM_ERR_SERVER, "Time out");
     return rc == 0 ? 0 : comm("send()");
 }
@@ -144,6 +152,7 @@ int receive(char *buffer, int32_t n, int drain, bool call) {
     if (call) setCallWait();
     else IOS_SetWaitCycles(0);
     int rc = IOS_SelRecv(connection, buffer, n, drain);
+    timedOut = rc == IOS_ERR_WAIT;
     if (rc == IOS_ERR_WAIT && call) return appl("COM_Receive", COM_ERR_SERVER, "Time out");
     if (rc != 0 && errno == 0) errno = ECONNRESET; // the server closed the connection early
     return rc == 0 ? 0 : comm("recv()");
@@ -165,8 +174,8 @@ char adminSession[COM_SESSION + 1] = "";
 int32_t buildMessage(const char *request, int32_t n, const char *session, int method) {
     if (n < 0 || n > COM_BUFFER - FRAME_HEAD - CPR_ROOM - COM_ENVELOPE)
         return appl("COM_CallServer", COM_ERR_SERVER, "request too long");
-    std::memset(payload, 0, sizeof payload);
-    std::memset(frame, 0, sizeof frame);
+    // Only what is sent is written: clearing the whole buffers would touch 400 kB of fresh
+    // pages in every run.
     std::memset(payload, ' ', COM_ENVELOPE);
     std::memcpy(payload, hostName, std::min<size_t>(std::strlen(hostName), 20));
     if (session != nullptr) {
@@ -187,19 +196,28 @@ int32_t buildMessage(const char *request, int32_t n, const char *session, int me
     return FRAME_HEAD + packed;
 }
 
+// Whether the last exchange failed before its reply began, other than by a time-out: on a
+// connection kept from an earlier call, the server had closed it meanwhile.
+bool closedBeforeReply = false;
+
 // One request and its reply on the open connection: the reply into buffer.
 int exchange(char *buffer, int32_t *length, const char *session, int method) {
+    closedBeforeReply = false;
     int32_t message = buildMessage(buffer, *length, session, method);
     if (message < 0) return message;
     int rc = sendAll(frame, message, true);
-    if (rc != 0) return rc;
-    rc = receive(payload, FRAME_HEAD, 0, true);
-    if (rc != 0) return rc;
+    if (rc == 0) rc = receive(payload, FRAME_HEAD, 0, true);
+    if (rc != 0) {
+        closedBeforeReply = !timedOut;
+        return rc;
+    }
     int32_t n = frameLength(payload);
     // A reply announcing more than the frame buffer holds is refused before it is read.
     if (n > COM_BUFFER - FRAME_HEAD) return appl("COM_CallServer", COM_ERR_SERVER, "reply too long");
     std::memcpy(frame, payload, FRAME_HEAD);
-    rc = receive(frame + FRAME_HEAD, n, 1, true);
+    // The frame says where the reply ends: nothing is drained behind it (a drain waits a
+    // millisecond for bytes Server never sends; a stray byte is found before the next call).
+    rc = receive(frame + FRAME_HEAD, n, 0, true);
     if (rc != 0) return rc;
     return COM_ReadReply(frame, FRAME_HEAD + n, method, buffer, length);
 }
@@ -368,6 +386,16 @@ int COM_CallServer(char *buffer, int32_t *length, const char *session) {
     rc = openConnection();
     if (rc != 0) return rc;
     rc = exchange(work, &reply, session, method);
+    // A kept connection that the server closed just before the request is no failure of the
+    // call: it goes once more on a new connection.
+    if (rc != 0 && reused && closedBeforeReply) {
+        CloseConnection();
+        reply = *length;
+        std::memcpy(work, buffer, static_cast<size_t>(reply));
+        rc = connectServer();
+        if (rc == 0) rc = exchange(work, &reply, session, method);
+        if (rc == 0) ERR_Clear(nullptr);
+    }
     if (rc != 0) {
         CloseConnection(); // a failed call leaves no connection open
         return rc;

@@ -136,6 +136,7 @@ bend_initresult *nuvze_init(bend_initrequest *request) {
 
 void nuvze_close(void *handle) {
     if (handle == nullptr) return;
+    DBA_CloseConnection(static_cast<AssociationProfile *>(handle));
     ZPROF_Free(static_cast<AssociationProfile *>(handle));
     --openAssociations;
 }

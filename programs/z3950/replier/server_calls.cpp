@@ -1,4 +1,5 @@
-// Replier's requests to Server: search, scan, sort and record fetch, each one call.
+// Replier's requests to Server: search, scan, sort and record fetch, each one call on the
+// association's connection.
 #include "programs/z3950/replier/server_calls.h"
 
 #include <yaz/oid_db.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "programs/z3950/database_profiles.h"
 #include "programs/z3950/rpn_conversion.h"
@@ -32,6 +34,10 @@ C3008Message fetchRecord;
 constexpr int kColumnHead = 13;
 constexpr int kColumnText = ZPROF_SCAN_TERM;
 
+// Each association's connection to Server, opened at its first call and kept until the
+// association ends (DBA_CloseConnection).
+std::unordered_map<const AssociationProfile *, ClientConnection> connections;
+
 const char *setting(const char *library, const char *key) {
     return PAR_GetString(PAR_MAINSET, library, key);
 }
@@ -46,7 +52,7 @@ void upperCase(char *text) {
 }
 
 // The common steps: the request written into the message buffer, sent to the library's
-// Server under the association's session, its reply read into the same record (the whole
+// Server under the association's session on its kept connection, its reply read into the same record (the whole
 // header). 0, 109 for a failed call, or DBA_CommError's code.
 template <class Message, class Put, class Get, class Ini>
 int callServer(const AssociationProfile *profile, Message *record, Put put, Get get, Ini ini) {
@@ -54,7 +60,8 @@ int callServer(const AssociationProfile *profile, Message *record, Put put, Get 
     char *out = messageBuffer;
     if (put(length, out, record, 1) != 0) return 109;
     CLT_SetSession(ZPROF_SessionId(profile));
-    int rc = CLT_CallServer(messageBuffer, &length, ZPROF_GetLibrary(profile), kMessageBuffer);
+    int rc = CLT_CallServerKept(connections[profile], messageBuffer, &length,
+                                ZPROF_GetLibrary(profile), kMessageBuffer);
     CLT_SetSession(nullptr);
     if (rc != 0) return 109;
     ini(record);
@@ -97,6 +104,13 @@ bool ownSetsOnly(const AssociationProfile *profile, const std::string &query) {
 }
 
 } // namespace
+
+void DBA_CloseConnection(const AssociationProfile *profile) {
+    auto at = connections.find(profile);
+    if (at == connections.end()) return;
+    CLT_CloseKept(at->second);
+    connections.erase(at);
+}
 
 void DBA_PrepHeader(MessageHeader *header, const char *code, const char *library) {
     copyText(header->service, sizeof header->service, code);

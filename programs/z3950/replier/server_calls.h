@@ -1,7 +1,8 @@
 // Replier's requests to Server: every search (C1011), scan (C1020), sort (C1021) and record
 // fetch (C3008) of an association is one call to the Server that holds the database's library
 // ([<library code>] Host and Port of replier.cfg), under the application id "Z39" and the
-// association's session id, so that the sets of its searches stay its own. Every failure is a
+// association's session id, so that the sets of its searches stay its own. Each association
+// keeps one connection to Server from its first call to its end. Every failure is a
 // Bib-1 diagnostic code: 109 for a failed call or an error reply (its line logged at 0x40).
 #pragma once
 
@@ -17,6 +18,9 @@ constexpr int ZSEAR_CCL_MAX = 499;
 /// Room of a fetched record; a longer one is cut.
 constexpr int ZFETCH_RECORD_MAX = 45000;
 
+/// Closes the association's connection to Server (at the association's end); nothing when it
+/// has none.
+void DBA_CloseConnection(const AssociationProfile *profile);
 /// The request header for a code and library: service, the first five characters of the
 /// library code, and the library's Lang, User and Pass of replier.cfg.
 void DBA_PrepHeader(MessageHeader *header, const char *code, const char *library);

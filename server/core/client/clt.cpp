@@ -1,11 +1,15 @@
-// Client call to another server of the request protocol: one connection per call, the request
-// wrapped in a 100-byte envelope, compressed, framed with a version id and its length.
+// Client call to another server of the request protocol: one connection per call, or one the
+// caller keeps; the request wrapped in a 100-byte envelope, compressed, framed with a version id
+// and its length.
 #include "server/core/client/clt.h"
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,14 @@ int desKey(const char *section, char key[9]) {
     return n > 0 ? 1 : -1;
 }
 
+// A work buffer of a call, not cleared: a call reads only bytes it wrote or received, so
+// clearing its 400 kB at every call would be work for nothing.
+struct WorkBuffer {
+    std::unique_ptr<char[]> bytes{new char[CLT_BUFFER]};
+    char *data() { return bytes.get(); }
+    char &operator[](size_t i) { return bytes[i]; }
+};
+
 // The session id the envelope names (empty: none).
 char sessionId[CLT_SESSION + 1] = "";
 
@@ -108,7 +120,12 @@ void CLT_SetSession(const char *id) {
     std::snprintf(sessionId, sizeof sessionId, "%s", id != nullptr ? id : "");
 }
 
-int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t capacity) {
+namespace {
+
+// One request and its reply on socket: a new connection when socket is -1; the connection is
+// closed after a failure, and after the reply unless keep.
+int callOn(int &socket, bool keep, char *buffer, int32_t *length, const char *section,
+           int32_t capacity) {
     int method = PAR_GetInt(COMM.config_set, "Communication", "Compress");
     std::string host = PAR_GetString(COMM.config_set, section, "Host");
     int port = PAR_GetInt(COMM.config_set, section, "Port");
@@ -121,8 +138,7 @@ int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t c
         std::snprintf(line, sizeof line, "REQUEST TOO LONG %ld", static_cast<long>(n));
         return fail(line, false);
     }
-    std::vector<char> message(CLT_BUFFER, '\0');
-    std::vector<char> frame(CLT_BUFFER, '\0');
+    WorkBuffer message, frame;
     std::memset(message.data(), ' ', CLT_ENVELOPE);
     std::memcpy(message.data(), host.data(), std::min<size_t>(host.size(), 20));
     const char *app = CLT_Services.application != nullptr ? CLT_Services.application() : nullptr;
@@ -154,10 +170,8 @@ int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t c
     std::snprintf(head, sizeof head, "%-6.6s%06ld", version.c_str(), static_cast<long>(packed));
     std::memcpy(frame.data(), head, FRAME_HEAD);
 
-    // The connection is the call's own: a call parked on it (task.h) leaves the process to
-    // other calls meanwhile.
-    int socket = -1;
-    int rc = CLT_Connect(socket, host.c_str(), port, section);
+    // A call parked on its connection (task.h) leaves the process to other calls meanwhile.
+    int rc = socket >= 0 ? 0 : CLT_Connect(socket, host.c_str(), port, section);
     if (rc != 0) return rc;
     rc = CLT_Send(socket, frame.data(), FRAME_HEAD + packed, section);
     if (rc == 0) rc = CLT_Receive(socket, frame.data(), FRAME_HEAD, 0, section);
@@ -175,8 +189,10 @@ int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t c
         std::snprintf(line, sizeof line, "REPLY TOO LONG %ld", static_cast<long>(announced));
         rc = fail(line, false);
     }
-    if (rc == 0) rc = CLT_Receive(socket, frame.data() + FRAME_HEAD, announced, 1, section);
-    CLT_CloseConnection(socket);
+    // The frame says where the reply ends: nothing is drained behind it, as a drain waits in
+    // the process's thread (also inside a task) for bytes that a server does not send.
+    if (rc == 0) rc = CLT_Receive(socket, frame.data() + FRAME_HEAD, announced, 0, section);
+    if (rc != 0 || !keep) CLT_CloseConnection(socket);
     if (rc != 0) return rc;
 
     const char *body = frame.data() + FRAME_HEAD;
@@ -199,4 +215,30 @@ int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t c
     std::memcpy(buffer, message.data() + CLT_ENVELOPE, static_cast<size_t>(plain - CLT_ENVELOPE));
     *length = plain - CLT_ENVELOPE;
     return 0;
+}
+
+} // namespace
+
+int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t capacity) {
+    int socket = -1;
+    return callOn(socket, false, buffer, length, section, capacity);
+}
+
+int CLT_CallServerKept(ClientConnection &kept, char *buffer, int32_t *length,
+                       const char *section, int32_t capacity) {
+    // Between two calls nothing may wait on the connection: readable means the server closed
+    // it (or sent what no request asked for), and the call takes a new one.
+    std::string target = std::string(section) + " " + PAR_GetString(COMM.config_set, section, "Host") +
+                         ":" + std::to_string(PAR_GetInt(COMM.config_set, section, "Port"));
+    if (kept.socket >= 0) {
+        pollfd p{kept.socket, POLLIN, 0};
+        if (poll(&p, 1, 0) != 0 || kept.target != target) CLT_CloseKept(kept);
+    }
+    kept.target = target;
+    return callOn(kept.socket, true, buffer, length, section, capacity);
+}
+
+void CLT_CloseKept(ClientConnection &kept) {
+    if (kept.socket >= 0) CLT_CloseConnection(kept.socket);
+    kept.socket = -1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 /// Size of each work buffer of the call: the message with its envelope, and the frame.
 constexpr int32_t CLT_BUFFER = 200006;
@@ -33,6 +34,19 @@ extern ClientServices CLT_Services;
 /// after a 190 line for every failure, also a request or reply too long for the buffers.
 int CLT_CallServer(char *buffer, int32_t *length, const char *section,
                    int32_t capacity = CLT_REPLY_MAX);
+/// A connection its caller keeps from call to call (one per Z39.50 association): the socket
+/// (-1: none open) and the section, host and port it leads to.
+struct ClientConnection {
+    int socket = -1;
+    std::string target;
+};
+/// As CLT_CallServer, on the caller's kept connection: opened at the first call, again when the
+/// section, its Host or Port differ or the server has closed it (checked before the request leaves), left open
+/// after a call that got its reply and closed after a failure.
+int CLT_CallServerKept(ClientConnection &kept, char *buffer, int32_t *length,
+                       const char *section, int32_t capacity = CLT_REPLY_MAX);
+/// Closes a kept connection; nothing when none is open.
+void CLT_CloseKept(ClientConnection &kept);
 /// Characters of the session id of the envelope.
 constexpr int CLT_SESSION = 20;
 /// The session id the envelope names after the application id from now on (cut to

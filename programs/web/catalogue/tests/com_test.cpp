@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -341,6 +342,28 @@ TEST_F(RealServer, TheCallsOfARunShareOneConnection) {
         EXPECT_EQ(COM_CallServer(buffer, &length, nullptr), 0) << i << " " << ERR_Form(nullptr);
     }
     EXPECT_EQ(peer.accepted.load(), 2);
+    CloseConnection();
+
+    // A server that closes the kept connection as the next request arrives, before it answers:
+    // the call goes once more on a new connection and is answered there.
+    std::atomic<int> served{0};
+    StandIn closing([&served](int fd) {
+        std::string frame;
+        if (!readFrame(fd, frame)) return;
+        ++served; // before the reply, which the call waits for
+        sendAll(fd, framed(std::string(100, 'E') + "R"));
+        readFrame(fd, frame); // the next request, left unanswered
+    });
+    configure(endpoint(closing.port));
+    for (int i = 0; i < 2; ++i) {
+        char buffer[COM_REPLY_MAX];
+        std::memcpy(buffer, "C0101     X", 11);
+        int32_t length = 11;
+        EXPECT_EQ(COM_CallServer(buffer, &length, nullptr), 0) << i << " " << ERR_Form(nullptr);
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "R") << i;
+    }
+    EXPECT_EQ(closing.accepted.load(), 2);
+    EXPECT_EQ(served.load(), 2);
     CloseConnection();
 }
 

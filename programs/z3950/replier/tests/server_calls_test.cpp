@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -39,6 +40,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A listening socket on a free loopback port.
+int loopbackListener(int &port, int backlog) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr *>(&a), &n);
+    port = ntohs(a.sin_port);
+    listen(listener, backlog);
+    return listener;
+}
+
 // A peer that takes one request frame and answers it with one reply (envelope and body).
 struct ScriptedServer {
     int listener = -1;
@@ -47,15 +62,7 @@ struct ScriptedServer {
     std::thread worker;
 
     explicit ScriptedServer(const std::string &body) {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr *>(&a), &n);
-        port = ntohs(a.sin_port);
-        listen(listener, 1);
+        listener = loopbackListener(port, 1);
         worker = std::thread([this, body] {
             int fd = accept(listener, nullptr, nullptr);
             if (fd < 0) return;
@@ -88,6 +95,91 @@ struct ScriptedServer {
     }
 };
 
+// A peer that serves every request frame of every connection it accepts with the same reply,
+// closing a connection itself after closeAfter of its requests (0: never): counts the
+// connections, the requests and the connections its clients closed.
+struct KeepingServer {
+    int listener = -1;
+    int port = 0;
+    int wake[2] = {-1, -1};
+    int closeAfter = 0;
+    int accepted = 0, requests = 0, closedByClient = 0;
+    std::mutex lock;
+    std::thread worker;
+
+    KeepingServer(const std::string &body, int closeAfterRequests) : closeAfter(closeAfterRequests) {
+        listener = loopbackListener(port, 8);
+        if (pipe(wake) != 0) return;
+        std::string payload = std::string(100, ' ') + body;
+        char head[13];
+        std::snprintf(head, sizeof head, "REPLY %06zu", payload.size());
+        std::string reply = head + payload;
+        worker = std::thread([this, reply] {
+            struct Peer { int fd; std::string in; int served; };
+            std::vector<Peer> peers;
+            for (;;) {
+                std::vector<pollfd> polled{{wake[0], POLLIN, 0}, {listener, POLLIN, 0}};
+                for (Peer &p : peers)
+                    polled.push_back({p.fd, POLLIN, 0});
+                if (poll(polled.data(), polled.size(), 5000) <= 0 || polled[0].revents != 0) break;
+                std::lock_guard<std::mutex> hold(lock);
+                if (polled[1].revents != 0) {
+                    peers.push_back({accept(listener, nullptr, nullptr), "", 0});
+                    ++accepted;
+                }
+                for (size_t i = 0; i < peers.size(); ++i) {
+                    Peer &p = peers[i];
+                    if (polled.size() <= i + 2 || polled[i + 2].revents == 0) continue;
+                    char chunk[65536];
+                    ssize_t got = recv(p.fd, chunk, sizeof chunk, 0);
+                    if (got <= 0) {
+                        ++closedByClient;
+                        close(p.fd);
+                        p.fd = -1;
+                        continue;
+                    }
+                    p.in.append(chunk, static_cast<size_t>(got));
+                    while (p.in.size() >= 12 && p.in.size() >= 12 + std::stoul(p.in.substr(6, 6))) {
+                        p.in.erase(0, 12 + std::stoul(p.in.substr(6, 6)));
+                        ++requests;
+                        send(p.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                        if (++p.served == closeAfter) {
+                            close(p.fd);
+                            p.fd = -1;
+                            break;
+                        }
+                    }
+                }
+                std::erase_if(peers, [](const Peer &p) { return p.fd < 0; });
+            }
+            for (Peer &p : peers)
+                close(p.fd);
+        });
+    }
+    ~KeepingServer() {
+        if (wake[1] >= 0 && write(wake[1], "x", 1) != 1) {}
+        if (worker.joinable()) worker.join();
+        close(listener);
+        close(wake[0]);
+        close(wake[1]);
+    }
+    // accepted, requests and closedByClient once the peer has seen them (bounded wait).
+    bool reached(int connections, int served, int closed) {
+        for (int i = 0; i < 5000; ++i) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (accepted == connections && requests == served && closedByClient == closed) return true;
+            }
+            pollfd none{-1, 0, 0};
+            poll(&none, 1, 1);
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        ADD_FAILURE() << "connections " << accepted << ", requests " << requests << ", closed "
+                      << closedByClient;
+        return false;
+    }
+};
+
 // The codec records of the tests are static, as the program's are: each clearing releases what
 // the record's last use held.
 
@@ -98,6 +190,16 @@ template <class Message, class Put> std::string replyOf(Message &m, Put put) {
     int32_t length = 0;
     put(length, cursor, &m, 0);
     return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+// Server's reply to a search: its hit count and set number.
+std::string searchReply(int32_t hits, int32_t set) {
+    static C1011Message found{};
+    IFC_IniC1011(&found);
+    std::snprintf(found.header.service, sizeof found.header.service, "C1011");
+    found.no_results = hits;
+    found.set_number = set;
+    return replyOf(found, IFC_PutC1011);
 }
 
 // A request body read back by the codec's server side.
@@ -146,6 +248,7 @@ protected:
         odr = odr_createmem(ODR_ENCODE);
     }
     void TearDown() override {
+        DBA_CloseConnection(profile);
         ZPROF_Free(profile);
         odr_destroy(odr);
     }
@@ -164,13 +267,8 @@ protected:
 std::string ServerCalls::dir;
 
 TEST_F(ServerCalls, ASearchRemembersItsSetAndAFetchAsksForThatSetsEntry) {
-    static C1011Message found{};
-    IFC_IniC1011(&found);
-    std::snprintf(found.header.service, sizeof found.header.service, "C1011");
-    found.no_results = 12;
-    found.set_number = 417;
     {
-        ScriptedServer peer(replyOf(found, IFC_PutC1011));
+        ScriptedServer peer(searchReply(12, 417));
         serverAt("LIBM", peer.port);
         long hits = 0;
         ASSERT_EQ(ZSEAR_Send(profile, "WTI=(rome)", 'N', &hits, "s1"), 0);
@@ -212,6 +310,38 @@ TEST_F(ServerCalls, ASearchRemembersItsSetAndAFetchAsksForThatSetsEntry) {
         EXPECT_STREQ(sent.format, "MARC21");
         EXPECT_STREQ(sent.translate, "UTF8");
     }
+}
+
+TEST_F(ServerCalls, AnAssociationKeepsOneConnectionUntilItEndsOrServerClosesIt) {
+    // Server closes each connection after its fourth request.
+    KeepingServer peer(searchReply(3, 9), 4);
+    serverAt("LIBM", peer.port);
+    long hits = 0;
+    for (const char *name : {"a", "b", "c"})
+        ASSERT_EQ(ZSEAR_Send(profile, "WTI=(rome)", 'N', &hits, name), 0) << name;
+    ASSERT_TRUE(peer.reached(1, 3, 0));
+
+    // Another association has a connection of its own.
+    AssociationProfile *other = nullptr;
+    ASSERT_EQ(ZPROF_Init(&other), 0);
+    ASSERT_EQ(ZPROF_SetBase(other, "MARCDB"), 0);
+    ASSERT_EQ(ZSEAR_Send(other, "WTI=(rome)", 'N', &hits, "a"), 0);
+    ASSERT_TRUE(peer.reached(2, 4, 0));
+
+    // The fourth request ends the first connection on Server's side: the next call opens a
+    // new one and is answered.
+    ASSERT_EQ(ZSEAR_Send(profile, "WTI=(rome)", 'N', &hits, "d"), 0);
+    ASSERT_TRUE(peer.reached(2, 5, 0));
+    ASSERT_EQ(ZSEAR_Send(profile, "WTI=(rome)", 'N', &hits, "e"), 0);
+    EXPECT_EQ(hits, 3);
+    ASSERT_TRUE(peer.reached(3, 6, 0));
+
+    // The end of an association closes its connection; the other's stays.
+    DBA_CloseConnection(other);
+    ZPROF_Free(other);
+    ASSERT_TRUE(peer.reached(3, 6, 1));
+    ASSERT_EQ(ZSEAR_Send(profile, "WTI=(rome)", 'N', &hits, "f"), 0);
+    ASSERT_TRUE(peer.reached(3, 7, 1));
 }
 
 TEST_F(ServerCalls, AFetchInASyntaxTheLibraryDoesNotKeepIs239AndAnUnknownSetIs30) {
@@ -435,11 +565,7 @@ TEST_F(ServerCalls, ATypeTwoQueryOf500BytesOrOneNamingAnotherAssociationsSetIsRe
         EXPECT_EQ(ZSEAR_CCLQuery(profile, text, static_cast<int>(std::strlen(text)), "MARCDB", &hits, "s"), 30)
             << text;
     // A word that merely ends in SET is no reference: the search goes to Server.
-    static C1011Message found{};
-    IFC_IniC1011(&found);
-    std::snprintf(found.header.service, sizeof found.header.service, "C1011");
-    found.set_number = 3;
-    ScriptedServer peer(replyOf(found, IFC_PutC1011));
+    ScriptedServer peer(searchReply(0, 3));
     serverAt("LIBM", peer.port);
     const char *word = "WRD=(offset=5)";
     EXPECT_EQ(ZSEAR_CCLQuery(profile, word, static_cast<int>(std::strlen(word)), "MARCDB", &hits, "s"), 0);
