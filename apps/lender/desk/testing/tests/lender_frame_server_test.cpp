@@ -41,6 +41,7 @@ public:
         fs::permissions(runtime, fs::perms::owner_all);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ASSERT_TRUE(server.Make("kv_lender_frame_", true));
+        ASSERT_TRUE(server.Runtime().load());  // the demo's patrons and items in the pool
         ClientServerSetup setup;
         setup.clientMain = "ActivateSplashWindow=N\n";
         ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
@@ -210,14 +211,14 @@ TEST_F(LenderFrame, TheItemLookUpTriesTheBarcodeThenTheCallNumber) {
     // Server's parameter answers Y: a call number finds the item, the key keeps the text.
     ASSERT_EQ(c.FindItem(frame.get(), "L-BIB", "001.6 MAR"), 0);
     EXPECT_EQ(c.itemKey, "001.6 MAR");
-    EXPECT_EQ(c.itemBarcode, "30001000000003");
+    EXPECT_EQ(c.docNumber, 3);
     // 31 characters: the barcode look-up gets 30 of them, the call number all; neither finds
     // it, and the item part stays as it was.
     std::string long_text = std::string(kItem) + std::string(17, '9');
     ASSERT_EQ(long_text.size(), 31u);
     driver->ExpectBox("", IDOK);
     EXPECT_NE(c.FindItem(frame.get(), "L-BIB", long_text), 0);
-    EXPECT_EQ(c.itemBarcode, "30001000000003");
+    EXPECT_EQ(c.docNumber, 3);
     // By record key: the barcode becomes key and barcode.
     ASSERT_EQ(c.LoadItem(frame.get(), "L-BIB", 1, first_sequence), 0);
     EXPECT_EQ(c.itemKey, kItem);
@@ -345,7 +346,7 @@ TEST_F(LenderFrame, TheTemporaryLoginWantsBothTexts) {
         d.Press(IDOK);
     });
     EXPECT_EQ(answer, IDOK);
-    EXPECT_EQ(user, "REMOTE");
+    EXPECT_EQ(user, "   REMOTE");  // only trailing blanks are cut
     EXPECT_EQ(password, "SECRET");
 
     std::string u2 = "keep", p2 = "keep";

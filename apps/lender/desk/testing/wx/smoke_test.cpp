@@ -30,6 +30,7 @@ TEST(LenderWx, TheFrameShowsTheDemoLibrary) {
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ClientServerFixture server;
     ASSERT_TRUE(server.Make("kv_lender_wx_"));
+    ASSERT_TRUE(server.Runtime().load());
     ClientServerSetup setup;
     setup.clientMain = "ActivateSplashWindow=N\n";
     ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
