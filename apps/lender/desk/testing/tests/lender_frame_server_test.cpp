@@ -12,6 +12,7 @@
 #include "apps/lender/desk/lender_app.h"
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/tmp_password.h"
+#include "client/controls/buttons.h"
 #include "client/controls/expand_edit.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
@@ -32,6 +33,7 @@ namespace {
 ClientServerFixture server;
 const char *const kPatron = "20001000000001";
 const char *const kItem = "30001000000001";
+const char *const kDesk = "L-PAT";
 
 class LenderFrame : public testing::Test {
 public:
@@ -41,10 +43,17 @@ public:
         fs::permissions(runtime, fs::perms::owner_all);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ASSERT_TRUE(server.Make("kv_lender_frame_", true));
-        ASSERT_TRUE(server.Runtime().load());  // the demo's patrons and items in the pool
         ClientServerSetup setup;
         setup.clientMain = "ActivateSplashWindow=N\n";
+        // Server answers a patron look-up only with a folder for the patrons' pictures.
+        fs::create_directories(server.Runtime().dir() + "/run/pictures");
+        setup.serverConfig = "(Directories)\nBorPict = pictures\n";
         ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
+        // Circulation runs in the demo's patron library, served by the same Server.
+        std::string line = "Demo patrons";
+        line.resize(31, ' ');
+        std::ofstream(InstallRoot() + "/vembacom/tab/library.ini", std::ios::app)
+            << line << kDesk << " " << server.Address() << "\n";
         fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
@@ -91,6 +100,12 @@ protected:
         app->SetMainWindow(frame.get());
         TypeLogin();
         return frame->CreateFrame({0, 0, 1200, 800});
+    }
+    // Started, then the patron library chosen as the library menu chooses it.
+    bool StartAtDesk() {
+        if (!Start()) return false;
+        app->Send(frame.get(), kMsgSelectLibrary, reinterpret_cast<int64_t>(kDesk));
+        return frame->Context().library == kDesk;
     }
     void Type(LenderFieldBar &bar, const std::string &text) { bar.Edit()->SetText(text); }
     void Send(int command) { app->Send(frame.get(), UI_COMMAND, command); }
@@ -154,7 +169,7 @@ TEST_F(LenderFrame, AFailedLoginEndsWithoutAWindow) {
 // Entry routing as a new user meets it: a patron on the loan page, an unknown one, an item
 // scanned while the patron bar holds another id, and blanks collapsed before they are sent.
 TEST_F(LenderFrame, EnteredPatronsAndItemsGoToThePageThatShows) {
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartAtDesk());
     LenderContext &c = frame->Context();
     ASSERT_EQ(frame->CurrentPage(), LenderMainFrame::kLoanPage);
     Type(frame->UserBar(), kPatron);
@@ -162,7 +177,7 @@ TEST_F(LenderFrame, EnteredPatronsAndItemsGoToThePageThatShows) {
     ASSERT_TRUE(c.IsPatronLoaded());
     EXPECT_EQ(c.patronBarcode, kPatron);
     EXPECT_FALSE(c.patronBarText.empty());
-    EXPECT_EQ(frame->UserBar().InfoField()->Text(), c.patronBarText);
+    EXPECT_EQ(frame->UserBar().InfoField()->InfoText(), c.patronBarText);
     EXPECT_EQ(app->Focus(), frame->ItemBar().Edit());
 
     // An unknown id: the error is shown, the edit emptied and focused, the patron cleared.
@@ -181,7 +196,7 @@ TEST_F(LenderFrame, EnteredPatronsAndItemsGoToThePageThatShows) {
     EXPECT_TRUE(c.IsPatronLoaded());
     EXPECT_EQ(c.itemBarcode, kItem);
     EXPECT_TRUE(c.IsItemLoaded());
-    EXPECT_EQ(frame->ItemBar().InfoField()->Text(), c.itemBarText);
+    EXPECT_EQ(frame->ItemBar().InfoField()->InfoText(), c.itemBarText);
 
     // An empty patron bar on the loan page: no patron, so no item look-up either.
     c.ClearItem();
@@ -202,14 +217,14 @@ TEST_F(LenderFrame, EnteredPatronsAndItemsGoToThePageThatShows) {
 // The item look-up: by barcode, by call number when the library parameter allows it, the text
 // cut to 30 characters for the barcode and whole for the call number, and the patron id form.
 TEST_F(LenderFrame, TheItemLookUpTriesTheBarcodeThenTheCallNumber) {
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartAtDesk());
     LenderContext &c = frame->Context();
-    ASSERT_EQ(c.FindItem(frame.get(), "L-BIB", kItem), 0);
+    ASSERT_EQ(c.FindItem(frame.get(), kDesk, kItem), 0);
     EXPECT_EQ(c.itemKey, kItem);
     EXPECT_EQ(c.docNumber, 1);
     int32_t first_sequence = c.itemSequence;
     // Server's parameter answers Y: a call number finds the item, the key keeps the text.
-    ASSERT_EQ(c.FindItem(frame.get(), "L-BIB", "001.6 MAR"), 0);
+    ASSERT_EQ(c.FindItem(frame.get(), kDesk, "001.6 MAR"), 0);
     EXPECT_EQ(c.itemKey, "001.6 MAR");
     EXPECT_EQ(c.docNumber, 3);
     // 31 characters: the barcode look-up gets 30 of them, the call number all; neither finds
@@ -217,10 +232,10 @@ TEST_F(LenderFrame, TheItemLookUpTriesTheBarcodeThenTheCallNumber) {
     std::string long_text = std::string(kItem) + std::string(17, '9');
     ASSERT_EQ(long_text.size(), 31u);
     driver->ExpectBox("", IDOK);
-    EXPECT_NE(c.FindItem(frame.get(), "L-BIB", long_text), 0);
+    EXPECT_NE(c.FindItem(frame.get(), kDesk, long_text), 0);
     EXPECT_EQ(c.docNumber, 3);
     // By record key: the barcode becomes key and barcode.
-    ASSERT_EQ(c.LoadItem(frame.get(), "L-BIB", 1, first_sequence), 0);
+    ASSERT_EQ(c.LoadItem(frame.get(), kDesk, 1, first_sequence), 0);
     EXPECT_EQ(c.itemKey, kItem);
     EXPECT_EQ(c.itemBarcode, kItem);
     c.ClearItem();
@@ -231,7 +246,7 @@ TEST_F(LenderFrame, TheItemLookUpTriesTheBarcodeThenTheCallNumber) {
         const char *number, *id;
     } const cases[] = {{"42", "00000000042!"}, {"1", "00000000001!"}, {" 7", "00000000007!"}, {"x", ""}};
     for (const Case &k : cases) EXPECT_EQ(LenderContext::PatronIdOf(k.number), k.id) << k.number;
-    ASSERT_EQ(c.LoadPatronById(frame.get(), "L-BIB", "1"), 0);
+    ASSERT_EQ(c.LoadPatronById(frame.get(), kDesk, "1"), 0);
     EXPECT_EQ(c.patronKey, "00000000001!");
     EXPECT_EQ(c.patronBarcode, kPatron);
 }
@@ -239,7 +254,7 @@ TEST_F(LenderFrame, TheItemLookUpTriesTheBarcodeThenTheCallNumber) {
 // The menu's enabling rules by connection, library, page, patron and tree node; a disconnect
 // turns the connected commands off.
 TEST_F(LenderFrame, MenuCommandsAreEnabledByTheirRules) {
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartAtDesk());
     LenderContext &c = frame->Context();
     using F = LenderMainFrame;
     struct Case {
@@ -294,7 +309,7 @@ TEST_F(LenderFrame, MenuCommandsAreEnabledByTheirRules) {
 
 // The siblings' open requests: answered at once, the opening posted.
 TEST_F(LenderFrame, SiblingRequestsAreAnsweredAtOnceAndOpenedAfterwards) {
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartAtDesk());
     LenderContext &c = frame->Context();
     c.linked = {"L-OTH"};
     struct Case {
@@ -305,7 +320,7 @@ TEST_F(LenderFrame, SiblingRequestsAreAnsweredAtOnceAndOpenedAfterwards) {
         {')', "L-XYZ,000000001,000001", -5},
         {'*', "L-XYZ,000000001", -5},
         {'+', "L-XYZ,1!", -5},
-        {'?', "L-BIB,000000001", -3},
+        {'?', "L-PAT,000000001", -3},
         {')', std::string(1500, 'A'), -3},
     };
     for (const Case &k : cases) EXPECT_EQ(Sibling(k.command, k.text), k.answer) << char(k.command);
@@ -313,16 +328,16 @@ TEST_F(LenderFrame, SiblingRequestsAreAnsweredAtOnceAndOpenedAfterwards) {
     EXPECT_FALSE(c.IsItemLoaded());
 
     // A patron of the current library: 0 at once, then the patron page shows him.
-    EXPECT_EQ(Sibling('+', std::string("L-BIB,") + kPatron), 0);
+    EXPECT_EQ(Sibling('+', std::string(kDesk) + "," + kPatron), 0);
     EXPECT_FALSE(c.IsPatronLoaded());  // nothing opened before the sender's call returned
     app->RunUntilIdle();
     EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kPatronPage);
     EXPECT_EQ(c.patronBarcode, kPatron);
     EXPECT_EQ(app->Focus(), frame->ItemBar().Edit());
     // An item of the current library by its record key: the item page shows it.
-    ASSERT_EQ(c.FindItem(frame.get(), "L-BIB", kItem), 0);
+    ASSERT_EQ(c.FindItem(frame.get(), kDesk, kItem), 0);
     char text[40];
-    std::snprintf(text, sizeof text, "L-BIB,%09d,%06d", int(c.docNumber), int(c.itemSequence));
+    std::snprintf(text, sizeof text, "L-PAT,%09d,%06d", int(c.docNumber), int(c.itemSequence));
     c.ClearItem();
     EXPECT_EQ(Sibling(')', text), 0);
     app->RunUntilIdle();
