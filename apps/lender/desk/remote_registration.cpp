@@ -17,6 +17,7 @@
 #include "client/dialogs/user_list.h"
 #include "client/frame/server_wait.h"
 #include "client/frame/station.h"
+#include "client/requests/circulation/circulation_support.h"
 #include "client/requests/circulation/patron_requests.h"
 #include "client/requests/patron_requests.h"
 #include "client/shared/fast_catalogue.h"
@@ -174,12 +175,15 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
         FocusEdit(user_bar_);
         return;
     }
+    // The global record and the addresses name a patron by his 12-digit record id, the desk's
+    // requests by "n!".
     const std::string remote_id = id;
+    const std::string remote_record = PatronRecordId(BorrowerNumber(remote_id));
     RequestC0121 &global_record = *RequestC0121::Instance();
     RequestC0404 &check = *RequestC0404::Instance();
     RequestResult out;
     BeginServerWait();
-    global_record.Get(out, remote, remote_id);
+    global_record.Get(out, remote, remote_record);
     EndServerWait();
     if (!Succeeded(this, out)) {
         EndOverrideLogin();
@@ -219,7 +223,7 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
     std::string from_library(taken.f120, strnlen(taken.f120, sizeof taken.f120));
     std::string note;
     TextResources *texts = CurrentTextResources();
-    std::string format = texts ? texts->GetWindowText("RemoteRegistration", "Field3", "ss") : "";
+    std::string format = texts ? texts->GetWindowText("RemoteRegistration", "Field3", "s s") : "";
     if (format.empty() || !FormatArguments(format, {from_library, remote}, &note)) note = from_library + " " + remote;
     CopyField(m.f117, sizeof m.f117, note);
 
@@ -228,10 +232,8 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
     EndServerWait();
     ShowServerMessages(this, out);
     if (out.error_code == 20) {
-        char again[24];
-        std::snprintf(again, sizeof again, "%011ld!", long(global_record.Record().Msg().f001));
         BeginServerWait();
-        global_record.New(out, local, again);
+        global_record.New(out, local, PatronRecordId(global_record.Record().Msg().f001));
         EndServerWait();
         ShowServerMessages(this, out);
     }
@@ -239,8 +241,10 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
         FocusEdit(user_bar_);
         return;
     }
+    const int32_t new_number = global_record.Record().Msg().f001;
     char new_id[24];
-    std::snprintf(new_id, sizeof new_id, "%011ld!", long(global_record.Record().Msg().f001));
+    std::snprintf(new_id, sizeof new_id, "%011ld!", long(new_number));
+    const std::string new_record = PatronRecordId(new_number);
 
     // Every failed copy step is kept and shown at the end; the steps after it still run.
     std::vector<std::string> failures;
@@ -274,7 +278,7 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
     RequestC0125 &address = *RequestC0125::Instance();
     BeginOverrideLogin(remote, user, password);
     BeginServerWait();
-    addresses.Send(out, remote, remote_id);
+    addresses.Send(out, remote, remote_record);
     EndServerWait();
     std::vector<int> sequences;
     if (out.error_code == 0)
@@ -284,7 +288,7 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
     for (int sequence : sequences) {
         BeginOverrideLogin(remote, user, password);
         BeginServerWait();
-        address.Get(out, remote, remote_id, sequence);
+        address.Get(out, remote, remote_record, sequence);
         EndServerWait();
         EndOverrideLogin();
         if (out.error_code != 0) {
@@ -292,8 +296,8 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
             continue;
         }
         BeginServerWait();
-        address.New(out, local, new_id, sequence);
-        if (out.error_code != 0) address.Replace(out, local, new_id, sequence);
+        address.New(out, local, new_record, sequence);
+        if (out.error_code != 0) address.Replace(out, local, new_record, sequence);
         EndServerWait();
         if (out.error_code != 0) note_failure("address " + std::to_string(sequence), out);
     }
