@@ -59,6 +59,13 @@ int AddressSequence(const char *line, int fallback) {
     return fallback;
 }
 
+// A list line of one column over the whole width (the screen line form of the lists).
+std::string OneColumnLine(const std::string &text) {
+    char head[24];
+    std::snprintf(head, sizeof head, "001L%04zu100L01C01", text.size() + 13);
+    return head + text;
+}
+
 }  // namespace
 
 void LenderMainFrame::ReadRemoteLibraries() {
@@ -249,7 +256,8 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
     // Every failed copy step is kept and shown at the end; the steps after it still run.
     std::vector<std::string> failures;
     auto note_failure = [&](const std::string &step, const RequestResult &result) {
-        failures.push_back(step + ": " + std::string(result.error_text) + " (" + std::to_string(result.error_code) + ")");
+        failures.push_back(OneColumnLine(step + ": " + std::string(result.error_text) + " (" +
+                                         std::to_string(result.error_code) + ")"));
     };
 
     // The local record of the remote library's desk.
@@ -292,22 +300,24 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
         EndServerWait();
         EndOverrideLogin();
         if (out.error_code != 0) {
-            note_failure("address " + std::to_string(sequence), out);
+            note_failure("address " + std::to_string(sequence) + " read", out);
             continue;
         }
         BeginServerWait();
         address.New(out, local, new_record, sequence);
-        if (out.error_code != 0) address.Replace(out, local, new_record, sequence);
+            if (out.error_code != 0) address.Replace(out, local, new_record, sequence);
         EndServerWait();
         if (out.error_code != 0) note_failure("address " + std::to_string(sequence), out);
     }
     ShowServerMessages(this, out);
     if (!failures.empty()) {
-        std::vector<const char *> lines;
+        // The list's first line is its caption.
+        const std::string caption = OneColumnLine("Not copied");
+        std::vector<const char *> lines{caption.c_str()};
         for (const std::string &f : failures) lines.push_back(f.c_str());
         RunErrorListDialog(this, "RemoteRegistrationFailures", lines.data(), int(lines.size()), true, true, false,
                            false, false);
-    }
+        }
     SetEditText(user_bar_, new_id);
     RunCommand(kCmdPatronGo);
 }

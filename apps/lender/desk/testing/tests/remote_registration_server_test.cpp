@@ -16,10 +16,15 @@
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/tmp_password.h"
 #include "client/core/settings.h"
+#include "client/controls/list_box.h"
+#include "client/controls/screen_line.h"
 #include "client/dialogs/user_list.h"
+#include "client/shared/fast_catalogue.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
 #include "client/requests/circulation/circulation_support.h"
+#include "client/requests/circulation/patron_requests.h"
+#include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/patron_requests.h"
 #include "client/requests/request_base.h"
 #include "client/transport/saved_login.h"
@@ -60,6 +65,9 @@ public:
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         // The remote Server first: the client's roots follow the last one started.
         ASSERT_TRUE(remote.Make("kv_lender_remote_", true));
+        // A patron only the remote library has, first in its name list.
+        AddDeskPatron(remote.Runtime(), {"20009000000031", 4, "Aaronson", "Abel", kFullRights});
+        ASSERT_TRUE(remote.Runtime().load());
         ASSERT_TRUE(remote.Start(WithPictures(remote), 3)) << remote.Errors();
         ASSERT_TRUE(local.Make("kv_lender_local_", true));
         ASSERT_TRUE(local.Start(WithPictures(local), 3)) << local.Errors();
@@ -154,7 +162,7 @@ TEST_F(RemoteRegistration, APatronOfTheRemoteLibraryBecomesOneOfTheCurrentLibrar
     ASSERT_EQ(frame->RemoteLibraries(), std::vector<std::string>{kRemote});
     EXPECT_TRUE(frame->IsLenderCommandEnabled(LenderMainFrame::kCmdRemoteFirst));
     std::string chosen_library;
-    bool duplicates_shown = false;
+    std::vector<std::string> failures;
     driver->OnNextModal([&](UiTestDriver &d) {
         EXPECT_FALSE(d.Enabled(IDOK));
         d.TypeInto(TmpPasswordControl::kUser, "DESK");
@@ -164,10 +172,15 @@ TEST_F(RemoteRegistration, APatronOfTheRemoteLibraryBecomesOneOfTheCurrentLibrar
             // The list runs under the remote login, in the remote library.
             chosen_library = frame->Context().library;
             EXPECT_TRUE(CurrentLogin().overrideLogin);
-            // The duplicate check's lines: the desk goes on.
-            driver->OnNextModal([&](UiTestDriver &duplicates) {
-                duplicates_shown = true;
-                duplicates.Press(IDOK);
+            // The steps that could not be copied are listed at the end.
+            driver->OnNextModal([&](UiTestDriver &listed) {
+                if (auto *box = dynamic_cast<AListBox *>(listed.Control(ErrorListDlg::kList)))
+                    for (int i = 0; i < box->Count(); ++i) {
+                        std::string line;
+                        box->GetLine(&line, i);
+                        failures.push_back(ScreenLineSegmentText(line.c_str(), 0));
+                    }
+                listed.Press(IDOK);
             });
             ChooseFirstPatron(list);
         });
@@ -175,7 +188,10 @@ TEST_F(RemoteRegistration, APatronOfTheRemoteLibraryBecomesOneOfTheCurrentLibrar
     });
     Send(LenderMainFrame::kCmdRemoteFirst);
     EXPECT_EQ(chosen_library, kRemote);
-    EXPECT_TRUE(duplicates_shown);
+    // The remote desk's local record (sublibrary VEMBA) does not exist on the demo: that step
+    // is the one listed; the addresses were copied.
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("local record: ", 0), 0u) << failures[0];
     ExpectSessionBack();
     LenderContext &c = frame->Context();
     ASSERT_TRUE(c.IsPatronLoaded()) << frame->UserBar().Edit()->Text();
@@ -190,7 +206,17 @@ TEST_F(RemoteRegistration, APatronOfTheRemoteLibraryBecomesOneOfTheCurrentLibrar
     EXPECT_STREQ(global.Record().Msg().f120, kDesk);
     std::string name = global.Record().Msg().f102;
     EXPECT_FALSE(name.empty());
-    EXPECT_EQ(c.patronName.substr(0, 5), name.substr(0, 5));
+    EXPECT_NE(name.find("Aaronson"), std::string::npos) << name;
+    EXPECT_NE(c.patronName.find("Aaronson"), std::string::npos) << c.patronName;
+
+    // The addresses as the remote library lists them, and the desk's local record.
+    RequestC0124 &addresses = *RequestC0124::Instance();
+    addresses.Send(out, kDesk, PatronRecordId(BorrowerNumber(c.patronId)));
+    int copied = out.error_code == 0 ? addresses.RowCount() : 0;
+    addresses.Send(out, kRemote, PatronRecordId(4));
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_GT(addresses.RowCount(), 1);
+    EXPECT_EQ(copied, addresses.RowCount());
 }
 
 // Every way out gives the session's login back: the temporary login cancelled, the patron
