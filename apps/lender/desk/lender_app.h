@@ -7,20 +7,10 @@
 #include <string>
 
 #include "apps/lender/desk/lender_frame.h"
-#include "client/frame/status_bar.h"
-#include "client/printing/print_utility.h"
+#include "apps/lender/desk/lender_wiring.h"
 #include "client/startup/application.h"
 
 class UiApp;
-
-/// The process's print utility as the frame and its status bar see it.
-class LenderPrint : public FramePrintUtility {
-public:
-    LenderPrint() = default;
-    int PrintConfiguration() const override { return utility.PrintConfiguration(); }
-    void SetPrintConfiguration(int mode) override { utility.SetPrintConfiguration(mode); }
-    PrintUtility utility;
-};
 
 class LenderApp : public ABaseApp {
 public:
@@ -38,12 +28,3 @@ public:
 private:
     std::unique_ptr<LenderMainFrame> frame_;
 };
-
-/// The framework's services a Lender process uses, wired before its frame is made: input
-/// box, print utility, HTML output, print browser, print dialogs, history, job manager,
-/// service dialog, list-box kind, header dialog, search panes and the help viewer.
-void WireLenderServices();
-/// The services that need the frame's print utility, after the frame is made.
-void WireLenderPrinting();
-/// Undoes the wiring (the frame's end, tests).
-void UnwireLenderServices();

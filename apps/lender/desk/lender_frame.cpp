@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
+#include "apps/lender/desk/lender_wiring.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/masked_edit.h"
@@ -182,6 +184,7 @@ LenderMainFrame::LenderMainFrame() : AMDIMainFrame(nullptr, kMenu) {
 }
 
 LenderMainFrame::~LenderMainFrame() {
+    UnwireLenderPrinting();  // the print utility goes with the frame
     // The reverse of the construction: the pane stacks keep their row heights first.
     for (LenderPaneStack *stack : std::initializer_list<LenderPaneStack *>{loan_.get(), item_.get(), patron_.get(), return_.get()})
         if (stack) stack->SaveHeights();
@@ -219,6 +222,7 @@ int LenderMainFrame::OnCreate() {
             OnLibrarySelect(directory->Libraries().front().code);
     ReadRemoteLibraries();
     BuildRemoteMenu();
+    WireLenderPrinting();
     RefreshPrintTemplates();
     if (user_bar_.Edit()) RegisterView(user_bar_.Edit());
     if (item_bar_.Edit()) RegisterView(item_bar_.Edit());
@@ -487,7 +491,14 @@ bool LenderMainFrame::IsLenderCommandEnabled(int command) {
 void LenderMainFrame::UpdateMenuStates() {
     UiApp *app = CurrentUi();
     if (!app || !Exists()) return;
-    UiMenu shown = Menu();
+    // A copy of the frame's menu down to its popups: the frame's own model stays as loaded.
+    std::function<UiMenu(const UiMenu &)> copy = [&](const UiMenu &from) {
+        UiMenu to = from;
+        for (UiMenu::Item &item : to.items)
+            if (item.popup) item.popup = std::make_shared<UiMenu>(copy(*item.popup));
+        return to;
+    };
+    UiMenu shown = copy(Menu());
     std::function<void(UiMenu &)> walk = [&](UiMenu &menu) {
         for (UiMenu::Item &item : menu.items) {
             if (item.popup) {
@@ -500,9 +511,16 @@ void LenderMainFrame::UpdateMenuStates() {
         }
     };
     walk(shown);
-    // The patron popup's fifth entry: the remote registration, grayed without codes.
+    // The patron popup's fifth entry: the remote registration, one item per library, grayed
+    // without libraries.
     if (shown.items.size() > 2 && shown.items[2].popup && shown.items[2].popup->items.size() > 4) {
         UiMenu::Item &entry = shown.items[2].popup->items[4];
+        if (remote_popup_) {
+            entry.popup = std::make_shared<UiMenu>(*remote_popup_);
+            entry.flags |= MF_POPUP;
+            for (UiMenu::Item &item : entry.popup->items)
+                if (override_active_) item.flags |= MF_GRAYED;
+        }
         if (remote_.empty() || override_active_) entry.flags |= MF_GRAYED;
         else entry.flags &= ~MF_GRAYED;
     }

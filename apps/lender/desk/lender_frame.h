@@ -204,6 +204,7 @@ private:
     UiMenu shown_menu_;
     std::string server_version_, server_patch_;  // of the last library selection
     std::vector<std::string> remote_;
+    std::shared_ptr<UiMenu> remote_popup_;  // the remote-registration items, by library name
     bool starting_ = false;
     bool override_active_ = false;
     std::string saved_library_;

@@ -81,15 +81,8 @@ void LenderMainFrame::ReadRemoteLibraries() {
 }
 
 void LenderMainFrame::BuildRemoteMenu() {
-    // The patron popup (the third) keeps the remote registration as its fifth entry.
-    UiMenu &menu = const_cast<UiMenu &>(Menu());
-    if (menu.items.size() < 3 || !menu.items[2].popup || menu.items[2].popup->items.size() < 5) return;
-    UiMenu::Item &entry = menu.items[2].popup->items[4];
-    if (remote_.empty()) {
-        entry.flags |= MF_GRAYED;
-        return;
-    }
-    entry.flags &= ~MF_GRAYED;
+    remote_popup_.reset();
+    if (remote_.empty()) return;
     auto popup = std::make_shared<UiMenu>();
     const LibraryDirectory *directory = RequestDirectory();
     for (size_t i = 0; i < remote_.size(); ++i) {
@@ -98,8 +91,7 @@ void LenderMainFrame::BuildRemoteMenu() {
         AppendMenuUtf8(popup.get(), MF_STRING, kCmdRemoteFirst + int(i), name.c_str());
     }
     SplitLongMenu(popup.get());
-    entry.popup = popup;
-    entry.flags |= MF_POPUP;
+    remote_popup_ = popup;
 }
 
 void LenderMainFrame::BeginOverrideLogin(const std::string &library, const std::string &user,

@@ -16,6 +16,7 @@
 #include "client/controls/expand_edit.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
+#include "client/frame/frame_services.h"
 #include "client/frame/login.h"
 #include "client/requests/request_base.h"
 #include "client/search/search_panes.h"
@@ -372,6 +373,59 @@ TEST_F(LenderFrame, TheTemporaryLoginWantsBothTexts) {
     }), IDCANCEL);
     EXPECT_EQ(u2, "keep");
     EXPECT_EQ(p2, "keep");
+}
+
+// The windows the framework leaves to the program to wire, opened from Lender's frame: the
+// print history is the real one (the frame records no request for a missing one), and the
+// pane layout command enlarges the active view pane.
+TEST_F(LenderFrame, TheWiredFrameworkWindowsOpen) {
+    ASSERT_TRUE(Start());
+    FrameDialogRequests().clear();
+    auto title_of_modal = [this] {
+        UiWindow *w = app->Focus();
+        while (w && !dynamic_cast<UiDialog *>(w)) w = w->Parent();
+        return w ? w->Text() : std::string();
+    };
+    std::string history;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        history = title_of_modal();
+        d.Press(IDCANCEL);
+    });
+    Send(kCmdPrintHistory);
+    EXPECT_EQ(history, "Print history L-BIB");
+
+    EXPECT_TRUE(FrameDialogRequests().empty());
+
+    EXPECT_EQ(frame->PaneLayoutState(), 0);
+    Send(AToolBar::kPaneSizeId);
+    EXPECT_EQ(frame->PaneLayoutState(), 1);
+}
+
+// The item-list settings of ZadIvi.ini: an empty sort type counts as missing, the filter type
+// 1 or 2 from the first character, all written back as the context goes.
+TEST_F(LenderFrame, TheItemListSettingsAreReadAndWrittenBack) {
+    struct Case {
+        const char *item_sort, *filter;
+        const char *want_sort;
+        int want_filter;
+        const char *written_filter;
+    } const cases[] = {
+        {"", "1", "ITEM", 2, "1"}, {"BARCODE", "0", "BARCODE", 1, "0"}, {"X", "17", "X", 2, "1"}, {"Y", "", "Y", 1, "0"},
+    };
+    for (const Case &k : cases) {
+        WriteProgramZadIviSetting("ItemList", "ItemSortType", k.item_sort);
+        WriteProgramZadIviSetting("ItemList", "LoanSortType", "");
+        WriteProgramZadIviSetting("ItemList", "FilterType", k.filter);
+        {
+            LenderContext context;
+            EXPECT_EQ(context.itemSortType, k.want_sort) << k.item_sort;
+            EXPECT_EQ(context.loanSortType, "LOAN");
+            EXPECT_EQ(context.filterType, k.want_filter) << k.filter;
+        }
+        char written[8] = {};
+        ReadProgramZadIviSetting("ItemList", "FilterType", "?", written, sizeof written, 1, false);
+        EXPECT_STREQ(written, k.written_filter) << k.filter;
+    }
 }
 
 }  // namespace

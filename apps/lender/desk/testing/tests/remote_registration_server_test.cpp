@@ -161,6 +161,13 @@ TEST_F(RemoteRegistration, APatronOfTheRemoteLibraryBecomesOneOfTheCurrentLibrar
     ASSERT_TRUE(StartAtDesk());
     ASSERT_EQ(frame->RemoteLibraries(), std::vector<std::string>{kRemote});
     EXPECT_TRUE(frame->IsLenderCommandEnabled(LenderMainFrame::kCmdRemoteFirst));
+    // The patron popup's fifth entry holds the library by its name.
+    const UiMenu::Item &entry = frame->ShownMenu().items[2].popup->items[4];
+    ASSERT_TRUE(entry.popup);
+    ASSERT_EQ(entry.popup->items.size(), 1u);
+    EXPECT_EQ(entry.popup->items[0].id, LenderMainFrame::kCmdRemoteFirst);
+    EXPECT_EQ(entry.popup->items[0].text, "Remote library");
+    EXPECT_EQ(entry.flags & MF_GRAYED, 0u);
     std::string chosen_library;
     std::vector<std::string> failures;
     driver->OnNextModal([&](UiTestDriver &d) {
