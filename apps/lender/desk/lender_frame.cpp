@@ -675,7 +675,7 @@ void LenderMainFrame::OnItemEntered() {
         if (patron != context_->patronKey) {
             user_bar_.SetInfoText("");
             if (patron.empty()) context_->ClearPatron();
-            else LoadTypedPatron(patron, false);
+            else LoadTypedPatron(patron, true);
         }
         if (!context_->IsPatronLoaded()) break;
         if (context_->FindItem(this, library, text) != 0) {
@@ -849,9 +849,10 @@ void LenderMainFrame::OpenItem(int32_t document, int32_t sequence) {
 
 void LenderMainFrame::OpenSearchRecord(void *buffer, const std::string &reference, int mode) {
     if (mode != 0 || !context_) return;
-    (void)buffer;
+    // The search views pass the record's library (5 characters, then its base) and its number.
     LibraryDocument record;
-    ParseLibraryDocument(&record, reference.c_str());
+    if (buffer) record.library = std::string(static_cast<const char *>(buffer)).substr(0, 5);
+    record.document = int32_t(std::atol(reference.c_str()));
     if (!context_->IsLibrarySet()) {
         ShowMessage(this, "DdeLenderNoPermission", "");
         return;

@@ -11,6 +11,7 @@
 
 #include "apps/lender/desk/lender_app.h"
 #include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "apps/lender/desk/tmp_password.h"
 #include "client/controls/buttons.h"
 #include "client/controls/expand_edit.h"
@@ -35,73 +36,27 @@ ClientServerFixture server;
 const char *const kPatron = "20001000000001";
 const char *const kItem = "30001000000001";
 const char *const kDesk = "L-PAT";
+constexpr int kVkF12 = 0x7B;  // the key code of F12
 
-class LenderFrame : public testing::Test {
+class LenderFrame : public LenderFrameTest {
 public:
     static void SetUpTestSuite() {
-        std::string runtime = fs::temp_directory_path() / ("kv-lender-run-" + std::to_string(::getpid()));
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseLenderRuntimeFolder("frame");
         ASSERT_TRUE(server.Make("kv_lender_frame_", true));
-        ClientServerSetup setup;
-        setup.clientMain = "ActivateSplashWindow=N\n";
-        // Server answers a patron look-up only with a folder for the patrons' pictures.
-        fs::create_directories(server.Runtime().dir() + "/run/pictures");
-        setup.serverConfig = "(Directories)\nBorPict = pictures\n";
-        ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
+        ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
         // Circulation runs in the demo's patron library, served by the same Server.
-        std::string line = "Demo patrons";
-        line.resize(31, ' ');
-        std::ofstream(InstallRoot() + "/vembacom/tab/library.ini", std::ios::app)
-            << line << kDesk << " " << server.Address() << "\n";
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-                 fs::copy_options::recursive | fs::copy_options::skip_existing);
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/lender/resources");
+        AddLibraryLine("Demo patrons", kDesk, server.Address());
+        InstallLenderClientFiles();
     }
     static void TearDownTestSuite() {
         RequestRegistry::DeleteAll();
         server.Stop();
         server.Remove();
-        SetProgramResourceFolder("");
-        SetDataRoot("");
-        SetInstallRoot("");
+        RemoveLenderClientFiles();
     }
 
 protected:
-    void SetUp() override {
-        DeleteSavedLogin();
-        SetLoginState(LoginState{3});
-        SetFrameKeyboardMode(1);
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        WireLenderServices();
-    }
-    void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        frame.reset();
-        UnwireLenderServices();
-        driver.reset();
-        app.reset();
-        DeleteSavedLogin();
-        SetFrameKeyboardMode(0);
-    }
-    void TypeLogin(const char *user = "DESK", const char *password = "DEMO-DESK") {
-        driver->OnNextModal([user, password](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, user);
-            d.TypeInto(LoginDialog::kPassword, password);
-            d.Press(IDOK);
-        });
-    }
-    // The frame made and logged in as DESK; false when it could not be.
-    bool Start() {
-        frame = std::make_unique<LenderMainFrame>();
-        app->SetMainWindow(frame.get());
-        TypeLogin();
-        return frame->CreateFrame({0, 0, 1200, 800});
-    }
+    bool Start() { return StartFrame(); }
     // Started, then the patron library chosen as the library menu chooses it.
     bool StartAtDesk() {
         if (!Start()) return false;
@@ -109,14 +64,10 @@ protected:
         return frame->Context().library == kDesk;
     }
     void Type(LenderFieldBar &bar, const std::string &text) { bar.Edit()->SetText(text); }
-    void Send(int command) { app->Send(frame.get(), UI_COMMAND, command); }
     int Sibling(int command, const std::string &text) {
         return int(app->Send(frame.get(), LenderMainFrame::kMsgSiblingRequest, command,
                              reinterpret_cast<int64_t>(text.c_str())));
     }
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    std::unique_ptr<LenderMainFrame> frame;
 };
 
 // The start-up: logged in as DESK, the demo library selected by C0101, the five pages with
@@ -345,6 +296,43 @@ TEST_F(LenderFrame, SiblingRequestsAreAnsweredAtOnceAndOpenedAfterwards) {
     EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kItemPage);
     EXPECT_EQ(c.itemBarcode, kItem);
     EXPECT_EQ(frame->ItemBar().Edit()->Text(), kItem);
+}
+
+// A record the search views open: one of the current library becomes the current item on the
+// item page; one of a library not linked to it is refused with a message.
+TEST_F(LenderFrame, SearchViewsOpenARecordAsTheCurrentItem) {
+    ASSERT_TRUE(StartAtDesk());
+    LenderContext &c = frame->Context();
+    std::string where = std::string(kDesk) + "BIB01";
+    frame->OpenSearchRecord(where.data(), "1", 1);  // another mode: nothing
+    EXPECT_FALSE(c.IsItemLoaded());
+    frame->OpenSearchRecord(where.data(), "1", 0);
+    EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kItemPage);
+    EXPECT_TRUE(c.IsItemLoaded());
+    EXPECT_EQ(c.docNumber, 1);
+    EXPECT_EQ(frame->ItemBar().Edit()->Text(), c.itemBarcode);
+
+    c.ClearItem();
+    driver->ExpectBox("not linked", IDOK);
+    std::string other = "L-XYZBIB01";
+    frame->OpenSearchRecord(other.data(), "1", 0);
+    EXPECT_FALSE(c.IsItemLoaded());
+}
+
+// F12 on the loan page with a patron and the patron node shows the patron's cash; elsewhere
+// the key does nothing.
+TEST_F(LenderFrame, F12ShowsThePatronsCashFromTheLoanPage) {
+    ASSERT_TRUE(StartAtDesk());
+    LenderContext &c = frame->Context();
+    ASSERT_EQ(c.LoadPatron(frame.get(), kDesk, kPatron), 0);
+    frame->SelectMainTabPage(LenderMainFrame::kItemPage, 0);
+    app->SetFocus(frame->UserBar().Edit());  // the key as typed in the patron bar
+    driver->PressKey(kVkF12);
+    EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kItemPage);
+    frame->SelectMainTabPage(LenderMainFrame::kLoanPage, 1);
+    driver->PressKey(kVkF12);
+    EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kPatronPage);
+    EXPECT_EQ(frame->SelectedNode(LenderMainFrame::kPatronPage), 1);
 }
 
 // The temporary login: OK only with both texts (blanks do not count), the texts cut of their

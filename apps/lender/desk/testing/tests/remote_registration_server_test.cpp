@@ -14,6 +14,7 @@
 
 #include "apps/lender/desk/lender_app.h"
 #include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "apps/lender/desk/tmp_password.h"
 #include "client/core/settings.h"
 #include "client/controls/list_box.h"
@@ -42,40 +43,20 @@ ClientServerFixture remote, local;
 const char *const kDesk = "L-BIB";  // the demo library, the first of library.ini
 const char *const kRemote = "L-PAT";  // the second Server's patron library
 
-ClientServerSetup WithPictures(ClientServerFixture &fixture) {
-    ClientServerSetup setup;
-    setup.clientMain = "ActivateSplashWindow=N\n";
-    fs::create_directories(fixture.Runtime().dir() + "/run/pictures");
-    setup.serverConfig = "(Directories)\nBorPict = pictures\n";
-    return setup;
-}
-
-void AddLibrary(const std::string &name, const std::string &code, const std::string &address) {
-    std::string line = name;
-    line.resize(31, ' ');
-    std::ofstream(InstallRoot() + "/vembacom/tab/library.ini", std::ios::app) << line << code << " " << address << "\n";
-}
-
-class RemoteRegistration : public testing::Test {
+class RemoteRegistration : public LenderFrameTest {
 public:
     static void SetUpTestSuite() {
-        std::string runtime = fs::temp_directory_path() / ("kv-lender-rr-" + std::to_string(::getpid()));
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseLenderRuntimeFolder("rr");
         // The remote Server first: the client's roots follow the last one started.
         ASSERT_TRUE(remote.Make("kv_lender_remote_", true));
         // A patron only the remote library has, first in its name list.
         AddDeskPatron(remote.Runtime(), {"20009000000031", 4, "Aaronson", "Abel", kFullRights});
         ASSERT_TRUE(remote.Runtime().load());
-        ASSERT_TRUE(remote.Start(WithPictures(remote), 3)) << remote.Errors();
+        ASSERT_TRUE(remote.Start(LenderServerSetup(remote), 3)) << remote.Errors();
         ASSERT_TRUE(local.Make("kv_lender_local_", true));
-        ASSERT_TRUE(local.Start(WithPictures(local), 3)) << local.Errors();
-        AddLibrary("Remote library", kRemote, remote.Address());
-        fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-                 fs::copy_options::recursive | fs::copy_options::skip_existing);
-        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-        SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/lender/resources");
+        ASSERT_TRUE(local.Start(LenderServerSetup(local), 3)) << local.Errors();
+        AddLibraryLine("Remote library", kRemote, remote.Address());
+        InstallLenderClientFiles();
     }
     static void TearDownTestSuite() {
         RequestRegistry::DeleteAll();
@@ -83,45 +64,19 @@ public:
         local.Remove();
         remote.Stop();
         remote.Remove();
-        SetProgramResourceFolder("");
-        SetDataRoot("");
-        SetInstallRoot("");
+        RemoveLenderClientFiles();
     }
 
 protected:
     void SetUp() override {
-        DeleteSavedLogin();
-        SetLoginState(LoginState{3});
-        SetFrameKeyboardMode(1);
-        app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-        driver = std::make_unique<UiTestDriver>(*app);
-        WireLenderServices();
+        LenderFrameTest::SetUp();
         WriteRemoteList("! the libraries patrons come from\n" + std::string(kRemote) + "   \n");
         WriteProgramSetting("RemoteRegistration", "UseGlobalPassword", "N");
-    }
-    void TearDown() override {
-        for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-        for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
-        frame.reset();
-        UnwireLenderServices();
-        driver.reset();
-        app.reset();
-        DeleteSavedLogin();
-        SetFrameKeyboardMode(0);
     }
     static void WriteRemoteList(const std::string &text) {
         std::ofstream(BuildInstallProgramPath({"rmt_reg.ini"})) << text;
     }
-    bool StartAtDesk() {
-        frame = std::make_unique<LenderMainFrame>();
-        app->SetMainWindow(frame.get());
-        driver->OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "DESK");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
-            d.Press(IDOK);
-        });
-        return frame->CreateFrame({0, 0, 1200, 800}) && frame->Context().library == kDesk;
-    }
+    bool StartAtDesk() { return StartFrame() && frame->Context().library == kDesk; }
     // The session's login and library are the desk's again, nothing of the remote one left.
     void ExpectSessionBack() {
         const LoginState &login = CurrentLogin();
@@ -138,10 +93,6 @@ protected:
         d.ClickListLine(UserList::kList, 0);
         d.Press(IDOK);
     }
-    void Send(int command) { app->Send(frame.get(), UI_COMMAND, command); }
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
-    std::unique_ptr<LenderMainFrame> frame;
 };
 
 TEST_F(RemoteRegistration, ACommentOnlyListGraysTheEntry) {

@@ -9,6 +9,7 @@
 
 #include "apps/lender/desk/lender_app.h"
 #include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
@@ -24,20 +25,11 @@
 namespace fs = std::filesystem;
 
 TEST(LenderWx, TheFrameShowsTheDemoLibrary) {
-    std::string runtime = fs::temp_directory_path() / ("kv-lenderwx-run-" + std::to_string(::getpid()));
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    UseLenderRuntimeFolder("wx");
     ClientServerFixture server;
-    ASSERT_TRUE(server.Make("kv_lender_wx_"));
-    ASSERT_TRUE(server.Runtime().load());
-    ClientServerSetup setup;
-    setup.clientMain = "ActivateSplashWindow=N\n";
-    ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/lender/resources");
+    ASSERT_TRUE(server.Make("kv_lender_wx_", true));
+    ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
+    InstallLenderClientFiles();
     DeleteSavedLogin();
     SetLoginState(LoginState{3});
     SetFrameKeyboardMode(1);
@@ -74,8 +66,5 @@ TEST(LenderWx, TheFrameShowsTheDemoLibrary) {
     RequestRegistry::DeleteAll();
     server.Stop();
     server.Remove();
-    SetProgramResourceFolder("");
-    SetDataRoot("");
-    SetInstallRoot("");
-    fs::remove_all(runtime);
+    RemoveLenderClientFiles();
 }
