@@ -7,6 +7,7 @@
 namespace {
 
 std::string g_folder;
+std::string g_program_folder;  // read before g_folder when set
 
 struct StyleName { const char *name; unsigned bit; };
 constexpr StyleName kStyles[] = {
@@ -289,49 +290,82 @@ bool ParseStringTable(std::string_view text, std::map<int, std::string> *out, st
 
 void SetResourceFolder(const std::string &folder) { g_folder = folder; }
 const std::string &ResourceFolder() { return g_folder; }
+void SetProgramResourceFolder(const std::string &folder) { g_program_folder = folder; }
+const std::string &ProgramResourceFolder() { return g_program_folder; }
+
+namespace {
+
+// The folders a resource is looked for in: the program's first, then the common one.
+std::vector<std::string> ResourceFolders() {
+    std::vector<std::string> folders;
+    if (!g_program_folder.empty()) folders.push_back(g_program_folder);
+    folders.push_back(g_folder);
+    return folders;
+}
+
+bool FileExists(const std::string &path) { return std::ifstream(path).good(); }
+
+}  // namespace
 
 bool LoadDialogTemplate(int id, UiDialogTemplate *out) {
-    bool ok;
-    std::string path = g_folder + "/dialogs.txt";
-    std::string text = ReadFile(path, &ok);
-    std::vector<UiDialogTemplate> all;
-    std::string error;
-    if (!ok || !ParseDialogTemplates(text, &all, &error)) {
-        std::fprintf(stderr, "ui: %s: %s\n", path.c_str(), ok ? error.c_str() : "cannot be read");
-        return false;
-    }
-    for (auto &t : all)
-        if (t.id == id) {
-            *out = std::move(t);
-            return true;
+    std::string tried;
+    for (const std::string &folder : ResourceFolders()) {
+        std::string path = folder + "/dialogs.txt";
+        // A program's folder need not have every file.
+        if (folder == g_program_folder && !FileExists(path)) continue;
+        bool ok;
+        std::string text = ReadFile(path, &ok);
+        std::vector<UiDialogTemplate> all;
+        std::string error;
+        if (!ok || !ParseDialogTemplates(text, &all, &error)) {
+            std::fprintf(stderr, "ui: %s: %s\n", path.c_str(), ok ? error.c_str() : "cannot be read");
+            return false;
         }
-    std::fprintf(stderr, "ui: no dialog %d in %s\n", id, path.c_str());
+        for (auto &t : all)
+            if (t.id == id) {
+                *out = std::move(t);
+                return true;
+            }
+        tried += (tried.empty() ? "" : ", ") + path;
+    }
+    std::fprintf(stderr, "ui: no dialog %d in %s\n", id, tried.c_str());
     return false;
 }
 
 bool LoadMenu(int id, UiMenu *out) {
-    bool ok;
-    std::string path = g_folder + "/menus.txt";
-    std::string text = ReadFile(path, &ok);
-    std::map<int, UiMenu> all;
-    std::string error;
-    if (!ok || !ParseMenus(text, &all, &error)) {
-        std::fprintf(stderr, "ui: %s: %s\n", path.c_str(), ok ? error.c_str() : "cannot be read");
-        return false;
+    for (const std::string &folder : ResourceFolders()) {
+        std::string path = folder + "/menus.txt";
+        if (folder == g_program_folder && !FileExists(path)) continue;
+        bool ok;
+        std::string text = ReadFile(path, &ok);
+        std::map<int, UiMenu> all;
+        std::string error;
+        if (!ok || !ParseMenus(text, &all, &error)) {
+            std::fprintf(stderr, "ui: %s: %s\n", path.c_str(), ok ? error.c_str() : "cannot be read");
+            return false;
+        }
+        auto it = all.find(id);
+        if (it == all.end()) continue;
+        *out = std::move(it->second);
+        return true;
     }
-    auto it = all.find(id);
-    if (it == all.end()) return false;
-    *out = std::move(it->second);
-    return true;
+    return false;
 }
 
 std::string CommandName(int id) {
-    bool ok;
-    std::string text = ReadFile(g_folder + "/strings.txt", &ok);
-    std::map<int, std::string> table;
-    if (!ok || !ParseStringTable(text, &table, nullptr)) return "";
-    auto it = table.find(id);
-    return it == table.end() ? "" : it->second;
+    for (const std::string &folder : ResourceFolders()) {
+        bool ok;
+        std::string text = ReadFile(folder + "/strings.txt", &ok);
+        std::map<int, std::string> table;
+        if (!ok || !ParseStringTable(text, &table, nullptr)) continue;
+        auto it = table.find(id);
+        if (it != table.end()) return it->second;
+    }
+    return "";
 }
 
-std::string BitmapPath(int id) { return g_folder + "/bitmaps/" + std::to_string(id) + ".png"; }
+std::string BitmapPath(int id) {
+    std::string name = "/bitmaps/" + std::to_string(id) + ".png";
+    if (!g_program_folder.empty() && FileExists(g_program_folder + name)) return g_program_folder + name;
+    return g_folder + name;
+}

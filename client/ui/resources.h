@@ -1,5 +1,6 @@
 // The resource files of the clients: dialog templates, menus, the string table (command id to
-// command name) and bitmaps (PNG by resource id), read from the resource folder.
+// command name) and bitmaps (PNG by resource id), read from the program's resource folder
+// first, then from the common one.
 //
 // dialogs.txt, one dialog a block, "#" starts a comment line:
 //   DIALOG <id> <x> <y> <w> <h> [<styles>] "<title>"
@@ -55,6 +56,11 @@ bool ParseStringTable(std::string_view text, std::map<int, std::string> *out, st
 /// Where the resource files lie (a program sets it at start-up).
 void SetResourceFolder(const std::string &folder);
 const std::string &ResourceFolder();
+/// A program's own resource folder, read before the common one: a dialog, menu, command name
+/// or bitmap it holds wins over the common folder's of the same id (the programs' ids
+/// collide, e.g. menu 100). Empty (the default): only the common folder.
+void SetProgramResourceFolder(const std::string &folder);
+const std::string &ProgramResourceFolder();
 /// The template of the id from dialogs.txt; false (logged) when the file or the id is missing.
 bool LoadDialogTemplate(int id, UiDialogTemplate *out);
 bool LoadMenu(int id, UiMenu *out);

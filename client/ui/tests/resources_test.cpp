@@ -2,6 +2,11 @@
 // their line numbers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "client/ui/resources.h"
 #include "client/ui/tests/ui_support.h"
 
@@ -24,6 +29,37 @@ TEST(UiResources, TheProjectsFilesRead) {
     EXPECT_EQ(m.items[0].popup->items[1].flags, unsigned(MF_SEPARATOR));
     EXPECT_EQ(CommandName(32781), "ShowAboutBox");
     EXPECT_EQ(CommandName(1), "");
+}
+
+// A program's own folder is read first: its ids win over the common folder's (both have a
+// menu 100), and what it lacks comes from the common folder.
+TEST(UiResources, TheProgramsFolderComesBeforeTheCommonOne) {
+    namespace fs = std::filesystem;
+    std::string own = (fs::temp_directory_path() / ("kv-ui-own-" + std::to_string(::getpid()))).string();
+    fs::create_directories(own + "/bitmaps");
+    std::ofstream(own + "/menus.txt") << "MENU 100\n  POPUP \"A\"\n  END\n  POPUP \"B\"\n  END\nEND\n";
+    std::ofstream(own + "/dialogs.txt") << "DIALOG 1018 0 0 10 10 \"Own input\"\nEND\nDIALOG 1015 0 0 10 10 \"Own\"\nEND\n";
+    std::ofstream(own + "/strings.txt") << "34044 NEW_USER\n";
+    std::ofstream(own + "/bitmaps/903.png") << "png";
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    SetProgramResourceFolder(own);
+    UiMenu m;
+    ASSERT_TRUE(LoadMenu(100, &m));
+    EXPECT_EQ(m.items.size(), 2u);
+    UiDialogTemplate t;
+    ASSERT_TRUE(LoadDialogTemplate(1018, &t));
+    EXPECT_EQ(t.title, "Own input");
+    ASSERT_TRUE(LoadDialogTemplate(1000, &t));  // only the common folder has it
+    EXPECT_EQ(CommandName(34044), "NEW_USER");
+    EXPECT_EQ(CommandName(32781), "ShowAboutBox");
+    EXPECT_EQ(BitmapPath(903), own + "/bitmaps/903.png");
+    EXPECT_EQ(BitmapPath(512), std::string(KV_SOURCE_DIR) + "/client/resources/bitmaps/512.png");
+    // Without a file of a kind, that kind is the common folder's.
+    fs::remove(own + "/menus.txt");
+    ASSERT_TRUE(LoadMenu(100, &m));
+    EXPECT_EQ(m.items.size(), 1u);
+    SetProgramResourceFolder("");
+    fs::remove_all(own);
 }
 
 TEST(UiResources, TextsKeepTheirEscapesAndUtf8) {

@@ -184,7 +184,9 @@ int borrowerList(C0107Message &m, char *) {
     std::string start = m.list_start;
     long startRecord = 0;
     if (start.size() > 11 && start.back() == '!') startRecord = std::atol(start.c_str());
-    const char *action = m.header.action;
+    // A remote list (RNAME, RIDENT, RBARCODE and their -B, -X forms) walks the same indexes:
+    // the other library's desk asks this Server for its own patrons.
+    const char *action = m.header.action[0] == 'R' ? m.header.action + 1 : m.header.action;
     std::string key = start;
     if (isAction(action, "NAME-X")) {
         Record rec{};

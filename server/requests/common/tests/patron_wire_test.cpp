@@ -254,10 +254,10 @@ TEST_F(Patrons, ReadUnknownNewAndSublibraryRefusal) {
 // The name list (C0107 "NAME") finds a patron by the name key that the patron record writes,
 // and follows a replaced name.
 TEST_F(Patrons, NameListFindsPatronsMadeAndRenamed) {
-    auto firstListed = [&](const char *key) {
+    auto firstListed = [&](const char *key, const char *action = "NAME") {
         WireLogin l = desk();
         WireReply reply;
-        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0107", "NAME") + "U" + WIRE_Pad(key, 20) + "L",
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C0107", action) + "U" + WIRE_Pad(key, 20) + "L",
                                  reply));
         EXPECT_EQ(reply.header.error_code, 0) << reply.header.error_text;
         // After the request's 22 characters: have_more, no_lines and the entries.
@@ -274,6 +274,8 @@ TEST_F(Patrons, NameListFindsPatronsMadeAndRenamed) {
     Reply made = patron("NEW", fresh);
     ASSERT_EQ(made.code, 0) << made.text;
     EXPECT_NE(firstListed("QUILLFEATHER").find("Quillfeather, Ida"), std::string::npos);
+    // Another library's desk lists the patrons of this one by the same index.
+    EXPECT_NE(firstListed("QUILLFEATHER", "RNAME").find("Quillfeather, Ida"), std::string::npos);
 
     C0121Message renamed = patron("GET", byId(made.m.f001)).m;
     std::snprintf(renamed.f102, sizeof renamed.f102, "Quillpen, Ida");

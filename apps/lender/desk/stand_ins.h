@@ -1,0 +1,63 @@
+// The parts of the desk that come later, by their class names: each answers what its caller
+// takes as "not there" and logs that it is missing; none pretends to have done its work.
+#pragma once
+
+#include <string>
+
+#include "client/search/pane_stack.h"
+
+/// Logs "lender: <what> is not there" once a call; the caller's "not there" result follows.
+void LogNotThere(const std::string &what);
+
+/// The desk's settings and session logs: only the answers the frame needs.
+class LenderSettings {
+public:
+    LenderSettings();
+    ~LenderSettings();
+    LenderSettings(const LenderSettings &) = delete;
+    LenderSettings &operator=(const LenderSettings &) = delete;
+    /// Whether the return session holds a patron (none without the return desk).
+    bool ReturnSessionHasPatron() const { return false; }
+};
+LenderSettings *CurrentLenderSettings();
+
+/// A pane stack of one page: the right-hand splitter's two panes and the page's views.
+class LenderPaneStack : public PaneStack {
+public:
+    explicit LenderPaneStack(std::string name) : name_(std::move(name)) {}
+    const std::string &Name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+class LoanPanes : public LenderPaneStack {
+public:
+    LoanPanes() : LenderPaneStack("LoanPanes") {}
+    /// Lends the current item to the current patron: 2, not there.
+    int LoanItem();
+    /// Ends the loan session: nothing to end.
+    void EndSession();
+};
+
+class ReturnPanes : public LenderPaneStack {
+public:
+    ReturnPanes() : LenderPaneStack("ReturnPanes") {}
+    /// Returns the current item: 2, not there.
+    int ReturnItem();
+    void ClearSession();
+};
+
+class PatronPanes : public LenderPaneStack {
+public:
+    PatronPanes() : LenderPaneStack("PatronPanes") {}
+};
+
+class ItemPanes : public LenderPaneStack {
+public:
+    ItemPanes() : LenderPaneStack("ItemPanes") {}
+};
+
+/// The dialogs and utilities of the menu commands not built yet: 2 (the dialog could not be
+/// set up), logged with the class name.
+int RunMissingDialog(const std::string &class_name);

@@ -1,0 +1,419 @@
+// Lender's main frame headless against the real Server on the demo runtime, logged in as the
+// desk user DESK through the login dialog: the start-up, the routing of entered patrons and
+// items, the item look-up, the menu's enabling rules, the siblings' open requests and the
+// temporary login.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "apps/lender/desk/lender_app.h"
+#include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "apps/lender/desk/tmp_password.h"
+#include "client/controls/buttons.h"
+#include "client/controls/expand_edit.h"
+#include "client/core/settings.h"
+#include "client/frame/command_table.h"
+#include "client/frame/frame_services.h"
+#include "client/frame/login.h"
+#include "client/requests/request_base.h"
+#include "client/search/search_panes.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/backend.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ClientServerFixture server;
+const char *const kPatron = "20001000000001";
+const char *const kItem = "30001000000001";
+const char *const kDesk = "L-PAT";
+constexpr int kVkF12 = 0x7B;  // the key code of F12
+
+class LenderFrame : public LenderFrameTest {
+public:
+    static void SetUpTestSuite() {
+        UseLenderRuntimeFolder("frame");
+        ASSERT_TRUE(server.Make("kv_lender_frame_", true));
+        ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
+        // Circulation runs in the demo's patron library, served by the same Server.
+        AddLibraryLine("Demo patrons", kDesk, server.Address());
+        InstallLenderClientFiles();
+    }
+    static void TearDownTestSuite() {
+        RequestRegistry::DeleteAll();
+        server.Stop();
+        server.Remove();
+        RemoveLenderClientFiles();
+    }
+
+protected:
+    bool Start() { return StartFrame(); }
+    // Started, then the patron library chosen as the library menu chooses it.
+    bool StartAtDesk() {
+        if (!Start()) return false;
+        app->Send(frame.get(), kMsgSelectLibrary, reinterpret_cast<int64_t>(kDesk));
+        return frame->Context().library == kDesk;
+    }
+    void Type(LenderFieldBar &bar, const std::string &text) { bar.Edit()->SetText(text); }
+    int Sibling(int command, const std::string &text) {
+        return int(app->Send(frame.get(), LenderMainFrame::kMsgSiblingRequest, command,
+                             reinterpret_cast<int64_t>(text.c_str())));
+    }
+};
+
+// The start-up: logged in as DESK, the demo library selected by C0101, the five pages with
+// their captions, the bars in the rebar and the search page on the frame's search panes.
+TEST_F(LenderFrame, StartsAsTheDeskWithTheDemoLibraryAndFivePages) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(CurrentLogin().userName, "DESK");
+    LenderContext &c = frame->Context();
+    EXPECT_EQ(c.library, "L-BIB");
+    EXPECT_TRUE(c.connected);
+    EXPECT_EQ(frame->CurrentLibrary(), "L-BIB");
+    EXPECT_TRUE(frame->StatusBar()->Connected());
+    EXPECT_EQ(CurrentLenderContext(), &c);
+    AMainTabCtrl &strip = *frame->MainTabView().Strip();
+    ASSERT_EQ(strip.TabCount(), 5);
+    const char *captions[] = {"Loan", "Return", "Patron", "Item", "Search"};
+    for (int page = 0; page < 5; ++page) {
+        EXPECT_EQ(strip.ToolTip(page), captions[page]) << page;
+        ASSERT_NE(frame->Tree(page), nullptr);
+        EXPECT_EQ(strip.GetPageWindow(page), frame->Tree(page)) << page;
+    }
+    EXPECT_EQ(frame->Tree(4)->Id(), LenderMainFrame::kSearchTreeId);
+    EXPECT_EQ(frame->Tree(0)->Id(), LenderMainFrame::kLoanTreeId);
+    // The rebar: the patron bar with its commands beside it, the item bar below.
+    ASSERT_EQ(frame->ReBar()->Bands().size(), 4u);
+    EXPECT_EQ(frame->ReBar()->Bands()[0].toolbar, &frame->UserBar());
+    EXPECT_EQ(frame->ReBar()->Bands()[2].toolbar, &frame->ItemBar());
+    EXPECT_NE(frame->UserBar().Edit(), nullptr);
+    EXPECT_NE(frame->ItemBar().InfoField(), nullptr);
+    // The menu is Lender's menu 100, not the common folder's of the same id.
+    ASSERT_GE(frame->Menu().items.size(), 8u);
+    EXPECT_EQ(frame->Menu().items[2].text, "&Patron");
+    // The search page shows the frame's search panes.
+    SearchPanes *panes = SearchPanesOf(frame.get());
+    ASSERT_NE(panes, nullptr);
+    EXPECT_EQ(static_cast<SearchTree *>(frame->Tree(4))->Panes(), panes);
+    // The server's version as C0101 told it.
+    EXPECT_FALSE(frame->ServerVersion().empty());
+}
+
+TEST_F(LenderFrame, AFailedLoginEndsWithoutAWindow) {
+    frame = std::make_unique<LenderMainFrame>();
+    app->SetMainWindow(frame.get());
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    driver->ExpectBox("not logged in", IDNO);
+    EXPECT_FALSE(frame->CreateFrame({0, 0, 1200, 800}));
+    EXPECT_FALSE(frame->Exists());
+    EXPECT_FALSE(frame->Context().connected);
+}
+
+// Entry routing as a new user meets it: a patron on the loan page, an unknown one, an item
+// scanned while the patron bar holds another id, and blanks collapsed before they are sent.
+TEST_F(LenderFrame, EnteredPatronsAndItemsGoToThePageThatShows) {
+    ASSERT_TRUE(StartAtDesk());
+    LenderContext &c = frame->Context();
+    ASSERT_EQ(frame->CurrentPage(), LenderMainFrame::kLoanPage);
+    Type(frame->UserBar(), kPatron);
+    Send(LenderMainFrame::kCmdPatronGo);
+    ASSERT_TRUE(c.IsPatronLoaded());
+    EXPECT_EQ(c.patronBarcode, kPatron);
+    EXPECT_FALSE(c.patronBarText.empty());
+    EXPECT_EQ(frame->UserBar().InfoField()->InfoText(), c.patronBarText);
+    EXPECT_EQ(app->Focus(), frame->ItemBar().Edit());
+
+    // An unknown id: the error is shown, the edit emptied and focused, the patron cleared.
+    driver->ExpectBox("", IDOK);
+    Type(frame->UserBar(), "29999999999999");
+    Send(LenderMainFrame::kCmdPatronGo);
+    EXPECT_FALSE(c.IsPatronLoaded());
+    EXPECT_EQ(frame->UserBar().Edit()->Text(), "");
+    EXPECT_EQ(app->Focus(), frame->UserBar().Edit());
+
+    // An item while the bar holds a patron not loaded: the patron first, then the item.
+    Type(frame->UserBar(), std::string("  ") + kPatron);
+    Type(frame->ItemBar(), kItem);
+    Send(LenderMainFrame::kCmdItemGo);
+    EXPECT_EQ(c.patronKey, kPatron);  // leading blanks dropped
+    EXPECT_TRUE(c.IsPatronLoaded());
+    EXPECT_EQ(c.itemBarcode, kItem);
+    EXPECT_TRUE(c.IsItemLoaded());
+    EXPECT_EQ(frame->ItemBar().InfoField()->InfoText(), c.itemBarText);
+
+    // An empty patron bar on the loan page: no patron, so no item look-up either.
+    c.ClearItem();
+    Type(frame->UserBar(), "   ");
+    Send(LenderMainFrame::kCmdItemGo);
+    EXPECT_FALSE(c.IsPatronLoaded());
+    EXPECT_FALSE(c.IsItemLoaded());
+
+    // Inner runs of blanks travel as one blank: the patron page loads what was sent.
+    frame->SelectMainTabPage(LenderMainFrame::kPatronPage, 0);
+    driver->ExpectBox("", IDOK);
+    Type(frame->UserBar(), "  2000   1000000001");
+    Send(LenderMainFrame::kCmdPatronGo);
+    EXPECT_FALSE(c.IsPatronLoaded());
+    EXPECT_EQ(LastRequestText().substr(0, 5), "C0463");
+}
+
+// The item look-up: by barcode, by call number when the library parameter allows it, the text
+// cut to 30 characters for the barcode and whole for the call number, and the patron id form.
+TEST_F(LenderFrame, TheItemLookUpTriesTheBarcodeThenTheCallNumber) {
+    ASSERT_TRUE(StartAtDesk());
+    LenderContext &c = frame->Context();
+    ASSERT_EQ(c.FindItem(frame.get(), kDesk, kItem), 0);
+    EXPECT_EQ(c.itemKey, kItem);
+    EXPECT_EQ(c.docNumber, 1);
+    int32_t first_sequence = c.itemSequence;
+    // Server's parameter answers Y: a call number finds the item, the key keeps the text.
+    ASSERT_EQ(c.FindItem(frame.get(), kDesk, "001.6 MAR"), 0);
+    EXPECT_EQ(c.itemKey, "001.6 MAR");
+    EXPECT_EQ(c.docNumber, 3);
+    // 31 characters: the barcode look-up gets 30 of them, the call number all; neither finds
+    // it, and the item part stays as it was.
+    std::string long_text = std::string(kItem) + std::string(17, '9');
+    ASSERT_EQ(long_text.size(), 31u);
+    driver->ExpectBox("", IDOK);
+    EXPECT_NE(c.FindItem(frame.get(), kDesk, long_text), 0);
+    EXPECT_EQ(c.docNumber, 3);
+    // By record key: the barcode becomes key and barcode.
+    ASSERT_EQ(c.LoadItem(frame.get(), kDesk, 1, first_sequence), 0);
+    EXPECT_EQ(c.itemKey, kItem);
+    EXPECT_EQ(c.itemBarcode, kItem);
+    c.ClearItem();
+    EXPECT_FALSE(c.IsItemLoaded());
+    EXPECT_EQ(c.loanLetter, ' ');
+
+    struct Case {
+        const char *number, *id;
+    } const cases[] = {{"42", "00000000042!"}, {"1", "00000000001!"}, {" 7", "00000000007!"}, {"x", ""}};
+    for (const Case &k : cases) EXPECT_EQ(LenderContext::PatronIdOf(k.number), k.id) << k.number;
+    ASSERT_EQ(c.LoadPatronById(frame.get(), kDesk, "1"), 0);
+    EXPECT_EQ(c.patronKey, "00000000001!");
+    EXPECT_EQ(c.patronBarcode, kPatron);
+}
+
+// The menu's enabling rules by connection, library, page, patron and tree node; a disconnect
+// turns the connected commands off.
+TEST_F(LenderFrame, MenuCommandsAreEnabledByTheirRules) {
+    ASSERT_TRUE(StartAtDesk());
+    LenderContext &c = frame->Context();
+    using F = LenderMainFrame;
+    struct Case {
+        int page;
+        bool patron;
+        int command;
+        bool enabled;
+    } const cases[] = {
+        {F::kLoanPage, false, F::kCmdNewUser, true},          {F::kLoanPage, false, F::kCmdTriggers, true},
+        {F::kLoanPage, false, F::kCmdEndSession, true},       {F::kLoanPage, true, F::kCmdDuplicateUser, false},
+        {F::kPatronPage, false, F::kCmdDuplicateUser, false}, {F::kPatronPage, true, F::kCmdDuplicateUser, true},
+        {F::kPatronPage, true, F::kCmdDeleteUser, true},      {F::kLoanPage, true, F::kCmdUserPayTotal, true},
+        {F::kItemPage, true, F::kCmdUserPayTotal, false},     {F::kReturnPage, true, F::kCmdUserPayTotal, false},
+        {F::kLoanPage, true, F::kCmdFindPatron, true},        {F::kReturnPage, true, F::kCmdFindPatron, false},
+        {F::kReturnPage, false, F::kCmdLocationList, true},   {F::kPatronPage, false, F::kCmdLocationList, false},
+        {F::kLoanPage, true, F::kCmdUserPayList, false},  // the loan tree's node is 0
+    };
+    for (const Case &k : cases) {
+        frame->SelectMainTabPage(k.page, 0);
+        c.ClearPatron();
+        if (k.patron) c.patronId = "00000000001!";
+        EXPECT_EQ(frame->IsLenderCommandEnabled(k.command), k.enabled) << k.page << " " << k.command;
+    }
+    frame->SelectMainTabPage(F::kLoanPage, 1);
+    c.patronId = "00000000001!";
+    EXPECT_TRUE(frame->IsLenderCommandEnabled(F::kCmdUserPayList));
+    // The go buttons want a library and a text.
+    Type(frame->UserBar(), "");
+    EXPECT_FALSE(frame->IsLenderCommandEnabled(F::kCmdPatronGo));
+    Type(frame->UserBar(), kPatron);
+    EXPECT_TRUE(frame->IsLenderCommandEnabled(F::kCmdPatronGo));
+
+    // The disconnect: no library, nothing connected, the status bar not connected.
+    app->Send(frame.get(), kMsgDisconnect);
+    EXPECT_FALSE(c.connected);
+    EXPECT_FALSE(c.IsPatronLoaded());
+    EXPECT_EQ(frame->CurrentLibrary(), "");
+    for (int command : {F::kCmdNewUser, F::kCmdTriggers, F::kCmdFastLender, F::kCmdEndSession, F::kCmdPatronGo})
+        EXPECT_FALSE(frame->IsLenderCommandEnabled(command)) << command;
+    EXPECT_TRUE(frame->IsLenderCommandEnabled(F::kCmdOfflineLender));
+    // The menu shown grays them.
+    bool grayed = false;
+    std::function<void(const UiMenu &)> walk = [&](const UiMenu &menu) {
+        for (const auto &item : menu.items) {
+            if (item.popup) walk(*item.popup);
+            if (item.id == F::kCmdNewUser) grayed = (item.flags & MF_GRAYED) != 0;
+        }
+    };
+    walk(frame->ShownMenu());
+    EXPECT_TRUE(grayed);
+}
+
+// The siblings' open requests: answered at once, the opening posted.
+TEST_F(LenderFrame, SiblingRequestsAreAnsweredAtOnceAndOpenedAfterwards) {
+    ASSERT_TRUE(StartAtDesk());
+    LenderContext &c = frame->Context();
+    c.linked = {"L-OTH"};
+    struct Case {
+        int command;
+        std::string text;
+        int answer;
+    } const cases[] = {
+        {')', "L-XYZ,000000001,000001", -5},
+        {'*', "L-XYZ,000000001", -5},
+        {'+', "L-XYZ,1!", -5},
+        {'?', "L-PAT,000000001", -3},
+        {')', std::string(1500, 'A'), -3},
+    };
+    for (const Case &k : cases) EXPECT_EQ(Sibling(k.command, k.text), k.answer) << char(k.command);
+    app->RunUntilIdle();
+    EXPECT_FALSE(c.IsItemLoaded());
+
+    // A patron of the current library: 0 at once, then the patron page shows him.
+    EXPECT_EQ(Sibling('+', std::string(kDesk) + "," + kPatron), 0);
+    EXPECT_FALSE(c.IsPatronLoaded());  // nothing opened before the sender's call returned
+    app->RunUntilIdle();
+    EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kPatronPage);
+    EXPECT_EQ(c.patronBarcode, kPatron);
+    EXPECT_EQ(app->Focus(), frame->ItemBar().Edit());
+    // An item of the current library by its record key: the item page shows it.
+    ASSERT_EQ(c.FindItem(frame.get(), kDesk, kItem), 0);
+    char text[40];
+    std::snprintf(text, sizeof text, "L-PAT,%09d,%06d", int(c.docNumber), int(c.itemSequence));
+    c.ClearItem();
+    EXPECT_EQ(Sibling(')', text), 0);
+    app->RunUntilIdle();
+    EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kItemPage);
+    EXPECT_EQ(c.itemBarcode, kItem);
+    EXPECT_EQ(frame->ItemBar().Edit()->Text(), kItem);
+}
+
+// A record the search views open: one of the current library becomes the current item on the
+// item page; one of a library not linked to it is refused with a message.
+TEST_F(LenderFrame, SearchViewsOpenARecordAsTheCurrentItem) {
+    ASSERT_TRUE(StartAtDesk());
+    LenderContext &c = frame->Context();
+    std::string where = std::string(kDesk) + "BIB01";
+    frame->OpenSearchRecord(where.data(), "1", 1);  // another mode: nothing
+    EXPECT_FALSE(c.IsItemLoaded());
+    frame->OpenSearchRecord(where.data(), "1", 0);
+    EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kItemPage);
+    EXPECT_TRUE(c.IsItemLoaded());
+    EXPECT_EQ(c.docNumber, 1);
+    EXPECT_EQ(frame->ItemBar().Edit()->Text(), c.itemBarcode);
+
+    c.ClearItem();
+    driver->ExpectBox("not linked", IDOK);
+    std::string other = "L-XYZBIB01";
+    frame->OpenSearchRecord(other.data(), "1", 0);
+    EXPECT_FALSE(c.IsItemLoaded());
+}
+
+// F12 on the loan page with a patron and the patron node shows the patron's cash; elsewhere
+// the key does nothing.
+TEST_F(LenderFrame, F12ShowsThePatronsCashFromTheLoanPage) {
+    ASSERT_TRUE(StartAtDesk());
+    LenderContext &c = frame->Context();
+    ASSERT_EQ(c.LoadPatron(frame.get(), kDesk, kPatron), 0);
+    frame->SelectMainTabPage(LenderMainFrame::kItemPage, 0);
+    app->SetFocus(frame->UserBar().Edit());  // the key as typed in the patron bar
+    driver->PressKey(kVkF12);
+    EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kItemPage);
+    frame->SelectMainTabPage(LenderMainFrame::kLoanPage, 1);
+    driver->PressKey(kVkF12);
+    EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kPatronPage);
+    EXPECT_EQ(frame->SelectedNode(LenderMainFrame::kPatronPage), 1);
+}
+
+// The temporary login: OK only with both texts (blanks do not count), the texts cut of their
+// trailing blanks; Cancel writes nothing.
+TEST_F(LenderFrame, TheTemporaryLoginWantsBothTexts) {
+    std::string user = "keep", password = "keep";
+    TmpPasswordControl dialog(nullptr, &user, &password);
+    int answer = driver->RunModal(dialog, nullptr, [](UiTestDriver &d) {
+        d.TypeInto(TmpPasswordControl::kUser, "   ");
+        d.TypeInto(TmpPasswordControl::kPassword, "SECRET");
+        EXPECT_FALSE(d.Enabled(IDOK));
+        EXPECT_FALSE(d.Enabled(TmpPasswordControl::kSave));
+        d.TypeInto(TmpPasswordControl::kUser, "REMOTE  ");
+        EXPECT_TRUE(d.Enabled(IDOK));
+        d.Press(IDOK);
+    });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(user, "   REMOTE");  // only trailing blanks are cut
+    EXPECT_EQ(password, "SECRET");
+
+    std::string u2 = "keep", p2 = "keep";
+    TmpPasswordControl cancelled(nullptr, &u2, &p2);
+    EXPECT_EQ(driver->RunModal(cancelled, nullptr, [](UiTestDriver &d) {
+        d.TypeInto(TmpPasswordControl::kUser, "X");
+        d.Press(IDCANCEL);
+    }), IDCANCEL);
+    EXPECT_EQ(u2, "keep");
+    EXPECT_EQ(p2, "keep");
+}
+
+// The windows the framework leaves to the program to wire, opened from Lender's frame: the
+// print history is the real one (the frame records no request for a missing one), and the
+// pane layout command enlarges the active view pane.
+TEST_F(LenderFrame, TheWiredFrameworkWindowsOpen) {
+    ASSERT_TRUE(Start());
+    FrameDialogRequests().clear();
+    auto title_of_modal = [this] {
+        UiWindow *w = app->Focus();
+        while (w && !dynamic_cast<UiDialog *>(w)) w = w->Parent();
+        return w ? w->Text() : std::string();
+    };
+    std::string history;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        history = title_of_modal();
+        d.Press(IDCANCEL);
+    });
+    Send(kCmdPrintHistory);
+    EXPECT_EQ(history, "Print history L-BIB");
+
+    EXPECT_TRUE(FrameDialogRequests().empty());
+
+    EXPECT_EQ(frame->PaneLayoutState(), 0);
+    Send(AToolBar::kPaneSizeId);
+    EXPECT_EQ(frame->PaneLayoutState(), 1);
+}
+
+// The item-list settings of ZadIvi.ini: an empty sort type counts as missing, the filter type
+// 1 or 2 from the first character, all written back as the context goes.
+TEST_F(LenderFrame, TheItemListSettingsAreReadAndWrittenBack) {
+    struct Case {
+        const char *item_sort, *filter;
+        const char *want_sort;
+        int want_filter;
+        const char *written_filter;
+    } const cases[] = {
+        {"", "1", "ITEM", 2, "1"}, {"BARCODE", "0", "BARCODE", 1, "0"}, {"X", "17", "X", 2, "1"}, {"Y", "", "Y", 1, "0"},
+    };
+    for (const Case &k : cases) {
+        WriteProgramZadIviSetting("ItemList", "ItemSortType", k.item_sort);
+        WriteProgramZadIviSetting("ItemList", "LoanSortType", "");
+        WriteProgramZadIviSetting("ItemList", "FilterType", k.filter);
+        {
+            LenderContext context;
+            EXPECT_EQ(context.itemSortType, k.want_sort) << k.item_sort;
+            EXPECT_EQ(context.loanSortType, "LOAN");
+            EXPECT_EQ(context.filterType, k.want_filter) << k.filter;
+        }
+        char written[8] = {};
+        ReadProgramZadIviSetting("ItemList", "FilterType", "?", written, sizeof written, 1, false);
+        EXPECT_STREQ(written, k.written_filter) << k.filter;
+    }
+}
+
+}  // namespace
