@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
@@ -362,9 +363,18 @@ int uncheckedSlots() {
     return n;
 }
 
+// Whether the client has sent a request that the loop has not served yet: a whole frame in the
+// input, or bytes the socket holds unread (accepted in this pass, not read yet).
+bool requestWaiting(const ConnectionSlot &slot, const SlotIo &io) {
+    if (io.input.frame() > 0) return true;
+    int unread = 0;
+    return ioctl(slot.socket, FIONREAD, &unread) == 0 && unread > 0;
+}
+
 // The connection without a user check to close for a new one: the oldest of the address that
-// holds most of them. Those with a request under way (a check being verified, a held reply, a
-// task, a reply not yet taken) are left alone.
+// holds most of them. Those with a request under way (sent and not served yet, a check being
+// verified, a held reply, a task, a reply not yet taken) are left alone: many clients that
+// connect at once are all answered.
 ConnectionSlot *oldestUnchecked() {
     std::unordered_map<std::string, int> perAddress;
     for (int i = 0; i < SRV.table_size; ++i)
@@ -375,7 +385,7 @@ ConnectionSlot *oldestUnchecked() {
         ConnectionSlot &slot = SRV.table[i];
         const SlotIo &io = SRV.io[static_cast<size_t>(i)];
         if (!unchecked(slot) || io.verifying != 0 || io.hold_until != 0 || io.task_wait != 0 ||
-            !io.replay.empty() || outputPending(io) || io.transfer)
+            !io.replay.empty() || outputPending(io) || io.transfer || requestWaiting(slot, io))
             continue;
         int count = perAddress[slot.client_address];
         if (best == nullptr || count > bestCount ||

@@ -1000,6 +1000,35 @@ TEST(Server, UncheckedConnectionsLeaveASlotForALogin) {
     close(login);
 }
 
+// A connection whose request is sent is not closed for a newer one, also while the request
+// still waits unread in its socket. Server is stopped while two clients connect and send
+// theirs, so that it accepts them and a third in one pass, past the half of a table of four
+// that connections without a user check may hold: the idle one goes, the three are answered.
+TEST(Server, ConnectionsThatComeTogetherAreAllAnswered) {
+    ServerProcess server;
+    server.start(baseConfig("MaxConns = 4\n"));
+    const std::string echo = frameOf("5.0", requestPayload("UTIL"), 0);
+    int idle = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(idle, 0);
+    Reply reply;
+    ASSERT_TRUE(sendAll(idle, echo));
+    ASSERT_TRUE(readReply(idle, 0, reply, 10000));
+    ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
+    int fds[3];
+    for (int &fd : fds) {
+        fd = connectFrom("127.0.0.1", server.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, echo));
+    }
+    ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(readReply(fds[k], 0, reply, 10000)) << "connection " << k;
+        close(fds[k]);
+    }
+    EXPECT_TRUE(closedWithin(idle, 10000));
+    close(idle);
+}
+
 // One wrong password from an address of its own; its reply's header, false when none came.
 bool guessFrom(const std::string &address, int port, const std::string &user, Reply &reply) {
     int fd = connectFrom(address.c_str(), port);
