@@ -433,6 +433,9 @@ bool acceptOne(int64_t now) {
     // always finds a slot.
     if (slot == nullptr || uncheckedSlots() >= std::max(1, SRV.table_size / 2)) {
         ConnectionSlot *oldest = oldestUnchecked();
+        // While the table has room, one that is new itself (its first byte not come yet) is
+        // given its second to send: clients that connect at once all stay.
+        if (oldest != nullptr && slot != nullptr && SRV_Io(oldest).accepted != 0) oldest = nullptr;
         if (oldest != nullptr) {
             SVC_Printf(SVC_ERROR,
                        "%s Server [%d] No user check passed [Address=%s] - closed for a new "

@@ -1000,33 +1000,48 @@ TEST(Server, UncheckedConnectionsLeaveASlotForALogin) {
     close(login);
 }
 
-// A connection whose request is sent is not closed for a newer one, also while the request
-// still waits unread in its socket. Server is stopped while two clients connect and send
-// theirs, so that it accepts them and a third in one pass, past the half of a table of four
-// that connections without a user check may hold: the idle one goes, the three are answered.
+// Clients that connect at once are all answered, past the half of the table that connections
+// without a user check may hold (two of four): a connection is not closed for a newer one
+// while its request waits unread in its socket (Server is stopped while the clients connect
+// and send, so that it accepts all three in one pass), nor while it is new and the table has
+// room (the clients send once Server has accepted all three). The idle one goes instead.
 TEST(Server, ConnectionsThatComeTogetherAreAllAnswered) {
-    ServerProcess server;
-    server.start(baseConfig("MaxConns = 4\n"));
-    const std::string echo = frameOf("5.0", requestPayload("UTIL"), 0);
-    int idle = connectFrom("127.0.0.1", server.port());
-    ASSERT_GE(idle, 0);
-    Reply reply;
-    ASSERT_TRUE(sendAll(idle, echo));
-    ASSERT_TRUE(readReply(idle, 0, reply, 10000));
-    ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
-    int fds[3];
-    for (int &fd : fds) {
-        fd = connectFrom("127.0.0.1", server.port());
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(sendAll(fd, echo));
+    for (bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "sent while Server was stopped" : "silent until all were accepted");
+        ServerProcess server;
+        server.start(baseConfig("MaxConns = 4\n" + std::string(TRACE_ON)));
+        const std::string echo = frameOf("5.0", requestPayload("UTIL"), 0);
+        int idle = connectFrom("127.0.0.1", server.port());
+        ASSERT_GE(idle, 0);
+        Reply reply;
+        ASSERT_TRUE(sendAll(idle, echo));
+        ASSERT_TRUE(readReply(idle, 0, reply, 10000));
+        if (stopped) ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
+        int fds[3];
+        for (int &fd : fds) {
+            fd = connectFrom("127.0.0.1", server.port());
+            ASSERT_GE(fd, 0);
+            if (stopped) ASSERT_TRUE(sendAll(fd, echo));
+        }
+        if (stopped) {
+            ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
+        } else {
+            sockaddr_in last{};
+            socklen_t size = sizeof last;
+            ASSERT_EQ(getsockname(fds[2], reinterpret_cast<sockaddr *>(&last), &size), 0);
+            const std::string accepted =
+                "Initialized from Address 127.0.0.1:" + std::to_string(ntohs(last.sin_port));
+            ASSERT_TRUE(server.logShows(false, accepted, 10000)) << server.out();
+            for (int fd : fds)
+                ASSERT_TRUE(sendAll(fd, echo));
+        }
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(readReply(fds[k], 0, reply, 10000)) << "connection " << k;
+            close(fds[k]);
+        }
+        EXPECT_TRUE(closedWithin(idle, 10000));
+        close(idle);
     }
-    ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_TRUE(readReply(fds[k], 0, reply, 10000)) << "connection " << k;
-        close(fds[k]);
-    }
-    EXPECT_TRUE(closedWithin(idle, 10000));
-    close(idle);
 }
 
 // One wrong password from an address of its own; its reply's header, false when none came.
