@@ -70,6 +70,11 @@ bool outputPending(const SlotIo &io) {
     return io.sent < io.output.size();
 }
 
+// The reply waits for a sync of the changes that is not finished yet.
+bool syncHeld(const SlotIo &io) {
+    return io.sync_wait > SRV_SyncsDone();
+}
+
 // A whole frame waits in the input, or a frame whose user check is verified now waits to be
 // served again, and nothing stops it from being served.
 bool servable(const ConnectionSlot *slot, const SlotIo &io) {
@@ -100,6 +105,8 @@ void writeError(ConnectionSlot *slot, int error) {
 // Sends what the socket takes of the pending output (one call); false when the slot was
 // closed.
 bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+    if (syncHeld(io)) return true;
+    io.sync_wait = 0;
     while (outputPending(io)) {
         ssize_t n = send(slot->socket, io.output.data() + io.sent, io.output.size() - io.sent,
                          MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -251,6 +258,9 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         return;
     }
     slot->state = SRV_WRITING;
+    // A change answered as done is on stable storage before its answer leaves ([Storage]
+    // Sync): the reply waits for the sync that covers what the pools hold now.
+    io.sync_wait = SRV_SyncNeeded();
     // Counted from the end of the request: serving it may have taken a while.
     int64_t done = SRV_NowMs();
     if (hold > 0) {
@@ -310,25 +320,16 @@ std::vector<int> unsent;
 // the others in it, not for the whole pass.
 constexpr size_t LOG_GROUP = 8;
 
-// A change answered as done is on stable storage before its answer leaves ([Storage] Sync):
-// the replies of requests served since the pools were last written to wait for one sync of
-// them all (group commit).
-bool storageUnsynced() { return DBM_Unsynced() && DBM_SyncWanted(); }
-
 // Writes the log lines of the requests served since the last write with one append, then
 // sends their replies: a reply never leaves before its request's log lines, nor before the
-// changes made so far are synced. A reply that a failed sync may belie is not sent: its
-// connection is closed (the storage logs the failure and refuses the next changes).
+// sync it waits for (those go when it is finished, releaseSynced).
 void sendUnsent(int64_t now) {
-    const bool durable = !storageUnsynced() || DBM_SyncChanges() == 0;
     if (unsent.empty()) return;
     LOG_Flush();
     for (int i : unsent) {
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
-        if (slot->state != SRV_FREE && !durable)
-            SRV_CloseSlot(slot);
-        else if (slot->state != SRV_FREE && io.hold_until == 0 && outputPending(io))
+        if (slot->state != SRV_FREE && io.hold_until == 0 && outputPending(io))
             flushOutput(slot, io, now);
     }
     unsent.clear();
@@ -342,13 +343,40 @@ void sendServed(int i, int64_t now) {
     ConnectionSlot *slot = &SRV.table[i];
     SlotIo &io = SRV.io[static_cast<size_t>(i)];
     if (slot->state == SRV_FREE || io.hold_until != 0 || !outputPending(io)) return;
-    const bool unsynced = storageUnsynced(); // then it waits for the pass's sync
-    if (!LOG_Pending() && unsent.empty() && !unsynced) {
+    if (!LOG_Pending() && unsent.empty()) {
         flushOutput(slot, io, now);
         return;
     }
     unsent.push_back(i);
-    if (unsent.size() >= LOG_GROUP && !unsynced) sendUnsent(now);
+    if (unsent.size() >= LOG_GROUP) sendUnsent(now);
+}
+
+// A sync finished: the replies that waited for it go (their log lines first), or, when it
+// failed, their connections close, since the changes they answer may be lost (the storage
+// has logged the failure and refuses further changes). The replies that wait for the next
+// sync close too: they were made before the failure was known.
+void releaseSynced(int result, int64_t now) {
+    LOG_Flush();
+    const uint64_t done = SRV_SyncsDone();
+    for (int i = 0; i < SRV.table_size; ++i) {
+        ConnectionSlot *slot = &SRV.table[i];
+        SlotIo &io = SRV.io[static_cast<size_t>(i)];
+        if (slot->state == SRV_FREE || io.sync_wait == 0) continue;
+        if (result != 0) {
+            SRV_CloseSlot(slot);
+        } else if (io.sync_wait <= done) {
+            io.sync_wait = 0;
+            io.write_progress = now; // the reply's time to be taken starts now
+            if (io.hold_until == 0) flushOutput(slot, io, now);
+        }
+    }
+}
+
+// The pass's changes go to the disk in one sync, started when none runs; one that could not
+// run off the loop is finished here.
+void beginSync(int64_t now) {
+    int result = 0;
+    if (SRV_SyncBegin(result)) releaseSynced(result, now);
 }
 
 // A used slot on which no request passed its user check.
@@ -499,7 +527,8 @@ bool runTimers(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         io.write_progress = now;
         return flushOutput(slot, io, now);
     }
-    if (io.hold_until == 0 && outputPending(io) && now - io.write_progress >= waitMs()) {
+    if (io.hold_until == 0 && outputPending(io) && !syncHeld(io) &&
+        now - io.write_progress >= waitMs()) {
         writeError(slot, ETIMEDOUT);
         return false;
     }
@@ -520,7 +549,7 @@ int64_t nextTimer(const ConnectionSlot *slot, const SlotIo &io, int64_t limit) {
     if (io.login_due != 0 && slot->checked_user[0] == 0) earlier(io.login_due);
     if (io.hold_until != 0)
         earlier(io.hold_until);
-    else if (outputPending(io))
+    else if (outputPending(io) && !syncHeld(io))
         earlier(io.write_progress + waitMs());
     else if (SRV_TransferPhase(io) == SrvTransferPhase::RECEIVING)
         earlier(SRV_TransferProgress(io) + waitMs());
@@ -671,12 +700,13 @@ void SRV_Loop() {
     SVC_Defer(1);
     LOG_Defer(1);
     SRV_VerifierOpen();
+    SRV_SyncOpen();
     SRV_TaskLoopRuns(true);
     // The signals are read from a descriptor of the wait, so that they stay blocked and the
     // wait sets and restores no mask of its own; without the descriptor the wait unblocks them.
     int signals = signalfd(-1, &blocked, SFD_NONBLOCK | SFD_CLOEXEC);
     WaitTimer timer;
-    std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 4);
+    std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 5);
     std::vector<int> slotOf(fds.size()); // table index of each polled descriptor
     std::vector<int> served;             // slots served in the pass
     std::vector<pollfd> late;            // slots looked at again after serving
@@ -688,6 +718,7 @@ void SRV_Loop() {
         size_t n = 0;
         int used = 0; // slots from here on are free (slots are taken lowest first)
         constexpr int VERIFIER = -2; // slotOf of the worker's event descriptor
+        constexpr int SYNCED = -5;   // slotOf of the sync thread's event descriptor
         constexpr int TIMER = -3;    // slotOf of the wait's timer descriptor
         constexpr int SIGNALS = -4;  // slotOf of the signal descriptor, always the first
         if (signals >= 0) {
@@ -697,6 +728,10 @@ void SRV_Loop() {
         if (SRV_VerifierEvent() >= 0) {
             fds[n] = pollfd{SRV_VerifierEvent(), POLLIN, 0};
             slotOf[n++] = VERIFIER;
+        }
+        if (SRV_SyncEvent() >= 0) {
+            fds[n] = pollfd{SRV_SyncEvent(), POLLIN, 0};
+            slotOf[n++] = SYNCED;
         }
         if (now >= SRV.accept_paused_until) {
             fds[n] = pollfd{SRV.listen_socket, POLLIN, 0};
@@ -717,7 +752,7 @@ void SRV_Loop() {
             } else if (!io.replay.empty()) {
                 wake = now; // served again in this pass
             } else if (outputPending(io)) {
-                events = POLLOUT;
+                if (!syncHeld(io)) events = POLLOUT; // else woken by the sync's end
             } else if (SRV_TransferPhase(io) == SrvTransferPhase::COMPRESSING) {
                 wake = now; // a slice of compression in this pass
             } else if (io.input.frame() > 0) {
@@ -787,6 +822,10 @@ void SRV_Loop() {
                 SRV_TakeVerified();
                 continue;
             }
+            if (slotOf[k] == SYNCED) {
+                if (int result = 0; SRV_SyncTake(result)) releaseSynced(result, now);
+                continue;
+            }
             if (slotOf[k] < 0) {
                 listenReady = true;
                 continue;
@@ -833,9 +872,7 @@ void SRV_Loop() {
             SRV.loop_state = SVC_GetState();
             if (SRV.loop_state != 0) break;
         }
-        // With changes to sync, the replies wait for the late look below: the requests it
-        // serves join the pass's one sync instead of taking a second one.
-        if (!storageUnsynced()) sendUnsent(now);
+        sendUnsent(now);
         // Connections polled for input that had none: their next request has often come in
         // while the pass served the others. One look without waiting reads those and serves
         // them in this pass, rather than a whole pass later.
@@ -876,16 +913,25 @@ void SRV_Loop() {
         }
         if (SRV.loop_state != 0) break;
         SRV_TaskSlice();
+        beginSync(now); // what this pass changed, unless a sync runs: then the next one
         if (listenReady)
             for (int k = 0; k < ACCEPTS_PER_PASS && acceptOne(now); ++k) {
             }
         if (rc == 0) SRV_CloseIdle();
+    }
+    // The replies that wait for a sync get it before the connections close: the running one,
+    // then one of what is left.
+    for (int round = 0; round < 2; ++round) {
+        int result = 0;
+        if (SRV_SyncWait(result)) releaseSynced(result, SRV_NowMs());
+        beginSync(SRV_NowMs());
     }
     SVC_Flush();
     LOG_Flush();
     SVC_Defer(0);
     LOG_Defer(0);
     SRV_TaskLoopRuns(false);
+    SRV_SyncClose();
     SRV_VerifierClose();
     if (signals >= 0) close(signals);
     sigprocmask(SIG_SETMASK, &waitMask, nullptr);
