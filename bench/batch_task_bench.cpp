@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -168,22 +169,22 @@ void BM_JobBesideADesk(benchmark::State &state, const char *line) {
     }
 }
 
-BENCHMARK_CAPTURE(BM_JobBesideADesk, export, "EXPORT POOL=L FILE=BIB DATA=bench.txt")
-    ->ArgName("run")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(3)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-// The consistency walk of the whole pool (the repair open's and the pool check).
-BENCHMARK_CAPTURE(BM_JobBesideADesk, check, "CHECK POOL=L")
-    ->ArgName("run")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(3)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+// The export, and the consistency walk of the whole pool (the repair open's and the pool
+// check): each run 0 beside a desk, 1 alone, 2 whole.
+const bool registered = [] {
+    const std::pair<const char *, const char *> jobs[] = {
+        {"export", "EXPORT POOL=L FILE=BIB DATA=bench.txt"}, {"check", "CHECK POOL=L"}};
+    for (const auto &[name, line] : jobs)
+        benchmark::RegisterBenchmark((std::string("BM_JobBesideADesk/") + name).c_str(),
+                                     BM_JobBesideADesk, line)
+            ->ArgName("run")
+            ->Arg(0)
+            ->Arg(1)
+            ->Arg(2)
+            ->Iterations(3)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+    return true;
+}();
 
 } // namespace
