@@ -75,11 +75,56 @@ bool syncHeld(const SlotIo &io) {
     return io.sync_wait > SRV_SyncsDone();
 }
 
-// A whole frame waits in the input, or a frame whose user check is verified now waits to be
-// served again, and nothing stops it from being served.
+// What a connection slot is doing, read off its buffers and timers in this order: the one
+// place that looks at them all, so that every step of the loop asks the same question.
+enum class SlotState {
+    Free,         // no connection
+    Held,         // its reply is held back until hold_until (a failed login)
+    Verifying,    // its frame waits for its password hash, verified off the loop
+    Task,         // its batch request runs as the loop's task, or waits for its turn
+    Again,        // its frame is to be served again (its check verified, its task ended)
+    Syncing,      // its reply waits for the sync of the changes
+    Writing,      // its reply leaves as the socket takes it
+    Compressing,  // a fetch compresses its file one slice per pass
+    Transferring, // a file transfer in another phase (a store receiving its data)
+    Ready,        // a whole frame waits in the input
+    Ended,        // the peer closed and nothing is left to serve
+    Reading,      // it waits for input: nothing yet, or part of a frame
+};
+
+SlotState stateOf(const ConnectionSlot *slot, const SlotIo &io) {
+    if (slot->state == SRV_FREE) return SlotState::Free;
+    if (io.hold_until != 0) return SlotState::Held;
+    if (io.verifying != 0) return SlotState::Verifying;
+    if (io.task_wait != 0) return SlotState::Task;
+    if (!io.replay.empty()) return SlotState::Again;
+    if (outputPending(io)) return syncHeld(io) ? SlotState::Syncing : SlotState::Writing;
+    if (SRV_TransferPhase(io) == SrvTransferPhase::COMPRESSING) return SlotState::Compressing;
+    if (io.transfer) return SlotState::Transferring;
+    if (io.input.frame() > 0) return SlotState::Ready;
+    return io.peer_closed ? SlotState::Ended : SlotState::Reading;
+}
+
+// A request under way: its connection is not idle, nor closed for a newer one.
+bool underWay(SlotState state) {
+    switch (state) {
+    case SlotState::Held:
+    case SlotState::Verifying:
+    case SlotState::Task:
+    case SlotState::Again:
+    case SlotState::Syncing:
+    case SlotState::Writing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A frame to serve in this pass: a whole one in the input, or one to serve again.
 bool servable(const ConnectionSlot *slot, const SlotIo &io) {
-    return slot->state != SRV_FREE && io.hold_until == 0 && io.verifying == 0 &&
-           io.task_wait == 0 && !outputPending(io) && !io.transfer && (!io.replay.empty() || io.input.frame() > 0);
+    const SlotState state = stateOf(slot, io);
+    return state == SlotState::Ready ||
+           (state == SlotState::Again && !outputPending(io) && !io.transfer);
 }
 
 // The frame being served, kept while its user check may still stop the cycle.
@@ -412,8 +457,9 @@ ConnectionSlot *oldestUnchecked() {
     for (int i = 0; i < SRV.table_size; ++i) {
         ConnectionSlot &slot = SRV.table[i];
         const SlotIo &io = SRV.io[static_cast<size_t>(i)];
-        if (!unchecked(slot) || io.verifying != 0 || io.hold_until != 0 || io.task_wait != 0 ||
-            !io.replay.empty() || outputPending(io) || io.transfer || requestWaiting(slot, io))
+        const SlotState state = stateOf(&slot, io);
+        if (!unchecked(slot) || underWay(state) || state == SlotState::Compressing ||
+            state == SlotState::Transferring || requestWaiting(slot, io))
             continue;
         int count = perAddress[slot.client_address];
         if (best == nullptr || count > bestCount ||
@@ -657,9 +703,7 @@ void SRV_CloseIdle() {
         if (static_cast<size_t>(i) < SRV.io.size()) {
             // A request under way is not idle: its check being verified, its reply held back or
             // still being written, its task running. Its idle time starts once it is done.
-            const SlotIo &io = SRV.io[static_cast<size_t>(i)];
-            if (io.task_wait != 0 || io.verifying != 0 || io.hold_until != 0 ||
-                !io.replay.empty() || outputPending(io)) {
+            if (underWay(stateOf(slot, SRV.io[static_cast<size_t>(i)]))) {
                 slot->last_activity = now;
                 continue;
             }
@@ -745,20 +789,33 @@ void SRV_Loop() {
             used = i + 1;
             SlotIo &io = SRV.io[static_cast<size_t>(i)];
             short events = 0;
-            if (io.hold_until != 0 || io.verifying != 0) {
-                // A held reply or a check being verified: nothing is read or written meanwhile.
-            } else if (io.task_wait != 0) {
+            switch (stateOf(slot, io)) {
+            case SlotState::Held:      // nothing is read or written meanwhile
+            case SlotState::Verifying:
+            case SlotState::Syncing:   // woken by the sync's end
+            case SlotState::Ended:
+            case SlotState::Free:
+                break;
+            case SlotState::Task:
                 if (!io.peer_closed) events = POLLIN; // a close cancels the task
-            } else if (!io.replay.empty()) {
-                wake = now; // served again in this pass
-            } else if (outputPending(io)) {
-                if (!syncHeld(io)) events = POLLOUT; // else woken by the sync's end
-            } else if (SRV_TransferPhase(io) == SrvTransferPhase::COMPRESSING) {
-                wake = now; // a slice of compression in this pass
-            } else if (io.input.frame() > 0) {
-                wake = now; // served in this pass
-            } else if (!io.peer_closed) {
+                break;
+            case SlotState::Again:       // served again in this pass
+            case SlotState::Compressing: // a slice of compression in this pass
+            case SlotState::Ready:       // served in this pass
+                wake = now;
+                break;
+            case SlotState::Writing:
+                events = POLLOUT;
+                break;
+            case SlotState::Transferring:
+                if (io.input.frame() > 0)
+                    wake = now;
+                else if (!io.peer_closed)
+                    events = POLLIN;
+                break;
+            case SlotState::Reading:
                 events = POLLIN;
+                break;
             }
             wake = nextTimer(slot, io, wake);
             if (events != 0) {
