@@ -365,18 +365,23 @@ std::vector<int> unsent;
 // the others in it, not for the whole pass.
 constexpr size_t LOG_GROUP = 8;
 
-// Writes the log lines of the requests served since the last write with one append, then
-// sends their replies: a reply never leaves before its request's log lines, nor before the
+// Writes the log lines waiting with one append, then sends what the socket takes of the
+// replies of the slots: a reply never leaves before its request's log lines, nor before the
 // sync it waits for (those go when it is finished, releaseSynced).
-void sendUnsent(int64_t now) {
-    if (unsent.empty()) return;
+void sendReplies(const std::vector<int> &slots, int64_t now) {
     LOG_Flush();
-    for (int i : unsent) {
+    for (int i : slots) {
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
         if (slot->state != SRV_FREE && io.hold_until == 0 && outputPending(io))
             flushOutput(slot, io, now);
     }
+}
+
+// The replies of the requests served since the last write of the log lines.
+void sendUnsent(int64_t now) {
+    if (unsent.empty()) return;
+    sendReplies(unsent, now);
     unsent.clear();
 }
 
@@ -964,18 +969,6 @@ void lateLook(const PassSet &set, std::vector<int> &served) {
     }
 }
 
-// The replies of the served slots still waiting (a full socket, a finished compression) go
-// out, after the log lines of their requests.
-void flushServed(const std::vector<int> &served, int64_t now) {
-    LOG_Flush();
-    for (int i : served) {
-        ConnectionSlot *slot = &SRV.table[i];
-        SlotIo &io = SRV.io[static_cast<size_t>(i)];
-        if (slot->state != SRV_FREE && io.hold_until == 0 && outputPending(io))
-            flushOutput(slot, io, now);
-    }
-}
-
 } // namespace
 
 void SRV_Loop() {
@@ -1016,7 +1009,7 @@ void SRV_Loop() {
         sendUnsent(now);
         lateLook(set, served);
         sendUnsent(now);
-        flushServed(served, now);
+        sendReplies(served, now); // what still waits: a full socket, a finished compression
         if (SRV.loop_state != 0) break;
         SRV_TaskSlice();
         beginSync(now); // what this pass changed, unless a sync runs: then the next one
