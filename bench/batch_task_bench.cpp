@@ -1,5 +1,5 @@
-// A long batch job through C9010 beside a circulation desk: an EXPORT of a pool of 10^5
-// generated titles (KV_BENCH_TITLES) runs on a Server that slices it ([Batch] Slice = 5 ms)
+// A long batch job through C9010 beside a circulation desk: an EXPORT, or a CHECK, of a pool
+// of 10^5 generated titles (KV_BENCH_TITLES) runs on a Server that slices it ([Batch] Slice = 5 ms)
 // and on a second Server, on a copy of the pool, whose slices never end before the job (the
 // job run whole, as before the loop sliced it). Runs: 0 the sliced job while a desk sends a
 // session start (C0101) every 50 ms on another connection, 1 the sliced job alone, 2 the whole
@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -107,7 +108,7 @@ Bench &bench() {
     return b;
 }
 
-void BM_ExportBesideADesk(benchmark::State &state) {
+void BM_JobBesideADesk(benchmark::State &state, const char *line) {
     Bench &b = bench();
     if (!b.ready) {
         state.SkipWithError("the runtimes or the Servers did not start");
@@ -115,7 +116,8 @@ void BM_ExportBesideADesk(benchmark::State &state) {
     }
     const int run = static_cast<int>(state.range(0));
     const int port = run == 2 ? b.wholePort : b.runtime.port;
-    const std::string request = batchRecord("EXPORT POOL=L FILE=BIB DATA=bench.txt");
+    const std::string request = batchRecord(line);
+    const bool exporting = std::string(line).rfind("EXPORT", 0) == 0;
     const std::string desk = WIRE_Header(admin(), "C0101", "");
     std::vector<double> latencies;
     double seconds = 0;
@@ -144,7 +146,7 @@ void BM_ExportBesideADesk(benchmark::State &state) {
         auto t0 = Clock::now();
         bool ok = job.call(admin(), request, r, 3600 * 1000) && r.header.error_control_id == 0;
         std::string rec = r.record();
-        if (ok && rec.size() >= static_cast<size_t>(IFC_HDR_LEN) + 1134)
+        if (ok && exporting && rec.size() >= static_cast<size_t>(IFC_HDR_LEN) + 1134)
             written = std::atol(rec.substr(IFC_HDR_LEN + 1128, 6).c_str());
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
         done = true;
@@ -156,7 +158,7 @@ void BM_ExportBesideADesk(benchmark::State &state) {
         latencies.insert(latencies.end(), mine.begin(), mine.end());
     }
     state.counters["job_s"] = seconds / static_cast<double>(state.iterations());
-    state.counters["records_written"] = static_cast<double>(written);
+    if (exporting) state.counters["records_written"] = static_cast<double>(written);
     if (run == 0) {
         state.counters["desk_requests"] = static_cast<double>(latencies.size());
         state.counters["desk_p50_ms"] = percentile(latencies, 0.5);
@@ -167,13 +169,22 @@ void BM_ExportBesideADesk(benchmark::State &state) {
     }
 }
 
-BENCHMARK(BM_ExportBesideADesk)
-    ->ArgName("run")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(3)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+// The export, and the consistency walk of the whole pool (the repair open's and the pool
+// check): each run 0 beside a desk, 1 alone, 2 whole.
+const bool registered = [] {
+    const std::pair<const char *, const char *> jobs[] = {
+        {"export", "EXPORT POOL=L FILE=BIB DATA=bench.txt"}, {"check", "CHECK POOL=L"}};
+    for (const auto &[name, line] : jobs)
+        benchmark::RegisterBenchmark((std::string("BM_JobBesideADesk/") + name).c_str(),
+                                     BM_JobBesideADesk, line)
+            ->ArgName("run")
+            ->Arg(0)
+            ->Arg(1)
+            ->Arg(2)
+            ->Iterations(3)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+    return true;
+}();
 
 } // namespace

@@ -171,6 +171,18 @@ std::string returnRequest(int item, const std::string &date) {
     return WIRE_Header(desk(), "C0442", "") + head + std::string(13069, ' ') + tail;
 }
 
+// The first failures of a run go to standard error: which request, and what Server answered.
+std::atomic<int> failuresShown{0};
+void showFailure(int client, const char *what, int item, const WireReply *reply) {
+    if (failuresShown.fetch_add(1) >= 20) return;
+    if (reply == nullptr)
+        std::fprintf(stderr, "client %d, %s of item %d: no answer\n", client, what, item);
+    else
+        std::fprintf(stderr, "client %d, %s of item %d: error %d/%d %s %s\n", client, what, item,
+                     reply->header.error_code, reply->header.error_control_id,
+                     reply->header.error_alpha, reply->header.error_text);
+}
+
 double percentile(std::vector<double> &sorted, double p) {
     return sorted[std::min(sorted.size() - 1,
                            static_cast<size_t>(p * static_cast<double>(sorted.size())))];
@@ -212,16 +224,21 @@ void BM_LoanCycle(benchmark::State &state) {
                     } else {
                         requests = {loanRequest(c + 1, item), returnRequest(item, returned)};
                     }
-                    for (const std::string &r : requests) {
+                    for (size_t k = 0; k < requests.size(); ++k) {
+                        const char *what = late == 0 ? "floor" : k == 0 ? "loan" : "return";
                         WireReply reply;
                         auto t0 = Clock::now();
-                        if (!client.call(l, r, reply)) {
+                        if (!client.call(l, requests[k], reply)) {
+                            showFailure(c, what, item, nullptr);
                             ++failed;
                             return;
                         }
                         mine.push_back(
                             std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-                        if (late != 0 && reply.header.error_code != 0) ++failed;
+                        if (late != 0 && reply.header.error_code != 0) {
+                            showFailure(c, what, item, &reply);
+                            ++failed;
+                        }
                     }
                 }
             });

@@ -2,13 +2,17 @@
 // 50 to 200 index terms each (title words and subject terms), with the journal on and off;
 // and the record load: 10^5 records of 10 terms (about as many changes per record as an
 // import of MARC records makes) stored one after the other with the demo configuration (its
-// cache rings of 2,048 index and 4,096 data slots, write-through, the journal on).
+// cache rings of 2,048 index and 4,096 data slots, write-through, the journal on), once with
+// the journal's entries checked (CRC-32C, a journal this engine begins) and once with a journal
+// begun unchecked (the format before the checks, which the engine goes on appending in), so
+// that the two figures give the cost of the checks.
 // Reports records per second and index-list changes per second. Data lives in a temporary
 // directory under $KV_BENCH_DIR (default /tmp) and is removed.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -62,8 +66,9 @@ struct Demo {
         DBM_CloseAll();
         fs::remove_all(dir);
     }
-    // slots: the cache rings' sizes (0 = the engine's default for the pool).
-    void open(bool journal, int indexSlots = 0, int dataSlots = 0) {
+    // slots: the cache rings' sizes (0 = the engine's default for the pool); unchecked: the
+    // journal begun in the format without checks (a commit entry with format byte 0).
+    void open(bool journal, int indexSlots = 0, int dataSlots = 0, bool unchecked = false) {
         DBM_CloseAll();
         static int n = 0;
         std::string name = "B" + std::to_string(++n % 100);
@@ -77,6 +82,12 @@ struct Demo {
         DBM_SetRingSlots(0, 0);
         if (rc != 0) std::abort();
         if (POOL_Init(pool) != 0) std::abort();
+        if (unchecked) {
+            const char commit[22] = {0, 0, 0, 1}; // time key 1, counter 0, kind 0, format 0
+            FILE *f = std::fopen((path + ".jnl").c_str(), "wb");
+            if (f == nullptr || std::fwrite(commit, 1, sizeof commit, f) != sizeof commit) std::abort();
+            std::fclose(f);
+        }
         if (journal && DBM_SetSave(name.c_str(), (path + ".jnl").c_str()) != 0) std::abort();
     }
 };
@@ -159,9 +170,10 @@ void BM_Update(benchmark::State &state) {
 // cost stays out of the figure.
 constexpr int kLoadBatch = 1000;
 
+// Argument: 1 the journal's entries checked, 0 a journal begun unchecked.
 void BM_RecordLoad(benchmark::State &state) {
     Demo &d = demo();
-    d.open(true, 2048, 4096);
+    d.open(true, 2048, 4096, state.range(0) == 0);
     std::mt19937 rnd(13);
     std::vector<Record> batch(kLoadBatch);
     for (auto _ : state) {
@@ -180,7 +192,12 @@ void BM_RecordLoad(benchmark::State &state) {
                                                      benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_RecordLoad)->Iterations(100000 / kLoadBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordLoad)
+    ->ArgName("checked")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(100000 / kLoadBatch)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Insert)
     ->ArgsProduct({{50, 100, 200}, {0, 1}})
     ->ArgNames({"terms", "journal"})

@@ -35,6 +35,8 @@ struct SlotIo {
     // comes (SRV_TASK_QUEUED), srv_task.cpp; the frame is then served again (task_replay).
     int task_wait = 0;
     bool task_replay = false;
+    // The reply waits for this sync of the changes (srv_sync.cpp) before it leaves; 0: none.
+    uint64_t sync_wait = 0;
 };
 constexpr int SRV_TASK_OWNER = 1;
 constexpr int SRV_TASK_QUEUED = 2;
@@ -119,3 +121,27 @@ void SRV_SetTaskReplay(bool again);
 /// After each cycle (deferred: it stopped before its reply): an ended task's frame answered
 /// gives the next waiting request its turn.
 void SRV_TaskCycleDone(ConnectionSlot *slot, bool deferred);
+
+// ---- Group commit off the loop (srv_sync.cpp) ----
+
+/// The loop starts: the sync thread's event descriptor is made (the thread starts with the
+/// first sync).
+void SRV_SyncOpen();
+/// The loop ends: a running sync is waited for and finished, the thread stopped.
+void SRV_SyncClose();
+/// The sync that a reply made now must wait for: the next one when something is unsynced,
+/// else the running one (the reply may show what it covers); 0 when none.
+uint64_t SRV_SyncNeeded();
+/// How many syncs are finished: a reply waiting for one up to this number may go.
+uint64_t SRV_SyncsDone();
+/// The descriptor readable once the running sync has run; -1 while none runs.
+int SRV_SyncEvent();
+/// Starts a sync of what is unsynced when none runs. True when it was run and finished at
+/// once (no thread could be had), with its result.
+bool SRV_SyncBegin(int &result);
+/// Finishes the running sync once its thread has run it: true, with its result (0, or the
+/// first error: a failed sync has marked its pool for recovery).
+bool SRV_SyncTake(int &result);
+/// Waits for the running sync and finishes it (the loop's end): true, with its result, when
+/// one ran.
+bool SRV_SyncWait(int &result);

@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
@@ -69,11 +70,61 @@ bool outputPending(const SlotIo &io) {
     return io.sent < io.output.size();
 }
 
-// A whole frame waits in the input, or a frame whose user check is verified now waits to be
-// served again, and nothing stops it from being served.
+// The reply waits for a sync of the changes that is not finished yet.
+bool syncHeld(const SlotIo &io) {
+    return io.sync_wait > SRV_SyncsDone();
+}
+
+// What a connection slot is doing, read off its buffers and timers in this order: the one
+// place that looks at them all, so that every step of the loop asks the same question.
+enum class SlotState {
+    Free,         // no connection
+    Held,         // its reply is held back until hold_until (a failed login)
+    Verifying,    // its frame waits for its password hash, verified off the loop
+    Task,         // its batch request runs as the loop's task, or waits for its turn
+    Again,        // its frame is to be served again (its check verified, its task ended)
+    Syncing,      // its reply waits for the sync of the changes
+    Writing,      // its reply leaves as the socket takes it
+    Compressing,  // a fetch compresses its file one slice per pass
+    Transferring, // a file transfer in another phase (a store receiving its data)
+    Ready,        // a whole frame waits in the input
+    Ended,        // the peer closed and nothing is left to serve
+    Reading,      // it waits for input: nothing yet, or part of a frame
+};
+
+SlotState stateOf(const ConnectionSlot *slot, const SlotIo &io) {
+    if (slot->state == SRV_FREE) return SlotState::Free;
+    if (io.hold_until != 0) return SlotState::Held;
+    if (io.verifying != 0) return SlotState::Verifying;
+    if (io.task_wait != 0) return SlotState::Task;
+    if (!io.replay.empty()) return SlotState::Again;
+    if (outputPending(io)) return syncHeld(io) ? SlotState::Syncing : SlotState::Writing;
+    if (SRV_TransferPhase(io) == SrvTransferPhase::COMPRESSING) return SlotState::Compressing;
+    if (io.transfer) return SlotState::Transferring;
+    if (io.input.frame() > 0) return SlotState::Ready;
+    return io.peer_closed ? SlotState::Ended : SlotState::Reading;
+}
+
+// A request under way: its connection is not idle, nor closed for a newer one.
+bool underWay(SlotState state) {
+    switch (state) {
+    case SlotState::Held:
+    case SlotState::Verifying:
+    case SlotState::Task:
+    case SlotState::Again:
+    case SlotState::Syncing:
+    case SlotState::Writing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A frame to serve in this pass: a whole one in the input, or one to serve again.
 bool servable(const ConnectionSlot *slot, const SlotIo &io) {
-    return slot->state != SRV_FREE && io.hold_until == 0 && io.verifying == 0 &&
-           io.task_wait == 0 && !outputPending(io) && !io.transfer && (!io.replay.empty() || io.input.frame() > 0);
+    const SlotState state = stateOf(slot, io);
+    return state == SlotState::Ready ||
+           (state == SlotState::Again && !outputPending(io) && !io.transfer);
 }
 
 // The frame being served, kept while its user check may still stop the cycle.
@@ -99,6 +150,8 @@ void writeError(ConnectionSlot *slot, int error) {
 // Sends what the socket takes of the pending output (one call); false when the slot was
 // closed.
 bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+    if (syncHeld(io)) return true;
+    io.sync_wait = 0;
     while (outputPending(io)) {
         ssize_t n = send(slot->socket, io.output.data() + io.sent, io.output.size() - io.sent,
                          MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -250,6 +303,9 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         return;
     }
     slot->state = SRV_WRITING;
+    // A change answered as done is on stable storage before its answer leaves ([Storage]
+    // Sync): the reply waits for the sync that covers what the pools hold now.
+    io.sync_wait = SRV_SyncNeeded();
     // Counted from the end of the request: serving it may have taken a while.
     int64_t done = SRV_NowMs();
     if (hold > 0) {
@@ -309,27 +365,23 @@ std::vector<int> unsent;
 // the others in it, not for the whole pass.
 constexpr size_t LOG_GROUP = 8;
 
-// A change answered as done is on stable storage before its answer leaves ([Storage] Sync):
-// the replies of requests served since the pools were last written to wait for one sync of
-// them all (group commit).
-bool storageUnsynced() { return DBM_Unsynced() && DBM_SyncWanted(); }
-
-// Writes the log lines of the requests served since the last write with one append, then
-// sends their replies: a reply never leaves before its request's log lines, nor before the
-// changes made so far are synced. A reply that a failed sync may belie is not sent: its
-// connection is closed (the storage logs the failure and refuses the next changes).
-void sendUnsent(int64_t now) {
-    const bool durable = !storageUnsynced() || DBM_SyncChanges() == 0;
-    if (unsent.empty()) return;
+// Writes the log lines waiting with one append, then sends what the socket takes of the
+// replies of the slots: a reply never leaves before its request's log lines, nor before the
+// sync it waits for (those go when it is finished, releaseSynced).
+void sendReplies(const std::vector<int> &slots, int64_t now) {
     LOG_Flush();
-    for (int i : unsent) {
+    for (int i : slots) {
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
-        if (slot->state != SRV_FREE && !durable)
-            SRV_CloseSlot(slot);
-        else if (slot->state != SRV_FREE && io.hold_until == 0 && outputPending(io))
+        if (slot->state != SRV_FREE && io.hold_until == 0 && outputPending(io))
             flushOutput(slot, io, now);
     }
+}
+
+// The replies of the requests served since the last write of the log lines.
+void sendUnsent(int64_t now) {
+    if (unsent.empty()) return;
+    sendReplies(unsent, now);
     unsent.clear();
 }
 
@@ -341,13 +393,40 @@ void sendServed(int i, int64_t now) {
     ConnectionSlot *slot = &SRV.table[i];
     SlotIo &io = SRV.io[static_cast<size_t>(i)];
     if (slot->state == SRV_FREE || io.hold_until != 0 || !outputPending(io)) return;
-    const bool unsynced = storageUnsynced(); // then it waits for the pass's sync
-    if (!LOG_Pending() && unsent.empty() && !unsynced) {
+    if (!LOG_Pending() && unsent.empty()) {
         flushOutput(slot, io, now);
         return;
     }
     unsent.push_back(i);
-    if (unsent.size() >= LOG_GROUP && !unsynced) sendUnsent(now);
+    if (unsent.size() >= LOG_GROUP) sendUnsent(now);
+}
+
+// A sync finished: the replies that waited for it go (their log lines first), or, when it
+// failed, their connections close, since the changes they answer may be lost (the storage
+// has logged the failure and refuses further changes). The replies that wait for the next
+// sync close too: they were made before the failure was known.
+void releaseSynced(int result, int64_t now) {
+    LOG_Flush();
+    const uint64_t done = SRV_SyncsDone();
+    for (int i = 0; i < SRV.table_size; ++i) {
+        ConnectionSlot *slot = &SRV.table[i];
+        SlotIo &io = SRV.io[static_cast<size_t>(i)];
+        if (slot->state == SRV_FREE || io.sync_wait == 0) continue;
+        if (result != 0) {
+            SRV_CloseSlot(slot);
+        } else if (io.sync_wait <= done) {
+            io.sync_wait = 0;
+            io.write_progress = now; // the reply's time to be taken starts now
+            if (io.hold_until == 0) flushOutput(slot, io, now);
+        }
+    }
+}
+
+// The pass's changes go to the disk in one sync, started when none runs; one that could not
+// run off the loop is finished here.
+void beginSync(int64_t now) {
+    int result = 0;
+    if (SRV_SyncBegin(result)) releaseSynced(result, now);
 }
 
 // A used slot on which no request passed its user check.
@@ -362,9 +441,18 @@ int uncheckedSlots() {
     return n;
 }
 
+// Whether the client has sent a request that the loop has not served yet: a whole frame in the
+// input, or bytes the socket holds unread (accepted in this pass, not read yet).
+bool requestWaiting(const ConnectionSlot &slot, const SlotIo &io) {
+    if (io.input.frame() > 0) return true;
+    int unread = 0;
+    return ioctl(slot.socket, FIONREAD, &unread) == 0 && unread > 0;
+}
+
 // The connection without a user check to close for a new one: the oldest of the address that
-// holds most of them. Those with a request under way (a check being verified, a held reply, a
-// task, a reply not yet taken) are left alone.
+// holds most of them. Those with a request under way (sent and not served yet, a check being
+// verified, a held reply, a task, a reply not yet taken) are left alone: many clients that
+// connect at once are all answered.
 ConnectionSlot *oldestUnchecked() {
     std::unordered_map<std::string, int> perAddress;
     for (int i = 0; i < SRV.table_size; ++i)
@@ -374,8 +462,9 @@ ConnectionSlot *oldestUnchecked() {
     for (int i = 0; i < SRV.table_size; ++i) {
         ConnectionSlot &slot = SRV.table[i];
         const SlotIo &io = SRV.io[static_cast<size_t>(i)];
-        if (!unchecked(slot) || io.verifying != 0 || io.hold_until != 0 || io.task_wait != 0 ||
-            !io.replay.empty() || outputPending(io) || io.transfer)
+        const SlotState state = stateOf(&slot, io);
+        if (!unchecked(slot) || underWay(state) || state == SlotState::Compressing ||
+            state == SlotState::Transferring || requestWaiting(slot, io))
             continue;
         int count = perAddress[slot.client_address];
         if (best == nullptr || count > bestCount ||
@@ -423,6 +512,9 @@ bool acceptOne(int64_t now) {
     // always finds a slot.
     if (slot == nullptr || uncheckedSlots() >= std::max(1, SRV.table_size / 2)) {
         ConnectionSlot *oldest = oldestUnchecked();
+        // While the table has room, one that is new itself (its first byte not come yet) is
+        // given its second to send: clients that connect at once all stay.
+        if (oldest != nullptr && slot != nullptr && SRV_Io(oldest).accepted != 0) oldest = nullptr;
         if (oldest != nullptr) {
             SVC_Printf(SVC_ERROR,
                        "%s Server [%d] No user check passed [Address=%s] - closed for a new "
@@ -486,7 +578,8 @@ bool runTimers(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         io.write_progress = now;
         return flushOutput(slot, io, now);
     }
-    if (io.hold_until == 0 && outputPending(io) && now - io.write_progress >= waitMs()) {
+    if (io.hold_until == 0 && outputPending(io) && !syncHeld(io) &&
+        now - io.write_progress >= waitMs()) {
         writeError(slot, ETIMEDOUT);
         return false;
     }
@@ -507,7 +600,7 @@ int64_t nextTimer(const ConnectionSlot *slot, const SlotIo &io, int64_t limit) {
     if (io.login_due != 0 && slot->checked_user[0] == 0) earlier(io.login_due);
     if (io.hold_until != 0)
         earlier(io.hold_until);
-    else if (outputPending(io))
+    else if (outputPending(io) && !syncHeld(io))
         earlier(io.write_progress + waitMs());
     else if (SRV_TransferPhase(io) == SrvTransferPhase::RECEIVING)
         earlier(SRV_TransferProgress(io) + waitMs());
@@ -615,9 +708,7 @@ void SRV_CloseIdle() {
         if (static_cast<size_t>(i) < SRV.io.size()) {
             // A request under way is not idle: its check being verified, its reply held back or
             // still being written, its task running. Its idle time starts once it is done.
-            const SlotIo &io = SRV.io[static_cast<size_t>(i)];
-            if (io.task_wait != 0 || io.verifying != 0 || io.hold_until != 0 ||
-                !io.replay.empty() || outputPending(io)) {
+            if (underWay(stateOf(slot, SRV.io[static_cast<size_t>(i)]))) {
                 slot->last_activity = now;
                 continue;
             }
@@ -639,241 +730,306 @@ void SRV_CloseAll() {
     SRV.listen_socket = -1;
 }
 
-void SRV_Loop() {
-    // Termination signals stay blocked outside the wait (for the whole loop where the signal
-    // descriptor reports them), so a request being served is always finished before the loop
-    // looks at the signal.
-    sigset_t blocked, waitMask;
-    sigemptyset(&blocked);
-    for (int s : SRV_TERM_SIGNALS)
-        sigaddset(&blocked, s);
-    sigaddset(&blocked, SIGHUP);
-    sigprocmask(SIG_BLOCK, &blocked, &waitMask);
-    for (int s : SRV_TERM_SIGNALS)
-        sigdelset(&waitMask, s);
-    sigdelset(&waitMask, SIGHUP);
+// ---- The passes of the loop ----
 
+namespace {
+
+// What an entry of a pass's poll set stands for: a slot's table index, or one of these.
+constexpr int LISTENER = -1;
+constexpr int VERIFIER = -2; // the verification workers' event descriptor
+constexpr int TIMER = -3;    // the wait's timer descriptor
+constexpr int SIGNALS = -4;  // the signal descriptor, always the first
+constexpr int SYNCED = -5;   // the sync thread's event descriptor
+
+// The poll set of one pass.
+struct PassSet {
+    std::vector<pollfd> fds;
+    std::vector<int> of; // what each entry stands for
+    size_t n = 0;
+    int used = 0; // slots from here on are free (slots are taken lowest first)
+    explicit PassSet(size_t room) : fds(room), of(room) {}
+    void add(int fd, short events, int what) {
+        fds[n] = pollfd{fd, events, 0};
+        of[n++] = what;
+    }
+};
+
+// The termination signals and SIGHUP stay blocked for the whole loop, so that a request being
+// served is always finished before the loop looks at a signal; they are read from a
+// descriptor of the wait (without one, the wait unblocks them itself). The mask is restored
+// at the end.
+struct LoopSignals {
+    sigset_t blocked, waitMask;
+    int fd = -1;
+    LoopSignals() {
+        sigemptyset(&blocked);
+        for (int s : SRV_TERM_SIGNALS)
+            sigaddset(&blocked, s);
+        sigaddset(&blocked, SIGHUP);
+        sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+        for (int s : SRV_TERM_SIGNALS)
+            sigdelset(&waitMask, s);
+        sigdelset(&waitMask, SIGHUP);
+        fd = signalfd(-1, &blocked, SFD_NONBLOCK | SFD_CLOEXEC);
+    }
+    ~LoopSignals() {
+        if (fd >= 0) close(fd);
+        sigprocmask(SIG_SETMASK, &waitMask, nullptr);
+    }
+    LoopSignals(const LoopSignals &) = delete;
+    LoopSignals &operator=(const LoopSignals &) = delete;
+};
+
+// What the loop waits for on a used slot (POLLIN, POLLOUT or nothing); a slot with work in
+// this pass brings the wake-up to now.
+short slotEvents(const ConnectionSlot *slot, const SlotIo &io, int64_t now, int64_t &wake) {
+    switch (stateOf(slot, io)) {
+    case SlotState::Held: // nothing is read or written meanwhile
+    case SlotState::Verifying:
+    case SlotState::Syncing: // woken by the sync's end
+    case SlotState::Ended:
+    case SlotState::Free:
+        return 0;
+    case SlotState::Task:
+        return io.peer_closed ? 0 : POLLIN; // a close cancels the task
+    case SlotState::Again:       // served again in this pass
+    case SlotState::Compressing: // a slice of compression in this pass
+    case SlotState::Ready:       // served in this pass
+        wake = now;
+        return 0;
+    case SlotState::Writing:
+        return POLLOUT;
+    case SlotState::Transferring:
+        if (io.input.frame() > 0) wake = now;
+        return io.input.frame() > 0 || io.peer_closed ? 0 : POLLIN;
+    case SlotState::Reading:
+        return POLLIN;
+    }
+    return 0;
+}
+
+// The poll set of a pass: the signals, the workers' and the sync's events, the listener (not
+// while accepting is paused) and every used slot; the pass's wake-up (at most PASS_MS away).
+int64_t buildPassSet(PassSet &set, int signals, int64_t now) {
+    int64_t wake = now + PASS_MS;
+    set.n = 0;
+    set.used = 0;
+    if (signals >= 0) set.add(signals, POLLIN, SIGNALS);
+    if (SRV_VerifierEvent() >= 0) set.add(SRV_VerifierEvent(), POLLIN, VERIFIER);
+    if (SRV_SyncEvent() >= 0) set.add(SRV_SyncEvent(), POLLIN, SYNCED);
+    if (now >= SRV.accept_paused_until)
+        set.add(SRV.listen_socket, POLLIN, LISTENER);
+    else
+        wake = std::min(wake, SRV.accept_paused_until);
+    for (int i = 0; i < SRV.table_size; ++i) {
+        ConnectionSlot *slot = &SRV.table[i];
+        if (slot->state == SRV_FREE) continue;
+        set.used = i + 1;
+        SlotIo &io = SRV.io[static_cast<size_t>(i)];
+        short events = slotEvents(slot, io, now, wake);
+        wake = nextTimer(slot, io, wake);
+        if (events != 0) set.add(slot->socket, events, i);
+    }
+    if (SRV_TaskRuns()) wake = now; // the task's next slice comes in this pass
+    // Trace lines go out every few milliseconds, not once per pass.
+    int64_t traceDue = SVC_FlushDue(now);
+    if (traceDue >= 0) wake = std::min(wake, now + traceDue);
+    return wake;
+}
+
+// Waits for the set until wake; the number of ready entries, without the timer's. A wait that
+// may sleep ends at the timer descriptor's deadline; a look without waiting needs none.
+int waitPass(PassSet &set, WaitTimer &timer, const LoopSignals &signals, int64_t wake,
+             int64_t now) {
+    int64_t waitFor = wake > now ? wake - now : 0;
+    timespec wait{static_cast<time_t>(waitFor / 1000), static_cast<long>(waitFor % 1000) * 1000000L};
+    bool timed = waitFor > 0 && timer.arm(wake, now);
+    if (timed) set.add(timer.fd(), POLLIN, TIMER);
+    int rc = ppoll(set.fds.data(), set.n, timed ? nullptr : &wait,
+                   signals.fd >= 0 ? nullptr : &signals.waitMask);
+    if (timed && rc > 0 && set.fds[set.n - 1].revents != 0) {
+        timer.ran();
+        --rc; // the wait timed out when nothing else is ready
+    }
+    return rc;
+}
+
+// The signals that came (a termination ends the loop, SIGHUP reopens the request log); true
+// when the signal descriptor was ready, which is then no longer counted in rc.
+bool takeSignals(const PassSet &set, const LoopSignals &signals, int &rc) {
+    bool signalled = signals.fd >= 0 && rc > 0 && set.fds[0].revents != 0;
+    if (signalled) {
+        signalfd_siginfo info[4];
+        ssize_t got;
+        while ((got = read(signals.fd, info, sizeof info)) > 0)
+            for (size_t k = 0; k < static_cast<size_t>(got) / sizeof info[0]; ++k) {
+                if (info[k].ssi_signo == SIGHUP)
+                    SRV_reopenLog = 1;
+                else
+                    SRV_signal = static_cast<sig_atomic_t>(info[k].ssi_signo);
+            }
+        --rc;
+    }
+    if (SRV_reopenLog != 0 && SRV_signal == 0) {
+        SRV_reopenLog = 0;
+        LOG_Reopen();
+        SVC_Printf(SVC_NOTICE, "%s SIGHUP: request log closed, opened anew with its next line\n",
+                   DAT_Sysdate(nullptr));
+    }
+    return signalled;
+}
+
+// What the ready entries hold: verified checks and a finished sync are taken, the sockets
+// read or written. True when the listener is ready.
+bool readReady(const PassSet &set, int rc, int64_t now) {
+    bool listenReady = false;
+    for (size_t k = 0; k < set.n && rc > 0; ++k) {
+        const int what = set.of[k];
+        if (set.fds[k].revents == 0 || what == TIMER || what == SIGNALS) continue;
+        if (what == VERIFIER) {
+            SRV_TakeVerified();
+        } else if (what == SYNCED) {
+            if (int result = 0; SRV_SyncTake(result)) releaseSynced(result, now);
+        } else if (what == LISTENER) {
+            listenReady = true;
+        } else if (SRV.table[what].state != SRV_FREE) {
+            ConnectionSlot *slot = &SRV.table[what];
+            SlotIo &io = SRV.io[static_cast<size_t>(what)];
+            if ((set.fds[k].events & POLLOUT) == 0)
+                readInput(slot, io, now);
+            else if ((set.fds[k].revents & (POLLOUT | POLLERR | POLLHUP)) != 0)
+                flushOutput(slot, io, now);
+        }
+    }
+    return listenReady;
+}
+
+// A slice of each compression under way; a finished one is counted with the served, whose
+// replies are sent at the end of the pass.
+void compressSlices(int used, std::vector<int> &served) {
+    for (int i = 0; i < used; ++i) {
+        ConnectionSlot *slot = &SRV.table[i];
+        SlotIo &io = SRV.io[static_cast<size_t>(i)];
+        if (slot->state == SRV_FREE || SRV_TransferPhase(io) != SrvTransferPhase::COMPRESSING)
+            continue;
+        int step = SRV_TransferCompress(slot, io);
+        if (step < 0)
+            SRV_CloseSlot(slot);
+        else if (step > 0)
+            served.push_back(i);
+    }
+}
+
+// One request per connection per pass, in turn from the slot after the one served last, so
+// that no connection waits behind the ones before it in the table.
+void serveInTurn(int used, int64_t now, std::vector<int> &served) {
+    int start = SRV.last_served + 1 < used ? SRV.last_served + 1 : 0;
+    for (int k = 0; k < used; ++k) {
+        int i = start + k < used ? start + k : start + k - used;
+        ConnectionSlot *slot = &SRV.table[i];
+        SlotIo &io = SRV.io[static_cast<size_t>(i)];
+        if (!servable(slot, io)) continue;
+        serveFrame(slot, io, now);
+        sendServed(i, now);
+        served.push_back(i);
+        SRV.last_served = i;
+        SRV.loop_state = SVC_GetState();
+        if (SRV.loop_state != 0) break;
+    }
+}
+
+// Connections polled for input that had none: their next request has often come in while
+// the pass served the others. One look without waiting reads those and serves them in this
+// pass, rather than a whole pass later.
+void lateLook(const PassSet &set, std::vector<int> &served) {
+    if (SRV.loop_state != 0 || served.empty()) return;
+    static std::vector<pollfd> late;
+    static std::vector<int> lateSlot; // their table indexes
+    late.clear();
+    lateSlot.clear();
+    for (size_t k = 0; k < set.n; ++k)
+        if (set.of[k] >= 0 && set.fds[k].events == POLLIN && set.fds[k].revents == 0 &&
+            SRV.table[set.of[k]].state != SRV_FREE) {
+            late.push_back(pollfd{SRV.table[set.of[k]].socket, POLLIN, 0});
+            lateSlot.push_back(set.of[k]);
+        }
+    if (late.empty() || poll(late.data(), late.size(), 0) <= 0) return;
+    int64_t at = SRV_NowMs();
+    for (size_t k = 0; k < late.size() && SRV.loop_state == 0; ++k) {
+        if (late[k].revents == 0) continue;
+        int i = lateSlot[k];
+        ConnectionSlot *slot = &SRV.table[i];
+        SlotIo &io = SRV.io[static_cast<size_t>(i)];
+        if (slot->state == SRV_FREE || io.task_wait != 0) continue;
+        if (!readInput(slot, io, at) || !servable(slot, io)) continue;
+        serveFrame(slot, io, at);
+        sendServed(i, at);
+        served.push_back(i);
+        SRV.loop_state = SVC_GetState();
+    }
+}
+
+} // namespace
+
+void SRV_Loop() {
+    LoopSignals signals;
     // Lines of the request log go out with their group's replies, lines of standard output
     // every few ms.
     SVC_Defer(1);
     LOG_Defer(1);
     SRV_VerifierOpen();
+    SRV_SyncOpen();
     SRV_TaskLoopRuns(true);
-    // The signals are read from a descriptor of the wait, so that they stay blocked and the
-    // wait sets and restores no mask of its own; without the descriptor the wait unblocks them.
-    int signals = signalfd(-1, &blocked, SFD_NONBLOCK | SFD_CLOEXEC);
     WaitTimer timer;
-    std::vector<pollfd> fds(static_cast<size_t>(SRV.table_size) + 4);
-    std::vector<int> slotOf(fds.size()); // table index of each polled descriptor
-    std::vector<int> served;             // slots served in the pass
-    std::vector<pollfd> late;            // slots looked at again after serving
-    std::vector<int> lateSlot;           // their table indexes
+    PassSet set(static_cast<size_t>(SRV.table_size) + 5);
+    std::vector<int> served; // slots served in the pass
 
     while (SRV.loop_state == 0 && SRV_signal == 0) {
         int64_t now = SRV_NowMs();
-        int64_t wake = now + PASS_MS;
-        size_t n = 0;
-        int used = 0; // slots from here on are free (slots are taken lowest first)
-        constexpr int VERIFIER = -2; // slotOf of the worker's event descriptor
-        constexpr int TIMER = -3;    // slotOf of the wait's timer descriptor
-        constexpr int SIGNALS = -4;  // slotOf of the signal descriptor, always the first
-        if (signals >= 0) {
-            fds[n] = pollfd{signals, POLLIN, 0};
-            slotOf[n++] = SIGNALS;
-        }
-        if (SRV_VerifierEvent() >= 0) {
-            fds[n] = pollfd{SRV_VerifierEvent(), POLLIN, 0};
-            slotOf[n++] = VERIFIER;
-        }
-        if (now >= SRV.accept_paused_until) {
-            fds[n] = pollfd{SRV.listen_socket, POLLIN, 0};
-            slotOf[n++] = -1;
-        } else {
-            wake = std::min(wake, SRV.accept_paused_until);
-        }
-        for (int i = 0; i < SRV.table_size; ++i) {
-            ConnectionSlot *slot = &SRV.table[i];
-            if (slot->state == SRV_FREE) continue;
-            used = i + 1;
-            SlotIo &io = SRV.io[static_cast<size_t>(i)];
-            short events = 0;
-            if (io.hold_until != 0 || io.verifying != 0) {
-                // A held reply or a check being verified: nothing is read or written meanwhile.
-            } else if (io.task_wait != 0) {
-                if (!io.peer_closed) events = POLLIN; // a close cancels the task
-            } else if (!io.replay.empty()) {
-                wake = now; // served again in this pass
-            } else if (outputPending(io)) {
-                events = POLLOUT;
-            } else if (SRV_TransferPhase(io) == SrvTransferPhase::COMPRESSING) {
-                wake = now; // a slice of compression in this pass
-            } else if (io.input.frame() > 0) {
-                wake = now; // served in this pass
-            } else if (!io.peer_closed) {
-                events = POLLIN;
-            }
-            wake = nextTimer(slot, io, wake);
-            if (events != 0) {
-                fds[n] = pollfd{slot->socket, events, 0};
-                slotOf[n++] = i;
-            }
-        }
-        if (SRV_TaskRuns()) wake = now; // the task's next slice comes in this pass
+        const int64_t wake = buildPassSet(set, signals.fd, now);
         SRV.loop_state = SVC_CheckShutdown();
         if (SRV.loop_state != 0) break;
-        // Trace lines go out every few milliseconds, not once per pass.
-        int64_t traceDue = SVC_FlushDue(now);
-        if (traceDue >= 0) wake = std::min(wake, now + traceDue);
         LOG_Flush();
-
-        int64_t waitFor = wake > now ? wake - now : 0;
-        timespec wait{static_cast<time_t>(waitFor / 1000),
-                      static_cast<long>(waitFor % 1000) * 1000000L};
-        // A wait that may sleep ends at the timer descriptor's deadline; a look without
-        // waiting needs none.
-        bool timed = waitFor > 0 && timer.arm(wake, now);
-        if (timed) {
-            fds[n] = pollfd{timer.fd(), POLLIN, 0};
-            slotOf[n++] = TIMER;
-        }
-        int rc = ppoll(fds.data(), n, timed ? nullptr : &wait, signals >= 0 ? nullptr : &waitMask);
-        if (timed && rc > 0 && fds[n - 1].revents != 0) {
-            timer.ran();
-            --rc; // the wait timed out when nothing else is ready
-        }
-        bool signalled = signals >= 0 && rc > 0 && fds[0].revents != 0;
-        if (signalled) {
-            signalfd_siginfo info[4];
-            ssize_t got;
-            while ((got = read(signals, info, sizeof info)) > 0)
-                for (size_t k = 0; k < static_cast<size_t>(got) / sizeof info[0]; ++k) {
-                    if (info[k].ssi_signo == SIGHUP)
-                        SRV_reopenLog = 1;
-                    else
-                        SRV_signal = static_cast<sig_atomic_t>(info[k].ssi_signo);
-                }
-            --rc;
-        }
+        int rc = waitPass(set, timer, signals, wake, now);
+        const bool signalled = takeSignals(set, signals, rc);
         if (SRV_signal != 0) break;
-        if (SRV_reopenLog != 0) {
-            SRV_reopenLog = 0;
-            LOG_Reopen();
-            SVC_Printf(SVC_NOTICE, "%s SIGHUP: request log closed, opened anew with its next line\n",
-                       DAT_Sysdate(nullptr));
-        }
         if (signalled && rc == 0) continue; // as a wait a signal interrupts
         if (rc < 0) {
             if (errno != EINTR) SVC_Printf(SVC_ERROR, "Select failed: %s\n", IOS_ErrorMessage(1));
             continue;
         }
         now = SRV_NowMs();
-        bool listenReady = false;
-        for (size_t k = 0; k < n && rc > 0; ++k) {
-            if (fds[k].revents == 0 || slotOf[k] == TIMER || slotOf[k] == SIGNALS) continue;
-            if (slotOf[k] == VERIFIER) {
-                SRV_TakeVerified();
-                continue;
-            }
-            if (slotOf[k] < 0) {
-                listenReady = true;
-                continue;
-            }
-            ConnectionSlot *slot = &SRV.table[slotOf[k]];
-            SlotIo &io = SRV.io[static_cast<size_t>(slotOf[k])];
-            if (slot->state == SRV_FREE) continue;
-            if ((fds[k].events & POLLOUT) != 0) {
-                if ((fds[k].revents & (POLLOUT | POLLERR | POLLHUP)) != 0)
-                    flushOutput(slot, io, now);
-            } else {
-                readInput(slot, io, now);
-            }
-        }
-        for (int i = 0; i < used; ++i) {
-            ConnectionSlot *slot = &SRV.table[i];
-            if (slot->state != SRV_FREE) runTimers(slot, SRV.io[static_cast<size_t>(i)], now);
-        }
-        // One request per connection per pass, in turn from the slot after the one served
-        // last, so that no connection waits behind the ones before it in the table.
-        int start = SRV.last_served + 1 < used ? SRV.last_served + 1 : 0;
+        const bool listenReady = readReady(set, rc, now);
+        for (int i = 0; i < set.used; ++i)
+            if (SRV.table[i].state != SRV_FREE)
+                runTimers(&SRV.table[i], SRV.io[static_cast<size_t>(i)], now);
         served.clear();
-        // A slice of each compression under way; a finished one sends its first piece.
-        for (int i = 0; i < used; ++i) {
-            ConnectionSlot *slot = &SRV.table[i];
-            SlotIo &io = SRV.io[static_cast<size_t>(i)];
-            if (slot->state == SRV_FREE || SRV_TransferPhase(io) != SrvTransferPhase::COMPRESSING)
-                continue;
-            int step = SRV_TransferCompress(slot, io);
-            if (step < 0)
-                SRV_CloseSlot(slot);
-            else if (step > 0)
-                served.push_back(i);
-        }
-        for (int k = 0; k < used; ++k) {
-            int i = start + k < used ? start + k : start + k - used;
-            ConnectionSlot *slot = &SRV.table[i];
-            SlotIo &io = SRV.io[static_cast<size_t>(i)];
-            if (!servable(slot, io)) continue;
-            serveFrame(slot, io, now);
-            sendServed(i, now);
-            served.push_back(i);
-            SRV.last_served = i;
-            SRV.loop_state = SVC_GetState();
-            if (SRV.loop_state != 0) break;
-        }
-        // With changes to sync, the replies wait for the late look below: the requests it
-        // serves join the pass's one sync instead of taking a second one.
-        if (!storageUnsynced()) sendUnsent(now);
-        // Connections polled for input that had none: their next request has often come in
-        // while the pass served the others. One look without waiting reads those and serves
-        // them in this pass, rather than a whole pass later.
-        if (SRV.loop_state == 0 && !served.empty()) {
-            late.clear();
-            lateSlot.clear();
-            for (size_t k = 0; k < n; ++k)
-                if (slotOf[k] >= 0 && fds[k].events == POLLIN && fds[k].revents == 0 &&
-                    SRV.table[slotOf[k]].state != SRV_FREE) {
-                    late.push_back(pollfd{SRV.table[slotOf[k]].socket, POLLIN, 0});
-                    lateSlot.push_back(slotOf[k]);
-                }
-            if (!late.empty() && poll(late.data(), late.size(), 0) > 0) {
-                int64_t at = SRV_NowMs();
-                for (size_t k = 0; k < late.size() && SRV.loop_state == 0; ++k) {
-                    if (late[k].revents == 0) continue;
-                    int i = lateSlot[k];
-                    ConnectionSlot *slot = &SRV.table[i];
-                    SlotIo &io = SRV.io[static_cast<size_t>(i)];
-                    if (slot->state == SRV_FREE || io.task_wait != 0) continue;
-                    if (!readInput(slot, io, at) || !servable(slot, io)) continue;
-                    serveFrame(slot, io, at);
-                    sendServed(i, at);
-                    served.push_back(i);
-                    SRV.loop_state = SVC_GetState();
-                }
-            }
-        }
+        compressSlices(set.used, served);
+        serveInTurn(set.used, now, served);
         sendUnsent(now);
-        // The log lines of a request are written before its reply leaves; what is still
-        // waiting (a full socket, a finished compression) goes out now.
-        LOG_Flush();
-        for (int i : served) {
-            ConnectionSlot *slot = &SRV.table[i];
-            SlotIo &io = SRV.io[static_cast<size_t>(i)];
-            if (slot->state != SRV_FREE && io.hold_until == 0 && outputPending(io))
-                flushOutput(slot, io, now);
-        }
+        lateLook(set, served);
+        sendUnsent(now);
+        sendReplies(served, now); // what still waits: a full socket, a finished compression
         if (SRV.loop_state != 0) break;
         SRV_TaskSlice();
+        beginSync(now); // what this pass changed, unless a sync runs: then the next one
         if (listenReady)
             for (int k = 0; k < ACCEPTS_PER_PASS && acceptOne(now); ++k) {
             }
         if (rc == 0) SRV_CloseIdle();
+    }
+    // The replies that wait for a sync get it before the connections close: the running one,
+    // then one of what is left.
+    for (int round = 0; round < 2; ++round) {
+        int result = 0;
+        if (SRV_SyncWait(result)) releaseSynced(result, SRV_NowMs());
+        beginSync(SRV_NowMs());
     }
     SVC_Flush();
     LOG_Flush();
     SVC_Defer(0);
     LOG_Defer(0);
     SRV_TaskLoopRuns(false);
+    SRV_SyncClose();
     SRV_VerifierClose();
-    if (signals >= 0) close(signals);
-    sigprocmask(SIG_SETMASK, &waitMask, nullptr);
 }

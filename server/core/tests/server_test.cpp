@@ -838,6 +838,12 @@ bool answeredWithin(int fd, int ms) {
     return readReply(fd, 0, reply, ms) && reply.header.error_code == 99;
 }
 
+// One round trip of the well-behaved client, however long the machine takes (up to the time
+// that means no answer).
+bool goodAnswered(int fd) {
+    return answeredWithin(fd, 30000);
+}
+
 // Whether the peer has sent something (or closed) by now, without waiting.
 bool readableNow(int fd) {
     pollfd p{fd, POLLIN, 0};
@@ -857,9 +863,16 @@ std::string largeEchoFrame(size_t size) {
     return frameOf("5.0", payload, 0);
 }
 
+// A client that stalls its connection (a frame never ended, silence, a held reply, a reply
+// never read) holds up no other: the well-behaved client is answered while the stalled
+// connection still waits for its end (Wait, the first-byte time, the hold), whatever the
+// machine's load. A loop that waited for the stalled one would answer only after its end.
 TEST(Server, NoClientStallsAnother) {
     ServerProcess server;
-    server.start(baseConfig("MaxConns = 60\n" + std::string(ONE_ADDRESS)));
+    // Wait = 2: a frame or reply stalls its connection for two seconds before it is closed.
+    std::string config = baseConfig("MaxConns = 60\n" + std::string(ONE_ADDRESS));
+    config.replace(config.find("Wait = 1\n"), 9, "Wait = 2\n");
+    server.start(config);
     const std::string frame = frameOf("5.0", requestPayload("CAT"), 0);
     const std::string login = frameOf("5.0", requestPayload("CAT", "C0111", "SYS", "WRONG"), 0);
     struct Row {
@@ -875,7 +888,7 @@ TEST(Server, NoClientStallsAnother) {
     };
     int good = connectFrom("127.0.0.2", server.port());
     ASSERT_GE(good, 0);
-    ASSERT_TRUE(answeredWithin(good, 5000));
+    ASSERT_TRUE(goodAnswered(good));
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         std::string what = row.what;
@@ -890,12 +903,15 @@ TEST(Server, NoClientStallsAnother) {
             // Each byte is followed by a round trip of the good client; the 200 ms between
             // bytes are waited for on the bad connection, which Server closes after Wait.
             bool closed = false;
+            int whileOpen = 0; // round trips answered while the frame was still coming
             for (size_t i = 0; i < frame.size() && !closed; ++i) {
                 ASSERT_TRUE(sendAll(bad[0], frame.substr(i, 1)));
-                EXPECT_TRUE(answeredWithin(good, 100)) << "byte " << i;
+                EXPECT_TRUE(goodAnswered(good)) << "byte " << i;
+                if (!readableNow(bad[0])) ++whileOpen;
                 closed = closedWithin(bad[0], 200);
             }
             EXPECT_TRUE(closed);
+            EXPECT_GT(whileOpen, 0);
         } else if (what == "40 silent connections") {
             for (int i = 1; i < 40; ++i) {
                 bad.push_back(connectFrom("127.0.0.1", server.port()));
@@ -939,7 +955,14 @@ TEST(Server, NoClientStallsAnother) {
             }
             ASSERT_LT(offered, most);
         }
-        EXPECT_TRUE(answeredWithin(good, 100));
+        EXPECT_TRUE(goodAnswered(good));
+        // Answered while the bad connection still stalls: not yet closed, its reply still
+        // held, its untaken reply not yet given up.
+        if (what == "a large reply never read")
+            EXPECT_EQ(server.err().find("Socket write error"), std::string::npos);
+        else if (what != "a byte every 200 ms")
+            for (int fd : bad)
+                EXPECT_FALSE(readableNow(fd));
         if (what == "a large reply never read") {
             // Reading would be progress: the client reads only once Server has given up.
             EXPECT_TRUE(server.logShows(true, "Socket write error: ( errno=110 )", 30000));
@@ -948,14 +971,13 @@ TEST(Server, NoClientStallsAnother) {
             for (int fd : bad)
                 EXPECT_TRUE(closedWithin(fd, 4000));
         } else {
-            EXPECT_FALSE(readableNow(bad[0])); // still held while the good client was served
             Reply reply;
             ASSERT_TRUE(readReply(bad[0], 0, reply, 30000));
             EXPECT_EQ(reply.header.error_control_id, 125);
         }
         for (int fd : bad)
             close(fd);
-        EXPECT_TRUE(answeredWithin(good, 100)); // and the server goes on
+        EXPECT_TRUE(goodAnswered(good)); // and the server goes on
     }
     close(good);
     std::string err = server.err();
@@ -998,6 +1020,50 @@ TEST(Server, UncheckedConnectionsLeaveASlotForALogin) {
     EXPECT_EQ(closed, 26);
     EXPECT_TRUE(server.logShows(true, "No user check passed [Address=127.0.1.1] - closed for a new connection", 10000));
     close(login);
+}
+
+// Clients that connect at once are all answered, past the half of the table that connections
+// without a user check may hold (two of four): a connection is not closed for a newer one
+// while its request waits unread in its socket (Server is stopped while the clients connect
+// and send, so that it accepts all three in one pass), nor while it is new and the table has
+// room (the clients send once Server has accepted all three). The idle one goes instead.
+TEST(Server, ConnectionsThatComeTogetherAreAllAnswered) {
+    for (bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "sent while Server was stopped" : "silent until all were accepted");
+        ServerProcess server;
+        server.start(baseConfig("MaxConns = 4\n" + std::string(TRACE_ON)));
+        const std::string echo = frameOf("5.0", requestPayload("UTIL"), 0);
+        int idle = connectFrom("127.0.0.1", server.port());
+        ASSERT_GE(idle, 0);
+        Reply reply;
+        ASSERT_TRUE(sendAll(idle, echo));
+        ASSERT_TRUE(readReply(idle, 0, reply, 10000));
+        if (stopped) ASSERT_EQ(kill(server.pid(), SIGSTOP), 0);
+        int fds[3];
+        for (int &fd : fds) {
+            fd = connectFrom("127.0.0.1", server.port());
+            ASSERT_GE(fd, 0);
+            if (stopped) ASSERT_TRUE(sendAll(fd, echo));
+        }
+        if (stopped) {
+            ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
+        } else {
+            sockaddr_in last{};
+            socklen_t size = sizeof last;
+            ASSERT_EQ(getsockname(fds[2], reinterpret_cast<sockaddr *>(&last), &size), 0);
+            const std::string accepted =
+                "Initialized from Address 127.0.0.1:" + std::to_string(ntohs(last.sin_port));
+            ASSERT_TRUE(server.logShows(false, accepted, 10000)) << server.out();
+            for (int fd : fds)
+                ASSERT_TRUE(sendAll(fd, echo));
+        }
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(readReply(fds[k], 0, reply, 10000)) << "connection " << k;
+            close(fds[k]);
+        }
+        EXPECT_TRUE(closedWithin(idle, 10000));
+        close(idle);
+    }
 }
 
 // One wrong password from an address of its own; its reply's header, false when none came.

@@ -741,6 +741,16 @@ bool DBM_Unsynced();
 /// (a pool that writes back or has a group under way keeps the group's blocks) and the pool
 /// files synced. 0, or the first error: a sync that fails marks its pool for recovery.
 int DBM_SyncChanges();
+/// DBM_SyncChanges in three steps, so that the waits for the disk need not hold the caller's
+/// thread: DBM_SyncStart (the caller's thread) writes the waiting journal entries and the
+/// pools' blocks and lists the files to sync with descriptors of their own (null when nothing
+/// is unsynced); DBM_SyncRun (any thread, one at a time) syncs them; DBM_SyncFinish (the
+/// caller's thread again) marks the pools of failed syncs for recovery, frees the plan and
+/// gives 0 or the first error. Changes made between start and finish wait for the next sync.
+struct DbmSyncPlan;
+DbmSyncPlan *DBM_SyncStart();
+void DBM_SyncRun(DbmSyncPlan *plan);
+int DBM_SyncFinish(DbmSyncPlan *plan);
 /// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
 /// blocks they change (written in the write-back order when a slot is needed), their journal
 /// entries wait in memory, written in one write before any block write, and the table entries

@@ -720,34 +720,153 @@ bool DBM_SyncWanted() {
 
 bool DBM_Unsynced() { return dbmUnsynced || queuedPool != nullptr; }
 
-int DBM_SyncChanges() {
-    if (!DBM_Unsynced()) return DBM_OK;
-    dbmUnsynced = false;
-    int first = drain(); // a group's entries that wait go out first
-    // The journals first, each file once (pools may share one): a change is durable once its
-    // entry is. Then the blocks, so that a sync of the pool files never runs ahead of them.
-    std::vector<const char *> synced;
-    for (DbmPool *p = dbm_Pools(); p != nullptr; p = p->next) {
-        if (p->mode == 'I' || p->syncLost == 'L' || p->journalOpen != 'O') continue;
-        bool done = false;
-        for (const char *name : synced) done = done || std::strcmp(name, p->journal.name) == 0;
-        if (done) continue;
-        synced.push_back(p->journal.name);
-        int rc = dbm_JournalSync(p);
-        if (rc == DBM_OK && p->journalBegun) {
-            rc = dbm_SyncFolder(p->journal.name);
-            if (rc == DBM_OK) p->journalBegun = false;
-        }
-        if (rc != DBM_OK && first == DBM_OK) first = rc;
+// A sync in three steps, so that its waits for the disk can run on another thread: the
+// files to sync are listed with descriptors of their own (a pool closed meanwhile cannot hand
+// the wait another file), the test seams asked and the recorder told in the order of a sync
+// run in one go: each journal (and the folder of one begun here), then each pool's blocks
+// settled and its files.
+struct DbmSyncFile {
+    int fd = -1;
+    bool passes = true; // the test seam let it pass
+    int result = DBM_OK;
+};
+struct DbmSyncPool {
+    std::string name;
+    int settled = DBM_OK;
+    bool journal = false;   // it syncs the journal file (the first pool that names it)
+    DbmSyncFile journalFile, folder;
+    bool haveFolder = false;
+    std::string journalPath;
+    std::vector<DbmSyncFile> files; // its pool files
+    int64_t durableAt = -1;         // its journal's end when the sync began
+};
+struct DbmSyncPlan {
+    int first = DBM_OK; // the waiting journal entries written
+    std::vector<DbmSyncPool> pools;
+};
+
+namespace {
+
+DbmSyncFile listed(int fd, const char *path) {
+    DbmSyncFile f;
+    f.passes = dbm_IoPasses();
+    f.fd = f.passes && fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (f.passes && f.fd < 0) f.passes = false; // no descriptor left: the sync fails
+    if (f.passes) dbm_RecordIo('S', path, 0, nullptr, 0);
+    return f;
+}
+
+void syncListed(DbmSyncFile &f, int failure) {
+    if (!f.passes) {
+        f.result = failure;
+        return;
     }
+    int rc;
+    do {
+        rc = ::fdatasync(f.fd);
+    } while (rc != 0 && errno == EINTR);
+    f.result = rc == 0 ? DBM_OK : failure;
+    ::close(f.fd);
+    f.fd = -1;
+}
+
+} // namespace
+
+DbmSyncPlan *DBM_SyncStart() {
+    if (!DBM_Unsynced()) return nullptr;
+    auto *plan = new DbmSyncPlan;
+    dbmUnsynced = false;
+    plan->first = drain(); // a group's entries that wait go out first
+    // Each journal once (pools may share one): a change is durable once its entry is.
+    std::vector<const char *> listedJournals;
     for (DbmPool *p = dbm_Pools(); p != nullptr; p = p->next) {
         if (p->mode == 'I' || p->syncLost == 'L') continue;
-        int rc = p->writeBack == 'G' ? DBM_OK : dbm_Settle(p);
-        if (rc == DBM_OK) rc = dbm_SyncPool(p);
-        if (rc == DBM_OK && p->journalOpen == 'O') p->durableAt = p->journalEnd;
+        DbmSyncPool &sp = plan->pools.emplace_back();
+        sp.name = p->name;
+        if (p->journalOpen != 'O') continue;
+        sp.durableAt = p->journalEnd;
+        bool done = false;
+        for (const char *name : listedJournals) done = done || std::strcmp(name, p->journal.name) == 0;
+        if (done) continue;
+        listedJournals.push_back(p->journal.name);
+        sp.journal = true;
+        sp.journalPath = p->journal.name;
+        sp.journalFile = listed(p->journal.descriptor, p->journal.name);
+        if (sp.journalFile.passes && p->journalBegun) {
+            std::string d(p->journal.name);
+            const size_t slash = d.rfind('/');
+            d = slash == std::string::npos ? "." : slash == 0 ? "/" : d.substr(0, slash);
+            const int folder = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            sp.haveFolder = true;
+            sp.folder = listed(folder, d.c_str());
+            if (folder >= 0) ::close(folder);
+        }
+    }
+    // Then the blocks, so that a sync of the pool files never runs ahead of the journal's.
+    size_t k = 0;
+    for (DbmPool *p = dbm_Pools(); p != nullptr; p = p->next) {
+        if (p->mode == 'I' || p->syncLost == 'L') continue;
+        DbmSyncPool &sp = plan->pools[k++];
+        sp.settled = p->writeBack == 'G' ? DBM_OK : dbm_Settle(p);
+        if (sp.settled != DBM_OK) continue;
+        for (DbmPoolFile *f = &p->file; f != nullptr; f = f->next)
+            if (f->file.descriptor != BIO_NO_FD) sp.files.push_back(listed(f->file.descriptor, f->file.name));
+    }
+    return plan;
+}
+
+void DBM_SyncRun(DbmSyncPlan *plan) {
+    if (plan == nullptr) return;
+    for (DbmSyncPool &sp : plan->pools) {
+        if (!sp.journal) continue;
+        syncListed(sp.journalFile, DBM_E_JWRITE);
+        if (sp.haveFolder && sp.journalFile.result == DBM_OK) syncListed(sp.folder, DBM_E_WRITE);
+    }
+    for (DbmSyncPool &sp : plan->pools)
+        for (DbmSyncFile &f : sp.files) syncListed(f, DBM_E_WRITE);
+}
+
+int DBM_SyncFinish(DbmSyncPlan *plan) {
+    if (plan == nullptr) return DBM_OK;
+    std::unique_ptr<DbmSyncPlan> owned(plan);
+    int first = plan->first;
+    auto note = [&first](int rc) {
         if (rc != DBM_OK && first == DBM_OK) first = rc;
+    };
+    for (DbmSyncPool &sp : plan->pools) {
+        // A pool closed while its files were synced has no state left to mark.
+        DbmPool *p = DBM_FindPool(sp.name.c_str());
+        int rc = sp.journal ? sp.journalFile.result : DBM_OK;
+        if (rc != DBM_OK && p != nullptr) dbm_SyncLost(p, rc, "JOURNAL");
+        if (rc == DBM_OK && sp.haveFolder) {
+            rc = sp.folder.result;
+            if (rc == DBM_OK && p != nullptr) p->journalBegun = false;
+        }
+        note(rc);
+    }
+    for (DbmSyncPool &sp : plan->pools) {
+        DbmPool *p = DBM_FindPool(sp.name.c_str());
+        int rc = sp.settled;
+        for (const DbmSyncFile &f : sp.files)
+            if (f.result != DBM_OK) rc = f.result;
+        if (rc != DBM_OK && sp.settled == DBM_OK && p != nullptr) dbm_SyncLost(p, rc, "POOL FILES");
+        if (rc == DBM_OK && p != nullptr && p->syncLost != 'L' && sp.durableAt >= 0)
+            p->durableAt = sp.durableAt;
+        if (rc != DBM_OK && p == nullptr) {
+            char line[200];
+            std::snprintf(line, sizeof line, "DBM: POOL=%s SYNC FAILED (Mess=%03d) AFTER ITS CLOSE",
+                          sp.name.c_str(), rc);
+            dbm_LogText(line);
+        }
+        note(rc);
     }
     return first;
+}
+
+int DBM_SyncChanges() {
+    DbmSyncPlan *plan = DBM_SyncStart();
+    DBM_SyncRun(plan);
+    return DBM_SyncFinish(plan);
 }
 
 std::string dbm_RecoveryNote(const char *path) { return std::string(path) + ".recover"; }

@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/foundation/mem.h"
@@ -139,12 +140,31 @@ protected:
     }
 
     // Passes of one to five changes, each pass ended by the group commit (when sync) before
-    // its changes are answered.
-    void workload(bool sync, char cache, int passes = 40, int perPass = 5, bool readBack = false) {
+    // its changes are answered. Beside: the sync of a pass runs on a thread of its own while
+    // the next pass makes its changes, as Server's loop runs it; the pass is answered once
+    // its sync is finished.
+    void workload(bool sync, char cache, int passes = 40, int perPass = 5, bool readBack = false,
+                  bool beside = false) {
         ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
         ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
         DBM_TestRecordIo(&log);
         uint32_t next = 1;
+        DbmSyncPlan *running = nullptr;
+        std::thread syncer;
+        struct Joined {
+            std::thread &t;
+            ~Joined() {
+                if (t.joinable()) t.join(); // a failed assertion leaves it running
+            }
+        } joined{syncer};
+        size_t runningFrom = 0, runningTo = 0; // the changes its pass made
+        auto finishRunning = [&] {
+            if (running == nullptr) return;
+            syncer.join();
+            EXPECT_EQ(DBM_SyncFinish(running), 0);
+            running = nullptr;
+            for (size_t i = runningFrom; i < runningTo; ++i) changes[i].answeredAt = log.size();
+        };
         for (int pass = 0; pass < passes; ++pass) {
             const size_t first = changes.size();
             for (int r = 0; r <= pass % perPass; ++r, ++next) {
@@ -172,11 +192,46 @@ protected:
                 }
                 changes.push_back(c);
             }
+            if (beside) {
+                finishRunning();
+                running = DBM_SyncStart();
+                ASSERT_NE(running, nullptr);
+                runningFrom = first;
+                runningTo = changes.size();
+                syncer = std::thread(DBM_SyncRun, running);
+                continue;
+            }
             if (sync) ASSERT_EQ(DBM_SyncChanges(), 0);
             for (size_t i = first; i < changes.size(); ++i) changes[i].answeredAt = log.size();
         }
+        finishRunning();
         DBM_TestRecordIo(nullptr);
         DBM_CloseAll();
+    }
+
+    // Rebuilt at every sync of the log as a power cut leaves the files, the pool holds every
+    // change answered before the cut.
+    void expectAnsweredChangesAtEveryCut() {
+        std::vector<size_t> cuts;
+        for (size_t i = 0; i < log.size(); ++i)
+            if (log[i].kind == 'S') cuts.push_back(i + 1);
+        ASSERT_GE(cuts.size(), 40u * 2) << "a journal and a pool sync per pass";
+        int checked = 0;
+        for (size_t cut : cuts) {
+            SCOPED_TRACE("cut after event " + std::to_string(cut) + " of " + std::to_string(log.size()));
+            rebuild(cut, true, dir + "/cut");
+            openRebuilt(dir + "/cut");
+            if (HasFatalFailure()) return;
+            for (const Change &c : changes)
+                if (c.answeredAt != 0 && c.answeredAt <= cut) {
+                    EXPECT_TRUE(holds(c)) << (c.list ? "list " : "record ") << c.key << " value "
+                                          << (c.value & 0xFFFF) << ": answered, then lost";
+                    ++checked;
+                }
+            ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+            if (HasFailure()) return;
+        }
+        std::printf("%zu cuts, %d answered changes found on the disk\n", cuts.size(), checked);
     }
 
     std::string dir, path, journal;
@@ -188,26 +243,15 @@ protected:
 TEST_F(DurabilityTest, EveryChangeAnsweredAsDoneSurvivesAPowerCutAtEverySync) {
     workload(true, ' ');
     if (HasFatalFailure()) return;
-    std::vector<size_t> cuts;
-    for (size_t i = 0; i < log.size(); ++i)
-        if (log[i].kind == 'S') cuts.push_back(i + 1);
-    ASSERT_GE(cuts.size(), 40u * 2) << "a journal and a pool sync per pass";
-    int checked = 0;
-    for (size_t cut : cuts) {
-        SCOPED_TRACE("cut after event " + std::to_string(cut) + " of " + std::to_string(log.size()));
-        rebuild(cut, true, dir + "/cut");
-        openRebuilt(dir + "/cut");
-        if (HasFatalFailure()) return;
-        for (const Change &c : changes)
-            if (c.answeredAt != 0 && c.answeredAt <= cut) {
-                EXPECT_TRUE(holds(c)) << (c.list ? "list " : "record ") << c.key << " value "
-                                      << (c.value & 0xFFFF) << ": answered, then lost";
-                ++checked;
-            }
-        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
-        if (HasFailure()) return;
-    }
-    std::printf("%zu cuts, %d answered changes found on the disk\n", cuts.size(), checked);
+    expectAnsweredChangesAtEveryCut();
+}
+
+// The sync of each pass waits for the disk on a thread of its own while the next pass changes
+// the pool: what that pass wrote is not taken as synced by the sync that ran beside it.
+TEST_F(DurabilityTest, ASyncBesideTheNextChangesCoversOnlyWhatCameBeforeIt) {
+    workload(true, ' ', 40, 5, false, true);
+    if (HasFatalFailure()) return;
+    expectAnsweredChangesAtEveryCut();
 }
 
 // The same workload without the group commit: a power cut at its end loses changes that were
