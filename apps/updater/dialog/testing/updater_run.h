@@ -17,6 +17,13 @@ struct UpdaterRun {
     std::function<void(UiWindow &transfer)> duringTransfer;
     /// Run while the list request waits for Server, with the dialog.
     std::function<void(UpdateListDialog &)> duringList;
+    /// The back end's real clock starts the list and each transfer, as in the program: the
+    /// runner moves no clock (else it starts them from its idle steps).
+    bool ownClock = false;
+    /// Run while a started progress window waits with nothing to do, with the window.
+    std::function<void(UiWindow &transfer)> whileTransferWaits;
+    /// Run while the dialog waits with nothing to do after the steps ran, with the dialog.
+    std::function<void(UpdateListDialog &)> whileDialogWaits;
     int code = 0;                     // the dialog's end code
     bool listed = false;              // the steps ran
     std::vector<std::string> lines;   // the list's lines (their search texts) when the steps ran
