@@ -4,6 +4,19 @@
 #include <set>
 
 #include "client/frame/transfer_dialog.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+
+bool SaveUpdaterLogin() {
+    LoginState login;
+    login.program = 7;
+    login.userName = "SYS";
+    login.password = "DEMO-ADMIN";
+    SetLoginState(login);
+    bool saved = SaveLogin();
+    SetLoginState(LoginState());
+    return saved;
+}
 
 void RunUpdater(UiApp &app, UiTestDriver &driver, UpdaterRun &run) {
     UpdateListDialog *dialog = nullptr;

@@ -30,5 +30,9 @@ struct UpdaterRun {
     int transfers = 0;                // progress windows opened
 };
 
+/// Saves the demo's SYS login as Updater takes it at start-up (Server serves a transfer only
+/// after a login); the login state is left empty. False when it could not be saved.
+bool SaveUpdaterLogin();
+
 /// UpdaterApp on the roots the test set, over app (headless or wx), with its InitInstance.
 void RunUpdater(UiApp &app, UiTestDriver &driver, UpdaterRun &run);

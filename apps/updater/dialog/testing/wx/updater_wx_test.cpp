@@ -97,14 +97,7 @@ TEST(UpdaterWx, OkClickedWithTheMouseStartsTheTransfer) {
     std::string tree;
     ASSERT_NO_FATAL_FAILURE(StartServer(server, &tree));
     {
-        // The saved login Updater takes at start-up: Server serves a transfer only after it.
-        LoginState login;
-        login.program = 7;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        ASSERT_TRUE(SaveLogin());
-        SetLoginState(LoginState());
+        ASSERT_TRUE(SaveUpdaterLogin());
         UiApp app(MakeWxBackend(false));
         UiTestDriver driver(app);
         UpdaterRun run;
