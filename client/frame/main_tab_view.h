@@ -64,8 +64,8 @@ public:
     static constexpr int kTabPadding = 4;
     static constexpr int kTabHeight = 22;
     static constexpr int kBorderWidth = 1;
-    static constexpr int kTreeIndent = 20;  // a tree level: the native expander and its room
-    static constexpr int kTreeMargin = 12;
+    static constexpr int kTreeIndent = 36;  // a tree level: the native expander and its room
+    static constexpr int kTreeMargin = 16;
 
     explicit AMainTabCtrl(ABaseMainTabView *view);
     ~AMainTabCtrl() override;
