@@ -4,6 +4,7 @@
 
 #include "client/core/encoding.h"
 #include "client/frame/command_table.h"
+#include "client/ui/helpers.h"
 #include "client/ui/resources.h"
 
 CommandToolBar::~CommandToolBar() {
@@ -25,10 +26,12 @@ void CommandToolBar::MakeWindow(Button &b) {
     if (!Exists()) return;
     auto w = std::make_shared<UiWindow>(b.separator ? UiKind::Static : UiKind::Button);
     // The button shows its cold picture (the hot and cold lists share their indexes).
-    if (!b.separator && cold_ && b.image >= 0 && b.image < cold_->Count())
-        w->SetIconId(cold_->Resource(b.image), false);
+    bool picture = !b.separator && cold_ && b.image >= 0 && b.image < cold_->Count();
+    if (picture) w->SetIconId(cold_->Resource(b.image), false);
+    // A button without a picture shows its command's text rather than nothing.
+    std::string text = b.separator ? "" : !b.text.empty() || picture ? b.text : TooltipText(b.command);
     unsigned style = b.enabled || b.separator ? 0u : unsigned(UI_DISABLED);
-    if (w->Create(this, b.separator ? -1 : b.command, {0, 0, 0, 0}, b.separator ? "" : b.text, style))
+    if (w->Create(this, b.separator ? -1 : b.command, {0, 0, 0, 0}, text, style))
         b.window = std::move(w);
 }
 
@@ -174,7 +177,7 @@ std::string CommandToolBar::TooltipText(int command) const {
     // Only a command of the table has a menu text.
     if (name.empty() || !table || !table->GetCommandName(command)) return "";
     std::optional<std::string> text = table->FindText(kMenuText, name);
-    std::string tip = text ? Utf8ToAnsi(text->c_str()) : "";
+    std::string tip = text ? WithoutMnemonics(Utf8ToAnsi(text->c_str())) : "";
     return tip.substr(0, kMaxTooltip);
 }
 

@@ -3,30 +3,29 @@
 #include <cstdio>
 
 #include "client/core/settings.h"
+#include "client/startup/help.h"
 #include "client/ui/ui.h"
 
 namespace {
 
-// Until the start-up provides the help services: nothing is shown, each request is logged.
-class AbsentHelp : public HelpViewer {
-    void Log(const char *what, const std::string &arg = "") {
-        std::fprintf(stderr, "help: no help viewer; %s %s not shown\n", what, arg.c_str());
-    }
+// The help services of the client core: the HTML help trees opened by the viewer of
+// [Main] HelpViewer (xdg-open unless set); a topic that is not there is named in a box.
+class TreeHelp : public HelpViewer {
 public:
-    void HtmlHelpTopic(UiWindow *, const std::string &t) override { Log("topic", t); }
-    void HtmlHelpIndex(UiWindow *, const std::string &k) override { Log("index", k); }
-    void HtmlHelpShowIndex(UiWindow *) override { Log("index"); }
-    void HtmlHelpContents(UiWindow *) override { Log("contents"); }
-    void HtmlHelpClose() override {}
-    void WinHelpTopic(UiWindow *, const std::string &t) override { Log("topic", t); }
-    void WinHelpOnHelp(UiWindow *) override { Log("help on help"); }
-    void WinHelpSearch(UiWindow *, const std::string &k) override { Log("search", k); }
-    void WinHelpIndex(UiWindow *) override {}
-    void WinHelpContents(UiWindow *) override { Log("contents"); }
-    void WinHelpQuit() override {}
+    void HtmlHelpTopic(UiWindow *, const std::string &t) override { ::HtmlHelpTopic(t); }
+    void HtmlHelpIndex(UiWindow *, const std::string &k) override { ::HtmlHelpIndex(k); }
+    void HtmlHelpShowIndex(UiWindow *) override { ::HtmlHelpSearch(); }
+    void HtmlHelpContents(UiWindow *) override { ::HtmlHelpContents(); }
+    void HtmlHelpClose() override { ::HtmlHelpClose(); }
+    void WinHelpTopic(UiWindow *, const std::string &t) override { ::WinHelpTopic(t); }
+    void WinHelpOnHelp(UiWindow *) override { ::WinHelpOnHelp(); }
+    void WinHelpSearch(UiWindow *, const std::string &) override { ::WinHelpSearch(); }
+    void WinHelpIndex(UiWindow *) override { ::WinHelpIndex(); }
+    void WinHelpContents(UiWindow *) override { ::WinHelpContents(); }
+    void WinHelpQuit() override { ::WinHelpQuit(); }
 };
 
-AbsentHelp g_absent;
+TreeHelp g_trees;
 HelpViewer *g_viewer = nullptr;
 
 bool UseHtmlHelp() {
@@ -38,7 +37,7 @@ bool UseHtmlHelp() {
 }  // namespace
 
 void SetHelpViewer(HelpViewer *viewer) { g_viewer = viewer; }
-HelpViewer &CurrentHelpViewer() { return g_viewer ? *g_viewer : g_absent; }
+HelpViewer &CurrentHelpViewer() { return g_viewer ? *g_viewer : g_trees; }
 
 void ShowHelp(UiWindow *window, const std::string &topic) {
     if (UseHtmlHelp()) CurrentHelpViewer().HtmlHelpTopic(window, topic);

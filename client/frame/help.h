@@ -9,8 +9,8 @@
 
 class UiWindow;
 
-/// The help services of the client core. The start-up sets the real viewer; until then a
-/// stand-in logs each request and shows nothing.
+/// The help services of the client core. Without one set, the help trees of the start-up
+/// (client/startup/help.h): pages opened by [Main] HelpViewer, a missing topic named in a box.
 class HelpViewer {
 public:
     virtual ~HelpViewer() = default;

@@ -99,7 +99,12 @@ void CapitaliseEdit(UiDialog &dialog, int id) {
             c = static_cast<char>(c - 'a' + 'A');
             changed = true;
         }
-    if (changed) w->SetText(text);
+    if (!changed) return;
+    // The caret and the selection stay where the user had them: upper-casing keeps every
+    // byte in place.
+    int start = w->SelStart(), end = w->SelEnd();
+    w->SetText(text);
+    w->SetEditSelection(start, end);
 }
 
 void EnableOkWhileFilled(UiDialog &dialog, std::initializer_list<int> edits) {

@@ -134,13 +134,26 @@ std::string AboutDlg::VersionLine() {
     return line;
 }
 
+std::string AboutDlg::ServerLine(UiWindow *main) {
+    // The login state knows no server version: the line names the server and the library the
+    // frame is connected to, " - " while it is not.
+    auto *frame = dynamic_cast<AMDIMainFrame *>(main);
+    const LibraryDirectory *directory = RequestDirectory();
+    std::string library = frame ? frame->CurrentLibrary() : "", address, name;
+    if (library.empty() || !directory || !directory->GetServerAddress(library, address) || address.empty() ||
+        (frame->StatusBar() && !frame->StatusBar()->Connected()))
+        return " - ";
+    std::string line = address + " (" + library;
+    if (directory->GetLibraryName(library, name) && !name.empty()) line += " " + name;
+    return line + ")";
+}
+
 bool AboutDlg::OnInitDialog() {
     TextResources local;
     TextResources *texts = CurrentTextResources() ? CurrentTextResources() : &local;
-    // The login state knows no server version: its line is " - ".
     std::string format = texts->GetControlText("AboutDlg", "Static", "Version", "s s");
     std::string text;
-    if (!FormatArguments(format, {VersionLine(), std::string(" - ")}, &text)) text = format;
+    if (!FormatArguments(format, {VersionLine(), ServerLine(main_)}, &text)) text = format;
     if (UiWindow *version = Item(kVersion)) version->SetText(Utf8ToAnsi(text.c_str()));
     // The picture at (5,5), the texts beside it, OK centred below; the dialog fits them.
     UiWindow *picture = Item(kPicture), *name = Item(kName), *line = Item(kVersion), *ok = Item(kOk);
@@ -562,7 +575,9 @@ void AMDIMainFrame::EndProgram(int) {
 
 void AMDIMainFrame::Close() {
     if (never_close_) return;
-    if (ShowMessage(this, "ExitApp", "") != 1) return;
+    // "ExitApp" speaks of a server that cannot be reached: connected, the plain question.
+    bool connected = status_bar_ && status_bar_->Connected();
+    if (ShowMessage(this, connected ? "ExitProgram" : "ExitApp", "") != 1) return;
     UiApp *app = CurrentUi();
     if (full_mode_ && (CanCloseViewPanes() == 0 || (app && app->Send(this, kMsgCloseVeto) != 0))) return;
     RestorePaneLayout();

@@ -117,6 +117,8 @@ public:
     enum : int { kPicture = 6062, kName = 6043, kVersion = 6047, kOk = 6057 };
     explicit AboutDlg(UiWindow *main);
     static std::string VersionLine();
+    /// The server's line: its address and the library the main frame is connected to.
+    static std::string ServerLine(UiWindow *main);
 
 protected:
     bool OnInitDialog() override;

@@ -300,6 +300,8 @@ void AMainTabCtrl::UpdateColumnWidth(int width) {
         if (w == 0) return;
         if (TabCount() <= 2 && !captions_) w *= 2;
         w += kBorderWidth * (TabCount() + 1);
+        // Never narrower than the trees' texts.
+        w = std::max(w, TreeTextWidth());
     }
     column_width_ = w;
     if (navigation_) {
@@ -307,6 +309,26 @@ void AMainTabCtrl::UpdateColumnWidth(int width) {
         navigation_->RecalcLayout();
     }
     RepositionPages();
+}
+
+int AMainTabCtrl::TreeTextWidth() const {
+    int widest = 0;
+    for (const Page &p : pages_) {
+        const UiWindow *tree = p.function;
+        if (!tree || tree->Kind() != UiKind::Tree) continue;
+        // Measured in the tree's own font, else the system's (the painter's default).
+        UiPainter painter;
+        if (const UiFont *font = tree->Font()) painter.Select({UiGdiObject::Font, *font, 0});
+        const auto &items = tree->TreeItems();
+        for (const UiTreeItem &item : items) {
+            int level = 1;
+            for (int up = item.parent; up >= 0 && size_t(up) < items.size() && level < 32; up = items[size_t(up)].parent)
+                ++level;
+            int icon = item.image >= 0 ? kIconWidth + 4 : 0;
+            widest = std::max(widest, level * kTreeIndent + icon + painter.TextWidth(item.text));
+        }
+    }
+    return widest == 0 ? 0 : widest + origin_x_ + 4 + kTreeMargin;
 }
 
 void AMainTabCtrl::RepositionPages() {
@@ -405,7 +427,8 @@ void ABaseMainTabView::Layout() {
     if (strip_->GetOverview(-1)) {
         strip_->SetPagePosition(2, 75);
         strip_->Move(r);
-        switch_rect_ = {r.left + 2, r.top + 25, r.right - 4, r.top + 74};
+        // Before the view has its size the switch window is empty, never of negative width.
+        switch_rect_ = {r.left + 2, r.top + 25, std::max(r.left + 2, r.right - 4), r.top + 74};
         switch_->Move(switch_rect_);
     } else {
         strip_->SetPagePosition(2, 25);
@@ -418,7 +441,7 @@ void ABaseMainTabView::ShowSwitch(bool show) {
     if (show) {
         if (switch_rect_.Empty()) {
             UiRect r = ClientRect();
-            switch_rect_ = {r.left + 2, r.top + 25, r.right - 4, r.top + 74};
+            switch_rect_ = {r.left + 2, r.top + 25, std::max(r.left + 2, r.right - 4), r.top + 74};
         }
         switch_->Move(switch_rect_);
         strip_->SetPagePosition(2, 75);

@@ -64,6 +64,8 @@ public:
     static constexpr int kTabPadding = 4;
     static constexpr int kTabHeight = 22;
     static constexpr int kBorderWidth = 1;
+    static constexpr int kTreeIndent = 36;  // a tree level: the native expander and its room
+    static constexpr int kTreeMargin = 16;
 
     explicit AMainTabCtrl(ABaseMainTabView *view);
     ~AMainTabCtrl() override;
@@ -100,6 +102,8 @@ public:
     void SetPageBkColor(int index, uint32_t colour);
     void UpdateColumnWidth(int width);
     void RepositionPages();
+    /// The column width at which the page trees show their texts whole (0 without trees).
+    int TreeTextWidth() const;
     int TabCount() const { return int(tabs_.size()); }
     int CurrentPage() const { return current_; }
     int ColumnWidth() const { return column_width_; }

@@ -16,6 +16,7 @@
 #include "client/text/fonts.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
+#include "client/ui/helpers.h"
 #include "client/ui/resources.h"
 
 namespace {
@@ -144,7 +145,12 @@ bool AToolBar::LoadButtons() {
         const ToolBarButton &b = buttons_[i];
         bool plain = b.style == 0 && b.command != 0;
         auto w = std::make_unique<UiWindow>(plain ? UiKind::Button : UiKind::Static);
-        if (!w->Create(this, b.command != 0 ? b.command : -1, {0, 0, 0, 0}, "", 0)) return false;
+        // A plain button shows its picture; without one (no file, not even Def.bmp) its text.
+        std::shared_ptr<const UiImage> picture =
+            plain && b.image >= 0 && size_t(b.image) < images_.size() ? images_[size_t(b.image)].bitmap : nullptr;
+        std::string text = plain && !picture ? ToolTipText(b.command) : "";
+        if (picture) w->SetPicture(picture);
+        if (!w->Create(this, b.command != 0 ? b.command : -1, {0, 0, 0, 0}, text, 0)) return false;
         windows_[i] = std::move(w);
     }
     Layout();
@@ -278,7 +284,7 @@ std::string AToolBar::ToolTipText(int command) const {
     ACommandTable *table = CurrentCommandTable();
     if (name.empty() || !table) return "";
     std::optional<std::string> menu = table->FindText(kMenuText, name);
-    return menu ? Utf8ToAnsi(menu->c_str()) : "";
+    return menu ? WithoutMnemonics(Utf8ToAnsi(menu->c_str())) : "";
 }
 
 void AToolBar::RebuildToolTips() {
@@ -354,7 +360,13 @@ void AToolBar::ReplaceButtonBitmap(int command, const std::string &file) {
     if (b.image < 0 || size_t(b.image) >= images_.size()) return;
     b.bitmap = file.substr(0, 20);
     if (picture) images_[size_t(b.image)] = {file, picture};
-    if (UiWindow *w = ButtonWindow(index)) w->Invalidate(w->ClientRect());
+    if (UiWindow *w = ButtonWindow(index)) {
+        if (picture) {
+            w->SetPicture(picture);
+            w->SetText("");
+        }
+        w->Invalidate(w->ClientRect());
+    }
 }
 
 void AToolBar::ShowPaneSizeButton(int mode) {

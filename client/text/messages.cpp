@@ -66,6 +66,24 @@ struct Resources {
     TextResources &Get() { return CurrentTextResources() ? *CurrentTextResources() : own; }
 };
 
+// The title of a request's error box: the program's own, as its main window names it (the
+// part before the library and connection texts the frame appends after blanks), else the
+// system's name of window.dat.
+std::string ProgramBoxTitle(TextResources &tr) {
+    UiApp *app = CurrentUi();
+    UiWindow *main = app ? app->MainWindow() : nullptr;
+    std::string title = main ? main->Text() : "";
+    title = title.substr(0, title.find("  "));
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    if (title.empty()) title = tr.GetWindowText("global", "Title", "");
+    return title.empty() ? "Korvella" : title;
+}
+
+// What identifies an error box for support goes to the log, not into the box.
+void LogBoxIds(const std::string &ids, const std::string &text) {
+    std::fprintf(stderr, "text: error box (%s): %s\n", ids.c_str(), text.c_str());
+}
+
 bool FindEntry(TextResources &tr, const std::string &id, MessageEntry *entry) {
     return tr.FindMessage(id, entry, "message.dat", false) ||
            tr.FindMessage(id, entry, "message.dat", true);
@@ -271,9 +289,8 @@ bool ShowErrorDatMessage(UiWindow *window, const std::string &section, RequestEr
             if (found) {
                 result.error_text = ExpandLineBreaks(e.text);
                 if (show) {
-                    WarningBox(owner, e.title + " (" + Lower(section) + " " +
-                                          std::to_string(code) + ")",
-                               result.error_text);
+                    LogBoxIds(e.title + ", " + Lower(section) + " " + std::to_string(code), result.error_text);
+                    WarningBox(owner, ProgramBoxTitle(resources.Get()), result.error_text);
                 }
                 answer = true;
                 break;
@@ -299,9 +316,12 @@ int ShowRequestError(UiWindow *window, RequestErrorFields &result, bool show) {
     std::string title = resources.Get().GetWindowText("RemoteServiceError", "Title", "");
     std::string request = LastRequestText().substr(0, 20);
     while (!request.empty() && (request.back() == ' ' || request.back() == '\t')) request.pop_back();
-    std::string caption =
-        title + " (" + Lower(request) + " " + std::to_string(result.error_code) + ")";
-    return WarningBox(Owner(window, true), caption, result.error_text);
+    std::string text = result.error_text;
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
+    // A server error without a text of its own still says what happened.
+    if (text.empty()) FormatMessageText(window, &text, "ServerErrorNoText", "", {});
+    LogBoxIds(title + ", " + Lower(request) + " " + std::to_string(result.error_code), text);
+    return WarningBox(Owner(window, true), ProgramBoxTitle(resources.Get()), text);
 }
 
 void SetCloseApplicationHook(CloseApplicationHook hook) { g_close = hook; }

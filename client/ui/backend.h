@@ -54,6 +54,9 @@ public:
     /// The screen's vertical dots per inch and the height of a thin window border.
     virtual int ScreenDpiY() { return 96; }
     virtual int BorderHeight() { return 1; }
+    /// The advance of the character in the font as the back end draws it; -1 leaves the
+    /// interface's fixed metrics (painter.h), which the headless back end keeps.
+    virtual int MeasureAdvance(const UiFont &, char32_t) { return -1; }
     /// Dialog units to pixels.
     virtual int DialogUnitsX(int du) { return du * 2; }
     virtual int DialogUnitsY(int du) { return du * 2; }

@@ -74,3 +74,16 @@ int UiMessageBoxForTransport(const char *title, const char *text, int style_flag
 }
 
 UiTransportHooks UiHooksForTransport() { return {&UiPumpForTransport, &UiMessageBoxForTransport}; }
+
+std::string WithoutMnemonics(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '&') {
+            out += '&';
+            ++i;
+        }
+    }
+    return out;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "client/ui/ui.h"
 
@@ -23,6 +24,9 @@ void PostToDescendants(UiWindow *window, int message, int64_t wparam, int64_t lp
 void GetListMoveState(UiWindow *list, bool *up, bool *down);
 /// [Main] ImeCodePage of the settings, 0 when absent.
 int ReadImeCodePage();
+/// A menu text as shown anywhere outside a menu (a tooltip, a button's label): each "&" that
+/// marks a mnemonic dropped, "&&" kept as one "&".
+std::string WithoutMnemonics(const std::string &text);
 
 // ---- Hook points of the server connection ----
 //

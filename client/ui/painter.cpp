@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "client/ui/backend.h"
+
 namespace {
 
 // Decodes one UTF-8 character at s[i]; a faulty byte counts as U+FFFD.
@@ -46,6 +48,11 @@ std::map<int, UiPainter> &Painters() {
 }  // namespace
 
 int UiPainter::Advance(char32_t ch) const {
+    // The back end's own measure where it draws in real fonts: what is laid out fits.
+    if (UiApp *app = CurrentUi()) {
+        int measured = app->Backend().MeasureAdvance(font_, ch);
+        if (measured >= 0) return measured;
+    }
     if (ch < 0x80) return font_.height / 2;
     if (ch <= 0x24F) return font_.height * 3 / 5;
     return font_.height;

@@ -1,7 +1,8 @@
-// Drawing through the interface: a painter that records what it is asked to draw, with fixed
-// metrics so that text widths, wrapping, heights and hit tests give the same answer on every
-// machine. A character's advance depends on its font and its range: half the font's height
-// below U+0080, three fifths up to U+024F, the whole height above.
+// Drawing through the interface: a painter that records what it is asked to draw. Text widths,
+// wrapping and hit tests come from the back end's measure of the font it draws in (wx); the
+// headless back end keeps fixed metrics, the same on every machine: a character's advance
+// depends on its font and its range, half the font's height below U+0080, three fifths up to
+// U+024F, the whole height above.
 #pragma once
 
 #include <cstdint>

@@ -217,6 +217,12 @@ void UiWindow::SetFont(const UiFont &font) {
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Font);
 }
 
+void UiWindow::SetPicture(std::shared_ptr<const UiImage> picture) {
+    if (picture == picture_) return;
+    picture_ = std::move(picture);
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Picture);
+}
+
 void UiWindow::SetToolTip(const std::string &utf8) {
     if (utf8 == tool_tip_) return;
     tool_tip_ = utf8;
@@ -627,7 +633,8 @@ void UiApp::AdvanceClock(int64_t ms) {
         if (UiWindow *w = FromHandle(handle)) Send(w, UI_TIMER, id, 0);
         RunUntilIdle();
     }
-    now_ms_ = end;
+    // A timer's handler may have run a modal loop that moved the clock further: never back.
+    now_ms_ = std::max(now_ms_, end);
 }
 
 void UiApp::SetFocus(UiWindow *w) {
@@ -886,9 +893,15 @@ void UiApp::TypeChar(char32_t ch) {
         (focus->Style() & UI_READONLY))
         return;
     if (focus->TextLimit() > 0 && int(Utf8Count(focus->Text())) >= focus->TextLimit()) return;
+    // The character replaces the selection; the caret follows it.
     std::string t = focus->Text();
-    AppendUtf8(t, ch);
+    std::string typed;
+    AppendUtf8(typed, ch);
+    int at = focus->Kind() == UiKind::Edit ? focus->SelStart() : int(t.size());
+    int end = focus->Kind() == UiKind::Edit ? focus->SelEnd() : int(t.size());
+    t.replace(size_t(at), size_t(end - at), typed);
     focus->SetText(t);
+    if (focus->Kind() == UiKind::Edit) focus->SetEditSelection(at + int(typed.size()), at + int(typed.size()));
     Send(focus, UI_EDITCHANGED, 0, 0);
     if (!FromHandle(handle)) return;
     if (focus->Parent())

@@ -13,6 +13,7 @@
 
 class UiBackend;
 class UiApp;
+struct UiImage;
 
 struct UiRect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -160,13 +161,15 @@ struct UiTitleMenuItem {
     std::string text;
 };
 
-/// A font by face, height in pixels and style.
+/// A font by face, height in pixels and style. The default one stands for the system's GUI
+/// font where a back end has one (wx).
 struct UiFont {
     std::string face = "Sans";
     int height = 16;
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool operator==(const UiFont &) const = default;
 };
 
 struct UiTreeItem {
@@ -249,6 +252,10 @@ public:
     static constexpr uint32_t kDefaultTextColour = 0xFFFFFFFF;
     uint32_t TextColour() const { return text_colour_; }
     void SetTextColour(uint32_t c);
+    /// A button's picture (a toolbar's, read from its bitmap file), shown with its text; null
+    /// for none.
+    const std::shared_ptr<const UiImage> &Picture() const { return picture_; }
+    void SetPicture(std::shared_ptr<const UiImage> picture);
     int IconId(bool large) const { return large ? icon_large_ : icon_small_; }
     void SetIconId(int id, bool large) { (large ? icon_large_ : icon_small_) = id; }
 
@@ -345,6 +352,7 @@ private:
     UiFont font_;
     bool has_font_ = false;
     std::string tool_tip_;
+    std::shared_ptr<const UiImage> picture_;
     uint32_t text_colour_ = kDefaultTextColour;
     int icon_large_ = 0, icon_small_ = 0;
     std::vector<std::string> items_;
@@ -359,7 +367,7 @@ private:
 };
 
 /// What a back end tells of a window change.
-enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu, Paint, Style, Font, ToolTip };
+enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu, Paint, Style, Font, ToolTip, Picture };
 
 /// Message-box style: the buttons, the default button (1 to 3) and the icon.
 enum class UiBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };

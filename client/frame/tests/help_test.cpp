@@ -1,6 +1,8 @@
 // Help dispatch: [Main] HtmlHelp read at every call, and the F1 routine's [Main] F1Help.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "client/core/settings.h"
 #include "client/frame/help.h"
 #include "client/frame/tests/frame_support.h"
@@ -52,6 +54,26 @@ TEST_F(HelpTest, F1HelpShowsTheTopicOrNamesIt) {
     EXPECT_EQ(viewer.calls, std::vector<std::string>{"html-topic:NavigationTree"});
     ASSERT_EQ(app->ShownBoxes().size(), 1u);
     EXPECT_EQ(app->ShownBoxes()[0].text, "NavigationTree");
+}
+
+// Without a viewer set, a topic opens its page of the help tree in [Main] HelpViewer, and a
+// topic that is not there says so in a box.
+TEST_F(HelpTest, TopicsOpenInTheViewerOrAreNamedAsMissing) {
+    SetHelpViewer(nullptr);
+    CopySourceInstall();  // the shipped message texts
+    Write("install/vembacom/help/eng/LenderHlp/12.html", "<p>Loans</p>");
+    Write("install/vembacom/help/eng/LenderHlp.h", "#define IDH_Loans\t12\n");
+    std::string opened = root + "/opened";
+    Write("viewer", "#!/bin/sh\necho \"$1\" >> " + opened + "\n");
+    ASSERT_EQ(chmod((root + "/viewer").c_str(), 0755), 0);
+    ASSERT_EQ(WriteCommonSetting("Main", "HelpViewer", (root + "/viewer").c_str()), 1);
+    ShowHelp(nullptr, "Loans");
+    EXPECT_EQ(ReadAll(opened), root + "/install/vembacom/help/eng/LenderHlp/12.html\n");
+    driver->ExpectBox("There is no help topic Returns.", IDOK);
+    ShowHelp(nullptr, "Returns");
+    ASSERT_FALSE(driver->Boxes().empty());
+    EXPECT_EQ(driver->Boxes().back().title, "Help");
+    EXPECT_EQ(ReadAll(opened), root + "/install/vembacom/help/eng/LenderHlp/12.html\n");  // nothing more opened
 }
 
 }  // namespace

@@ -62,4 +62,30 @@ TEST_F(LoginDialogTest, OkNeedsBothEditsAndCapitalsFollowTheEncryption) {
     }
 }
 
+// Upper-casing leaves the caret and the selection where the user had them: a letter typed in
+// the middle lands there, and the next one after it.
+TEST_F(LoginDialogTest, CapitalsKeepTheCaretAndTheSelection) {
+    Write("data/vembacom/tab/vembacom.ini", "[Main]\nEncryption=0\n");
+    CreateServerConnection();
+    LoginDialog dialog(nullptr);
+    driver->RunModal(dialog, nullptr, [&](UiTestDriver &d) {
+        UiWindow *user = d.Control(LoginDialog::kUser);
+        ASSERT_NE(user, nullptr);
+        d.TypeInto(LoginDialog::kUser, "desk");
+        EXPECT_EQ(d.Text(LoginDialog::kUser), "DESK");
+        EXPECT_EQ(user->SelStart(), 4);
+        d.SelectText(LoginDialog::kUser, 1, 1);
+        d.TypeInto(LoginDialog::kUser, "ab");  // typed at the caret, not appended
+        EXPECT_EQ(d.Text(LoginDialog::kUser), "DABESK");
+        EXPECT_EQ(user->SelStart(), 3);
+        EXPECT_EQ(user->SelEnd(), 3);
+        d.SelectText(LoginDialog::kUser, 1, 3);
+        d.TypeInto(LoginDialog::kUser, "x");  // replaces the selection
+        EXPECT_EQ(d.Text(LoginDialog::kUser), "DXESK");
+        EXPECT_EQ(user->SelStart(), 2);
+        d.Press(IDCANCEL);
+    });
+    DestroyServerConnection();
+}
+
 } // namespace

@@ -236,6 +236,18 @@ TEST_F(ShellTest, TheCloseSequence) {
     app->Send(simple.get(), UI_COMMAND, MakeCommandParam(IDCANCEL, 0), 0);
     EXPECT_FALSE(simple->Exists());
 
+    // Connected, the question is the plain one: nothing of a server that cannot be reached.
+    auto connected = Make();
+    ASSERT_EQ(connected->StartSession(), 1);
+    connected->StatusBar()->SetConnected(true);
+    driver->ExpectBox("Close the program?", IDYES);
+    app->Send(connected.get(), UI_COMMAND, MakeCommandParam(kCmdExit, 0), 0);
+    EXPECT_FALSE(connected->Exists());
+    ASSERT_FALSE(driver->Boxes().empty());
+    EXPECT_EQ(driver->Boxes().back().title, "Exit");
+    EXPECT_EQ(driver->Boxes().back().text, "Close the program?");
+    EXPECT_NE(driver->Boxes().front().text.find("cannot be reached"), std::string::npos);  // not connected
+
     // Full mode: both view panes must agree, then the program's veto (1337) decides.
     SetFrameKeyboardMode(1);
     auto full = Make();
@@ -382,6 +394,20 @@ TEST_F(ShellTest, PumpWindowTreeAndAbout) {
         d.Press(AboutDlg::kOk);
     });
     EXPECT_TRUE(about.Ended());
+
+    // Connected, the server's line names the server and the library.
+    std::string line = "Some library";
+    line.resize(31, ' ');
+    Write("install/vembacom/tab/library.ini", line + "L-AAA " + "one.example:2170\n");
+    auto connected = Make();
+    connected->SetCurrentLibrary("L-AAA");
+    connected->StatusBar()->SetConnected(true);
+    AboutDlg shown(connected.get());
+    driver->RunModal(shown, connected.get(), [&](UiTestDriver &d) {
+        EXPECT_EQ(d.Text(AboutDlg::kVersion),
+                  "Version " + AboutDlg::VersionLine() + ", server one.example:2170 (L-AAA Some library)");
+        d.Press(AboutDlg::kOk);
+    });
 }
 
 TEST_F(ShellTest, SiblingCommandsThroughTheReceiver) {

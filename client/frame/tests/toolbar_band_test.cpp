@@ -8,6 +8,7 @@
 #include "client/frame/command_toolbar.h"
 #include "client/core/settings.h"
 #include "client/frame/tests/main_frame_support.h"
+#include "client/frame/tests/recording_help.h"
 #include "client/frame/toolbar.h"
 
 namespace {
@@ -139,8 +140,12 @@ TEST_F(ShellTest, HelpOfTheFrameNamesMainOrTheMenuCommand) {
     driver->ExpectBox("Main", IDOK);
     EXPECT_EQ(frame->OnHelpInfo(59392, false), "Main");
     EXPECT_EQ(frame->OnHelpInfo(0, false), "");  // no control id: no help
+    RecordingHelp help;
+    SetHelpViewer(&help);
     EXPECT_EQ(frame->OnHelpInfo(57665, true), "EXIT");
     EXPECT_EQ(frame->OnHelpInfo(12345, true), "");  // a menu item without a command
+    SetHelpViewer(nullptr);
+    EXPECT_EQ(help.calls, std::vector<std::string>{"html-topic:EXIT"});
 }
 
 }  // namespace

@@ -128,6 +128,46 @@ TEST_F(ToolBarTest, AMissingPictureShowsTheDefaultAndTheOthersKeepTheirs) {
     EXPECT_EQ(bar.Images()[2].bitmap->Pixel(0, 0) & 0xFF, 30u);
 }
 
+// What a person sees on the buttons: the picture, or the command's text where there is none;
+// tooltips without the menu's mnemonic markers.
+TEST_F(ToolBarTest, EachButtonShowsItsPictureOrItsText) {
+    // Commands of the resources' string table, as the tips find their menu texts by name.
+    table.AddCommand("ExitProgram", 57665, "E&xit");
+    table.AddCommand("PANE_SIZE", 33906, "Pane si&ze");
+    table.AddCommand("ShowAboutBox", 32781, "Help && about");
+    Write("data/vembacom/tab/eng/TBarBmp.dat", TBarLine("GeneralCommandsBar", "ExitProgram", "exit.bmp") +
+                                                  TBarLine("GeneralCommandsBar", "PANE_SIZE", "gone.bmp") +
+                                                  TBarLine("GeneralCommandsBar", "ShowAboutBox", "gone.bmp"));
+    Picture("exit.bmp", 10);  // and no Def.bmp
+    AGeneralCommandsBar bar;
+    ASSERT_TRUE(bar.Create(&frame, 59392));
+    struct Case {
+        int command;
+        bool picture;
+        const char *text, *tip;
+    } cases[] = {{57665, true, "", "Exit"}, {33906, false, "Pane size", "Pane size"},
+                 {32781, false, "Help & about", "Help & about"}};
+    ASSERT_EQ(bar.Buttons().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(bar.Buttons()[i].command, c.command);
+        UiWindow *w = bar.ButtonWindow(int(i));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Picture() != nullptr, c.picture);
+        if (c.picture) EXPECT_EQ(w->Picture()->Pixel(0, 0) & 0xFF, 10u);
+        EXPECT_EQ(w->Text(), c.text);
+        EXPECT_EQ(w->ToolTip(), c.tip);
+    }
+    // A picture that comes later takes the text's place.
+    Picture("half.bmp", 70);
+    bar.ReplaceButtonBitmap(33906, "half.bmp");
+    UiWindow *pane = bar.ButtonWindow(1);
+    ASSERT_TRUE(pane->Picture());
+    EXPECT_EQ(pane->Picture()->Pixel(0, 0) & 0xFF, 70u);
+    EXPECT_EQ(pane->Text(), "");
+}
+
 TEST_F(ToolBarTest, ExtraWidthWidensEveryButton) {
     Write("data/vembacom/tab/eng/TBarBmp.dat", TBarLine("GeneralCommandsBar", "EXIT", "e.bmp") +
                                                   TBarLine("GeneralCommandsBar", "SAVE", "s.bmp"));

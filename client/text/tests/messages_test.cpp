@@ -26,14 +26,16 @@ protected:
                           MessageLine("Six", "Six", "O", ' ', 'W', "%d %d %d %d %d %d"));
         tree->Common("eng", "message.dat",
                      MessageLine("Two", "Common", "O", ' ', 'I', "common copy") +
-                         MessageLine("ExitApp", "Exit", "YN", ' ', 'Q', "Close the program?"));
+                         MessageLine("ExitApp", "Exit", "YN", ' ', 'Q', "Close the program?") +
+                         MessageLine("ServerErrorNoText", "Server", "O", ' ', 'W', "The server gave no reason."));
         tree->Program("eng", "error.dat",
                       ErrorLine("C0101", 3, "Login", "The password is wrong") +
                           ErrorLine("!GLOBAL", -7, "Commented", "not read"));
         tree->Common("eng", "error.dat",
                      ErrorLine("GLOBAL", -7, "Transport", "The reply did not arrive") +
                          ErrorLine("GLOBAL", -5, "Transport", "No connection"));
-        tree->Common("eng", "window.dat", IdLine("RemoteServiceError.Title", "Server error"));
+        tree->Common("eng", "window.dat",
+                     IdLine("RemoteServiceError.Title", "Server error") + IdLine("global.Title", "Library"));
         SetCloseApplicationHook(RecordClose);
         g_closed_with = -1;
     }
@@ -127,9 +129,12 @@ TEST_F(TextMessages, ErrorDatTexts) {
     EXPECT_EQ(r.error_text, "The reply did not arrive");
     EXPECT_TRUE(driver->Boxes().empty());
 
+    // The box has the program's title; what identifies the error goes to the log.
     driver->ExpectBox("The reply did not arrive", IDOK);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ShowRequestError(nullptr, r, true), 1);
-    EXPECT_EQ(driver->Boxes().back().title, "Transport (global -7)");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Transport, global -7"), std::string::npos);
+    EXPECT_EQ(driver->Boxes().back().title, "Library");
 
     RequestErrorFields program;
     program.error_code = 3;
@@ -153,7 +158,7 @@ TEST_F(TextMessages, ExitAppAfterNoConnectionClosesInOrder) {
     EXPECT_EQ(g_closed_with, 1);
 }
 
-TEST_F(TextMessages, AServerErrorIsCaptionedByTheLastRequest) {
+TEST_F(TextMessages, AServerErrorHasTheProgramsTitleAndLogsTheRequest) {
     const char request[] = "C0101     GET       L-BIB";
     SetLastRequestText(request, sizeof request - 1);
     RequestErrorFields r;
@@ -162,8 +167,22 @@ TEST_F(TextMessages, AServerErrorIsCaptionedByTheLastRequest) {
     EXPECT_EQ(ShowRequestError(nullptr, r, false), 1);
     EXPECT_TRUE(driver->Boxes().empty());
     driver->ExpectBox("Wrong password", IDOK);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ShowRequestError(nullptr, r, true), IDOK);
-    EXPECT_EQ(driver->Boxes().back().title, "Server error (c0101     get 5)");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Server error, c0101     get 5"), std::string::npos);
+    EXPECT_EQ(driver->Boxes().back().title, "Library");
+
+    // The main window's title without the library and connection texts after it.
+    UiWindow main;
+    ASSERT_TRUE(main.Create(nullptr, 0, {0, 0, 100, 100}, "Lender 5.0          L-BIB          Connected"));
+    app->SetMainWindow(&main);
+    // A reply without a text: a sentence of the message texts in its place.
+    r.error_text = "   ";
+    driver->ExpectBox("The server gave no reason.", IDOK);
+    EXPECT_EQ(ShowRequestError(nullptr, r, true), IDOK);
+    EXPECT_EQ(driver->Boxes().back().title, "Lender 5.0");
+    app->SetMainWindow(nullptr);
+    main.Destroy();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "client/ui/grid.h"
 #include "client/ui/painter.h"
+#include "client/ui/picture.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
 #include <wx/dcclient.h>
+#include <wx/dcscreen.h>
 #include <wx/grid.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
@@ -41,6 +43,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <tuple>
 
 #include "client/ui/resources.h"
 
@@ -119,6 +122,18 @@ int VirtualKey(int code) {
 // Colours of the painter are 0x00BBGGRR.
 wxColour ToWx(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
+// The native font of an interface font: the default one is the system's GUI font (what the
+// native controls show); any other at its pixel height, as a control's own font is set.
+wxFont NativeFont(const UiFont &f) {
+    if (f == UiFont{}) return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    wxFont font(wxFontInfo(wxSize(0, std::max(f.height, 6)))
+                    .FaceName(wxString::FromUTF8(f.face))
+                    .Bold(f.bold)
+                    .Italic(f.italic)
+                    .Underlined(f.underline));
+    return font.IsOk() ? font : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+}
+
 // What a recording painter was asked to draw, drawn on a device context at (dx, dy).
 void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops, int dx, int dy) {
     for (const auto &op : ops) {
@@ -139,10 +154,8 @@ void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops, int dx, int dy) {
             std::memcpy(image.GetData(), op.image->rgb.data(), op.image->rgb.size());
             dc.DrawBitmap(wxBitmap(image), r.left + dx, r.top + dy);
         } else if (op.what == "text") {
-            wxFont font(wxFontInfo(wxSize(0, std::max(op.font.height * 3 / 4, 6)))
-                            .FaceName(wxString::FromUTF8(op.font.face))
-                            .Bold(op.font.bold));
-            dc.SetFont(font);
+            // In the font the painter measured the text with (MeasureAdvance).
+            dc.SetFont(NativeFont(op.font));
             dc.SetTextForeground(ToWx(op.colour));
             if (op.clipped)
                 dc.SetClippingRegion(op.clip.left + dx, op.clip.top + dy, op.clip.Width(), op.clip.Height());
@@ -217,7 +230,7 @@ public:
         wxWindow *parent = w.Parent() ? static_cast<wxWindow *>(w.Parent()->peer) : nullptr;
         const UiRect &r = w.Rect();
         wxPoint pos(r.left, r.top);
-        wxSize size(r.Width(), r.Height());
+        wxSize size(std::max(r.Width(), 0), std::max(r.Height(), 0));
         wxWindow *p = nullptr;
         switch (w.Kind()) {
         case UiKind::Dialog:
@@ -301,17 +314,14 @@ public:
         case UiKind::Button:
             p = new wxButton(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
             if (w.Style() & UI_DEFAULT) static_cast<wxButton *>(p)->SetDefault();
-            if (int picture = w.IconId(false)) {
-                // A picture button (a toolbar's): the bitmap resource, grey 192,192,192 its mask.
-                wxBitmap bitmap;
-                if (bitmap.LoadFile(wxString::FromUTF8(BitmapPath(picture)), wxBITMAP_TYPE_PNG)) {
-                    bitmap.SetMask(new wxMask(bitmap, wxColour(192, 192, 192)));
-                    static_cast<wxButton *>(p)->SetBitmap(bitmap, wxLEFT);
-                    // GTK hides button pictures by default.
-                    if (GTK_IS_BUTTON(p->GetHandle()))
-                        gtk_button_set_always_show_image(GTK_BUTTON(p->GetHandle()), TRUE);
-                }
+            if (w.Picture()) {
+                ShowPicture(static_cast<wxButton *>(p), *w.Picture());
+            } else if (int picture = w.IconId(false)) {
+                // A picture button (a toolbar's): the bitmap resource.
+                UiImage image;
+                if (UiLoadPicture(BitmapPath(picture), &image)) ShowPicture(static_cast<wxButton *>(p), image);
             }
+            FitNarrowButton(w, p);
             Bind(p, wxEVT_BUTTON, w);
             break;
         case UiKind::Check:
@@ -514,16 +524,22 @@ public:
             if (auto *cal = dynamic_cast<wxCalendarCtrl *>(p)) cal->SetDate(DayOf(w.Text()));
             else if (dynamic_cast<wxGrid *>(p)) break;
             else if (w.Kind() == UiKind::Custom) p->Refresh();
-            else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->ChangeValue(text);
-            else if (auto *c = dynamic_cast<wxComboBox *>(p)) c->ChangeValue(text);
+            else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) {
+                // GTK puts the caret at the start of a new value: the model's selection holds.
+                t->ChangeValue(text);
+                t->SetSelection(EditChars(w, w.SelStart()), EditChars(w, w.SelEnd()));
+            } else if (auto *c = dynamic_cast<wxComboBox *>(p)) c->ChangeValue(text);
             else if (auto *t = dynamic_cast<wxTopLevelWindow *>(p)) t->SetTitle(text);
             else if (auto *c = dynamic_cast<wxControl *>(p); c && w.Kind() == UiKind::Static) c->SetLabelText(text);
             else p->SetLabel(text);
             break;
         case UiChange::Rect: {
             const UiRect &r = w.Rect();
-            // wxDefaultCoord keeps a combo at its natural height (see CreatePeer).
-            p->SetSize(r.left, r.top, r.Width(), w.Kind() == UiKind::Combo ? wxDefaultCoord : r.Height());
+            FitNarrowButton(w, p);
+            // wxDefaultCoord keeps a combo at its natural height (see CreatePeer); a rectangle
+            // turned inside out is an empty one to GTK.
+            p->SetSize(r.left, r.top, std::max(r.Width(), 0),
+                       w.Kind() == UiKind::Combo ? wxDefaultCoord : std::max(r.Height(), 0));
             break;
         }
         case UiChange::Visible:
@@ -618,11 +634,7 @@ public:
                 else tree->UnselectAll();
                 updating_ = was;
             } else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) {
-                // Bytes of the model, characters of the control.
-                auto chars = [&](int bytes) {
-                    return long(wxString::FromUTF8(w.Text().substr(0, size_t(bytes))).length());
-                };
-                t->SetSelection(chars(w.SelStart()), chars(w.SelEnd()));
+                t->SetSelection(EditChars(w, w.SelStart()), EditChars(w, w.SelEnd()));
             }
             break;
         case UiChange::Focus: p->SetFocus(); break;
@@ -633,11 +645,12 @@ public:
             break;
         case UiChange::Font:
             if (const UiFont *f = w.Font()) {
-                wxFont font(wxFontInfo(wxSize(0, f->height)).FaceName(wxString::FromUTF8(f->face)).Bold(f->bold)
-                                .Italic(f->italic).Underlined(f->underline));
-                if (font.IsOk()) p->SetFont(font);
+                p->SetFont(NativeFont(*f));
                 p->Refresh();
             }
+            break;
+        case UiChange::Picture:
+            if (auto *b = dynamic_cast<wxButton *>(p); b && w.Picture()) ShowPicture(b, *w.Picture());
             break;
         case UiChange::ToolTip:
             if (w.ToolTip().empty()) p->UnsetToolTip();
@@ -669,9 +682,25 @@ public:
         return put;
     }
 
+    int MeasureAdvance(const UiFont &font, char32_t ch) override {
+        if (!ok_) return -1;
+        auto key = std::make_tuple(font.face, font.height, font.bold, font.italic, ch);
+        auto at = advances_.find(key);
+        if (at != advances_.end()) return at->second;
+        wxScreenDC dc;
+        dc.SetFont(NativeFont(font));
+        wxCoord w = 0, h = 0;
+        dc.GetTextExtent(wxString(wxUniChar(ch)), &w, &h);
+        return advances_[key] = int(w);
+    }
+
     bool ProcessNative() override {
-        if (!ok_ || in_native_) return false;
-        in_native_ = true;
+        if (!ok_) return false;
+        // A native event's handler may run a modal loop of its own (a button clicked with the
+        // mouse opens a progress window): that loop needs the events and the clock as much as
+        // the outer one, so a nested call dispatches too. Idle processing stays with the
+        // outermost call.
+        ++native_depth_;
         bool any = false;
         auto *loop = wxEventLoopBase::GetActive();
         while (loop && loop->Pending()) {
@@ -683,14 +712,14 @@ public:
                 wxTheApp->ProcessPendingEvents();  // what CallAfter queued
                 any = true;
             }
-            wxTheApp->ProcessIdle();
+            if (native_depth_ == 1) wxTheApp->ProcessIdle();
         }
         if (!virtual_ && app_) {
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - start_).count();
             if (ms > app_->Now()) app_->AdvanceClock(ms - app_->Now());
         }
-        in_native_ = false;
+        --native_depth_;
         return any;
     }
 
@@ -1266,6 +1295,8 @@ private:
             updating_ = true;
             if (auto *t = dynamic_cast<wxTextEntry *>(p)) x->SetText(t->GetValue().utf8_string());
             updating_ = false;
+            // The model's caret is where the user's is, for a control that corrects the text.
+            if (auto *t = dynamic_cast<wxTextCtrl *>(p)) SyncSelection(t, *x);
             // The control may correct what the user put in (its peer then shows the change).
             app_->Send(x, UI_EDITCHANGED, 0, 0);
             if (!(x = Model(handle))) return;
@@ -1315,6 +1346,51 @@ private:
         BindList(l, wxEVT_LISTBOX, w);
     }
 
+    // A picture of the model on a button, grey 192,192,192 its mask as in the bitmap files.
+    // GTK's own image widget: wx's button bitmaps assume a button made with one.
+    static void ShowPicture(wxButton *b, const UiImage &picture) {
+        if (picture.width <= 0 || picture.height <= 0 ||
+            picture.rgb.size() < size_t(picture.width) * size_t(picture.height) * 3 || !GTK_IS_BUTTON(b->GetHandle()))
+            return;
+        GdkPixbuf *pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, picture.width, picture.height);
+        if (!pixbuf) return;
+        guchar *pixels = gdk_pixbuf_get_pixels(pixbuf);
+        int stride = gdk_pixbuf_get_rowstride(pixbuf);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const uint8_t *from = &picture.rgb[(size_t(y) * size_t(picture.width) + size_t(x)) * 3];
+                guchar *to = pixels + y * stride + x * 4;
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+                to[3] = from[0] == 192 && from[1] == 192 && from[2] == 192 ? 0 : 255;
+            }
+        GtkWidget *image = gtk_image_new_from_pixbuf(pixbuf);
+        g_object_unref(pixbuf);
+        gtk_button_set_image(GTK_BUTTON(b->GetHandle()), image);
+        // GTK hides button pictures by default.
+        gtk_button_set_always_show_image(GTK_BUTTON(b->GetHandle()), TRUE);
+    }
+    // A button narrower or lower than GTK's padding and border allow (an edit's small companion
+    // button) loses them, so that GTK can draw it at the model's size.
+    static void FitNarrowButton(const UiWindow &w, wxWindow *p) {
+        if (w.Kind() != UiKind::Button || !GTK_IS_WIDGET(p->GetHandle())) return;
+        int min_w = 0, min_h = 0;
+        gtk_widget_get_preferred_width(p->GetHandle(), &min_w, nullptr);
+        gtk_widget_get_preferred_height(p->GetHandle(), &min_h, nullptr);
+        if (w.Rect().Width() >= min_w && w.Rect().Height() >= min_h) return;
+        static GtkCssProvider *tight = [] {
+            GtkCssProvider *css = gtk_css_provider_new();
+            gtk_css_provider_load_from_data(css, "button { padding: 0; margin: 0; border-width: 0; min-width: 0; min-height: 0; }", -1, nullptr);
+            return css;
+        }();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(p->GetHandle()), GTK_STYLE_PROVIDER(tight),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    // A byte offset of the model's text as characters of the native control.
+    static long EditChars(const UiWindow &w, int bytes) {
+        return long(wxString::FromUTF8(w.Text().substr(0, size_t(bytes))).length());
+    }
     // The model's selection from the control's, in bytes.
     void SyncSelection(wxTextCtrl *t, UiWindow &x) {
         long from = 0, to = 0;
@@ -1368,7 +1444,9 @@ private:
     bool ok_ = false;
     bool virtual_;
     bool updating_ = false;
-    bool in_native_ = false;
+    // Measured advances by face, height, bold, italic and character.
+    std::map<std::tuple<std::string, int, bool, bool, char32_t>, int> advances_;
+    int native_depth_ = 0;  // ProcessNative calls in progress (nested by modal loops)
     UiApp *app_ = nullptr;
     std::chrono::steady_clock::time_point start_;
     std::map<wxWindow *, int> handles_;
@@ -1381,6 +1459,18 @@ private:
 
 std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock) {
     return std::make_unique<WxBackend>(virtual_clock);
+}
+
+void WxWaitNative(int ms) {
+    if (auto *loop = wxEventLoopBase::GetActive()) loop->DispatchTimeout(ms);
+}
+
+bool WxScreenRect(const UiWindow &w, UiRect *rect) {
+    auto *p = static_cast<wxWindow *>(w.peer);
+    if (!p || !p->IsShownOnScreen()) return false;
+    wxRect r = p->GetScreenRect();
+    *rect = {r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+    return true;
 }
 
 void RegisterWxBackend() {

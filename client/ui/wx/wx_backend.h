@@ -13,6 +13,12 @@ void RegisterWxBackend();
 /// virtual_clock: timers run on the interface's clock that only AdvanceClock moves (tests);
 /// else on the real clock.
 std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock);
+/// Where the window's native peer lies on the X screen (what a test's XTest input aims at);
+/// false without a peer shown.
+bool WxScreenRect(const UiWindow &w, UiRect *rect);
+/// Waits up to ms for one native event and handles it, on either clock (a test waiting for
+/// the input it sent).
+void WxWaitNative(int ms);
 /// The back end a program's arguments ask for (--ui=headless|wx; without one wx when a display
 /// is there); null for an unknown name.
 std::unique_ptr<UiBackend> BackendForProgram(int argc, char **argv);

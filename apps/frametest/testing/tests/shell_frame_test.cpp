@@ -14,6 +14,7 @@
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/core/settings.h"
+#include "client/ui/painter.h"
 #include "client/frame/busy_indicator.h"
 #include "client/frame/command_table.h"
 #include "client/frame/command_toolbar.h"
@@ -136,6 +137,14 @@ TEST_F(ShellProgram, TheClientAreaIsDividedByTheFrameSplitters) {
     EXPECT_TRUE(frame.PageTree(0).Visible());
     EXPECT_FALSE(frame.PageTree(1).Visible());
     EXPECT_EQ(nav.ColumnWidth(0), strip.ColumnWidth());
+    // Wider than the icon tabs alone: no tree text is cut.
+    int tabs = 0;
+    for (int t = 0; t < strip.TabCount(); ++t) tabs += strip.TabRect(t).Width();
+    EXPECT_GT(strip.TreeTextWidth(), tabs + 4);
+    EXPECT_EQ(strip.ColumnWidth(), strip.TreeTextWidth());
+    UiPainter painter;
+    for (const UiTreeItem &item : frame.PageTree(0).TreeItems())
+        EXPECT_LE(AMainTabCtrl::kTreeIndent + painter.TextWidth(item.text), frame.PageTree(0).Rect().Width()) << item.text;
     // The tabs' icons from bitmap 7110, light grey showing the tab beneath.
     EXPECT_EQ(strip.IconCount(), 3);
     PaintWindow(strip);

@@ -1,5 +1,5 @@
 // The test frame program on the wx back end under Xvfb: logged in to the demo Server through
-// the login dialog, the first library current, the lower view pane active; screenshots of the
+// the login dialog (user and password typed in lower case with real keys), the first library current, the lower view pane active; screenshots of the
 // frame, its status bar, its view splitter and its rebar with both field toolbars among the
 // build's test artifacts.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 #include "apps/frametest/shell_frame.h"
 #include "client/core/settings.h"
@@ -22,6 +23,7 @@
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
+#include "client/ui/wx/tests/xtest_input.h"
 
 namespace fs = std::filesystem;
 
@@ -45,14 +47,24 @@ TEST(FrameTestWx, LoggedInFrameWithItsStatusBar) {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         ShellFrame frame;
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "sys");
-            EXPECT_EQ(d.Text(LoginDialog::kUser), "SYS");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-ADMIN");
+        // Typed in lower case with real keys: the edits show capitals in the order typed.
+        driver.OnNextModal([&](UiTestDriver &d) {
+            for (auto [id, typed, shown] : {std::tuple<int, const char *, const char *>{LoginDialog::kUser, "desk", "DESK"},
+                                            {LoginDialog::kPassword, "demo-desk", "DEMO-DESK"}}) {
+                UiWindow *edit = d.Control(id);
+                ASSERT_NE(edit, nullptr);
+                ASSERT_TRUE(XClick(app, *edit));
+                EXPECT_TRUE(WaitNativeUntil(app, [&] { return app.Backend().NativeFocus() == edit->Handle(); }));
+                ASSERT_TRUE(XType(typed));
+                EXPECT_TRUE(WaitNativeUntil(app, [&] { return app.Backend().NativeText(*edit) == shown; }))
+                    << app.Backend().NativeText(*edit);
+            }
+            std::string png = Artifact("frametest_wx_login_typed.png");
+            EXPECT_TRUE(app.Backend().Capture(*d.Control(LoginDialog::kUser)->TopLevel(), png));
             d.Press(IDOK);
         });
         ASSERT_EQ(StartShellSession(frame, {20, 20, 1020, 720}, nullptr), 1);
-        EXPECT_EQ(CurrentLogin().userName, "SYS");
+        EXPECT_EQ(CurrentLogin().userName, "DESK");
         EXPECT_TRUE(frame.StatusBar()->Connected());
         app.RunUntilIdle();
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();

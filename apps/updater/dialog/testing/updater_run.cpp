@@ -4,6 +4,19 @@
 #include <set>
 
 #include "client/frame/transfer_dialog.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+
+bool SaveUpdaterLogin() {
+    LoginState login;
+    login.program = 7;
+    login.userName = "SYS";
+    login.password = "DEMO-ADMIN";
+    SetLoginState(login);
+    bool saved = SaveLogin();
+    SetLoginState(LoginState());
+    return saved;
+}
 
 void RunUpdater(UiApp &app, UiTestDriver &driver, UpdaterRun &run) {
     UpdateListDialog *dialog = nullptr;
@@ -24,19 +37,27 @@ void RunUpdater(UiApp &app, UiTestDriver &driver, UpdaterRun &run) {
     });
     app.SetIdleHook([&]() {
         if (UiWindow *transfer = app.FindTopLevel("File transfer")) {
-            if (!started.insert(transfer->Handle()).second) return false;
+            if (!started.insert(transfer->Handle()).second) {
+                if (run.whileTransferWaits) run.whileTransferWaits(*transfer);
+                return false;
+            }
             ++run.transfers;
-            app.AdvanceClock(1);
+            if (!run.ownClock) app.AdvanceClock(1);
             return true;
         }
         if (!dialog) dialog = findDialog();
         if (!dialog) return false;
         if (!timerFired) {
             timerFired = true;
-            app.AdvanceClock(1);
+            if (!run.ownClock) app.AdvanceClock(1);
             return true;
         }
-        if (run.listed) return false;
+        // On the real clock the list comes from the dialog's own timer: wait for it.
+        if (run.ownClock && !run.listed && dialog->Lines().empty()) return false;
+        if (run.listed) {
+            if (run.whileDialogWaits) run.whileDialogWaits(*dialog);
+            return false;
+        }
         run.listed = true;
         if (UiWindow *list = dialog->Item(UpdateListDialog::kList)) run.lines = list->Items();
         driver.ActIn(*dialog);

@@ -84,8 +84,7 @@ TEST_F(TextRequestErrorReal, AWrongPasswordShowsTheServersError) {
     driver->ExpectBox(result.error_text, IDOK);
     EXPECT_EQ(ShowRequestError(nullptr, result, true), IDOK);
     ASSERT_EQ(driver->Boxes().size(), 1u);
-    EXPECT_EQ(driver->Boxes()[0].title,
-              "Server error (c0101 " + std::to_string(result.error_code) + ")");  // no action word
+    EXPECT_EQ(driver->Boxes()[0].title, "Korvella");  // the program's title, no request id
 }
 
 TEST_F(TextRequestErrorReal, ALibraryMissingFromTheDirectoryShowsItsTransportText) {
@@ -93,7 +92,7 @@ TEST_F(TextRequestErrorReal, ALibraryMissingFromTheDirectoryShowsItsTransportTex
     ASSERT_EQ(result.error_code, -11);
     driver->ExpectBox("not in the library directory", IDOK);
     EXPECT_EQ(ShowRequestError(nullptr, result, true), 1);
-    EXPECT_EQ(driver->Boxes().back().title, "Connection (global -11)");
+    EXPECT_EQ(driver->Boxes().back().title, "Korvella");
     EXPECT_EQ(result.error_text, "The library is not in the library directory (library.ini).");
 }
 

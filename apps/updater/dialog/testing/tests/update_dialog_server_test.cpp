@@ -132,14 +132,7 @@ public:
 protected:
     void SetUp() override {
         driver = std::make_unique<UiTestDriver>(*app);
-        // The saved login Updater takes at start-up: Server serves a transfer only after it.
-        LoginState login;
-        login.program = 7;
-        login.userName = "SYS";
-        login.password = "DEMO-ADMIN";
-        SetLoginState(login);
-        ASSERT_TRUE(SaveLogin());
-        SetLoginState(LoginState());
+        ASSERT_TRUE(SaveUpdaterLogin());
         for (const char *f : {"bin", "tab"}) fs::remove_all(InstallRoot() + "/" + f);
         fs::create_directories(InstallRoot() + "/tab");
         // window.dat and tab_col.dat of the texts stay; the client file tab/window.dat is

@@ -4,13 +4,11 @@
 // print folder by the upload and the backup name Server reported is shown.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
-#include <chrono>
 #include <filesystem>
 #include <memory>
 
 #include "client/core/settings.h"
+#include "client/requests/common_requests.h"
 #include "client/printing/designer/xsl_creator.h"
 #include "client/requests/request_base.h"
 #include "client/printing/tests/printing_support.h"
@@ -131,12 +129,16 @@ TEST_F(DesignerSave, RecordedRepliesTheUploadAndTheBackupName) {
     EXPECT_NE(SentRequests()[2].find("IMPLEMENT"), std::string::npos);
     // The form reached Server as text (line ends as Server keeps them), and stays here too.
     std::string local = ReadText(forms + "/letter-00.xsl");
-    // A store ends when its last byte is sent; Server renames the received file into place
-    // once it has read that byte, so the file may come a moment after the dialog ended.
+    // For the client a store ends with its last byte sent; Server renames the received file
+    // into place once it has read that byte. It reads a connection's frames in order, so the
+    // answer to a request sent after the store on the same kept connection (as the recorded
+    // C0181 requests would have been) comes only once the file is in place.
+    UninstallRecordedCall();
+    RequestResult after;
+    RequestC0111::Instance()->Login(after, "L-BIB", "", "", "", "");
+    EXPECT_EQ(after.error_code, 0) << after.error_text;
+    EXPECT_TRUE(SocketConnectionWasKept());  // the store's connection: the order holds
     std::string uploaded = ReadText(target);
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         uploaded.empty() && std::chrono::steady_clock::now() < until; uploaded = ReadText(target))
-        poll(nullptr, 0, 10);
     ASSERT_FALSE(uploaded.empty());
     EXPECT_NE(uploaded.find("<xsl:stylesheet\n"), std::string::npos) << uploaded.substr(0, 80);
     EXPECT_NE(local.find("<xsl:stylesheet\r\n"), std::string::npos);
