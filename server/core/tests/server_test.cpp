@@ -1076,30 +1076,22 @@ bool guessFrom(const std::string &address, int port, const std::string &user, Re
     return ok;
 }
 
-// Four clients guess passwords without a pause while a fifth times plain requests. A guess
+// Four clients guess passwords without a pause while a fifth sends plain requests. A guess
 // costs one salted hash (about 150 ms at the demo's cost), which is verified off the loop: the
 // plain requests never wait for it. Every guess comes from an address and a name of its own,
 // so that no throttle answers early and the hashes really run all the time.
 //
-// The bound is 100 ms, or half the time one hash takes on this machine when that is longer
-// (a loaded machine under the sanitizers): a hash verified in the loop would hold a plain
-// request for up to four hashes, so either bound still tells the fault apart. The plain
-// connection never logs in: LoginTime is set past the test's own bound, since slow hashes
-// make the test outlast the default 30 s.
+// No clock bound: a hash verified in the loop would let at most one plain request through per
+// hash (each waits for the guesses ahead of it), so the plain requests answered while the
+// guesses are refused tell the fault apart at any machine load. The plain connection never
+// logs in: LoginTime is set past the test's own length, since slow hashes make the test
+// outlast the default 30 s.
 TEST(Server, WrongPasswordsStallNoOtherClient) {
     ServerProcess server;
     server.start(baseConfig("MaxConns = 60\nLoginTime = 600\n"));
     int good = connectFrom("127.0.0.2", server.port());
     ASSERT_GE(good, 0);
     ASSERT_TRUE(answeredWithin(good, 5000));
-
-    Reply reply;
-    auto began = Clock::now();
-    ASSERT_TRUE(guessFrom("127.0.9.1", server.port(), "NOBODY", reply));
-    EXPECT_EQ(reply.header.error_control_id, 125);
-    auto hashMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
-    const int64_t bound = std::max<int64_t>(100, hashMs / 2);
 
     std::atomic<bool> stop{false};
     std::atomic<int> refused{0}, failed{0};
@@ -1118,26 +1110,23 @@ TEST(Server, WrongPasswordsStallNoOtherClient) {
                     ++failed;
             }
         });
-    int64_t slowest = 0;
     int plain = 0;
-    auto until = Clock::now() + std::chrono::seconds(60);
+    auto until = Clock::now() + std::chrono::seconds(120);
     bool answered = true;
-    while (answered && (refused < 12 || plain < 20) && Clock::now() < until) {
-        auto t0 = Clock::now();
+    while (answered && refused < 12 && Clock::now() < until) {
         answered = answeredWithin(good, 30000);
-        slowest = std::max<int64_t>(
-            slowest,
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
-        ++plain;
+        if (answered) ++plain;
     }
+    const int hashes = refused.load();
     stop = true;
     for (std::thread &t : guessers)
         t.join();
     close(good);
     EXPECT_TRUE(answered) << server.err();
-    EXPECT_GE(refused.load(), 12); // the hashes ran while the plain requests were timed
+    EXPECT_GE(hashes, 12); // the hashes ran while the plain requests were sent
     EXPECT_EQ(failed.load(), 0);
-    EXPECT_LE(slowest, bound) << plain << " plain requests, one hash " << hashMs << " ms";
+    EXPECT_GE(plain, 3 * hashes) << plain << " plain requests answered during " << hashes
+                                 << " refused guesses";
 }
 
 // The failed-login throttle over the wire: counts per user survive a correct login of another
