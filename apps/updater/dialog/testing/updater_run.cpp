@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "client/frame/login.h"
 #include "client/frame/transfer_dialog.h"
 
 void RunUpdater(UiApp &app, UiTestDriver &driver, UpdaterRun &run) {
@@ -30,7 +31,15 @@ void RunUpdater(UiApp &app, UiTestDriver &driver, UpdaterRun &run) {
             return true;
         }
         if (!dialog) dialog = findDialog();
-        if (!dialog) return false;
+        if (!dialog) {
+            UiWindow *focus = app.Focus();
+            auto *login = focus ? dynamic_cast<LoginDialog *>(focus->TopLevel()) : nullptr;
+            if (!login || !run.login || run.logins > 0) return false;
+            ++run.logins;
+            driver.ActIn(*login);
+            run.login(driver);
+            return true;
+        }
         if (!timerFired) {
             timerFired = true;
             app.AdvanceClock(1);

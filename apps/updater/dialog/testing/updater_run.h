@@ -17,6 +17,9 @@ struct UpdaterRun {
     std::function<void(UiWindow &transfer)> duringTransfer;
     /// Run while the list request waits for Server, with the dialog.
     std::function<void(UpdateListDialog &)> duringList;
+    /// Run in the login dialog once it shows (no saved login); its runs are counted.
+    std::function<void(UiTestDriver &)> login;
+    int logins = 0;
     int code = 0;                     // the dialog's end code
     bool listed = false;              // the steps ran
     std::vector<std::string> lines;   // the list's lines (their search texts) when the steps ran

@@ -35,6 +35,8 @@ TEST(UpdaterWx, TheListOfNewerFilesIsShown) {
              fs::copy_options::recursive | fs::copy_options::skip_existing);
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/updater/resources");
     SocketCleanup();
+    // The saved login Updater takes at start-up (without one it asks for a login first).
+    ASSERT_TRUE(SaveTestLogin(7));
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
