@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,6 +226,10 @@ void TestCupsScheduler::Stop() {
         fs::remove_all(folder_, ec);
         folder_.clear();
     }
+    if (pdfLock_ >= 0) {
+        ::close(pdfLock_);
+        pdfLock_ = -1;
+    }
 }
 
 bool TestCupsScheduler::AddQueue(const std::string &queue) {
@@ -242,6 +247,13 @@ bool TestCupsScheduler::PdfPrinterInstalled() {
 
 bool TestCupsScheduler::AddPdfQueue(const std::string &queue, bool makeDefault) {
     if (!PdfPrinterInstalled()) return false;
+    if (pdfLock_ < 0) {
+        std::string lock = (fs::temp_directory_path() / "kv-cups-pdf.lock").string();
+        pdfLock_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (pdfLock_ < 0) return false;
+        while (::flock(pdfLock_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
     std::string log = folder_ + "/log/lpadmin.out";
     if (RunTool({"lpadmin", "-p", queue, "-E", "-v", "cups-pdf:/", "-P", kPdfPpd}, log) != 0)
         return false;

@@ -49,7 +49,10 @@ public:
     std::string QueueOutput(const std::string &queue) const;
     /// Adds an enabled queue of the PDF printer cups-pdf, which writes each job as a PDF file
     /// into PdfFolder(); with makeDefault it becomes the scheduler's default destination. False
-    /// when cups-pdf is not installed (PdfPrinterInstalled) or lpadmin fails.
+    /// when cups-pdf is not installed (PdfPrinterInstalled) or lpadmin fails. cups-pdf writes
+    /// the PDFs of every scheduler into that one folder, so the first PDF queue takes a lock
+    /// that the scheduler holds until it stops: tests of other processes wait for it rather
+    /// than take each other's files.
     bool AddPdfQueue(const std::string &queue, bool makeDefault);
     /// Makes the queue the scheduler's default destination; false on failure.
     bool MakeDefault(const std::string &queue);
@@ -67,6 +70,7 @@ private:
     std::string folder_;
     int port_ = 0;
     int pid_ = -1;
+    int pdfLock_ = -1;
     std::string oldServer_;
     bool hadServer_ = false;
 };
