@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <csignal>
 
 #include "client/controls/custom_control.h"
 #include "client/controls/list_box.h"
@@ -24,6 +25,12 @@
 #include "client/ui/backend.h"
 #include "client/ui/helpers.h"
 #include "client/ui/print.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+} // namespace
 
 // ---- SpoolerFrame ----
 
@@ -126,6 +133,7 @@ SpoolerApp::SpoolerApp(SiblingReceiver *receiver) : receiver_(receiver) {
     CreateServerConnection([this] {
         if (UiPumpForTransport()) SetSocketCancel(true);
         if (receiver_) receiver_->Serve(0);
+        TakeStopRequest();
     });
     if (!CustomControl::WindowClassRegistered()) CustomControl::RegisterWindowClass();
     RegisterListBoxKind();
@@ -166,6 +174,15 @@ SpoolerApp::~SpoolerApp() {
 void SpoolerApp::Pump() {
     ABaseApp::PumpMessages();
     if (receiver_) receiver_->Serve(0);
+    TakeStopRequest();
+}
+
+void SpoolerApp::RequestStop() { stopRequested = 1; }
+
+void SpoolerApp::TakeStopRequest() {
+    if (!stopRequested) return;
+    stopRequested = 0;
+    if (frame_ && frame_->IsOpen()) frame_->OnProgramCommand(32, "");
 }
 
 int SpoolerApp::Run(bool realTime) {
@@ -175,6 +192,7 @@ int SpoolerApp::Run(bool realTime) {
     while (frame_->IsOpen()) {
         bool any = ui->Pump();
         if (receiver_ && receiver_->Serve(0) > 0) any = true;
+        TakeStopRequest();
         if (!frame_->IsOpen()) break;
         if (any) continue;
         if (realTime) {

@@ -50,12 +50,16 @@ public:
     /// made). realTime: the interface's clock follows the wall clock while nothing happens
     /// (the headless back end, whose clock otherwise stands).
     int Run(bool realTime);
-    /// The events and the siblings' commands waiting now.
+    /// The events and the siblings' commands waiting now; a stop asked by a signal is taken.
     void Pump();
+    /// Asks the program to end as command 32 does (during a cycle: after the file in hand).
+    /// Safe in a signal handler: it only sets a flag, which the loop and the pump read.
+    static void RequestStop();
     SpoolerFrame &Frame() { return *frame_; }
     PrintUtility &Print() { return *print_; }
 
 private:
+    void TakeStopRequest();
     SiblingReceiver *receiver_;
     std::unique_ptr<FontTable> fonts_;
     std::unique_ptr<LanguageTable> languages_;

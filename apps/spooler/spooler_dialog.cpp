@@ -13,12 +13,13 @@
 #include "client/startup/application.h"
 #include "client/text/messages.h"
 #include "client/transport/library_directory.h"
+#include "server/foundation/dat.h"
 
 namespace {
 
 // The cycle's start as "Wed Jun 30 21:49:08 1993" and a line end.
 std::string LocalTimeText() {
-    std::time_t now = std::time(nullptr);
+    std::time_t now = DAT_Now();
     std::tm tm{};
     localtime_r(&now, &tm);
     static const char *days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -31,13 +32,24 @@ std::string LocalTimeText() {
     return text;
 }
 
-std::string Today() {
-    std::time_t now = std::time(nullptr);
+// Now in local time by the strftime format (at most 15 characters).
+std::string NowText(const char *format) {
+    std::time_t now = DAT_Now();
     std::tm tm{};
     localtime_r(&now, &tm);
     char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d", &tm);
+    std::strftime(text, sizeof text, format, &tm);
     return text;
+}
+
+std::string Today() { return NowText("%Y%m%d"); }
+
+// "21:49:08"
+std::string ClockText() { return NowText("%H:%M:%S"); }
+
+std::string BaseName(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void Arm(UiWindow *w, int id, int ms) {
@@ -70,6 +82,8 @@ std::string SpoolerDialog::LogPath() {
 bool SpoolerDialog::OnInitDialog() {
     if (!ABaseDialog::OnInitDialog()) return false;
     FillLibraryList();
+    ShowStatus(kCycleStatus, "Starting", "", {});
+    ShowStatus(kLastPrintout, "NoPrintout", "", {});
     // The first cycle starts at once.
     Arm(this, kCycleTimer, 1);
     return true;
@@ -102,6 +116,18 @@ void SpoolerDialog::FillLibraryList() {
     TabColLine::FreeColumnTable();
 }
 
+void SpoolerDialog::ShowStatus(int id, const std::string &key, const std::string &types,
+                              const MessageArgs &args) {
+    UiWindow *item = Item(id);
+    if (!item) return;
+    std::string text;
+    if (TextResources *texts = CurrentTextResources()) {
+        std::string format = texts->GetControlText("PrintDaemon", "Status", key, types);
+        if (!FormatArguments(format, args, &text)) text = format;
+    }
+    item->SetText(text);
+}
+
 void SpoolerDialog::Log(std::FILE *log, const std::string &id, const std::string &types,
                         const MessageArgs &args) {
     if (log) ShowMessageOrLog(nullptr, log, id, types, args);
@@ -127,6 +153,7 @@ int SpoolerDialog::RunCycle() {
             PrintTargetFiles(l, t, log);
     print_.SetLogFile(nullptr);
     if (log) std::fclose(log);
+    ShowStatus(kCycleStatus, "Waiting", "d s d", {cycles_, ClockText(), interval / 1000});
     ++cycles_;
     in_cycle_ = false;
     if (stop_pending_) {
@@ -149,12 +176,14 @@ void SpoolerDialog::PrintTargetFiles(size_t libraryIndex, size_t targetIndex, st
     RequestC1205 &list = *RequestC1205::Instance();
     list.Send(result, library, target);
     if (result.error_code != 0) {
+        ShowStatus(kCycleStatus, "ListFailed", "d s s", {cycles_, library, target});
         Log(log, "SpoolerListFail", "s s d",
             {library, target,
              result.error_control_id != 0 ? result.error_control_id : result.error_code});
         return;
     }
     Log(log, "SpoolerListSuccess", "s s", {library, target});
+    ShowStatus(kCycleStatus, "Listed", "d s s", {cycles_, library, target});
     // The names are copied: the record is the next request's too.
     std::vector<std::string> files;
     for (int32_t i = 0; i < list.Count() && i < kMaxFiles; ++i)
@@ -163,10 +192,11 @@ void SpoolerDialog::PrintTargetFiles(size_t libraryIndex, size_t targetIndex, st
     directory_.GetServerAddress(library, address);
     std::string folder = print_.PrintFolder(library, true);
     for (size_t i = 0; i < files.size() && !stop_pending_; ++i) {
+        const std::string &serverPath = files[i];
+        ShowStatus(kCycleStatus, "File", "d s s", {cycles_, library, BaseName(serverPath)});
         if (pump_) pump_();
         if (stop_pending_) break;
         std::string local = NextLocalFileName();
-        const std::string &serverPath = files[i];
         size_t slash = serverPath.rfind('/');
         std::string serverName =
             slash == std::string::npos ? std::string() : serverPath.substr(slash + 1);
@@ -194,11 +224,18 @@ void SpoolerDialog::PrintTargetFiles(size_t libraryIndex, size_t targetIndex, st
         }
         print_.SelectPrintoutParams(target);
         int processed = print_.ProcessPrintoutFile(library, local);
-        if (processed != 1 || print_.FailedPrintouts() > 0) KeepFailedCopy(localPath, log);
+        if (processed != 1 || print_.FailedPrintouts() > 0) {
+            std::string kept = KeepFailedCopy(localPath, log);
+            ShowStatus(kLastPrintout, "Failed", "s s s s",
+                       {BaseName(serverPath), library, ClockText(), BaseName(kept)});
+        } else {
+            ShowStatus(kLastPrintout, "Printed", "s s s",
+                       {BaseName(serverPath), library, ClockText()});
+        }
     }
 }
 
-void SpoolerDialog::KeepFailedCopy(const std::string &local, std::FILE *log) {
+std::string SpoolerDialog::KeepFailedCopy(const std::string &local, std::FILE *log) {
     // The copy the job manager lists: failed-<date>-<n>.prn beside it, never replacing a file.
     std::string folder = local.substr(0, local.rfind('/'));
     std::string date = Today();
@@ -207,11 +244,12 @@ void SpoolerDialog::KeepFailedCopy(const std::string &local, std::FILE *log) {
         int e = JobMgrRenameNoReplace(local, kept);
         if (e == 0) {
             Log(log, "SpoolerPrintFail", "s s", {local, kept});
-            return;
+            return kept;
         }
         if (e != EEXIST) break;
     }
     Log(log, "SpoolerPrintFail", "s s", {local, local});
+    return local;
 }
 
 std::string SpoolerDialog::NextLocalFileName() {

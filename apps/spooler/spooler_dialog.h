@@ -21,6 +21,8 @@ class SpoolerDialog : public ABaseDialog {
 public:
     static constexpr int kTemplate = 2000;
     static constexpr int kList = 400;
+    static constexpr int kCycleStatus = 401;  // what the cycle does now
+    static constexpr int kLastPrintout = 402; // the last printout and its time
     static constexpr int kCycleTimer = 1;
     static constexpr int kMaxFiles = 200;
     static constexpr const char *kColumns = "SPOOLER_LIBS";
@@ -61,7 +63,11 @@ protected:
 private:
     void Log(std::FILE *log, const std::string &id, const std::string &types,
              const MessageArgs &args);
-    void KeepFailedCopy(const std::string &local, std::FILE *log);
+    /// The kept copy's path (the file's own when no name was free).
+    std::string KeepFailedCopy(const std::string &local, std::FILE *log);
+    /// The window text "PrintDaemon.Status.<key>" formatted, into control id.
+    void ShowStatus(int id, const std::string &key, const std::string &types,
+                    const MessageArgs &args);
     void End();
     PrintUtility &print_;
     const LibraryDirectory &directory_;

@@ -101,9 +101,9 @@ int SilentFileTransfer::SendHeader(const std::string &message, bool isGet, char 
     if (rc != 0) return rc;
     fd = SocketConnect(address_.c_str());
     if (fd < 0) return fd;
+    // A transfer frame carries "no_ver" where a request carries the protocol version.
     char head[13];
-    std::snprintf(head, sizeof head, "%-6.6s%06d", CurrentLogin().version.c_str(),
-                  static_cast<int>(message.size()));
+    std::snprintf(head, sizeof head, "%-6.6s%06d", "no_ver", static_cast<int>(message.size()));
     std::string frame = std::string(head, 12) + message;
     rc = SocketSend(true, fd, frame.data(), static_cast<int32_t>(frame.size()));
     if (rc != 0) return rc;

@@ -1,7 +1,7 @@
 // File transfer with Server, without a window: a get ("FTP", or "FTX" to have Server take the
 // file away) or a put ("FTZ") on the request connection, in raw pieces of 100,000 bytes.
 //
-// Messages (protocol version 6, length 6, then):
+// Messages ("no_ver" in the place of the protocol version, length 6, then):
 //   get  "FTP" or "FTX", server path                 (length 3 + path)
 //   put  "FTZ", " " (never compressed), size 9, path (length 13 + path)
 // Server answers 10 bytes: "OPEN      " -93, "PATH      " -90, for a get "SIZE      " -94;

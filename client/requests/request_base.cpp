@@ -141,7 +141,15 @@ int32_t RequestBase::Exchange(RequestRecordBase &record, const std::string &libr
 int32_t RequestBase::Exchange(RequestRecordBase &record, const std::string &library, bool cache,
                               int32_t &received) {
     int32_t length = record.Size();
-    record.Pack();
+    if (record.Pack() != 0) {
+        // Sent cut, the request would ask for something else: it is not sent at all.
+        MessageHeader &h = record.Header();
+        h.error_code = kRequestTooLong;
+        h.error_control_id = 0;
+        std::snprintf(h.error_text, sizeof h.error_text, "%s", "request too long");
+        received = 0;
+        return h.error_code;
+    }
     RequestServerCall call = requestCall != nullptr ? requestCall : directoryCall;
     int status = call(library, record.Wire(), length, record.Size(), cache);
     record.Unpack();

@@ -12,7 +12,8 @@
 //
 // Send cycle: Reset (unless the operation sends back what the record holds), header (action,
 // library, language, user and password of the login), the operation's fields, Pack, the call,
-// Unpack; a negative call status becomes error_code; the reply is taken only when error_code
+// Unpack (a request whose fields do not fit the buffer is not sent: kRequestTooLong); a
+// negative call status becomes error_code; the reply is taken only when error_code
 // is 0; the result carries the header's error fields.
 #pragma once
 
@@ -24,6 +25,9 @@
 #include "server/codecs/codec.h"
 
 class LibraryDirectory;
+
+/// The result of a request whose fields do not fit its record: it is not sent.
+constexpr int32_t kRequestTooLong = -99;
 
 /// The outcome of one request call. error_code 0 success, positive the reply header's code
 /// (Server puts the first two digits of a message above 99 here and the whole number in
@@ -151,7 +155,8 @@ protected:
     static void FillHeader(RequestRecordBase &record, const char *action,
                            const std::string &library);
     /// Pack, the call to the library's server, Unpack; a negative status becomes error_code.
-    /// Returns the record's error_code.
+    /// A request that does not fit its record is not sent: error_code kRequestTooLong with
+    /// the text "request too long". Returns the record's error_code.
     static int32_t Exchange(RequestRecordBase &record, const std::string &library, bool cache);
     /// The same, with the length the call left in the buffer: the reply's, or after a failure
     /// the request's.

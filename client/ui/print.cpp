@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -25,7 +26,10 @@ int Run(const std::vector<std::string> &args) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    pid_t ended;
+    while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (ended != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -39,7 +43,7 @@ bool UiPrintHtml(UiHtmlPrintJob &job) {
         UiBoxStyle style;
         style.buttons = UiBoxButtons::OkCancel;
         style.icon = UiBoxIcon::Question;
-        std::string where = job.printer.empty() ? "a PDF file" : job.printer;
+        std::string where = job.printer.empty() ? "the default printer" : job.printer;
         if (!app || app->MessageBox(nullptr, "Print", "Print the list on " + where + "?", style) != IDOK)
             return false;
     }
@@ -65,8 +69,19 @@ bool UiPrintHtmlDefault(UiHtmlPrintJob &job) {
         std::fprintf(stderr, "ui: the page %s could not be rendered to PDF\n", job.html_path.c_str());
         return false;
     }
-    if (job.printer.empty()) return true;
     char command[512];
     ReadCommonSetting("Print", "LpCommand", "lp", command, sizeof command, 1, false);
-    return Run({command, "-d", job.printer, job.pdf_path}) == 0;
+    // No printer named: the print system's default destination.
+    std::vector<std::string> print = {command};
+    if (!job.printer.empty()) print.insert(print.end(), {"-d", job.printer});
+    print.push_back(job.pdf_path);
+    int status = Run(print);
+    if (status != 0) {
+        std::fprintf(stderr, "ui: %s could not be printed on %s (%s ended with %d)\n",
+                     job.pdf_path.c_str(),
+                     job.printer.empty() ? "the default printer" : job.printer.c_str(), command,
+                     status);
+        return false;
+    }
+    return true;
 }

@@ -2,7 +2,9 @@
 // directories on Server, on a timer and without a user. --ui=headless|wx chooses the back end
 // (without it wx when a display is there); the resource files lie in <installation
 // root>/resources. One copy runs per user: a second start brings the first forward and ends
-// with 0; so does a start whose session or profile cannot be set up (1 then).
+// with 0; so does a start whose session or profile cannot be set up (1 then). SIGTERM ends it
+// cleanly with 0, after the file being printed.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +44,12 @@ int RunSpooler(const std::vector<std::string> &args) {
     // The saved login of this user's protected file when no sibling gave one.
     if (CurrentLogin().userName.empty()) LoadSavedLogin();
     SpoolerApp app(base.receiver());
+    // SIGTERM ends the program as closing its window does: after the file in hand, status 0.
+    struct sigaction stop = {};
+    stop.sa_handler = [](int) { SpoolerApp::RequestStop(); };
+    stop.sa_flags = SA_RESTART;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, nullptr);
     return app.Run(headless);
 }
 

@@ -14,6 +14,7 @@
 #include "client/controls/screen_line.h"
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
+#include "client/frame/login.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/transfer_dialog.h"
 #include "client/startup/application.h"
@@ -240,8 +241,10 @@ int UpdaterApp::InitInstance() {
     LoginState login = CurrentLogin();
     login.version = version;
     SetLoginState(login);
-    // The C0112 header carries the saved login when there is one, else an empty one.
+    // The saved login; without one the user is asked, since Server serves the transfers only
+    // after a login check. A login not given ends the program.
     LoadSavedLogin();
+    if (CurrentLogin().userName.empty() && RunLoginDialog(nullptr) != IDOK) return IDCANCEL;
     if (!CustomControl::WindowClassRegistered()) CustomControl::RegisterWindowClass();
     RegisterListBoxKind();  // the dialog's list 101
     UpdateListDialog dialog;

@@ -62,8 +62,9 @@ public:
     UpdaterApp(const UpdaterApp &) = delete;
     UpdaterApp &operator=(const UpdaterApp &) = delete;
 
-    /// [Main] Version as the protocol version, the saved login, the custom controls, then the
-    /// dialog run modally; its end code.
+    /// [Main] Version as the protocol version, the saved login (none: the login dialog, whose
+    /// cancel ends with IDCANCEL), the custom controls, then the dialog run modally; its end
+    /// code.
     int InitInstance();
 
 private:

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,6 +103,16 @@ bool Answers(int port) {
     return ok;
 }
 
+const char *const kPdfBackend = "/usr/lib/cups/backend/cups-pdf";
+const char *const kPdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+
+// The output of a tool run without a shell, read from its log.
+std::string ToolOutput(const std::vector<std::string> &argv, const std::string &log) {
+    fs::remove(log);
+    RunTool(argv, log);
+    return ReadText(log);
+}
+
 } // namespace
 
 // Runs a program with its arguments (no shell), output to log; its exit status or -1.
@@ -133,6 +145,13 @@ bool TestCupsScheduler::Start() {
     folder_ = tmpl;
     for (const char *sub : {"spool", "cache", "state", "log", "out", "bin/backend"})
         fs::create_directories(folder_ + "/" + sub);
+    // The filters of a PDF queue run as the scheduler's own user: the folders stand open to it.
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    for (const char *sub : {"spool", "cache", "state", "log"})
+        fs::permissions(folder_ + "/" + sub, fs::perms::all | fs::perms::sticky_bit);
+    if (PdfPrinterInstalled())
+        fs::create_symlink(kPdfBackend, folder_ + "/bin/backend/cups-pdf");
     // The system's helper programs, and a backend of the test's own: "kvfile:<path>" puts
     // each job whole into the file (moved into place once written).
     for (const char *sub : {"filter", "daemon", "notifier", "monitor", "driver", "cgi-bin"})
@@ -159,7 +178,8 @@ bool TestCupsScheduler::Start() {
                   "/spool\nCacheDir " + folder_ + "/cache\nStateDir " + folder_ +
                   "/state\nTempDir " + folder_ + "/spool\nErrorLog " + folder_ +
                   "/log/error_log\nAccessLog " + folder_ + "/log/access_log\nPageLog " +
-                  folder_ + "/log/page_log\nServerBin " + folder_ + "/bin\nSandboxing Relaxed\n");
+                  folder_ + "/log/page_log\nPrintcap " + folder_ + "/printcap\nServerBin " +
+                  folder_ + "/bin\nSandboxing Relaxed\n");
     std::string conf = folder_ + "/cupsd.conf", files = folder_ + "/cups-files.conf";
     const char *argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
     std::string out = folder_ + "/log/cupsd.out";
@@ -208,6 +228,10 @@ void TestCupsScheduler::Stop() {
         fs::remove_all(folder_, ec);
         folder_.clear();
     }
+    if (pdfLock_ >= 0) {
+        ::close(pdfLock_);
+        pdfLock_ = -1;
+    }
 }
 
 bool TestCupsScheduler::AddQueue(const std::string &queue) {
@@ -217,6 +241,55 @@ bool TestCupsScheduler::AddQueue(const std::string &queue) {
 
 std::string TestCupsScheduler::QueueOutput(const std::string &queue) const {
     return folder_ + "/out/" + queue + ".out";
+}
+
+bool TestCupsScheduler::PdfPrinterInstalled() {
+    return fs::exists(kPdfBackend) && fs::exists(kPdfPpd);
+}
+
+bool TestCupsScheduler::AddPdfQueue(const std::string &queue, bool makeDefault) {
+    if (!PdfPrinterInstalled()) return false;
+    if (pdfLock_ < 0) {
+        std::string lock = (fs::temp_directory_path() / "kv-cups-pdf.lock").string();
+        pdfLock_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (pdfLock_ < 0) return false;
+        while (::flock(pdfLock_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    std::string log = folder_ + "/log/lpadmin.out";
+    if (RunTool({"lpadmin", "-p", queue, "-E", "-v", "cups-pdf:/", "-P", kPdfPpd}, log) != 0)
+        return false;
+    return !makeDefault || MakeDefault(queue);
+}
+
+bool TestCupsScheduler::MakeDefault(const std::string &queue) {
+    return RunTool({"lpadmin", "-d", queue}, folder_ + "/log/lpadmin.out") == 0;
+}
+
+std::string TestCupsScheduler::PdfFolder() {
+    const passwd *user = getpwuid(geteuid());
+    return user ? std::string(user->pw_dir) + "/PDF" : std::string();
+}
+
+std::set<std::string> TestCupsScheduler::PdfFiles() {
+    std::set<std::string> files;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(PdfFolder(), ec))
+        files.insert(entry.path().string());
+    return files;
+}
+
+std::string TestCupsScheduler::WaitForPdf(const std::string &queue,
+                                          const std::set<std::string> &before) const {
+    std::string log = folder_ + "/log/lpstat.out";
+    for (int i = 0; i < 3000; ++i) {
+        if (ToolOutput({"lpstat", "-W", "completed", "-o", queue}, log).find(queue + "-") !=
+            std::string::npos)
+            for (const std::string &file : PdfFiles())
+                if (!before.count(file)) return file;
+        poll(nullptr, 0, 20);
+    }
+    return "";
 }
 
 std::string TestCupsScheduler::Errors() const {

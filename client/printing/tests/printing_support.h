@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,30 @@ public:
     /// replaces it whole); false on failure.
     bool AddQueue(const std::string &queue);
     std::string QueueOutput(const std::string &queue) const;
+    /// Adds an enabled queue of the PDF printer cups-pdf, which writes each job as a PDF file
+    /// into PdfFolder(); with makeDefault it becomes the scheduler's default destination. False
+    /// when cups-pdf is not installed (PdfPrinterInstalled) or lpadmin fails. cups-pdf writes
+    /// the PDFs of every scheduler into that one folder, so the first PDF queue takes a lock
+    /// that the scheduler holds until it stops: tests of other processes wait for it rather
+    /// than take each other's files.
+    bool AddPdfQueue(const std::string &queue, bool makeDefault);
+    /// Makes the queue the scheduler's default destination; false on failure.
+    bool MakeDefault(const std::string &queue);
+    static bool PdfPrinterInstalled();
+    /// cups-pdf's output folder for this user: PDF in the home folder.
+    static std::string PdfFolder();
+    /// The files in PdfFolder() now.
+    static std::set<std::string> PdfFiles();
+    /// Waits (up to about a minute) until a job of the queue completed and a PDF not among
+    /// before is in PdfFolder(); its path, or empty.
+    std::string WaitForPdf(const std::string &queue, const std::set<std::string> &before) const;
     std::string Errors() const;
 
 private:
     std::string folder_;
     int port_ = 0;
     int pid_ = -1;
+    int pdfLock_ = -1;
     std::string oldServer_;
     bool hadServer_ = false;
 };

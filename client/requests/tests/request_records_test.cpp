@@ -1,13 +1,16 @@
 // The request records against bytes built by hand from the layouts: the record sizes, the
 // request bytes of every operation (action word and each field at its offset), the serving
 // side's reading of them, and the replies taken from recorded answers: the paging of code
-// tables, the text rows, the cut of over-long rows and lists, the short-header code.
+// tables, the text rows, the cut of over-long rows and lists, the short-header code, and a
+// request too long for its record, which is never sent.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "client/requests/common_requests.h"
+#include "client/requests/display_requests.h"
+#include "server/foundation/mem.h"
 #include "client/requests/tests/request_support.h"
 #include "client/transport/server_connection.h"
 
@@ -309,6 +312,32 @@ TEST_F(Records, ServerErrorsAndTransportFailuresComeBackInTheResult) {
     login.Login(out, "L-XXX", "", "SUB", "", "");
     EXPECT_EQ(out.error_code, -11);
     EXPECT_STREQ(login.Record().Msg().sub_library, "SUB");
+}
+
+// A locate request with a record of 3000 bytes: record data that fits is sent, data that does
+// not is refused before anything is sent, never sent cut.
+class TightLocate : public RequestBase {
+public:
+    RequestRecord<C1016Message> record{CDC_DescC1016, "C1016", 3000};
+    int32_t Send(size_t dataLength) {
+        record.Reset();
+        FillHeader(record, "", "L-BIB");
+        std::string data(dataLength, 'x');
+        MEM_DataClear(&record.Msg().record.doc_data);
+        MEM_DataMove(&record.Msg().record.doc_data, static_cast<uint32_t>(data.size()), data.data());
+        record.Msg().record.doc_dlen = static_cast<int32_t>(data.size());
+        return Exchange(record, "L-BIB", false);
+    }
+};
+
+TEST_F(Records, ARequestTooLongForItsRecordIsNotSent) {
+    TightLocate locate;
+    EXPECT_EQ(locate.Send(100), -5); // sent; no recorded reply
+    ASSERT_EQ(SentRequests().size(), 1u);
+    EXPECT_NE(SentRequests()[0].find(std::string(100, 'x')), std::string::npos);
+    EXPECT_EQ(locate.Send(5000), kRequestTooLong);
+    EXPECT_STREQ(locate.record.Header().error_text, "request too long");
+    EXPECT_EQ(SentRequests().size(), 1u);
 }
 
 } // namespace

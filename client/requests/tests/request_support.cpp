@@ -148,9 +148,10 @@ std::string ReadExactly(int fd, size_t n) {
     return out;
 }
 
-std::string ReadRequestPayload(int fd) {
+std::string ReadRequestPayload(int fd, std::string *version) {
     std::string head = ReadExactly(fd, 12);
     if (head.size() < 12) return "";
+    if (version) *version = head.substr(0, 6);
     std::string body = ReadExactly(fd, static_cast<size_t>(std::atoi(head.substr(6).c_str())));
     if (body.compare(0, 2, "FT") == 0) return body; // a transfer message travels as it is
     std::vector<char> plain(CPR_BUFSIZE);

@@ -106,8 +106,9 @@ private:
 
 /// Reads exactly n bytes (fewer when the connection ends).
 std::string ReadExactly(int fd, size_t n);
-/// One request frame's decoded payload (method 3, no encryption), or empty at the end.
-std::string ReadRequestPayload(int fd);
+/// One request frame's decoded payload (method 3, no encryption), or empty at the end; the
+/// frame's six characters of protocol version into version when given.
+std::string ReadRequestPayload(int fd, std::string *version = nullptr);
 /// A reply frame of the record as Server sends it (method 3, no encryption).
 std::string ReplyFrame(const std::string &record);
 /// Writes all bytes; false when a write fails.

@@ -1,11 +1,14 @@
-// File transfer against scripted loopback peers: Server's refusal tokens, a get cut off (tried
+// File transfer against scripted loopback peers: the "no_ver" of the transfer frame, Server's
+// refusal tokens, a get cut off (tried
 // twice, or once when the file is to be taken away), and a cancel from the pump in the middle
 // of a large get, with no file left behind.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "client/core/settings.h"
 #include "client/requests/file_transfer.h"
@@ -19,13 +22,20 @@ namespace {
 
 std::atomic<int> transferMessages{0};
 std::atomic<bool> streaming{false};
+std::mutex versionsLock;
+std::vector<std::string> versions; // of each frame, "C0111 5.0   " or "FT no_ver"
 
 // Serves one connection: the login check answered as passed, then the transfer by the script.
 ScriptedPeer::Serve Serving(std::function<void(int fd, const std::string &message)> script) {
     return [script](int fd, int) {
         for (;;) {
-            std::string payload = ReadRequestPayload(fd);
+            std::string version;
+            std::string payload = ReadRequestPayload(fd, &version);
             if (payload.empty()) return;
+            {
+                std::lock_guard<std::mutex> hold(versionsLock);
+                versions.push_back((payload.compare(0, 2, "FT") == 0 ? "FT " : "C0111 ") + version);
+            }
             if (payload.compare(0, 2, "FT") == 0) {
                 ++transferMessages;
                 script(fd, payload);
@@ -51,6 +61,8 @@ protected:
         CreateServerConnection();
         transferMessages = 0;
         streaming = false;
+        std::lock_guard<std::mutex> hold(versionsLock);
+        versions.clear();
         address = peer.Address();
     }
     void TearDown() override {
@@ -88,6 +100,15 @@ TEST_F(TransferPeer, RefusalTokens) {
         EXPECT_TRUE(TempEmpty());
         TearDown();
     }
+}
+
+// The login check carries the protocol version, the transfer frame "no_ver" in its place.
+TEST_F(TransferPeer, TransferFramesCarryNoVer) {
+    ScriptedPeer peer(Serving([](int fd, const std::string &) { WriteAll(fd, "PATH      "); }));
+    Start(peer);
+    EXPECT_EQ(Get(), kTransferPath);
+    std::lock_guard<std::mutex> hold(versionsLock);
+    EXPECT_EQ(versions, (std::vector<std::string>{"C0111 5.0   ", "FT no_ver"}));
 }
 
 TEST_F(TransferPeer, GetCutOffIsTriedTwiceUnlessTheFileIsTakenAway) {

@@ -9,6 +9,7 @@
 #include "client/core/settings.h"
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"
+#include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/socket_channel.h"
 #include "server/requests/wire/wire.h"
@@ -131,4 +132,15 @@ std::string TestScrambleKey(unsigned char seed) {
         hex += two;
     }
     return hex;
+}
+
+bool SaveTestLogin(int program, const std::string &user, const std::string &password) {
+    LoginState login;
+    login.program = program;
+    login.userName = user;
+    login.password = password;
+    SetLoginState(login);
+    bool saved = SaveLogin();
+    SetLoginState(LoginState());
+    return saved;
 }

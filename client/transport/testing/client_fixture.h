@@ -57,5 +57,11 @@ private:
     std::unique_ptr<LibraryDirectory> directory_;
 };
 
+/// Saves the login as the user's saved login (password.dat below the roots set now), as a
+/// user does who logs in with "Save the password"; the process's login is left empty. False
+/// when it could not be written.
+bool SaveTestLogin(int program, const std::string &user = "SYS",
+                   const std::string &password = "DEMO-ADMIN");
+
 /// 100 hexadecimal digits of a scrambler table drawn from the seed.
 std::string TestScrambleKey(unsigned char seed);

@@ -3,6 +3,9 @@
 // old bytes are wiped when the login is replaced or released.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -27,9 +30,14 @@ TEST(LoginMemory, PasswordsLieInDontDumpPages) {
         EXPECT_TRUE(IsDontDumpMemory(CurrentLogin().password.data()));
         EXPECT_TRUE(IsDontDumpMemory(CurrentLogin().savedPassword.data()));
     }
-    // An ordinary heap string is dumped as usual: the probe tells the two apart.
-    std::string ordinary(4000, 'x');
-    EXPECT_FALSE(IsDontDumpMemory(ordinary.data()));
+    // Memory of an ordinary mapping is dumped as usual: the probe tells the two apart. A page
+    // of the test's own, since the allocator may put any heap block beside the password's.
+    const size_t size = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    void *ordinary = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(ordinary, MAP_FAILED);
+    static_cast<char *>(ordinary)[0] = 'x';
+    EXPECT_FALSE(IsDontDumpMemory(ordinary));
+    ::munmap(ordinary, size);
     ReleaseLoginState();
 }
 

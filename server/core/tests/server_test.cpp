@@ -386,10 +386,14 @@ TEST(Server, FailureTable) {
     EXPECT_EQ(reply.header.error_code, 99);
     // A transfer command on a connection without a passed user check is refused with its
     // status token; the connection stays.
-    ASSERT_TRUE(sendAll(fd, "no_ver000015FTP../etc/x.cfg"));
     char token[10];
-    ASSERT_TRUE(recvExact(fd, token, 10, 3000));
-    EXPECT_EQ(std::string(token, 10), "PATH      ");
+    // Transfer frames are served under "no_ver" and under a protocol version alike.
+    for (const char *frame : {"no_ver000015FTP../etc/x.cfg", "5.0   000015FTP../etc/x.cfg"}) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(sendAll(fd, frame));
+        ASSERT_TRUE(recvExact(fd, token, 10, 3000));
+        EXPECT_EQ(std::string(token, 10), "PATH      ");
+    }
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", payload, 0)));
     ASSERT_TRUE(readReply(fd, 0, reply));
     close(fd);

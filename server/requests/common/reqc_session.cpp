@@ -95,6 +95,8 @@ struct Walk {
 
 void addFile(Walk &w, const std::string &path, const struct stat &st) {
     C0112Message &m = *w.msg;
+    // A cut name would name another file: one that does not fit is not listed.
+    if (path.size() > MAX_PATH_TEXT) return;
     int i = m.no_files++;
     std::snprintf(m.file_name[i], sizeof m.file_name[0], "%.*s", static_cast<int>(MAX_PATH_TEXT),
                   path.c_str());
@@ -141,6 +143,9 @@ int clientFiles(C0112Message &m, char *) {
         if (c == '\\') c = '/';
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
+    // The folder's real path, as the file transfer accepts it (no "..", no link on the way).
+    dir = UTI_FetchablePath(dir, MAX_PATH_TEXT);
+    if (dir.empty()) return 0;
     Walk w{&m, 0};
     const char *versionTime = PAR_GetString(COMM.config_set, "Templates", "VersionTime");
     if (versionTime[0] == 'N') w.fixedTime = DAT_Now();

@@ -27,6 +27,7 @@
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
 #include "client/ui/ui.h"
+#include "server/foundation/dat.h"
 
 namespace fs = std::filesystem;
 
@@ -114,6 +115,22 @@ protected:
         app_.reset();
         receiver_.reset();
         ui_.reset();
+        DAT_SetClock(nullptr);
+    }
+    // Every printout printed, its HTML text kept in printed.
+    static void RecordPrintouts(std::vector<std::string> &printed) {
+        HtmlOutputHooks output;
+        output.replacePrintBrowser = [](const std::string &) { return true; };
+        output.printFile = [&printed](const std::string &html, bool, int, const std::string &) {
+            printed.push_back(ReadText(html));
+            return true;
+        };
+        SetHtmlOutputHooks(output);
+    }
+    // The text of the window's status line.
+    std::string Status(int id) {
+        UiWindow *item = app_->Frame().Dialog().Item(id);
+        return item ? item->Text() : "(no control)";
     }
     static void Settings(const char *libraries, const char *targets) {
         WriteCommonSetting("PrintDaemon", "Libraries", libraries);
@@ -175,14 +192,31 @@ TEST_F(SpoolerCycle, FilesOfEachTargetReachTheirQueues) {
     PrintFile(first, "other.prt", "NOT A TARGET");
     PrintFile(second, "Laser-b.prt", "TWO LASER");
     PrintFile(second, "desk-b.prt", "TWO DESK");
+    DAT_SetClock([] { return static_cast<time_t>(1720991109); });
+    std::tm tm{};
+    time_t at = 1720991109;
+    localtime_r(&at, &tm);
+    char clock[16];
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &tm);
     Open();
     ASSERT_EQ(app_->Frame().Dialog().CycleCount(), 0);
+    EXPECT_EQ(Status(SpoolerDialog::kCycleStatus), "The first print cycle starts.");
+    EXPECT_EQ(Status(SpoolerDialog::kLastPrintout), "No printout yet");
+    // While a file is fetched, the window names it with its library and cycle.
+    std::vector<std::string> during;
+    app_->Frame().Dialog().SetPump([&] { during.push_back(Status(SpoolerDialog::kCycleStatus)); });
     // "Center" (the default) centres the window on the work area.
     UiRect work = ui_->Backend().WorkArea(), r = app_->Frame().Dialog().Rect();
     EXPECT_EQ(r.left, work.left + (work.Width() - r.Width()) / 2);
     EXPECT_EQ(r.top, work.top + (work.Height() - r.Height()) / 2);
     ui_->AdvanceClock(1);
     ASSERT_EQ(app_->Frame().Dialog().CycleCount(), 1);
+    ASSERT_EQ(during.size(), 5u);
+    EXPECT_EQ(during.back(), "Cycle 0: library M-BIB, file desk-b.prt");
+    EXPECT_EQ(Status(SpoolerDialog::kCycleStatus),
+              "Cycle 0 ended at " + std::string(clock) + "; the next in 5 s");
+    EXPECT_EQ(Status(SpoolerDialog::kLastPrintout),
+              "Printed desk-b.prt of M-BIB at " + std::string(clock));
 
     // Taken out: moved to Scratch for L-BIB, deleted for M-BIB; the other file stays.
     EXPECT_TRUE(fs::exists(ScratchDir() + "/laser1.prt"));
@@ -347,13 +381,7 @@ TEST_F(SpoolerCycle, SiblingCommandsDuringACycle) {
     EXPECT_EQ(r.right, work.right);
     EXPECT_EQ(r.top, work.top);
     std::vector<std::string> printed;
-    HtmlOutputHooks output;
-    output.replacePrintBrowser = [](const std::string &) { return true; };
-    output.printFile = [&](const std::string &html, bool, int, const std::string &) {
-        printed.push_back(ReadText(html));
-        return true;
-    };
-    SetHtmlOutputHooks(output);
+    RecordPrintouts(printed);
     SpoolerDialog &dialog = app_->Frame().Dialog();
     auto *list = static_cast<AListBox *>(dialog.GetControl(SpoolerDialog::kList, BDLG_ALISTBOX));
     ASSERT_NE(list, nullptr);
@@ -387,6 +415,30 @@ TEST_F(SpoolerCycle, SiblingCommandsDuringACycle) {
     EXPECT_EQ(printed.size(), 1u);
     EXPECT_FALSE(app_->Frame().IsOpen());
     EXPECT_FALSE(dialog.Exists());
+}
+
+// A stop asked by SIGTERM (the handler's RequestStop) while a cycle runs: the cycle ends after
+// the file in hand, the window closes, and nothing more is fetched.
+TEST_F(SpoolerCycle, StopBySignalDuringACycle) {
+    Settings("L-BIB", "");
+    for (int i = 0; i < 3; ++i)
+        PrintFile(first, "job" + std::to_string(i) + ".prt", "JOB " + std::to_string(i));
+    Open();
+    std::vector<std::string> printed;
+    RecordPrintouts(printed);
+    int pumps = 0;
+    app_->Frame().Dialog().SetPump([&] {
+        if (pumps++ != 1) return;
+        SpoolerApp::RequestStop();
+        app_->Pump();
+    });
+    ui_->AdvanceClock(1);
+    EXPECT_EQ(printed.size(), 1u);
+    EXPECT_FALSE(app_->Frame().IsOpen());
+    size_t left = 0;
+    for (const auto &e : fs::directory_iterator(PrintDir(first)))
+        left += e.path().filename().string().rfind("job", 0) == 0;
+    EXPECT_EQ(left, 2u);
 }
 
 } // namespace

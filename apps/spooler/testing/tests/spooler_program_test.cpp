@@ -3,7 +3,8 @@
 // probe, 31 a reload, 7 unknown, 32 the end), a second start brings the first forward and ends
 // with 0, and an unknown back end ends with 2 (its library unreachable: each cycle's list fails
 // and is logged). Beside the demo Server it logs in with the user's saved login and prints the
-// waiting file, and no password reaches its log or ini files.
+// waiting file on the default printer of a CUPS scheduler of the test's own, SIGTERM ends it
+// with 0, and no password reaches its log or ini files.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "client/core/settings.h"
@@ -107,17 +109,32 @@ TEST_F(SpoolerProgram, OneCopyAnsweringItsSiblings) {
     EXPECT_EQ(Exit(Start("--ui=nothing")), 2);
 }
 
-TEST_F(SpoolerProgram, SavedLoginAndAWaitingFile) {
+// No print.ini row names a printer: the printout goes to the scheduler's default destination,
+// a cups-pdf queue, through lp without -d; then SIGTERM ends the program with 0.
+TEST_F(SpoolerProgram, SavedLoginAWaitingFileOnTheDefaultPrinterAndSigterm) {
+    TestCupsScheduler cups;
+    if (!TestCupsScheduler::PdfPrinterInstalled())
+        GTEST_SKIP() << "printer-driver-cups-pdf missing (scripts/install-deps)";
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddPdfQueue("KVPDF", true)) << cups.Errors();
     ClientServerFixture server;
     ASSERT_TRUE(server.Make("kv_spooler_prog_"));
     ClientServerSetup setup;
     setup.clientMain = "Version = 5.0\n";
     ASSERT_TRUE(server.Start(setup, 5)) << server.Errors();
+    // The print command keeps the arguments and a copy of the PDF before lp sends it.
+    std::string kept = root_ + "/sent.pdf", args = root_ + "/lp.args";
+    std::string lp = root_ + "/lp-recorder";
+    std::ofstream(lp) << "#!/bin/sh\necho \"$@\" > '" << args
+                      << "'\nfor a; do last=\"$a\"; done\ncp \"$last\" '" << kept
+                      << "'\nexec lp \"$@\"\n";
+    fs::permissions(lp, fs::perms::owner_all);
     // The installation is the test's tree (its data root, as the default profile has it), with
     // the client settings the fixture wrote and the demo Server as L-BIB.
     std::string ini = ReadText(DataRoot() + "/vembacom/tab/vembacom.ini");
     std::ofstream(root_ + "/vembacom/tab/vembacom.ini")
-        << ini << "[PrintDaemon]\nLibraries=L-BIB\nSleepTime=300\n";
+        << ini << "[PrintDaemon]\nLibraries=L-BIB\nSleepTime=300\n[Print]\nLpCommand=" << lp
+        << "\n";
     std::string name = "Demo library";
     name.resize(31, ' ');
     std::ofstream(root_ + "/vembacom/tab/library.ini")
@@ -125,24 +142,34 @@ TEST_F(SpoolerProgram, SavedLoginAndAWaitingFile) {
     SetDataRoot(root_);
     SetInstallRoot(root_);
     SetProgramNumber(5);
-    LoginState login;
-    login.program = 5;
-    login.userName = "SYS";
-    login.password = "DEMO-ADMIN";
-    SetLoginState(login);
-    ASSERT_TRUE(SaveLogin());
-    SetLoginState(LoginState{});
+    ASSERT_TRUE(SaveTestLogin(5));
     std::string waiting = server.Runtime().dir() + "/run/print/notice.prt";
     std::ofstream(waiting) << "## - PLAIN,L01\nOVERDUE NOTICE\n";
+    std::set<std::string> before = TestCupsScheduler::PdfFiles();
     pid_t run = Start("--ui=headless");
     std::string log = root_ + "/vembacom/files/spooler.log";
-    for (int i = 0; i < 1200 && ReadText(log).find("Printed") == std::string::npos; ++i)
+    for (int i = 0; i < 1200 && ReadText(log).find("Printed") == std::string::npos &&
+                    ReadText(log).find("did not print") == std::string::npos;
+         ++i)
         ::poll(nullptr, 0, 100);
     EXPECT_NE(ReadText(log).find("Library L-BIB, target : the print files were listed."),
               std::string::npos)
         << ReadText(log);
+    EXPECT_NE(ReadText(log).find("Printed"), std::string::npos) << ReadText(log);
     EXPECT_FALSE(fs::exists(waiting));
-    EXPECT_EQ(Send(32), "1");
+    // lp without -d, the PDF's text as made.
+    EXPECT_EQ(ReadText(args).find("-d"), std::string::npos) << ReadText(args);
+    ASSERT_EQ(RunTool({"pdftotext", kept, kept + ".txt"}, root_ + "/pdftotext.log"), 0);
+    EXPECT_NE(ReadText(kept + ".txt").find("OVERDUE NOTICE"), std::string::npos);
+    // The default queue printed it: cups-pdf's PDF of the job. Its Ghostscript step keeps the
+    // glyphs but not their characters, so pdftotext reads a page of text, not the words.
+    std::string made = cups.WaitForPdf("KVPDF", before);
+    ASSERT_FALSE(made.empty()) << cups.Errors();
+    ASSERT_EQ(RunTool({"pdftotext", made, kept + ".out.txt"}, root_ + "/pdftotext.log"), 0);
+    EXPECT_GE(ReadText(kept + ".out.txt").size(), std::string("OVERDUE NOTICE").size());
+    fs::remove(made);
+    // SIGTERM while it waits for the next cycle: a clean end with 0.
+    ASSERT_EQ(::kill(run, SIGTERM), 0);
     EXPECT_EQ(Exit(run), 0);
     for (const std::string &file :
          {log, root_ + "/vembacom/tab/vembacom.ini", root_ + "/vembacom/tab/ZadIvi.ini"})

@@ -1,6 +1,6 @@
 // Spooler on the wx back end under Xvfb beside the demo Server: the window with its two
-// libraries in list 400, a cycle that prints the waiting file of L-BIB, and a screenshot of the
-// window among the build's test artifacts.
+// libraries in list 400, a cycle that prints the waiting file of L-BIB, and screenshots of the
+// window during the cycle and after it among the build's test artifacts.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -72,7 +72,18 @@ TEST(SpoolerWx, LibraryListAndACycle) {
         std::string line;
         list->GetLineKey(&line, 1);
         EXPECT_EQ(line, "M-BIB");
+        // During the cycle, before its file is fetched: the window names the file and library.
+        std::string during = Artifact("spooler_wx_cycle.png"), status;
+        dialog.SetPump([&] {
+            if (!status.empty()) return;
+            for (int i = 0; i < 20; ++i)
+                ui.Backend().ProcessNative();
+            status = ui.Backend().NativeText(*dialog.Item(SpoolerDialog::kCycleStatus));
+            EXPECT_TRUE(ui.Backend().Capture(dialog, during));
+        });
         ui.AdvanceClock(1);
+        EXPECT_EQ(status, "Cycle 0: library L-BIB, file notice.prt");
+        EXPECT_GT(fs::exists(during) ? fs::file_size(during) : 0, 500u);
         EXPECT_EQ(dialog.CycleCount(), 1);
         EXPECT_EQ(printed, 1);
         EXPECT_FALSE(fs::exists(server.Runtime().dir() + "/run/print/notice.prt"));

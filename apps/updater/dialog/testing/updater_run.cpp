@@ -3,20 +3,10 @@
 
 #include <set>
 
+#include "client/frame/login.h"
 #include "client/frame/transfer_dialog.h"
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
-
-bool SaveUpdaterLogin() {
-    LoginState login;
-    login.program = 7;
-    login.userName = "SYS";
-    login.password = "DEMO-ADMIN";
-    SetLoginState(login);
-    bool saved = SaveLogin();
-    SetLoginState(LoginState());
-    return saved;
-}
 
 void RunUpdater(UiApp &app, UiTestDriver &driver, UpdaterRun &run) {
     UpdateListDialog *dialog = nullptr;
@@ -46,7 +36,15 @@ void RunUpdater(UiApp &app, UiTestDriver &driver, UpdaterRun &run) {
             return true;
         }
         if (!dialog) dialog = findDialog();
-        if (!dialog) return false;
+        if (!dialog) {
+            UiWindow *focus = app.Focus();
+            auto *login = focus ? dynamic_cast<LoginDialog *>(focus->TopLevel()) : nullptr;
+            if (!login || !run.login || run.logins > 0) return false;
+            ++run.logins;
+            driver.ActIn(*login);
+            run.login(driver);
+            return true;
+        }
         if (!timerFired) {
             timerFired = true;
             if (!run.ownClock) app.AdvanceClock(1);

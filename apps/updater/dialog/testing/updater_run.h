@@ -24,15 +24,15 @@ struct UpdaterRun {
     std::function<void(UiWindow &transfer)> whileTransferWaits;
     /// Run while the dialog waits with nothing to do after the steps ran, with the dialog.
     std::function<void(UpdateListDialog &)> whileDialogWaits;
+    /// Run in the login dialog once it shows (no saved login); its runs are counted.
+    std::function<void(UiTestDriver &)> login;
+    int logins = 0;
     int code = 0;                     // the dialog's end code
     bool listed = false;              // the steps ran
     std::vector<std::string> lines;   // the list's lines (their search texts) when the steps ran
     int transfers = 0;                // progress windows opened
 };
 
-/// Saves the demo's SYS login as Updater takes it at start-up (Server serves a transfer only
-/// after a login); the login state is left empty. False when it could not be saved.
-bool SaveUpdaterLogin();
 
 /// UpdaterApp on the roots the test set, over app (headless or wx), with its InitInstance.
 void RunUpdater(UiApp &app, UiTestDriver &driver, UpdaterRun &run);

@@ -1,5 +1,6 @@
 // UpdateListRequest against the real Server: a [Directories] ClientVersion tree the test makes,
-// its files touched to chosen times, listed with their times, sizes and full paths; an empty
+// its files touched to chosen times, listed with their times, sizes and full paths; the demo's
+// own folder, set through "..", listed by the real path the transfer takes; an empty
 // ClientVersion lists nothing; a library that library.ini does not know fails with -11.
 #include <gtest/gtest.h>
 
@@ -155,6 +156,36 @@ TEST_F(UpdateListServer, TheNewerFilesAreFetchedByteForByte) {
                                file + "'").c_str()),
                   0);
     EXPECT_TRUE(PlanUpdate(UpdateListRequest::Instance()->Rows(), "").empty());
+}
+
+// The demo's own setting names its folder through ".." ("../run/clientversion"): the list names
+// each file by its real path, which the transfer takes.
+TEST_F(UpdateListServer, TheDemoFolderIsListedAsTheTransferTakesIt) {
+    ClientServerSetup setup;
+    ASSERT_TRUE(fixture.Start(setup, 7)) << fixture.Errors();
+    SocketCleanup();
+    CreateServerConnection();
+    directory = std::make_unique<LibraryDirectory>();
+    SetRequestDirectory(directory.get());
+    LoginState login;
+    login.program = 7;
+    login.userName = "SYS";
+    login.password = "DEMO-ADMIN";
+    SetLoginState(login);
+    RequestResult result;
+    UpdateListRequest::Instance()->Send(result, "L-BIB", "");
+    ASSERT_EQ(result.error_code, 0) << result.error_text;
+    const std::string shipped =
+        fs::canonical(fixture.Runtime().dir() + "/run/clientversion/version/doc/demo_update.txt");
+    ASSERT_EQ(UpdateListRequest::Instance()->Rows().size(), 1u);
+    const UpdateListRow &row = UpdateListRequest::Instance()->Rows()[0];
+    EXPECT_EQ(row.serverPath, shipped);
+    std::string address;
+    ASSERT_TRUE(directory->GetServerAddress("L-BIB", address));
+    const std::string local = InstallRoot() + "/demo_update.txt";
+    EXPECT_EQ(TransferFile(result, address, local, row.serverPath, true, false, 1).error_code, 0);
+    EXPECT_EQ(sha256(local), sha256(shipped));
+    EXPECT_EQ(row.size, static_cast<long>(fs::file_size(shipped)));
 }
 
 TEST_F(UpdateListServer, NoTreeListsNothingAndAnUnknownLibraryFails) {

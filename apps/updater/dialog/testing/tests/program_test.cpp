@@ -1,7 +1,8 @@
 // The program Updater itself, copied into the client installation of the demo Server's
 // fixture (<root>/apps/updater/bin): headless it builds its list at once; a library unknown to
 // library.ini ends it with the message of -11, nothing to update ends it without a box, and a
-// list of newer files opens the dialog, which nobody headless can answer.
+// list of newer files opens the dialog, which nobody headless can answer; without a saved
+// login the login dialog, unanswered, ends it before the list.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "client/core/settings.h"
+#include "client/transport/saved_login.h"
 #include "client/transport/testing/client_fixture.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +90,9 @@ TEST(UpdaterProgram, HeadlessRunsEndAsTheListTells) {
     const std::string program = root + "/apps/updater/bin/Updater";
     fs::copy_file(KV_UPDATER, program);
 
+    // The user's saved login, which the program takes at its start.
+    SetProgramNumber(7);
+    ASSERT_TRUE(SaveTestLogin(7));
     struct Case {
         const char *library, *type;
         int code;
@@ -106,6 +111,13 @@ TEST(UpdaterProgram, HeadlessRunsEndAsTheListTells) {
         else
             EXPECT_EQ(ran.errors.find("ui: box"), std::string::npos) << ran.errors;
     }
+    // Without a saved login the login dialog asks for one: nobody answers it headless, and the
+    // program ends without a list and without a box.
+    DeleteSavedLogin();
+    WriteCommonSetting("VersionControl", "Library", "PCVER");
+    Ran unasked = RunProgram(program, "--ui=headless");
+    EXPECT_EQ(unasked.code, 1) << unasked.errors;
+    EXPECT_EQ(unasked.errors.find("ui: box"), std::string::npos) << unasked.errors;
     EXPECT_FALSE(fs::exists(root + "/bin/x.so"));
     EXPECT_EQ(RunProgram(program, "--ui=nothing").code, 2);
     fixture.Stop();

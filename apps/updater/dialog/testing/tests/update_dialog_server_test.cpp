@@ -24,6 +24,7 @@
 #include "apps/updater/dialog/testing/updater_run.h"
 #include "client/core/settings.h"
 #include "client/frame/help.h"
+#include "client/frame/login.h"
 #include "client/frame/transfer_dialog.h"
 #include "client/requests/request_base.h"
 #include "client/transport/saved_login.h"
@@ -132,7 +133,8 @@ public:
 protected:
     void SetUp() override {
         driver = std::make_unique<UiTestDriver>(*app);
-        ASSERT_TRUE(SaveUpdaterLogin());
+        // The saved login Updater takes at start-up (without one it asks for a login first).
+        ASSERT_TRUE(SaveTestLogin(7));
         for (const char *f : {"bin", "tab"}) fs::remove_all(InstallRoot() + "/" + f);
         fs::create_directories(InstallRoot() + "/tab");
         // window.dat and tab_col.dat of the texts stay; the client file tab/window.dat is
@@ -193,6 +195,36 @@ TEST_F(UpdateDialog, ListsTheNewerFilesAndOkFetchesThemByteForByte) {
     EXPECT_EQ(Leftovers(InstallRoot() + "/bin") + Leftovers(InstallRoot() + "/tab"), 0u);
     // The saved login went into the session the program made.
     EXPECT_EQ(CurrentLogin().userName, "SYS");
+}
+
+// Without a saved login the login dialog asks for one before the list; the login given serves
+// the transfers. Cancel there ends the program before the list, without a box.
+TEST_F(UpdateDialog, WithoutASavedLoginTheLoginDialogAsksForOne) {
+    DeleteSavedLogin();
+    UpdaterRun run;
+    run.login = [](UiTestDriver &d) {
+        d.TypeInto(LoginDialog::kUser, "SYS");
+        d.TypeInto(LoginDialog::kPassword, "DEMO-ADMIN");
+        d.Press(IDOK);
+    };
+    run.steps = [](UiTestDriver &d, UpdateListDialog &) { d.Press(IDOK); };
+    RunUpdater(*app, *driver, run);
+    EXPECT_EQ(run.logins, 1);
+    EXPECT_TRUE(run.listed);
+    EXPECT_EQ(run.code, IDOK);
+    EXPECT_EQ(run.transfers, static_cast<int>(run.lines.size()));
+    EXPECT_EQ(Sha256(InstallRoot() + "/bin/x.so"), Sha256(tree + "/version/bin/x.so"));
+
+    DeleteSavedLogin();
+    SetLoginState(LoginState());
+    fs::remove_all(InstallRoot() + "/bin");
+    UpdaterRun cancelled;
+    cancelled.login = [](UiTestDriver &d) { d.Press(IDCANCEL); };
+    RunUpdater(*app, *driver, cancelled);
+    EXPECT_EQ(cancelled.logins, 1);
+    EXPECT_FALSE(cancelled.listed);
+    EXPECT_EQ(cancelled.code, IDCANCEL);
+    EXPECT_FALSE(fs::exists(InstallRoot() + "/bin/x.so"));
 }
 
 TEST_F(UpdateDialog, SelectiveFetchesOnlyTheSelectedLinesAndWaitsForASelection) {

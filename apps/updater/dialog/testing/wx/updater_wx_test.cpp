@@ -97,7 +97,8 @@ TEST(UpdaterWx, OkClickedWithTheMouseStartsTheTransfer) {
     std::string tree;
     ASSERT_NO_FATAL_FAILURE(StartServer(server, &tree));
     {
-        ASSERT_TRUE(SaveUpdaterLogin());
+        // The saved login Updater takes at start-up (without one it asks for a login first).
+        ASSERT_TRUE(SaveTestLogin(7));
         UiApp app(MakeWxBackend(false));
         UiTestDriver driver(app);
         UpdaterRun run;
