@@ -22,8 +22,8 @@ namespace {
 constexpr size_t kLineWidth = 253;
 
 void TrimEnd(std::string &s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n'))
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.pop_back();
 }
 
@@ -35,11 +35,12 @@ std::string Column(const std::string &line, size_t from, size_t count) {
     return out;
 }
 
-char At(const std::string &line, size_t i) { return i < line.size() ? line[i] : ' '; }
+char At(const std::string &line, size_t i) {
+    return i < line.size() ? line[i] : ' ';
+}
 
 /// Each line of the file, cut to width and without its end, to the sink; false: no file.
-template <typename Sink>
-bool ForEachLine(const std::string &path, size_t width, Sink sink) {
+template <typename Sink> bool ForEachLine(const std::string &path, size_t width, Sink sink) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string line;
@@ -51,7 +52,9 @@ bool ForEachLine(const std::string &path, size_t width, Sink sink) {
     return true;
 }
 
-bool IsComment(const std::string &line) { return !line.empty() && line[0] == '!'; }
+bool IsComment(const std::string &line) {
+    return !line.empty() && line[0] == '!';
+}
 
 /// Counts and logs a line that a full table leaves out.
 void Skip(LibraryTables &t, const std::string &path, int line, size_t capacity) {
@@ -61,7 +64,8 @@ void Skip(LibraryTables &t, const std::string &path, int line, size_t capacity) 
 }
 
 std::string Upper(std::string s) {
-    for (char &c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -69,7 +73,7 @@ std::string Upper(std::string s) {
 std::string LanguageFile(const std::string &folder, const std::string &stem,
                          const std::string &language) {
     std::string path = folder + stem + "." + language;
-    if (std::ifstream(path).good()) return path;
+    if (language.find('/') == std::string::npos && std::ifstream(path).good()) return path;
     return folder + stem + ".ENG";
 }
 
@@ -106,12 +110,14 @@ void ReadScanCodes(LibraryTables &t, const std::string &path) {
         ScanRow row;
         if (narrow) {
             line.resize(91, ' ');
-            for (size_t i = 0; i < 10; ++i) row.columns[i] = Column(line, 7 * i, 6);
+            for (size_t i = 0; i < 10; ++i)
+                row.columns[i] = Column(line, 7 * i, 6);
             row.subfields = Column(line, 70, 20);
         } else {
             line.resize(500, ' ');
             row.columns[0] = Column(line, 0, 6);
-            for (size_t i = 1; i < 10; ++i) row.columns[i] = Column(line, 28 + 21 * (i - 1), 6);
+            for (size_t i = 1; i < 10; ++i)
+                row.columns[i] = Column(line, 28 + 21 * (i - 1), 6);
             row.subfields = Column(line, 7, 6);
         }
         t.scanRows.push_back(std::move(row));

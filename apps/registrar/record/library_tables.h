@@ -29,8 +29,8 @@
 #include <vector>
 
 struct CodesEntry {
-    std::string tag;          // tag and indicators, blanks kept inside (5 characters)
-    char open = ' ';          // "N": not offered for a new field
+    std::string tag; // tag and indicators, blanks kept inside (5 characters)
+    char open = ' '; // "N": not offered for a new field
     char flagFirst = ' ';
     char flagSecond = ' ';
     char aliasMarker = ' ';

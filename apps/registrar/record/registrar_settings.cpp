@@ -7,11 +7,11 @@
 
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
-#include "server/foundation/str.h"
 #include "client/requests/request_base.h"
 #include "client/text/text_resources.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -52,8 +52,12 @@ CodesEntry Fallback(TextResources &texts, const char *aliasKey, const char *stat
 
 } // namespace
 
-RegistrarSettings *CurrentRegistrarSettings() { return g_settings; }
-void SetCurrentRegistrarSettings(RegistrarSettings *settings) { g_settings = settings; }
+RegistrarSettings *CurrentRegistrarSettings() {
+    return g_settings;
+}
+void SetCurrentRegistrarSettings(RegistrarSettings *settings) {
+    g_settings = settings;
+}
 
 int RefreshPackFiles(const std::string &library) {
     std::fprintf(stderr, "registrar: pack files of %s are not kept; nothing to refresh\n",
@@ -91,8 +95,7 @@ void RegistrarSettings::ReadAlphabets() {
     std::string line;
     for (int number = 1; in && std::getline(in, line); ++number) {
         if (line.size() > 998) line.resize(998);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' ||
-                                 line.back() == '\r'))
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
             line.pop_back();
         if (line.size() < 5 || line[0] == '!') continue;
         if (alphabets.size() == kAlphabets) {
@@ -112,19 +115,27 @@ void RegistrarSettings::BuildFallbacks() {
 }
 
 int RegistrarSettings::LoadLibraryTables(const std::string &library, const std::string &language) {
-    int index = FindLibrary(library);
+    // The code names a folder: one that could leave "libs" gets no tables.
+    const std::string code = library.substr(0, 5);
+    if (code.empty() || code == "." || code == ".." ||
+        code.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+        std::fprintf(stderr, "registrar: no tables for the library code \"%s\"\n", code.c_str());
+        current_ = &dummy_;
+        return 0;
+    }
+    int index = FindLibrary(code);
     if (index < 0) {
         if (tables_.size() == kLibraries) {
             std::fprintf(stderr, "registrar: tables of %s not loaded: %zu libraries held\n",
-                         library.c_str(), kLibraries);
+                         code.c_str(), kLibraries);
             current_ = &dummy_;
             return 0;
         }
-        tables_.push_back(std::make_unique<LibraryTables>(library.substr(0, 5)));
+        tables_.push_back(std::make_unique<LibraryTables>(code));
         index = int(tables_.size()) - 1;
     }
     current_ = tables_[size_t(index)].get();
-    std::string folder = BuildDataProgramPath({"libs", current_->Code(), "tab", ""});
+    std::string folder = BuildDataProgramPath({"libs", code, "tab", ""});
     current_->Load(folder, language, CurrentLogin().userName);
     return 1;
 }
@@ -141,8 +152,9 @@ void RegistrarSettings::ReloadAllLibraryTables(const std::string &language) {
 }
 
 int RegistrarSettings::FindLibrary(const std::string &library) const {
+    const std::string code = library.substr(0, 5);
     for (size_t i = 0; i < tables_.size(); ++i)
-        if (tables_[i]->Code() == library) return int(i);
+        if (tables_[i]->Code() == code) return int(i);
     return -1;
 }
 
@@ -178,8 +190,7 @@ int RegistrarSettings::IsTagDenied(const std::string &tag) {
         current_->LoadPermissions(
             BuildDataProgramPath({"libs", current_->Code(), "tab", ""}) + "permission.dat", user);
     const std::string t = Tag5(tag);
-    if (IsDummyCurrent() || current_->permissionSource == PermissionSource::NoFile ||
-        t == "---  ")
+    if (IsDummyCurrent() || current_->permissionSource == PermissionSource::NoFile || t == "---  ")
         return 0;
     int denied = 1;
     for (const TagPermission &p : current_->permissions)
@@ -210,7 +221,8 @@ int RegistrarSettings::SuggestTagText(const std::u16string &line, std::u16string
     std::string text(size_t(Utf8Length(rest.c_str())) + 1, '\0');
     Utf16ToUtf8(text.data(), rest.c_str(), int(text.size()) - 1);
     text = Utf8Cut(text.c_str(), 500);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
 
     bool any = false;
     int count = 0;

@@ -40,8 +40,9 @@ public:
     RegistrarSettings &operator=(const RegistrarSettings &) = delete;
 
     /// Loads the library's tables for the interface language (such as "ENG") and the login
-    /// user, and makes them current. 0 when 200 libraries are held already (nothing loaded,
-    /// the "DUMMY" tables current), else 1.
+    /// user, and makes them current (the code cut to 5 characters). 0 when 200 libraries are
+    /// held already or the code cannot name a folder (empty, ".", "..", a "/"): nothing loaded,
+    /// the "DUMMY" tables current. Else 1.
     int LoadLibraryTables(const std::string &library, const std::string &language);
     /// The fallback descriptions anew, then the tables of every library of the client's library
     /// directory; the library current before stays current.

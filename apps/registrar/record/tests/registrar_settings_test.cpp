@@ -3,6 +3,7 @@
 // the capacities and the program ini switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,7 +26,7 @@ void LoginAs(const std::string &user) {
     SetLoginState(login);
 }
 
-class SettingsTest : public ::testing::Test {
+class RegistrarSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UseRoots(dir, 2);
@@ -57,7 +58,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(SettingsTest, TagInfoFallsBackOverFiveLevels) {
+TEST_F(RegistrarSettingsTest, TagInfoFallsBackOverFiveLevels) {
     RegistrarSettings settings;
     ASSERT_EQ(settings.LoadLibraryTables("L-BIB", "ENG"), 1);
     struct Case {
@@ -87,7 +88,7 @@ TEST_F(SettingsTest, TagInfoFallsBackOverFiveLevels) {
     EXPECT_EQ(settings.TagFlagFirst("999"), 0);
 }
 
-TEST_F(SettingsTest, SmallTablesAndFormNames) {
+TEST_F(RegistrarSettingsTest, SmallTablesAndFormNames) {
     WriteProgramZadIviSetting("ADMLibraries", "L-BIB", "ADM01   ADM02");
     WriteProgramZadIviSetting("HOLLibraries", "L-BIB", "HOL01");
     RegistrarSettings settings;
@@ -114,7 +115,7 @@ TEST_F(SettingsTest, SmallTablesAndFormNames) {
     EXPECT_TRUE(settings.Current().Loaded());
 }
 
-TEST_F(SettingsTest, BothScanCodeLayouts) {
+TEST_F(RegistrarSettingsTest, BothScanCodeLayouts) {
     CopyFixture("BIB01");
     fs::copy_file(Tab("BIB01") + "scancode.wide", Tab("BIB01") + "scancode.dat",
                   fs::copy_options::overwrite_existing | fs::copy_options::recursive);
@@ -135,7 +136,7 @@ TEST_F(SettingsTest, BothScanCodeLayouts) {
     }
 }
 
-TEST_F(SettingsTest, SuggestedTexts) {
+TEST_F(RegistrarSettingsTest, SuggestedTexts) {
     RegistrarSettings settings;
     settings.LoadLibraryTables("L-BIB", "ENG");
     struct Case {
@@ -143,12 +144,12 @@ TEST_F(SettingsTest, SuggestedTexts) {
         int count;
         std::u16string out;
     } cases[] = {
-        {u"L24510aHand", 2, u"Handbook of "},          // two candidates sharing a beginning
+        {u"L24510aHand", 2, u"Handbook of "},                // two candidates sharing a beginning
         {u"L24510aHandbook of c  ", 1, u"Handbook of cats"}, // "//" part not suggested
-        {u"L24500aNovel", 0, u""},                       // key fits, no text continues
-        {u"L30000aHand", -1, u""},                       // no key fits
-        {u"L24512b", 1, u"Übersicht"},                   // "#" indicator, UTF-8 text
-        {u"C24510aHand", -1, u""},                       // another alphabet letter
+        {u"L24500aNovel", 0, u""},                           // key fits, no text continues
+        {u"L30000aHand", -1, u""},                           // no key fits
+        {u"L24512b", 1, u"Übersicht"},                       // "#" indicator, UTF-8 text
+        {u"C24510aHand", -1, u""},                           // another alphabet letter
     };
     for (const Case &c : cases) {
         std::u16string out = u"stale";
@@ -157,7 +158,7 @@ TEST_F(SettingsTest, SuggestedTexts) {
     }
 }
 
-TEST_F(SettingsTest, TagPermissions) {
+TEST_F(RegistrarSettingsTest, TagPermissions) {
     CopyFixture("BIB01");
     struct Case {
         const char *name;
@@ -169,16 +170,31 @@ TEST_F(SettingsTest, TagPermissions) {
     } cases[] = {
         {"no file", "CATA", {}, "", true, {{"24510", 0}, {"10000", 0}}},
         {"not counted values", "CATA", {}, "garbage", false, {{"24510", 1}, {"---  ", 0}}},
-        {"value too long to decode", "CATA", {}, "060" + std::string(60, 'x'), false,
+        {"value too long to decode",
+         "CATA",
+         {},
+         "060" + std::string(60, 'x'),
+         false,
          {{"24510", 1}, {"---  ", 0}}},
-        {"user without lines", "CATA", {"OTHER      ##### Y"}, "", false,
+        {"user without lines",
+         "CATA",
+         {"OTHER      ##### Y"},
+         "",
+         false,
          {{"24510", 1}, {"---  ", 0}}},
-        {"patterns, Y then N", "CATA", {"CATA       2#### Y", "CATA       245   N"}, "", false,
+        {"patterns, Y then N",
+         "CATA",
+         {"CATA       2#### Y", "CATA       245   N"},
+         "",
+         false,
          {{"24510", 0}, {"245  ", 1}, {"10000", 1}}},
-        {"profile line", "CATA",
+        {"profile line",
+         "CATA",
          {"CATA       ----- P PROF", "CATA       ##### Y", "PROF       1#### Y",
           "! CATA      ##### Y"},
-         "", false, {{"24510", 1}, {"10000", 0}}},
+         "",
+         false,
+         {{"24510", 1}, {"10000", 0}}},
         {"NONE lifts nothing", "NONE", {"CATA       ##### Y"}, "", false, {{"24510", 1}}},
     };
     for (const Case &c : cases) {
@@ -192,11 +208,12 @@ TEST_F(SettingsTest, TagPermissions) {
         LoginAs(c.user);
         RegistrarSettings settings;
         settings.LoadLibraryTables("BIB01", "ENG");
-        for (const auto &[tag, denied] : c.tags) EXPECT_EQ(settings.IsTagDenied(tag), denied) << tag;
+        for (const auto &[tag, denied] : c.tags)
+            EXPECT_EQ(settings.IsTagDenied(tag), denied) << tag;
     }
 }
 
-TEST_F(SettingsTest, PermissionsFollowTheLoginUser) {
+TEST_F(RegistrarSettingsTest, PermissionsFollowTheLoginUser) {
     WritePermissions("L-BIB", {"CATA       ##### Y", "BOSS       ##### N"});
     RegistrarSettings settings;
     settings.LoadLibraryTables("L-BIB", "ENG");
@@ -209,11 +226,41 @@ TEST_F(SettingsTest, PermissionsFollowTheLoginUser) {
     EXPECT_EQ(settings.IsFieldDenied("24510"), 0);
 }
 
-TEST_F(SettingsTest, FullTablesStopAndCount) {
+TEST_F(RegistrarSettingsTest, LibraryCodesThatNameNoFolderAndTheLibraryCapacity) {
+    RegistrarSettings settings;
+    auto tree = [&] {
+        std::vector<std::string> paths;
+        for (const auto &e : fs::recursive_directory_iterator(dir.path()))
+            paths.push_back(e.path().string());
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    const std::vector<std::string> before = tree();
+    for (const char *code : {"", "..", "../..", "a/b", "."}) {
+        EXPECT_EQ(settings.LoadLibraryTables(code, "ENG"), 0) << code;
+        EXPECT_TRUE(settings.IsDummyCurrent()) << code;
+    }
+    EXPECT_EQ(tree(), before); // no folder made anywhere
+    EXPECT_EQ(settings.LoadedCount(), 0u);
+    // The code is cut to 5 characters, so a longer one finds the same tables.
+    EXPECT_EQ(settings.LoadLibraryTables("L-BIB-LONGER", "ENG"), 1);
+    EXPECT_EQ(settings.IndexOf("L-BIB"), 0);
+    for (int i = 1; i < 200; ++i)
+        settings.LoadLibraryTables("X" + std::to_string(1000 + i), "ENG");
+    EXPECT_EQ(settings.LoadedCount(), 200u);
+    EXPECT_EQ(settings.LoadLibraryTables("FULL1", "ENG"), 0);
+    EXPECT_TRUE(settings.IsDummyCurrent());
+    EXPECT_EQ(settings.LoadLibraryTables("L-BIB", "ENG"), 1); // one held is loaded again
+}
+
+TEST_F(RegistrarSettingsTest, FullTablesStopAndCount) {
     std::string fix, lines, remote;
-    for (int i = 0; i < 51; ++i) fix += "FX" + std::to_string(100 + i) + " Y L routine\n";
-    for (int i = 0; i < 11; ++i) lines += "L500    $$a note number " + std::to_string(i) + "\n";
-    for (int i = 0; i < 21; ++i) remote += "CAT" + std::to_string(i) + "\n";
+    for (int i = 0; i < 51; ++i)
+        fix += "FX" + std::to_string(100 + i) + " Y L routine\n";
+    for (int i = 0; i < 11; ++i)
+        lines += "L500    $$a note number " + std::to_string(i) + "\n";
+    for (int i = 0; i < 21; ++i)
+        remote += "CAT" + std::to_string(i) + "\n";
     WriteText(Tab("L-BIB") + "fix_doc.ENG", fix);
     WriteText(Tab("L-BIB") + "tagonnew.dat", lines);
     WriteText(Tab("L-BIB") + "remote_catalog.dat", remote);
@@ -228,7 +275,7 @@ TEST_F(SettingsTest, FullTablesStopAndCount) {
     EXPECT_EQ(t.skippedLines, 1 + 1 + 1 + 1); // one line of each full table, and the form name
 }
 
-TEST_F(SettingsTest, OffLineSwitch) {
+TEST_F(RegistrarSettingsTest, OffLineSwitch) {
     struct Case {
         const char *value; // null: no key
         bool offline;
@@ -244,7 +291,7 @@ TEST_F(SettingsTest, OffLineSwitch) {
     }
 }
 
-TEST_F(SettingsTest, FoldersAndAlphabets) {
+TEST_F(RegistrarSettingsTest, FoldersAndAlphabets) {
     fs::create_directories(dir.File("install") + "/vembacom/tab");
     WriteText(dir.File("install") + "/vembacom/tab/req_lng.dat",
               "! alphabets\nL L Latin\nC R Cyrillic   \nX\n");
