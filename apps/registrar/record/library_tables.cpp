@@ -225,19 +225,6 @@ std::string Padded(std::string s, size_t n) {
     return s;
 }
 
-/// A permission record decoded into its text line; false when it cannot be decoded.
-bool DecodePermission(const std::string &stored, std::string &line) {
-    if (stored.size() > 48) return false;
-    char in[52] = {};
-    std::memcpy(in, stored.data(), stored.size());
-    char text[53] = {};
-    int length = static_cast<int>(stored.size());
-    UnscrambleValue(in, length, text);
-    line.assign(text, ::strnlen(text, sizeof text - 1));
-    TrimEnd(line);
-    return true;
-}
-
 void SplitCodes(const std::string &text, std::vector<std::string> &out, LibraryTables &t,
                 const char *section) {
     std::istringstream words(text);
@@ -319,11 +306,12 @@ void LibraryTables::LoadPermissions(const std::string &path, const std::string &
     for (const std::string &s : stored) {
         if (s.empty()) continue;
         std::string line;
-        if (!DecodePermission(s, line)) {
+        if (!UnscrambleStoredValue(s, line)) {
             std::fprintf(stderr, "registrar: %s cannot be decoded: every tag denied\n",
                          path.c_str());
             return;
         }
+        TrimEnd(line);
         if (line.size() < 18 || IsComment(line)) continue;
         lines.push_back(Padded(line, 29));
     }
