@@ -74,6 +74,19 @@ void UnscrambleValue(const char *stored, int &length, char *text) {
     length = rounded;
 }
 
+bool UnscrambleStoredValue(const std::string &stored, std::string &text) {
+    text.clear();
+    if (stored.size() > 48) return false;
+    char in[52] = {};
+    std::memcpy(in, stored.data(), stored.size());
+    char out[53] = {};
+    int length = static_cast<int>(stored.size());
+    UnscrambleValue(in, length, out);
+    text.assign(out, ::strnlen(out, sizeof out - 1));
+    explicit_bzero(out, sizeof out);
+    return true;
+}
+
 int DesMessageCipher::Encrypt(const char *keyText, const char *data, int32_t length, char *out,
                               int32_t &outLength, int32_t outSize) {
     return DES_Encrypt(keyText, data, length, out, outLength, outSize);

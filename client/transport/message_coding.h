@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 /// Capacity of the client's message buffers: the largest payload a reply may decode to.
 constexpr int32_t kMessageBufferSize = 100012;
@@ -55,6 +56,9 @@ void ScrambleValue(const char *text, char *out, int &outLength);
 /// The reverse: works on length rounded up to a multiple of 4 (stored holds that many bytes),
 /// sets length to it and terminates text after it (text holds length + 1 bytes, at most 49).
 void UnscrambleValue(const char *stored, int &length, char *text);
+/// The text of a stored value of at most 48 bytes (a zero-padded copy unscrambled), up to its
+/// first zero byte; false and text empty for a longer one. The work buffer is wiped.
+bool UnscrambleStoredValue(const std::string &stored, std::string &text);
 
 /// Single DES in ECB mode for encryption type 2 (8-digit length, then 8-byte blocks). The key
 /// schedule is made once per key text, without parity or weak-key checks.

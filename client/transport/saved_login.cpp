@@ -15,15 +15,9 @@ namespace {
 
 // A stored value of the older form: the scrambler's, on a length rounded up to 4.
 std::string Unscrambled(const std::string &stored) {
-    if (stored.empty() || stored.size() > 48) return "";
-    char in[52] = {};
-    std::memcpy(in, stored.data(), stored.size());
-    char text[53] = {};
-    int length = static_cast<int>(stored.size());
-    UnscrambleValue(in, length, text);
-    std::string out(text, ::strnlen(text, sizeof text - 1));
+    std::string out;
+    if (stored.empty() || !UnscrambleStoredValue(stored, out)) return "";
     while (!out.empty() && static_cast<unsigned char>(out.back()) <= ' ') out.pop_back();
-    ::explicit_bzero(text, sizeof text);
     return out;
 }
 
