@@ -5,7 +5,6 @@
 
 #include "client/frame/login.h"
 #include "client/frame/transfer_dialog.h"
-#include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
 
 void RunUpdater(UiApp &app, UiTestDriver &driver, UpdaterRun &run) {

@@ -120,10 +120,8 @@ public:
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_webpat_"));
         const std::string &d = demo->dir();
         ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->set("BorPict", "../run/pictures"));
         std::string config = demo->config();
-        size_t at = config.find("(Directories)\n");
-        ASSERT_NE(at, std::string::npos);
-        config.insert(at + 14, "BorPict = ../run/pictures\n");
         ASSERT_TRUE(demo->writeConfig(config + "\n(Circulation)\nForceSelfService = Y\n" +
                                       "\n(Test)\nClock = " + d + "/clock\n"));
         std::ofstream(d + "/clock") << "20260301 1015\n";

@@ -103,10 +103,11 @@ public:
                   0);
         ASSERT_TRUE(d.runtime.setPort());
         ASSERT_TRUE(d.runtime.set("ClientVersion", d.client));
+        ASSERT_TRUE(d.runtime.set("BorPict", "../pictures"));
         std::string text = d.runtime.config();
         size_t at = text.find("(Directories)\n");
         ASSERT_NE(at, std::string::npos);
-        text.insert(at + 14, "BorPict = ../pictures\nGUIService = ../gui/%s\n");
+        text.insert(at + 14, "GUIService = ../gui/%s\n");
         d.baseConfig = text;
         ASSERT_TRUE(d.runtime.writeConfig(text));
         ASSERT_TRUE(d.runtime.load());
