@@ -640,6 +640,27 @@ int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlock
     return DBM_OK;
 }
 
+void dbm_DropViewsOf(const DbmPoolFile *pf, int32_t block, int32_t blocks) {
+    for (DbmPool *pool = dbm_Pools(); pool != nullptr; pool = pool->next) {
+        if (&pool->file != pf || pool->state == nullptr) continue;
+        for (DbmBufferRing *r : {&pool->indexRing, &pool->dataRing})
+            for (int32_t b = block; b < block + blocks; ++b) {
+                const int s = findSlot(pool, r, b);
+                if (s >= 0 && r->slot[s]->view != nullptr) dropSlot(pool, r, s);
+            }
+    }
+}
+
+void dbm_CopyViews() {
+    for (DbmPool *pool = dbm_Pools(); pool != nullptr; pool = pool->next) {
+        if (pool->state == nullptr) continue;
+        for (DbmBufferRing *r : {&pool->indexRing, &pool->dataRing})
+            for (int i = 0; i < r->slots; ++i)
+                if (r->slot[i]->view != nullptr && materialize(pool, r->slot[i]) != DBM_OK)
+                    dropSlot(pool, r, i); // the block is read again when it is needed
+    }
+}
+
 int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer) {
     ++pool->counters.reads;
     if (DBM_PoolRead(&pool->file, buffer->image, block, DBM_BLOCK_SIZE) != 0) return DBM_E_READ;

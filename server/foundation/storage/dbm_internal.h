@@ -131,6 +131,14 @@ int dbm_MarkInUse(DbmPool *pool);
 /// not open for writing or not mapped, a block behind the file's known size or whose page
 /// faults, the read seams set). The batch's writes land first, as before any read.
 const uint8_t *dbm_PoolView(DbmPoolFile *pf, int32_t block);
+/// Blocks block .. block + blocks - 1 of pool file pf are written other than from their own
+/// ring slot: a slot that serves one of them in place is dropped, since its decoded header
+/// would no longer be the file's (the block is read again when it is needed).
+void dbm_DropViewsOf(const DbmPoolFile *pf, int32_t block, int32_t blocks);
+/// Gives every ring slot served in place its own copy (before a fork: a child that inherits
+/// the pool's lock may write the files under the parent's slots, which then keep the blocks
+/// as they were, as copies always did).
+void dbm_CopyViews();
 /// Copies a block served in place (view, from dbm_PoolView) into to, by DBM_PoolRead when
 /// its page faults now: 0 or -1.
 int dbm_PoolViewCopy(DbmPoolFile *pf, uint8_t *to, const uint8_t *view, int32_t block);

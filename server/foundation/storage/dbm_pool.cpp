@@ -394,6 +394,7 @@ constexpr size_t MAP_LENGTH = size_t{DBM_FILE_BLOCKS} * DBM_BLOCK_SIZE;
 std::vector<Mapping> mappings;
 Mapping *lastMapping = nullptr; // the mapping found last
 bool keepMappings = false; // a close that reopens the files at once keeps them
+bool anyView = false;      // a block was asked for in place: writes look for its slots
 
 // The guard of a copy out of a mapping: a SIGBUS while it runs returns to it.
 sigjmp_buf *busGuard = nullptr;
@@ -460,6 +461,12 @@ Mapping *findMapping(const DbmPoolFile *pf, const DbmPoolFile *f) {
     // Only a file open for writing is read in place: its open holds the pool's lock, so no
     // other process changes its blocks under a slot.
     void *readOnly = writable ? mmap(nullptr, MAP_LENGTH, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    // A forked child shares the lock: before a fork the slots served in place are copied.
+    static const bool forkWatched = pthread_atfork(dbm_CopyViews, nullptr, nullptr) == 0;
+    if (!forkWatched && readOnly != MAP_FAILED) {
+        munmap(readOnly, MAP_LENGTH);
+        readOnly = MAP_FAILED;
+    }
     try {
         mappings.push_back({pf, f, fd, st.st_dev, st.st_ino, static_cast<const uint8_t *>(base),
                             readOnly == MAP_FAILED ? nullptr
@@ -773,6 +780,7 @@ int DBM_PoolRead(DbmPoolFile *pf, void *buffer, int32_t block, int size) {
 }
 
 const uint8_t *dbm_PoolView(DbmPoolFile *pf, int32_t block) {
+    anyView = true;
     if (readsAllowed >= 0) return nullptr; // the read seams count and fail every read
     off_t offset = 0;
     DbmPoolFile *f = placeOf(pf, block, &offset);
@@ -867,6 +875,7 @@ bool dbm_IoPasses() {
 int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
     // Write-ahead: journal entries that wait in memory reach the journal before any block.
     if (dbm_JournalDrain() != DBM_OK) return -1;
+    if (anyView) dbm_DropViewsOf(pf, block, size > DBM_BLOCK_SIZE ? (size + DBM_BLOCK_SIZE - 1) / DBM_BLOCK_SIZE : 1);
     if (batch.active) {
         off_t at = 0;
         DbmPoolFile *bf = placeOf(pf, block, &at);

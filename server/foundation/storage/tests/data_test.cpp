@@ -4,6 +4,9 @@
 // inserts over existing keys with and without a journal.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -609,11 +612,44 @@ TEST_F(DataTest, ASlotServedInPlaceChangesOnlyThroughTheCache) {
     ASSERT_NE(slot, nullptr);
     ASSERT_EQ(DBM_BufGet('D', pool, sel.fcb, 0, slot->block, &slot), 0);
     ASSERT_NE(slot->view, nullptr);
+    // The death test runs in a process started afresh: a fork would copy the slot first.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(slot->content()[0] ^= 1, "");
+    GTEST_FLAG_SET(death_test_style, "fast");
     ASSERT_EQ(dbm_BufChangeInPlace('D', pool, slot), 0);
     EXPECT_EQ(slot->view, nullptr);
     ASSERT_EQ(readAll(RECS, key4(1), &got), 0);
     EXPECT_EQ(got, pattern(INL + 100, 1));
+}
+
+// A forked child inherits the pool's lock and may write its files: before the fork every slot
+// served in place gets its own copy, so that what the child writes never shows through a
+// slot whose header was decoded before.
+TEST_F(DataTest, AForkGivesTheSlotsServedInPlaceTheirOwnCopies) {
+    for (uint32_t id = 1; id <= 40; ++id) ASSERT_EQ(insert(RECS, key4(id), pattern(INL + 300, id)), 0);
+    reopen();
+    std::string got;
+    for (uint32_t id = 1; id <= 40; ++id) ASSERT_EQ(readAll(RECS, key4(id), &got), 0);
+    DbmPool *pool = DBM_FindPool("LIB");
+    auto served = [&] {
+        int n = 0;
+        for (DbmBufferRing *r : {&pool->indexRing, &pool->dataRing})
+            for (int i = 0; i < r->slots; ++i) n += r->slot[i]->view != nullptr;
+        return n;
+    };
+    ASSERT_GT(served(), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(served() == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(served(), 0);
+    for (uint32_t id = 1; id <= 40; ++id) {
+        ASSERT_EQ(readAll(RECS, key4(id), &got), 0);
+        EXPECT_EQ(got, pattern(INL + 300, id));
+    }
 }
 
 } // namespace
