@@ -622,6 +622,32 @@ TEST_F(DataTest, ASlotServedInPlaceChangesOnlyThroughTheCache) {
     EXPECT_EQ(got, pattern(INL + 100, 1));
 }
 
+// A block written other than from its own slot (an undo, a repair, the other ring) must not
+// leave a slot serving it in place with the header it decoded before: the slot goes, and the
+// next fetch reads the block as written.
+TEST_F(DataTest, AWriteBesideTheSlotDropsTheSlotServingTheBlockInPlace) {
+    ASSERT_EQ(insert(RECS, key4(1), pattern(INL + 100, 1)), 0);
+    reopen();
+    std::string got;
+    ASSERT_EQ(readAll(RECS, key4(1), &got), 0);
+    DbmPool *pool = DBM_FindPool("LIB");
+    DbmSelection sel;
+    ASSERT_EQ(DBM_Select("LIB", RECS, &sel), 0);
+    DbmBlockBuffer *slot = nullptr;
+    for (int i = 0; i < pool->dataRing.slots && slot == nullptr; ++i)
+        if (pool->dataRing.slot[i]->view != nullptr) slot = pool->dataRing.slot[i];
+    ASSERT_NE(slot, nullptr);
+    const int32_t block = slot->block;
+    DbmBlockBuffer copy;
+    dbm_CopyBuffer(&copy, slot);
+    copy.content()[12] ^= 0xFF; // a data byte of the first item
+    dbm_EncodeHeader(&copy);
+    ASSERT_EQ(DBM_PoolWrite(&pool->file, copy.image, block, DBM_BLOCK_SIZE), 0);
+    for (int i = 0; i < pool->dataRing.slots; ++i) EXPECT_NE(pool->dataRing.slot[i]->block, block);
+    ASSERT_EQ(DBM_BufGet('D', pool, sel.fcb, 0, block, &slot), 0);
+    EXPECT_EQ(slot->content()[12], copy.content()[12]);
+}
+
 // A forked child inherits the pool's lock and may write its files: before the fork every slot
 // served in place gets its own copy, so that what the child writes never shows through a
 // slot whose header was decoded before.
