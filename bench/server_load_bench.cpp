@@ -153,8 +153,10 @@ struct Server {
             text.replace(at + 1, end - at - 1, key + " = " + value);
         };
         set("Port", std::to_string(port));
-        set("MaxConns", "64");
-        set("MaxPerAddress", "64"); // every client of a run comes from the loopback address
+        // Connections without a login hold at most half the table: 128 slots keep the 50
+        // clients of a run, which never log in, from closing one another.
+        set("MaxConns", "128");
+        set("MaxPerAddress", "128"); // every client of a run comes from the loopback address
         set("Listen", "127.0.0.1");
         set("Logfile", requestLog ? "../run/request.log" : "");
         // The alternating runs keep their connections for the whole run, without a login.

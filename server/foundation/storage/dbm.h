@@ -208,10 +208,17 @@ struct DbmBlockBuffer {
     uint64_t markStamp;
     uint8_t markCount;
     int16_t marks[32];
+    // Memory only, ring slots alone: a block read and not changed since is served in place,
+    // from a read-only mapping of its file (its 2048 bytes there; `image` is then unused).
+    // A change copies it into `image` first (dbm_BufChangeInPlace, a store over the slot).
+    const uint8_t *view;
     uint8_t image[DBM_BLOCK_SIZE];
 
-    uint8_t *content() { return image + DBM_HEADER_SIZE; }
-    const uint8_t *content() const { return image + DBM_HEADER_SIZE; }
+    // The block's bytes: in place in the mapping, or the buffer's own image.
+    const uint8_t *bytes() const { return view != nullptr ? view : image; }
+    // Writable only where `view` is null; a slot served in place is read-only memory.
+    uint8_t *content() { return const_cast<uint8_t *>(bytes()) + DBM_HEADER_SIZE; }
+    const uint8_t *content() const { return bytes() + DBM_HEADER_SIZE; }
 };
 
 // A ring of block buffers. Invariants (DBM_CheckRing, DBM_CheckSlot, as a slot is handed out
@@ -230,6 +237,7 @@ struct DbmCounters {
     uint64_t reads;    // block reads
     uint64_t stores;   // buffer stores
     uint64_t writes;   // block writes
+    uint64_t inPlace;  // of the block reads, those served in place from the file mapping
 };
 
 // An open pool.

@@ -82,8 +82,26 @@ void setSlotBlock(DbmPool *pool, DbmBufferRing *r, int s, int32_t before, int32_
 void copyUsed(DbmBlockBuffer *to, const DbmBlockBuffer *from) {
     int used = DBM_CONTENT_SIZE - from->freeBytes;
     if (used < 0 || used > DBM_CONTENT_SIZE) used = DBM_CONTENT_SIZE;
-    std::memcpy(to, from, offsetof(DbmBlockBuffer, image) + DBM_HEADER_SIZE + used);
+    if (from->view != nullptr) {
+        // A slot served in place: the bytes come from the mapping.
+        std::memcpy(to, from, offsetof(DbmBlockBuffer, image));
+        std::memcpy(to->image, from->view, DBM_HEADER_SIZE + used);
+        to->view = nullptr;
+    } else {
+        std::memcpy(to, from, offsetof(DbmBlockBuffer, image) + DBM_HEADER_SIZE + used);
+    }
     to->pos = DBM_HEADER_SIZE;
+}
+
+// A slot served in place is about to change or be written: its bytes are copied into its own
+// image first, and it gets a new stamp (a reader's memory of where its items lie goes).
+int materialize(DbmPool *pool, DbmBlockBuffer *b) {
+    if (b->view == nullptr) return DBM_OK;
+    const uint8_t *view = b->view;
+    b->view = nullptr;
+    restamp(b);
+    if (dbm_PoolViewCopy(&pool->file, b->image, view, b->block) != 0) return DBM_E_READ;
+    return DBM_OK;
 }
 
 // Copies a block kept by copyUsed into to, with zeros behind the used part.
@@ -166,11 +184,17 @@ void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
 int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
     ++slotEpoch;
     ++pool->counters.reads;
-    if (DBM_PoolRead(&pool->file, b->image, block, DBM_BLOCK_SIZE) != 0) {
+    // A block that the file mapping serves is read in place, without a copy; a copy is made
+    // only when it is to change.
+    if (const uint8_t *view = dbm_PoolView(&pool->file, block)) {
+        ++pool->counters.inPlace;
+        dbm_DecodeView(b, view);
+    } else if (DBM_PoolRead(&pool->file, b->image, block, DBM_BLOCK_SIZE) != 0) {
         dbm_ClearBuffer(b);
         return DBM_E_READ;
+    } else {
+        dbm_DecodeHeader(b);
     }
-    dbm_DecodeHeader(b);
     restamp(b);
     b->block = block;
     b->changed = 0;
@@ -253,6 +277,10 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
     const int32_t before = b->block;
     const uint8_t listed = b->listed, queued = b->queued;
     dbm_CopyBuffer(b, buffer);
+    if (b == buffer) { // the slot itself stored back
+        rc = materialize(pool, b);
+        if (rc != DBM_OK) return rc;
+    }
     restamp(b);
     b->listed = listed;
     b->queued = queued;
@@ -512,6 +540,7 @@ int DBM_BufGetFree(char ring, DbmPool *pool, DbmFcb *fcb, DbmBlockBuffer *buffer
         ++pool->pcb.free;
         if (block >= pool->pcb.last) result = DBM_ExpandPool(pool);
         std::memset(buffer->image, 0, sizeof buffer->image);
+        buffer->view = nullptr;
         buffer->block = block;
         buffer->chain = 0;
         buffer->next = 0;
@@ -544,6 +573,7 @@ int DBM_BufRelease(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t blo
         fcb->hintFree = 0;
     }
     std::memset(buffer->image, 0, sizeof buffer->image);
+    buffer->view = nullptr;
     buffer->reserved = 0;
     buffer->next = 0;
     buffer->count = 0;
@@ -565,6 +595,8 @@ int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr) return DBM_E_RING;
     if (slotOf(pool, r, slot->block) != slot) return DBM_E_BLOCK;
+    int rc = materialize(pool, slot);
+    if (rc != DBM_OK) return rc;
     restamp(slot);
     return keep(pool, r, slot->block, slot); // the slot was just found: not looked up again
 }
@@ -578,6 +610,8 @@ int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlock
     const int32_t block = slot->block;
     const int s = findSlot(pool, r, block);
     if (s < 0 || r->slot[s] != slot) return DBM_E_BLOCK;
+    // A slot whose header fields alone changed may still be served in place.
+    if (int rc = materialize(pool, slot); rc != DBM_OK) return rc;
     if (level == 0) hintStored(fcb, block, slot);
     pool->lastBlock = block;
     ++pool->counters.stores;
@@ -604,6 +638,27 @@ int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlock
         pool->state->newItems.push_back(slot);
     }
     return DBM_OK;
+}
+
+void dbm_DropViewsOf(const DbmPoolFile *pf, int32_t block, int32_t blocks) {
+    for (DbmPool *pool = dbm_Pools(); pool != nullptr; pool = pool->next) {
+        if (&pool->file != pf || pool->state == nullptr) continue;
+        for (DbmBufferRing *r : {&pool->indexRing, &pool->dataRing})
+            for (int32_t b = block; b < block + blocks; ++b) {
+                const int s = findSlot(pool, r, b);
+                if (s >= 0 && r->slot[s]->view != nullptr) dropSlot(pool, r, s);
+            }
+    }
+}
+
+void dbm_CopyViews() {
+    for (DbmPool *pool = dbm_Pools(); pool != nullptr; pool = pool->next) {
+        if (pool->state == nullptr) continue;
+        for (DbmBufferRing *r : {&pool->indexRing, &pool->dataRing})
+            for (int i = 0; i < r->slots; ++i)
+                if (r->slot[i]->view != nullptr && materialize(pool, r->slot[i]) != DBM_OK)
+                    dropSlot(pool, r, i); // the block is read again when it is needed
+    }
 }
 
 int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer) {

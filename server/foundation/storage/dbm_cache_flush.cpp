@@ -224,6 +224,7 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b) {
             e->written = true;
         }
     }
+    if (int rc = materialize(pool, b); rc != DBM_OK) return rc; // the write needs its image
     dbm_CheckedWrite(pool, b);
     dbm_EncodeHeader(b);
     ++pool->counters.writes;

@@ -240,6 +240,9 @@ void dropSlot(DbmPool *pool, DbmBufferRing *r, int s);
 void copyUsed(DbmBlockBuffer *to, const DbmBlockBuffer *from);
 // Copies a block kept by copyUsed into to, with zeros behind the used part.
 void copyKept(DbmBlockBuffer *to, const DbmBlockBuffer *from);
+// Slot b, if served in place, gets its bytes copied into its own image (before a change or
+// a write): 0, or -212 when the copy's fallback read failed.
+int materialize(DbmPool *pool, DbmBlockBuffer *b);
 
 // ---- Write order and flushes (dbm_cache_flush.cpp) ----
 

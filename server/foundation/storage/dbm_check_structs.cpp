@@ -319,6 +319,19 @@ int DBM_CheckSlot(DbmPool *pool, char ring, const DbmBlockBuffer *slot, int32_t 
     if (slot->block != block || at < 0 || at >= r->slots || r->slot[at] != slot)
         return fail(f, s, block, DBM_E_RING, "ring %c: block %d in a slot holding %d (found at %d)",
                     ring, block, slot->block, at);
+    if (slot->view != nullptr) {
+        // Served in place: the block on disk must still be the one the slot decoded (no
+        // write reached it behind the slot's back), and nothing changed awaits a write.
+        DbmBlockBuffer now;
+        dbm_DecodeView(&now, slot->view);
+        if (slot->changed || now.chain != slot->chain || now.owner != slot->owner ||
+            now.freeBytes != slot->freeBytes || now.next != slot->next ||
+            now.reserved != slot->reserved || now.kind != slot->kind ||
+            now.level != slot->level || now.count != slot->count)
+            return fail(f, s, block, DBM_E_RING,
+                        "ring %c: block %d served in place differs from its file (changed %d)",
+                        ring, block, slot->changed);
+    }
     return DBM_OK;
 }
 

@@ -71,7 +71,7 @@ inline void dbm_PrefetchLines(const uint8_t *start, int lines) {
 inline void dbm_PrefetchUsed(const DbmBlockBuffer *b) {
     int end = DBM_HEADER_SIZE + DBM_CONTENT_SIZE - b->freeBytes;
     if (end > DBM_BLOCK_SIZE) end = DBM_BLOCK_SIZE;
-    dbm_PrefetchLines(b->image, (end + 63) / 64);
+    dbm_PrefetchLines(b->bytes(), (end + 63) / 64);
 }
 
 // ---- Module state (dbm_pool.cpp) ----
@@ -88,6 +88,9 @@ void dbm_UnlinkPool(DbmPool *pool);
 void dbm_EncodeHeader(DbmBlockBuffer *b);
 /// Decodes the header bytes of the image into the fields.
 void dbm_DecodeHeader(DbmBlockBuffer *b);
+/// Decodes the header of a block served in place (view: its bytes in the file mapping); the
+/// buffer's own image is left as it is.
+void dbm_DecodeView(DbmBlockBuffer *b, const uint8_t *view);
 /// Empties a buffer: block 0, header fields and image cleared.
 void dbm_ClearBuffer(DbmBlockBuffer *b);
 /// Copies a buffer (the position pointer is reset).
@@ -122,6 +125,23 @@ int dbm_MarkFaulty(DbmPool *pool);
 /// Block 0 on disk gets the in-use mark (the rest as it is on disk), so that the next open
 /// repairs the pool; synced.
 int dbm_MarkInUse(DbmPool *pool);
+
+/// Block `block` of the pool files in place: its 2048 bytes in a read-only mapping of its
+/// file, valid until the pool is closed; null when it is to be read by DBM_PoolRead (a file
+/// not open for writing or not mapped, a block behind the file's known size or whose page
+/// faults, the read seams set). The batch's writes land first, as before any read.
+const uint8_t *dbm_PoolView(DbmPoolFile *pf, int32_t block);
+/// Blocks block .. block + blocks - 1 of pool file pf are written other than from their own
+/// ring slot: a slot that serves one of them in place is dropped, since its decoded header
+/// would no longer be the file's (the block is read again when it is needed).
+void dbm_DropViewsOf(const DbmPoolFile *pf, int32_t block, int32_t blocks);
+/// Gives every ring slot served in place its own copy (before a fork: a child that inherits
+/// the pool's lock may write the files under the parent's slots, which then keep the blocks
+/// as they were, as copies always did).
+void dbm_CopyViews();
+/// Copies a block served in place (view, from dbm_PoolView) into to, by DBM_PoolRead when
+/// its page faults now: 0 or -1.
+int dbm_PoolViewCopy(DbmPoolFile *pf, uint8_t *to, const uint8_t *view, int32_t block);
 
 /// Starts a batch of block writes (a flush): from here on DBM_PoolWrite queues each block
 /// write whose place the file already covers and returns 0; the queued blocks reach the file

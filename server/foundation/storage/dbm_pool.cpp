@@ -41,6 +41,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -245,8 +246,8 @@ void dbm_EncodeHeader(DbmBlockBuffer *b) {
     b->pos = DBM_HEADER_SIZE;
 }
 
-void dbm_DecodeHeader(DbmBlockBuffer *b) {
-    const uint8_t *h = b->image;
+namespace {
+void decodeFrom(DbmBlockBuffer *b, const uint8_t *h) {
     b->chain = dbm_GetFW(h + 0);
     b->owner = static_cast<int16_t>(dbm_GetHW(h + 4));
     b->freeBytes = static_cast<int16_t>(dbm_GetHW(h + 6));
@@ -258,6 +259,17 @@ void dbm_DecodeHeader(DbmBlockBuffer *b) {
     b->changed = 0;
     b->pos = DBM_HEADER_SIZE;
 }
+} // namespace
+
+void dbm_DecodeHeader(DbmBlockBuffer *b) {
+    b->view = nullptr; // the image was just filled
+    decodeFrom(b, b->image);
+}
+
+void dbm_DecodeView(DbmBlockBuffer *b, const uint8_t *view) {
+    b->view = view;
+    decodeFrom(b, view);
+}
 
 void dbm_ClearBuffer(DbmBlockBuffer *b) {
     std::memset(b, 0, sizeof *b);
@@ -265,7 +277,14 @@ void dbm_ClearBuffer(DbmBlockBuffer *b) {
 }
 
 void dbm_CopyBuffer(DbmBlockBuffer *to, const DbmBlockBuffer *from) {
-    if (to != from) std::memcpy(to, from, sizeof *to);
+    if (to != from && from->view != nullptr) {
+        // A slot served in place: the copy takes its bytes from the mapping.
+        std::memcpy(to, from, offsetof(DbmBlockBuffer, image));
+        std::memcpy(to->image, from->view, DBM_BLOCK_SIZE);
+        to->view = nullptr;
+    } else if (to != from) {
+        std::memcpy(to, from, sizeof *to);
+    }
     to->pos = DBM_HEADER_SIZE;
 }
 
@@ -365,6 +384,9 @@ struct Mapping {
     dev_t dev;
     ino_t ino;
     const uint8_t *base;
+    // A second, read-only mapping of a file open for writing: ring slots read blocks in
+    // place there, so that a stray write through one faults instead of reaching the file.
+    const uint8_t *readOnly;
     int64_t size;              // bytes of the file known to exist
     bool writable;             // mapped for writing too (the file is open for writing)
 };
@@ -372,6 +394,7 @@ constexpr size_t MAP_LENGTH = size_t{DBM_FILE_BLOCKS} * DBM_BLOCK_SIZE;
 std::vector<Mapping> mappings;
 Mapping *lastMapping = nullptr; // the mapping found last
 bool keepMappings = false; // a close that reopens the files at once keeps them
+bool anyView = false;      // a block was asked for in place: writes look for its slots
 
 // The guard of a copy out of a mapping: a SIGBUS while it runs returns to it.
 sigjmp_buf *busGuard = nullptr;
@@ -435,12 +458,24 @@ Mapping *findMapping(const DbmPoolFile *pf, const DbmPoolFile *f) {
     void *base = mmap(nullptr, MAP_LENGTH, writable ? PROT_READ | PROT_WRITE : PROT_READ,
                       MAP_SHARED, fd, 0);
     if (base == MAP_FAILED) return nullptr;
+    // Only a file open for writing is read in place: its open holds the pool's lock, so no
+    // other process changes its blocks under a slot.
+    void *readOnly = writable ? mmap(nullptr, MAP_LENGTH, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    // A forked child shares the lock: before a fork the slots served in place are copied.
+    static const bool forkWatched = pthread_atfork(dbm_CopyViews, nullptr, nullptr) == 0;
+    if (!forkWatched && readOnly != MAP_FAILED) {
+        munmap(readOnly, MAP_LENGTH);
+        readOnly = MAP_FAILED;
+    }
     try {
         mappings.push_back({pf, f, fd, st.st_dev, st.st_ino, static_cast<const uint8_t *>(base),
+                            readOnly == MAP_FAILED ? nullptr
+                                                   : static_cast<const uint8_t *>(readOnly),
                             st.st_size, writable});
     } catch (const std::bad_alloc &) {
         // No room to keep the mapping: the file is read and written by system calls.
         munmap(base, MAP_LENGTH);
+        if (readOnly != MAP_FAILED) munmap(readOnly, MAP_LENGTH);
         return nullptr;
     }
     return last = &mappings.back();
@@ -461,22 +496,27 @@ void closeMappings(const DbmPoolFile *pf) {
             mappings[kept++] = m;
         } else {
             munmap(const_cast<uint8_t *>(m.base), MAP_LENGTH);
+            if (m.readOnly != nullptr) munmap(const_cast<uint8_t *>(m.readOnly), MAP_LENGTH);
         }
     }
     mappings.resize(kept);
     lastMapping = nullptr;
 }
 
+// Whether f's mapping m reaches offset + size (the file's size asked again when it seemed
+// shorter).
+bool reaches(Mapping *m, const DbmPoolFile *f, off_t offset, int size) {
+    if (offset + size <= m->size) return true;
+    struct stat st;
+    if (fstat(f->file.descriptor, &st) != 0) return false;
+    m->size = st.st_size;
+    return offset + size <= m->size;
+}
+
 // Copies size bytes at offset out of f's mapping: false when the caller must pread.
 bool readMapped(DbmPoolFile *pf, DbmPoolFile *f, void *buffer, off_t offset, int size) {
     Mapping *m = mappingOf(pf, f);
-    if (m == nullptr) return false;
-    if (offset + size > m->size) {
-        struct stat st;
-        if (fstat(f->file.descriptor, &st) != 0) return false;
-        m->size = st.st_size;
-        if (offset + size > m->size) return false;
-    }
+    if (m == nullptr || !reaches(m, f, offset, size)) return false;
     sigjmp_buf guard;
     if (sigsetjmp(guard, 0) != 0) {
         busGuard = nullptr;
@@ -739,6 +779,44 @@ int DBM_PoolRead(DbmPoolFile *pf, void *buffer, int32_t block, int size) {
     return r == size ? 0 : -1;
 }
 
+const uint8_t *dbm_PoolView(DbmPoolFile *pf, int32_t block) {
+    anyView = true;
+    if (readsAllowed >= 0) return nullptr; // the read seams count and fail every read
+    off_t offset = 0;
+    DbmPoolFile *f = placeOf(pf, block, &offset);
+    if (f == nullptr) return nullptr;
+    Mapping *m = mappingOf(pf, f);
+    if (m == nullptr || m->readOnly == nullptr || !reaches(m, f, offset, DBM_BLOCK_SIZE))
+        return nullptr;
+    // The batch's writes land first: the page must show every write made so far.
+    if (drainBatch() != 0) batch.failed = true; // reported by the batch's end
+    // The block's page is touched under the guard: a page the file no longer backs (a media
+    // error) is read by pread instead, whose error reaches the caller.
+    const uint8_t *at = m->readOnly + offset;
+    sigjmp_buf guard;
+    if (sigsetjmp(guard, 0) != 0) {
+        busGuard = nullptr;
+        return nullptr;
+    }
+    busGuard = &guard;
+    (void)*static_cast<const volatile uint8_t *>(at);
+    busGuard = nullptr;
+    return at;
+}
+
+int dbm_PoolViewCopy(DbmPoolFile *pf, uint8_t *to, const uint8_t *view, int32_t block) {
+    if (drainBatch() != 0) batch.failed = true;
+    sigjmp_buf guard;
+    if (sigsetjmp(guard, 0) != 0) {
+        busGuard = nullptr;
+        return DBM_PoolRead(pf, to, block, DBM_BLOCK_SIZE);
+    }
+    busGuard = &guard;
+    std::memcpy(to, view, DBM_BLOCK_SIZE);
+    busGuard = nullptr;
+    return 0;
+}
+
 int32_t DBM_TestFailWrites(int32_t allowed) {
     int32_t before = writesAllowed;
     writesAllowed = allowed;
@@ -797,6 +875,7 @@ bool dbm_IoPasses() {
 int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
     // Write-ahead: journal entries that wait in memory reach the journal before any block.
     if (dbm_JournalDrain() != DBM_OK) return -1;
+    if (anyView) dbm_DropViewsOf(pf, block, size > DBM_BLOCK_SIZE ? (size + DBM_BLOCK_SIZE - 1) / DBM_BLOCK_SIZE : 1);
     if (batch.active) {
         off_t at = 0;
         DbmPoolFile *bf = placeOf(pf, block, &at);

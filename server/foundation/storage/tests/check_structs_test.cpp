@@ -12,6 +12,7 @@
 
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/foundation/storage/dbm_internal.h"
 #include "server/foundation/storage/dbm_check_structs.h"
 
 namespace {
@@ -69,7 +70,7 @@ protected:
             EXPECT_EQ(DBM_BufGet('I', pool, sel.index, 1, p.block[0], &b), 0);
         }
         DbmBlockBuffer copy;
-        std::memcpy(&copy, b, sizeof copy);
+        dbm_CopyBuffer(&copy, b);
         return copy;
     }
     std::string dir, path;

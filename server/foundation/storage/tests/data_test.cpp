@@ -4,6 +4,9 @@
 // inserts over existing keys with and without a journal.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -517,6 +520,161 @@ TEST_F(DataTest, EveryWriteOfAChangeCutShort) {
             }
             ASSERT_EQ(DBM_ClosePool("LIB"), 0);
         }
+    }
+}
+
+
+// Blocks the rings lack are read in place from the file mapping, and copied only to change.
+// With rings of three slots nearly every read is such a block: in both cache modes and in
+// groups, every read and scan must give what was last written (no slot shows a block older
+// or newer than the one its fields were decoded from; the test build checks each slot served
+// in place against its file as it is handed out), across growths of the pool, commits and
+// reopens.
+TEST_F(DataTest, ReadsInPlaceSeeEveryChangeInEachCacheMode) {
+    for (const char writeBack : {' ', 'W', 'G'}) {
+        SCOPED_TRACE(std::string("cache mode '") + writeBack + "'");
+        DBM_SetRingSlots(3, 3);
+        reopen('U', writeBack == 'G' ? ' ' : writeBack);
+        ASSERT_EQ(DBM_DeleteFile("LIB", RECS), 0);
+        std::map<uint32_t, std::string> model;
+        std::mt19937 rng(writeBack);
+        bool grouped = false;
+        auto readsBack = [&](uint32_t id) {
+            std::string got;
+            const int rc = readAll(RECS, key4(id), &got);
+            auto it = model.find(id);
+            if (it == model.end()) {
+                EXPECT_EQ(rc, 1) << "id " << id;
+            } else {
+                ASSERT_EQ(rc, 0) << "id " << id;
+                ASSERT_EQ(got, it->second) << "id " << id;
+            }
+        };
+        for (int step = 0; step < 1500; ++step) {
+            if (writeBack == 'G' && step % 7 == 0) {
+                if (grouped) ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+                ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
+                grouped = true;
+            }
+            const uint32_t id = 1 + rng() % 300;
+            // Inline, a rest in a shared block, and chains over several blocks.
+            const size_t sizes[] = {INL, INL + 1 + rng() % 200, 2500 + rng() % 5000};
+            const std::string d = pattern(sizes[rng() % 3], rng());
+            const int what = static_cast<int>(rng() % 4);
+            if (what <= 1 && !model.count(id)) {
+                ASSERT_EQ(insert(RECS, key4(id), d), 0);
+                model[id] = d;
+            } else if (what <= 2 && model.count(id)) {
+                ASSERT_EQ(insert(RECS, key4(id), d, 'U'), 0);
+                model[id] = d;
+            } else if (model.count(id)) {
+                ASSERT_EQ(erase(RECS, key4(id)), 0);
+                model.erase(id);
+            }
+            for (int r = 0; r < 4; ++r) {
+                readsBack(r == 0 ? id : 1 + rng() % 300);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+            if (step % 150 == 149) ASSERT_EQ(scan(RECS), model);
+            if (step % 400 == 399) {
+                if (grouped) ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+                grouped = false;
+                ASSERT_EQ(DBM_Commit("LIB"), 0);
+                if (step % 800 == 799) reopen('U', writeBack == 'G' ? ' ' : writeBack);
+            }
+        }
+        if (grouped) ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+        DbmCounters c{};
+        ASSERT_EQ(DBM_PoolCounters("LIB", &c), 0);
+        EXPECT_GT(c.inPlace, c.reads / 2) << "reads " << c.reads;
+        ASSERT_EQ(scan(RECS), model);
+        reopen();
+        ASSERT_EQ(scan(RECS), model);
+        checkPool();
+    }
+    DBM_SetRingSlots(0, 0);
+}
+
+// A slot served in place lies in read-only memory: a write that skips dbm_BufChangeInPlace
+// faults at once instead of reaching the file behind the cache's back; the change step gives
+// the slot its own copy, whose change reaches the file only through the cache.
+TEST_F(DataTest, ASlotServedInPlaceChangesOnlyThroughTheCache) {
+    ASSERT_EQ(insert(RECS, key4(1), pattern(INL + 100, 1)), 0);
+    reopen();
+    std::string got;
+    ASSERT_EQ(readAll(RECS, key4(1), &got), 0); // its data block is now in the data ring
+    DbmPool *pool = DBM_FindPool("LIB");
+    DbmSelection sel;
+    ASSERT_EQ(DBM_Select("LIB", RECS, &sel), 0);
+    DbmBlockBuffer *slot = nullptr;
+    for (int i = 0; i < pool->dataRing.slots && slot == nullptr; ++i)
+        if (pool->dataRing.slot[i]->block != 0) slot = pool->dataRing.slot[i];
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(DBM_BufGet('D', pool, sel.fcb, 0, slot->block, &slot), 0);
+    ASSERT_NE(slot->view, nullptr);
+    // The death test runs in a process started afresh: a fork would copy the slot first.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(slot->content()[0] ^= 1, "");
+    GTEST_FLAG_SET(death_test_style, "fast");
+    ASSERT_EQ(dbm_BufChangeInPlace('D', pool, slot), 0);
+    EXPECT_EQ(slot->view, nullptr);
+    ASSERT_EQ(readAll(RECS, key4(1), &got), 0);
+    EXPECT_EQ(got, pattern(INL + 100, 1));
+}
+
+// A block written other than from its own slot (an undo, a repair, the other ring) must not
+// leave a slot serving it in place with the header it decoded before: the slot goes, and the
+// next fetch reads the block as written.
+TEST_F(DataTest, AWriteBesideTheSlotDropsTheSlotServingTheBlockInPlace) {
+    ASSERT_EQ(insert(RECS, key4(1), pattern(INL + 100, 1)), 0);
+    reopen();
+    std::string got;
+    ASSERT_EQ(readAll(RECS, key4(1), &got), 0);
+    DbmPool *pool = DBM_FindPool("LIB");
+    DbmSelection sel;
+    ASSERT_EQ(DBM_Select("LIB", RECS, &sel), 0);
+    DbmBlockBuffer *slot = nullptr;
+    for (int i = 0; i < pool->dataRing.slots && slot == nullptr; ++i)
+        if (pool->dataRing.slot[i]->view != nullptr) slot = pool->dataRing.slot[i];
+    ASSERT_NE(slot, nullptr);
+    const int32_t block = slot->block;
+    DbmBlockBuffer copy;
+    dbm_CopyBuffer(&copy, slot);
+    copy.content()[12] ^= 0xFF; // a data byte of the first item
+    dbm_EncodeHeader(&copy);
+    ASSERT_EQ(DBM_PoolWrite(&pool->file, copy.image, block, DBM_BLOCK_SIZE), 0);
+    for (int i = 0; i < pool->dataRing.slots; ++i) EXPECT_NE(pool->dataRing.slot[i]->block, block);
+    ASSERT_EQ(DBM_BufGet('D', pool, sel.fcb, 0, block, &slot), 0);
+    EXPECT_EQ(slot->content()[12], copy.content()[12]);
+}
+
+// A forked child inherits the pool's lock and may write its files: before the fork every slot
+// served in place gets its own copy, so that what the child writes never shows through a
+// slot whose header was decoded before.
+TEST_F(DataTest, AForkGivesTheSlotsServedInPlaceTheirOwnCopies) {
+    for (uint32_t id = 1; id <= 40; ++id) ASSERT_EQ(insert(RECS, key4(id), pattern(INL + 300, id)), 0);
+    reopen();
+    std::string got;
+    for (uint32_t id = 1; id <= 40; ++id) ASSERT_EQ(readAll(RECS, key4(id), &got), 0);
+    DbmPool *pool = DBM_FindPool("LIB");
+    auto served = [&] {
+        int n = 0;
+        for (DbmBufferRing *r : {&pool->indexRing, &pool->dataRing})
+            for (int i = 0; i < r->slots; ++i) n += r->slot[i]->view != nullptr;
+        return n;
+    };
+    ASSERT_GT(served(), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(served() == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(served(), 0);
+    for (uint32_t id = 1; id <= 40; ++id) {
+        ASSERT_EQ(readAll(RECS, key4(id), &got), 0);
+        EXPECT_EQ(got, pattern(INL + 300, id));
     }
 }
 

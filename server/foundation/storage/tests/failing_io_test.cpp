@@ -783,7 +783,7 @@ TEST_F(FailingIoTest, TheCacheStateFollowsAFailedChangeAndStopsWhatItDoesNotAllo
     DbmBlockBuffer copy{};
     auto store = [&] {
         DbmBlockBuffer *b = nullptr;
-        if (DBM_BufGet('I', pool, sel.index, 1, sel.index->start, &b) == 0) copy = *b;
+        if (DBM_BufGet('I', pool, sel.index, 1, sel.index->start, &b) == 0) dbm_CopyBuffer(&copy, b);
         DBM_BufPut('I', pool, sel.index, 1, copy.block, &copy);
     };
     EXPECT_DEATH(store(), "STATE FAULT, Pool=LIB: DBM_BufPut in state Damaged");

@@ -16,6 +16,7 @@
 
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/foundation/storage/dbm_internal.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ struct IndexFile {
         DbmBlockBuffer *b = nullptr;
         EXPECT_EQ(DBM_BufGet('I', sel.pool, sel.index, levelByte, blk, &b), 0);
         DbmBlockBuffer copy;
-        std::memcpy(&copy, b, sizeof copy);
+        dbm_CopyBuffer(&copy, b);
         return copy;
     }
 };

@@ -14,6 +14,7 @@
 
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/foundation/storage/dbm_internal.h"
 #include "server/foundation/storage/dbm_check_structs.h"
 
 namespace {
@@ -517,7 +518,7 @@ TEST_F(CacheTest, RingOrderEvictionAndWriteBack) {
     DbmBlockBuffer *slot = nullptr, copy;
     ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, blocks[0], &slot), 0);
     EXPECT_EQ(ring.slot[0]->block, blocks[0]);
-    std::memcpy(&copy, slot, sizeof copy);
+    dbm_CopyBuffer(&copy, slot);
     copy.content()[0] = 0x5A;
     ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, blocks[0], &copy), 0);
     EXPECT_EQ(ring.slot[0]->changed, 0xFF);
@@ -546,7 +547,7 @@ TEST_F(CacheTest, RingOrderEvictionAndWriteBack) {
     ASSERT_EQ(DBM_BufClose(pool), 0);
     ASSERT_EQ(DBM_BufOpen(pool, 2, 2), 0);
     ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, blocks[0], &slot), 0);
-    std::memcpy(&copy, slot, sizeof copy);
+    dbm_CopyBuffer(&copy, slot);
     copy.content()[1] = 0x60;
     ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, blocks[0], &copy), 0); // slot 0, changed
     delta(&DbmCounters::writes);
@@ -577,7 +578,7 @@ TEST_F(CacheTest, AFlushsBatchReachesTheFileInOrder) {
         for (int32_t b : blocks) {
             DbmBlockBuffer *slot = nullptr, copy;
             ASSERT_EQ(DBM_BufGet('D', pool, fcb, 0, b, &slot), 0);
-            std::memcpy(&copy, slot, sizeof copy);
+            dbm_CopyBuffer(&copy, slot);
             copy.content()[0] = mark;
             ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, b, &copy), 0);
         }
