@@ -246,10 +246,17 @@ TEST_F(AcquisitionRequests, FieldFormsAtTheirEdges) {
     EXPECT_EQ(std::string(wire, 5), "12345");
     FieldCodec::PutAmount(wire, 0, 5.50, 14);
     EXPECT_EQ(std::string(wire, 14), "00000000000550");
-    double amount = 1;
-    std::memcpy(wire, "-0000000000550", 14);
-    FieldCodec::GetAmount(wire, 0, amount, 14);
-    EXPECT_GE(amount, 0.0); // no sign survives an amount field
+    // An amount field is digits alone: a sign or any other character reads as 0, so a debit
+    // never arrives as a credit of the same size.
+    const std::pair<const char *, double> amounts[] = {
+        {"00000000000550", 5.50}, {"-0000000000550", 0.0}, {"0000000000055x", 0.0},
+        {"+0000000000550", 0.0},  {"00000000005.50", 0.0}, {"              ", 0.0}};
+    for (const auto &[text, value] : amounts) {
+        double amount = -1;
+        std::memcpy(wire, text, 14);
+        FieldCodec::GetAmount(wire, 0, amount, 14);
+        EXPECT_DOUBLE_EQ(amount, value) << text;
+    }
 }
 
 TEST_F(AcquisitionRequests, ReplyValuesTakenOnSuccessOnly) {
