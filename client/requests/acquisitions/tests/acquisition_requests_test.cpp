@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/requests/acquisitions/acquisition_requests.h"
+#include "client/requests/acquisitions/tests/reply_support.h"
 #include "client/requests/field_codec.h"
 #include "client/requests/tests/request_support.h"
 #include "client/transport/server_connection.h"
@@ -47,17 +48,6 @@ protected:
         SetRequestServerCall(StandIn);
     }
 };
-
-// A reply header: the code as Server writes it (first two digits of a message above 99 in
-// error_code, the whole number in error_control_id).
-std::string ReplyHeader(const char *code, int message = 0, int control = 0) {
-    HeaderBytes h = Header(code, "");
-    h.code = message > 99 ? message / 10 : message;
-    h.control = control != 0 ? control : message;
-    h.text = message != 0 ? "Refused" : "";
-    h.alpha = message != 0 ? "L" : "";
-    return h.Bytes();
-}
 
 // The order record's body as Server's table lays it out, every field empty: (width, zero
 // digits?) in wire order.

@@ -15,22 +15,12 @@
 #include "client/requests/acquisitions/invoice_requests.h"
 #include "client/requests/acquisitions/order_log_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
+#include "client/requests/acquisitions/tests/reply_support.h"
 #include "client/requests/tests/request_support.h"
 
 namespace {
 
 class InvoicePostingRequests : public RecordedCallTest {};
-
-// A reply header as Server writes it (the first two digits of a message above 99 in
-// error_code, the whole number in error_control_id).
-std::string ReplyHeader(const char *code, int message = 0) {
-    HeaderBytes h = Header(code, "");
-    h.code = message > 99 ? message / 10 : message;
-    h.control = message;
-    h.alpha = message != 0 ? "L" : "";
-    h.text = message != 0 ? "Refused" : "";
-    return h.Bytes();
-}
 
 // A reset record's body from its fields in wire order: 'X' text (blanks), 'N' number, 'M'
 // amount, 'D' date and 'F' fixed code (all four zero digits).
