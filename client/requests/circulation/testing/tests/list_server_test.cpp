@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "client/requests/circulation/testing/desk_setup.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
+#include "server/codecs/gen/fix.h"
 
 namespace {
 
@@ -133,6 +135,14 @@ TEST_F(ListServer, HoldsPagedByTheLastKeyWithTheirDetail) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_FALSE(detail.TitleLines().empty());
     EXPECT_NE(detail.Name(), "");
+    // The hold's own fields for the hold dialog, in the record.
+    const C0406Message &held = detail.Record().Msg();
+    EXPECT_EQ(std::to_string(held.id) + "!", patronId);
+    EXPECT_STREQ(held.name, detail.Name().c_str());
+    ASSERT_NE(held.hold, nullptr);
+    EXPECT_EQ(std::strlen(held.hold->f103), 8u) << "the request date";
+    EXPECT_STRNE(held.hold->f100, "") << "the status";
+    EXPECT_STRNE(held.hold->sub_library, "");
     RequestC0470 &tree = *RequestC0470::Instance();
     tree.Send(out, kLibrary, HoldKey::FromText(first).docNumber,
               HoldKey::FromText(first).itemSequence, HoldKey::FromText(first).sequence);
