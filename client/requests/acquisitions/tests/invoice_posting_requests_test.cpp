@@ -59,26 +59,6 @@ std::string LineWithKeys(const char *flags, const char *vendor, const char *invo
     return body;
 }
 
-struct SentRow {
-    const char *what;
-    std::function<void()> send;
-    std::string expected; // the whole request
-};
-
-void ExpectSent(const SentRow &row) {
-    SentRequests().clear();
-    row.send();
-    ASSERT_EQ(SentRequests().size(), 1u) << row.what;
-    const std::string &sent = SentRequests()[0];
-    ASSERT_EQ(sent.size(), row.expected.size()) << row.what;
-    for (size_t i = 0; i < sent.size(); ++i)
-        if (sent[i] != row.expected[i]) {
-            ADD_FAILURE() << row.what << ": first difference at " << i << ": " << sent.substr(i, 20)
-                          << " | " << row.expected.substr(i, 20);
-            return;
-        }
-}
-
 TEST_F(InvoicePostingRequests, RequestBytesOfEveryOperation) {
     RequestResult out;
     RequestC0510 check;

@@ -41,11 +41,7 @@ TEST_F(OrderListRequests, RequestBytesOfEveryOperation) {
     print.print_id = 7;
     print.setup[0] = "LASER";
     const int32_t two[] = {3, 5};
-    struct Row {
-        const char *what;
-        std::function<void()> send;
-        std::string expected;
-    } rows[] = {
+    const SentRow rows[] = {
         {"C0517 no criteria",
          [&] {
              orders.SetQuery("L-BIB", 0, 0, "", "", "", "");
@@ -108,19 +104,8 @@ TEST_F(OrderListRequests, RequestBytesOfEveryOperation) {
          HeaderOf("C0534", "") + "000000123" + "0000000" + "0000000" + "0000000" + "0000000" +
              "E" + Blanks(50000)},
     };
-    for (const Row &row : rows) {
-        SentRequests().clear();
-        row.send();
-        ASSERT_EQ(SentRequests().size(), 1u) << row.what;
-        const std::string &sent = SentRequests()[0];
-        ASSERT_EQ(sent.size(), row.expected.size()) << row.what;
-        for (size_t i = 0; i < sent.size(); ++i)
-            if (sent[i] != row.expected[i]) {
-                ADD_FAILURE() << row.what << ": first difference at " << i << ": "
-                              << sent.substr(i, 20) << " | " << row.expected.substr(i, 20);
-                break;
-            }
-    }
+    for (const SentRow &row : rows)
+        ExpectSent(row);
     // More than the record's 1000 positions: refused here, nothing sent.
     SentRequests().clear();
     std::vector<int32_t> many(1001, 1);

@@ -1,5 +1,7 @@
 #include "client/requests/acquisitions/tests/reply_support.h"
 
+#include <gtest/gtest.h>
+
 #include "client/requests/tests/request_support.h"
 
 std::string ReplyHeader(const char *code, int message, int control) {
@@ -9,4 +11,18 @@ std::string ReplyHeader(const char *code, int message, int control) {
     h.alpha = message != 0 ? "L" : "";
     h.text = message != 0 ? "Refused" : "";
     return h.Bytes();
+}
+
+void ExpectSent(const SentRow &row) {
+    SentRequests().clear();
+    row.send();
+    ASSERT_EQ(SentRequests().size(), 1u) << row.what;
+    const std::string &sent = SentRequests()[0];
+    ASSERT_EQ(sent.size(), row.expected.size()) << row.what;
+    for (size_t i = 0; i < sent.size(); ++i)
+        if (sent[i] != row.expected[i]) {
+            ADD_FAILURE() << row.what << ": first difference at " << i << ": " << sent.substr(i, 20)
+                          << " | " << row.expected.substr(i, 20);
+            return;
+        }
 }
