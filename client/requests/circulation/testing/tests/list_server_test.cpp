@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ ClientServerFixture fixture;
 const char *const kLibrary = kDeskLibrary;
 const char *kPatronBarcode = "20009000000051", *kPayerBarcode = "20009000000052",
            *kWaiverBarcode = "20009000000053", *kListerBarcode = "20009000000054";
-constexpr int kHolds = 12, kItems = 45, kListTitle = 30;
+constexpr int kHolds = 12, kItems = 45, kListTitle = 30, kMemberships = 41;
 std::string patronId, payerId, waiverId, listerId;
 
 // The hold key that ends a hold line (before its two-character tail).
@@ -82,6 +83,13 @@ public:
         AddDeskPatron(demo, {kPayerBarcode, 5, "Payer", "Pia", kFullRights});
         AddDeskPatron(demo, {kWaiverBarcode, 6, "Waiver", "Wes", kFullRights});
         AddDeskPatron(demo, {kListerBarcode, 7, "Lister", "Lou", kFullRights});
+        {
+            // The third payer is a member of 41 routing lists.
+            std::ofstream members(demo.dir() + "/records/routing_members.txt", std::ios::app);
+            for (int k = 1; k <= kMemberships; ++k)
+                members << "\n\nBOR    $L 000000007\nRTL    $L 00000000" << 1 + k % 3
+                        << "\nSUB ZB\n100 " << 100 + k << "\n";
+        }
         AddDeskItem(demo, "LT-1", 8, "01"); // lent, with a hold waiting for it
         // HL-1 also carries the barcode field "120" the item displays read.
         for (int k = 1; k <= kHolds; ++k)
@@ -387,6 +395,22 @@ TEST_F(ListServer, CashEntryLinesOfATitleAndTwentyLinesWhenNoneAsked) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(list.line_count, 2);
     EXPECT_NE(list.first_line, nullptr);
+}
+
+// A patron's 41 routing memberships: a page of 40 after the heading with more to come, then
+// from the last one shown the 41st alone.
+TEST_F(ListServer, RoutingMembershipsPagedToTheFortyFirst) {
+    RequestResult out;
+    RequestC0465 &routing = *RequestC0465::Instance();
+    routing.List(out, kLibrary, listerId, -1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(routing.Lines().size(), 41u) << "the heading and 40";
+    EXPECT_TRUE(routing.HaveMore());
+    routing.List(out, kLibrary, listerId, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(routing.Record().Msg().start, 41) << "line 41 asked";
+    EXPECT_EQ(routing.Lines().size(), 2u) << "the heading and the 41st";
+    EXPECT_FALSE(routing.HaveMore());
 }
 
 // The open transactions of a patron as their 15-digit numbers, and the balance the list answers.
