@@ -20,6 +20,7 @@
 #include "client/requests/acquisitions/order_list_requests.h"
 #include "client/requests/acquisitions/order_log_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
+#include "client/requests/acquisitions/testing/tests/print_queue_support.h"
 #include "client/controls/tab_browser.h"
 #include "client/printing/print_utility.h"
 #include "client/shared/acquisition_requests.h"
@@ -402,12 +403,13 @@ void FillLine(RequestC0513Record &r, int32_t title, int32_t sequence, double tot
     std::strcpy(m.header_111, "20260310");
 }
 
-// The printouts the print utility cuts Server's print file into, each as text.
-std::vector<std::string> Printed(const std::string &file) {
+// The printouts the print utility cuts Server's print file into, each as text; Server's file
+// goes unless keep.
+std::vector<std::string> Printed(const std::string &file, bool keep = false) {
     std::vector<std::string> printouts;
     PrintUtility utility(RecordingPrintHooks(printouts));
     utility.SetLibraryDirectory(directory);
-    EXPECT_EQ(utility.FetchAndPrint("L-BIB", file, true), 1) << file;
+    EXPECT_EQ(utility.FetchAndPrint("L-BIB", file, !keep), 1) << file;
     return printouts;
 }
 
@@ -724,10 +726,13 @@ TEST_F(AcquisitionServer, OrderLettersAndOrderDeletion) {
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         EXPECT_NE(text.find("orders@active.invalid"), std::string::npos) << text;
     }
-    std::vector<std::string> printouts = Printed(letter.print_file_name);
+    std::vector<std::string> printouts = Printed(letter.print_file_name, true);
     ASSERT_EQ(printouts.size(), 1u);
     EXPECT_EQ(printouts[0].rfind("## - ", 0), 0u) << printouts[0];
     EXPECT_NE(printouts[0].find("Vendor V-ACT"), std::string::npos) << printouts[0];
+    // On paper: the letter reaches the queue's PDF.
+    const std::string paper = PrintedThroughQueue(directory, letter.print_file_name, "V-ACT");
+    EXPECT_NE(paper.find("V-ACT"), std::string::npos) << paper;
     order.Get(out, "L-BIB", kCopyTitle, seq);
     EXPECT_STREQ(order.Record().Msg().f103, "SV");
 
