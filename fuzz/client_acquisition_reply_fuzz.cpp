@@ -1,8 +1,9 @@
 // Replies of arbitrary bytes to the acquisitions request classes: the first byte picks the
 // class, the rest is the reply record. Each class unpacks it over its whole wire buffer; the
 // order list's heading and lines stay inside the record's list field and within its 50 slots;
-// the kept lists (check messages, budget postings, arrivals, budget years) and the order log's
-// pages stay within their bounds whatever the counts announce.
+// the kept lists (check messages, budget postings, arrivals, budget years), the pages of the
+// order log, the order list by criteria, the title search and the EDI error list, and the kept
+// set numbers and selection key stay within their bounds whatever the counts announce.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "client/requests/acquisitions/acquisition_requests.h"
 #include "client/requests/acquisitions/deletion_requests.h"
 #include "client/requests/acquisitions/invoice_requests.h"
+#include "client/requests/acquisitions/multi_order_requests.h"
+#include "client/requests/acquisitions/order_list_requests.h"
 #include "client/requests/acquisitions/order_log_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
 
@@ -32,6 +35,15 @@ void inside(const char *text, const DataBuffer &field) {
     if (text + std::strlen(text) > field.data + field.length) __builtin_trap();
 }
 
+// A page's heading and lines within its list field and its 50 slots.
+void checkPage(const RequestWithParams &list, const DataBuffer &field, const RequestResult &out) {
+    if (list.line_count < 0 || list.line_count > RequestWithParams::kLines) __builtin_trap();
+    inside(list.first_line, field);
+    if (out.error_code == 0 || out.error_code == 91 || out.error_code == 92)
+        for (int32_t i = 0; i < list.line_count; ++i)
+            inside(list.lines[i], field);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -40,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     replyData = data + 1;
     replySize = size - 1;
     RequestResult out;
-    switch (data[0] % 18) {
+    switch (data[0] % 20) {
     case 0:
         RequestC0501::Instance()->New(out, "L-BIB", 1, "M", "");
         break;
@@ -48,12 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         RequestC0502 &list = *RequestC0502::Instance();
         list.SetKey("L-BIB", 1, 0);
         list.ClearParams(out, 0, data[0] / 8 % 60);
-        if (list.line_count < 0 || list.line_count > RequestWithParams::kLines) __builtin_trap();
-        const DataBuffer &field = list.Record().Msg().dsp;
-        inside(list.first_line, field);
-        if (out.error_code == 0 || out.error_code == 91 || out.error_code == 92)
-            for (int32_t i = 0; i < list.line_count; ++i)
-                inside(list.lines[i], field);
+        checkPage(list, list.Record().Msg().dsp, out);
         break;
     }
     case 2:
@@ -125,12 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         RequestC0525 &log = *RequestC0525::Instance();
         log.SetKey("L-BIB", 1, 1, 0, "", "O", "");
         log.ClearParams(out, 0, data[0] / 18 % 60);
-        if (log.line_count < 0 || log.line_count > RequestWithParams::kLines) __builtin_trap();
-        const DataBuffer &field = log.Record().Msg().dsp;
-        inside(log.first_line, field);
-        if (out.error_code == 0 || out.error_code == 91 || out.error_code == 92)
-            for (int32_t i = 0; i < log.line_count; ++i)
-                inside(log.lines[i], field);
+        checkPage(log, log.Record().Msg().dsp, out);
         break;
     }
     case 17: {
@@ -142,6 +144,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (messages.line_count > RequestWithParams::kLines) __builtin_trap();
         std::string system, user;
         RequestC0526::Instance()->Get(out, "L-BIB", 1, 1, "000000000000001", "O", system, user);
+        break;
+    }
+    case 18: {
+        RequestC0517 &orders = *RequestC0517::Instance();
+        orders.SetQuery("L-BIB", 20260101, 0, "", "V", "", "");
+        orders.ClearParams(out, 0, data[0] / 20 % 60);
+        checkPage(orders, orders.Record().Msg().dsp, out);
+        if (orders.SetNumber().size() > 100) __builtin_trap();
+        RequestC0530 &titles = *RequestC0530::Instance();
+        titles.SetKey("L-BIB", "text");
+        titles.ClearParams(out, 1, 40);
+        checkPage(titles, titles.Record().Msg().dsp, out);
+        break;
+    }
+    case 19: {
+        RequestPrintChoice print;
+        const int32_t positions[] = {1, 2};
+        RequestC0531::Instance()->OrderSelected(out, "L-BIB", "1", positions, 2);
+        if (RequestC0531::Instance()->SelectionKey().size() > 100) __builtin_trap();
+        RequestC0532::Instance()->Price(out, "L-BIB", "K", print);
+        RequestC0532::Instance()->Budget(out, "L-BIB", "K", print);
+        RequestC0534 &errors = *RequestC0534::Instance();
+        errors.SetQuery("L-BIB", 1, "E");
+        errors.ClearParams(out, 0, 0);
+        checkPage(errors, errors.Record().Msg().dsp, out);
         break;
     }
     default:

@@ -17,6 +17,10 @@ double FIX_GetMoney(int32_t &remaining, const char *&cursor, int width, int deci
     std::string text(static_cast<size_t>(width) + 1, '\0');
     bool whole = remaining >= width;
     IFC_GetString(remaining, cursor, width, text.data());
+    // The wire form is digits alone: a sign, a point or any other character makes the field
+    // unreadable, so it counts as 0 rather than as a value of another sign or scale.
+    for (const char *c = text.c_str(); *c != '\0'; ++c)
+        if ((*c < '0' || *c > '9') && *c != ' ') return 0.0;
     double value = 0.0;
     if (whole) CON_IfcToDob(text.c_str(), &value, decimals);
     return value < 0 ? -value : value;

@@ -36,5 +36,6 @@ void FIX_ClearAll(FixedField *table);
 // Money on the wire, shared with the codec engine: |value| x 10^decimals, zero-padded to the
 // width (its leading characters when longer).
 void FIX_PutMoney(int32_t &length, char *&cursor, int width, double value, int decimals);
-/// Reads the width's characters as money; fewer characters than the width read as 0.0.
+/// Reads the width's characters as money; fewer characters than the width, or any character
+/// other than a digit or a blank among them (a minus too), read as 0.0.
 double FIX_GetMoney(int32_t &remaining, const char *&cursor, int width, int decimals);

@@ -682,6 +682,95 @@ int SCN_RecordLine(DataBuffer *out, ApplDictFormat *format, const std::string &t
     return WIN_Line(out, format, WIN_KIND_DATA, 2, values, &supplement.b);
 }
 
+// The record lines of one term as the catalogue list shows them: its records in list order,
+// of which a record whose title equals the one before it under the term shows no line.
+struct TermRecords {
+    std::string key;
+    std::vector<int32_t> ids;
+    std::vector<std::string> titles;
+    std::vector<bool> read;
+
+    int load(const Walk &w, ScanIndex &scan, ApplDictFile *recordFile) {
+        key = w.current();
+        int rc = SCN_CollectIds(w.pool, w.file, key, ids);
+        if (rc < 0) return rc;
+        rc = SCN_SortIds(ids, scan.index, recordFile);
+        if (rc < 0) return rc;
+        titles.assign(ids.size(), std::string());
+        read.assign(ids.size(), false);
+        return 0;
+    }
+    const std::string &title(size_t i, ScanIndex &scan, ApplDictFile *recordFile) {
+        if (!read[i]) {
+            titles[i] = SCN_RecordTitle(recordFile->dd_file, ids[i], scan.index);
+            read[i] = true;
+        }
+        return titles[i];
+    }
+    bool line(size_t i, ScanIndex &scan, ApplDictFile *recordFile) {
+        return i == 0 || title(i, scan, recordFile) != title(i - 1, scan, recordFile);
+    }
+    // The nearest line before raw position end, or -1.
+    long lineBefore(size_t end, ScanIndex &scan, ApplDictFile *recordFile) {
+        for (size_t i = end; i > 0; --i)
+            if (line(i - 1, scan, recordFile)) return static_cast<long>(i - 1);
+        return -1;
+    }
+};
+
+// The window of a catalogue list that begins `*before` record lines before the start point
+// (the start term's record *firstId, its first record for 0). Terms may hold many records, so
+// the window is counted in lines, not terms. Out: the walk on the window's first term, *firstId
+// the window's first record, *before the entry of the line just before the window (0 at the
+// index's start), *budget lowered by the lines the index's start leaves missing.
+int positionRecords(Walk &w, const std::string &start, int32_t *firstId, int32_t *before,
+                    int32_t *budget, const char *code, ScanIndex &scan, ApplDictFile *recordFile) {
+    int32_t need = *before > 0 ? *before : 0;
+    *before = 0;
+    int rc = w.set(start);
+    if (rc != DBM_OK) return rc;
+    TermRecords term;
+    if ((rc = term.load(w, scan, recordFile)) < 0) return rc;
+    size_t end = 0;
+    if (*firstId != 0) {
+        while (end < term.ids.size() && term.ids[end] != *firstId)
+            ++end; // an id no longer under the term: the start point follows the whole term
+    }
+    long at = static_cast<long>(end);
+    for (;;) {
+        long found;
+        while (need > 0 && (found = term.lineBefore(static_cast<size_t>(at), scan, recordFile)) >= 0) {
+            at = found;
+            --need;
+        }
+        if (need == 0) break;
+        if (w.step(DBM_Previous) != DBM_OK) {
+            // The index's start: the window begins at its first record.
+            *budget -= need;
+            *firstId = term.ids.empty() ? 0 : term.ids[0];
+            return w.set(term.key);
+        }
+        if ((rc = term.load(w, scan, recordFile)) < 0) return rc;
+        at = static_cast<long>(term.ids.size());
+    }
+    // The window's first record; past the term's last one the list goes on after the term.
+    if (static_cast<size_t>(at) < term.ids.size()) *firstId = term.ids[static_cast<size_t>(at)];
+    const std::string first = term.key;
+    // The line just before the window: under the same term, else the last of the term before.
+    long prior = term.lineBefore(static_cast<size_t>(at), scan, recordFile);
+    if (prior < 0 && w.step(DBM_Previous) == DBM_OK) {
+        if ((rc = term.load(w, scan, recordFile)) < 0) return rc;
+        prior = term.lineBefore(term.ids.size(), scan, recordFile);
+    }
+    if (prior >= 0) {
+        int32_t number = 0;
+        if (storeEntry(term.key, term.ids[static_cast<size_t>(prior)], code, &number) != 0)
+            return SCN_E_ENTRY;
+        *before = number;
+    }
+    return w.set(first);
+}
+
 } // namespace
 
 int SCN_ListCat(ApplDictFile *file, const char *code, const char *text, int32_t entry,
@@ -722,9 +811,9 @@ int SCN_ListCat(ApplDictFile *file, const char *code, const char *text, int32_t 
     if (dd->list_file->index_len > 0 && dd->list_file->index_len < DBM_MAX_KEY)
         w.keyLen = dd->list_file->index_len;
     if (dd->term_rule != nullptr) w.fill = dd->term_rule->fill;
-    rc = position(w, s.start, before, &budget, s.code);
-    if (rc == SCN_E_ENTRY) return rc;
     ApplDictFile *recordFile = s.scan.linkFile ? s.scan.linkFile : file;
+    rc = positionRecords(w, s.start, &resumeId, before, &budget, s.code, s.scan, recordFile);
+    if (rc == SCN_E_ENTRY || rc < 0) return rc;
     int32_t last = 0;
     int result = 0;
     bool full = false;

@@ -55,9 +55,11 @@ int SCN_ListExtern(ApplDictFile *file, char *code, const char *text, int32_t ent
 /// title equal to the previous line's under the same term is left out); supplement the entry
 /// number, the pool letter, "-", the record's file name and its id ("%09ld%c-%-3s%09ld").
 /// code is input only; from a browse entry (text null) its code is used and the list resumes
-/// at the entry's record. subfieldCode picks the "$$" part of a structured start text. lines:
-/// in the most record lines (the heading comes on top), out the lines written including the
-/// heading.
+/// at the entry's record. before: in the record lines shown before the start point (counted in
+/// lines, whatever the terms hold), out the entry of the line just before the first line (0 =
+/// none), so a back page from it ends with that line. subfieldCode picks the "$$" part of a
+/// structured start text. lines: in the most record lines (the heading comes on top), out the
+/// lines written including the heading.
 int SCN_ListCat(ApplDictFile *file, const char *code, const char *text, int32_t entry,
                 int32_t *before, int32_t *next, const char *format, DataBuffer *out, int32_t *lines,
                 char subfieldCode);

@@ -121,7 +121,8 @@ RequestResult AcquisitionPage::EndPage(RequestResult &out, RequestRecordBase &re
                                        const int32_t &lines, const int32_t &total,
                                        const int32_t &line) {
     int32_t code = Exchange(record, library, false);
-    if (code == 0 || code == 91 || code == 92) {
+    pageTaken_ = code == 0 || code == 91 || code == 92;
+    if (pageTaken_) {
         TakePage(*this, list, lines, total);
         lineNumber_ = line;
     }

@@ -44,6 +44,10 @@ private:
 /// page, the record reset and its header before the caller writes its query; after the call
 /// the page taken on 0, 91 and 92 (heading, at most 50 lines, the total and the line number).
 class AcquisitionPage : public RequestWithParams {
+public:
+    /// Whether the last fetch took its page (status 0, 91 or 92).
+    bool PageTaken() const { return pageTaken_; }
+
 protected:
     void BeginPage(RequestResult &out, RequestRecordBase &record, const char *action,
                    const std::string &library, int32_t start, int32_t count);
@@ -51,6 +55,7 @@ protected:
                           const std::string &library, DataBuffer &list, const int32_t &lines,
                           const int32_t &total, const int32_t &line);
     int32_t lineNumber_ = 0;
+    bool pageTaken_ = false;
 };
 
 /// The orders of a title, one line each: the order list's paged line source.

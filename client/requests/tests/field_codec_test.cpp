@@ -59,7 +59,7 @@ TEST(FieldCodec, GetRules) {
         {"leading blanks kept", "  ABC", "  ABC", 0, 0.0},
         {"blank field", "      ", "", 0, 0.0},
         {"digits", "001250", "001250", 1250, 12.5},
-        {"negative number (the sign rule)", "-005", "-005", -5, 0.05},
+        {"negative number (the sign rule)", "-005", "-005", -5, 0.0},
         {"leading blanks of a number", "  42", "  42", 42, 0.42},
     };
     for (const Row &r : rows) {
@@ -74,7 +74,7 @@ TEST(FieldCodec, GetRules) {
         EXPECT_EQ(number, r.number);
         double amount = -1;
         FieldCodec::GetAmount(buffer.data(), 2, amount, width);
-        EXPECT_DOUBLE_EQ(amount, r.amount); // a sign is dropped: the money form's absolute value
+        EXPECT_DOUBLE_EQ(amount, r.amount); // an amount is digits alone: a sign reads as 0
         FieldCodec::GetRaw(buffer.data(), 2, text, width);
         EXPECT_EQ(std::string(text), r.wire);
     }

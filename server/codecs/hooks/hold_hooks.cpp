@@ -38,7 +38,7 @@ struct RunModes {
 };
 constexpr RunModes kRequest = {'r', 'r', 'w', 'w'};       // read and carried back
 constexpr RunModes kServerOnly = {'r', '-', 'w', '-'};    // the front end sends the key only
-constexpr RunModes kTrailingReply = {'-', '-', 'w', 'w'}; // reply after the last request field
+constexpr RunModes kFrontEndReply = {'-', 'r', 'w', 'w'}; // reply after the request, read by a front end
 
 constexpr int kDispCol = 20;
 constexpr int kWidest = 100;
@@ -246,16 +246,16 @@ constexpr uint32_t kDspMax = 50000;
 // ---- C0406 ----
 
 int C0406_HoldDates(int op, int32_t &n, char *&p, C0406Message *m, int flag) {
-    return HoldRun(op, n, p, m->hold, flag, kC0406Dates, kTrailingReply);
+    return HoldRun(op, n, p, m->hold, flag, kC0406Dates, kFrontEndReply);
 }
 int C0406_HoldStatus(int op, int32_t &n, char *&p, C0406Message *m, int flag) {
-    return HoldRun(op, n, p, m->hold, flag, kC0406Status, kTrailingReply);
+    return HoldRun(op, n, p, m->hold, flag, kC0406Status, kFrontEndReply);
 }
 int C0406_HoldFilter(int op, int32_t &n, char *&p, C0406Message *m, int flag) {
-    return HoldRun(op, n, p, m->hold, flag, kC0406Filter, kTrailingReply);
+    return HoldRun(op, n, p, m->hold, flag, kC0406Filter, kFrontEndReply);
 }
 int C0406_HoldItem(int op, int32_t &n, char *&p, C0406Message *m, int flag) {
-    return HoldRun(op, n, p, m->hold, flag, kC0406Item, kTrailingReply);
+    return HoldRun(op, n, p, m->hold, flag, kC0406Item, kFrontEndReply);
 }
 
 // ---- C0419 ----

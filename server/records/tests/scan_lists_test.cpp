@@ -387,6 +387,55 @@ TEST_F(Scan, CatalogueScanOfRecordsUnderTerms) {
     MEM_DataFree(&out);
 }
 
+// A window before the start point is counted in record lines, not in terms: where the terms
+// before the start hold several records, a back page still ends with the start term's first
+// record, the lines before it are the index's own, and the back key names the line just before
+// the window. From a record key the window ends with that record.
+TEST_F(Scan, CatalogueWindowBeforeTheStartCountsRecordLines) {
+    int32_t before = 0, next = 0, n = 100000;
+    DataBuffer out{0, 0, nullptr};
+    ASSERT_EQ(SCN_ListCat(COMM.current_file, "AUT", terms[0].c_str(), 0, &before, &next, "SCANTEST",
+                          &out, &n, 0),
+              0);
+    const std::vector<Line> all = lines(out, 2); // the whole index, heading first
+    auto id = [](const Line &l) { return std::stoi(l.supplement.substr(14)); };
+    // A term whose five lines before it come from fewer than five terms.
+    size_t start = 0;
+    for (size_t i = 6; i < all.size() && start == 0; ++i) {
+        if (all[i].values[0] == all[i - 1].values[0]) continue; // not the term's first line
+        std::set<std::string> prior;
+        for (size_t k = i - 5; k < i; ++k)
+            prior.insert(all[k].values[0]);
+        if (prior.size() < 5 && i >= 7) start = i;
+    }
+    ASSERT_NE(start, 0u) << "no term after terms of several records";
+    const int32_t want = 5;
+    int32_t b = want, nx = 0, count = want + 1;
+    ASSERT_EQ(SCN_ListCat(COMM.current_file, "AUT", all[start].values[0].c_str(), 0, &b, &nx,
+                          "SCANTEST", &out, &count, 0),
+              0);
+    std::vector<Line> page = lines(out, 2);
+    ASSERT_EQ(page.size(), static_cast<size_t>(want + 2)) << "the heading, 5 lines and the start";
+    for (int k = 1; k <= want + 1; ++k)
+        EXPECT_EQ(id(page[static_cast<size_t>(k)]), id(all[start - static_cast<size_t>(want + 1 - k)]))
+            << k;
+    int32_t backId = 0;
+    DataBuffer t{0, 0, nullptr};
+    ASSERT_EQ(TMP_GetIndex(&t, &backId, nullptr, b), 0);
+    MEM_DataFree(&t);
+    EXPECT_EQ(backId, id(all[start - static_cast<size_t>(want) - 1])) << "the line before the window";
+
+    // From that back key: the page before ends with the record it names, without a gap.
+    int32_t b2 = want, nx2 = 0, count2 = want + 1;
+    ASSERT_EQ(SCN_ListCat(COMM.current_file, "XXX", nullptr, b, &b2, &nx2, "SCANTEST", &out,
+                          &count2, 0),
+              0);
+    page = lines(out, 2);
+    ASSERT_GE(page.size(), 2u);
+    EXPECT_EQ(id(page.back()), backId);
+    MEM_DataFree(&out);
+}
+
 TEST_F(Scan, CatalogueScanLeavesOutRepeatedTitles) {
     // Without a display procedure the title is the index's source value (100$a): consecutive
     // records of a term with the same name show once, and the same name under another term

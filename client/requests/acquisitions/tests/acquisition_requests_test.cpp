@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/requests/acquisitions/acquisition_requests.h"
+#include "client/requests/acquisitions/tests/reply_support.h"
 #include "client/requests/field_codec.h"
 #include "client/requests/tests/request_support.h"
 #include "client/transport/server_connection.h"
@@ -47,17 +48,6 @@ protected:
         SetRequestServerCall(StandIn);
     }
 };
-
-// A reply header: the code as Server writes it (first two digits of a message above 99 in
-// error_code, the whole number in error_control_id).
-std::string ReplyHeader(const char *code, int message = 0, int control = 0) {
-    HeaderBytes h = Header(code, "");
-    h.code = message > 99 ? message / 10 : message;
-    h.control = control != 0 ? control : message;
-    h.text = message != 0 ? "Refused" : "";
-    h.alpha = message != 0 ? "L" : "";
-    return h.Bytes();
-}
 
 // The order record's body as Server's table lays it out, every field empty: (width, zero
 // digits?) in wire order.
@@ -246,10 +236,17 @@ TEST_F(AcquisitionRequests, FieldFormsAtTheirEdges) {
     EXPECT_EQ(std::string(wire, 5), "12345");
     FieldCodec::PutAmount(wire, 0, 5.50, 14);
     EXPECT_EQ(std::string(wire, 14), "00000000000550");
-    double amount = 1;
-    std::memcpy(wire, "-0000000000550", 14);
-    FieldCodec::GetAmount(wire, 0, amount, 14);
-    EXPECT_GE(amount, 0.0); // no sign survives an amount field
+    // An amount field is digits alone: a sign or any other character reads as 0, so a debit
+    // never arrives as a credit of the same size.
+    const std::pair<const char *, double> amounts[] = {
+        {"00000000000550", 5.50}, {"-0000000000550", 0.0}, {"0000000000055x", 0.0},
+        {"+0000000000550", 0.0},  {"00000000005.50", 0.0}, {"              ", 0.0}};
+    for (const auto &[text, value] : amounts) {
+        double amount = -1;
+        std::memcpy(wire, text, 14);
+        FieldCodec::GetAmount(wire, 0, amount, 14);
+        EXPECT_DOUBLE_EQ(amount, value) << text;
+    }
 }
 
 TEST_F(AcquisitionRequests, ReplyValuesTakenOnSuccessOnly) {

@@ -15,22 +15,12 @@
 #include "client/requests/acquisitions/invoice_requests.h"
 #include "client/requests/acquisitions/order_log_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
+#include "client/requests/acquisitions/tests/reply_support.h"
 #include "client/requests/tests/request_support.h"
 
 namespace {
 
 class InvoicePostingRequests : public RecordedCallTest {};
-
-// A reply header as Server writes it (the first two digits of a message above 99 in
-// error_code, the whole number in error_control_id).
-std::string ReplyHeader(const char *code, int message = 0) {
-    HeaderBytes h = Header(code, "");
-    h.code = message > 99 ? message / 10 : message;
-    h.control = message;
-    h.alpha = message != 0 ? "L" : "";
-    h.text = message != 0 ? "Refused" : "";
-    return h.Bytes();
-}
 
 // A reset record's body from its fields in wire order: 'X' text (blanks), 'N' number, 'M'
 // amount, 'D' date and 'F' fixed code (all four zero digits).
@@ -67,26 +57,6 @@ std::string LineWithKeys(const char *flags, const char *vendor, const char *invo
     body.replace(39, 30, Pad(invoice, 30));
     body.replace(69, 5, Digits(line, 5));
     return body;
-}
-
-struct SentRow {
-    const char *what;
-    std::function<void()> send;
-    std::string expected; // the whole request
-};
-
-void ExpectSent(const SentRow &row) {
-    SentRequests().clear();
-    row.send();
-    ASSERT_EQ(SentRequests().size(), 1u) << row.what;
-    const std::string &sent = SentRequests()[0];
-    ASSERT_EQ(sent.size(), row.expected.size()) << row.what;
-    for (size_t i = 0; i < sent.size(); ++i)
-        if (sent[i] != row.expected[i]) {
-            ADD_FAILURE() << row.what << ": first difference at " << i << ": " << sent.substr(i, 20)
-                          << " | " << row.expected.substr(i, 20);
-            return;
-        }
 }
 
 TEST_F(InvoicePostingRequests, RequestBytesOfEveryOperation) {

@@ -1544,6 +1544,58 @@ TEST_F(CirculationRecords, ListRepliesSplitByTheirCounts) {
     EXPECT_EQ(decorations.Decoration(17), "");
 }
 
+// One hold's detail: every reply field stays in the record for the hold dialog, the hold's own
+// in the hold record the message points at, after the record's reset cleared them.
+TEST_F(CirculationRecords, HoldDetailKeepsEveryReplyFieldInTheRecord) {
+    RequestResult out;
+    static C0406Message detail{};
+    IFC_IniC0406(&detail);
+    ServerHeader(detail.header, "C0406");
+    detail.doc_number = 12345;
+    detail.item_sequence = 2;
+    detail.sequence = 1;
+    std::snprintf(detail.barcode, 31, "BC-9");
+    detail.id = 4711;
+    std::snprintf(detail.name, 101, "Patron, Pat");
+    detail.hold_group = 5;
+    detail.hold_sequence = 3;
+    HoldRecord &h = *detail.hold;
+    std::snprintf(h.f103, sizeof h.f103, "20260301");
+    std::snprintf(h.f106, sizeof h.f106, "20260331");
+    std::snprintf(h.f200, sizeof h.f200, "Desk note");
+    std::snprintf(h.f100, sizeof h.f100, "A");
+    std::snprintf(h.f206, sizeof h.f206, "ZB");
+    std::snprintf(h.f216, sizeof h.f216, "Vol. 2");
+    std::snprintf(h.sub_library, sizeof h.sub_library, "ZB");
+    std::snprintf(h.f111, sizeof h.f111, "01");
+    detail.no_lines = 1;
+    const std::string title = Entry("Music");
+    MEM_DataMove(&detail.title_lines, static_cast<uint32_t>(title.size()), title.c_str());
+    RecordedReplies().push_back({1, Written(detail, IFC_PutC0406)});
+    MEM_DataFree(&detail.title_lines);
+    RequestC0406 &one = *RequestC0406::Instance();
+    one.Send(out, "L-PAT", 12345, 2, 1);
+    ASSERT_EQ(out.error_code, 0);
+    const C0406Message &m = one.Record().Msg();
+    EXPECT_STREQ(m.barcode, "BC-9");
+    EXPECT_EQ(m.id, 4711);
+    EXPECT_STREQ(m.name, "Patron, Pat");
+    EXPECT_EQ(m.hold_group, 5);
+    EXPECT_EQ(m.hold_sequence, 3);
+    EXPECT_EQ(m.no_lines, 1);
+    ASSERT_NE(m.hold, nullptr);
+    const struct {
+        const char *field, *got, *want;
+    } fields[] = {{"request date", m.hold->f103, "20260301"}, {"end hold date", m.hold->f106, "20260331"},
+                  {"note", m.hold->f200, "Desk note"},        {"status", m.hold->f100, "A"},
+                  {"pickup", m.hold->f206, "ZB"},            {"volume filter", m.hold->f216, "Vol. 2"},
+                  {"sublibrary", m.hold->sub_library, "ZB"}, {"patron status", m.hold->f111, "01"}};
+    for (const auto &f : fields)
+        EXPECT_STREQ(f.got, f.want) << f.field;
+    EXPECT_EQ(one.TitleLines(), (std::vector<std::string>{"Music"}));
+    EXPECT_EQ(one.Barcode(), "BC-9");
+}
+
 // C0414 as a paged line source: the heading kept apart, also on a page of 0 lines; 91 and 92
 // are pages too.
 TEST_F(CirculationRecords, ItemListPagesKeepTheHeadingApart) {

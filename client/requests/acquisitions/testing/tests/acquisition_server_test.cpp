@@ -16,8 +16,11 @@
 #include "client/requests/acquisitions/acquisition_requests.h"
 #include "client/requests/acquisitions/deletion_requests.h"
 #include "client/requests/acquisitions/invoice_requests.h"
+#include "client/requests/acquisitions/multi_order_requests.h"
+#include "client/requests/acquisitions/order_list_requests.h"
 #include "client/requests/acquisitions/order_log_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
+#include "client/requests/acquisitions/testing/tests/print_queue_support.h"
 #include "client/controls/tab_browser.h"
 #include "client/printing/print_utility.h"
 #include "client/shared/acquisition_requests.h"
@@ -75,7 +78,8 @@ public:
             std::ofstream v(d + "/records/vendors.txt", std::ios::app);
             v << "\nCOD V-ACT\nNAM Active Books\n104 AC\nSUB ZB\n"
                  "206    $a BK $b 010\n209    $a SE $b 020\n"
-                 "\nCOD V-SIXTY\nNAM Sixty Books\n104 AC\nSUB ZB\n";
+                 "\nCOD V-SIXTY\nNAM Sixty Books\n104 AC\nSUB ZB\n"
+                 "\nCOD V-DEL\nNAM Deleted Books\n104 AC\nSUB ZB\n";
             // One address per vendor in the vendors' order (letters go to it): the demo gives
             // the first one its address; the two after it and V-ACT get theirs here.
             std::ofstream a(d + "/records/vendor_addresses.txt", std::ios::app);
@@ -83,7 +87,8 @@ public:
                  "\n311    $a Active Books $h orders@active.invalid\n";
             std::ofstream o(d + "/records/account_orders.txt", std::ios::app);
             o << "\n103 NEW\nBIB 000000004\nNUM TWIN-1\nSUB ZB\n"
-                 "\n103 NEW\nBIB 000000004\nNUM TWIN-1\nSUB ZB\n";
+                 "\n103 NEW\nBIB 000000004\nNUM TWIN-1\nSUB ZB\n"
+                 "\n103 NEW\nBIB 000000004\nNUM ELSEWHERE-1\nSUB XB\n";
         }
         {
             // A budget valid 2025 to 2026 with 500.00 allocated.
@@ -398,12 +403,13 @@ void FillLine(RequestC0513Record &r, int32_t title, int32_t sequence, double tot
     std::strcpy(m.header_111, "20260310");
 }
 
-// The printouts the print utility cuts Server's print file into, each as text.
-std::vector<std::string> Printed(const std::string &file) {
+// The printouts the print utility cuts Server's print file into, each as text; Server's file
+// goes unless keep.
+std::vector<std::string> Printed(const std::string &file, bool keep = false) {
     std::vector<std::string> printouts;
     PrintUtility utility(RecordingPrintHooks(printouts));
     utility.SetLibraryDirectory(directory);
-    EXPECT_EQ(utility.FetchAndPrint("L-BIB", file, true), 1) << file;
+    EXPECT_EQ(utility.FetchAndPrint("L-BIB", file, !keep), 1) << file;
     return printouts;
 }
 
@@ -720,10 +726,13 @@ TEST_F(AcquisitionServer, OrderLettersAndOrderDeletion) {
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         EXPECT_NE(text.find("orders@active.invalid"), std::string::npos) << text;
     }
-    std::vector<std::string> printouts = Printed(letter.print_file_name);
+    std::vector<std::string> printouts = Printed(letter.print_file_name, true);
     ASSERT_EQ(printouts.size(), 1u);
     EXPECT_EQ(printouts[0].rfind("## - ", 0), 0u) << printouts[0];
     EXPECT_NE(printouts[0].find("Vendor V-ACT"), std::string::npos) << printouts[0];
+    // On paper: the letter reaches the queue's PDF.
+    const std::string paper = PrintedThroughQueue(directory, letter.print_file_name, "V-ACT");
+    EXPECT_NE(paper.find("V-ACT"), std::string::npos) << paper;
     order.Get(out, "L-BIB", kCopyTitle, seq);
     EXPECT_STREQ(order.Record().Msg().f103, "SV");
 
@@ -825,6 +834,194 @@ TEST_F(AcquisitionServer, OrderLogEntriesMadeListedChangedAndCleared) {
     }
     messages.FetchLines(out, 1, 40);
     EXPECT_EQ(messages.second_count, dated - 1);
+}
+
+// A credit invoice: the header stores its total with the credit sign, and the totals and the
+// summary give it positive beside a debit line, as the classes hold debits negative.
+TEST_F(AcquisitionServer, CreditInvoiceKeepsItsSignOnBothSides) {
+    RequestResult out;
+    RequestC0510::Instance()->Send(out, "L-BIB", "V-ACT", "H-CREDIT", true, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    RequestC0511 &header = *RequestC0511::Instance();
+    RequestC0511Record &h = header.Record();
+    header.Get(out, "L-BIB", "V-ACT", "H-CREDIT");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    std::strcpy(h.currency(), "EUR");
+    std::strcpy(h.debit_credit(), "C");
+    h.net_amount() = 40.0;
+    h.total_amount() = 40.0;
+    std::strcpy(h.invoice_date(), "20260310");
+    header.Replace(out, "L-BIB", "V-ACT", "H-CREDIT");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    header.Get(out, "L-BIB", "V-ACT", "H-CREDIT");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(h.debit_credit(), "C");
+    EXPECT_DOUBLE_EQ(h.total_amount(), 40.0) << "the amount travels unsigned";
+
+    RequestC0513 &line = *RequestC0513::Instance();
+    FillLine(line.Record(), kListTitle, listed[12], 15.0);
+    line.New(out, "L-BIB", "V-ACT", "H-CREDIT", false);
+    ASSERT_GT(line.Record().Msg().line_number, 0) << out.error_text;
+
+    RequestC0512 &totals = *RequestC0512::Instance();
+    totals.Send(out, "L-BIB", "V-ACT", "H-CREDIT");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_DOUBLE_EQ(totals.InvoiceTotal(), 40.0);
+    EXPECT_DOUBLE_EQ(totals.LinesTotal(), -15.0);
+    RequestC0537 &summary = *RequestC0537::Instance();
+    summary.Send(out, "L-BIB", "V-ACT", "H-CREDIT");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_DOUBLE_EQ(summary.InvoiceTotal(), 40.0);
+    EXPECT_DOUBLE_EQ(summary.LinesTotal(), -15.0);
+    EXPECT_EQ(summary.LineCount(), "1");
+}
+
+// The new and cancelled orders by criteria: a vendor's, all of them, none for a vendor code
+// that reads as a query; two of a stored set deleted by their positions; an order of another
+// sublibrary kept when a user without the right forces its deletion.
+TEST_F(AcquisitionServer, OrderListByCriteriaAndChosenOrdersDeleted) {
+    RequestResult out;
+    std::vector<int32_t> seqs;
+    for (int i = 0; i < 8; ++i)
+        seqs.push_back(StoreOrder(kCopyTitle, "V-DEL", false));
+    RequestC0503 &order = *RequestC0503::Instance();
+    auto setStatus = [&](int32_t seq, const char *status) {
+        order.Get(out, "L-BIB", kCopyTitle, seq);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        std::strcpy(order.Record().Msg().f103, status);
+        order.Replace(out, "L-BIB", kCopyTitle, seq);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+    };
+    setStatus(seqs[6], "LC");
+    setStatus(seqs[7], "SV");
+
+    RequestC0517 &orders = *RequestC0517::Instance();
+    orders.SetQuery("L-BIB", 0, 0, "", "", "", "");
+    orders.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t all = orders.second_count;
+    EXPECT_GE(all, 45 + 61 + 7) << "every order in NEW, VC or LC";
+    EXPECT_EQ(orders.line_count, 40);
+    EXPECT_EQ(orders.LineNumber(), 1);
+    EXPECT_NE(orders.first_line, nullptr);
+    EXPECT_FALSE(orders.SetNumber().empty());
+    setStatus(seqs[5], "VC");
+    setStatus(seqs[4], "SV");
+    orders.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(orders.second_count, all - 1) << "VC stays listed, SV leaves";
+    setStatus(seqs[4], "NEW");
+
+    // A vendor code is one term of the vendor index, never a piece of a query.
+    orders.SetFilter("L-BIB", 0, 0, "", "V-DEL OR VDR=V-ACT", "", "");
+    orders.FetchLines(out, 0, 0);
+    EXPECT_TRUE(orders.PageTaken()) << out.error_code << " " << out.error_text;
+    EXPECT_EQ(orders.second_count, 0);
+    EXPECT_EQ(orders.line_count, 0);
+
+    orders.SetFilter("L-BIB", 0, 0, "", "V-DEL", "", "");
+    orders.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(orders.second_count, 7) << "the vendor's orders but the one sent";
+    ASSERT_EQ(orders.line_count, 7);
+    EXPECT_NE(std::string(orders.lines[6]).find("LC"), std::string::npos) << orders.lines[6];
+    const std::string set = orders.SetNumber();
+
+    // Positions 3 and 5 of the set: the third and the fifth order made.
+    RequestC0516 &deletion = *RequestC0516::Instance();
+    RequestPrintChoice none;
+    none.setup[0] = "NO-PRINT";
+    const int32_t chosen[] = {3, 5};
+    deletion.DeleteSelected(out, "L-BIB", set, chosen, 2, none);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(deletion.Deleted(), 2);
+    for (int i = 0; i < 7; ++i) {
+        order.Get(out, "L-BIB", kCopyTitle, seqs[static_cast<size_t>(i)]);
+        EXPECT_EQ(out.error_code, i == 2 || i == 4 ? 45 : 0) << i;
+    }
+    orders.FetchLines(out, 0, 0);
+    EXPECT_EQ(orders.second_count, 5);
+
+    // The order of sublibrary XB, forced by a user whose sublibrary is another: refused.
+    RequestC0505 &find = *RequestC0505::Instance();
+    find.Find(out, "L-BIB", "NUM", "ELSEWHERE-1");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t title = find.DocNumber(), elsewhere = find.Sequence();
+    directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+    deletion.SingleForced(out, "L-BIB", title, elsewhere, none);
+    EXPECT_EQ(out.error_control_id, 129) << "deleted by a user without the sublibrary's right";
+    directory = fixture.LogIn(1);
+    order.Get(out, "L-BIB", title, elsewhere);
+    EXPECT_EQ(out.error_code, 0) << "the order stays";
+}
+
+// 45 invoice lines of one invoice paged in 40s; the library's 45 dated log entries from line
+// 41.
+TEST_F(AcquisitionServer, InvoiceLinesAndDatedLogEntriesPagedToTheirEnd) {
+    RequestResult out;
+    RequestC0510::Instance()->Send(out, "L-BIB", "V-ACT", "H-MANY", true, "");
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    RequestC0513 &line = *RequestC0513::Instance();
+    RequestC0526 &entry = *RequestC0526::Instance();
+    for (int i = 0; i < 45; ++i) {
+        FillLine(line.Record(), kListTitle, listed[10], 1.0);
+        line.New(out, "L-BIB", "V-ACT", "H-MANY", false);
+        ASSERT_TRUE(out.error_code == 0 || line.Record().Msg().line_number > 0) << out.error_text;
+        entry.Create(out, "L-BIB", kListTitle, listed[11], 0, 20260401, "01",
+                     "Reminder " + std::to_string(i), "O");
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+    }
+    RequestC0518 &lines = *RequestC0518::Instance();
+    lines.SetInvoice("L-BIB", "V-ACT", "H-MANY", 0);
+    lines.FetchLines(out, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(lines.second_count, 45);
+    EXPECT_EQ(lines.line_count, 40);
+    lines.FetchLines(out, 41, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(lines.line_count, 5);
+    EXPECT_NE(lines.first_line, nullptr);
+
+    RequestC0535 &messages = *RequestC0535::Instance();
+    messages.SetLibrary("L-BIB");
+    messages.FetchLines(out, 1, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t dated = messages.second_count;
+    ASSERT_GE(dated, 45);
+    EXPECT_EQ(messages.line_count, 40);
+    messages.FetchLines(out, 41, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(messages.line_count, std::min(dated - 40, 40));
+    EXPECT_NE(std::string(messages.lines[0]), "");
+}
+
+// The codes without a handler: Server answers each with its header alone and message 99, and
+// the classes keep what they held.
+TEST_F(AcquisitionServer, CodesWithoutAHandlerAnswer99AndKeepTheirValues) {
+    RequestResult out;
+    RequestPrintChoice print;
+    RequestC0530 &titles = *RequestC0530::Instance();
+    titles.SetSearch("L-BIB", "tolkien");
+    titles.FetchLines(out, 0, 0);
+    EXPECT_EQ(out.error_code, 99) << out.error_text;
+    EXPECT_FALSE(titles.PageTaken());
+    EXPECT_EQ(titles.SetNumber(), "");
+    EXPECT_EQ(titles.first_line, nullptr);
+    RequestC0531 &take = *RequestC0531::Instance();
+    take.OrderAll(out, "L-BIB", "1");
+    EXPECT_EQ(out.error_code, 99) << out.error_text;
+    EXPECT_EQ(take.SelectionKey(), "");
+    RequestC0532 &step = *RequestC0532::Instance();
+    step.Record().Msg().total_price = 12.5;
+    step.Price(out, "L-BIB", "MO-1", print);
+    EXPECT_EQ(out.error_code, 99) << out.error_text;
+    EXPECT_DOUBLE_EQ(step.TotalPrice(), 0.0);
+    RequestC0534 &errors = *RequestC0534::Instance();
+    errors.SetQuery("L-BIB", 5, "E");
+    errors.FetchLines(out, 0, 0);
+    EXPECT_EQ(out.error_code, 99) << out.error_text;
+    EXPECT_EQ(errors.SearchNumber(), 5);
+    EXPECT_EQ(errors.second_count, 0);
 }
 
 } // namespace

@@ -210,7 +210,7 @@ std::string LineRecord(const char *line) {
 // back from its back key, as the browse list pages them.
 struct IndexPages {
     std::vector<std::string> text, forward, backward; // the lines' terms, header left out
-    std::vector<std::string> forwardRecords;
+    std::vector<std::string> forwardRecords, backwardRecords;
     std::string back, next;                           // the values (C0205) the keys name
 };
 
@@ -256,6 +256,8 @@ void PageTheTitleIndex(IndexPages &pages) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     ASSERT_EQ(browse.LineCount(), 17); // the header, 15 lines before the key's and its own
     terms(pages.backward);
+    for (int32_t i = 1; i < browse.LineCount(); ++i)
+        pages.backwardRecords.push_back(LineRecord(browse.Line(i)));
     EXPECT_STRNE(browse.BackKey(), back.c_str());
 }
 
@@ -283,12 +285,14 @@ TEST_F(CatalogueServer, ForwardPageBeginsWithTheRecordItsKeyNames) {
     EXPECT_EQ(pages.forwardRecords.front(), pages.next.substr(3, 9));
 }
 
-// The backward page ends with the entry its key names: the header comes on top of the 15
-// lines before and the 1 after, so the pages meet without a gap.
+// The backward page ends with the record its key names (the line just before the text page):
+// the header comes on top of the 15 lines before and the 1 after, so the pages meet without a
+// gap.
 TEST_F(CatalogueServer, BackwardPageEndsWithTheEntryItsKeyNames) {
     IndexPages pages;
     ASSERT_NO_FATAL_FAILURE(PageTheTitleIndex(pages));
-    EXPECT_EQ(pages.backward.back(), pages.back);
+    ASSERT_EQ(pages.back.compare(0, 3, "$$L"), 0) << pages.back; // a record under a term
+    EXPECT_EQ(pages.backwardRecords.back(), pages.back.substr(3, 9));
 }
 
 TEST_F(CatalogueServer, HoldingsLibrariesWebAddressTableFileAndEchoes) {

@@ -3,11 +3,16 @@
 // holds, a title with 45 items of the test's own, and cash transactions booked by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/controls/list_box.h"
 #include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
@@ -16,15 +21,19 @@
 #include "client/requests/circulation/testing/desk_setup.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
+#include "client/ui/backend.h"
+#include "client/ui/painter.h"
+#include "client/ui/test_driver.h"
+#include "server/codecs/gen/fix.h"
 
 namespace {
 
 ClientServerFixture fixture;
 const char *const kLibrary = kDeskLibrary;
 const char *kPatronBarcode = "20009000000051", *kPayerBarcode = "20009000000052",
-           *kWaiverBarcode = "20009000000053";
-constexpr int kHolds = 12, kItems = 45, kListTitle = 30;
-std::string patronId, payerId, waiverId;
+           *kWaiverBarcode = "20009000000053", *kListerBarcode = "20009000000054";
+constexpr int kHolds = 12, kItems = 45, kListTitle = 30, kMemberships = 41;
+std::string patronId, payerId, waiverId, listerId;
 
 // The hold key that ends a hold line (before its two-character tail).
 std::string KeyOfLine(const std::string &line) {
@@ -73,6 +82,14 @@ public:
         AddDeskPatron(demo, {kPatronBarcode, 4, "Holder", "Hal", kFullRights});
         AddDeskPatron(demo, {kPayerBarcode, 5, "Payer", "Pia", kFullRights});
         AddDeskPatron(demo, {kWaiverBarcode, 6, "Waiver", "Wes", kFullRights});
+        AddDeskPatron(demo, {kListerBarcode, 7, "Lister", "Lou", kFullRights});
+        {
+            // The third payer is a member of 41 routing lists.
+            std::ofstream members(demo.dir() + "/records/routing_members.txt", std::ios::app);
+            for (int k = 1; k <= kMemberships; ++k)
+                members << "\n\nBOR    $L 000000007\nRTL    $L 00000000" << 1 + k % 3
+                        << "\nSUB ZB\n100 " << 100 + k << "\n";
+        }
         AddDeskItem(demo, "LT-1", 8, "01"); // lent, with a hold waiting for it
         // HL-1 also carries the barcode field "120" the item displays read.
         for (int k = 1; k <= kHolds; ++k)
@@ -88,6 +105,8 @@ public:
         ASSERT_NE(payerId, "");
         waiverId = DeskPatronId(kWaiverBarcode);
         ASSERT_NE(waiverId, "");
+        listerId = DeskPatronId(kListerBarcode);
+        ASSERT_NE(listerId, "");
         RequestC0425 &hold = *RequestC0425::Instance();
         RequestResult out;
         for (int k = 1; k <= kHolds; ++k) {
@@ -133,6 +152,14 @@ TEST_F(ListServer, HoldsPagedByTheLastKeyWithTheirDetail) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_FALSE(detail.TitleLines().empty());
     EXPECT_NE(detail.Name(), "");
+    // The hold's own fields for the hold dialog, in the record.
+    const C0406Message &held = detail.Record().Msg();
+    EXPECT_EQ(std::to_string(held.id) + "!", patronId);
+    EXPECT_STREQ(held.name, detail.Name().c_str());
+    ASSERT_NE(held.hold, nullptr);
+    EXPECT_EQ(std::strlen(held.hold->f103), 8u) << "the request date";
+    EXPECT_STRNE(held.hold->f100, "") << "the status";
+    EXPECT_STRNE(held.hold->sub_library, "");
     RequestC0470 &tree = *RequestC0470::Instance();
     tree.Send(out, kLibrary, HoldKey::FromText(first).docNumber,
               HoldKey::FromText(first).itemSequence, HoldKey::FromText(first).sequence);
@@ -245,6 +272,44 @@ TEST_F(ListServer, TitleItemsInPagesOfFortyWithTheHeadingApart) {
     EXPECT_EQ(items.line_count, 5);
     ASSERT_NE(items.first_line, nullptr);
     EXPECT_EQ(std::string(items.first_line), heading);
+
+    // As the list box's paged source: a first page of 0 lines keeps the heading, the box shows
+    // the 45 items, fetching the rows it paints in runs of at most 40, none of them the heading.
+    items.FetchRows(out, 1, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_NE(items.first_line, nullptr);
+    EXPECT_EQ(std::string(items.first_line), heading);
+    UiApp app(std::make_unique<HeadlessBackend>());
+    UiTestDriver driver(app);
+    UiWindow host(UiKind::Dialog);
+    host.Create(nullptr, 0, {0, 0, 600, 400}, "Host");
+    AListBox list(&host, 100, false, true);
+    list.DisableCaption();
+    list.Create(&host, 100, {0, 0, 500, 300});
+    list.SetupControl();
+    list.AttachLineSource(&items);
+    ASSERT_EQ(list.Count(), kItems);
+    for (int guard = 0; guard < 100; ++guard) {
+        PaintWindow(list);
+        app.RunUntilIdle();
+        bool any = false;
+        for (int i = 0; i < list.Count(); ++i)
+            any = any || list.IsEmptyLine(i);
+        if (!any) break;
+        list.SetTopIndex(list.TopIndex() + std::max(list.LinesShown(), 1));
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+        std::string line;
+        list.GetLine(&line, i);
+        EXPECT_FALSE(list.IsEmptyLine(i)) << i;
+        EXPECT_NE(line, heading) << i;
+        EXPECT_EQ(line.find("Error retrieving"), std::string::npos) << i;
+    }
+    ASSERT_NE(items.first_line, nullptr);
+    EXPECT_EQ(std::string(items.first_line), heading) << "every page keeps the heading apart";
+    EXPECT_TRUE(driver.Boxes().empty());
+    list.Destroy();
+    host.Destroy();
 }
 
 // Cash: a debit booked, listed with the status filter, paid by sum, and the printouts,
@@ -300,6 +365,52 @@ TEST_F(ListServer, CashBookedListedPaidAndPrinted) {
     report.Send(out, kLibrary, 0, 20000101, 0, 20991231, 2359, true, print);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_NE(report.PrintFile(), "");
+}
+
+// The entry screen prepared for a title shows the title's display lines; a patron's 22 open
+// debits listed with no line count asked come as Server's 20 and the heading, the rest from
+// line 21.
+TEST_F(ListServer, CashEntryLinesOfATitleAndTwentyLinesWhenNoneAsked) {
+    RequestResult out;
+    RequestC0706 &entry = *RequestC0706::Instance();
+    entry.Record().Reset();
+    const HoldKey title = ItemKey("LS-1");
+    entry.Init(out, kLibrary, listerId, title.docNumber, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_FALSE(entry.Lines().empty()) << "the title's lines";
+    entry.Record().Reset();
+    entry.Init(out, kLibrary, listerId, 0, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_TRUE(entry.Lines().empty()) << "no title, no lines";
+
+    for (int i = 0; i < 22; ++i)
+        BookDebit(listerId, 1.00 + i);
+    RequestC0705 &list = *RequestC0705::Instance();
+    list.SetKeys(kLibrary, listerId, "O");
+    list.FetchRows(out, 1, 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_NE(list.first_line, nullptr) << "the heading";
+    EXPECT_EQ(list.line_count, 20);
+    list.FetchRows(out, 21, 20);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(list.line_count, 2);
+    EXPECT_NE(list.first_line, nullptr);
+}
+
+// A patron's 41 routing memberships: a page of 40 after the heading with more to come, then
+// from the last one shown the 41st alone.
+TEST_F(ListServer, RoutingMembershipsPagedToTheFortyFirst) {
+    RequestResult out;
+    RequestC0465 &routing = *RequestC0465::Instance();
+    routing.List(out, kLibrary, listerId, -1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(routing.Lines().size(), 41u) << "the heading and 40";
+    EXPECT_TRUE(routing.HaveMore());
+    routing.List(out, kLibrary, listerId, 40);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(routing.Record().Msg().start, 41) << "line 41 asked";
+    EXPECT_EQ(routing.Lines().size(), 2u) << "the heading and the 41st";
+    EXPECT_FALSE(routing.HaveMore());
 }
 
 // The open transactions of a patron as their 15-digit numbers, and the balance the list answers.
