@@ -36,6 +36,8 @@ public:
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_calendar_"));
         const std::string &d = demo->dir();
         ASSERT_TRUE(demo->setPort());
+        // No patrons' picture folder, for the patron look-up's answer without one.
+        ASSERT_TRUE(demo->set("BorPict", ""));
         ASSERT_TRUE(demo->writeConfig(demo->config() + "\n(Test)\nClock = " + d + "/clock\n"));
         setDay("20250303 1000"); // a Monday
         ASSERT_TRUE(demo->load());

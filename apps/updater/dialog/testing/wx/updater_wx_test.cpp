@@ -42,6 +42,8 @@ void StartServer(ClientServerFixture &server, std::string *tree) {
     setup.clientMain = "Version=5.0\n";
     setup.clientIni = "[VersionControl]\nLibrary=L-BIB\nMinimize=N\n";
     ASSERT_TRUE(server.Start(setup, 7)) << server.Errors();
+    // The saved login Updater takes at start-up (without one it asks for a login first).
+    ASSERT_TRUE(SaveTestLogin(7));
     fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
              fs::copy_options::recursive | fs::copy_options::skip_existing);
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/updater/resources");
@@ -97,8 +99,6 @@ TEST(UpdaterWx, OkClickedWithTheMouseStartsTheTransfer) {
     std::string tree;
     ASSERT_NO_FATAL_FAILURE(StartServer(server, &tree));
     {
-        // The saved login Updater takes at start-up (without one it asks for a login first).
-        ASSERT_TRUE(SaveTestLogin(7));
         UiApp app(MakeWxBackend(false));
         UiTestDriver driver(app);
         UpdaterRun run;
