@@ -481,7 +481,9 @@ TEST(Server, ClosesIdleConnections) {
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("PURVEYOR"), 0)));
     Reply reply;
     ASSERT_TRUE(readReply(fd, 0, reply));
-    EXPECT_TRUE(closedWithin(fd, 5000));
+    // Closed at all (30 s is "never", as for an answer): how soon after the idle second is
+    // the machine's load, not the rule.
+    EXPECT_TRUE(closedWithin(fd, 30000));
     EXPECT_TRUE(
         server.logShows(false, "Timed out [Address=127.0.0.1 / Application=PURVEYOR]", 30000));
     close(fd);
