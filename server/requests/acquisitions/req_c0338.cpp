@@ -70,6 +70,8 @@ int keyInUse(C0338Message *m, FixedField *table) {
 }
 
 int C0338_IssueTemplate(C0338Message *m) {
+    // "TEMPLATE" changes nothing and is sent with document number 0: it reads no record.
+    if (is(m, "TEMPLATE")) return 0;
     FixedField *table = IFC_GetFixC0338();
     int rc = UTL_SetFile("BIBLS");
     if (rc != 0) return rc;
@@ -122,7 +124,7 @@ int C0338_IssueTemplate(C0338Message *m) {
         if ((rc = RCS_Delete(&title.rec, ref)) != 0) return rc;
         return UTL_UpdateRecord(&title.rec);
     }
-    return 0; // "TEMPLATE" and other words
+    return 0; // other words change nothing
 }
 
 } // namespace

@@ -18,6 +18,8 @@ bool is(const C0342Message *m, const char *word) {
 }
 
 int C0342_Pattern(C0342Message *m) {
+    // "TEMPLATE" changes nothing and is sent with document number 0: it reads no record.
+    if (is(m, "TEMPLATE")) return 0;
     FixedField *table = IFC_GetFixC0342();
     int rc = UTL_SetFile("BIBLS");
     if (rc != 0) return rc;
@@ -31,7 +33,7 @@ int C0342_Pattern(C0342Message *m) {
         FIX_ClearAll(table);
         return FIX_CSUpdateRecord(&title.rec, table, &m->header, "UPD");
     }
-    return 0; // "TEMPLATE" and other words
+    return 0; // other words change nothing
 }
 
 } // namespace

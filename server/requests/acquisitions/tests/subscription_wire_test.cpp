@@ -420,6 +420,9 @@ TEST_F(Subscriptions, IssueFieldsAndPattern) {
     EXPECT_EQ(occurrences(), (std::vector<std::string>{"1", "5"}));
     EXPECT_EQ(issue("TEMPLATE", 1, 0, "", "").code, 0);
     EXPECT_EQ(occurrences(), (std::vector<std::string>{"1", "5"}));
+    // The desk sends TEMPLATE with document number 0, which names no title.
+    Answer none = table("C0338", "TEMPLATE", rows, h, [&](C0338Message *m) { m->doc_number = 0; });
+    EXPECT_EQ(none.code, 0) << none.text;
 
     // C0342: the demo's pattern, then a pattern of seven levels written on the bare title.
     C0342Message *p = IFC_GetReqC0342();
@@ -446,6 +449,9 @@ TEST_F(Subscriptions, IssueFieldsAndPattern) {
     EXPECT_STREQ(p->f853_a, "");
     EXPECT_STREQ(p->f853_u_1, "");
     EXPECT_STREQ(p->f853_w, "");
+    // TEMPLATE with document number 0, as the desk sends it, changes nothing and succeeds.
+    a = pattern("TEMPLATE", 0, "", false);
+    EXPECT_EQ(a.code, 0) << a.text;
 }
 
 // The pattern the requests wrote, read by the prediction's level table once the Server has
