@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,9 +201,11 @@ protected:
         std::string barcode, status, barText;
         long doc = -1, sequence = -1;
     };
-    Found c0461(const char *action, const char *barcode, long doc = 0, long sequence = 0) {
+    Found c0461(const char *action, const char *barcode, long doc = 0, long sequence = 0,
+                const char *callNumber = "") {
         char body[600];
-        std::snprintf(body, sizeof body, "%-20s%-30s%-80s%09ld%06ld", "KEY", barcode, "", doc, sequence);
+        std::snprintf(body, sizeof body, "%-20s%-30s%-80s%09ld%06ld", "KEY", barcode, callNumber, doc,
+                      sequence);
         Found f;
         f.r = call("C0461", action, body);
         if (f.r.body.size() >= 551) {
@@ -321,6 +324,19 @@ TEST_F(DeskItems, FindAnItem) {
     EXPECT_EQ(title.sequence, 0);
     EXPECT_FALSE(title.barText.empty());
     EXPECT_EQ(title.barcode, "");
+    // By call number or record key the reply holds the item's barcode, not what the desk
+    // sent in that field (the desk sends its whole entry in both).
+    struct {
+        const char *action, *sent, *callNumber;
+        long doc, sequence;
+    } own[] = {{"BY-CALLNO", "CALL-7", "CALL-7", 0, 0},
+               {"BY-CALLNO", "", "CALL-9", 0, 0},
+               {"BY-RECKEY", "SOMETHING ELSE", "", 3, 1}};
+    for (const auto &c : own) {
+        Found found = c0461(c.action, c.sent, c.doc, c.sequence, c.callNumber);
+        EXPECT_EQ(found.r.code, 0) << c.action << " " << c.callNumber;
+        EXPECT_EQ(found.barcode, c.callNumber == std::string("CALL-9") ? "DI-9" : "DI-7") << c.action;
+    }
     struct {
         const char *action, *barcode;
         int message;
@@ -618,8 +634,10 @@ TEST_F(DeskItems, LostItemBills) {
     for (uint32_t i = 0; i < list.count; ++i)
         amounts.push_back(stored("CASHT", list.ids[i], "202"));
     LST_Free(&list);
-    ASSERT_EQ(amounts.size(), 1u);
-    EXPECT_EQ(amounts[0].substr(amounts[0].find_first_not_of(' ')), "35,00");
+    // The bill beside the demo's open fee of patron 1.
+    for (std::string &amount : amounts) amount = amount.substr(amount.find_first_not_of(' '));
+    std::sort(amounts.begin(), amounts.end());
+    EXPECT_EQ(amounts, (std::vector<std::string>{"1,50", "35,00"}));
 }
 
 } // namespace

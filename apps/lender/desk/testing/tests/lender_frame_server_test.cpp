@@ -364,8 +364,9 @@ TEST_F(LenderFrame, TheTemporaryLoginWantsBothTexts) {
 }
 
 // The windows the framework leaves to the program to wire, opened from Lender's frame: the
-// print history is the real one (the frame records no request for a missing one), and the
-// pane layout command enlarges the active view pane.
+// print history, the job manager, the services history and the demo's service are the real
+// windows (the frame records no request for a missing one), and the pane layout command
+// enlarges the active view pane.
 TEST_F(LenderFrame, TheWiredFrameworkWindowsOpen) {
     ASSERT_TRUE(Start());
     FrameDialogRequests().clear();
@@ -374,15 +375,37 @@ TEST_F(LenderFrame, TheWiredFrameworkWindowsOpen) {
         while (w && !dynamic_cast<UiDialog *>(w)) w = w->Parent();
         return w ? w->Text() : std::string();
     };
-    std::string history;
-    driver->OnNextModal([&](UiTestDriver &d) {
-        history = title_of_modal();
-        d.Press(IDCANCEL);
-    });
-    Send(kCmdPrintHistory);
-    EXPECT_EQ(history, "Print history L-BIB");
-
-    EXPECT_TRUE(FrameDialogRequests().empty());
+    // The services history opens once its file is there.
+    frame->ResetServicesHistory("L-BIB", true);
+    struct Case {
+        int command;
+        const char *title;
+    } const modal[] = {
+        {kCmdPrintHistory, "Print history L-BIB"},
+        {kCmdJobManager, ""},       // the job list is fetched first, under the file transfer's window
+        {kCmdServicesHistory, ""},  // its own caption; any window will do
+    };
+    for (const Case &k : modal) {
+        ASSERT_TRUE(frame->IsCommandEnabled(k.command)) << k.command;
+        std::string title;
+        bool opened = false;
+        driver->OnNextModal([&](UiTestDriver &d) {
+            opened = true;
+            title = title_of_modal();
+            d.Press(IDCANCEL);
+        });
+        Send(k.command);
+        EXPECT_TRUE(opened) << k.command;
+        if (*k.title) {
+            EXPECT_EQ(title.rfind(k.title, 0), 0u) << k.command << " " << title;
+        }
+    }
+    // The demo's service p_export, the XML_SERVICES popup's item: its dialog stays open.
+    ASSERT_TRUE(frame->IsCommandEnabled(kCmdServiceFirst));
+    Send(kCmdServiceFirst);
+    EXPECT_NE(frame->ServiceDialog(), nullptr);
+    frame->CloseServiceDialog();
+    EXPECT_TRUE(FrameDialogRequests().empty()) << FrameDialogRequests().front();
 
     EXPECT_EQ(frame->PaneLayoutState(), 0);
     Send(AToolBar::kPaneSizeId);
