@@ -15,6 +15,9 @@
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "apps/lender/desk/tmp_password.h"
 #include "client/controls/buttons.h"
+#include "client/controls/list_box.h"
+#include "client/controls/list_caption.h"
+#include "client/dialogs/header_config.h"
 #include "client/controls/expand_edit.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
@@ -535,6 +538,18 @@ TEST_F(LenderFrame, ANewItemSelectsTheItemNodeAndItsHistory) {
     EXPECT_EQ(panes.ItemHistory(), first);  // made once
     EXPECT_EQ(LastRequestText().substr(0, 5), "C0146");
     EXPECT_EQ(asked(), std::make_pair(c.docNumber, c.itemSequence));
+
+    // The history's list header: a right click opens the wired column dialog.
+    auto *list = dynamic_cast<AListBox *>(first->Item(ItemHistoryList::kList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->Caption(), nullptr);
+    bool columns = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        columns = d.Control(HeaderConfigDlg::kList) != nullptr;
+        d.Press(IDCANCEL);
+    });
+    app->Send(list->Caption(), UI_RBUTTONDOWN, 0, 0);
+    EXPECT_TRUE(columns);
 }
 
 // The return session's patron: his picture name from C0463; an unknown id shows the error and
