@@ -15,6 +15,7 @@
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "apps/lender/desk/tmp_password.h"
 #include "client/controls/buttons.h"
+#include "client/controls/edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/list_caption.h"
 #include "client/dialogs/header_config.h"
@@ -413,6 +414,16 @@ TEST_F(LenderFrame, TheWiredFrameworkWindowsOpen) {
     EXPECT_NE(frame->ServiceDialog(), nullptr);
     frame->CloseServiceDialog();
     EXPECT_TRUE(FrameDialogRequests().empty()) << FrameDialogRequests().front();
+    // A mail-address edit opens the wired mail dialog with its address, as its button does.
+    AMailEdit mail(frame.get(), 9999, 60);
+    mail.SetText("reader@example.org");
+    std::string mailer;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        mailer = title_of_modal();
+        d.Press(IDCANCEL);
+    });
+    mail.OpenMailer();
+    EXPECT_FALSE(mailer.empty());
 
     EXPECT_EQ(frame->PaneLayoutState(), 0);
     Send(AToolBar::kPaneSizeId);
