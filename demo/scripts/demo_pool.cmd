@@ -85,9 +85,4 @@ IMPORT POOL=L FILE=CSH DATA=records/account_cash.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=ORD DATA=records/account_orders.txt MODE=L DOUBLE=I
 * the e-shelf of the first (file 97: numbered like her record), two titles she keeps
 IMPORT POOL=L FILE=ESH DATA=records/account_eshelves.txt MODE=L DOUBLE=I
-* the desk's past: two finished loans of item 30001000000001 in its loan history (the newest
-* first, its lower record number) and an open fee of patron 1, imported last so the numbers of
-* the records before stay as they were
-IMPORT POOL=L FILE=LOH DATA=records/desk_history.txt MODE=L DOUBLE=I
-IMPORT POOL=L FILE=CSH DATA=records/desk_cash.txt MODE=L DOUBLE=I
 CHECK POOL=L FILES=ALL

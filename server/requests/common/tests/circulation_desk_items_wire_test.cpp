@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -634,10 +633,8 @@ TEST_F(DeskItems, LostItemBills) {
     for (uint32_t i = 0; i < list.count; ++i)
         amounts.push_back(stored("CASHT", list.ids[i], "202"));
     LST_Free(&list);
-    // The bill beside the demo's open fee of patron 1.
-    for (std::string &amount : amounts) amount = amount.substr(amount.find_first_not_of(' '));
-    std::sort(amounts.begin(), amounts.end());
-    EXPECT_EQ(amounts, (std::vector<std::string>{"1,50", "35,00"}));
+    ASSERT_EQ(amounts.size(), 1u);
+    EXPECT_EQ(amounts[0].substr(amounts[0].find_first_not_of(' ')), "35,00");
 }
 
 } // namespace
