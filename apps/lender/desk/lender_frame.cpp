@@ -331,7 +331,7 @@ ABaseSwitchTree *LenderMainFrame::Tree(int page) const {
 }
 
 int LenderMainFrame::CurrentPage() const {
-    AMainTabCtrl *strip = const_cast<ABaseMainTabView &>(main_tab_).Strip();
+    AMainTabCtrl *strip = main_tab_.Strip();
     return strip ? strip->CurrentPage() : -1;
 }
 
@@ -341,10 +341,7 @@ int LenderMainFrame::SelectedNode(int page) const {
 }
 
 void LenderMainFrame::RefreshTree() {
-    if (ABaseSwitchTree *tree = Tree(CurrentPage())) {
-        tree->RefreshItems();
-        tree->Invalidate(tree->ClientRect());
-    }
+    if (LenderMainTabCtrl *strip = main_tab_.LenderStrip()) strip->RefreshTree();
 }
 
 void LenderMainFrame::ActivatePage() {
@@ -356,12 +353,17 @@ void LenderMainFrame::SelectMainTabPage(int page, int64_t node) {
     if (page < 0 || page > kSearchPage) return;
     AMainTabCtrl *strip = main_tab_.Strip();
     if (!strip) return;
+    // The page shows first; its bars and focus follow once the node asked for is selected.
+    LenderMainTabCtrl *lender = main_tab_.LenderStrip();
+    if (lender) lender->SetBusy(true);
     strip->SelectPage(page);
+    strip->ActivateCurrentPage();
+    if (lender) lender->SetBusy(false);
     ABaseSwitchTree *tree = Tree(strip->CurrentPage());
     if (strip->CurrentPage() < 0 || !tree) return;
     tree->SelectCommand(node == -1 ? tree->GetSelectedData() : int(node));
     tree->Invalidate(tree->ClientRect());
-    strip->ActivateCurrentPage();
+    if (lender) lender->PageActivated();
 }
 
 void LenderMainFrame::RefreshMainTab() {

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/lender/desk/item_panes.h"
 #include "apps/lender/desk/lender_context.h"
+#include "apps/lender/desk/lender_settings.h"
+#include "apps/lender/desk/main_tab.h"
 #include "apps/lender/desk/stand_ins.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/main_tab_view.h"
@@ -155,6 +158,7 @@ public:
     ItemPanes &Items() { return *item_; }
     RfidReader *Rfid() { return rfid_.get(); }
     ABaseMainTabView &MainTabView() { return main_tab_; }
+    LenderMainTabCtrl *TabStrip() const { return main_tab_.LenderStrip(); }
     MultiViewSplitter &ViewSplitter() { return views_; }
     /// The menu as last shown, with the enabling rules applied.
     const UiMenu &ShownMenu() const { return shown_menu_; }
@@ -199,7 +203,7 @@ private:
     TreeSplitter navigation_{1, 2};
     TreeSplitter left_{2, 1};
     MultiViewSplitter views_{2, 1};
-    ABaseMainTabView main_tab_;
+    ::MainTabView main_tab_;
     AGenView left_lower_;
     UiMenu shown_menu_;
     std::string server_version_, server_patch_;  // of the last library selection

@@ -3,20 +3,7 @@
 
 #include <cstdio>
 
-namespace {
-LenderSettings *g_settings = nullptr;
-}
-
 void LogNotThere(const std::string &what) { std::fprintf(stderr, "lender: %s is not there\n", what.c_str()); }
-
-LenderSettings::LenderSettings() {
-    g_settings = this;
-    LogNotThere("LenderSettings (the desk's settings and session logs)");
-}
-LenderSettings::~LenderSettings() {
-    if (g_settings == this) g_settings = nullptr;
-}
-LenderSettings *CurrentLenderSettings() { return g_settings; }
 
 int LoanPanes::LoanItem() {
     LogNotThere("LoanPanes::LoanItem");

@@ -9,18 +9,6 @@
 /// Logs "lender: <what> is not there" once a call; the caller's "not there" result follows.
 void LogNotThere(const std::string &what);
 
-/// The desk's settings and session logs: only the answers the frame needs.
-class LenderSettings {
-public:
-    LenderSettings();
-    ~LenderSettings();
-    LenderSettings(const LenderSettings &) = delete;
-    LenderSettings &operator=(const LenderSettings &) = delete;
-    /// Whether the return session holds a patron (none without the return desk).
-    bool ReturnSessionHasPatron() const { return false; }
-};
-LenderSettings *CurrentLenderSettings();
-
 /// A pane stack of one page: the right-hand splitter's two panes and the page's views.
 class LenderPaneStack : public PaneStack {
 public:
@@ -51,11 +39,6 @@ public:
 class PatronPanes : public LenderPaneStack {
 public:
     PatronPanes() : LenderPaneStack("PatronPanes") {}
-};
-
-class ItemPanes : public LenderPaneStack {
-public:
-    ItemPanes() : LenderPaneStack("ItemPanes") {}
 };
 
 /// The dialogs and utilities of the menu commands not built yet: 2 (the dialog could not be

@@ -1,6 +1,7 @@
 // C0461: an item found by barcode, call number, title and sequence or record key, with its
-// loan status ("N" never lent or not on loan) and its summary line ("BARINFO"). An item
-// without barcode answers "%011ld!" of its record number, which the item finder takes back.
+// loan status ("N" never lent or not on loan) and its summary line ("BARINFO"). The reply's
+// barcode is the item's own (a barcode search keeps the key it searched); an item without
+// barcode answers "%011ld!" of its record number, which the item finder takes back.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -80,6 +81,9 @@ int findItem() {
     }
     if (rc == UTL_E_NOT_FOUND) return kItemNotFound;
     if (rc != 0) return rc;
+    // The reply names the item found by its own barcode; only a barcode search keeps the key
+    // it searched, so that a record number sent as "%011ld!" comes back as sent.
+    if (std::strncmp(action, "BY-BARCODE", 10) != 0) findMsg.barcode[0] = 0;
     return itemAnswer(item);
 }
 

@@ -66,7 +66,7 @@ TEST(ReadmeClients, TheProgramsStartOnTheDemosClientInstallation) {
 
     // The source tree after `make run`: the build's programs and the demo runtime.
     const std::string source = runtime + "/source", build = source + "/build/release";
-    for (const auto &[to, from] : {std::pair<std::string, std::string>{"apps/frametest/frametest", KV_FRAMETEST},
+    for (const auto &[to, from] : {std::pair<std::string, std::string>{"apps/lender/desk/lender", KV_LENDER},
                                    {"apps/spooler/Spooler", KV_SPOOLER},
                                    {"apps/updater/dialog/Updater", KV_UPDATER}}) {
         fs::create_directories(fs::path(build + "/" + to).parent_path());
@@ -78,7 +78,7 @@ TEST(ReadmeClients, TheProgramsStartOnTheDemosClientInstallation) {
         << ReadText(log);
     EXPECT_NE(ReadText(tree + "/vembacom/tab/library.ini").find("L-BIB 127.0.0.1:" + port),
               std::string::npos);
-    // The login saved as the README has the user do in frametest's login dialog.
+    // The login saved as the README has the user do in Lender's login dialog.
     SetDataRoot(tree);
     SetInstallRoot(tree);
     SetProgramNumber(3);
@@ -107,15 +107,16 @@ TEST(ReadmeClients, TheProgramsStartOnTheDemosClientInstallation) {
     for (long pid; noted >> pid;) pids.push_back(static_cast<pid_t>(pid));
     ASSERT_EQ(pids.size(), 2u);
     const std::string spoolerLog = tree + "/vembacom/files/spooler.log";
-    for (int i = 0; i < 1200 && (ReadText(out).find("frametest: ") == std::string::npos ||
+    for (int i = 0; i < 1200 && (ReadText(out).find("lender: ") == std::string::npos ||
                                  ReadText(spoolerLog).find("L-BIB") == std::string::npos);
          ++i)
         ::poll(nullptr, 0, 100);
-    EXPECT_NE(ReadText(out).find("frametest: "), std::string::npos) << ReadText(out);
+    EXPECT_NE(ReadText(out).find("lender: "), std::string::npos) << ReadText(out);
+    EXPECT_NE(ReadText(out).find("L-BIB"), std::string::npos) << ReadText(out);
     EXPECT_NE(ReadText(spoolerLog).find("Library L-BIB, target : the print files were listed."),
               std::string::npos)
         << ReadText(spoolerLog) << ReadText(out);
-    // Spooler ends on SIGTERM; frametest, if still up, is ended too.
+    // Spooler ends on SIGTERM; Lender, if still up, is ended too.
     ASSERT_TRUE(Running(pids[1]));
     ::kill(pids[1], SIGTERM);
     for (int i = 0; i < 600 && Running(pids[1]); ++i) ::poll(nullptr, 0, 100);

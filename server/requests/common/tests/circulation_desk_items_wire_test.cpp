@@ -200,9 +200,11 @@ protected:
         std::string barcode, status, barText;
         long doc = -1, sequence = -1;
     };
-    Found c0461(const char *action, const char *barcode, long doc = 0, long sequence = 0) {
+    Found c0461(const char *action, const char *barcode, long doc = 0, long sequence = 0,
+                const char *callNumber = "") {
         char body[600];
-        std::snprintf(body, sizeof body, "%-20s%-30s%-80s%09ld%06ld", "KEY", barcode, "", doc, sequence);
+        std::snprintf(body, sizeof body, "%-20s%-30s%-80s%09ld%06ld", "KEY", barcode, callNumber, doc,
+                      sequence);
         Found f;
         f.r = call("C0461", action, body);
         if (f.r.body.size() >= 551) {
@@ -321,6 +323,19 @@ TEST_F(DeskItems, FindAnItem) {
     EXPECT_EQ(title.sequence, 0);
     EXPECT_FALSE(title.barText.empty());
     EXPECT_EQ(title.barcode, "");
+    // By call number or record key the reply holds the item's barcode, not what the desk
+    // sent in that field (the desk sends its whole entry in both).
+    struct {
+        const char *action, *sent, *callNumber;
+        long doc, sequence;
+    } own[] = {{"BY-CALLNO", "CALL-7", "CALL-7", 0, 0},
+               {"BY-CALLNO", "", "CALL-9", 0, 0},
+               {"BY-RECKEY", "SOMETHING ELSE", "", 3, 1}};
+    for (const auto &c : own) {
+        Found found = c0461(c.action, c.sent, c.doc, c.sequence, c.callNumber);
+        EXPECT_EQ(found.r.code, 0) << c.action << " " << c.callNumber;
+        EXPECT_EQ(found.barcode, c.callNumber == std::string("CALL-9") ? "DI-9" : "DI-7") << c.action;
+    }
     struct {
         const char *action, *barcode;
         int message;

@@ -11,16 +11,24 @@
 
 #include "apps/lender/desk/lender_app.h"
 #include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/lender_settings.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "apps/lender/desk/tmp_password.h"
 #include "client/controls/buttons.h"
+#include "client/controls/edit.h"
+#include "client/controls/list_box.h"
+#include "client/controls/list_caption.h"
+#include "client/dialogs/header_config.h"
 #include "client/controls/expand_edit.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
 #include "client/frame/frame_services.h"
 #include "client/frame/login.h"
+#include "client/requests/circulation/patron_requests.h"
 #include "client/requests/request_base.h"
 #include "client/search/search_panes.h"
+#include "client/shared/item_view_requests.h"
+#include "client/shared/item_views.h"
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
@@ -364,8 +372,9 @@ TEST_F(LenderFrame, TheTemporaryLoginWantsBothTexts) {
 }
 
 // The windows the framework leaves to the program to wire, opened from Lender's frame: the
-// print history is the real one (the frame records no request for a missing one), and the
-// pane layout command enlarges the active view pane.
+// print history, the job manager, the services history and the demo's service are the real
+// windows (the frame records no request for a missing one), and the pane layout command
+// enlarges the active view pane.
 TEST_F(LenderFrame, TheWiredFrameworkWindowsOpen) {
     ASSERT_TRUE(Start());
     FrameDialogRequests().clear();
@@ -374,15 +383,47 @@ TEST_F(LenderFrame, TheWiredFrameworkWindowsOpen) {
         while (w && !dynamic_cast<UiDialog *>(w)) w = w->Parent();
         return w ? w->Text() : std::string();
     };
-    std::string history;
+    // The services history opens once its file is there.
+    frame->ResetServicesHistory("L-BIB", true);
+    struct Case {
+        int command;
+        const char *title;
+    } const modal[] = {
+        {kCmdPrintHistory, "Print history L-BIB"},
+        {kCmdJobManager, ""},       // the job list is fetched first, under the file transfer's window
+        {kCmdServicesHistory, ""},  // its own caption; any window will do
+    };
+    for (const Case &k : modal) {
+        ASSERT_TRUE(frame->IsCommandEnabled(k.command)) << k.command;
+        std::string title;
+        bool opened = false;
+        driver->OnNextModal([&](UiTestDriver &d) {
+            opened = true;
+            title = title_of_modal();
+            d.Press(IDCANCEL);
+        });
+        Send(k.command);
+        EXPECT_TRUE(opened) << k.command;
+        if (*k.title) {
+            EXPECT_EQ(title.rfind(k.title, 0), 0u) << k.command << " " << title;
+        }
+    }
+    // The demo's service p_export, the XML_SERVICES popup's item: its dialog stays open.
+    ASSERT_TRUE(frame->IsCommandEnabled(kCmdServiceFirst));
+    Send(kCmdServiceFirst);
+    EXPECT_NE(frame->ServiceDialog(), nullptr);
+    frame->CloseServiceDialog();
+    EXPECT_TRUE(FrameDialogRequests().empty()) << FrameDialogRequests().front();
+    // A mail-address edit opens the wired mail dialog with its address, as its button does.
+    AMailEdit mail(frame.get(), 9999, 60);
+    mail.SetText("reader@example.org");
+    std::string mailer;
     driver->OnNextModal([&](UiTestDriver &d) {
-        history = title_of_modal();
+        mailer = title_of_modal();
         d.Press(IDCANCEL);
     });
-    Send(kCmdPrintHistory);
-    EXPECT_EQ(history, "Print history L-BIB");
-
-    EXPECT_TRUE(FrameDialogRequests().empty());
+    mail.OpenMailer();
+    EXPECT_FALSE(mailer.empty());
 
     EXPECT_EQ(frame->PaneLayoutState(), 0);
     Send(AToolBar::kPaneSizeId);
@@ -413,6 +454,154 @@ TEST_F(LenderFrame, TheItemListSettingsAreReadAndWrittenBack) {
         char written[8] = {};
         ReadProgramZadIviSetting("ItemList", "FilterType", "?", written, sizeof written, 1, false);
         EXPECT_STREQ(written, k.written_filter) << k.filter;
+    }
+}
+
+// Each page as it becomes current, with a patron and an item loaded or not: which bar can be
+// typed into, what the bars show and where the focus goes.
+TEST_F(LenderFrame, EachPageSetsTheBarsTextsAndFocus) {
+    ASSERT_TRUE(StartAtDesk());
+    LenderContext &c = frame->Context();
+    using F = LenderMainFrame;
+    enum Focus { kUserEdit, kItemEdit, kPageTree };
+    struct Case {
+        int page;
+        bool userEnabled, itemEnabled, userShown, itemShown;
+        Focus withNothing, withBoth;
+    } const pages[] = {
+        {F::kLoanPage, true, true, true, false, kUserEdit, kItemEdit},
+        {F::kReturnPage, false, true, false, false, kItemEdit, kItemEdit},
+        {F::kPatronPage, true, false, true, false, kUserEdit, kPageTree},
+        {F::kItemPage, false, true, false, true, kItemEdit, kPageTree},
+        {F::kSearchPage, false, false, false, false, kPageTree, kPageTree},
+    };
+    auto writable = [](LenderFieldBar &bar) { return (bar.Edit()->Style() & UI_READONLY) == 0; };
+    for (const Case &k : pages) {
+        for (int loaded = 0; loaded < 4; ++loaded) {
+            bool patron = loaded & 1, item = loaded & 2;
+            c.ClearPatron();
+            c.ClearItem();
+            if (patron) c.patronKey = kPatron, c.patronBarText = "Smith, John";
+            if (item) c.itemKey = kItem, c.itemBarText = "Title / item";
+            frame->SelectMainTabPage(k.page, 0);
+            const std::string at = std::to_string(k.page) + " patron " + std::to_string(patron) + " item " +
+                                   std::to_string(item);
+            EXPECT_EQ(writable(frame->UserBar()), k.userEnabled) << at;
+            EXPECT_EQ(writable(frame->ItemBar()), k.itemEnabled) << at;
+            EXPECT_EQ(frame->UserBar().InfoField()->Enabled(), k.userEnabled) << at;
+            EXPECT_EQ(frame->ItemBar().InfoField()->Enabled(), k.itemEnabled) << at;
+            bool userText = k.userShown && patron, itemText = k.itemShown && item;
+            EXPECT_EQ(frame->UserBar().Edit()->Text(), userText ? kPatron : "") << at;
+            EXPECT_EQ(frame->UserBar().InfoField()->InfoText(), userText ? "Smith, John" : "") << at;
+            EXPECT_EQ(frame->ItemBar().Edit()->Text(), itemText ? kItem : "") << at;
+            EXPECT_EQ(frame->ItemBar().InfoField()->InfoText(), itemText ? "Title / item" : "") << at;
+            // The focus: with what the page shows loaded, and with nothing loaded.
+            bool shown = k.page == F::kLoanPage || k.page == F::kPatronPage ? patron
+                         : k.page == F::kItemPage                          ? item
+                                                                           : true;
+            Focus want = shown ? k.withBoth : k.withNothing;
+            UiWindow *expected = want == kUserEdit   ? frame->UserBar().Edit()
+                                 : want == kItemEdit ? frame->ItemBar().Edit()
+                                                     : static_cast<UiWindow *>(frame->Tree(k.page));
+            EXPECT_EQ(app->Focus(), expected) << at;
+        }
+    }
+}
+
+// The item page's tree after a load: node 0 for a new item, the node selected for the same
+// one; the item history shown after a new load is the new item's.
+TEST_F(LenderFrame, ANewItemSelectsTheItemNodeAndItsHistory) {
+    ASSERT_TRUE(StartAtDesk());
+    LenderContext &c = frame->Context();
+    LenderMainTabCtrl *strip = frame->TabStrip();
+    ASSERT_NE(strip, nullptr);
+    ABaseSwitchTree *tree = frame->Tree(LenderMainFrame::kItemPage);
+    tree->InsertItem("Second", 1);  // a node to stay on
+    frame->SelectMainTabPage(LenderMainFrame::kItemPage, 1);
+    ASSERT_EQ(tree->GetSelectedData(), 1);
+    ASSERT_EQ(c.FindItem(frame.get(), kDesk, kItem), 0);
+    strip->RefreshTree();
+    EXPECT_EQ(tree->GetSelectedData(), 0);
+    EXPECT_EQ(strip->LastItemKey(), kItem);
+    tree->SelectCommand(1);
+    strip->RefreshTree();
+    EXPECT_EQ(tree->GetSelectedData(), 1);  // the same item: the node stays
+
+    ItemPanes &panes = frame->Items();
+    panes.ShowItemHistory(1);
+    EXPECT_EQ(panes.ItemHistory(), nullptr);  // nothing before the item list
+    panes.ShowItemList(0, true);
+    ASSERT_NE(panes.ItemList(), nullptr);
+    // The history asks Server (C0146) for the record it was given.
+    auto asked = [] {
+        RequestC0146 &history = *RequestC0146::Instance();
+        return std::make_pair(history.Rec().Msg().doc_number, history.Rec().Msg().item_sequence);
+    };
+    panes.ShowItemHistory(1);
+    ASSERT_NE(panes.ItemHistory(), nullptr);
+    EXPECT_EQ(LastRequestText().substr(0, 5), "C0146");
+    EXPECT_EQ(asked(), std::make_pair(c.docNumber, c.itemSequence));
+    ItemHistoryList *first = panes.ItemHistory();
+    const int32_t first_sequence = c.itemSequence;
+    ASSERT_EQ(c.FindItem(frame.get(), kDesk, "30001000000002"), 0);
+    ASSERT_NE(c.itemSequence, first_sequence);
+    panes.ShowItemHistory(1);
+    EXPECT_EQ(panes.ItemHistory(), first);  // made once
+    EXPECT_EQ(LastRequestText().substr(0, 5), "C0146");
+    EXPECT_EQ(asked(), std::make_pair(c.docNumber, c.itemSequence));
+
+    // The history's list header: a right click opens the wired column dialog.
+    auto *list = dynamic_cast<AListBox *>(first->Item(ItemHistoryList::kList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->Caption(), nullptr);
+    bool columns = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        columns = d.Control(HeaderConfigDlg::kList) != nullptr;
+        d.Press(IDCANCEL);
+    });
+    app->Send(list->Caption(), UI_RBUTTONDOWN, 0, 0);
+    EXPECT_TRUE(columns);
+}
+
+// The return session's patron: his picture name from C0463; an unknown id shows the error and
+// stays without a picture; none empties the patron. The marks are cleared every time.
+TEST_F(LenderFrame, TheReturnSessionsPatronTakesHisPictureName) {
+    ASSERT_TRUE(StartAtDesk());
+    LenderSettings *settings = CurrentLenderSettings();
+    ASSERT_NE(settings, nullptr);
+    LenderContext &c = frame->Context();
+    ASSERT_EQ(c.LoadPatron(frame.get(), kDesk, kPatron), 0);
+    const std::string id = c.patronId;  // the 12 characters a return reply names him by
+    // His picture in Server's picture folder, named as Server names it.
+    char name[32];
+    std::snprintf(name, sizeof name, "/run/pictures/L%09ld.jpg", std::strtol(id.c_str(), nullptr, 10));
+    std::ofstream(server.Runtime().dir() + name) << "JFIF";
+    RequestResult out;
+    RequestC0463::Instance()->Send(out, kDesk, id);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const std::string picture = RequestC0463::Instance()->PictureFileName();
+    EXPECT_NE(picture.find("pictures/L"), std::string::npos) << picture;
+    struct Case {
+        std::string id, sublibrary;
+        bool error;
+        std::string wantId, wantSublibrary, wantPicture;
+    } const cases[] = {
+        {id, "ZB", false, id, "ZB", picture},
+        {"99999999999999", "ZWEST", true, "999999999999", "ZWEST", ""},  // cut to 12
+        {"", "ZB", false, "", "", ""},
+    };
+    for (const Case &k : cases) {
+        settings->returnPictureChanged = true;
+        settings->lateReturnMark = 'L';
+        if (k.error) driver->ExpectBox("", IDOK);
+        settings->SetReturnPatron(k.id, k.sublibrary);
+        EXPECT_EQ(settings->returnPatronId, k.wantId) << k.id;
+        EXPECT_EQ(settings->returnSublibrary, k.wantSublibrary) << k.id;
+        EXPECT_EQ(settings->returnPicture, k.wantPicture) << k.id;
+        EXPECT_EQ(settings->ReturnSessionHasPatron(), !k.wantId.empty()) << k.id;
+        EXPECT_FALSE(settings->returnPictureChanged) << k.id;
+        EXPECT_EQ(settings->lateReturnMark, 0) << k.id;
+        EXPECT_TRUE(driver->Unexpected().empty()) << k.id;
     }
 }
 
