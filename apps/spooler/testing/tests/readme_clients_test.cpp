@@ -109,14 +109,14 @@ TEST(ReadmeClients, TheProgramsStartOnTheDemosClientInstallation) {
     ASSERT_EQ(pids.size(), 3u);
     const std::string spoolerLog = tree + "/vembacom/files/spooler.log";
     for (int i = 0; i < 1200 && (ReadText(out).find("frametest: ") == std::string::npos ||
-                                 ReadText(out).find("registrar: ") == std::string::npos ||
+                                 ReadText(out).find("registrar: Registrar") == std::string::npos ||
                                  ReadText(spoolerLog).find("L-BIB") == std::string::npos);
          ++i)
         ::poll(nullptr, 0, 100);
     EXPECT_NE(ReadText(out).find("frametest: "), std::string::npos) << ReadText(out);
     // Registrar took the saved login and connected to L-BIB on line.
     const std::string text = ReadText(out);
-    const size_t registrar = text.find("registrar: ");
+    const size_t registrar = text.find("registrar: Registrar");
     ASSERT_NE(registrar, std::string::npos) << text;
     EXPECT_NE(text.substr(registrar, text.find('\n', registrar) - registrar).find("L-BIB"), std::string::npos)
         << text;

@@ -107,6 +107,25 @@ TEST_F(RegistrarFrame, StartsConnectedToTheFirstLibraryWithItsTables) {
     EXPECT_TRUE(frame->OnUpdateFrameCommand(kCmdServiceFirst));
 }
 
+// [General] HOLItemSupport "Y" asks C0101 for the holdings libraries, anything else for the
+// administrative ones.
+TEST_F(RegistrarFrame, TheRelationTypeFollowsHoldingsSupport) {
+    struct Case {
+        const char *support, *type;
+    };
+    for (const Case &c : {Case{"Y", "HOL"}, Case{"N", "ADM"}}) {
+        SCOPED_TRACE(c.support);
+        WriteRegistrarIni("N", std::string("[General]\nHOLItemSupport=") + c.support + "\n");
+        SentRequests().clear();
+        ASSERT_TRUE(StartFrame());
+        ASSERT_EQ(CountSent("C0101"), 1);
+        for (const SentRequest &sent : SentRequests())
+            if (sent.code == "C0101") EXPECT_EQ(sent.relationType, c.type);
+        EXPECT_EQ(frame->Settings().currentLibrary, "L-BIB");
+        frame.reset();
+    }
+}
+
 TEST_F(RegistrarFrame, AFailedLoginEndsWithoutAWindow) {
     frame = std::make_unique<RegistrarMainFrame>();
     app->SetMainWindow(frame.get());
@@ -259,8 +278,9 @@ TEST_F(RegistrarFrame, PagesLayOutTheLeftColumn) {
     EXPECT_TRUE(frame->Collapsed());
 
     // A record open and selected: the record page restores the column's rows.
-    int record = records.AppendRecord("Handbook of cats");
-    records.SelectCommand(record);
+    frame->Strip()->AppendNewestRecord("Handbook of cats");
+    ASSERT_EQ(records.RecordCount(), 1);
+    records.SelectCommand(RecordTree::kFirstRecord);
     Send(RegistrarMainFrame::kCmdSwitchRecord);
     EXPECT_EQ(frame->CurrentPage(), 1);
     EXPECT_EQ(frame->IsEditorContext(), 1);
@@ -305,7 +325,8 @@ TEST_F(RegistrarFrame, TheLanguageAppliedAnewConnectsAgain) {
 }
 
 // The framework's windows the program wired: the print history, the item page's ItemInfo over
-// the item looked at, and the printouts of the completed volumes, item labels and order index.
+// the item looked at, and the printouts of the completed volumes, the item labels and the order
+// index.
 TEST_F(RegistrarFrame, TheWiredFrameworkWindowsOpen) {
     // The administrator: the cataloguer may not ask for the acquisitions' printouts.
     ASSERT_TRUE(StartFrame("SYS", "DEMO-ADMIN"));

@@ -83,10 +83,11 @@ void RemoveRegistrarClientFiles() {
     SetInstallRoot("");
 }
 
-void WriteRegistrarIni(const char *offline) {
+void WriteRegistrarIni(const char *offline, const std::string &more) {
     fs::create_directories(DataRoot() + "/registrar/tab");
     std::ofstream out(DataProgramFile("registrar.ini"), std::ios::trunc);
     if (offline) out << "[OffLine]\nOffLine=" << offline << "\n";
+    out << more;
 }
 
 void WriteRegistrarZadIvi(const std::string &text) {

@@ -20,8 +20,9 @@ void UseRegistrarRuntimeFolder(const std::string &tag);
 void InstallRegistrarClientFiles();
 /// Undoes InstallRegistrarClientFiles and the client's roots.
 void RemoveRegistrarClientFiles();
-/// Registrar's program ini in the data root: "[OffLine] OffLine=<value>", none for a null value.
-void WriteRegistrarIni(const char *offline);
+/// Registrar's program ini in the data root: "[OffLine] OffLine=<value>" (no key for a null
+/// value), then the further text.
+void WriteRegistrarIni(const char *offline, const std::string &more = "");
 /// Registrar's ZadIvi.ini in the data root, whole.
 void WriteRegistrarZadIvi(const std::string &text);
 std::string ReadRegistrarZadIvi();
