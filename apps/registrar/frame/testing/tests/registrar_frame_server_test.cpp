@@ -120,7 +120,9 @@ TEST_F(RegistrarFrame, TheRelationTypeFollowsHoldingsSupport) {
         ASSERT_TRUE(StartFrame());
         ASSERT_EQ(CountSent("C0101"), 1);
         for (const SentRequest &sent : SentRequests())
-            if (sent.code == "C0101") EXPECT_EQ(sent.relationType, c.type);
+            if (sent.code == "C0101") {
+                EXPECT_EQ(sent.relationType, c.type);
+            }
         EXPECT_EQ(frame->Settings().currentLibrary, "L-BIB");
         frame.reset();
     }
@@ -237,6 +239,12 @@ TEST_F(RegistrarFrame, AdministrativeLibraryItemsNeverRunAService) {
     EXPECT_FALSE(item.HasItem()) << "the item page starts afresh";
     EXPECT_EQ(frame->ServiceDialog(), nullptr);
     EXPECT_EQ(CountSent("C0171"), 0);
+    // Below 33300 the services popup's command asks Server for its service.
+    Send(kCmdServiceFirst);
+    EXPECT_EQ(CountSent("C0171"), 1);
+    EXPECT_NE(frame->ServiceDialog(), nullptr);
+    frame->CloseServiceDialog();
+    SentRequests().clear();
     Send(RegistrarMainFrame::kCmdAdmFirst + 1);  // not listed
     EXPECT_EQ(frame->Settings().admLibrary, "L-BIB");
     ASSERT_EQ(frame->OnLibrarySelect("L-PAT"), 1);
