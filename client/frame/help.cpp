@@ -37,6 +37,7 @@ bool UseHtmlHelp() {
 }  // namespace
 
 void SetHelpViewer(HelpViewer *viewer) { g_viewer = viewer; }
+HelpViewer &HelpTreeViewer() { return g_trees; }
 HelpViewer &CurrentHelpViewer() { return g_viewer ? *g_viewer : g_trees; }
 
 void ShowHelp(UiWindow *window, const std::string &topic) {

@@ -28,6 +28,8 @@ public:
 };
 /// Null puts the stand-in back.
 void SetHelpViewer(HelpViewer *viewer);
+/// The framework's own viewer: the HTML help trees of the installation.
+HelpViewer &HelpTreeViewer();
 HelpViewer &CurrentHelpViewer();
 
 void ShowHelp(UiWindow *window, const std::string &topic);

@@ -117,6 +117,8 @@ protected:
     /// A client strip shows the program screens of the page, then selects its default command.
     virtual void OnPageActivated() {}
     virtual void SelectPageCommand() {}
+    /// A client strip that accepts only some remembered pages sets the one to start on.
+    void SetRememberedPage(int page) { current_ = page; }
 
 private:
     struct Page {

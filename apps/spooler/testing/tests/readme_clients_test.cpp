@@ -3,8 +3,8 @@
 // block of "The desktop clients", taken from README.md as it stands, run headless in a folder
 // laid out as the source tree is after `make run` (build/demo-runtime links to the test's
 // runtime), with the login the README has the user save. frametest starts its session,
-// Spooler's first cycle lists L-BIB, Updater lists the demo's client file (nobody answers it
-// headless) and ends without a box; SIGTERM ends Spooler.
+// Spooler's first cycle lists L-BIB, Registrar connects to L-BIB and ends, Updater lists the
+// demo's client file (nobody answers it headless) and ends without a box; SIGTERM ends Spooler.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -68,7 +68,8 @@ TEST(ReadmeClients, TheProgramsStartOnTheDemosClientInstallation) {
     const std::string source = runtime + "/source", build = source + "/build/release";
     for (const auto &[to, from] : {std::pair<std::string, std::string>{"apps/lender/desk/lender", KV_LENDER},
                                    {"apps/spooler/Spooler", KV_SPOOLER},
-                                   {"apps/updater/dialog/Updater", KV_UPDATER}}) {
+                                   {"apps/updater/dialog/Updater", KV_UPDATER},
+                                   {"apps/registrar/frame/registrar", KV_REGISTRAR}}) {
         fs::create_directories(fs::path(build + "/" + to).parent_path());
         fs::create_symlink(from, build + "/" + to);
     }
@@ -105,14 +106,21 @@ TEST(ReadmeClients, TheProgramsStartOnTheDemosClientInstallation) {
     std::vector<pid_t> pids;
     std::istringstream noted(ReadText(source + "/pids"));
     for (long pid; noted >> pid;) pids.push_back(static_cast<pid_t>(pid));
-    ASSERT_EQ(pids.size(), 2u);
+    ASSERT_EQ(pids.size(), 3u);
     const std::string spoolerLog = tree + "/vembacom/files/spooler.log";
     for (int i = 0; i < 1200 && (ReadText(out).find("lender: ") == std::string::npos ||
+                                 ReadText(out).find("registrar: Registrar") == std::string::npos ||
                                  ReadText(spoolerLog).find("L-BIB") == std::string::npos);
          ++i)
         ::poll(nullptr, 0, 100);
     EXPECT_NE(ReadText(out).find("lender: "), std::string::npos) << ReadText(out);
     EXPECT_NE(ReadText(out).find("L-BIB"), std::string::npos) << ReadText(out);
+    // Registrar took the saved login and connected to L-BIB on line.
+    const std::string text = ReadText(out);
+    const size_t registrar = text.find("registrar: Registrar");
+    ASSERT_NE(registrar, std::string::npos) << text;
+    EXPECT_NE(text.substr(registrar, text.find('\n', registrar) - registrar).find("L-BIB"), std::string::npos)
+        << text;
     EXPECT_NE(ReadText(spoolerLog).find("Library L-BIB, target : the print files were listed."),
               std::string::npos)
         << ReadText(spoolerLog) << ReadText(out);

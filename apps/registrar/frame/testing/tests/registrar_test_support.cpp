@@ -1,0 +1,148 @@
+// Registrar's shared test set-up (registrar_test_support.h).
+#include "apps/registrar/frame/testing/tests/registrar_test_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "apps/registrar/frame/registrar_wiring.h"
+#include "client/core/settings.h"
+#include "client/frame/command_table.h"
+#include "client/frame/login.h"
+#include "client/requests/request_base.h"
+#include "client/shared/library_requests.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/ui/backend.h"
+#include "client/ui/resources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<SentRequest> g_sent;
+
+std::string Trimmed(const char *s, size_t n) {
+    std::string t(s, strnlen(s, n));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
+int Recording(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
+    SentRequest sent{std::string(buffer, 5), library, ""};
+    if (sent.code == "C0101") {
+        RequestC0101Record record;
+        std::memcpy(record.Wire(), buffer, size_t(std::min(length, record.Size())));
+        record.Unpack();
+        sent.relationType = Trimmed(record.Msg().relation_type, sizeof record.Msg().relation_type);
+    }
+    g_sent.push_back(sent);
+    return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+}
+
+std::string DataProgramFile(const std::string &name) { return DataRoot() + "/registrar/tab/" + name; }
+
+}  // namespace
+
+void UseRegistrarRuntimeFolder(const std::string &tag) {
+    std::string runtime = fs::temp_directory_path() / ("kv-registrar-" + tag + "-" + std::to_string(::getpid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+void InstallRegistrarClientFiles() {
+    const std::string install = std::string(KV_SOURCE_DIR) + "/client/resources/install";
+    fs::copy(install, InstallRoot(), fs::copy_options::recursive | fs::copy_options::skip_existing);
+    // The library tables lie in the data root's program folder.
+    fs::create_directories(DataRoot() + "/registrar");
+    fs::copy(install + "/registrar/libs", DataRoot() + "/registrar/libs",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    // The demo's patron library, served by the same Server.
+    std::string directory = InstallRoot() + "/vembacom/tab/library.ini";
+    std::ifstream in(directory);
+    std::string first;
+    std::getline(in, first);
+    std::string address = first.substr(first.find("L-BIB ") + 6);
+    std::string line = "Demo patrons";
+    line.resize(31, ' ');
+    std::ofstream(directory, std::ios::app) << line << "L-PAT " << address << "\n";
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/registrar/resources");
+}
+
+void RemoveRegistrarClientFiles() {
+    SetProgramResourceFolder("");
+    SetDataRoot("");
+    SetInstallRoot("");
+}
+
+void WriteRegistrarIni(const char *offline, const std::string &more) {
+    fs::create_directories(DataRoot() + "/registrar/tab");
+    std::ofstream out(DataProgramFile("registrar.ini"), std::ios::trunc);
+    if (offline) out << "[OffLine]\nOffLine=" << offline << "\n";
+    out << more;
+}
+
+void WriteRegistrarZadIvi(const std::string &text) {
+    fs::create_directories(DataRoot() + "/registrar/tab");
+    std::ofstream(DataProgramFile("ZadIvi.ini"), std::ios::trunc) << text;
+}
+
+std::string ReadRegistrarZadIvi() {
+    std::ifstream in(DataProgramFile("ZadIvi.ini"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void RecordRequests() {
+    g_sent.clear();
+    SetRequestServerCall(Recording);
+}
+void StopRecordingRequests() { SetRequestServerCall(nullptr); }
+std::vector<SentRequest> &SentRequests() { return g_sent; }
+int CountSent(const std::string &code) {
+    return int(std::count_if(g_sent.begin(), g_sent.end(), [&](const SentRequest &s) { return s.code == code; }));
+}
+
+void RegistrarFrameTest::SetUp() {
+    DeleteSavedLogin();
+    SetLoginState(LoginState{2});
+    SetFrameKeyboardMode(1);
+    app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
+    driver = std::make_unique<UiTestDriver>(*app);
+    WireRegistrarServices();
+    RecordRequests();
+}
+
+void RegistrarFrameTest::TearDown() {
+    for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
+    for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+    frame.reset();
+    StopRecordingRequests();
+    UnwireRegistrarServices();
+    driver.reset();
+    app.reset();
+    DeleteSavedLogin();
+    SetFrameKeyboardMode(0);
+}
+
+bool RegistrarFrameTest::StartFrame(const char *user, const char *password) {
+    frame = std::make_unique<RegistrarMainFrame>();
+    app->SetMainWindow(frame.get());
+    driver->OnNextModal([user, password](UiTestDriver &d) {
+        d.TypeInto(LoginDialog::kUser, user);
+        d.TypeInto(LoginDialog::kPassword, password);
+        d.Press(IDOK);
+    });
+    return frame->CreateFrame({0, 0, 1200, 800});
+}
+
+void RegistrarFrameTest::Send(int command) { app->Send(frame.get(), UI_COMMAND, command); }

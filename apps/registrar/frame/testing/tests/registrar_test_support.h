@@ -1,0 +1,52 @@
+// What Registrar's tests beside the real Server share: the client's installation files with
+// Registrar's library folder, its program ini, the requests sent, and the headless frame logged
+// in as the cataloguer through the login dialog.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/registrar/frame/registrar_frame.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/test_driver.h"
+
+/// The per-user folder of the sibling sockets for this test process.
+void UseRegistrarRuntimeFolder(const std::string &tag);
+/// The client's installation files, Registrar's library folder in the data root, and the common
+/// and Registrar's resource folders.
+void InstallRegistrarClientFiles();
+/// Undoes InstallRegistrarClientFiles and the client's roots.
+void RemoveRegistrarClientFiles();
+/// Registrar's program ini in the data root: "[OffLine] OffLine=<value>" (no key for a null
+/// value), then the further text.
+void WriteRegistrarIni(const char *offline, const std::string &more = "");
+/// Registrar's ZadIvi.ini in the data root, whole.
+void WriteRegistrarZadIvi(const std::string &text);
+std::string ReadRegistrarZadIvi();
+
+/// One request as it went to Server: its code and, for C0101, the library and relation type.
+struct SentRequest {
+    std::string code, library, relationType;
+};
+/// Every request of the process is recorded from here on.
+void RecordRequests();
+void StopRecordingRequests();
+std::vector<SentRequest> &SentRequests();
+int CountSent(const std::string &code);
+
+/// A headless interface and its driver, the framework wired, and the frame once started.
+class RegistrarFrameTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    /// The frame made and logged in through the login dialog (the cataloguer unless told);
+    /// false when it was not.
+    bool StartFrame(const char *user = "CATALOGUER", const char *password = "DEMO-CAT");
+    void Send(int command);
+    std::unique_ptr<UiApp> app;
+    std::unique_ptr<UiTestDriver> driver;
+    std::unique_ptr<RegistrarMainFrame> frame;
+};

@@ -1,0 +1,71 @@
+// Registrar on the wx back end under Xvfb: logged in as the cataloguer through the login dialog,
+// the demo library connected with its tables, the three pages shown; a screenshot of the frame
+// among the build's test artifacts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "apps/registrar/frame/registrar_frame.h"
+#include "apps/registrar/frame/registrar_wiring.h"
+#include "apps/registrar/frame/testing/tests/registrar_test_support.h"
+#include "client/frame/command_table.h"
+#include "client/frame/login.h"
+#include "client/requests/request_base.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+TEST(RegistrarWx, TheFrameShowsTheDemoLibrary) {
+    UseRegistrarRuntimeFolder("wx");
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_registrar_wx_", true));
+    ClientServerSetup setup;
+    setup.clientMain = "ActivateSplashWindow=N\n";
+    ASSERT_TRUE(server.Start(setup, 2)) << server.Errors();
+    InstallRegistrarClientFiles();
+    WriteRegistrarIni("N");
+    DeleteSavedLogin();
+    SetLoginState(LoginState{2});
+    SetFrameKeyboardMode(1);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        WireRegistrarServices();
+        RegistrarMainFrame frame;
+        app.SetMainWindow(&frame);
+        driver.OnNextModal([](UiTestDriver &d) {
+            d.TypeInto(LoginDialog::kUser, "CATALOGUER");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-CAT");
+            d.Press(IDOK);
+        });
+        ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
+        EXPECT_EQ(frame.Settings().currentLibrary, "L-BIB");
+        EXPECT_EQ(frame.Settings().admLibrary, "L-BIB");
+        EXPECT_EQ(frame.Settings().Current().Code(), "L-BIB");
+        EXPECT_TRUE(frame.StatusBar()->Connected());
+        EXPECT_NE(frame.Text().find("L-BIB"), std::string::npos) << frame.Text();
+        EXPECT_EQ(frame.Strip()->TabCount(), 3);
+        app.RunUntilIdle();
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        app.Send(&frame, UI_SIZE);
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        std::string png = ArtifactFolder() + "/registrar_wx_main_frame.png";
+        fs::remove(png);
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        frame.Destroy();
+    }
+    UnwireRegistrarServices();
+    SetFrameKeyboardMode(0);
+    DeleteSavedLogin();
+    RequestRegistry::DeleteAll();
+    server.Stop();
+    server.Remove();
+    RemoveRegistrarClientFiles();
+}
