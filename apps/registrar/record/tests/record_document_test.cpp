@@ -15,9 +15,13 @@
 #include "client/core/tests/core_support.h"
 #include "client/printing/html_output.h"
 #include "client/printing/print_utility.h"
+#include "client/requests/tests/request_support.h"
 #include "client/text/text_resources.h"
+#include "client/transport/server_connection.h"
 #include "client/ui/backend.h"
 #include "client/ui/test_driver.h"
+#include "server/codecs/gen/catrec.h"
+#include "server/foundation/mem.h"
 
 namespace fs = std::filesystem;
 
@@ -387,6 +391,53 @@ TEST_F(RecordDocumentTest, LoadsPastTheLimitsLeaveTheDocumentEmpty) {
         EXPECT_TRUE(driver.Unexpected().empty());
         EXPECT_TRUE(driver.Unmet().empty());
     }
+}
+
+// Server answers its own library as a fix reply's library; another library in the reply moves
+// the record there. Over a recorded reply.
+TEST_F(RecordDocumentTest, AFixReplyMovesTheRecordToItsLibrary) {
+    ASSERT_EQ(WriteProgramSetting("OffLine", "OffLine", "N"), 1);
+    settings = std::make_unique<RegistrarSettings>();
+    SetCurrentRegistrarSettings(settings.get());
+    LoginState login;
+    login.userName = "CLERK";
+    login.password = "SECRET";
+    SetLoginState(login);
+    InstallRecordedCall();
+
+    static C0203Message reply{};
+    IFC_IniC0203(&reply); // the record's text buffer made here
+    ServerHeader(reply.header, "C0203");
+    std::snprintf(reply.fix_library, sizeof reply.fix_library, "L-AUT");
+    std::snprintf(reply.bar_text, sizeof reply.bar_text, "Fixed title");
+    const std::string data = "0008FMT  LBK0012LDR  Lleader0014245 0L$$aFixed";
+    MEM_DataMove(&reply.record.doc_data, uint32_t(data.size()), data.data());
+    reply.record.doc_number = 7;
+    reply.record.doc_nr_lines = 3;
+    reply.record.doc_dlen = int32_t(data.size());
+    RecordedReplies().push_back({1, Written(reply, IFC_PutC0203)});
+    MEM_DataFree(&reply.record.doc_data);
+
+    RecordDocument doc;
+    doc.libraryCode = "L-BIB";
+    doc.documentNumber = 7;
+    doc.localFileName = "NEW004.MRC";
+    doc.InsertLine(Field("LDR  ", ' ', u"leader"), 0);
+    doc.InsertLine(Field("24500", 'a', u"Before"), 1);
+    doc.cursorLine = 1;
+    EXPECT_EQ(doc.FixRecord("MERGE"), 1);
+    ASSERT_EQ(SentRequests().size(), 1u);
+    EXPECT_EQ(SentRequests()[0].substr(10, 10), "FIX  MERGE");
+    EXPECT_EQ(doc.libraryCode, "L-AUT");
+    EXPECT_EQ(doc.documentNumber, 7);
+    EXPECT_EQ(doc.titleText, "Fixed title");
+    ASSERT_EQ(doc.LineCount(), 2);
+    EXPECT_EQ(doc.Line(1), Field("245 0", 'a', u"Fixed"));
+    EXPECT_NE(ReadText(DocFile("NEW004.MRC")).find("DB    L L-AUT\r\n"), std::string::npos);
+    EXPECT_TRUE(driver.Unexpected().empty());
+
+    UninstallRecordedCall();
+    SetLoginState(LoginState());
 }
 
 // ---- Local record files ----
