@@ -470,6 +470,7 @@ TEST_F(RecordDocumentTest, LocalFileRoundTripOutsideTheBmp) {
     EXPECT_EQ(text.substr(0, header.size()), header);
     EXPECT_NE(text.find("\r\n520   L $$a" + std::string(1989, 'q') + "\r\n"), std::string::npos);
     // The file is UTF-8 the outside tools accept, and converts to UTF-16 and back unchanged.
+    if (!HaveTool("isutf8")) std::fprintf(stderr, "isutf8 is not installed: its check is left out\n");
     if (HaveTool("isutf8")) {
         int status = -1;
         RunTool("isutf8 " + Quoted(path), "", &status);
@@ -557,6 +558,11 @@ TEST_F(RecordDocumentTest, NewLocalNamesCountAndSkipTakenNames) {
     EXPECT_EQ(name, "NEW001.MRC");
     ASSERT_EQ(NewLocalName(name), 1);
     EXPECT_EQ(name, "NEW002.MRC");
+    ASSERT_EQ(WriteProgramZadIviSetting("Editor", "LocalDocumentNumber", "999"), 1);
+    ASSERT_EQ(NewLocalName(name), 1);
+    EXPECT_EQ(name, "NEW999.MRC");
+    ASSERT_EQ(NewLocalName(name), 1);
+    EXPECT_EQ(name, "NEW001.MRC"); // the counter starts again
     ASSERT_EQ(WriteProgramZadIviSetting("Editor", "LocalDocumentNumber", "999"), 1);
     WriteText(DocFile("NEW001.MRC"), "older record\r\n");
     ASSERT_EQ(NewLocalName(name), 1);
