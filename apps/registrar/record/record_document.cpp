@@ -110,6 +110,8 @@ std::string RecordUtf8(const std::u16string &units, size_t limit, bool *cut) {
             units[i + 1] <= 0xDFFF) {
             point = 0x10000 + ((point - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             used = 2;
+        } else if (point >= 0xD800 && point <= 0xDFFF) {
+            point = 0xFFFD; // a surrogate without its pair has no UTF-8 form
         }
         unsigned char bytes[6];
         int size = 0;
@@ -150,7 +152,9 @@ int RecordDocument::InsertLine(const std::u16string &line, int index) {
         overflow_ = true;
         return 0;
     }
+    // Every line holds at least its letter, tag, indicators and code.
     std::u16string copy = line.substr(0, kLineUnits);
+    if (copy.size() < size_t(kTextStart)) copy.resize(kTextStart, u' ');
     copy.reserve(kLineUnits + 1);
     lines_.insert(lines_.begin() + index, std::move(copy));
     entries_.insert(entries_.begin() + index, 0);
@@ -355,6 +359,9 @@ int RecordDocument::LoadFailed() {
     overflow_ = false;
     ClearLines();
     markedLine = -1;
+    // The identity the load took from its header lines goes too: the document is empty.
+    libraryCode = "LOCAL";
+    formatCode.clear();
     documentNumber = 0;
     cursorColumn = kTextStart;
     cursorLine = 0;

@@ -106,7 +106,7 @@ public:
     /// The line for the editor to change in place (at most kLineUnits units).
     std::u16string &LineAt(int i) { return lines_[size_t(i)]; }
     int32_t EntryNumber(int i) const { return entries_[size_t(i)]; }
-    /// Copies the line (cut to 2000 units) to index (0 to count); 0 and nothing done for an index
+    /// Copies the line (cut to 2000 units, blanks added up to the code) to index (0 to count); 0 and nothing done for an index
     /// above the count or a document of 5000 lines, else 1.
     int InsertLine(const std::u16string &line, int index);
     void RemoveLine(int index);
@@ -250,7 +250,8 @@ int NewLocalName(std::string &out, UiWindow *owner = nullptr);
 inline int NewLocalDocumentName(std::string &out) { return NewLocalName(out); }
 
 /// The units as UTF-8 of at most limit bytes (0: no limit), a surrogate pair as one four-byte
-/// sequence; the text stops before a character that would pass the limit (*cut set then).
+/// sequence and a surrogate without its pair as U+FFFD; the text stops before a character that
+/// would pass the limit (*cut set then).
 std::string RecordUtf8(const std::u16string &units, size_t limit, bool *cut = nullptr);
 /// The text narrowed to one byte per unit.
 std::string NarrowUnits(const std::u16string &text);

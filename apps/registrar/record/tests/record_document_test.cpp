@@ -308,6 +308,33 @@ TEST_F(RecordDocumentTest, PackGoldenBytesTrimAndPosition) {
     EXPECT_EQ(back.EntryNumber(3), 6);
 }
 
+TEST_F(RecordDocumentTest, TextsLeaveAsUtf8OutsideToolsAccept) {
+    struct Case {
+        std::u16string units;
+        size_t limit;
+        std::string want;
+        bool cut;
+    } cases[] = {
+        {u"a\U0001F4DAb", 0, "a\xF0\x9F\x93\x9A" "b", false}, // a pair: one sequence
+        {std::u16string(u"x") + char16_t(0xD83D) + u"y", 0, "x\xEF\xBF\xBDy", false},
+        {std::u16string(1, char16_t(0xDC00)), 0, "\xEF\xBF\xBD", false},
+        {u"ab\U0001F4DA", 5, "ab", true}, // the four bytes would pass the limit
+        {u"ab\u00e9", 4, "ab\xC3\xA9", false},
+    };
+    for (const Case &c : cases) {
+        bool cut = !c.cut;
+        EXPECT_EQ(RecordUtf8(c.units, c.limit, &cut), c.want);
+        EXPECT_EQ(cut, c.cut);
+    }
+    // A line the editor left shorter than its code packs as a blank field.
+    RecordDocument doc;
+    ASSERT_EQ(doc.InsertLine(u"", 0), 1);
+    EXPECT_EQ(doc.Line(0), u"       ");
+    int32_t position = 0;
+    ASSERT_EQ(doc.PackRecordForRequest(Flat(), position, 0), 1);
+    EXPECT_EQ(Data(Flat()), "0006FMT  L0006      ");
+}
+
 TEST_F(RecordDocumentTest, PackLimits) {
     // Entries: FMT (4 + 6) and fields of one subfield; the last one sized to reach the total.
     struct Case {
@@ -385,9 +412,8 @@ TEST_F(RecordDocumentTest, LoadsPastTheLimitsLeaveTheDocumentEmpty) {
         EXPECT_EQ(doc.UnpackRecordReply(f), c.fits ? 1 : 0);
         EXPECT_EQ(doc.LineCount(), c.fits ? 4999 : 0);
         EXPECT_EQ(doc.CatCount(), c.fits ? 1000 : 0);
-        if (c.fits) {
-            EXPECT_EQ(doc.libraryCode, c.db);
-        }
+        EXPECT_EQ(doc.libraryCode, c.fits ? c.db : "LOCAL");
+        EXPECT_EQ(doc.documentNumber, c.fits ? 5 : 0);
         EXPECT_TRUE(driver.Unexpected().empty());
         EXPECT_TRUE(driver.Unmet().empty());
     }
