@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,13 +19,22 @@
 
 namespace {
 
-std::string Folder() {
-    static std::string folder = [] {
+/// The files' folder, removed when the process ends.
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
         char name[] = "/tmp/kv-record-XXXXXX";
-        const char *made = mkdtemp(name);
-        return made ? std::string(made) + "/" : std::string();
-    }();
-    return folder;
+        if (const char *made = mkdtemp(name)) path = std::string(made) + "/";
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::string Folder() {
+    static ScratchFolder folder;
+    return folder.path;
 }
 
 void CheckInvariants(const RecordDocument &doc) {
@@ -43,6 +54,9 @@ void CheckInvariants(const RecordDocument &doc) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // The title of a stored record read from a file is never asked of a server here.
+    static const int offline = setenv("OffLine", "Y", 1);
+    (void)offline;
     static UiApp app{std::make_unique<HeadlessBackend>()};
     static auto flat = std::make_unique<FlatRecordBuffer>();
     if (size == 0 || Folder().empty()) return 0;
