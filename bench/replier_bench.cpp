@@ -5,9 +5,12 @@
 // Server. A small ZOOM load client sends the same Bib-1 queries to both (one-word title,
 // author phrase, two-term AND on title words, in turn), each search followed by the fetch of
 // its first 10 records in MARC 21, from 1 and from 8 clients at once (one thread and one
-// connection each, QUERIES_PER_CLIENT queries each). Reported: searches per second (search
-// and show), p50 and p99 of one search and show (ms), failures. Programs: KV_SERVER and
-// KV_REPLIER, else the build's. Data lives in a directory under /tmp and is removed.
+// connection each, QUERIES_PER_CLIENT queries each). Before its timed run each server gets
+// one untimed search and show: the first login of Replier's user at Server costs one full
+// password hash (remembered afterwards), which is no part of the searches' rate. Reported:
+// searches per second (search and show), p50 and p99 of one search and show (ms), failures.
+// Programs: KV_SERVER and KV_REPLIER, else the build's. Data lives in a directory under /tmp
+// and is removed.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
@@ -193,8 +196,8 @@ struct Load {
     double seconds = 0;
 };
 
-// clients threads, one ZOOM connection each, QUERIES_PER_CLIENT searches and shows each.
-Load runLoad(int port, const char *database, int clients) {
+// clients threads, one ZOOM connection each, perClient searches and shows each.
+Load runLoad(int port, const char *database, int clients, int perClient = QUERIES_PER_CLIENT) {
     Setup &s = setup();
     Load load;
     std::mutex lock;
@@ -209,7 +212,7 @@ Load runLoad(int port, const char *database, int clients) {
             ZOOM_connection_connect(z, "127.0.0.1", port);
             std::vector<double> mine;
             long failures = 0, hits = 0;
-            for (int i = 0; i < QUERIES_PER_CLIENT; ++i) {
+            for (int i = 0; i < perClient; ++i) {
                 const std::string &q = s.queries[(static_cast<size_t>(c) * 37 + i) % s.queries.size()];
                 auto start = Clock::now();
                 ZOOM_resultset r = ZOOM_connection_search_pqf(z, q.c_str());
@@ -267,6 +270,7 @@ void BM_Replier(benchmark::State &state) {
         state.SkipWithError(s.failure.c_str());
         return;
     }
+    runLoad(s.replierPort, "L-BIB", 1, 1); // untimed
     Load load;
     for (auto _ : state)
         load = runLoad(s.replierPort, "L-BIB", static_cast<int>(state.range(0)));
@@ -279,6 +283,7 @@ void BM_Zebra(benchmark::State &state) {
         state.SkipWithError(s.failure.c_str());
         return;
     }
+    runLoad(s.zebraPort, "Default", 1, 1); // untimed
     Load load;
     for (auto _ : state)
         load = runLoad(s.zebraPort, "Default", static_cast<int>(state.range(0)));

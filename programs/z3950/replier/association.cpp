@@ -259,7 +259,13 @@ int ZASSOC_Fetch(void *handle, bend_fetch_rr *request) {
     return 0;
 }
 
-int ZASSOC_Present(void *, bend_present_rr *) { return 0; }
+int ZASSOC_Present(void *handle, bend_present_rr *request) {
+    // The front end fetches the records one by one after this: their requests leave now,
+    // together, and each fetch takes its reply. Refusals are the fetches' own.
+    ZFETCH_Present(static_cast<AssociationProfile *>(handle), request->setname, request->start,
+                   request->number, request->format);
+    return 0;
+}
 
 int ZASSOC_Delete(void *handle, bend_delete_rr *request) {
     auto *profile = static_cast<AssociationProfile *>(handle);

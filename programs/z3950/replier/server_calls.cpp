@@ -1,5 +1,5 @@
 // Replier's requests to Server: search, scan, sort and record fetch, each one call on the
-// association's connection.
+// association's connection; a present's record fetches leave together ahead of the fetches.
 #include "programs/z3950/replier/server_calls.h"
 
 #include <yaz/oid_db.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "programs/z3950/database_profiles.h"
 #include "programs/z3950/rpn_conversion.h"
@@ -38,6 +39,11 @@ constexpr int kColumnText = ZPROF_SCAN_TERM;
 // association ends (DBA_CloseConnection).
 std::unordered_map<const AssociationProfile *, ClientConnection> connections;
 
+// Each association's replies of a present's record fetches, sent ahead of them: each C3008
+// request's bytes with Server's reply, taken by the fetch that sends that very request. Any
+// other call empties them, as it may change the sets (a sort reorders one).
+std::unordered_map<const AssociationProfile *, std::unordered_map<std::string, std::string>> prefetched;
+
 const char *setting(const char *library, const char *key) {
     return PAR_GetString(PAR_MAINSET, library, key);
 }
@@ -51,18 +57,36 @@ void upperCase(char *text) {
         *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
 }
 
+// Whether the request of length bytes in the message buffer was sent ahead: its reply then
+// takes its place (and is forgotten).
+bool takePrefetched(const AssociationProfile *profile, int32_t &length) {
+    auto ready = prefetched.find(profile);
+    if (ready == prefetched.end() || ready->second.empty()) return false;
+    auto hit = ready->second.find(std::string(messageBuffer, static_cast<size_t>(length)));
+    if (hit == ready->second.end()) return false;
+    std::memcpy(messageBuffer, hit->second.data(), hit->second.size());
+    length = static_cast<int32_t>(hit->second.size());
+    ready->second.erase(hit);
+    return true;
+}
+
 // The common steps: the request written into the message buffer, sent to the library's
-// Server under the association's session on its kept connection, its reply read into the same record (the whole
-// header). 0, 109 for a failed call, or DBA_CommError's code.
+// Server under the association's session on its kept connection (unless its reply came
+// ahead), its reply read into the same record (the whole header). 0, 109 for a failed call,
+// or DBA_CommError's code.
 template <class Message, class Put, class Get, class Ini>
 int callServer(const AssociationProfile *profile, Message *record, Put put, Get get, Ini ini) {
     int32_t length = 0;
     char *out = messageBuffer;
     if (put(length, out, record, 1) != 0) return 109;
-    CLT_SetSession(ZPROF_SessionId(profile));
-    int rc = CLT_CallServerKept(connections[profile], messageBuffer, &length,
+    int rc = 0;
+    if (!takePrefetched(profile, length)) {
+        prefetched.erase(profile);
+        CLT_SetSession(ZPROF_SessionId(profile));
+        rc = CLT_CallServerKept(connections[profile], messageBuffer, &length,
                                 ZPROF_GetLibrary(profile), kMessageBuffer);
-    CLT_SetSession(nullptr);
+        CLT_SetSession(nullptr);
+    }
     if (rc != 0) return 109;
     ini(record);
     char *in = messageBuffer;
@@ -106,6 +130,7 @@ bool ownSetsOnly(const AssociationProfile *profile, const std::string &query) {
 } // namespace
 
 void DBA_CloseConnection(const AssociationProfile *profile) {
+    prefetched.erase(profile);
     auto at = connections.find(profile);
     if (at == connections.end()) return;
     CLT_CloseKept(at->second);
@@ -315,6 +340,33 @@ int ZSORT_Run(AssociationProfile *profile, const char *setName,
     return callServer(profile, m, IFC_PutC1021, IFC_GetC1021, IFC_IniC1021);
 }
 
+namespace {
+
+// Server's record format for the requested syntax and the library's RecordSyntax: "MARC21"
+// for USMARC and a syntax beginning "MARC", "MAB2" for MAB and one beginning "MAB"; else none.
+const char *recordFormat(const char *library, const Odr_oid *syntax) {
+    const char *recordSyntax = setting(library, "RecordSyntax");
+    if (syntax != nullptr && oid_oidcmp(syntax, yaz_oid_recsyn_mab) == 0) {
+        if (std::strncmp(recordSyntax, "MAB", 3) == 0) return "MAB2";
+    } else if (syntax != nullptr && oid_oidcmp(syntax, yaz_oid_recsyn_usmarc) == 0) {
+        if (std::strncmp(recordSyntax, "MARC", 4) == 0) return "MARC21";
+    }
+    return nullptr;
+}
+
+// The fetch request of a set's entry in the format.
+void fetchRequest(C3008Message *m, const char *library, long set, int position, const char *format) {
+    IFC_IniC3008(m);
+    DBA_PrepHeader(&m->header, "C3008", library);
+    m->set_number = static_cast<int32_t>(set);
+    m->set_entry = position;
+    copyText(m->format, sizeof m->format, format);
+    copyText(m->translate, sizeof m->translate, setting(library, "TranslOut"));
+    upperCase(m->translate);
+}
+
+} // namespace
+
 int ZFETCH_Get(AssociationProfile *profile, const char **database, const char *setName,
                int position, const Odr_oid *syntax, int *lastInSet, char *buffer, int *length) {
     *length = 0;
@@ -322,23 +374,11 @@ int ZFETCH_Get(AssociationProfile *profile, const char **database, const char *s
     long number = 0;
     if (ZPROF_GetSet(profile, setName, &number, database) != 0) return 30;
     const char *library = ZPROF_GetLibrary(profile);
-    const char *recordSyntax = setting(library, "RecordSyntax");
-    const char *format = nullptr;
-    if (syntax != nullptr && oid_oidcmp(syntax, yaz_oid_recsyn_mab) == 0) {
-        if (std::strncmp(recordSyntax, "MAB", 3) == 0) format = "MAB2";
-    } else if (syntax != nullptr && oid_oidcmp(syntax, yaz_oid_recsyn_usmarc) == 0) {
-        if (std::strncmp(recordSyntax, "MARC", 4) == 0) format = "MARC21";
-    }
+    const char *format = recordFormat(library, syntax);
     if (format == nullptr) return 239;
 
     C3008Message *m = &fetchRecord;
-    IFC_IniC3008(m);
-    DBA_PrepHeader(&m->header, "C3008", library);
-    m->set_number = static_cast<int32_t>(number);
-    m->set_entry = position;
-    copyText(m->format, sizeof m->format, format);
-    copyText(m->translate, sizeof m->translate, setting(library, "TranslOut"));
-    upperCase(m->translate);
+    fetchRequest(m, library, number, position, format);
     int rc = callServer(profile, m, IFC_PutC3008, IFC_GetC3008, IFC_IniC3008);
     if (rc == 0) {
         *lastInSet = m->last_in_set;
@@ -352,4 +392,33 @@ int ZFETCH_Get(AssociationProfile *profile, const char **database, const char *s
     }
     MEM_DataFree(&m->reply);
     return rc;
+}
+
+void ZFETCH_Present(AssociationProfile *profile, const char *setName, int start, int count,
+                    const Odr_oid *syntax) {
+    prefetched.erase(profile);
+    long number = 0;
+    const char *database = nullptr;
+    if (count < 2 || start < 1 || ZPROF_GetSet(profile, setName, &number, &database) != 0) return;
+    const char *library = ZPROF_GetLibrary(profile);
+    const char *format = recordFormat(library, syntax);
+    if (format == nullptr) return;
+    if (count > ZFETCH_PRESENT_AHEAD) count = ZFETCH_PRESENT_AHEAD;
+
+    std::vector<ClientExchange> calls(static_cast<size_t>(count));
+    C3008Message *m = &fetchRecord;
+    for (int i = 0; i < count; ++i) {
+        fetchRequest(m, library, number, start + i, format);
+        int32_t length = 0;
+        char *out = messageBuffer;
+        if (IFC_PutC3008(length, out, m, 1) != 0) return;
+        calls[static_cast<size_t>(i)].request.assign(messageBuffer, static_cast<size_t>(length));
+    }
+    CLT_SetSession(ZPROF_SessionId(profile));
+    CLT_CallServerPipelined(connections[profile], calls, library, kMessageBuffer);
+    CLT_SetSession(nullptr);
+    // What did not come back is fetched on its own.
+    auto &ready = prefetched[profile];
+    for (ClientExchange &call : calls)
+        if (call.result == 0) ready.emplace(std::move(call.request), std::move(call.reply));
 }

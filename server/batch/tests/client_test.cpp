@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,102 @@ std::string frameOf(const std::string &payload) {
     return head + payload;
 }
 
+// How a connection of the keeping peer ends at the request after those it answers.
+enum class Ending {
+    Dropped,   // ended without a byte of the reply
+    FirstByte, // ended after the reply's first byte
+    Silent,    // never answered, left open
+};
+
+// Serves the connections it accepts in turn: the k-th answers answered[k] requests (echoing
+// each request's envelope and body as the reply, so that a reply shows its request) and then
+// ends as ending[k] at the next; connections beyond the lists answer every request.
+struct KeepingPeer {
+    int sock = -1;
+    int port = 0;
+    std::vector<int> answered;
+    std::vector<Ending> ending;
+    std::mutex lock;
+    int accepted = 0;
+    std::vector<std::string> requests; // the bodies received, in order
+    std::thread worker;
+    int wake[2] = {-1, -1};
+
+    KeepingPeer(std::vector<int> answers, std::vector<Ending> endings)
+        : answered(std::move(answers)), ending(std::move(endings)) {
+        DemoRuntime::get();
+        sock = listener(&port);
+        if (pipe(wake) != 0) return;
+        worker = std::thread([this] { serve(); });
+    }
+    ~KeepingPeer() {
+        (void)!write(wake[1], "x", 1);
+        if (worker.joinable()) worker.join();
+        close(sock);
+        close(wake[0]);
+        close(wake[1]);
+    }
+    // n bytes of c; false when the connection ends first or the peer is told to stop.
+    bool take(int c, char *p, size_t n) {
+        while (n > 0) {
+            pollfd fds[2] = {{wake[0], POLLIN, 0}, {c, POLLIN, 0}};
+            if (poll(fds, 2, 20000) <= 0 || fds[0].revents != 0) return false;
+            ssize_t got = read(c, p, n);
+            if (got <= 0) return false;
+            p += got;
+            n -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+    void serve() {
+        std::vector<int> open;
+        for (;;) {
+            int c = -1;
+            {
+                pollfd p[2] = {{wake[0], POLLIN, 0}, {sock, POLLIN, 0}};
+                if (poll(p, 2, 20000) <= 0 || p[0].revents != 0) break;
+                c = accept(sock, nullptr, nullptr);
+            }
+            if (c < 0) break;
+            open.push_back(c);
+            size_t k = 0;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                k = static_cast<size_t>(accepted++);
+            }
+            int answers = k < answered.size() ? answered[k] : 1 << 30;
+            for (int served = 0;; ++served) {
+                char head[12];
+                if (!take(c, head, 12)) break;
+                size_t n = static_cast<size_t>(std::atol(std::string(head + 6, 6).c_str()));
+                std::string body(n, '\0');
+                if (!take(c, body.data(), n)) break;
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    requests.push_back(body.substr(std::min<size_t>(100, n)));
+                }
+                std::string reply = frameOf(body);
+                if (served < answers) {
+                    (void)!write(c, reply.data(), reply.size());
+                    continue;
+                }
+                if (ending[k] == Ending::FirstByte) (void)!write(c, reply.data(), 1);
+                // The end of the peer's sending (closed later): closing now would reset
+                // the connection while requests are unread, and the client might lose the
+                // replies it has not read yet.
+                if (ending[k] != Ending::Silent) shutdown(c, SHUT_WR);
+                break;
+            }
+        }
+        for (int c : open)
+            close(c);
+    }
+    int connections() {
+        std::lock_guard<std::mutex> hold(lock);
+        return accepted;
+    }
+};
+
 std::string envelope() { return std::string(100, 'E'); }
 
 // The section of the calls, set anew by each test.
@@ -116,24 +213,34 @@ struct Call {
     std::string log; // the batch log lines the call added
 };
 
-Call call(const std::string &request, int32_t capacity = CLT_REPLY_MAX) {
+// The call's result and the batch log lines it added; run makes the call and gives its result.
+template <class Run> Call logged(Run run) {
     std::string logPath = DemoRuntime::get().dir() + "/run/util.log";
     size_t before = DemoRuntime::read(logPath).size();
     ClientServices saved = CLT_Services;
     CLT_Services.application = [] { return application; };
-    std::string buffer(CLT_BUFFER, '\0');
-    std::memcpy(buffer.data(), request.data(), std::min(request.size(), buffer.size()));
-    int32_t length = static_cast<int32_t>(request.size());
     testing::internal::CaptureStdout();
     BAT_MsgOpen(nullptr);
-    int rc = CLT_CallServer(buffer.data(), &length, "CltTest", capacity);
+    Call out{run(), "", ""};
     BAT_MsgClose();
     testing::internal::GetCapturedStdout();
     CLT_Services = saved;
-    compress(0);
-    Call out{rc, rc == 0 ? buffer.substr(0, static_cast<size_t>(length)) : "", ""};
     std::string log = DemoRuntime::read(logPath);
     out.log = log.size() > before ? log.substr(before) : "";
+    return out;
+}
+
+// One call on a new connection, or on kept when it is given.
+Call call(const std::string &request, int32_t capacity = CLT_REPLY_MAX, ClientConnection *kept = nullptr) {
+    std::string buffer(CLT_BUFFER, '\0');
+    std::memcpy(buffer.data(), request.data(), std::min(request.size(), buffer.size()));
+    int32_t length = static_cast<int32_t>(request.size());
+    Call out = logged([&] {
+        return kept != nullptr ? CLT_CallServerKept(*kept, buffer.data(), &length, "CltTest", capacity)
+                               : CLT_CallServer(buffer.data(), &length, "CltTest", capacity);
+    });
+    compress(0);
+    if (out.rc == 0) out.reply = buffer.substr(0, static_cast<size_t>(length));
     return out;
 }
 
@@ -221,6 +328,75 @@ TEST(ClientCall, TransportFailuresAreLoggedAndGiveMinus32) {
             << row.text << ": " << c.log;
     }
     close(silent);
+}
+
+TEST(ClientCall, AKeptConnectionClosedBeforeTheReplyBeginsIsNoFailureAndTheRequestGoesAgain) {
+    // The peer's first connection answers one request and ends at the second.
+    struct Row {
+        Ending ending;
+        int rc;          // of the second call
+        int connections; // the peer has seen
+        const char *log; // the second call's line, or nothing
+    } rows[] = {
+        {Ending::Dropped, 0, 2, nullptr},          // sent again on a new connection
+        {Ending::FirstByte, -32, 1, "recv()"},     // the reply had begun: not sent again
+        {Ending::Silent, -32, 1, "Recv Time out"}, // a time-out is no close: not sent again
+    };
+    for (const Row &row : rows) {
+        KeepingPeer peer({1}, {row.ending});
+        section("127.0.0.1", peer.port);
+        ClientConnection kept;
+        Call first = call("FIRST", CLT_REPLY_MAX, &kept);
+        ASSERT_EQ(first.rc, 0) << first.log;
+        EXPECT_EQ(first.reply, "FIRST");
+        Call second = call("SECOND", CLT_REPLY_MAX, &kept);
+        EXPECT_EQ(second.rc, row.rc) << second.log;
+        if (row.rc == 0) {
+            EXPECT_EQ(second.reply, "SECOND");
+            EXPECT_EQ(second.log, "");
+            EXPECT_GE(kept.socket, 0); // the new connection is kept
+        } else {
+            EXPECT_NE(second.log.find(row.log), std::string::npos) << second.log;
+            EXPECT_LT(kept.socket, 0);
+        }
+        CLT_CloseKept(kept);
+        EXPECT_EQ(peer.connections(), row.connections) << second.log;
+    }
+}
+
+TEST(ClientCall, PipelinedRequestsGetTheirRepliesInOrderUntilTheFirstFailure) {
+    struct Row {
+        std::vector<int> answered; // per connection of the peer, then its ending
+        std::vector<Ending> ending;
+        bool warm;       // a single call kept the connection before
+        int requests;    // pipelined
+        int rc, ok;      // the call's result and the exchanges answered
+        int connections; // the peer has seen
+    } rows[] = {
+        {{}, {}, false, 3 * CLT_PIPELINE + 2, 0, 3 * CLT_PIPELINE + 2, 1},
+        {{3}, {Ending::FirstByte}, false, 6, -32, 3, 1},
+        {{3}, {Ending::Dropped}, false, 6, -32, 3, 1}, // a new connection: nothing again
+        {{1}, {Ending::Dropped}, true, 4, 0, 4, 2},    // closed while kept: all again
+    };
+    for (const Row &row : rows) {
+        KeepingPeer peer(row.answered, row.ending);
+        section("127.0.0.1", peer.port);
+        ClientConnection kept;
+        if (row.warm) ASSERT_EQ(call("WARM", CLT_REPLY_MAX, &kept).rc, 0);
+        std::vector<ClientExchange> calls(static_cast<size_t>(row.requests));
+        for (size_t i = 0; i < calls.size(); ++i)
+            calls[i].request = "REQUEST-" + std::to_string(i);
+        Call c = logged([&] { return CLT_CallServerPipelined(kept, calls, "CltTest"); });
+        EXPECT_EQ(c.rc, row.rc) << c.log;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            bool answered = static_cast<int>(i) < row.ok;
+            EXPECT_EQ(calls[i].result, answered ? 0 : -32) << i;
+            EXPECT_EQ(calls[i].reply, answered ? calls[i].request : "") << i;
+        }
+        EXPECT_EQ(kept.socket >= 0, row.rc == 0);
+        CLT_CloseKept(kept);
+        EXPECT_EQ(peer.connections(), row.connections);
+    }
 }
 
 TEST(ClientCall, PortInvalidMakesNoConnectionAttempt) {

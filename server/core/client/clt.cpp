@@ -122,112 +122,200 @@ void CLT_SetSession(const char *id) {
 
 namespace {
 
-// One request and its reply on socket: a new connection when socket is -1; the connection is
-// closed after a failure, and after the reply unless keep.
-int callOn(int &socket, bool keep, char *buffer, int32_t *length, const char *section,
-           int32_t capacity) {
-    int method = PAR_GetInt(COMM.config_set, "Communication", "Compress");
-    std::string host = PAR_GetString(COMM.config_set, section, "Host");
-    int port = PAR_GetInt(COMM.config_set, section, "Port");
+// What every request of a call to the section needs: the compression method, the host and
+// port, and the DES key when the section asks for encryption.
+struct CallSettings {
+    int method = 0;
+    std::string host;
+    int port = 0;
+    int encrypt = 0; // 0 none, 1 with key
+    char key[9] = {};
+};
 
+// The section's settings: 0, or -32 after its line when encryption is asked for without a key.
+int settingsOf(const char *section, CallSettings &settings) {
+    settings.method = PAR_GetInt(COMM.config_set, "Communication", "Compress");
+    settings.host = PAR_GetString(COMM.config_set, section, "Host");
+    settings.port = PAR_GetInt(COMM.config_set, section, "Port");
+    // The consortium's login and records cross the network: encrypted when the section asks
+    // for it, and never sent in clear when its key is missing.
+    settings.encrypt = desKey(section, settings.key);
+    if (settings.encrypt < 0) return fail("DES KEY MISSING", false);
+    return 0;
+}
+
+// The checks of a request's length before anything is copied: 0, or -32 after its line.
+int requestFits(int32_t n) {
+    if (n >= 0 && n <= CLT_BUFFER - FRAME_HEAD - CPR_ROOM - CLT_ENVELOPE) return 0;
+    char line[80];
+    std::snprintf(line, sizeof line, "REQUEST TOO LONG %ld", static_cast<long>(n));
+    return fail(line, false);
+}
+
+// Appends the request's frame (head, envelope and request, compressed and sealed) to out: 0,
+// or -32 after its line when the request or its compressed form does not fit the buffers.
+int appendFrame(const CallSettings &settings, const char *request, int32_t n,
+                const char *section, std::string &out) {
     // The request must fit the message buffer with its envelope, and its compressed form the
     // frame buffer: checked before anything is copied.
-    int32_t n = *length;
-    if (n < 0 || n > CLT_BUFFER - FRAME_HEAD - CPR_ROOM - CLT_ENVELOPE) {
-        char line[80];
-        std::snprintf(line, sizeof line, "REQUEST TOO LONG %ld", static_cast<long>(n));
-        return fail(line, false);
-    }
-    WorkBuffer message, frame;
+    int rc = requestFits(n);
+    if (rc != 0) return rc;
+    std::vector<char> message(static_cast<size_t>(CLT_ENVELOPE + n));
     std::memset(message.data(), ' ', CLT_ENVELOPE);
-    std::memcpy(message.data(), host.data(), std::min<size_t>(host.size(), 20));
+    std::memcpy(message.data(), settings.host.data(), std::min<size_t>(settings.host.size(), 20));
     const char *app = CLT_Services.application != nullptr ? CLT_Services.application() : nullptr;
     char id[8];
     // The id keeps its three places: a longer one is cut so that the envelope stays fixed.
     std::snprintf(id, sizeof id, ";%3.3s;", app != nullptr ? app : "");
     std::memcpy(message.data() + 20, id, 5);
     std::memcpy(message.data() + 25, sessionId, std::strlen(sessionId));
-    std::memcpy(message.data() + CLT_ENVELOPE, buffer, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(message.data() + CLT_ENVELOPE, request, static_cast<size_t>(n));
 
-    // The consortium's login and records cross the network: encrypted when the section asks
-    // for it, and never sent in clear when its key is missing.
-    char key[9];
-    int encrypt = desKey(section, key);
-    if (encrypt < 0) return fail("DES KEY MISSING", false);
-    int32_t packed = CPR_Compress(message.data(), CLT_ENVELOPE + n, frame.data() + FRAME_HEAD, method);
-    if (packed < 0 || packed > CLT_BUFFER - FRAME_HEAD) return fail("REQUEST TOO LONG", false);
-    if (encrypt > 0) {
-        std::vector<char> sealed(CLT_BUFFER);
-        int32_t out = 0;
-        if (ENC_Encrypt(frame.data() + FRAME_HEAD, packed, sealed.data(), out, 2, key,
-                        CLT_BUFFER - FRAME_HEAD) != 0)
-            return fail("REQUEST TOO LONG", false);
-        std::memcpy(frame.data() + FRAME_HEAD, sealed.data(), static_cast<size_t>(out));
-        packed = out;
+    const size_t at = out.size();
+    out.resize(at + FRAME_HEAD + static_cast<size_t>(CLT_ENVELOPE + n + CPR_ROOM));
+    char *body = out.data() + at + FRAME_HEAD;
+    int32_t packed = CPR_Compress(message.data(), CLT_ENVELOPE + n, body, settings.method);
+    if (packed < 0 || packed > CLT_BUFFER - FRAME_HEAD) {
+        out.resize(at);
+        return fail("REQUEST TOO LONG", false);
     }
+    if (settings.encrypt > 0) {
+        std::vector<char> sealed(CLT_BUFFER);
+        int32_t sealedLength = 0;
+        if (ENC_Encrypt(body, packed, sealed.data(), sealedLength, 2, settings.key,
+                        CLT_BUFFER - FRAME_HEAD) != 0) {
+            out.resize(at);
+            return fail("REQUEST TOO LONG", false);
+        }
+        out.resize(at + FRAME_HEAD + static_cast<size_t>(sealedLength));
+        std::memcpy(out.data() + at + FRAME_HEAD, sealed.data(), static_cast<size_t>(sealedLength));
+        packed = sealedLength;
+    }
+    out.resize(at + FRAME_HEAD + static_cast<size_t>(packed));
     std::string version = PAR_GetString(COMM.config_set, section, "VersionId");
     char head[FRAME_HEAD + 1];
     std::snprintf(head, sizeof head, "%-6.6s%06ld", version.c_str(), static_cast<long>(packed));
-    std::memcpy(frame.data(), head, FRAME_HEAD);
+    std::memcpy(out.data() + at, head, FRAME_HEAD);
+    return 0;
+}
 
-    // A call parked on its connection (task.h) leaves the process to other calls meanwhile.
-    int rc = socket >= 0 ? 0 : CLT_Connect(socket, host.c_str(), port, section);
+// Result of readReply when the connection ended before the first byte of the reply, by the
+// server's close and not by a time-out; nothing is logged for it.
+constexpr int CLOSED_BEFORE_REPLY = 1;
+
+// Reads one reply frame and hands back its message without the envelope (capacity bytes at
+// most): 0, or -32 after its line. With closedQuietly, a connection that ends before the
+// reply's first byte gives CLOSED_BEFORE_REPLY instead.
+int readReply(int socket, const CallSettings &settings, const char *section, bool closedQuietly,
+              std::string &reply, int32_t capacity) {
+    char head[FRAME_HEAD];
+    int rc = 0;
+    int got = 0;
+    if (closedQuietly) {
+        errno = 0;
+        setWait(section);
+        rc = IOS_SelRecv(socket, head, 1, 0);
+        if (rc == IOS_ERR_WAIT) return fail("Recv Time out", true);
+        if (rc != 0 && errno != ECANCELED) return CLOSED_BEFORE_REPLY;
+        if (rc != 0) return fail("recv()", true);
+        got = 1;
+    }
+    rc = CLT_Receive(socket, head + got, FRAME_HEAD - got, 0, section);
     if (rc != 0) return rc;
-    rc = CLT_Send(socket, frame.data(), FRAME_HEAD + packed, section);
-    if (rc == 0) rc = CLT_Receive(socket, frame.data(), FRAME_HEAD, 0, section);
     int32_t announced = 0;
-    if (rc == 0) {
-        for (int i = 6; i < FRAME_HEAD && rc == 0; ++i) {
-            char c = frame[static_cast<size_t>(i)];
-            if (c < '0' || c > '9') rc = fail("REPLY INVALID", false);
-            announced = announced * 10 + (c - '0');
-        }
+    for (int i = 6; i < FRAME_HEAD; ++i) {
+        char c = head[i];
+        if (c < '0' || c > '9') return fail("REPLY INVALID", false);
+        announced = announced * 10 + (c - '0');
     }
     // A reply announcing more than the frame buffer holds is refused before it is read.
-    if (rc == 0 && announced > CLT_BUFFER - FRAME_HEAD) {
+    if (announced > CLT_BUFFER - FRAME_HEAD) {
         char line[80];
         std::snprintf(line, sizeof line, "REPLY TOO LONG %ld", static_cast<long>(announced));
-        rc = fail(line, false);
+        return fail(line, false);
     }
     // The frame says where the reply ends: nothing is drained behind it, as a drain waits in
     // the process's thread (also inside a task) for bytes that a server does not send.
-    if (rc == 0) rc = CLT_Receive(socket, frame.data() + FRAME_HEAD, announced, 0, section);
-    if (rc != 0 || !keep) CLT_CloseConnection(socket);
+    std::vector<char> frame(static_cast<size_t>(announced) + 1);
+    rc = CLT_Receive(socket, frame.data(), announced, 0, section);
     if (rc != 0) return rc;
 
-    const char *body = frame.data() + FRAME_HEAD;
+    const char *body = frame.data();
     std::vector<char> opened;
-    if (encrypt > 0) {
+    if (settings.encrypt > 0) {
         opened.resize(CLT_BUFFER);
         int32_t out = 0;
-        if (ENC_Decrypt(body, announced, opened.data(), out, 2, key, CLT_BUFFER) != 0)
+        if (ENC_Decrypt(body, announced, opened.data(), out, 2, settings.key, CLT_BUFFER) != 0)
             return fail("REPLY INVALID", false);
         body = opened.data();
         announced = out;
     }
-    int32_t plain = CPR_Decompress(body, announced, message.data(), 0, method, CLT_BUFFER);
+    WorkBuffer message;
+    int32_t plain = CPR_Decompress(body, announced, message.data(), 0, settings.method, CLT_BUFFER);
     if (plain < CLT_ENVELOPE) return fail("REPLY INVALID", false);
     if (plain - CLT_ENVELOPE > capacity) {
         char line[80];
         std::snprintf(line, sizeof line, "REPLY TOO LONG %ld", static_cast<long>(plain));
         return fail(line, false);
     }
-    std::memcpy(buffer, message.data() + CLT_ENVELOPE, static_cast<size_t>(plain - CLT_ENVELOPE));
-    *length = plain - CLT_ENVELOPE;
+    reply.assign(message.data() + CLT_ENVELOPE, static_cast<size_t>(plain - CLT_ENVELOPE));
     return 0;
 }
 
-} // namespace
-
-int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t capacity) {
-    int socket = -1;
-    return callOn(socket, false, buffer, length, section, capacity);
+// Sends a window of request frames: 0, or -32 after its line. With closedQuietly (the first
+// requests on a kept connection), a connection that the server had closed gives
+// CLOSED_BEFORE_REPLY instead: no request of it was served.
+int sendWindow(int socket, const std::string &window, const char *section, bool closedQuietly) {
+    if (!closedQuietly) return CLT_Send(socket, window.data(), static_cast<int32_t>(window.size()), section);
+    errno = 0;
+    setWait(section);
+    int rc = IOS_SelSend(socket, window.data(), static_cast<int32_t>(window.size()));
+    if (rc == IOS_ERR_WAIT) return fail("Send Time out", true);
+    if (rc != 0 && errno != ECANCELED) return CLOSED_BEFORE_REPLY;
+    return rc != 0 ? fail("send()", true) : 0;
 }
 
-int CLT_CallServerKept(ClientConnection &kept, char *buffer, int32_t *length,
-                       const char *section, int32_t capacity) {
-    // Between two calls nothing may wait on the connection: readable means the server closed
-    // it (or sent what no request asked for), and the call takes a new one.
+// Sends the requests' frames on socket (a new connection when it is -1) and reads their
+// replies in the order of the requests, at most CLT_PIPELINE of them on the way at once: 0
+// when every exchange got its reply; else the first failure's result, with the exchanges
+// from that one on left at -32. A kept connection (reused) that the server closed before the
+// first reply began is reported as CLOSED_BEFORE_REPLY, with nothing sent again. The socket is
+// closed after a failure, and after the replies unless keep.
+int exchangeOn(int &socket, bool keep, bool reused, const CallSettings &settings,
+               std::vector<ClientExchange> &calls, const char *section, int32_t capacity) {
+    for (ClientExchange &call : calls)
+        call.result = CLT_TRANSPORT;
+    int rc = 0;
+    std::vector<std::string> frames(calls.size());
+    for (size_t i = 0; i < calls.size() && rc == 0; ++i)
+        rc = appendFrame(settings, calls[i].request.data(),
+                         static_cast<int32_t>(calls[i].request.size()), section, frames[i]);
+    // A call parked on its connection (task.h) leaves the process to other calls meanwhile.
+    if (rc == 0 && socket < 0) rc = CLT_Connect(socket, settings.host.c_str(), settings.port, section);
+    size_t answered = 0;
+    for (size_t sent = 0; rc == 0 && answered < calls.size();) {
+        // The requests of the window leave in one send; the server answers them in turn.
+        std::string window;
+        for (; sent < calls.size() && sent - answered < static_cast<size_t>(CLT_PIPELINE); ++sent)
+            window += frames[sent];
+        if (!window.empty()) {
+            rc = sendWindow(socket, window, section, reused && answered == 0);
+            if (rc != 0) break;
+        }
+        for (; answered < sent && rc == 0; ++answered) {
+            rc = readReply(socket, settings, section, reused && answered == 0, calls[answered].reply,
+                           capacity);
+            if (rc == 0) calls[answered].result = 0;
+        }
+    }
+    if (rc != 0 || !keep) CLT_CloseConnection(socket);
+    return rc;
+}
+
+// A kept connection is renewed when it leads elsewhere or the server has closed it: between
+// two calls nothing may wait on it, so readable means closed (or sent what no request asked
+// for). Whether the call goes out on a connection kept from an earlier call.
+bool checkKept(ClientConnection &kept, const char *section) {
     std::string target = std::string(section) + " " + PAR_GetString(COMM.config_set, section, "Host") +
                          ":" + std::to_string(PAR_GetInt(COMM.config_set, section, "Port"));
     if (kept.socket >= 0) {
@@ -235,7 +323,63 @@ int CLT_CallServerKept(ClientConnection &kept, char *buffer, int32_t *length,
         if (poll(&p, 1, 0) != 0 || kept.target != target) CLT_CloseKept(kept);
     }
     kept.target = target;
-    return callOn(kept.socket, true, buffer, length, section, capacity);
+    return kept.socket >= 0;
+}
+
+// The exchanges on the kept connection. One that the server closed just before the requests
+// came (no byte of a reply read, no time-out) is no failure of the call: they go once more on
+// a new connection. Server closes only idle or over-limit connections, or at its end, and
+// drops what it has not read, so no request it served comes twice.
+int exchangeKept(ClientConnection &kept, std::vector<ClientExchange> &calls, const char *section,
+                 int32_t capacity) {
+    bool reused = checkKept(kept, section);
+    CallSettings settings;
+    int rc = settingsOf(section, settings);
+    if (rc != 0) return rc;
+    rc = exchangeOn(kept.socket, true, reused, settings, calls, section, capacity);
+    if (rc == CLOSED_BEFORE_REPLY) {
+        kept.socket = -1;
+        rc = exchangeOn(kept.socket, true, false, settings, calls, section, capacity);
+    }
+    return rc;
+}
+
+// One request of *length bytes in buffer through exchange; its reply into buffer.
+template <class Exchange> int callOne(char *buffer, int32_t *length, Exchange exchange) {
+    int rc = requestFits(*length);
+    if (rc != 0) return rc;
+    std::vector<ClientExchange> calls(1);
+    calls[0].request.assign(buffer, static_cast<size_t>(*length));
+    rc = exchange(calls);
+    if (rc != 0) return rc;
+    std::memcpy(buffer, calls[0].reply.data(), calls[0].reply.size());
+    *length = static_cast<int32_t>(calls[0].reply.size());
+    return 0;
+}
+
+} // namespace
+
+int CLT_CallServer(char *buffer, int32_t *length, const char *section, int32_t capacity) {
+    return callOne(buffer, length, [&](std::vector<ClientExchange> &calls) {
+        CallSettings settings;
+        int rc = settingsOf(section, settings);
+        if (rc != 0) return rc;
+        int socket = -1;
+        return exchangeOn(socket, false, false, settings, calls, section, capacity);
+    });
+}
+
+int CLT_CallServerKept(ClientConnection &kept, char *buffer, int32_t *length,
+                       const char *section, int32_t capacity) {
+    return callOne(buffer, length, [&](std::vector<ClientExchange> &calls) {
+        return exchangeKept(kept, calls, section, capacity);
+    });
+}
+
+int CLT_CallServerPipelined(ClientConnection &kept, std::vector<ClientExchange> &calls,
+                            const char *section, int32_t capacity) {
+    if (calls.empty()) return 0;
+    return exchangeKept(kept, calls, section, capacity);
 }
 
 void CLT_CloseKept(ClientConnection &kept) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// Size of each work buffer of the call: the message with its envelope, and the frame.
 constexpr int32_t CLT_BUFFER = 200006;
@@ -41,10 +42,28 @@ struct ClientConnection {
     std::string target;
 };
 /// As CLT_CallServer, on the caller's kept connection: opened at the first call, again when the
-/// section, its Host or Port differ or the server has closed it (checked before the request leaves), left open
-/// after a call that got its reply and closed after a failure.
+/// section, its Host or Port differ or the server has closed it (checked before the request
+/// leaves), left open after a call that got its reply and closed after a failure. A kept
+/// connection that the server closes just as the request comes (no byte of the reply read,
+/// no time-out) is no failure: the request goes once more on a new connection.
 int CLT_CallServerKept(ClientConnection &kept, char *buffer, int32_t *length,
                        const char *section, int32_t capacity = CLT_REPLY_MAX);
+/// One request of a pipelined call: its encoded bytes, its reply without the envelope, and
+/// the call's result for it (0, or -32).
+struct ClientExchange {
+    std::string request;
+    std::string reply;
+    int result = CLT_TRANSPORT;
+};
+/// Requests on the way at once in a pipelined call.
+constexpr int CLT_PIPELINE = 16;
+/// As CLT_CallServerKept for several requests: they leave without waiting for each reply (up
+/// to CLT_PIPELINE at once, in one send), and the replies, which the server sends in the
+/// order of the requests on a connection, are matched to them in that order. 0 when every
+/// exchange got its reply (capacity bytes at most each); else -32 after the failure's 190
+/// line, the exchanges from the failed one on left at -32 and the connection closed.
+int CLT_CallServerPipelined(ClientConnection &kept, std::vector<ClientExchange> &calls,
+                            const char *section, int32_t capacity = CLT_REPLY_MAX);
 /// Closes a kept connection; nothing when none is open.
 void CLT_CloseKept(ClientConnection &kept);
 /// Characters of the session id of the envelope.

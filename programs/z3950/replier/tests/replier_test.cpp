@@ -391,6 +391,25 @@ TEST_F(ReplierWire, RecordsComeInMarc21AndReadAsMarcxml) {
               std::string::npos);
 }
 
+TEST_F(ReplierWire, APresentOfFiveRecordsGivesThemAsFivePresentsOfOneDo) {
+    Replier replier;
+    std::string together = replier.dir + "/together.mrc", single = replier.dir + "/single.mrc";
+    std::string out = replier.client("base L-BIB\n"
+                                     "format usmarc\n"
+                                     "find @or @attr 1=4 computer @attr 1=4 plan\n"
+                                     "set_marcdump " + together + "\n"
+                                     "show 1+5\n"
+                                     "set_marcdump " + single + "\n"
+                                     "show 1\nshow 2\nshow 3\nshow 4\nshow 5\n");
+    std::vector<long> n = hits(out);
+    ASSERT_EQ(n.size(), 1u) << out;
+    ASSERT_GE(n[0], 5) << out;
+    Ran dump = run("yaz-marcdump " + together);
+    ASSERT_EQ(dump.status, 0) << dump.out;
+    EXPECT_EQ(count(dump.out, "\n001 "), 5) << dump.out;
+    EXPECT_EQ(WIRE_ReadFile(together), WIRE_ReadFile(single)) << out;
+}
+
 TEST_F(ReplierWire, ScanSortDeleteAndTheDiagnosticsAsTheClientPrintsThem) {
     Replier replier;
     std::string out = replier.client("base L-BIB\n"

@@ -97,13 +97,14 @@ struct ScriptedServer {
 
 // A peer that serves every request frame of every connection it accepts with the same reply,
 // closing a connection itself after closeAfter of its requests (0: never): counts the
-// connections, the requests and the connections its clients closed.
+// connections, the requests and the connections its clients closed, and keeps the requests.
 struct KeepingServer {
     int listener = -1;
     int port = 0;
     int wake[2] = {-1, -1};
     int closeAfter = 0;
     int accepted = 0, requests = 0, closedByClient = 0;
+    std::vector<std::string> bodies; // each request after its frame head and envelope
     std::mutex lock;
     std::thread worker;
 
@@ -140,7 +141,9 @@ struct KeepingServer {
                     }
                     p.in.append(chunk, static_cast<size_t>(got));
                     while (p.in.size() >= 12 && p.in.size() >= 12 + std::stoul(p.in.substr(6, 6))) {
-                        p.in.erase(0, 12 + std::stoul(p.in.substr(6, 6)));
+                        size_t size = 12 + std::stoul(p.in.substr(6, 6));
+                        bodies.push_back(p.in.substr(std::min<size_t>(112, size), size - std::min<size_t>(112, size)));
+                        p.in.erase(0, size);
                         ++requests;
                         send(p.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
                         if (++p.served == closeAfter) {
@@ -342,6 +345,56 @@ TEST_F(ServerCalls, AnAssociationKeepsOneConnectionUntilItEndsOrServerClosesIt) 
     ASSERT_TRUE(peer.reached(3, 6, 1));
     ASSERT_EQ(ZSEAR_Send(profile, "WTI=(rome)", 'N', &hits, "f"), 0);
     ASSERT_TRUE(peer.reached(3, 7, 1));
+}
+
+TEST_F(ServerCalls, APresentsFetchesLeaveTogetherAndEachFetchTakesItsOwnReplyOnce) {
+    static C3008Message record{};
+    IFC_IniC3008(&record);
+    std::snprintf(record.header.service, sizeof record.header.service, "C3008");
+    KeepingServer peer(replyOf(record, IFC_PutC3008) + "RECORD-TEXT", 0);
+    serverAt("LIBM", peer.port);
+    ASSERT_EQ(ZPROF_AddSet(profile, "s", 417), 0);
+    std::vector<char> buffer(ZFETCH_RECORD_MAX + 1);
+    const char *database = nullptr;
+    int last = 0, length = 0;
+    auto fetch = [&](int position) {
+        length = 0;
+        return ZFETCH_Get(profile, &database, "s", position, yaz_oid_recsyn_usmarc, &last,
+                          buffer.data(), &length);
+    };
+
+    // Nothing goes ahead for one record, an unknown set or a syntax the library does not keep.
+    ZFETCH_Present(profile, "s", 1, 1, yaz_oid_recsyn_usmarc);
+    ZFETCH_Present(profile, "none", 1, 5, yaz_oid_recsyn_usmarc);
+    ZFETCH_Present(profile, "s", 1, 5, yaz_oid_recsyn_mab);
+    // Four records from the third: four requests on one connection before any fetch.
+    ZFETCH_Present(profile, "s", 3, 4, yaz_oid_recsyn_usmarc);
+    ASSERT_TRUE(peer.reached(1, 4, 0));
+    {
+        std::lock_guard<std::mutex> hold(peer.lock);
+        for (int i = 0; i < 4; ++i) {
+            static C3008Message sent{};
+            readRequest(peer.bodies[static_cast<size_t>(i)], &sent, IFC_GetC3008, IFC_IniC3008);
+            EXPECT_EQ(sent.set_number, 417);
+            EXPECT_EQ(sent.set_entry, 3 + i);
+            EXPECT_STREQ(sent.format, "MARC21");
+        }
+    }
+    // The fetches take the replies, in any order, without a call; a reply serves once.
+    for (int position : {5, 3, 6, 4}) {
+        ASSERT_EQ(fetch(position), 0) << position;
+        EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(length)), "RECORD-TEXT");
+    }
+    ASSERT_TRUE(peer.reached(1, 4, 0));
+    ASSERT_EQ(fetch(3), 0);
+    ASSERT_TRUE(peer.reached(1, 5, 0));
+
+    // Any other call forgets what came ahead: a sort may have reordered the set.
+    ZFETCH_Present(profile, "s", 1, 3, yaz_oid_recsyn_usmarc);
+    ASSERT_TRUE(peer.reached(1, 8, 0));
+    ASSERT_EQ(fetch(9), 0);
+    ASSERT_EQ(fetch(2), 0);
+    ASSERT_TRUE(peer.reached(1, 10, 0));
 }
 
 TEST_F(ServerCalls, AFetchInASyntaxTheLibraryDoesNotKeepIs239AndAnUnknownSetIs30) {
