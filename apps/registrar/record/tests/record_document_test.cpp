@@ -48,7 +48,7 @@ protected:
         const std::string tab = dir.File("install") + "/registrar/tab/eng/";
         fs::create_directories(tab);
         for (const char *f : {"message.dat", "window.dat"})
-            fs::copy_file(std::string(KV_SOURCE_DIR) + "/apps/registrar/record/texts/" + f, tab + f);
+            fs::copy_file(std::string(KV_SOURCE_DIR) + "/client/resources/install/registrar/tab/eng/" + f, tab + f);
         texts = std::make_unique<TextResources>();
         SetCurrentTextResources(texts.get());
         settings = std::make_unique<RegistrarSettings>();

@@ -51,7 +51,7 @@ public:
         const std::string tab = GetRootFolder(2, 3) + "/tab/eng/";
         fs::create_directories(tab);
         for (const char *f : {"message.dat", "window.dat"})
-            fs::copy_file(std::string(KV_SOURCE_DIR) + "/apps/registrar/record/texts/" + f,
+            fs::copy_file(std::string(KV_SOURCE_DIR) + "/client/resources/install/registrar/tab/eng/" + f,
                           tab + f, fs::copy_options::overwrite_existing);
     }
     static void TearDownTestSuite() { fixture.Close(); }
