@@ -92,10 +92,11 @@ void AListBox::CreateCaption() {
     if (caption_) return;
     UiRect r = Rect();
     caption_ = std::make_unique<ListBoxCaption>(owner, this);
-    caption_->Create(Parent(), Id() + 20000,
-                     {r.left, r.top, r.right - kScrollBarWidth, r.top + ListBoxCaption::kHeight});
+    // The caption spans the list; its columns leave the scroll bar's room.
+    caption_->SetScrollRoom(kScrollBarWidth);
+    caption_->Create(Parent(), Id() + 20000, {r.left, r.top, r.right, r.top + ListBoxCaption::kHeight});
     Move({r.left, r.top + ListBoxCaption::kHeight, r.right, r.bottom});
-    caption_->RebuildItems(caption_->ClientRect().Width());
+    caption_->RebuildItems(caption_->ColumnRoom());
 }
 
 void AListBox::SetCaptionLine(const std::string &line) {
@@ -642,7 +643,7 @@ int64_t AListBox::OnMessage(const UiEvent &e) {
         int width = int(e.lparam & 0xFFFF);
         if (caption_ && caption_->Exists()) {
             UiRect r = Rect();
-            caption_->Move({r.left, r.top - ListBoxCaption::kHeight, r.right - kScrollBarWidth, r.top});
+            caption_->Move({r.left, r.top - ListBoxCaption::kHeight, r.right, r.top});
             return 0;
         }
         if (width > 20) {

@@ -1,5 +1,6 @@
 #include "client/controls/list_caption.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,7 +35,12 @@ void ListBoxCaption::Paint(UiPainter &p) {
                               r.bottom - 1, caption.c_str(), int(caption.size()), 0, 0, 0xD4D0C8);
         fonts_.Pop(&p);
     }
+    // The room over the list's scroll bar: an empty face, so that the header spans the list.
+    int filled = items_.empty() ? 0 : ItemRight(int(items_.size()) - 1);
+    if (filled < ClientRect().Width()) p.FrameRect({filled, 0, ClientRect().Width(), height}, 0x808080, 1, 0xD4D0C8);
 }
+
+int ListBoxCaption::ColumnRoom() const { return std::max(ClientRect().Width() - scroll_room_, 0); }
 
 void ListBoxCaption::NormaliseFractions() {
     double sum = 0;
@@ -70,7 +76,7 @@ void ListBoxCaption::ComputePixelWidths(int total) {
 }
 
 void ListBoxCaption::FractionsFromPixels() {
-    int width = ClientRect().Width();
+    int width = ColumnRoom();
     for (Column &c : columns_) c.fraction = 0;
     for (int v = 0; v < int(items_.size()); ++v) {
         int column = ColumnOfItem(v);
@@ -99,7 +105,7 @@ void ListBoxCaption::RebuildItems(int total) {
 
 void ListBoxCaption::ApplyPixelWidths() {
     notifications_ = false;
-    int width = ClientRect().Width();
+    int width = ColumnRoom();
     if (columns_.empty() && items_.size() == 1) SetItems({width});
     else RebuildItems(width);
     notifications_ = true;
@@ -124,7 +130,7 @@ int ListBoxCaption::ColumnOfItem(int v) const {
 void ListBoxCaption::DragBorder(int c, int wanted) {
     int n = int(items_.size());
     if (!notifications_ || columns_.empty() || c < 0 || c >= n) return;
-    int t = ClientRect().Width();
+    int t = ColumnRoom();
     int before = 0, after = 0;
     for (int i = 0; i < c; ++i) before += items_[size_t(i)];
     for (int i = c + 1; i < n; ++i) after += items_[size_t(i)];

@@ -32,10 +32,16 @@ public:
     /// Whole pixels of total for each visible column; the last takes the rest, so that the
     /// widths add up to total exactly.
     void ComputePixelWidths(int total);
-    /// The fractions from the header items' widths over the caption's width.
+    /// The fractions from the header items' widths over the columns' room.
     void FractionsFromPixels();
-    /// The pixel widths for the caption's width set on the header items.
+    /// The pixel widths for the columns' room set on the header items.
     void ApplyPixelWidths();
+    /// The caption spans its list; the part of it over the list's vertical scroll bar (the
+    /// pixels given here) holds no column and is drawn as an empty header face, as GTK's
+    /// lists fill their header beyond the last column.
+    void SetScrollRoom(int pixels) { scroll_room_ = pixels; }
+    /// The width the columns share: the caption's less the scroll bar's room.
+    int ColumnRoom() const;
     /// One header item per visible column with its pixel width (one blank item without columns).
     void RebuildItems(int total);
     /// The user dragged the border of header item c to the width wanted.
@@ -52,7 +58,8 @@ public:
     /// The column of header item v (the v-th that is not hidden), -1 for none.
     int ColumnOfItem(int v) const;
 
-    /// The header items: push-button frames with the captions ("ListBoxCaption" fonts).
+    /// The header items: push-button frames with the captions ("ListBoxCaption" fonts), and an
+    /// empty face over the scroll bar's room.
     void Paint(UiPainter &painter);
 
     int64_t OnMessage(const UiEvent &event) override;
@@ -65,6 +72,7 @@ private:
     std::vector<int> items_;
     bool notifications_ = true;
     int dragging_ = -1;  // the header item whose right border the left button holds
+    int scroll_room_ = 0;
     DcObjectStack fonts_;
 };
 

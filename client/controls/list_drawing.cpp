@@ -31,14 +31,6 @@ bool PlainFileName(const std::string &name) {
     return true;
 }
 
-bool HasSpacer(char16_t ch) {
-    FontTable *table = CurrentFontTable();
-    if (!table) return false;
-    SpacerEntry e;
-    table->FindSpacer(&e, ch);
-    return e.spacer != 0;
-}
-
 }  // namespace
 
 std::vector<AListBox::Column> AListBox::Columns(const char *line, int width) const {

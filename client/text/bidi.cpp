@@ -115,27 +115,42 @@ void Draw(UiPainter *painter, const FontChoice &fonts, int left, int top, int ri
     std::vector<int> map, dirs;
     LogicalToVisualText(logical, direction == 2, &visual, &map, &dirs);
 
-    int total = 0, line = 0;
+    // Runs in visual order: the characters of one font drawn as one string, so that they are
+    // spaced as the font spaces them; a character that is drawn on its spacer stands alone.
+    struct Run {
+        std::u16string units;
+        UiFont font;
+        bool alone = false;
+        UiSize size;
+    };
+    std::vector<Run> runs;
     for (char16_t c : visual) {
         fonts.Select(painter, c);
-        UiSize size;
-        GetTextExtentWithSpacer(painter, &c, 1, &size);
-        total += size.cx;
-        line = std::max(line, size.cy);
+        bool alone = HasSpacer(c);
+        if (!runs.empty() && !alone && !runs.back().alone && runs.back().font == painter->Font())
+            runs.back().units += c;
+        else
+            runs.push_back(Run{std::u16string(1, c), painter->Font(), alone, {}});
+    }
+    int total = 0, line = 0;
+    for (Run &run : runs) {
+        fonts.Select(painter, run.units[0]);
+        GetTextExtentWithSpacer(painter, run.units.data(), int(run.units.size()), &run.size);
+        total += run.size.cx;
+        line = std::max(line, run.size.cy);
     }
     int x = left;
     if (alignment == 2) x = right - total;
     else if (alignment == 3) x = left + (right - left - total) / 2;
     int d = (bottom - top - line) / 2;
     painter->FillRect({left, top, right, bottom}, background);
-    for (char16_t c : visual) {
-        fonts.Select(painter, c);
-        UiSize size;
-        GetTextExtentWithSpacer(painter, &c, 1, &size);
-        UiRect cell{std::max(x, left), std::max(top + d, top), std::min(x + size.cx, right),
+    for (const Run &run : runs) {
+        fonts.Select(painter, run.units[0]);
+        UiRect cell{std::max(x, left), std::max(top + d, top), std::min(x + run.size.cx, right),
                     std::min(bottom - d, bottom)};
-        TextOutWithSpacer(painter, x, top + d, 0, &cell, &c, 1, nullptr);
-        x += size.cx;
+        TextOutWithSpacer(painter, x, top + d, 0, &cell, run.units.data(), int(run.units.size()),
+                          nullptr);
+        x += run.size.cx;
     }
 }
 
@@ -240,6 +255,14 @@ int LogicalToVisualText(const std::u16string &text, bool right_to_left, std::u16
         }
     }
     return 1;
+}
+
+bool HasSpacer(char16_t unit) {
+    FontTable *fonts = CurrentFontTable();
+    if (!fonts) return false;
+    SpacerEntry s;
+    fonts->FindSpacer(&s, unit);
+    return s.spacer != 0;
 }
 
 void TextOutWithSpacer(UiPainter *painter, int x, int y, unsigned, const UiRect *,

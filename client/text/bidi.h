@@ -1,7 +1,8 @@
-// Bidirectional text output: a UTF-8 text drawn into a rectangle character by character in
-// visual order, with the text's direction decided from its letters, Arabic letters in their
-// contextual forms, the visual order from GNU FriBidi, a font per character when asked, and a
-// lone combining mark drawn on its spacer character.
+// Bidirectional text output: a UTF-8 text drawn into a rectangle in visual order, with the
+// text's direction decided from its letters, Arabic letters in their contextual forms, the
+// visual order from GNU FriBidi, a font per character when asked, and a combining mark drawn on
+// its spacer character. The characters of one font go to the painter as one measured string
+// (drawn one by one, the rounded advances would leave gaps between the letters).
 #pragma once
 
 #include <string>
@@ -26,6 +27,8 @@ void ShapeArabic(std::u16string &text);
 int LogicalToVisualText(const std::u16string &text, bool right_to_left, std::u16string *visual,
                         std::vector<int> *map, std::vector<int> *directions);
 
+/// Whether a lone unit is drawn on a spacer (spacer.ini pairs it with one).
+bool HasSpacer(char16_t unit);
 /// Draws count units of text at (x, y); a single unit that spacer.ini pairs with a spacer is
 /// drawn as the spacer followed by the unit. The clip rectangle and spacing are the callers'
 /// (the recording painter keeps the text's own cell).

@@ -57,6 +57,10 @@ public:
     /// The advance of the character in the font as the back end draws it; -1 leaves the
     /// interface's fixed metrics (painter.h), which the headless back end keeps.
     virtual int MeasureAdvance(const UiFont &, char32_t) { return -1; }
+    /// The width of the UTF-8 text drawn as one string in the font (its characters' advances
+    /// with the font's own spacing between them, as the back end draws it); -1 leaves the sum
+    /// of the characters' advances (the headless back end).
+    virtual int MeasureText(const UiFont &, const std::string &) { return -1; }
     /// Dialog units to pixels.
     virtual int DialogUnitsX(int du) { return du * 2; }
     virtual int DialogUnitsY(int du) { return du * 2; }

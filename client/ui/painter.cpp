@@ -59,6 +59,12 @@ int UiPainter::Advance(char32_t ch) const {
 }
 
 int UiPainter::TextWidth(const std::string &s) const {
+    // Drawn as one string, a text is as wide as the back end measures it whole: a sum of
+    // rounded single advances would leave gaps between its letters.
+    if (UiApp *app = CurrentUi(); app && !s.empty()) {
+        int measured = app->Backend().MeasureText(font_, s);
+        if (measured >= 0) return measured;
+    }
     int w = 0;
     for (size_t i = 0; i < s.size();) w += Advance(Next(s, &i));
     return w;

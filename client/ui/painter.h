@@ -50,6 +50,8 @@ public:
         UiFont font;  // text: the font it is drawn in
     };
     int Advance(char32_t ch) const;
+    /// The text's width drawn as one string (the back end's measure of the whole text where it
+    /// draws in real fonts, else the sum of the advances).
     int TextWidth(const std::string &utf8) const;
     int LineHeight() const { return font_.height + font_.height / 4; }
     /// The text broken at blanks into lines no wider than width (a longer word stands alone).

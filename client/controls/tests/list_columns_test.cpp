@@ -28,7 +28,8 @@ protected:
         SetHeaderConfigHook(nullptr);
         ListTest::TearDown();
     }
-    // The list is 416 wide: its caption 400 (the scroll bar's 16 off).
+    // The list is 416 wide: its caption spans it, its columns share 400 (the scroll bar's 16
+    // off).
     AListBox &Make() { return MakeList(false, true, {0, 0, 416, 300}, true); }
     std::string Saved(const std::string &key) {
         std::string value;
@@ -40,7 +41,7 @@ protected:
 TEST_F(ColumnsTest, TheCaptionLineGivesTheColumnsAndTheirSavedWidths) {
     AListBox &l = Make();
     ASSERT_NE(l.Caption(), nullptr);
-    EXPECT_EQ(l.Caption()->Rect(), (UiRect{0, 0, 400, 20}));
+    EXPECT_EQ(l.Caption()->Rect(), (UiRect{0, 0, 416, 20}));
     EXPECT_EQ(l.Rect(), (UiRect{0, 20, 416, 300}));
     l.SetCaptionLine(Caption({{"030", "Title"}, {"070", "Price"}}, "MYLIST"));
     EXPECT_EQ(l.Caption()->ItemWidths(), (std::vector<int>{120, 280}));
@@ -53,7 +54,8 @@ TEST_F(ColumnsTest, TheCaptionLineGivesTheColumnsAndTheirSavedWidths) {
         if (op.what == "frame") frames.push_back(op.rect);
         if (op.what == "text") captions += op.text;
     }
-    EXPECT_EQ(frames, (std::vector<UiRect>{{0, 0, 120, 20}, {120, 0, 400, 20}}));
+    // The room over the scroll bar is an empty face: the header spans the list.
+    EXPECT_EQ(frames, (std::vector<UiRect>{{0, 0, 120, 20}, {120, 0, 400, 20}, {400, 0, 416, 20}}));
     EXPECT_EQ(captions, "TitlePrice");
 
     // Rows are drawn in the caption's columns; a segment beyond them is not.
@@ -134,7 +136,7 @@ TEST_F(ColumnsTest, TheFirstRowGivesBlankCaptionsAndAResizeRemeasures) {
     EXPECT_EQ(l.CaptionLine(), "002L0014040L01C01 0014060L01C01 ");
     EXPECT_EQ(l.Caption()->ItemWidths(), (std::vector<int>{160, 240}));
     l.Move({0, 20, 216, 300});
-    EXPECT_EQ(l.Caption()->Rect(), (UiRect{0, 0, 200, 20}));
+    EXPECT_EQ(l.Caption()->Rect(), (UiRect{0, 0, 216, 20}));
     EXPECT_EQ(l.Caption()->ItemWidths(), (std::vector<int>{80, 120}));
 }
 

@@ -4,7 +4,6 @@
 // to the typed address, not to its header's; two files with mail setup 1 mail the one whose
 // header names an address and print the other.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,10 +13,8 @@
 
 #include "client/core/settings.h"
 #include "client/mail/tests/mail_support.h"
-#include "client/printing/html_output.h"
 #include "client/printing/print_history.h"
 #include "client/printing/tests/printing_support.h"
-#include "client/ui/print.h"
 
 namespace fs = std::filesystem;
 
@@ -28,20 +25,6 @@ std::string Recipients(const std::string &folder, int n) {
     std::string env = ReadText(folder + "/" + std::to_string(n) + ".env");
     size_t nl = env.find('\n');
     return nl == std::string::npos ? "" : env.substr(nl + 1);
-}
-
-std::string QueueText(const TestCupsScheduler &cups, const std::string &queue, const std::string &want,
-                      const std::string &scratch) {
-    std::string text;
-    for (int i = 0; i < 1200; ++i) {
-        std::string out = cups.QueueOutput(queue);
-        if (fs::exists(out) && fs::file_size(out) > 0 && RunTool({"pdftotext", out, scratch}, scratch + ".log") == 0) {
-            text = ReadText(scratch);
-            if (text.find(want) != std::string::npos) return text;
-        }
-        poll(nullptr, 0, 50);
-    }
-    return text;
 }
 
 TEST(HistoryDelivery, ReprintsReachTheQueueAndTheMailPeer) {
@@ -56,20 +39,11 @@ TEST(HistoryDelivery, ReprintsReachTheQueueAndTheMailPeer) {
               "[Print]\nTempDir=" + roots.path() + "/tmp\nPrinter=frontdesk\n[PlainTextPrintout]\nCharsetL=utf-8\n"
               "[Mail]\nMailServer=127.0.0.1:" + std::to_string(peer.port()) +
                   "\nUseSecureSMTP=Y\nFromAddress=desk@library.test\nMailerName=Circulation desk\n");
-    // The print browser window as the main frame installs it, on the queue of the job.
-    std::string windowPrinter;
-    HtmlOutputHooks hooks;
-    hooks.replacePrintBrowser = [&](const std::string &printer) {
-        windowPrinter = printer;
-        return true;
-    };
-    hooks.printFile = [&](const std::string &html, bool, int, const std::string &printer) {
-        UiHtmlPrintJob job;
-        job.html_path = html;
-        job.printer = printer.empty() ? (windowPrinter.empty() ? "frontdesk" : windowPrinter) : printer;
-        return UiPrintHtmlDefault(job);
-    };
-    SetHtmlOutputHooks(hooks);
+    // The print browser window as the main frame installs it; a printout without a printer
+    // goes to the scheduler's default destination.
+    ASSERT_TRUE(cups.MakeDefault("frontdesk")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "frontdesk", "Notices");
+    ASSERT_TRUE(desk.Ready());
     PrintHooks print;
     print.libraryAddress = [](const std::string &, std::string &a) {
         a = "127.0.0.1:1";
@@ -87,7 +61,7 @@ TEST(HistoryDelivery, ReprintsReachTheQueueAndTheMailPeer) {
     one.ChooseMailSetup(MAIL_SETUP_BOTH);
     one.ChoosePrintSetup(false);
     ASSERT_EQ(ReprintHistoryFiles(utility, "KVL01", {headed}, one, [] { return 2; }), 1);
-    EXPECT_NE(QueueText(cups, "frontdesk", "Der Zauberberg", roots.path() + "/pdf.txt").find("Der Zauberberg"),
+    EXPECT_NE(desk.PdfText("Der Zauberberg").find("Der Zauberberg"),
               std::string::npos) << cups.Errors();
     std::string to = Recipients(roots.path() + "/peer", 1);
     EXPECT_NE(to.find("typed@example.test"), std::string::npos) << to;
@@ -100,9 +74,8 @@ TEST(HistoryDelivery, ReprintsReachTheQueueAndTheMailPeer) {
     ASSERT_EQ(ReprintHistoryFiles(utility, "KVL01", {headed, plain}, two, [] { return 2; }), 2);
     EXPECT_NE(Recipients(roots.path() + "/peer", 2).find("header@example.test"), std::string::npos);
     EXPECT_FALSE(fs::exists(roots.path() + "/peer/3.env"));  // the other one is not mailed
-    EXPECT_NE(QueueText(cups, "frontdesk", "Ana Núñez", roots.path() + "/pdf.txt").find("Ana Núñez"),
+    EXPECT_NE(desk.PdfText("Ana Núñez").find("Ana Núñez"),
               std::string::npos) << cups.Errors();
-    SetHtmlOutputHooks({});
 }
 
 } // namespace

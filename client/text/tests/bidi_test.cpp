@@ -173,7 +173,8 @@ TEST_F(TextDrawing, CharactersInVisualOrderAlignedByTheText) {
     ASSERT_FALSE(painter.Ops().empty());
     EXPECT_EQ(painter.Ops()[0].what, "fill");
     EXPECT_EQ(painter.Ops()[0].colour, 0x123456u);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "b", " ", "\xD7\x9C", "\xD7\xA9"}));
+    // In visual order, as one string of the one font: spaced as the font spaces it.
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ab \xD7\x9C\xD7\xA9"}));
     // The text is left to right by its letters (two of four are Hebrew): aligned left.
     EXPECT_EQ(painter.Ops()[1].rect.left, 0);
 
@@ -204,6 +205,18 @@ TEST_F(TextDrawing, ALoneMarkIsDrawnAfterItsSpacer) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{"\xE2\x97\x8C\xCC\x81", "e\xCC\x81"}));
     UiSize alone, plain;
     GetTextExtentWithSpacer(&painter, mark, 1, &alone);
+    // In a drawn text the mark stands alone on its spacer, between the runs around it, which
+    // follow each other without a gap.
+    painter.ClearOps();
+    DrawBidiText(&painter, 0, 0, 300, 40, "ex\xCC\x81yz", 6, 1, 1);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"ex", "\xE2\x97\x8C\xCC\x81", "yz"}));
+    std::vector<UiRect> cells;
+    for (const auto &op : painter.Ops())
+        if (op.what == "text") cells.push_back(op.rect);
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0].left, 0);
+    EXPECT_EQ(cells[1].left, cells[0].right);
+    EXPECT_EQ(cells[2].left, cells[1].right);
     SetCurrentFontTable(nullptr);
     GetTextExtentWithSpacer(&painter, mark, 1, &plain);
     EXPECT_EQ(alone.cx, plain.cx + painter.Advance(0x25CC));

@@ -55,20 +55,21 @@ bool InstalledProgram::Make(const std::string &prefix, const Layout &layout) {
 }
 
 InstalledProgram::~InstalledProgram() {
+    // Only a tree of its own was made the roots; a program the test laid out keeps the test's.
+    if (root.empty()) return;
     SetInstallRoot("");
     SetDataRoot("");
-    if (root.empty()) return;
     std::error_code ignored;
     fs::remove_all(root, ignored);
 }
 
-InstalledProgram::Run InstalledProgram::Start(const std::string &option) {
+InstalledProgram::Run InstalledProgram::Start(const std::string &option, int stream) {
     Run run;
     int fds[2];
     if (::pipe(fds) != 0) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], stream == 2 ? 2 : 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::string arg = option;
     char *argv[] = {program.data(), arg.data(), nullptr};

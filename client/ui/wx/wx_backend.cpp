@@ -134,6 +134,11 @@ wxFont NativeFont(const UiFont &f) {
     return font.IsOk() ? font : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
 }
 
+// A text as it is drawn: in visual order already, so that GTK must not reorder it again.
+wxString VisualText(const std::string &utf8) {
+    return wxString::FromUTF8("\xE2\x80\xAD" + utf8 + "\xE2\x80\xAC");
+}
+
 // What a recording painter was asked to draw, drawn on a device context at (dx, dy).
 void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops, int dx, int dy) {
     for (const auto &op : ops) {
@@ -165,9 +170,7 @@ void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops, int dx, int dy) {
                 const UiRect &box = op.clipped ? op.clip : r;
                 dc.DrawRectangle(box.left + dx, box.top + dy, box.Width(), box.Height());
             }
-            // The text is in visual order already: GTK must not reorder it again.
-            dc.DrawText(wxString::FromUTF8("\xE2\x80\xAD" + op.text + "\xE2\x80\xAC"), r.left + dx,
-                        r.top + dy);
+            dc.DrawText(VisualText(op.text), r.left + dx, r.top + dy);
             if (op.clipped) dc.DestroyClippingRegion();
         }
     }
@@ -692,6 +695,18 @@ public:
         wxCoord w = 0, h = 0;
         dc.GetTextExtent(wxString(wxUniChar(ch)), &w, &h);
         return advances_[key] = int(w);
+    }
+    int MeasureText(const UiFont &font, const std::string &text) override {
+        if (!ok_) return -1;
+        auto key = std::make_tuple(font.face, font.height, font.bold, font.italic, text);
+        auto at = widths_.find(key);
+        if (at != widths_.end()) return at->second;
+        if (widths_.size() >= 4096) widths_.clear();  // a bound on the texts remembered
+        wxScreenDC dc;
+        dc.SetFont(NativeFont(font));
+        wxCoord w = 0, h = 0;
+        dc.GetTextExtent(VisualText(text), &w, &h);
+        return widths_[key] = int(w);
     }
 
     bool ProcessNative() override {
@@ -1381,7 +1396,11 @@ private:
         if (w.Rect().Width() >= min_w && w.Rect().Height() >= min_h) return;
         static GtkCssProvider *tight = [] {
             GtkCssProvider *css = gtk_css_provider_new();
-            gtk_css_provider_load_from_data(css, "button { padding: 0; margin: 0; border-width: 0; min-width: 0; min-height: 0; }", -1, nullptr);
+            // No transition: the theme would otherwise ease the padding down over the first
+            // frames, and the button's first allocation would still hold the theme's padding.
+            gtk_css_provider_load_from_data(
+                css, "button { padding: 0; margin: 0; border-width: 0; min-width: 0; min-height: 0; transition: none; }",
+                -1, nullptr);
             return css;
         }();
         gtk_style_context_add_provider(gtk_widget_get_style_context(p->GetHandle()), GTK_STYLE_PROVIDER(tight),
@@ -1446,6 +1465,8 @@ private:
     bool updating_ = false;
     // Measured advances by face, height, bold, italic and character.
     std::map<std::tuple<std::string, int, bool, bool, char32_t>, int> advances_;
+    // Measured widths of whole texts, by the same font keys.
+    std::map<std::tuple<std::string, int, bool, bool, std::string>, int> widths_;
     int native_depth_ = 0;  // ProcessNative calls in progress (nested by modal loops)
     UiApp *app_ = nullptr;
     std::chrono::steady_clock::time_point start_;

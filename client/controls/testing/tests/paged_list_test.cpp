@@ -8,10 +8,9 @@
 
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
+#include "client/controls/testing/headless_list.h"
 #include "client/controls/testing/server_pages.h"
 #include "client/core/settings.h"
-#include "client/ui/backend.h"
-#include "client/ui/test_driver.h"
 #include "server/requests/wire/demo_runtime.h"
 
 namespace {
@@ -31,25 +30,12 @@ TEST(PagedList, AFoundSetIsPagedInFromServer) {
     long set = FindLargestSet(client, login, {"WRD=history OR WRD=music OR WRD=river OR WRD=opera"}, &size);
     ASSERT_GT(size, 1);
     {
-        UiApp app(std::make_unique<HeadlessBackend>());
-        UiTestDriver driver(app);
-        UiWindow host(UiKind::Dialog);
-        host.Create(nullptr, 0, {0, 0, 600, 400}, "Host");
-        AListBox list(&host, 100, false, true);
-        list.DisableCaption();
-        list.Create(&host, 100, {0, 0, 500, 300});
-        list.SetupControl();
         ServerPages source(client, login, set, size, int(size));
-        list.AttachLineSource(&source);
+        ServerPages gone(client, login, 999, 5, 5);  // a set Server does not know
+        HeadlessPagedList paged(&source);
+        AListBox &list = paged.list;
         ASSERT_EQ(list.Count(), int(size));
-        for (int guard = 0; guard < 100; ++guard) {
-            PaintWindow(list);
-            app.RunUntilIdle();
-            bool any = false;
-            for (int i = 0; i < list.Count(); ++i) any = any || list.IsEmptyLine(i);
-            if (!any) break;
-            list.SetTopIndex(list.TopIndex() + std::max(list.LinesShown(), 1));
-        }
+        EXPECT_TRUE(paged.PageThrough());
         for (int i = 0; i < list.Count(); ++i) {
             std::string line;
             list.GetLine(&line, i);
@@ -58,21 +44,16 @@ TEST(PagedList, AFoundSetIsPagedInFromServer) {
             EXPECT_EQ(line.find("Error retrieving"), std::string::npos) << i;
         }
         EXPECT_GE(source.requests, 1);
-        EXPECT_TRUE(driver.Boxes().empty());
+        EXPECT_TRUE(paged.driver.Boxes().empty());
 
         // A set Server does not know: the request error is shown once.
-        ServerPages gone(client, login, 999, 5, 5);
         list.AttachLineSource(&gone);
-        driver.ExpectBox("", IDOK);
-        PaintWindow(list);
-        app.RunUntilIdle();
-        PaintWindow(list);
-        app.RunUntilIdle();
-        EXPECT_EQ(driver.Boxes().size(), 1u);
+        paged.driver.ExpectBox("", IDOK);
+        paged.Show();
+        paged.Show();
+        EXPECT_EQ(paged.driver.Boxes().size(), 1u);
         EXPECT_TRUE(list.RowFailed(0));
-        EXPECT_TRUE(driver.Unexpected().empty());
-        list.Destroy();
-        host.Destroy();
+        EXPECT_TRUE(paged.driver.Unexpected().empty());
     }
     demo.server.stop(SIGINT);
     demo.remove();

@@ -16,8 +16,10 @@
 
 #include "client/controls/line_bubble.h"
 #include "client/controls/list_box.h"
+#include "client/controls/list_caption.h"
 #include "client/core/settings.h"
 #include "client/ui/backend.h"
+#include "client/ui/painter.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
@@ -46,7 +48,8 @@ TEST(ControlsWxSmoke, AListDrawnByTheNativeList) {
         ASSERT_TRUE(list.Create(&host, 100, {10, 10, 510, 310}));
         list.SetupControl();
         host.Show(true);
-        list.SetCaptionLine("002L" + Segment("030", "C01", "Title") + Segment("070", "C01", "Notes") + "SMOKE");
+        list.SetCaptionLine("002L" + Segment("030", "C01", "Title of the work") +
+                            Segment("070", "C01", "Notes and annotations") + "SMOKE");
         list.AddLine("002L" + Segment("030", "C01", "Dune") +
                      Segment("070", "C02", "A long title that wraps onto a second line of its cell"));
         list.AddLine("002L" + Segment("030", "C01", "First##Second") + Segment("070", "C01", "forced break"));
@@ -58,6 +61,32 @@ TEST(ControlsWxSmoke, AListDrawnByTheNativeList) {
         for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
         EXPECT_EQ(app.Backend().NativeSelection(list), 0);
         EXPECT_GT(list.ItemHeight(0), list.ItemHeight(2));  // the wrapped row is taller
+
+        // The header spans its list, the room over the scroll bar an empty face. Each caption
+        // is drawn as one string, as wide as the native font measures it whole: drawn letter
+        // by letter at their rounded advances it would show gaps between the letters.
+        ListBoxCaption *caption = list.Caption();
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->Rect().left, list.Rect().left);
+        EXPECT_EQ(caption->Rect().right, list.Rect().right);
+        PaintWindow(*caption);
+        std::vector<UiPainter::Op> texts;
+        int covered = 0;
+        for (const auto &op : PainterOf(*caption).Ops()) {
+            if (op.what == "text") texts.push_back(op);
+            if (op.what == "frame") covered = std::max(covered, op.rect.right);
+        }
+        EXPECT_EQ(covered, caption->Rect().Width());
+        ASSERT_EQ(texts.size(), 2u);
+        for (const auto &op : texts) {
+            SCOPED_TRACE(op.text);
+            const int whole = app.Backend().MeasureText(op.font, op.text);
+            int letters = 0;
+            for (char c : op.text) letters += app.Backend().MeasureAdvance(op.font, char32_t(c));
+            EXPECT_EQ(op.rect.Width(), whole) << "the letters' advances add up to " << letters;
+        }
+        EXPECT_EQ(texts[0].text, "Title of the work");
+        EXPECT_EQ(texts[1].text, "Notes and annotations");
 
         // A copied cell reaches the X clipboard: xclip reads it while the events run.
         ASSERT_TRUE(list.CopyCell(1, 0));

@@ -5,11 +5,6 @@
 // login the login dialog, unanswered, ends it before the list.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,9 +14,9 @@
 #include "client/core/settings.h"
 #include "client/transport/saved_login.h"
 #include "client/transport/testing/client_fixture.h"
+#include "client/transport/testing/installed_program.h"
 
 namespace fs = std::filesystem;
-extern char **environ;
 
 namespace {
 
@@ -32,39 +27,14 @@ struct Ran {
 
 // Runs the program with the option and waits (up to a generous bound) for its end.
 Ran RunProgram(const std::string &program, const std::string &option) {
-    int err[2];
-    EXPECT_EQ(::pipe(err), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    std::string path = program, arg = option;
-    char *argv[] = {path.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(err[1]);
+    InstalledProgram runner;
+    runner.program = program;
+    InstalledProgram::Run run = runner.Start(option, 2);
+    EXPECT_GT(run.pid, 0) << program;
     Ran ran;
-    for (int waited = 0; waited < 180000;) {
-        pollfd p{err[0], POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) {
-            waited += 100;
-            continue;
-        }
-        char c[512];
-        ssize_t n = ::read(err[0], c, sizeof c);
-        if (n <= 0) break;
-        ran.errors.append(c, size_t(n));
-    }
-    ::close(err[0]);
-    int status = 0;
-    for (int i = 0; i < 1200 && ::waitpid(pid, &status, WNOHANG) != pid; ++i) ::poll(nullptr, 0, 100);
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return ran;
-    }
-    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    ran.errors = runner.Output(run, false);
+    ran.code = runner.Exit(run);
+    ::close(run.out);
     return ran;
 }
 

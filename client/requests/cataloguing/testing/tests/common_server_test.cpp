@@ -15,14 +15,12 @@
 #include <vector>
 
 #include "client/controls/list_box.h"
+#include "client/controls/testing/headless_list.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/cataloguing/common_requests.h"
 #include "client/requests/cataloguing/tree_object_requests.h"
 #include "client/requests/file_transfer.h"
 #include "client/transport/testing/client_fixture.h"
-#include "client/ui/backend.h"
-#include "client/ui/painter.h"
-#include "client/ui/test_driver.h"
 
 namespace {
 
@@ -146,30 +144,20 @@ TEST_F(CatalogueCommonServer, GivenRecordsPagedThroughAList) {
     EXPECT_STRNE(source.first_line, "");
     ASSERT_GT(source.line_count, 0);
     std::string first = source.lines[0];
-    UiApp app(std::make_unique<HeadlessBackend>());
-    UiTestDriver driver(app);
-    UiWindow host(UiKind::Dialog);
-    host.Create(nullptr, 0, {0, 0, 600, 400}, "Host");
-    AListBox list(&host, 100, false, true);
-    list.DisableCaption();
-    list.Create(&host, 100, {0, 0, 500, 300});
-    list.SetupControl();
-    list.AttachLineSource(&source);
+    HeadlessPagedList paged(&source);
+    AListBox &list = paged.list;
     ASSERT_EQ(list.Count(), 1000);
     EXPECT_TRUE(list.IsEmptyLine(999)); // a placeholder until it is shown
     // Line 41 and on: the 21st record's line again (the numbers repeat every 20).
     list.SetTopIndex(40);
-    PaintWindow(list);
-    app.RunUntilIdle();
+    paged.Show();
     EXPECT_FALSE(list.IsEmptyLine(40));
     std::string line;
     list.GetLine(&line, 40);
     EXPECT_EQ(WithoutRowNumber(line), WithoutRowNumber(first));
     EXPECT_NE(line, first); // its own row number
     EXPECT_TRUE(list.IsEmptyLine(999));
-    EXPECT_TRUE(driver.Boxes().empty());
-    list.Destroy();
-    host.Destroy();
+    EXPECT_TRUE(paged.driver.Boxes().empty());
 }
 
 TEST_F(CatalogueCommonServer, TreeLinesOfARecord) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/controls/list_box.h"
+#include "client/controls/testing/headless_list.h"
 #include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
@@ -21,9 +22,6 @@
 #include "client/requests/circulation/testing/desk_setup.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
-#include "client/ui/backend.h"
-#include "client/ui/painter.h"
-#include "client/ui/test_driver.h"
 #include "server/codecs/gen/fix.h"
 
 namespace {
@@ -279,25 +277,10 @@ TEST_F(ListServer, TitleItemsInPagesOfFortyWithTheHeadingApart) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     ASSERT_NE(items.first_line, nullptr);
     EXPECT_EQ(std::string(items.first_line), heading);
-    UiApp app(std::make_unique<HeadlessBackend>());
-    UiTestDriver driver(app);
-    UiWindow host(UiKind::Dialog);
-    host.Create(nullptr, 0, {0, 0, 600, 400}, "Host");
-    AListBox list(&host, 100, false, true);
-    list.DisableCaption();
-    list.Create(&host, 100, {0, 0, 500, 300});
-    list.SetupControl();
-    list.AttachLineSource(&items);
+    HeadlessPagedList paged(&items);
+    AListBox &list = paged.list;
     ASSERT_EQ(list.Count(), kItems);
-    for (int guard = 0; guard < 100; ++guard) {
-        PaintWindow(list);
-        app.RunUntilIdle();
-        bool any = false;
-        for (int i = 0; i < list.Count(); ++i)
-            any = any || list.IsEmptyLine(i);
-        if (!any) break;
-        list.SetTopIndex(list.TopIndex() + std::max(list.LinesShown(), 1));
-    }
+    EXPECT_TRUE(paged.PageThrough());
     for (int i = 0; i < list.Count(); ++i) {
         std::string line;
         list.GetLine(&line, i);
@@ -307,9 +290,7 @@ TEST_F(ListServer, TitleItemsInPagesOfFortyWithTheHeadingApart) {
     }
     ASSERT_NE(items.first_line, nullptr);
     EXPECT_EQ(std::string(items.first_line), heading) << "every page keeps the heading apart";
-    EXPECT_TRUE(driver.Boxes().empty());
-    list.Destroy();
-    host.Destroy();
+    EXPECT_TRUE(paged.driver.Boxes().empty());
 }
 
 // Cash: a debit booked, listed with the status filter, paid by sum, and the printouts,
