@@ -22,6 +22,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "server/frame/frame.h"
 #include "server/frame/ios.h"
 #include "server/core/log.h"
 #include "server/core/srv_internal.h"
@@ -152,18 +153,15 @@ void writeError(ConnectionSlot *slot, int error) {
 bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     if (syncHeld(io)) return true;
     io.sync_wait = 0;
-    while (outputPending(io)) {
-        ssize_t n = send(slot->socket, io.output.data() + io.sent, io.output.size() - io.sent,
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-        if (n <= 0) {
-            writeError(slot, n < 0 ? errno : EPIPE);
+    if (outputPending(io)) {
+        const size_t before = io.sent;
+        int rc = IOS_WriteSome(slot->socket, io.output.data(), io.output.size(), io.sent);
+        if (io.sent != before) io.write_progress = now;
+        if (rc < 0) {
+            writeError(slot, errno);
             return false;
         }
-        io.sent += static_cast<size_t>(n);
-        io.write_progress = now;
-        if (outputPending(io)) return true; // the socket is full; the next pass goes on
+        if (rc == 0) return true; // the socket is full; the next pass goes on
     }
     if (io.transfer) {
         // The next piece of a file being sent goes out in the next pass.
@@ -203,13 +201,9 @@ bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
             if (missing > want) want = missing;
         }
     }
-    char *room = io.input.space(want);
-    ssize_t n;
-    do {
-        n = recv(slot->socket, room, static_cast<size_t>(want), MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
+    const int32_t n = IOS_ReadSome(slot->socket, io.input.space(want), want);
+    if (n == IOS_AGAIN) return true;
     if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
         readError(slot, errno);
         return false;
     }
@@ -227,7 +221,7 @@ bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         return false;
     }
     if (io.input.size() == 0) io.frame_started = now;
-    io.input.added(static_cast<int32_t>(n));
+    io.input.added(n);
     if (slot->state == SRV_NEW || slot->state == SRV_WAITING) slot->state = SRV_READING;
     io.accepted = 0;
     if (io.input.frame() == SRV_FRAME_BAD) {
@@ -478,22 +472,11 @@ ConnectionSlot *oldestUnchecked() {
 
 // Takes the first free slot for a new connection; false when the listen queue is empty.
 bool acceptOne(int64_t now) {
-    sockaddr_in peer{};
-    socklen_t len = sizeof peer;
-    int fd;
-    do {
-        fd = accept4(SRV.listen_socket, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
-        SVC_Printf(SVC_ERROR, "Error in accept: %s\n", IOS_ErrorMessage(1));
-        // Out of descriptors, say: the queue stays readable, so wait a pass before retrying.
-        SRV.accept_paused_until = now + PASS_MS;
-        return false;
-    }
+    int fd = -1;
+    IosPeer peer;
+    if (IOS_AcceptOne(SRV.listen_socket, fd, peer, 1) != 1) return false;
     // One address holds at most MaxPerAddress slots, so that it cannot take the whole table.
-    char address[SRV_TEXT_MAX + 1] = "";
-    inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+    const char *address = peer.address;
     int held = 0;
     for (int i = 0; i < SRV.table_size; ++i)
         if (SRV.table[i].state != SRV_FREE && std::strcmp(SRV.table[i].client_address, address) == 0)
@@ -529,11 +512,9 @@ bool acceptOne(int64_t now) {
         closeSocket(fd);
         return true;
     }
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    inet_ntop(AF_INET, &peer.sin_addr, slot->client_address, sizeof slot->client_address);
-    std::snprintf(slot->client_port, sizeof slot->client_port, "%u",
-                  static_cast<unsigned>(ntohs(peer.sin_port)));
+    IOS_NoDelay(fd);
+    std::snprintf(slot->client_address, sizeof slot->client_address, "%s", peer.address);
+    std::snprintf(slot->client_port, sizeof slot->client_port, "%s", peer.port);
     slot->socket = fd;
     slot->state = SRV_NEW;
     slot->last_activity = SRV_NowMs() / 1000;
@@ -612,9 +593,7 @@ int64_t nextTimer(const ConnectionSlot *slot, const SlotIo &io, int64_t limit) {
 } // namespace
 
 int64_t SRV_NowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    return SRV_FrameNowMs();
 }
 
 SlotIo &SRV_Io(ConnectionSlot *slot) {
@@ -817,10 +796,10 @@ int64_t buildPassSet(PassSet &set, int signals, int64_t now) {
     if (signals >= 0) set.add(signals, POLLIN, SIGNALS);
     if (SRV_VerifierEvent() >= 0) set.add(SRV_VerifierEvent(), POLLIN, VERIFIER);
     if (SRV_SyncEvent() >= 0) set.add(SRV_SyncEvent(), POLLIN, SYNCED);
-    if (now >= SRV.accept_paused_until)
+    if (now >= IOS_AcceptPausedUntil())
         set.add(SRV.listen_socket, POLLIN, LISTENER);
     else
-        wake = std::min(wake, SRV.accept_paused_until);
+        wake = std::min(wake, IOS_AcceptPausedUntil());
     for (int i = 0; i < SRV.table_size; ++i) {
         ConnectionSlot *slot = &SRV.table[i];
         if (slot->state == SRV_FREE) continue;

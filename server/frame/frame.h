@@ -33,7 +33,7 @@ struct SrvProgram {
     /// What the loop waits for on row (POLLIN, POLLOUT or 0) and its socket (-1 for a free
     /// row); the row may bring the pass's wake-up forward (ms of the monotonic clock).
     short (*wants)(int row, int64_t now, int64_t &wake, int &socket) = nullptr;
-    /// The program's SRV_AcceptSlot: takes one waiting connection.
+    /// The program's SRV_AcceptSlot: takes one or more waiting connections (IOS_AcceptOne).
     void (*accept_slot)() = nullptr;
     /// The program's SRV_ServeSlot: the row's turn in a pass, with what its socket is ready
     /// for (0: nothing, the row's timers and what it holds may still call for work).
@@ -42,8 +42,9 @@ struct SrvProgram {
     void (*after_pass)(bool timedOut, int64_t now) = nullptr;
 };
 
-/// The poll set of one pass: the listening socket first, then every used row with what it
-/// waits for; rows names each entry's row (-1 the listener). Returns the highest descriptor.
+/// The poll set of one pass: the listening socket first (not while it rests after a failing
+/// accept, IOS_AcceptPausedUntil), then every used row with what it waits for; rows names
+/// each entry's row (-1 the listener). Returns the highest descriptor.
 int SRV_BuildSelectSets(const SrvProgram &program, std::vector<pollfd> &fds,
                         std::vector<int> &rows, int64_t now, int64_t &wake);
 /// Gives every used row its turn in table order, then the program's accept when the

@@ -41,9 +41,15 @@ int SRV_BuildSelectSets(const SrvProgram &program, std::vector<pollfd> &fds,
                         std::vector<int> &rows, int64_t now, int64_t &wake) {
     fds.clear();
     rows.clear();
-    fds.push_back({program.listener, POLLIN, 0});
-    rows.push_back(-1);
-    int highest = program.listener;
+    // The listener rests after a failing accept (its queue would stay readable).
+    int highest = -1;
+    if (now >= IOS_AcceptPausedUntil()) {
+        fds.push_back({program.listener, POLLIN, 0});
+        rows.push_back(-1);
+        highest = program.listener;
+    } else if (IOS_AcceptPausedUntil() < wake) {
+        wake = IOS_AcceptPausedUntil();
+    }
     for (int r = 0; r < program.rows; ++r) {
         int socket = -1;
         short events = program.wants(r, now, wake, socket);
@@ -60,15 +66,20 @@ void SRV_ServeReady(const SrvProgram &program, const std::vector<pollfd> &fds,
     // The ready events of each row, then every row in table order: lower slots go first,
     // and each gets one turn per pass.
     std::vector<short> ready(static_cast<size_t>(program.rows), 0);
-    for (size_t k = 1; k < fds.size(); ++k)
-        ready[static_cast<size_t>(rows[k])] = fds[k].revents;
+    bool listenerReady = false;
+    for (size_t k = 0; k < fds.size(); ++k) {
+        if (rows[k] < 0)
+            listenerReady = fds[k].revents != 0;
+        else
+            ready[static_cast<size_t>(rows[k])] = fds[k].revents;
+    }
     for (int r = 0; r < program.rows; ++r) {
         int socket = -1;
         int64_t ignored = now;
         program.wants(r, now, ignored, socket);
         if (socket >= 0) program.serve_slot(r, ready[static_cast<size_t>(r)], now);
     }
-    if (!fds.empty() && fds[0].revents != 0) program.accept_slot();
+    if (listenerReady) program.accept_slot();
 }
 
 void SRV_RunLoop(const SrvProgram &program, volatile sig_atomic_t &stop) {
