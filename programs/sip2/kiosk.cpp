@@ -126,19 +126,10 @@ Sip2Connection *rowToGiveWay() {
 // Accepts one waiting connection into the first free row; false when none was waiting. An
 // address the filter denies is closed at once and takes no row.
 bool acceptOne() {
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
     int s = -1;
-    do {
-        s = accept4(kiosk.listener, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_NONBLOCK);
-    } while (s < 0 && errno == EINTR);
-    if (s < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            SVC_Printf(SVC_ERROR, "Error in accept: %s\n", IOS_ErrorMessage(0));
-        return false;
-    }
-    char address[sizeof(Sip2Connection::address)] = "";
-    inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+    IosPeer peer;
+    if (IOS_AcceptOne(kiosk.listener, s, peer, 0) != 1) return false;
+    const char *address = peer.address;
     if (IOS_CheckIP(address, "SIP") != 0) {
         SVC_Printf(SVC_ERROR, "%s Denying Access to Client Address %s - rejecting\n", now(), address);
         close(s);
@@ -166,7 +157,7 @@ bool acceptOne() {
     row.state = KIO_NEW;
     row.last_use = nowKey();
     std::snprintf(row.address, sizeof row.address, "%s", address);
-    std::snprintf(row.port, sizeof row.port, "%d", ntohs(peer.sin_port));
+    std::snprintf(row.port, sizeof row.port, "%s", peer.port);
     SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Initialized from Address %s:%s\n", now(), row.slot,
                row.address, row.port);
     return true;
@@ -186,7 +177,7 @@ bool readInput(Sip2Connection &row) {
     char piece[kReadPiece];
     if (row.input.capacity() < KIO_INPUT_ROOM + kReadPiece) row.input.reserve(KIO_INPUT_ROOM + kReadPiece);
     while (row.input.size() < KIO_INPUT_ROOM) {
-        ssize_t got = recv(row.socket, piece, sizeof piece, 0);
+        int32_t got = IOS_ReadSome(row.socket, piece, static_cast<int32_t>(sizeof piece));
         // Read until the socket is empty, so that a peer's end behind its last bytes is seen
         // in the same pass.
         if (got > 0) {
@@ -197,8 +188,7 @@ bool readInput(Sip2Connection &row) {
             row.peer_closed = true;
             return true;
         }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+        if (got == IOS_AGAIN) return true;
         if (errno == ECONNRESET)
             SVC_Printf(SVC_TRAFFIC, "%s Client Quit Connection\n", now());
         else
@@ -212,19 +202,18 @@ bool readInput(Sip2Connection &row) {
 
 // Sends what the socket takes of the row's answer; false when the row was closed.
 bool flushOutput(Sip2Connection &row) {
-    while (!row.output.empty()) {
-        ssize_t sent = send(row.socket, row.output.data(), row.output.size(), MSG_NOSIGNAL);
-        if (sent > 0) {
-            row.bytes_written += sent;
-            row.output.erase(0, static_cast<size_t>(sent));
-            continue;
+    if (!row.output.empty()) {
+        size_t sent = 0;
+        int rc = IOS_WriteSome(row.socket, row.output.data(), row.output.size(), sent);
+        row.bytes_written += static_cast<long>(sent);
+        row.output.erase(0, sent);
+        if (rc == 0) return true;
+        if (rc < 0) {
+            SVC_Printf(SVC_ERROR, "%s Server [%d] Socket write error: %s\n", now(), row.slot,
+                       IOS_ErrorMessage(0));
+            closeSlot(row);
+            return false;
         }
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-        SVC_Printf(SVC_ERROR, "%s Server [%d] Socket write error: %s\n", now(), row.slot,
-                   IOS_ErrorMessage(0));
-        closeSlot(row);
-        return false;
     }
     SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Wrote %d Bytes, Total %ld Bytes\n", now(), row.slot,
                row.answer_length, row.bytes_written);

@@ -49,7 +49,6 @@ struct SrvState {
     std::vector<SlotIo> io;            // one per row
     int last_served = -1;              // index of the slot served last (fair turns)
     int listen_socket = -1;
-    int64_t accept_paused_until = 0; // after a failing accept (no descriptors left)
     uint64_t connections = 0;        // accepted so far: the last connection's number
     int hold_ms = 0;                 // hold asked for by the request being served
     CommSettings settings{};

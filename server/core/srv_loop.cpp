@@ -16,12 +16,12 @@
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <string>
 #include <unordered_map>
 
+#include "server/frame/frame.h"
 #include "server/frame/ios.h"
 #include "server/core/log.h"
 #include "server/core/srv_internal.h"
@@ -152,18 +152,15 @@ void writeError(ConnectionSlot *slot, int error) {
 bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     if (syncHeld(io)) return true;
     io.sync_wait = 0;
-    while (outputPending(io)) {
-        ssize_t n = send(slot->socket, io.output.data() + io.sent, io.output.size() - io.sent,
-                         MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-        if (n <= 0) {
-            writeError(slot, n < 0 ? errno : EPIPE);
+    if (outputPending(io)) {
+        const size_t before = io.sent;
+        int rc = IOS_WriteSome(slot->socket, io.output.data(), io.output.size(), io.sent);
+        if (io.sent != before) io.write_progress = now;
+        if (rc < 0) {
+            writeError(slot, errno);
             return false;
         }
-        io.sent += static_cast<size_t>(n);
-        io.write_progress = now;
-        if (outputPending(io)) return true; // the socket is full; the next pass goes on
+        if (rc == 0) return true; // the socket is full; the next pass goes on
     }
     if (io.transfer) {
         // The next piece of a file being sent goes out in the next pass.
@@ -203,13 +200,9 @@ bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
             if (missing > want) want = missing;
         }
     }
-    char *room = io.input.space(want);
-    ssize_t n;
-    do {
-        n = recv(slot->socket, room, static_cast<size_t>(want), MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
+    const int32_t n = IOS_ReadSome(slot->socket, io.input.space(want), want);
+    if (n == IOS_AGAIN) return true;
     if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
         readError(slot, errno);
         return false;
     }
@@ -227,7 +220,7 @@ bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         return false;
     }
     if (io.input.size() == 0) io.frame_started = now;
-    io.input.added(static_cast<int32_t>(n));
+    io.input.added(n);
     if (slot->state == SRV_NEW || slot->state == SRV_WAITING) slot->state = SRV_READING;
     io.accepted = 0;
     if (io.input.frame() == SRV_FRAME_BAD) {
@@ -314,49 +307,6 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     }
     io.write_progress = done; // sent once its log lines are written
 }
-
-// The wait's deadline, kept in a timer descriptor: a wait with a timeout of its own arms and
-// cancels a kernel timer each time it sleeps, a microsecond or more of every request. The
-// descriptor is set again only when the deadline comes earlier than the one it holds or that
-// one has passed; a later deadline keeps it, and the pass it wakes early finds nothing due
-// and sets the next (the longest wait is a second).
-class WaitTimer {
-public:
-    WaitTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
-    ~WaitTimer() {
-        if (fd_ >= 0) close(fd_);
-    }
-    WaitTimer(const WaitTimer &) = delete;
-    WaitTimer &operator=(const WaitTimer &) = delete;
-
-    int fd() const { return fd_; }
-    // Runs out at wake (milliseconds of SRV_NowMs) or earlier; false when the descriptor
-    // cannot hold it (the wait then gives its own timeout).
-    bool arm(int64_t wake, int64_t now) {
-        if (fd_ < 0) return false;
-        if (armed_ > now && armed_ <= wake) return true;
-        itimerspec at{};
-        at.it_value.tv_sec = static_cast<time_t>(wake / 1000);
-        at.it_value.tv_nsec = static_cast<long>(wake % 1000) * 1000000L;
-        if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
-            armed_ = 0;
-            return false;
-        }
-        armed_ = wake;
-        return true;
-    }
-    // After the descriptor was readable: its expiry taken, the next wait sets it anew.
-    void ran() {
-        uint64_t expiries = 0;
-        ssize_t n = read(fd_, &expiries, sizeof expiries);
-        (void)n; // nothing to read when the setting was replaced meanwhile
-        armed_ = 0;
-    }
-
-private:
-    int fd_;
-    int64_t armed_ = 0; // deadline set, 0 for none
-};
 
 // Replies of requests just served whose log lines are not yet written (table indexes).
 std::vector<int> unsent;
@@ -478,22 +428,11 @@ ConnectionSlot *oldestUnchecked() {
 
 // Takes the first free slot for a new connection; false when the listen queue is empty.
 bool acceptOne(int64_t now) {
-    sockaddr_in peer{};
-    socklen_t len = sizeof peer;
-    int fd;
-    do {
-        fd = accept4(SRV.listen_socket, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
-        SVC_Printf(SVC_ERROR, "Error in accept: %s\n", IOS_ErrorMessage(1));
-        // Out of descriptors, say: the queue stays readable, so wait a pass before retrying.
-        SRV.accept_paused_until = now + PASS_MS;
-        return false;
-    }
+    int fd = -1;
+    IosPeer peer;
+    if (IOS_AcceptOne(SRV.listen_socket, fd, peer, 1) != 1) return false;
     // One address holds at most MaxPerAddress slots, so that it cannot take the whole table.
-    char address[SRV_TEXT_MAX + 1] = "";
-    inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+    const char *address = peer.address;
     int held = 0;
     for (int i = 0; i < SRV.table_size; ++i)
         if (SRV.table[i].state != SRV_FREE && std::strcmp(SRV.table[i].client_address, address) == 0)
@@ -529,11 +468,9 @@ bool acceptOne(int64_t now) {
         closeSocket(fd);
         return true;
     }
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    inet_ntop(AF_INET, &peer.sin_addr, slot->client_address, sizeof slot->client_address);
-    std::snprintf(slot->client_port, sizeof slot->client_port, "%u",
-                  static_cast<unsigned>(ntohs(peer.sin_port)));
+    IOS_NoDelay(fd);
+    std::snprintf(slot->client_address, sizeof slot->client_address, "%s", peer.address);
+    std::snprintf(slot->client_port, sizeof slot->client_port, "%s", peer.port);
     slot->socket = fd;
     slot->state = SRV_NEW;
     slot->last_activity = SRV_NowMs() / 1000;
@@ -612,9 +549,7 @@ int64_t nextTimer(const ConnectionSlot *slot, const SlotIo &io, int64_t limit) {
 } // namespace
 
 int64_t SRV_NowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    return SRV_FrameNowMs();
 }
 
 SlotIo &SRV_Io(ConnectionSlot *slot) {
@@ -734,23 +669,21 @@ void SRV_CloseAll() {
 
 namespace {
 
-// What an entry of a pass's poll set stands for: a slot's table index, or one of these.
-constexpr int LISTENER = -1;
-constexpr int VERIFIER = -2; // the verification workers' event descriptor
-constexpr int TIMER = -3;    // the wait's timer descriptor
+// What an entry of a pass's poll set stands for besides a slot's table index, the listener
+// and the wait's timer.
+constexpr int VERIFIER = -3; // the verification workers' event descriptor
 constexpr int SIGNALS = -4;  // the signal descriptor, always the first
 constexpr int SYNCED = -5;   // the sync thread's event descriptor
 
 // The poll set of one pass.
 struct PassSet {
+    SrvProgram program; // the listener, the table and the event descriptors
     std::vector<pollfd> fds;
     std::vector<int> of; // what each entry stands for
-    size_t n = 0;
-    int used = 0; // slots from here on are free (slots are taken lowest first)
-    explicit PassSet(size_t room) : fds(room), of(room) {}
-    void add(int fd, short events, int what) {
-        fds[n] = pollfd{fd, events, 0};
-        of[n++] = what;
+    int used = 0;        // slots from here on are free (slots are taken lowest first)
+    explicit PassSet(size_t room) {
+        fds.reserve(room);
+        of.reserve(room);
     }
 };
 
@@ -808,50 +741,44 @@ short slotEvents(const ConnectionSlot *slot, const SlotIo &io, int64_t now, int6
     return 0;
 }
 
+// What the loop waits for on slot i and its socket (-1 for a free slot); the slot's timers
+// bring the wake-up forward.
+short slotWants(int i, int64_t now, int64_t &wake, int &socket) {
+    const ConnectionSlot *slot = &SRV.table[i];
+    socket = -1;
+    if (slot->state == SRV_FREE) return 0;
+    const SlotIo &io = SRV.io[static_cast<size_t>(i)];
+    short events = slotEvents(slot, io, now, wake);
+    wake = nextTimer(slot, io, wake);
+    socket = slot->socket;
+    return events;
+}
+
+bool slotOpen(int i) {
+    return SRV.table[i].state != SRV_FREE;
+}
+
 // The poll set of a pass: the signals, the workers' and the sync's events, the listener (not
 // while accepting is paused) and every used slot; the pass's wake-up (at most PASS_MS away).
 int64_t buildPassSet(PassSet &set, int signals, int64_t now) {
     int64_t wake = now + PASS_MS;
-    set.n = 0;
+    SrvProgram &program = set.program;
+    program.listener = SRV.listen_socket;
+    program.rows = SRV.table_size;
+    program.wants = slotWants;
+    program.extras.clear();
+    if (signals >= 0) program.extras.push_back({signals, SIGNALS});
+    if (SRV_VerifierEvent() >= 0) program.extras.push_back({SRV_VerifierEvent(), VERIFIER});
+    if (SRV_SyncEvent() >= 0) program.extras.push_back({SRV_SyncEvent(), SYNCED});
+    SRV_BuildSelectSets(program, set.fds, set.of, now, wake);
     set.used = 0;
-    if (signals >= 0) set.add(signals, POLLIN, SIGNALS);
-    if (SRV_VerifierEvent() >= 0) set.add(SRV_VerifierEvent(), POLLIN, VERIFIER);
-    if (SRV_SyncEvent() >= 0) set.add(SRV_SyncEvent(), POLLIN, SYNCED);
-    if (now >= SRV.accept_paused_until)
-        set.add(SRV.listen_socket, POLLIN, LISTENER);
-    else
-        wake = std::min(wake, SRV.accept_paused_until);
-    for (int i = 0; i < SRV.table_size; ++i) {
-        ConnectionSlot *slot = &SRV.table[i];
-        if (slot->state == SRV_FREE) continue;
-        set.used = i + 1;
-        SlotIo &io = SRV.io[static_cast<size_t>(i)];
-        short events = slotEvents(slot, io, now, wake);
-        wake = nextTimer(slot, io, wake);
-        if (events != 0) set.add(slot->socket, events, i);
-    }
+    for (int i = SRV.table_size; i > 0 && set.used == 0; --i)
+        if (SRV.table[i - 1].state != SRV_FREE) set.used = i;
     if (SRV_TaskRuns()) wake = now; // the task's next slice comes in this pass
     // Trace lines go out every few milliseconds, not once per pass.
     int64_t traceDue = SVC_FlushDue(now);
     if (traceDue >= 0) wake = std::min(wake, now + traceDue);
     return wake;
-}
-
-// Waits for the set until wake; the number of ready entries, without the timer's. A wait that
-// may sleep ends at the timer descriptor's deadline; a look without waiting needs none.
-int waitPass(PassSet &set, WaitTimer &timer, const LoopSignals &signals, int64_t wake,
-             int64_t now) {
-    int64_t waitFor = wake > now ? wake - now : 0;
-    timespec wait{static_cast<time_t>(waitFor / 1000), static_cast<long>(waitFor % 1000) * 1000000L};
-    bool timed = waitFor > 0 && timer.arm(wake, now);
-    if (timed) set.add(timer.fd(), POLLIN, TIMER);
-    int rc = ppoll(set.fds.data(), set.n, timed ? nullptr : &wait,
-                   signals.fd >= 0 ? nullptr : &signals.waitMask);
-    if (timed && rc > 0 && set.fds[set.n - 1].revents != 0) {
-        timer.ran();
-        --rc; // the wait timed out when nothing else is ready
-    }
-    return rc;
 }
 
 // The signals that came (a termination ends the loop, SIGHUP reopens the request log); true
@@ -883,14 +810,14 @@ bool takeSignals(const PassSet &set, const LoopSignals &signals, int &rc) {
 // read or written. True when the listener is ready.
 bool readReady(const PassSet &set, int rc, int64_t now) {
     bool listenReady = false;
-    for (size_t k = 0; k < set.n && rc > 0; ++k) {
+    for (size_t k = 0; k < set.fds.size() && rc > 0; ++k) {
         const int what = set.of[k];
-        if (set.fds[k].revents == 0 || what == TIMER || what == SIGNALS) continue;
+        if (set.fds[k].revents == 0 || what == SRV_ENTRY_TIMER || what == SIGNALS) continue;
         if (what == VERIFIER) {
             SRV_TakeVerified();
         } else if (what == SYNCED) {
             if (int result = 0; SRV_SyncTake(result)) releaseSynced(result, now);
-        } else if (what == LISTENER) {
+        } else if (what == SRV_ENTRY_LISTENER) {
             listenReady = true;
         } else if (SRV.table[what].state != SRV_FREE) {
             ConnectionSlot *slot = &SRV.table[what];
@@ -923,19 +850,17 @@ void compressSlices(int used, std::vector<int> &served) {
 // One request per connection per pass, in turn from the slot after the one served last, so
 // that no connection waits behind the ones before it in the table.
 void serveInTurn(int used, int64_t now, std::vector<int> &served) {
-    int start = SRV.last_served + 1 < used ? SRV.last_served + 1 : 0;
-    for (int k = 0; k < used; ++k) {
-        int i = start + k < used ? start + k : start + k - used;
+    SRV_InTurn(used, SRV.last_served, [&](int i) {
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
-        if (!servable(slot, io)) continue;
+        if (!servable(slot, io)) return true;
         serveFrame(slot, io, now);
         sendServed(i, now);
         served.push_back(i);
         SRV.last_served = i;
         SRV.loop_state = SVC_GetState();
-        if (SRV.loop_state != 0) break;
-    }
+        return SRV.loop_state == 0;
+    });
 }
 
 // Connections polled for input that had none: their next request has often come in while
@@ -943,21 +868,12 @@ void serveInTurn(int used, int64_t now, std::vector<int> &served) {
 // pass, rather than a whole pass later.
 void lateLook(const PassSet &set, std::vector<int> &served) {
     if (SRV.loop_state != 0 || served.empty()) return;
-    static std::vector<pollfd> late;
-    static std::vector<int> lateSlot; // their table indexes
-    late.clear();
-    lateSlot.clear();
-    for (size_t k = 0; k < set.n; ++k)
-        if (set.of[k] >= 0 && set.fds[k].events == POLLIN && set.fds[k].revents == 0 &&
-            SRV.table[set.of[k]].state != SRV_FREE) {
-            late.push_back(pollfd{SRV.table[set.of[k]].socket, POLLIN, 0});
-            lateSlot.push_back(set.of[k]);
-        }
-    if (late.empty() || poll(late.data(), late.size(), 0) <= 0) return;
+    static std::vector<int> late; // their table indexes
+    SRV_LateLook(set.fds, set.of, slotOpen, late);
+    if (late.empty()) return;
     int64_t at = SRV_NowMs();
     for (size_t k = 0; k < late.size() && SRV.loop_state == 0; ++k) {
-        if (late[k].revents == 0) continue;
-        int i = lateSlot[k];
+        int i = late[k];
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
         if (slot->state == SRV_FREE || io.task_wait != 0) continue;
@@ -980,7 +896,7 @@ void SRV_Loop() {
     SRV_VerifierOpen();
     SRV_SyncOpen();
     SRV_TaskLoopRuns(true);
-    WaitTimer timer;
+    SrvWaitTimer timer;
     PassSet set(static_cast<size_t>(SRV.table_size) + 5);
     std::vector<int> served; // slots served in the pass
 
@@ -990,7 +906,8 @@ void SRV_Loop() {
         SRV.loop_state = SVC_CheckShutdown();
         if (SRV.loop_state != 0) break;
         LOG_Flush();
-        int rc = waitPass(set, timer, signals, wake, now);
+        int rc = SRV_WaitPass(set.fds, set.of, &timer, wake, now,
+                              signals.fd >= 0 ? nullptr : &signals.waitMask);
         const bool signalled = takeSignals(set, signals, rc);
         if (SRV_signal != 0) break;
         if (signalled && rc == 0) continue; // as a wait a signal interrupts

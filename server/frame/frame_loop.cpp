@@ -1,6 +1,9 @@
 // The parameter table of a section and the steps of the select loop (see frame.h).
 #include "server/frame/frame.h"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
 
@@ -41,9 +44,20 @@ int SRV_BuildSelectSets(const SrvProgram &program, std::vector<pollfd> &fds,
                         std::vector<int> &rows, int64_t now, int64_t &wake) {
     fds.clear();
     rows.clear();
-    fds.push_back({program.listener, POLLIN, 0});
-    rows.push_back(-1);
-    int highest = program.listener;
+    int highest = -1;
+    for (const SrvExtra &extra : program.extras) {
+        fds.push_back({extra.fd, POLLIN, 0});
+        rows.push_back(extra.what);
+        if (extra.fd > highest) highest = extra.fd;
+    }
+    // The listener rests after a failing accept (its queue would stay readable).
+    if (now >= IOS_AcceptPausedUntil()) {
+        fds.push_back({program.listener, POLLIN, 0});
+        rows.push_back(SRV_ENTRY_LISTENER);
+        if (program.listener > highest) highest = program.listener;
+    } else if (IOS_AcceptPausedUntil() < wake) {
+        wake = IOS_AcceptPausedUntil();
+    }
     for (int r = 0; r < program.rows; ++r) {
         int socket = -1;
         short events = program.wants(r, now, wake, socket);
@@ -55,20 +69,87 @@ int SRV_BuildSelectSets(const SrvProgram &program, std::vector<pollfd> &fds,
     return highest;
 }
 
+SrvWaitTimer::SrvWaitTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
+
+SrvWaitTimer::~SrvWaitTimer() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool SrvWaitTimer::arm(int64_t wake, int64_t now) {
+    if (fd_ < 0) return false;
+    if (armed_ > now && armed_ <= wake) return true;
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(wake / 1000);
+    at.it_value.tv_nsec = static_cast<long>(wake % 1000) * 1000000L;
+    if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
+        armed_ = 0;
+        return false;
+    }
+    armed_ = wake;
+    return true;
+}
+
+void SrvWaitTimer::ran() {
+    uint64_t expiries = 0;
+    ssize_t n = read(fd_, &expiries, sizeof expiries);
+    (void)n; // nothing to read when the setting was replaced meanwhile
+    armed_ = 0;
+}
+
+int SRV_WaitPass(std::vector<pollfd> &fds, std::vector<int> &rows, SrvWaitTimer *timer,
+                 int64_t wake, int64_t now, const sigset_t *mask) {
+    int64_t waitFor = wake > now ? wake - now : 0;
+    timespec wait{static_cast<time_t>(waitFor / 1000), static_cast<long>(waitFor % 1000) * 1000000L};
+    bool timed = waitFor > 0 && timer != nullptr && timer->arm(wake, now);
+    if (timed) {
+        fds.push_back({timer->fd(), POLLIN, 0});
+        rows.push_back(SRV_ENTRY_TIMER);
+    }
+    int rc = ppoll(fds.data(), fds.size(), timed ? nullptr : &wait, mask);
+    if (timed && rc > 0 && fds.back().revents != 0) {
+        timer->ran();
+        --rc; // the wait timed out when nothing else is ready
+    }
+    return rc;
+}
+
+void SRV_LateLook(const std::vector<pollfd> &fds, const std::vector<int> &rows,
+                  bool (*open)(int row), std::vector<int> &ready) {
+    static std::vector<pollfd> late;
+    static std::vector<int> lateRow;
+    ready.clear();
+    late.clear();
+    lateRow.clear();
+    for (size_t k = 0; k < fds.size(); ++k)
+        if (rows[k] >= 0 && fds[k].events == POLLIN && fds[k].revents == 0 && open(rows[k])) {
+            late.push_back(pollfd{fds[k].fd, POLLIN, 0});
+            lateRow.push_back(rows[k]);
+        }
+    if (late.empty() || poll(late.data(), late.size(), 0) <= 0) return;
+    for (size_t k = 0; k < late.size(); ++k)
+        if (late[k].revents != 0) ready.push_back(lateRow[k]);
+}
+
 void SRV_ServeReady(const SrvProgram &program, const std::vector<pollfd> &fds,
                     const std::vector<int> &rows, int64_t now) {
     // The ready events of each row, then every row in table order: lower slots go first,
     // and each gets one turn per pass.
     std::vector<short> ready(static_cast<size_t>(program.rows), 0);
-    for (size_t k = 1; k < fds.size(); ++k)
-        ready[static_cast<size_t>(rows[k])] = fds[k].revents;
-    for (int r = 0; r < program.rows; ++r) {
+    bool listenerReady = false;
+    for (size_t k = 0; k < fds.size(); ++k) {
+        if (rows[k] == SRV_ENTRY_LISTENER)
+            listenerReady = fds[k].revents != 0;
+        else if (rows[k] >= 0)
+            ready[static_cast<size_t>(rows[k])] = fds[k].revents;
+    }
+    SRV_InTurn(program.rows, -1, [&](int r) {
         int socket = -1;
         int64_t ignored = now;
         program.wants(r, now, ignored, socket);
         if (socket >= 0) program.serve_slot(r, ready[static_cast<size_t>(r)], now);
-    }
-    if (!fds.empty() && fds[0].revents != 0) program.accept_slot();
+        return true;
+    });
+    if (listenerReady) program.accept_slot();
 }
 
 void SRV_RunLoop(const SrvProgram &program, volatile sig_atomic_t &stop) {
@@ -79,8 +160,7 @@ void SRV_RunLoop(const SrvProgram &program, volatile sig_atomic_t &stop) {
         int64_t now = SRV_FrameNowMs();
         int64_t wake = now + kPassMs;
         SRV_BuildSelectSets(program, fds, rows, now, wake);
-        int64_t wait = wake > now ? wake - now : 0;
-        int rc = poll(fds.data(), fds.size(), static_cast<int>(wait));
+        int rc = SRV_WaitPass(fds, rows, nullptr, wake, now, nullptr);
         if (rc < 0) {
             if (errno != EINTR) SVC_Printf(SVC_ERROR, "Select failed: %s\n", IOS_ErrorMessage(0));
             continue;

@@ -11,6 +11,7 @@
 // as a decimal number. Only 15 characters of a pattern or an address are looked at.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "server/foundation/par.h"
@@ -20,6 +21,7 @@ struct DataBuffer;
 // Results besides 0.
 constexpr int IOS_ERR_IO = -1;      // error, short transfer or the peer closed
 constexpr int IOS_ERR_WAIT = -2;    // the wait limit passed without progress
+constexpr int IOS_AGAIN = -3;       // non-blocking read: the socket holds nothing now
 constexpr int IOS_ERR_HOST = -4;    // connect: empty host
 constexpr int IOS_ERR_PORT = -5;    // connect: port 24 or lower
 constexpr int IOS_ERR_SOCKET = -7;  // connect: no socket
@@ -65,6 +67,30 @@ const char *IOS_ErrorMessage(int flag);
 /// Start and stop of the socket library: nothing to do on this platform.
 int IOS_WinSockStart();
 int IOS_WinSockStop();
+
+// The non-blocking steps of the daemons' loops (every connection socket is non-blocking and
+// its bytes wait in the connection's own buffers).
+
+/// One read without waiting of at most want bytes into room: the number read, 0 when the
+/// peer has closed, IOS_AGAIN when the socket holds nothing, IOS_ERR_IO on failure (errno).
+int32_t IOS_ReadSome(int socket, char *room, int32_t want);
+/// Sends what the socket takes of data[sent, size) without waiting and moves sent on: 1 when
+/// everything has left, 0 when the socket is full, IOS_ERR_IO on failure (errno; EPIPE when
+/// the socket took nothing).
+int IOS_WriteSome(int socket, const char *data, size_t size, size_t &sent);
+/// The peer of an accepted connection: its dotted address and its port.
+struct IosPeer {
+    char address[16] = "";
+    char port[8] = "";
+};
+/// Takes one connection waiting at the listener, non-blocking: 1 taken (socket and peer
+/// set), 0 none waiting, -1 the accept failed ("Error in accept: ..." logged with
+/// IOS_ErrorMessage(errorFlag)); the listener then rests for a second (IOS_AcceptPausedUntil).
+int IOS_AcceptOne(int listener, int &socket, IosPeer &peer, int errorFlag);
+/// Until when (ms of SRV_FrameNowMs) the loops leave the listener out of their wait.
+int64_t IOS_AcceptPausedUntil();
+/// Replies leave at once, not gathered with the next ones (TCP_NODELAY).
+void IOS_NoDelay(int socket);
 
 /// 0 when the dotted address may be served for the application (null: none), else -12.
 int IOS_CheckIP(const char *address, const char *application);

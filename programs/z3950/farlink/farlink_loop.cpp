@@ -130,25 +130,17 @@ int openListener() {
 }
 
 void acceptOne() {
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
     int s = -1;
-    do {
-        s = accept4(gateway.listener, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_NONBLOCK);
-    } while (s < 0 && errno == EINTR);
-    if (s < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            SVC_Printf(SVC_ERROR, "Error in accept: %s\n", IOS_ErrorMessage(0));
-        return;
-    }
+    IosPeer peer;
+    if (IOS_AcceptOne(gateway.listener, s, peer, 0) != 1) return;
     for (Row &row : gateway.rows) {
         if (row.slot.socket >= 0) continue;
         row.slot.socket = s;
         row.slot.state = SRV_NEW;
         row.slot.last_activity = UTI_TimeKey();
         row.slot.connection_number = ++gateway.connections;
-        inet_ntop(AF_INET, &peer.sin_addr, row.slot.client_address, sizeof row.slot.client_address);
-        std::snprintf(row.slot.client_port, sizeof row.slot.client_port, "%d", ntohs(peer.sin_port));
+        std::snprintf(row.slot.client_address, sizeof row.slot.client_address, "%s", peer.address);
+        std::snprintf(row.slot.client_port, sizeof row.slot.client_port, "%s", peer.port);
         row.accepted = SRV_FrameNowMs();
         SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Initialized from Address %s:%s\n", now(),
                    row.slot.slot_number, row.slot.client_address, row.slot.client_port);
@@ -321,10 +313,9 @@ bool replyFrame(Row &row, char *payload, int mode) {
 // Reads what the socket holds; false when the row was closed.
 bool readInput(Row &row) {
     for (;;) {
-        char *space = row.input.space(65536);
-        ssize_t got = recv(row.slot.socket, space, 65536, 0);
+        int32_t got = IOS_ReadSome(row.slot.socket, row.input.space(65536), 65536);
         if (got > 0) {
-            row.input.added(static_cast<int32_t>(got));
+            row.input.added(got);
             row.accepted = 0;
             if (row.frame_started == 0) row.frame_started = SRV_FrameNowMs();
             if (row.input.size() > SRV_FRAME_MAX + 65536) return true; // served first
@@ -334,8 +325,7 @@ bool readInput(Row &row) {
             row.peer_closed = true;
             return true;
         }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+        if (got == IOS_AGAIN) return true;
         SVC_Printf(SVC_TRAFFIC, "%s Client Quit Connection\n", now());
         closeRow(row);
         return false;
@@ -343,15 +333,9 @@ bool readInput(Row &row) {
 }
 
 bool flushOutput(Row &row) {
-    while (row.sent < row.output.size()) {
-        ssize_t n = send(row.slot.socket, row.output.data() + row.sent, row.output.size() - row.sent,
-                         MSG_NOSIGNAL);
-        if (n > 0) {
-            row.sent += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    int rc = IOS_WriteSome(row.slot.socket, row.output.data(), row.output.size(), row.sent);
+    if (rc == 0) return true;
+    if (rc < 0) {
         SVC_Printf(SVC_ERROR, "%s Server [%d] Socket write error: %s\n", now(), row.slot.slot_number,
                    IOS_ErrorMessage(0));
         closeRow(row);
