@@ -74,22 +74,15 @@ bool AllDigits(const std::string &text, size_t at, size_t width) {
     return true;
 }
 
-// A library code as the client's library directory writes them: letters, digits and "-",
-// blank-padded to 5.
+std::string LibraryOf(const std::string &text);
+
+// The text's library field: one of the client's library codes, blank-padded to 5.
 bool IsLibraryField(const std::string &text) {
     if (text.size() < 5) return false;
-    bool ended = false;
-    int letters = 0;
-    for (size_t i = 0; i < 5; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == ' ') {
-            ended = true;
-            continue;
-        }
-        if (ended || !(std::isupper(c) || std::isdigit(c) || c == '-')) return false;
-        ++letters;
-    }
-    return letters > 0;
+    std::string code = LibraryOf(text);
+    if (code.empty() || code.find(' ') != std::string::npos) return false;
+    const LibraryDirectory *directory = RequestDirectory();
+    return directory && directory->FindLibrary(code) >= 0;
 }
 
 std::string LibraryOf(const std::string &text) {

@@ -25,6 +25,7 @@
 #include "client/requests/serials/checkin_requests.h"
 #include "client/requests/serials/routing_requests.h"
 #include "client/search/search_panes.h"
+#include "client/shared/acquisition_requests.h"
 #include "client/shared/item_expand.h"
 #include "client/shared/items_list.h"
 #include "client/shared/order_index.h"
@@ -48,6 +49,8 @@ public:
         UsePurveyorRuntimeFolder("frame");
         ASSERT_TRUE(server.Make("kv_purveyor_frame_"));
         ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
+        // A second library of the client, served by the same Server.
+        AddLibraryLine("Demo patrons", "L-PAT", server.Address());
         InstallPurveyorClientFiles();
     }
     static void TearDownTestSuite() {
@@ -310,8 +313,10 @@ TEST_F(PurveyorFrame, SiblingRequestsAreAnsweredAtOnceAndOpenedInOrder) {
         int answer;
     } const cases[] = {
         {51, order("L-BIB", kTitle, first), 0},
-        {51, order("L-XYZ", kTitle, first), -5},
-        {61, order("L-XYZ", kTitle, 0), -5},
+        {51, order("L-PAT", kTitle, first), -5},
+        {61, order("L-PAT", kTitle, 0), -5},
+        {52, order("L-PAT", kTitle, 0), -5},
+        {51, order("L-XYZ", kTitle, first), -3},
         {7, order("L-BIB", kTitle, first), -3},
         {51, "L-BIB,00000000X,000001", -3},
         {51, "L-BIB,000000002,0000A1", -3},
@@ -324,10 +329,11 @@ TEST_F(PurveyorFrame, SiblingRequestsAreAnsweredAtOnceAndOpenedInOrder) {
     EXPECT_EQ(S().orderSequence, first);
     EXPECT_EQ(frame->CurrentPage(), PurveyorMainFrame::kOrderPage);
 
-    // Two accepted requests both run, the later last; 000000 is the whole title.
+    // Two accepted requests both run with their own texts, in order; 000000 is the whole title.
     EXPECT_EQ(Sibling(51, order("L-BIB", kTitle, second)), 0);
     EXPECT_EQ(Sibling(51, order("L-BIB", kTitle, 0)), 0);
-    std::vector<int32_t> shown;
+    ASSERT_TRUE(app->Pump());  // the first posted opening
+    EXPECT_EQ(S().orderSequence, second);
     app->RunUntilIdle();
     EXPECT_EQ(S().orderSequence, -1);
 
@@ -423,18 +429,25 @@ TEST_F(PurveyorFrame, TheLayoutsKeepTheHeightRules) {
 }
 
 // The order index page: its list over an order form, given the current library; a search
-// with the four texts presets the list.
+// with the four texts presets the list, which lists the demo orders from the one named and
+// shows the first in the order form below.
 TEST_F(PurveyorFrame, TheIndexPageShowsTheOrderIndex) {
     ASSERT_TRUE(Start());
+    WriteCommonSetting("OrderIndex", "RefreshOnStart", "N");
     frame->SelectMainTabPage(PurveyorMainFrame::kIndexPage, 1);
+    WriteCommonSetting("OrderIndex", "RefreshOnStart", nullptr);
     IndexPaneStack &index = frame->IndexLayout();
     ASSERT_NE(index.GetIndexList(), nullptr);
     EXPECT_EQ(index.GetIndexList()->Library(), "L-BIB");
-    EXPECT_NE(dynamic_cast<OrderShowExpand *>(index.Entries()[1].companion), nullptr);
+    auto *order = dynamic_cast<OrderShowExpand *>(index.Entries()[1].companion);
+    ASSERT_NE(order, nullptr);
     EXPECT_EQ(index.CountNewCandidates(), 0);
     EXPECT_EQ(frame->GetIndexTree()->GetSelectedData(), 1);
-    index.SearchIndex("N", "ODT", "", "N");
+    index.SearchIndex("N", "ONX", "LQ-0101", "N");
     EXPECT_EQ(index.GetIndexList(), index.Entries()[1].view);
+    EXPECT_GT(index.GetIndexList()->LineCount(), 0);
+    EXPECT_EQ(order->Mode(), 1);
+    EXPECT_STREQ(RequestC0504::Instance()->Record().Msg().header.action, "HTML");
     // Page numbers out of range do nothing.
     frame->SelectMainTabPage(6, 0);
     frame->SelectMainTabPage(-1, 0);

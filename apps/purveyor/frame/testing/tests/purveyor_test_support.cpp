@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "apps/purveyor/frame/purveyor_wiring.h"
 #include "client/core/settings.h"
@@ -41,6 +42,12 @@ void RemovePurveyorClientFiles() {
     SetProgramResourceFolder("");
     SetDataRoot("");
     SetInstallRoot("");
+}
+
+void AddLibraryLine(const std::string &name, const std::string &code, const std::string &address) {
+    std::string line = name;
+    line.resize(31, ' ');
+    std::ofstream(InstallRoot() + "/vembacom/tab/library.ini", std::ios::app) << line << code << " " << address << "\n";
 }
 
 void PurveyorFrameTest::SetUp() {

@@ -20,6 +20,8 @@ ClientServerSetup PurveyorServerSetup();
 void InstallPurveyorClientFiles();
 /// Undoes InstallPurveyorClientFiles and the client's roots.
 void RemovePurveyorClientFiles();
+/// A library of library.ini: name, code, Server's address.
+void AddLibraryLine(const std::string &name, const std::string &code, const std::string &address);
 
 /// A headless interface and its driver, the framework wired, and the frame once started.
 class PurveyorFrameTest : public testing::Test {
