@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,7 @@
 #include "client/shared/items_list.h"
 #include "client/shared/order_index.h"
 #include "client/shared/record_info_views.h"
+#include "client/transport/library_directory.h"
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
 #include "client/ui/backend.h"
@@ -68,6 +71,30 @@ protected:
     }
     PurveyorSettings &S() { return frame->Settings(); }
 };
+
+// Server's invoice replies (C0510) as they come, with a vendor note and the frozen and denied
+// marks added: the demo's Server sets none of them.
+struct InvoiceMarks {
+    std::string note;
+    bool frozen = false, denied = false;
+} marks;
+
+int MarkInvoiceReplies(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
+    bool invoice = std::string(buffer, 5) == "C0510";
+    int rc = RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    if (!invoice) return rc;
+    RequestC0510Record reply;
+    std::memcpy(reply.Wire(), buffer, size_t(std::min(length, reply.Size())));
+    reply.Unpack();
+    C0510Message &m = reply.Msg();
+    std::snprintf(m.spare_text, sizeof m.spare_text, "%s", marks.note.c_str());
+    std::snprintf(m.spare_flag_1, sizeof m.spare_flag_1, "%s", marks.frozen ? "Y" : "N");
+    std::snprintf(m.spare_flag_2, sizeof m.spare_flag_2, "%s", marks.denied ? "Y" : "N");
+    reply.Pack();
+    std::memcpy(buffer, reply.Wire(), size_t(reply.Size()));
+    length = reply.Size();
+    return rc;
+}
 
 // The views of later program parts, made through the view factory as those parts will: plain
 // panes that let the layouts' height rules and pairs be seen.
@@ -266,6 +293,42 @@ TEST_F(PurveyorFrame, ANewInvoiceIsCreatedOnlyWhenTheUserAgrees) {
     EXPECT_TRUE(s.invoiceNumber.empty());
 }
 
+// The vendor's note refused: a new invoice is deleted again, an existing one stays, and neither
+// becomes current; a denied invoice shows only "InvoiceDenied", a frozen one "InvoiceFreeze",
+// and both still open.
+TEST_F(PurveyorFrame, ARefusedVendorNoteGivesTheInvoiceUpAndADeniedOneStillOpens) {
+    // The deletion of an invoice header is the administrator's in the demo.
+    ASSERT_TRUE(StartFrame(nullptr, "SYS", "DEMO-ADMIN"));
+    PurveyorSettings &s = S();
+    SetRequestServerCall(MarkInvoiceReplies);
+    RequestResult out;
+    marks = {"Pays in advance only", false, false};
+    driver->ExpectBox("INV-KV-2", IDYES);
+    driver->ExpectBox("Pays in advance only", IDNO);
+    EXPECT_EQ(s.SetInvoice("V-ALPHA", "INV-KV-2"), 0);
+    EXPECT_TRUE(s.invoiceVendor.empty());
+    RequestC0511::Instance()->Get(out, "L-BIB", "V-ALPHA", "INV-KV-2");
+    EXPECT_NE(out.error_code, 0) << "the refused new invoice is still there";
+
+    marks = {"", true, true};
+    driver->ExpectBox("INV-KV-2", IDYES);
+    driver->ExpectBox("denied", IDOK);
+    EXPECT_EQ(s.SetInvoice("V-ALPHA", "INV-KV-2"), 1);
+    EXPECT_TRUE(s.invoiceCreated);
+    marks = {"", true, false};
+    driver->ExpectBox("frozen", IDOK);
+    EXPECT_EQ(s.SetInvoice("V-ALPHA", "INV-KV-2"), 1);
+    EXPECT_FALSE(s.invoiceCreated);
+
+    marks = {"Pays in advance only", false, false};
+    driver->ExpectBox("Pays in advance only", IDNO);
+    EXPECT_EQ(s.SetInvoice("V-ALPHA", "INV-KV-2"), 0);
+    EXPECT_EQ(s.invoiceNumber, "INV-KV-2");  // the invoice before stays current
+    RequestC0511::Instance()->Get(out, "L-BIB", "V-ALPHA", "INV-KV-2");
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    SetRequestServerCall(nullptr);
+}
+
 // The serial selection: the same document keeps keys 1 and 2, another clears them; the
 // selection sends nothing; the serials views' names reach the same operations.
 TEST_F(PurveyorFrame, TheSerialSelectionKeepsItsKeysForTheSameRecord) {
@@ -448,6 +511,20 @@ TEST_F(PurveyorFrame, TheIndexPageShowsTheOrderIndex) {
     EXPECT_GT(index.GetIndexList()->LineCount(), 0);
     EXPECT_EQ(order->Mode(), 1);
     EXPECT_STREQ(RequestC0504::Instance()->Record().Msg().header.action, "HTML");
+    // Its Print asks Server for the order's sheet and prints it with the frame's print utility
+    // (its printouts kept here instead of going to a printer).
+    std::vector<std::string> printed;
+    ASSERT_NE(PurveyorPrintUtility(), nullptr);
+    for (PrintoutHandler &handler : PurveyorPrintUtility()->Hooks().handlers)
+        handler = [&printed](PrintUtility &, const std::string &, const std::string &path, const PrintoutInfo &) {
+            printed.push_back(path);
+            return 1;
+        };
+    RequestC0508::Instance()->print_file_name.clear();
+    driver->ActIn(*index.GetIndexList());
+    driver->Press(IndexList::kPrint);
+    EXPECT_FALSE(RequestC0508::Instance()->print_file_name.empty());
+    EXPECT_EQ(printed.size(), 1u);
     // Page numbers out of range do nothing.
     frame->SelectMainTabPage(6, 0);
     frame->SelectMainTabPage(-1, 0);
