@@ -634,6 +634,16 @@ TEST_F(PurveyorFrame, TheWiredFrameworkServicesAreThere) {
     });
     Send(kCmdPrintHistory);
     EXPECT_EQ(history, "Print history L-BIB");
+    // The job manager and the service dialog are the real ones (their Server requests need
+    // rights ACQ lacks in the demo); the services popup offers p_export with a library.
+    EXPECT_TRUE(bool(CurrentJobManagerFactory()));
+    EXPECT_TRUE(bool(CurrentServiceDialogFactory()));
+    bool exported = false;
+    for (const UiMenu::Item &top : frame->ShownMenu().items)
+        if (top.popup && top.text == "&Services")
+            for (const UiMenu::Item &item : top.popup->items)
+                if (item.id == kCmdServiceFirst) exported = (item.flags & MF_GRAYED) == 0;
+    EXPECT_TRUE(exported);
     EXPECT_TRUE(FrameDialogRequests().empty());
     EXPECT_NE(PurveyorPrintUtility(), nullptr);
     EXPECT_NE(SearchPanesOf(frame.get()), nullptr);
