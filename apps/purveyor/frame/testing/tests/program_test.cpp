@@ -1,11 +1,15 @@
 // The program purveyor itself, copied into an installation tree of its own with its resources
 // under resources/purveyor and the common ones under resources: it starts on the back end its
 // --ui option names, logs in from password.dat and reports its title; an unknown back end is
-// refused.
+// refused; a second start brings the first forward and ends without a frame of its own (the
+// framework's start fails for it).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "client/transport/testing/installed_program.h"
@@ -33,6 +37,22 @@ TEST_F(PurveyorProgram, StartsHeadlessAndRefusesAnUnknownBackEnd) {
     Spawned wrong = installed.Start("--ui=nothing");
     EXPECT_EQ(installed.Exit(wrong), 2);
     ::close(wrong.out);
+}
+
+TEST_F(PurveyorProgram, ASecondStartBringsTheFirstForwardOnWx) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    Spawned first = installed.Start("--ui=wx");
+    ASSERT_EQ(installed.Output(first, true), "purveyor: Purveyor 5.0          Not connected");
+    Spawned second = installed.Start("--ui=headless");
+    EXPECT_EQ(installed.Exit(second), 0);
+    EXPECT_EQ(installed.Output(second, false), "");
+    ::close(second.out);
+    // The stop file ends the first at its next check.
+    std::string stop = installed.root + "/purveyor/tab/stopapp.dat";
+    std::filesystem::create_directories(std::filesystem::path(stop).parent_path());
+    std::ofstream(stop) << "stop\n";
+    EXPECT_EQ(installed.Exit(first), 0);
+    ::close(first.out);
 }
 
 }  // namespace
