@@ -83,9 +83,6 @@ IMPORT POOL=L FILE=LOA DATA=records/account_loans.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=HLD DATA=records/account_holds.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=CSH DATA=records/account_cash.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=ORD DATA=records/account_orders.txt MODE=L DOUBLE=I
-* the acquisitions desk's orders of Alpha Books and Alphabet Press: new, sent, claimed and
-* closed ones of monographs, a serial and a standing order, on the 2026 book budget
-IMPORT POOL=L FILE=ORD DATA=records/orders.txt MODE=L DOUBLE=I
 * the e-shelf of the first (file 97: numbered like her record), two titles she keeps
 IMPORT POOL=L FILE=ESH DATA=records/account_eshelves.txt MODE=L DOUBLE=I
 CHECK POOL=L FILES=ALL
