@@ -25,9 +25,14 @@ void WriteFile(const std::string &path, const std::string &text) {
 ClientServerFixture::ClientServerFixture() = default;
 ClientServerFixture::~ClientServerFixture() = default;
 
-bool ClientServerFixture::Make(const std::string &prefix, bool samples) {
+bool ClientServerFixture::Make(const std::string &prefix, bool samples,
+                               const std::function<void(DemoRuntime &)> &records) {
     demo_ = new DemoRuntime;
-    if (!demo_->make(KV_SOURCE_DIR, prefix, samples) || !demo_->setPort() || !demo_->load())
+    if (!demo_->make(KV_SOURCE_DIR, prefix, samples) || !demo_->setPort())
+        return false;
+    if (records)
+        records(*demo_);
+    if (!demo_->load())
         return false;
     config_ = demo_->config();
     return true;

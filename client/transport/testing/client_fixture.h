@@ -4,6 +4,7 @@
 // library.ini naming the runtime's Server as "L-BIB", des_key.dat).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,8 +31,10 @@ public:
     ClientServerFixture();
     ~ClientServerFixture();
     /// Makes the runtime and builds its pool (with samples, the bibliographic samples too);
-    /// false on a failure.
-    bool Make(const std::string &prefix, bool samples = false);
+    /// records, when given, adds to the runtime's record files before the pool is built. False
+    /// on a failure.
+    bool Make(const std::string &prefix, bool samples = false,
+              const std::function<void(DemoRuntime &)> &records = nullptr);
     /// Removes the runtime (Server stopped first).
     void Remove();
     /// Writes both ends' settings, starts Server and waits until it listens; the client's roots

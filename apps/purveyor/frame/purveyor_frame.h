@@ -1,0 +1,199 @@
+// Purveyor's main window: the framework's main frame with the order, invoice and serial search
+// bars and their command bars, the six main-tab pages (orders, invoices, administration, order
+// index, serials, search) with their trees and layouts, the working context, the menu commands
+// the frame answers, the switch of the working library, and the open requests of sibling
+// programs.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apps/purveyor/frame/purveyor_settings.h"
+#include "apps/purveyor/frame/purveyor_trees.h"
+#include "apps/purveyor/frame/tab_layout.h"
+#include "client/frame/main_frame.h"
+#include "client/frame/splitters.h"
+#include "client/frame/toolbar.h"
+#include "client/shared/record_info_views.h"
+#include "client/ui/menu.h"
+
+class SearchTree;
+
+/// A search bar: bitmap, code list or vendor edit, search edit, "Go", separator, info field.
+/// The searches themselves belong to the find commands.
+class PurveyorSearchBar : public AToolBar {
+public:
+    PurveyorSearchBar(const std::string &name, int field, int edit, int go)
+        : AToolBar(name, false), field_(field), edit_(edit), go_(go) {}
+    void FillButtons(std::vector<ToolBarButton> *list) override;
+    /// The embedded controls; false when one cannot be made.
+    bool MakeFields();
+    int GoCommand() const { return go_; }
+    /// The search edit (the invoice bar: its vendor edit).
+    UiWindow *SearchEdit() const;
+
+private:
+    int field_, edit_, go_;
+};
+
+class OrderBar : public PurveyorSearchBar {
+public:
+    static constexpr int kGo = 7191;
+    OrderBar() : PurveyorSearchBar("OrderBar", kCodeComboId, kCommandEditId, kGo) {}
+};
+class InvoiceBar : public PurveyorSearchBar {
+public:
+    static constexpr int kGo = 7192, kInvoiceEdit = 7173;
+    InvoiceBar() : PurveyorSearchBar("InvoiceBar", kExpandEditId, kInvoiceEdit, kGo) {}
+};
+class SerialBar : public PurveyorSearchBar {
+public:
+    static constexpr int kGo = 7193;
+    SerialBar() : PurveyorSearchBar("SerialBar", kCodeComboId, kCommandEditId, kGo) {}
+};
+
+class PurveyorMainFrame : public AMDIMainFrame {
+public:
+    // Main-tab pages.
+    enum Page : int { kOrderPage = 0, kInvoicePage = 1, kAdminPage = 2, kIndexPage = 3, kSerialPage = 4, kSearchPage = 5 };
+    // Window messages.
+    static constexpr int kMsgSiblingRequest = 1324;
+    static constexpr int kMsgOpenSiblingRecord = 1224;
+    static constexpr int kMsgRefresh = 1142;
+    // Resources.
+    static constexpr int kMenu = 100;
+    static constexpr int kTabImages = 901, kTabImageCount = 6;
+    static constexpr int kSearchTreeId = 7171;
+    // Commands.
+    enum : int {
+        kCmdSwitchOrder = 34015, kCmdSwitchInvoice = 34016, kCmdSwitchAdmin = 34017, kCmdSwitchIndex = 34018,
+        kCmdSwitchSerial = 34019, kCmdSwitchSearch = 33862, kCmdProcessStatus = 34000, kCmdReturnIssue = 34020,
+        kCmdRemoveUser = 34021, kCmdCatalogOrder = 34004, kCmdMultiOrder = 34005, kCmdTriggers = 32776,
+        kCmdVendorList = 7200,
+    };
+    // Sibling commands.
+    enum : int { kSiblingOrder = 51, kSiblingOrderOfRecord = 52, kSiblingSerial = 61, kSiblingSerialOfRecord = 62 };
+
+    PurveyorMainFrame();
+    ~PurveyorMainFrame() override;
+
+    int OnCreate() override;
+    int64_t OnMessage(const UiEvent &event) override;
+
+    // Operations other parts call.
+    int ShowOrder(int32_t document, int32_t sequence);
+    int ShowSerial(int32_t document, int32_t item_sequence);
+
+    // The framework's hooks.
+    int OnLibrarySelect(const std::string &code) override;
+    void OpenSearchRecord(void *buffer, const std::string &reference, int mode) override;
+    void SelectMainTabPage(int page, int64_t command) override;
+    int64_t OnWindowClosed(int64_t, int64_t) override { return 1; }
+    int GetSearchTabIndex() override { return kSearchPage; }
+    std::string GetTemplateLibrary() override;
+    std::string GetServiceParameter() override;
+    void RefreshMainTab() override;
+    void OnProgramNotify(int64_t document, int64_t sequence) override;
+    void OnLibraryChanged() override;
+    bool OnUpdateFrameCommand(int command) override;
+    void OnReturnKey() override;
+    void AddCustomizePages(int *first, int *count) override;
+    void CreateMainTabPages(std::vector<std::string> *names) override;
+    void RegisterProgramWindows(void *receiver) override;
+    void OnMenusReloaded() override;
+    UiWindow *GetActiveProgramPane() override { return nullptr; }
+    UiWindow *GetLowerProgramPane() override { return nullptr; }
+    int FocusNextInView(UiWindow *) override { return 0; }
+    int FocusPrevInView(UiWindow *) override { return 0; }
+    int HandleNavKey() override { return 0; }
+    int HandleNavKeyArg(int) override { return 0; }
+
+    /// Whether a command of Purveyor's menu or bars is enabled now.
+    bool IsPurveyorCommandEnabled(int command);
+    /// The menu shown with Purveyor's commands grayed by their rules.
+    void UpdateMenuStates();
+    /// A command as the menu, a key or a bar button sends it; nothing when it is disabled.
+    void RunCommand(int command);
+    void OnReturnIssue();
+    void OnRemoveUser();
+    void OnCatalogOrder();
+    int OnRefresh();
+
+    // Sibling requests: the answer at once (0 accepted, -3 unknown or malformed, -5 refused),
+    // the opening posted as 1224 with its own copy of the text.
+    int OnSiblingRequest(int command, const std::string &text);
+    void OpenSiblingRecord(int command, const std::string &text);
+
+    // Accessors.
+    PurveyorSettings &Settings() { return *settings_; }
+    TabLayout &OrderLayout() { return *order_layout_; }
+    IndexPaneStack &IndexLayout() { return *index_layout_; }
+    TabLayout &AdminLayout() { return *admin_layout_; }
+    TabLayout &InvoiceLayout() { return *invoice_layout_; }
+    TabLayout &SerialLayout() { return *serial_layout_; }
+    OrderBar *GetOrderBar() const { return order_bar_.get(); }
+    InvoiceBar *GetInvoiceBar() const { return invoice_bar_.get(); }
+    SerialBar *GetSerialBar() const { return serial_bar_.get(); }
+    AGeneralCommandsBar *OrderBarCommands() const { return order_commands_.get(); }
+    AGeneralCommandsBar *InvoiceBarCommands() const { return invoice_commands_.get(); }
+    AGeneralCommandsBar *SerialBarCommands() const { return serial_commands_.get(); }
+    OrderTree *GetOrderTree() const { return order_tree_.get(); }
+    IndexTree *GetIndexTree() const { return index_tree_.get(); }
+    InvoiceTree *GetInvoiceTree() const { return invoice_tree_.get(); }
+    SerialTree *GetSerialTree() const { return serial_tree_.get(); }
+    AdminTree *GetAdminTree() const { return admin_tree_.get(); }
+    ABaseSwitchTree *Tree(int page) const;
+    TabLayout *Layout(int page) const;
+    MainTabView &GetMainTabView() { return main_tab_; }
+    MultiViewSplitter &ViewSplitter() { return views_; }
+    int CurrentPage() const;
+    const UiMenu &ShownMenu() const { return shown_menu_; }
+    // The connection's version texts of the last library switch.
+    const std::string &ServerRelease() const { return server_release_; }
+    const std::string &ServerPatch() const { return server_patch_; }
+    const std::string &HeaderText1() const { return header_text1_; }
+    const std::string &HeaderText2() const { return header_text2_; }
+
+protected:
+    /// The client area's splitters and panes; false when one cannot be made.
+    virtual bool CreateClientSplitters();
+    /// The six bars; false at the first that cannot be made.
+    virtual bool CreatePurveyorToolBars();
+    /// The trees and pages; false when one cannot be made.
+    bool BuildTreeTabs();
+
+private:
+    void OnPageActivated();
+    void OnSelectPageCommand();
+    void ResetBars(int page);
+    void PassOverviews(bool serial_first);
+    int32_t AdmRecord(const std::string &library, int32_t document);
+
+    std::unique_ptr<PurveyorSettings> settings_;
+    std::unique_ptr<TabLayout> order_layout_;
+    std::unique_ptr<IndexPaneStack> index_layout_;
+    std::unique_ptr<TabLayout> admin_layout_, invoice_layout_, serial_layout_;
+    std::unique_ptr<OrderBar> order_bar_;
+    std::unique_ptr<InvoiceBar> invoice_bar_;
+    std::unique_ptr<SerialBar> serial_bar_;
+    std::unique_ptr<AGeneralCommandsBar> order_commands_, invoice_commands_, serial_commands_;
+    std::unique_ptr<OrderTree> order_tree_;
+    std::unique_ptr<IndexTree> index_tree_;
+    std::unique_ptr<InvoiceTree> invoice_tree_;
+    std::unique_ptr<SerialTree> serial_tree_;
+    std::unique_ptr<AdminTree> admin_tree_;
+    std::unique_ptr<SearchTree> search_tree_;
+    TreeSplitter main_splitter_{1, 2};
+    TreeSplitter tree_splitter_{2, 1};
+    MultiViewSplitter views_{2, 1};
+    MainTabView main_tab_;
+    AGenView tree_lower_;
+    UiMenu shown_menu_;
+    std::string server_release_, server_patch_, header_text1_, header_text2_;
+    std::deque<std::pair<int, std::string>> sibling_texts_;  // accepted requests until 1224 opens them
+};
+
+PurveyorMainFrame *CurrentPurveyorFrame();

@@ -1,0 +1,19 @@
+// The views of Purveyor's pages by class name: the shared item views that are built are made
+// here; a program part that comes later registers its maker under its class name. A class with
+// no maker answers null ("not there", logged), and its page shows the default panes.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class UiWindow;
+
+using PurveyorViewMaker = std::function<std::unique_ptr<UiWindow>()>;
+
+/// A maker for the class name (replacing one before it); null removes it.
+void RegisterPurveyorView(const std::string &class_name, PurveyorViewMaker maker);
+/// A new view of the class; null, logged as "purveyor: <class> is not there", without a maker.
+std::unique_ptr<UiWindow> MakePurveyorView(const std::string &class_name);
+/// Logs "purveyor: <what> is not there" on the error output.
+void LogPurveyorNotThere(const std::string &what);
