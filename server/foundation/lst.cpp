@@ -231,6 +231,85 @@ int boolSkipping(IdList *result, const IdList *a, const IdList *b, char op) {
 
 } // namespace
 
+bool IdBits::Build(const int32_t *ids, uint32_t n) {
+    low_ = 0;
+    span_ = 0;
+    if (words_.empty()) words_.assign(1, 0);
+    if (n == 0 || ids[n - 1] <= 0 || ids[0] < ids[n - 1]) return false;
+    const uint32_t span = static_cast<uint32_t>(ids[0] - ids[n - 1]) + 1;
+    // At most 4 words (32 bytes) an id beside a fixed 8 KB: the bits of a long list of
+    // record ids fit the caches that a merge of the lists would fill.
+    const uint64_t words = uint64_t{span} / 64 + 1;
+    if (words > uint64_t{n} * 4 + 1024) return false;
+    words_.assign(words, 0);
+    const uint32_t low = static_cast<uint32_t>(ids[n - 1]);
+    uint64_t *w = words_.data();
+    // The bits of one word are gathered in a register: the ids of a dense list share words,
+    // and setting each bit in memory would wait for the store before it.
+    uint32_t at = (static_cast<uint32_t>(ids[0]) - low) >> 6;
+    uint64_t gathered = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t d = static_cast<uint32_t>(ids[i]) - low;
+        if (d >= span) { // not descending after all
+            words_.assign(1, 0);
+            return false;
+        }
+        if ((d >> 6) != at) {
+            w[at] |= gathered;
+            gathered = 0;
+            at = d >> 6;
+        }
+        gathered |= uint64_t{1} << (d & 63);
+    }
+    w[at] |= gathered;
+    low_ = low;
+    span_ = span;
+    return true;
+}
+
+namespace {
+
+// Lists this long and longer, of lengths within the skipping ratio, are combined through the
+// bits of one of them instead of a merge, whose branches follow the ids and are mispredicted
+// about every other step.
+constexpr uint32_t bitsFrom = 512;
+
+thread_local IdBits boolBits;
+
+// AND and AND NOT of long lists through the bits of one of them: 1 done, 0 when the ids are
+// too sparse for bits, -1 when the result cannot grow.
+int boolByBits(IdList *result, const IdList *a, const IdList *b, char op) {
+    // AND scans the longer list against the bits of the shorter; AND NOT scans a.
+    const bool scanA = op == 'N' || a->count >= b->count;
+    const IdList *scan = scanA ? a : b, *bits = scanA ? b : a;
+    if (!boolBits.Build(bits->ids, bits->count)) return 0;
+    const uint32_t most = op == 'N' ? scan->count : bits->count + 1;
+    if (result->capacity < 0 || most > static_cast<uint32_t>(result->capacity)) {
+        if (LST_Expand(result, static_cast<int32_t>(most - (result->capacity > 0 ? result->capacity : 0))) != 0)
+            return -1;
+    }
+    const int32_t *ids = scan->ids;
+    int32_t *out = result->ids;
+    uint32_t k = 0;
+    const uint32_t n = scan->count;
+    const IdBits::View has = boolBits.view();
+    if (op == 'N') {
+        for (uint32_t i = 0; i < n; ++i) {
+            out[k] = ids[i];
+            k += !has.Has(ids[i]);
+        }
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            out[k] = ids[i];
+            k += has.Has(ids[i]);
+        }
+    }
+    result->count = k;
+    return 1;
+}
+
+} // namespace
+
 int LST_Bool(IdList *result, const IdList *a, const IdList *b, char op) {
     assert(result != a && result != b);
     LST_Clear(result);
@@ -239,6 +318,10 @@ int LST_Bool(IdList *result, const IdList *a, const IdList *b, char op) {
     if ((op == 'A' || op == 'U' || op == 'N') && a->count > 0 && b->count > 0 &&
         (a->count / gallopRatio > b->count || b->count / gallopRatio > a->count))
         return boolSkipping(result, a, b, op);
+    if ((op == 'A' || op == 'U' || op == 'N') && a->count >= bitsFrom && b->count >= bitsFrom) {
+        const int done = boolByBits(result, a, b, op);
+        if (done != 0) return done < 0 ? -1 : 0;
+    }
 
     if (op == 'A' || op == 'U') {
         while (i < a->count && j < b->count) {

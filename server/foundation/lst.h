@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // List of record ids.
 struct IdList {
@@ -39,6 +40,34 @@ IdList *LST_Compress(IdList *list);
 IdList *LST_Remove(IdList *list);
 /// result = a op b ('A'/'U' and, 'N' a without b, other or); 0, or -1 when an append fails.
 int LST_Bool(IdList *result, const IdList *a, const IdList *b, char op);
+
+/// Membership of the ids of a descending list as one bit an id over the range they span, for
+/// AND and AND NOT of long lists of about equal length: built in one pass, each test a load
+/// and a shift without a branch, so a scan of the other list costs the same whatever matches.
+class IdBits {
+public:
+    /// Builds the bits of the n ids; false (nothing usable) when an id is not positive or the
+    /// range is wide enough that the bits would take far more room than the ids.
+    bool Build(const int32_t *ids, uint32_t n);
+    /// The bits as plain values, for a loop that keeps them in registers.
+    struct View {
+        const uint64_t *words;
+        uint32_t low, span;
+        /// Whether id is one of the ids built (any id, inside the range or not).
+        bool Has(int32_t id) const {
+            const uint32_t d = static_cast<uint32_t>(id) - low;
+            const bool in = d < span;
+            const uint32_t at = in ? d : 0; // a test outside the range reads word 0, keeps nothing
+            return in & static_cast<bool>((words[at >> 6] >> (at & 63)) & 1);
+        }
+    };
+    View view() const { return {words_.data(), low_, span_}; }
+    bool Has(int32_t id) const { return view().Has(id); }
+
+private:
+    std::vector<uint64_t> words_;
+    uint32_t low_ = 0, span_ = 0;
+};
 
 /// The one owner of an id list's slots: frees them when it goes out of scope. It starts
 /// without slots, or with LST_Alloc's 500 when made `OwnedList{OwnedList::Allocated}`.

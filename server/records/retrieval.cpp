@@ -43,6 +43,15 @@ struct RetState {
     // figure; no list is read.
     bool estimating = false;
     int64_t estimate = 0;
+    // The list that the last lookup filled with ids of `within` alone (its ids and count as
+    // they were then): an AND of it with those ids is the list itself. Any other change of a
+    // list through this file clears it.
+    struct KeptWithin {
+        const IdList *list = nullptr;
+        const int32_t *ids = nullptr;
+        uint32_t count = 0;
+        const IdList *within = nullptr;
+    } keptWithin;
 };
 
 RetState retrieval;
@@ -91,7 +100,24 @@ int emptyList(IdList *list) {
 }
 
 int put(IdList *list, int32_t id) {
+    retrieval.keptWithin = {};
     return LST_Put(list, id) == 0 ? 0 : RET_E_MEMORY;
+}
+
+// Whether every id of part is one of within's, as the last lookup that filled part left it.
+bool keptWithin(const IdList *part, const IdList *within) {
+    const RetState::KeptWithin &k = retrieval.keptWithin;
+    return k.list == part && k.within == within && k.ids == part->ids && k.count == part->count;
+}
+
+// result = result AND part, where part was evaluated within result.
+int andWithin(IdList *result, IdList *part) {
+    if (keptWithin(part, result)) {
+        retrieval.keptWithin = {};
+        LST_Swap(result, part);
+        return 0;
+    }
+    return RET_BoolList(result, part, 'A');
 }
 
 void text(const char *s) {
@@ -294,8 +320,9 @@ int scanIndex(const DataDictIndex *dd, const uint8_t *term, uint32_t n, char fla
     uint8_t *work = RET_WorkBuffer(&size);
     DbmContinuation cont{};
     if (k.exact) {
-        DbmDatum key{keyLen, k.low}, data{size, work};
+        DbmDatum key{keyLen, k.low};
         const IdList *within = retrieval.within;
+        retrieval.keptWithin = {};
         if (retrieval.estimating || within) {
             int64_t length = 0;
             int rc = DBM_ListCount(retrieval.ddPool, file, &key, &length);
@@ -305,9 +332,12 @@ int scanIndex(const DataDictIndex *dd, const uint8_t *term, uint32_t n, char fla
                 retrieval.estimate += length;
                 return 0;
             }
-            // A probe costs a few block reads an id: a list many times longer than the ids is
-            // probed for them, a shorter one read whole.
-            if (int64_t{within->count} * 16 <= length) {
+            // A list not many times shorter than the ids is matched against them in storage
+            // (a much longer one probed id by id, one of about their length read once in its
+            // stored order), so that only the ids kept are handed out; a much shorter one is
+            // read whole and skipped through by the AND.
+            if (length * 16 >= int64_t{within->count}) {
+                const bool fresh = result->count == 0;
                 const uint64_t need = uint64_t{result->count} + within->count;
                 if (need > uint64_t(result->capacity > 0 ? result->capacity : 0) &&
                     (need >= INT32_MAX ||
@@ -320,18 +350,20 @@ int scanIndex(const DataDictIndex *dd, const uint8_t *term, uint32_t n, char fla
                 if (rc < 0) return rc;
                 result->count += static_cast<uint32_t>(kept);
                 if (result->count > 1) LST_Sort(result);
+                if (fresh) retrieval.keptWithin = {result, result->ids, result->count, within};
                 return 0;
             }
         }
-        int rc = DBM_Read(retrieval.ddPool, file, &key, &data, &cont);
+        // The list's runs are read where the cache holds them, straight into the ids.
+        int rc = DBM_ListIds(retrieval.ddPool, file, &key, result);
         if (rc == DBM_NOTFOUND || rc == DBM_EOF) return 0;
-        if (rc < 0) return rc;
-        rc = RET_CollectIds(retrieval.ddPool, file, rc, data.length, &cont, result);
+        if (rc == DBM_E_MEMORY) return RET_E_MEMORY;
         if (rc < 0) return rc;
     } else if (retrieval.estimating) {
         retrieval.estimate += UNKNOWN_SIZE;
         return 0;
     } else {
+        retrieval.keptWithin = {};
         uint8_t found[KEY_SIZE];
         std::memcpy(found, k.low, KEY_SIZE);
         DbmDatum key{keyLen, found}, data{size, work};
@@ -519,7 +551,7 @@ int lookupTerm(ApplDictIndex *index, const DataDictTag *tag, QueryTerm *term, co
             rc = scanIndex(dd, terms[i].text, terms[i].length, terms[i].flag, nullptr, 0,
                            term->relation, &more.l);
             if (rc < 0) return rc;
-            if ((rc = RET_BoolList(result, &more.l, 'A')) < 0) return rc;
+            if ((rc = andWithin(result, &more.l)) < 0) return rc;
             if (result->count == 0 && !retrieval.estimating) break;
         }
     }
@@ -657,6 +689,7 @@ int evalWords(ApplDictFile *file, QueryTerm *term, IdList *result) {
             break;
         }
         retrieval.ignored = false;
+        retrieval.keptWithin = {};
         {
             Within scope(first ? retrieval.within : result,
                          first ? retrieval.withinFile : file);
@@ -668,7 +701,7 @@ int evalWords(ApplDictFile *file, QueryTerm *term, IdList *result) {
             LST_Swap(result, &part.l);
             first = false;
         } else {
-            rc = RET_BoolList(result, &part.l, 'A');
+            rc = andWithin(result, &part.l);
         }
         // Nothing is left to narrow: the other words cannot widen an AND (a stop word among
         // them changes nothing either).
@@ -736,6 +769,7 @@ int evalAndChain(ApplDictFile *file, QueryNode *node, IdList *result) {
         List part;
         if (LST_Alloc(&part.l, 0) != 0) return RET_E_MEMORY;
         int rc = 0;
+        retrieval.keptWithin = {};
         {
             Within scope(i > 0 ? result : retrieval.within, i > 0 ? file : retrieval.withinFile);
             rc = RET_EvalTerm(file, order[i].term, &part.l, false);
@@ -743,7 +777,7 @@ int evalAndChain(ApplDictFile *file, QueryNode *node, IdList *result) {
         if (rc < 0) return rc;
         if (i == 0)
             LST_Swap(result, &part.l);
-        else if ((rc = RET_BoolList(result, &part.l, 'A')) < 0)
+        else if ((rc = andWithin(result, &part.l)) < 0)
             return rc;
         if (result->count == 0) break;
     }
@@ -884,6 +918,7 @@ ApplDictPool *RET_Pool() {
 
 int RET_CollectIds(const char *pool, int file, int rc, uint32_t length, void *cont,
                    IdList *result) {
+    retrieval.keptWithin = {};
     uint32_t size = 0;
     uint8_t *work = RET_WorkBuffer(&size);
     for (;;) {
@@ -927,6 +962,7 @@ int RET_ExecPhr(ApplDictPool *pool, ApplDictFile *file, QueryNode *nodes, IdList
 }
 
 int RET_BoolList(IdList *target, const IdList *other, char op) {
+    retrieval.keptWithin = {};
     // Room for the largest answer (the list grows beyond it when needed): AND keeps at most
     // the shorter list, AND NOT at most the target, OR at most both.
     uint64_t room = uint64_t{target->count} + other->count;

@@ -22,6 +22,8 @@
 #include "server/foundation/bio.h"
 #include "server/foundation/uti.h"
 
+struct IdList; // server/foundation/lst.h
+
 // ---- Sizes ----
 
 constexpr int DBM_BLOCK_SIZE = 2048;
@@ -735,6 +737,11 @@ int DBM_ListCount(const char *pool, int file, DbmDatum *key, int64_t *count);
 /// (none kept), negative.
 int DBM_ListHas(const char *pool, int file, DbmDatum *key, const int32_t *ids, int32_t n,
                 int32_t *kept, int32_t *keptCount);
+/// Appends the values of the list under key to *ids as record ids (the low 3 bytes of each
+/// 4-byte item), from the highest down, each run read once where the cache holds it, the room
+/// made once for a list with a directory of runs. 0, 1 no such key (nothing appended),
+/// DBM_E_MEMORY when ids cannot grow (the ids appended before stay), negative.
+int DBM_ListIds(const char *pool, int file, DbmDatum *key, IdList *ids);
 /// Makes the pool's changes durable (cache written, pool files and journal synced) and writes
 /// a commit entry; an error when any of it cannot be made durable.
 int DBM_Commit(const char *pool);

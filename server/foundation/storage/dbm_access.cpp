@@ -308,6 +308,18 @@ int DBM_ListHas(const char *pool, int file, DbmDatum *key, const int32_t *ids, i
     return logged(rc, "LISTHAS", pool, file);
 }
 
+int DBM_ListIds(const char *pool, int file, DbmDatum *key, IdList *ids) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (key == nullptr || key->data == nullptr || ids == nullptr || !isList(sel))
+        return logged(DBM_E_ARG, "LISTIDS", pool, file);
+    resetPath(key->data);
+    rc = DBM_IndexGet(&sel, &path);
+    if (rc == DBM_OK) rc = dbm_ListIds(&sel, path.key, path.own, ids);
+    return logged(rc, "LISTIDS", pool, file);
+}
+
 // ---- Changes ----
 
 int DBM_Insert(const char *pool, int file, DbmDatum *key, DbmDatum *data) {

@@ -696,6 +696,20 @@ uint64_t dbm_SlotEpoch() {
     return slotEpoch;
 }
 
+void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, bool slot) {
+    DbmBufferRing *r = ringOf(ring, pool);
+    if (r == nullptr || pool->state == nullptr || block == 0) return;
+    if (!slot) {
+        whereOf(pool, r).prefetch(block);
+        return;
+    }
+    const int s = findSlot(pool, r, block);
+    if (s < 0) return;
+    const char *b = reinterpret_cast<const char *>(r->slot[s]);
+    __builtin_prefetch(b);
+    __builtin_prefetch(b + 64);
+}
+
 int dbm_RingFind(DbmPool *pool, char ring, int32_t block) {
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr || pool->state == nullptr) return -1;

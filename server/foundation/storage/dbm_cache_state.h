@@ -27,6 +27,8 @@ public:
             if (cells_[i].key == 0) return -1;
         }
     }
+    /// Asks for the line where a look-up of key begins.
+    void prefetch(int32_t key) const { __builtin_prefetch(&cells_[home(key)]); }
     void set(int32_t key, int val) {
         size_t i = home(key);
         while (cells_[i].key != 0 && cells_[i].key != key) i = (i + 1) & mask_;

@@ -204,6 +204,10 @@ size_t dbm_HeldCount(const DbmPool *pool);
 void dbm_HeldItems(const DbmPool *pool, std::vector<DbmItemPtr> *out);
 /// The slot of the ring ('I' or 'D') that holds block, by the ring's hash; -1 when none.
 int dbm_RingFind(DbmPool *pool, char ring, int32_t block);
+/// A hint for a block about to be fetched from ring ('I' or 'D'), changing nothing: asks for
+/// the line of the ring's hash where its look-up begins, or (slot) looks it up and asks for
+/// the lines of the slot that holds it.
+void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, bool slot);
 /// The ring sizes set with DBM_SetRingSlots or DBM_ConfigRingSlots for a pool of `blocks`
 /// blocks (0 = 10); *grow* tell which ring has the default size and follows the pool's size.
 void dbm_RingSlots(int32_t blocks, int *indexSlots, int *dataSlots, bool *growIndex,
@@ -321,6 +325,8 @@ int dbm_ListCount(DbmSelection *sel, const uint8_t *key, const uint8_t *own, int
 /// is probed run by run through its directory, never read whole. Lists of 4-byte items only.
 int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const int32_t *ids,
                 int32_t n, int32_t *kept, int32_t *keptCount);
+/// Appends the values of the list (4-byte items) to ids as record ids, from the highest down.
+int dbm_ListIds(DbmSelection *sel, const uint8_t *key, const uint8_t *own, IdList *ids);
 
 // ---- Journal (dbm_journal.cpp) ----
 

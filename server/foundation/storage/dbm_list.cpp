@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 
 namespace {
@@ -144,10 +145,15 @@ int runAt(DbmSelection *sel, DbmItemPtr p, int il, DbmBlockBuffer **slot, int *o
 }
 
 // Calls run(p, items, len) for each run of the chain from first, in chain order, until run
-// answers false.
+// answers false. With the chain's directory (ahead), the cache is asked for the runs to come
+// while one is read: the hash line of the run after next, the slot of the next one, so that
+// their misses overlap the reading instead of following it. The chain itself is followed
+// either way.
 template <class Run>
-int eachRun(DbmSelection *sel, int il, DbmItemPtr first, Run run) {
+int eachRun(DbmSelection *sel, int il, DbmItemPtr first, Run run,
+            const RunDirectory *ahead = nullptr) {
     DbmItemPtr cur = first;
+    const size_t runs = ahead ? ahead->runs.size() : 0;
     for (int steps = 0; cur.block != 0; ++steps) {
         if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
         DbmBlockBuffer *slot = nullptr;
@@ -155,6 +161,9 @@ int eachRun(DbmSelection *sel, int il, DbmItemPtr first, Run run) {
         DbmItemPtr next{0, 0};
         int rc = runAt(sel, cur, il, &slot, &off, &len, &next);
         if (rc != DBM_OK) return rc;
+        const size_t at = static_cast<size_t>(steps);
+        if (at + 2 < runs) dbm_BufPrefetch(sel->pool, 'D', ahead->runs[at + 2].block, false);
+        if (at + 1 < runs) dbm_BufPrefetch(sel->pool, 'D', ahead->runs[at + 1].block, true);
         if (!run(cur, slot->content() + off + 2, len)) return DBM_OK;
         cur = next;
     }
@@ -656,9 +665,44 @@ int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const
             if (rc != DBM_OK) return rc;
         }
     }
-    // A short list: its values read once, from the highest down, against the ids.
+    // A list not many times longer than the ids: its values read once, from the highest down,
+    // against the ids, each run in place in its ring slot. Many ids of record numbers are
+    // tested as bits (one load a value, no branch on it), others merged.
     auto readWhole = [&] {
         *keptCount = 0;
+        static thread_local IdBits bits;
+        if (n >= 512 && ids[0] <= 0x00FFFFFF && bits.Build(ids, static_cast<uint32_t>(n))) {
+            int32_t k = 0;
+            const IdBits::View has = bits.view();
+            int32_t *const out = kept;
+            auto scan = [&](const uint8_t *items, int len) {
+                int32_t got = k;
+                const int count = len / 4;
+                for (int i = 0; i < count && got < n; ++i) {
+                    uint32_t item;
+                    std::memcpy(&item, items + 4 * i, 4);
+                    const int32_t v = static_cast<int32_t>(__builtin_bswap32(item) & 0x00FFFFFF);
+                    out[got] = v;
+                    got += has.Has(v);
+                }
+                k = got;
+                return k < n;
+            };
+            int rc = DBM_OK;
+            if (sel->fcb->dataFlags & DBM_DATA_FIXED) {
+                scan(own, il);
+            } else if (DbmItemPtr p = dbm_Trailer(own, s.l); p.item == 0) {
+                const int len = dbm_GetFW(own + s.l - DBM_TRAILER);
+                if (len < 0 || len > s.l - DBM_TRAILER || len % il != 0) return DBM_E_ITEM;
+                scan(own, len);
+            } else {
+                rc = eachRun(sel, il, p,
+                             [&](DbmItemPtr, const uint8_t *items, int len) { return scan(items, len); },
+                             dir);
+            }
+            *keptCount = k;
+            return rc;
+        }
         int32_t i = 0;
         return eachItem(sel, own, il, [&](const uint8_t *item) {
             const int32_t v = (item[1] << 16) | (item[2] << 8) | item[3];
@@ -667,7 +711,9 @@ int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const
             return i < n;
         });
     };
-    if (dir == nullptr) return readWhole();
+    // Probing costs a few block reads an id: only a list many times longer than the ids is
+    // probed for them.
+    if (dir == nullptr || dir->items < int64_t{n} * 16) return readWhole();
     // A long one: each id seeks its run.
     for (int32_t i = 0; i < n; ++i) {
         uint8_t item[4];
@@ -682,6 +728,7 @@ int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const
         if (!samePtr(next, named)) {
             // The directory does not match the chain: the list is read whole instead.
             forget(directoryName(sel, key, s.k));
+            dir = nullptr;
             return readWhole();
         }
         int place = 0;
@@ -689,4 +736,56 @@ int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const
             kept[(*keptCount)++] = ids[i];
     }
     return DBM_OK;
+}
+
+int dbm_ListIds(DbmSelection *sel, const uint8_t *key, const uint8_t *own, IdList *ids) {
+    const int il = sel->fcb->itemLen;
+    const DbmSizes s = dbm_Sizes(sel);
+    if (il != 4) return DBM_E_ARG;
+    // Room for n more ids: once for the whole list when its length is known, else growing
+    // geometrically run by run.
+    auto room = [ids](int64_t n) {
+        const int64_t have = ids->capacity > 0 ? ids->capacity : 0;
+        const int64_t need = int64_t{ids->count} + n;
+        if (need <= have) return true;
+        int64_t more = have > need - have ? have : need - have;
+        if (have + more > INT32_MAX) more = INT32_MAX - have;
+        return have + more >= need && LST_Expand(ids, static_cast<int32_t>(more)) == 0;
+    };
+    // One tight pass a run: the low 3 bytes of each big-endian item.
+    auto take = [ids](const uint8_t *items, int len) {
+        int32_t *to = ids->ids + ids->count;
+        const int n = len / 4;
+        for (int i = 0; i < n; ++i) {
+            uint32_t v;
+            std::memcpy(&v, items + 4 * i, 4);
+            to[i] = static_cast<int32_t>(__builtin_bswap32(v) & 0x00FFFFFF);
+        }
+        ids->count += static_cast<uint32_t>(n);
+    };
+    if (sel->fcb->dataFlags & DBM_DATA_FIXED) {
+        if (!room(1)) return DBM_E_MEMORY;
+        take(own, il);
+        return DBM_OK;
+    }
+    DbmItemPtr p = dbm_Trailer(own, s.l);
+    if (p.item == 0) {
+        const int len = dbm_GetFW(own + s.l - DBM_TRAILER);
+        if (len < 0 || len > s.l - DBM_TRAILER || len % il != 0) return DBM_E_ITEM;
+        if (!room(len / il)) return DBM_E_MEMORY;
+        take(own, len);
+        return DBM_OK;
+    }
+    RunDirectory *dir = nullptr;
+    int rc = directoryFor(sel, key, s.k, il, p, false, &dir);
+    if (rc != DBM_OK) return rc;
+    if (dir && !room(dir->items)) return DBM_E_MEMORY;
+    bool grown = true;
+    rc = eachRun(sel, il, p, [&](DbmItemPtr, const uint8_t *items, int len) {
+        if (!room(len / il)) return grown = false;
+        take(items, len);
+        return true;
+    }, dir);
+    if (rc != DBM_OK) return rc;
+    return grown ? DBM_OK : DBM_E_MEMORY;
 }

@@ -275,6 +275,51 @@ TEST_F(LstTest, BoolOfAShortAndALongListSkipsAndAgrees) {
     }
 }
 
+TEST_F(LstTest, BoolOfLongListsOfAboutEqualLengthAgrees) {
+    // Long lists of lengths within the skipping ratio: dense ones go through the bits of one
+    // list, sparse ones and ones with marked ids are merged; all agree with the set operations.
+    struct Case {
+        size_t aLen, bLen;
+        int32_t low, range; // ids drawn from low .. low + range - 1
+    } cases[] = {
+        {5000, 5000, 1, 8000},                  // dense, much overlap
+        {20000, 3000, 1, 1000000},              // the longer first
+        {600, 9000, 16777000, 20000},           // ids near the top of the record numbers
+        {1000, 1000, INT32_MAX - 4000, 4000},   // at the top of the id range
+        {2000, 2000, 1, 2000000000},            // too sparse for bits: merged
+        {3000, 3000, -1500, 6000},              // marked (negative) ids and 0: merged
+    };
+    std::mt19937 rng(13);
+    auto randomSet = [&rng](size_t n, int32_t low, int32_t range) {
+        Ids v(n);
+        for (int32_t &id : v) id = static_cast<int32_t>(int64_t{low} + rng() % uint32_t(range));
+        std::sort(v.begin(), v.end(), std::greater<>());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    };
+    for (const Case &c : cases) {
+        const Ids x = randomSet(c.aLen, c.low, c.range), y = randomSet(c.bLen, c.low, c.range);
+        for (bool swapped : {false, true}) {
+            const Ids &p = swapped ? y : x, &q = swapped ? x : y;
+            List la(p), lb(q);
+            for (char op : {'A', 'U', 'N'}) {
+                SCOPED_TRACE(testing::Message() << p.size() << " " << op << " " << q.size()
+                                                << " from " << c.low);
+                Ids want;
+                if (op == 'N')
+                    std::set_difference(p.begin(), p.end(), q.begin(), q.end(),
+                                        std::back_inserter(want), std::greater<>());
+                else
+                    std::set_intersection(p.begin(), p.end(), q.begin(), q.end(),
+                                          std::back_inserter(want), std::greater<>());
+                List res({42}); // a result list with slots too few for the answer
+                ASSERT_EQ(LST_Bool(&res.l, &la.l, &lb.l, op), 0);
+                EXPECT_EQ(res.ids(), want);
+            }
+        }
+    }
+}
+
 TEST_F(LstTest, BoolFailureKeepsWhatWasAppended) {
     Ids big;
     for (int32_t id = 250; id > 0; --id)

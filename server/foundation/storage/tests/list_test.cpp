@@ -1,7 +1,8 @@
 // Id lists in storage: a randomized run of DBM_ListIns/ListLoad/ListDel against a multiset
 // (repeat counts capped at 254, lists moving between inline and chained forms, run splits,
 // long lists changed in the middle through their directories of runs) with the walker, the
-// count and the probe of ids after every batch, and the layouts of the forms.
+// count, the reading into an id list and the probe of ids after every batch, and the layouts
+// of the forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
 
@@ -91,8 +93,9 @@ int readList(int file, uint32_t key, Ids *out, size_t buffer = 40,
     }
 }
 
-// DBM_ListCount and DBM_ListHas against the model: the count of values, and of a random
-// descending probe (ids held and not held, next to held ones) exactly those held.
+// DBM_ListCount, DBM_ListIds and DBM_ListHas against the model: the count of values, the
+// values appended behind the ids an id list holds already, and of a random descending probe
+// (ids held and not held, next to held ones) exactly those held.
 void expectCountAndProbes(int file, uint32_t key, const Ids &ids, uint32_t range,
                           std::mt19937 &rng) {
     uint8_t k[4];
@@ -102,6 +105,18 @@ void expectCountAndProbes(int file, uint32_t key, const Ids &ids, uint32_t range
     int rc = DBM_ListCount("LIB", file, &kd, &count);
     ASSERT_EQ(rc, ids.empty() ? 1 : 0) << key;
     EXPECT_EQ(count, static_cast<int64_t>(ids.size())) << key;
+    {
+        IdList list{};
+        ASSERT_EQ(LST_Alloc(&list, 1 + static_cast<int32_t>(rng() % 3)), 0);
+        ASSERT_EQ(LST_Put(&list, 0x7FFFFFFF), 0);
+        rc = DBM_ListIds("LIB", file, &kd, &list);
+        std::vector<int32_t> got(list.ids, list.ids + list.count), want{0x7FFFFFFF};
+        LST_Free(&list);
+        ASSERT_EQ(rc, ids.empty() ? 1 : 0) << key;
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+            want.push_back(static_cast<int32_t>(it->first));
+        EXPECT_EQ(got, want) << "key " << key;
+    }
     std::vector<int32_t> probe;
     for (int i = 0; i < 60; ++i) {
         uint32_t id = 1 + rng() % range;
@@ -210,6 +225,65 @@ TEST_F(ListTest, RandomizedAgainstMultiset) {
         ASSERT_EQ(DBM_DeleteFile("LIB", run.file), 0);
         checkPool();
     }
+}
+
+// DBM_ListHas with many ids, against each form of list: ids of about the list's length are
+// matched as it is read once (as bits of the ids, or merged when they are too sparse for
+// bits), many fewer probed run by run; every way keeps exactly the ids the list holds.
+TEST_F(ListTest, ManyIdsAreMatchedAgainstEveryFormOfList) {
+    struct Case {
+        const char *what;
+        int file;
+        uint32_t listed, listRange; // ids in the list, drawn from 1..listRange
+        uint32_t asked, askRange;   // ids asked for, drawn from 1..askRange
+    } cases[] = {
+        {"chained, ids of about its length", L5, 20000, 40000, 6000, 40000},
+        {"chained, many fewer ids: probed", L5, 20000, 40000, 600, 40000},
+        {"chained, ids too sparse for bits", L5, 3000, 16777215, 2000, 16777215},
+        {"chained, ids wider than the list", L5, 2000, 5000, 4000, 900000},
+        {"inline", L13, 2, 3000, 1000, 3000},
+        {"fixed", LFX, 1, 3000, 800, 3000},
+    };
+    std::mt19937 rng(31);
+    uint32_t key = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++key;
+        std::vector<uint32_t> listed;
+        while (listed.size() < c.listed) listed.push_back(1 + rng() % c.listRange);
+        if (c.listRange == 16777215) listed.push_back(16777215); // the highest id there is
+        std::sort(listed.begin(), listed.end());
+        listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            ASSERT_EQ(listOp('L', c.file, key, listed[i]), 0);
+            // Repeat counts are not part of the value.
+            if (i % 7 == 0 && c.file != LFX) ASSERT_EQ(listOp('W', c.file, key, listed[i]), 0);
+        }
+        std::vector<int32_t> asked;
+        // Half of the ids asked are listed ones, the rest drawn at random.
+        for (size_t i = 0; asked.size() < c.asked; ++i)
+            asked.push_back(static_cast<int32_t>(i % 2 ? listed[rng() % listed.size()]
+                                                       : 1 + rng() % c.askRange));
+        std::sort(asked.rbegin(), asked.rend());
+        asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+        std::vector<int32_t> want;
+        for (int32_t id : asked)
+            if (std::binary_search(listed.begin(), listed.end(), static_cast<uint32_t>(id)))
+                want.push_back(id);
+        ASSERT_FALSE(want.empty());
+        uint8_t k[4];
+        MEM_PutFW(k, static_cast<int32_t>(key));
+        DbmDatum kd{4, k};
+        std::vector<int32_t> got(asked.size(), -1);
+        int32_t kept = -1;
+        ASSERT_EQ(DBM_ListHas("LIB", c.file, &kd, asked.data(), static_cast<int32_t>(asked.size()),
+                              got.data(), &kept),
+                  0);
+        ASSERT_GE(kept, 0);
+        got.resize(static_cast<size_t>(kept));
+        EXPECT_EQ(got, want);
+    }
+    checkPool();
 }
 
 TEST_F(ListTest, RepeatCountsAndOrder) {
