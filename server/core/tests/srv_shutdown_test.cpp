@@ -178,20 +178,27 @@ TEST_F(Shutdown, ServerStopsAtTheConfiguredTime) {
     std::string dir = tmpl;
     std::string cmd = "mkdir -p '" + dir + "/etc' '" + dir + "/run'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ofstream(dir + "/etc/korvella.cfg")
-        << "(Communication)\nPort = " << freePort() << "\n(Shutdown)\nTime = 22:30\n";
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir((dir + "/run").c_str()), 0);
-    now = at(21, 22, 29);
-    DAT_SetClock(runningClock);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int rc = SRV_Main();
-    std::string out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    DAT_SetClock(clockNow);
-    EXPECT_EQ(rc, 0);
+    // The free port may be taken by another test before Server binds it: then Server stops at
+    // once, and the run is made again on another port.
+    int rc = -1;
+    std::string out, err;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::ofstream(dir + "/etc/korvella.cfg")
+            << "(Communication)\nPort = " << freePort() << "\n(Shutdown)\nTime = 22:30\n";
+        now = at(21, 22, 29);
+        DAT_SetClock(runningClock);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        rc = SRV_Main();
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        DAT_SetClock(clockNow);
+        if ((out + err).find("Error binding stream socket") == std::string::npos) break;
+    }
+    EXPECT_EQ(rc, 0) << out << err;
     EXPECT_NE(out.find("Shutdown  at 22:30"), std::string::npos) << out;
     EXPECT_NE(out.find("Performing shutdown"), std::string::npos) << out;
     EXPECT_GT(now, at(21, 22, 30));
