@@ -388,7 +388,10 @@ TEST_F(RealServer, FilesArriveWholeAndTakeAwayRemovesThem) {
         ASSERT_EQ(COM_RecvFile(source.c_str(), target.c_str(), c.deleteFlag), 0) << c.name << " " << ERR_Form(nullptr);
         if (c.deleteFlag == 0) EXPECT_EQ(webharness::run({"cmp", source, target}).status, 0) << c.name;
         EXPECT_EQ(webharness::readFile(target), c.data) << c.name;
-        // FTX takes the server's file away, FTP keeps it.
+        // FTX takes the server's file away, FTP keeps it. The fetch has no acknowledgement:
+        // Server removes the file once its last byte has left, so the next call on the same
+        // connection is served only after that.
+        EXPECT_EQ(loginCall("DESK", "DEMO-DESK", nullptr), 0) << c.name << " " << ERR_Form(nullptr);
         EXPECT_EQ(fs::exists(source), c.deleteFlag == 0) << c.name;
         EXPECT_TRUE(fs::is_empty(dir + "/tmp")) << c.name;
     }
