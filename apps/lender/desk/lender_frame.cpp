@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "apps/lender/desk/lender_wiring.h"
+#include "apps/lender/desk/station_report.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/masked_edit.h"
@@ -113,7 +114,6 @@ const char *MissingDialog(int command) {
     case LenderMainFrame::kCmdDeleteHoldBarcode: return "DeleteHoldUtility";
     case LenderMainFrame::kCmdPrintHoldLetter: return "HoldListPrint";
     case LenderMainFrame::kCmdPrintHoldWait: return "HoldListPrint";
-    case LenderMainFrame::kCmdStationReport: return "StationReport";
     default: return nullptr;
     }
 }
@@ -552,6 +552,7 @@ void LenderMainFrame::RunCommand(int command) {
     case kCmdDuplicateUser: OnDuplicatePatron(); break;
     case kCmdDeleteUser: OnDeletePatron(); break;
     case kCmdProcessStatus: ShowItemProcessStatusDialog(this, context_->library); break;
+    case kCmdStationReport: RunStationReport(this); break;
     case kCmdUserPayList: SelectMainTabPage(kPatronPage, 1); break;
     case kCmdUserPayTotal: OnPayTotal(); break;
     case kCmdShortLoan:
