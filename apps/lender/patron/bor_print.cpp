@@ -43,6 +43,7 @@ BorPrint::BorPrint(UiWindow *parent, const std::string &patronId, int *status)
         return;
     }
     patron_ = patronId.substr(0, kPatronIdLength);
+    rows_ = letters.Items();
     Controls().AddControl(kList, std::make_unique<AListBox>(this, kList), BDLG_ALISTBOX);
     for (int id : {int(kPrint), int(IDCANCEL), kHelpButton}) Controls().AddButton(id);
 }
@@ -51,10 +52,9 @@ void BorPrint::ShowLetters() {
     AListBox *list = GetAListBox(kList);
     if (!list) return;
     list->ClearLines();
-    const std::vector<std::string> &rows = RequestC0104::Instance()->Items();
-    if (rows.empty()) return;
-    list->SetCaptionLine(rows[0]);
-    for (size_t i = 1; i < rows.size(); ++i) list->AddLine(rows[i]);
+    if (rows_.empty()) return;
+    list->SetCaptionLine(rows_[0]);
+    for (size_t i = 1; i < rows_.size(); ++i) list->AddLine(rows_[i]);
 }
 
 bool BorPrint::OnInitDialog() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "client/frame/base_dialog.h"
 
@@ -30,4 +31,5 @@ private:
     void ShowLetters();
     void UpdatePrint();
     std::string patron_;
+    std::vector<std::string> rows_;  // the caption line, then one line per letter
 };

@@ -235,7 +235,8 @@ bool CashForm::LookUpItem() {
     }
     document_ = find.doc_number;
     sequence_ = find.item_sequence;
-    if (FetchDefaults() != 0) return true;
+    // Without the item's defaults nothing is booked for it: the dialog stays as it is.
+    if (FetchDefaults() != 0) return false;
     barcode_ = barcode;
     ShowItem();
     FillLines();

@@ -67,8 +67,8 @@ private:
     void ShowDefaults(const Defaults &d);
     /// The type (4 digits) and sublibrary (5 characters) the form holds.
     void ReadPair(std::string &type, std::string &subLibrary);
-    /// Looks the barcode of the item field up (C0105) and fetches its defaults; false when the
-    /// look-up failed (shown, the field's text selected).
+    /// Looks the barcode of the item field up (C0105) and fetches its defaults; false when
+    /// either failed (shown; after a failed look-up the field's text is selected).
     bool LookUpItem();
     void ShowItem();
     void FillLines();

@@ -190,4 +190,16 @@ TEST_F(StationReportTest, ByIdStoresTheEndAsTheNextStartOnYes) {
     EXPECT_EQ(Crudini(ini, "BySubLibraryTarget"), "T");
 }
 
+// The menu's command 34036 runs the dialog over the frame.
+TEST_F(StationReportTest, TheMenuCommandOpensTheDialog) {
+    ASSERT_TRUE(StartAtDesk());
+    bool shown = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        shown = d.Control(StationReport::kFromDate) != nullptr && d.Control(StationReport::kById) != nullptr;
+        d.Press(IDCANCEL);
+    });
+    Send(LenderMainFrame::kCmdStationReport);
+    EXPECT_TRUE(shown);
+}
+
 }  // namespace
