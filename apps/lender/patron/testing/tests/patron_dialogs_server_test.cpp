@@ -14,6 +14,7 @@
 #include "apps/lender/patron/bor_print.h"
 #include "apps/lender/patron/cash_dialogs.h"
 #include "client/controls/custom_control.h"
+#include "client/controls/expand_edit.h"
 #include "client/controls/number_fields.h"
 #include "client/core/settings.h"
 #include "client/printing/tests/printing_support.h"
@@ -162,25 +163,25 @@ TEST_F(PatronDialogs, CashFormFollowsTheTypeAndBooksTheDebit) {
     CashForm form(frame.get(), PatronId().c_str(), 0, 0, &line, &total, &balance, "", &failure);
     ASSERT_EQ(failure, 0);
     int end = driver->RunModal(form, frame.get(), [&](UiTestDriver &d) {
-        UiWindow *type = form.Item(CashForm::kType);
-        type->SetText("1");
-        d.FocusOn(CashForm::kType);
-        form.OnTypeChanged();
+        // Codes taken from the expand lists, as the desk picks them.
+        auto *type = static_cast<AExpandEdit *>(form.Controls().GetControl(CashForm::kType, 0));
+        auto *sub = static_cast<AExpandEdit *>(form.Controls().GetControl(CashForm::kSubLibrary, 0));
+        type->PickEntry(1, true);
         const std::string first = d.Text(CashForm::kDescription);
         EXPECT_FALSE(first.empty());
-        type->SetText("2");
-        form.OnTypeChanged();
+        type->PickEntry(2, true);
         EXPECT_NE(d.Text(CashForm::kDescription), first);
-        type->SetText("1");
-        form.OnTypeChanged();
+        type->PickEntry(1, true);
         EXPECT_EQ(d.Text(CashForm::kDescription), first);
-        // Another sublibrary with the same defaults: no question.
-        const std::string sub = d.Text(CashForm::kSubLibrary);
-        form.Item(CashForm::kSubLibrary)->SetText(sub == "ZB" ? "ZA" : "ZB");
+        // Another sublibrary with the same defaults: no question, nothing changed.
+        // The other sublibrary typed in, then the list's first (the home sublibrary) picked.
+        const std::string home = d.Text(CashForm::kSubLibrary);
+        sub->SetText(home == "ZW" ? "ZB" : "ZW");
         form.OnSubLibraryChanged();
         EXPECT_EQ(d.Text(CashForm::kDescription), first);
-        form.Item(CashForm::kSubLibrary)->SetText(sub);
-        form.OnSubLibraryChanged();
+        sub->PickEntry(0, true);
+        EXPECT_EQ(d.Text(CashForm::kSubLibrary), home);
+        EXPECT_EQ(d.Text(CashForm::kDescription), first);
         d.FocusOn(CashForm::kSum);
         d.TypeInto(CashForm::kSum, "12.50");
         d.Press(IDOK);
