@@ -151,6 +151,22 @@ TEST_F(PatronDialogs, CashFormShowsTheDefaultsAndLooksItemsUp) {
     ASSERT_FALSE(driver->Boxes().empty());
 }
 
+// Defaults that cannot be fetched (a library the client does not know): the error shown over
+// the caller, the failure code the request's status, and a dialog with no control to run.
+TEST_F(PatronDialogs, CashFormWithoutDefaultsIsNotRun) {
+    ASSERT_TRUE(StartWithPatron());
+    int line = -1, total = -1, failure = 0;
+    double balance = 0;
+    frame->Context().library = "X-NONE";
+    driver->ExpectBox("", IDOK);
+    CashForm form(frame.get(), PatronId().c_str(), 0, 0, &line, &total, &balance, nullptr, &failure);
+    frame->Context().library = kDesk;
+    EXPECT_NE(failure, 0);
+    EXPECT_EQ(failure, LastRequestResult.error_code);
+    EXPECT_EQ(form.ControlPosition(CashForm::kSum), -1);  // never declared
+    EXPECT_FALSE(form.Exists());
+}
+
 // The type changed and changed back fetches the first defaults again; a sublibrary whose
 // defaults are the same asks nothing and changes nothing; OK books the debit, which Server's
 // list then holds, and hands back the new balance.
