@@ -148,3 +148,13 @@ void ReturnOptions::OnOK() {
     s->SaveReturnSettings();
     EndDialog(IDOK);
 }
+
+int RunLoanOptions(UiWindow *parent) {
+    LoanOptions dialog(parent);
+    return dialog.DoModal(parent);
+}
+
+int RunReturnOptions(UiWindow *parent) {
+    ReturnOptions dialog(parent);
+    return dialog.DoModal(parent);
+}

@@ -37,6 +37,10 @@ protected:
     void OnOK() override;
 };
 
+/// The dialogs modally (LOAN_OPTS, RETURN_OPTS); IDOK when the options were saved.
+int RunLoanOptions(UiWindow *parent);
+int RunReturnOptions(UiWindow *parent);
+
 /// Server's consent to an update of the circulation options (C0111 CIRCULATION/OPTIONS-UPDATE
 /// for the current library); a refusal is shown over the window. True when it consented.
 bool ConfirmOptionsUpdate(UiWindow *window);

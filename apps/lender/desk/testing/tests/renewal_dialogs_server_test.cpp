@@ -10,7 +10,9 @@
 #include <fstream>
 #include <string>
 
+#include "apps/lender/desk/desk_options.h"
 #include "apps/lender/desk/due_dates.h"
+#include "apps/lender/desk/lender_settings.h"
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/renewals.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
@@ -333,6 +335,50 @@ TEST_F(RenewalDialogs, ChangeDueDatesChecksFirstOrMovesAtOnce) {
         EXPECT_EQ(end, IDCANCEL);
     }
     EXPECT_EQ(DueOf(doc, seq), 20240801);
+}
+
+TEST_F(RenewalDialogs, TheMenuRunsTheDialogs) {
+    ASSERT_TRUE(AtDesk());
+    int32_t doc = 0, seq = 0;
+    Lend(kMayOverride, "RN-9", doc, seq);
+    SetDay("20240202 1000");
+    // LOAN_RENEW asks for barcode after barcode: a refused check asks for the next one, a
+    // cancelled question ends it.
+    int asked = 0;
+    driver->OnNextModal([&](UiTestDriver &ask) {
+        ++asked;
+        ask.TypeInto(kAskCodeEdit, "RN-9");
+        ask.OnNextModal([&](UiTestDriver &list) {
+            list.OnNextModal([&](UiTestDriver &again) {
+                ++asked;
+                again.Press(IDCANCEL);
+            });
+            list.Press(IDCANCEL);
+        });
+        ask.Press(IDOK);
+    });
+    Send(LenderMainFrame::kCmdLoanRenew);
+    EXPECT_EQ(asked, 2);
+
+    // LOAN_OPTS: Server lets DESK update the options; they are stored and saved.
+    LenderSettings &settings = *CurrentLenderSettings();
+    const bool onHold = settings.wantOnHoldMessage;
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.Press(LoanOptions::kOnHold);
+        d.Press(LoanOptions::kOk);
+    });
+    Send(LenderMainFrame::kCmdLoanOptions);
+    EXPECT_EQ(settings.wantOnHoldMessage, !onHold);
+    EXPECT_EQ(LastRequestResult.error_code, 0);
+
+    // CHANGE_DUE_DATES opens its dialog, which only Cancel ends.
+    bool shown = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        shown = d.Control(ChangeDueDates::kSublibrary) != nullptr;
+        d.Press(IDCANCEL);
+    });
+    Send(LenderMainFrame::kCmdChangeDueDates);
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
