@@ -39,7 +39,7 @@ const char *const kMayOverride = "20009000000011";
 const char *const kMayNot = "20009000000012";
 constexpr int kAskCodeEdit = 6037;  // the barcode question's edit
 // Items RN-1 ... of titles of their own (5 on), all of status 01.
-constexpr int kItems = 10;
+constexpr int kItems = 10;  // RN-1 ... RN-10
 
 class RenewalDialogs : public LenderFrameTest {
 public:
@@ -165,6 +165,26 @@ TEST_F(RenewalDialogs, LoanRenewProposesRenewsAndKeepsToTheOverrideRight) {
     EXPECT_EQ(RunLoanRenew(frame.get(), "", doc2, seq2), IDOK);
     EXPECT_TRUE(okEnabled);
     EXPECT_EQ(DueOf(doc2, seq2), 20240322);
+}
+
+TEST_F(RenewalDialogs, LoanRenewForAPatronOnlyHandsTheDateBack) {
+    ASSERT_TRUE(AtDesk());
+    int32_t doc = 0, seq = 0;
+    Lend(kMayOverride, "RN-10", doc, seq);
+    const long before = DueOf(doc, seq);
+    SetDay("20240228 1000");
+    long shown = 0;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        shown = DateIn(d, LoanRenew::kDate);
+        SetDate(d, LoanRenew::kDate, 20240330);
+        SetHour(d, LoanRenew::kHour, 1700);
+        d.Press(LoanRenew::kOk);
+    });
+    EXPECT_EQ(RunLoanRenew(frame.get(), DeskPatronId(kMayOverride), 0, 0), IDOK);
+    EXPECT_GT(shown, 20240228) << "Server's proposal for the patron's loans";
+    const C0445Message &m = RequestC0445::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(m.due_date, 8) + std::string(m.due_hour, 4), "202403301700");
+    EXPECT_EQ(DueOf(doc, seq), before) << "the caller renews the loans, not the dialog";
 }
 
 TEST_F(RenewalDialogs, LoanExtendSetsTheNewDate) {

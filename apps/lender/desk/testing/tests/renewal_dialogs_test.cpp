@@ -354,7 +354,9 @@ protected:
     }
     std::string Key(const std::string &section, const std::string &key) {
         std::string out = file + ".value";
-        Shell("crudini --get '" + file + "' " + section + " " + key + " > '" + out + "' 2>/dev/null");
+        // No key: the section's key names, one a line.
+        Shell("crudini --get '" + file + "' '" + section + "'" + (key.empty() ? "" : " '" + key + "'") + " > '" + out +
+              "' 2>/dev/null");
         std::string v = ReadAll(out);
         fs::remove(out);
         while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
@@ -444,6 +446,9 @@ TEST_F(DeskOptions, AModeOutsideOneAndTwoOpensNoneAndOkStoresZero) {
     EXPECT_EQ(Key("Return", "ReturnOptions.LateReturnMessage"), "2");
     EXPECT_EQ(Key("Return", "ShowHoldList"), "N");
     EXPECT_EQ(session->Requests().size(), 2u);
+    // Only the desk's own keys are written.
+    EXPECT_EQ(Key("Loan", ""), "PrintReceipt\nLowerBoundary\nUpperBoundary\nWantOnHoldMessage\nWantRequestedMessage\n"
+                               "CirculationNote\nUserVerification\nProcessStatus\nOverrideAsDefault");
 }
 
 }  // namespace
