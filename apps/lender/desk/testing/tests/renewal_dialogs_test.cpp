@@ -197,8 +197,8 @@ TEST_F(DeskDialogs, OverridesCarryToTheNextLoanOnlyWithRenewOverrideAllSimilar) 
     } const cases[] = {{"", false},
                        {"[LoanList]\nRenewOverrideAllSimilar=N\n", false},
                        {"[LoanList]\nRenewOverrideAllSimilar=n\n", false},
-                       {"[LoanList]\nRenewOverrideAllSimilar=Y\n", true},
-                       {"[LoanList]\nRenewOverrideAllSimilar=YES\n", false}};  // not one character
+                       {"[LoanList]\nRenewOverrideAllSimilar=YES\n", false},  // not one character
+                       {"[LoanList]\nRenewOverrideAllSimilar=Y\n", true}};
     for (const Case &c : cases) {
         LenderIni(c.ini);
         RequestC0445::Instance()->ClearOverrides();
@@ -214,6 +214,11 @@ TEST_F(DeskDialogs, OverridesCarryToTheNextLoanOnlyWithRenewOverrideAllSimilar) 
         const std::string list = Sent(1, kBody + 44, 10);
         EXPECT_EQ(list, c.carried ? "0201130127" : "0000000000") << c.ini;
     }
+    // The codes carried in the last case last until a patron is loaded.
+    ASSERT_EQ(RequestC0445::Instance()->Overrides().Count(), 2);
+    RecordedReplies() = {HeaderOf("C0463", "", "L-PAT") + Blanks(600)};
+    ASSERT_EQ(context->LoadPatron(nullptr, "L-PAT", "00000000004!"), 0);
+    EXPECT_EQ(RequestC0445::Instance()->Overrides().Count(), 0);
 }
 
 TEST_F(DeskDialogs, ARefusalWithoutTheRightCanOnlyBeCancelled) {
