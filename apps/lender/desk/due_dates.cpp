@@ -177,6 +177,8 @@ ChangeDueDates::ChangeDueDates(UiWindow *parent, int *result)
         Controls().AddTimeEdit(d[1]);
         SetControlPosition(d[0], d[2]);
     }
+    for (int id = 7821; id <= 7825; ++id)  // the captions
+        Controls().AddStatic(id, 0);
     Controls().AddStatic(kMessage, 0);
     SetMessageControl(kMessage, 1);
     for (int id : {int(kOk), int(IDCANCEL), kHelpButton})

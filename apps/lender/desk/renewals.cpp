@@ -348,6 +348,11 @@ UtilLoanRenew::UtilLoanRenew(UiWindow *parent, int *result)
         Controls().AddTimeDisplay(id);
         SetControlScreen(id, 0);
     }
+    // The captions: 7801 to 7804 the patron's, 7805 to 7811 the loan's.
+    for (int id = 7801; id <= 7811; ++id) {
+        Controls().AddStatic(id, 0);
+        SetControlScreen(id, id <= 7804 ? 1 : 0);
+    }
     addDateControls(*this, kNewDate, kNewHour, kMessage);
     SetControlScreen(kNewDate, 0);
     SetControlScreen(kNewHour, 0);
