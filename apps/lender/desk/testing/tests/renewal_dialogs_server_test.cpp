@@ -288,6 +288,8 @@ TEST_F(RenewalDialogs, RecallDatesAsksForEachTypeBooksTheRecallAndPrintsTheLette
         proposed = DateIn(d, RecallDates::kNewDate);
         auto *shown = dynamic_cast<ADateEdit *>(d.Control(RecallDates::kCurrentDate));
         readOnly = shown && shown->Greyed();
+        d.TypeInto(RecallDates::kCurrentDate, "1");
+        EXPECT_EQ(DateIn(d, RecallDates::kCurrentDate), current) << "the current due date takes no typing";
         EXPECT_EQ(d.Checked(RecallDates::kRush), 0);
         types.push_back(recall.Record().Msg().spare_number);
         d.Press(RecallDates::kRush);

@@ -249,6 +249,23 @@ TEST_F(DeskDialogs, ACallRefusedBecauseAnotherRunsRenewsNothing) {
     EXPECT_NE(LastRequestResult.error_code, 0);
 }
 
+TEST_F(DeskDialogs, ARefusedRenewalDatePointsAtItsFieldAndKeepsTheDialog) {
+    RecordedReplies() = {Renewal(0, "20240320", "1800", "Y", "", {}),
+                         Renewal(20, "20240320", "1800", "Y", "", {}, 2, "The hour is outside the opening hours")};
+    LoanRenew dialog(nullptr, "", 4, 2);
+    ASSERT_EQ(dialog.Result(), 0);
+    int end = driver.RunModal(dialog, nullptr, [](UiTestDriver &d) {
+        d.Press(LoanRenew::kOk);
+        EXPECT_EQ(d.FocusedId(), LoanRenew::kHour);
+        EXPECT_EQ(d.Text(LoanRenew::kMessage), "The hour is outside the opening hours");
+        d.Press(IDCANCEL);
+    });
+    EXPECT_EQ(end, IDCANCEL);
+    ASSERT_EQ(SentRequests().size(), 2u);
+    EXPECT_EQ(Sent(1, 10, 10), Pad("PUT", 10));
+    EXPECT_EQ(Sent(1, kBody + 31, 12), "202403201800") << "the date and hour of the edits";
+}
+
 TEST_F(DeskDialogs, ChangeDueDatesSendsAnEmptyStatusAs00AndTellsWhatMovedBeforeAFailure) {
     LenderIni("[ChangeDueDates]\nDoCheck=N\n");
     // Two calls of the repetition went through, the third failed.
