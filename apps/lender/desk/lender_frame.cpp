@@ -8,7 +8,11 @@
 #include <cstring>
 #include <functional>
 
+#include "apps/lender/desk/desk_options.h"
+#include "apps/lender/desk/due_dates.h"
 #include "apps/lender/desk/lender_wiring.h"
+#include "apps/lender/desk/station_report.h"
+#include "apps/lender/desk/renewals.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/masked_edit.h"
@@ -98,14 +102,10 @@ bool NeedsConnection(int command) {
 // The commands whose action is a dialog of the desk not built yet, by its class name.
 const char *MissingDialog(int command) {
     switch (command) {
-    case LenderMainFrame::kCmdChangeDueDates: return "ChangeDueDates";
     case LenderMainFrame::kCmdTriggers: return "TriggersList";
-    case LenderMainFrame::kCmdLoanOptions: return "LoanOptions";
-    case LenderMainFrame::kCmdReturnOptions: return "ReturnOptions";
     case LenderMainFrame::kCmdCatalogItem: return "CatalogItemDialog";
     case LenderMainFrame::kCmdChangeItem: return "ItemChangeDialog";
     case LenderMainFrame::kCmdRestoreItem: return "ItemChangeDialog";
-    case LenderMainFrame::kCmdLoanRenew: return "UtilLoanRenew";
     case LenderMainFrame::kCmdOfflineLender: return "OfflineLender";
     case LenderMainFrame::kCmdFastLender: return "FastLender";
     case LenderMainFrame::kCmdCreateHold: return "CreateHoldUtility";
@@ -113,7 +113,6 @@ const char *MissingDialog(int command) {
     case LenderMainFrame::kCmdDeleteHoldBarcode: return "DeleteHoldUtility";
     case LenderMainFrame::kCmdPrintHoldLetter: return "HoldListPrint";
     case LenderMainFrame::kCmdPrintHoldWait: return "HoldListPrint";
-    case LenderMainFrame::kCmdStationReport: return "StationReport";
     default: return nullptr;
     }
 }
@@ -552,8 +551,13 @@ void LenderMainFrame::RunCommand(int command) {
     case kCmdDuplicateUser: OnDuplicatePatron(); break;
     case kCmdDeleteUser: OnDeletePatron(); break;
     case kCmdProcessStatus: ShowItemProcessStatusDialog(this, context_->library); break;
+    case kCmdStationReport: RunStationReport(this); break;
     case kCmdUserPayList: SelectMainTabPage(kPatronPage, 1); break;
     case kCmdUserPayTotal: OnPayTotal(); break;
+    case kCmdLoanOptions: RunLoanOptions(this); break;
+    case kCmdReturnOptions: RunReturnOptions(this); break;
+    case kCmdChangeDueDates: RunChangeDueDates(this); break;
+    case kCmdLoanRenew: RunUtilLoanRenewLoop(this); break;
     case kCmdShortLoan:
     case kCmdUnnamed1:
     case kCmdRrReport:

@@ -1,0 +1,111 @@
+// The desk options and the extension dialog on the wx back end under Xvfb: each opened from
+// its template with the settings' values shown, a screenshot of each among the build's test
+// artifacts, and the options' Cancel leaving the file as it was.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "apps/lender/desk/desk_options.h"
+#include "apps/lender/desk/lender_context.h"
+#include "apps/lender/desk/lender_settings.h"
+#include "apps/lender/desk/renewals.h"
+#include "client/core/settings.h"
+#include "client/requests/circulation/loan_requests.h"
+#include "client/requests/request_base.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(LenderDialogsWx, OptionsAndExtensionShowTheirValues) {
+    const std::string root = fs::temp_directory_path() / ("kv-lender-dialogs-wx-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root + "/data/lender/tab");
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    SetProgramNumber(3);
+    SetInstallRoot(root + "/install");
+    SetDataRoot(root + "/data");
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/lender/resources");
+    const std::string file = root + "/data/lender/tab/ZadIvi.ini";
+    std::ofstream(file) << "[Loan]\nPrintReceipt=1\nCirculationNote=Y\n";
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        LenderContext context;
+        context.library = "L-PAT";
+        SetCurrentLenderContext(&context);
+        LenderSettings settings;
+        const std::string before = ReadAll(file);
+        auto settle = [&] {
+            app.RunUntilIdle();
+            for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        };
+        {
+            LoanOptions dialog(nullptr);
+            EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
+                settle();
+                EXPECT_EQ(d.Checked(LoanOptions::kSingle), 1);
+                EXPECT_EQ(d.Checked(LoanOptions::kNote), 1);
+                EXPECT_EQ(d.Checked(LoanOptions::kOnHold), 0);
+                EXPECT_EQ(d.Text(LoanOptions::kNote), "Circulation note");
+                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_loan_options.png")));
+                d.Press(LoanOptions::kSession);
+                d.Press(IDCANCEL);
+            }), IDCANCEL);
+        }
+        EXPECT_EQ(settings.loanPrintReceipt, 1);
+        EXPECT_EQ(ReadAll(file), before);
+        {
+            ReturnOptions dialog(nullptr);
+            EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
+                settle();
+                EXPECT_EQ(d.Checked(ReturnOptions::kNone), 1);
+                EXPECT_EQ(d.Text(ReturnOptions::kHoldList), "Hold list");
+                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_return_options.png")));
+                d.Press(IDCANCEL);
+            }), IDCANCEL);
+        }
+        C0445Message &m = RequestC0445::Instance()->Record().Msg();
+        m.doc_number = 4;
+        m.item_sequence = 2;
+        std::strcpy(m.due_date, "20240315");
+        std::strcpy(m.due_hour, "1800");
+        {
+            LoanExtend dialog(nullptr);
+            EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
+                settle();
+                EXPECT_FALSE(d.Text(LoanExtend::kDate).empty());
+                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_loan_extend.png")));
+                d.Press(IDCANCEL);
+            }), IDCANCEL);
+        }
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        SetCurrentLenderContext(nullptr);
+    }
+    RequestRegistry::DeleteAll();
+    SetProgramResourceFolder("");
+    SetDataRoot("");
+    SetInstallRoot("");
+    fs::remove_all(root);
+}
+
+}  // namespace
