@@ -86,10 +86,11 @@ bool UserRoutList::OnCommand(int id, int code) {
 }
 
 int64_t UserRoutList::OnMessage(const UiEvent &event) {
-    // The desk's refresh messages load the first page again.
-    if (event.message == 1125 || event.message == 1142) {
+    // A new language or library: the form's own handling, then the first page again.
+    if (event.message == kMsgLanguageSelected || event.message == kMsgLibrarySelected) {
+        int64_t answer = ABaseFormView::OnMessage(event);
         Refresh();
-        return 0;
+        return answer;
     }
     return ABaseFormView::OnMessage(event);
 }

@@ -418,6 +418,18 @@ TEST_F(PatronTab, SavingAndCancellingKeepTheRightLine) {
     EXPECT_EQ(AddressList().Selection(), 0) << "the changed address keeps its line";
     EXPECT_EQ(Shown(UserAddressExpand::kLine2), "Back Lane");
 
+    // A duplicate keeps the shown fields and is added as the last line.
+    driver->ActIn(view);
+    driver->Press(UserAddress::kDuplicate);
+    EXPECT_EQ(form.Mode(), UserAddressExpand::kDuplicateMode);
+    EXPECT_EQ(view.EnabledState(), 0);
+    driver->ActIn(form);
+    driver->Press(IDOK);
+    ASSERT_EQ(AddressList().Count(), 3);
+    EXPECT_EQ(AddressList().Selection(), 2);
+    EXPECT_EQ(Shown(UserAddressExpand::kLine2), "Back Lane");
+    EXPECT_EQ(view.EnabledState(), 1);
+
     // Valid to before valid from: Server names the date, the form keeps its mode.
     auto *to = dynamic_cast<ADateEdit *>(form.GetControl(UserAddressExpand::kValidTo, BDLG_NONE));
     ASSERT_NE(to, nullptr);
