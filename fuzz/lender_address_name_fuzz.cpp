@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text(reinterpret_cast<const char *>(data), size);
     AddressKey key{};
     ParseAddressKey(&key, text.c_str());
-    if (strnlen(key.address_type, sizeof key.address_type) > 12 || key.sequence < 0 || key.sequence > 99)
+    if (strnlen(key.address_type, sizeof key.address_type) > 12 || key.sequence < 0 ||
+        key.sequence > 99)
         __builtin_trap();
     const std::string name = text.substr(0, text.find('\0'));
     std::string shown = UserAddressExpand::DisplayNameOf(name);

@@ -21,7 +21,9 @@
 
 namespace {
 
-bool usable(UiWindow *button) { return button && button->Enabled() && button->Visible(); }
+bool usable(UiWindow *button) {
+    return button && button->Enabled() && button->Visible();
+}
 
 bool patronAndLibrary() {
     const LenderContext *c = CurrentLenderContext();
@@ -39,11 +41,14 @@ std::string patronId() {
 }
 
 // The patron's record id as the address and global-record requests take it (12 digits).
-std::string recordId() { return PatronRecordId(BorrowerNumber(patronId())); }
+std::string recordId() {
+    return PatronRecordId(BorrowerNumber(patronId()));
+}
 
 void activatePaneRow(int row) {
     UiApp *app = CurrentUi();
-    if (auto *frame = app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr) frame->ActivatePaneRow(true, row);
+    if (auto *frame = app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr)
+        frame->ActivatePaneRow(true, row);
 }
 
 void focus(UiWindow *w) {
@@ -62,14 +67,15 @@ std::string keyPatron(const AddressKey &key) {
     return number > 0 ? PatronRecordId(number) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 // ---- The list ----
 
 UserAddress::UserAddress() : ABaseFormView("UserAddress", kTemplate) {
     AddScreenTabCtrl(kTabs, 1);
     AddControl(kList, std::make_unique<AListBox>(this, kList), BDLG_ALISTBOX);
-    for (int id : {kNew, kDuplicate, kDelete}) Controls().AddButton(id);
+    for (int id : {kNew, kDuplicate, kDelete})
+        Controls().AddButton(id);
 }
 
 void UserAddress::OnInitialUpdate() {
@@ -82,8 +88,10 @@ void UserAddress::OnInitialUpdate() {
 
 void UserAddress::OnFormInitialized() {
     Resizer &r = FormResizer();
-    for (int id : {kTabs, kList}) r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
-    for (int id : {kNew, kDuplicate, kDelete}) r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
+    for (int id : {kTabs, kList})
+        r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
+    for (int id : {kNew, kDuplicate, kDelete})
+        r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
 }
 
 void UserAddress::ShowLines() {
@@ -92,7 +100,8 @@ void UserAddress::ShowLines() {
     const RequestC0124 &reply = *RequestC0124::Instance();
     list->ClearLines();
     if (reply.RowCount() > 0) list->SetCaptionLine(reply.Row(0));
-    for (int i = 1; i < reply.RowCount(); ++i) list->AddLine(reply.Row(i));
+    for (int i = 1; i < reply.RowCount(); ++i)
+        list->AddLine(reply.Row(i));
 }
 
 bool UserAddress::AskRights() {
@@ -157,8 +166,10 @@ void UserAddress::OnSelChange() {
         std::string text;
         list->GetLineKey(&text, index);
         ParseAddressKey(&key_, text.c_str());
-        if (!allowed_) EnableButtons(false, false, false);
-        else EnableButtons(room, room, true);
+        if (!allowed_)
+            EnableButtons(false, false, false);
+        else
+            EnableButtons(room, room, true);
     } else {
         key_ = {};
         EnableButtons(allowed_ && room, false, false);
@@ -200,8 +211,10 @@ void UserAddress::OnDeleteAddr() {
         return;
     }
     ShowLines();
-    if (list->Count() > 1) list->SetSelection(list->Count() - 1);
-    else if (list->Count() == 1) list->SetSelection(0);
+    if (list->Count() > 1)
+        list->SetSelection(list->Count() - 1);
+    else if (list->Count() == 1)
+        list->SetSelection(0);
     OnSelChange();
     SetOverviewText("", nullptr, 0);
     focus(list);
@@ -232,8 +245,9 @@ void UserAddress::Reload(int mode) {
     }
     ShowLines();
     if (list && list->Count() > 0)
-        list->SetSelection(mode == UserAddressExpand::kExisting && remembered < list->Count() ? remembered
-                                                                                              : list->Count() - 1);
+        list->SetSelection(mode == UserAddressExpand::kExisting && remembered < list->Count()
+                               ? remembered
+                               : list->Count() - 1);
     OnSelChange();
     SetOverviewText("", nullptr, 0);
     if (!AskRights()) EnableButtons(false, false, false);
@@ -253,10 +267,17 @@ bool UserAddress::OnCommand(int id, int code) {
     }
     if (code == UI_BN_CLICKED) {
         switch (id) {
-        case kNew: OnNewAddr(); return true;
-        case kDuplicate: OnDuplicateAddr(); return true;
-        case kDelete: OnDeleteAddr(); return true;
-        default: break;
+        case kNew:
+            OnNewAddr();
+            return true;
+        case kDuplicate:
+            OnDuplicateAddr();
+            return true;
+        case kDelete:
+            OnDeleteAddr();
+            return true;
+        default:
+            break;
         }
     }
     return ABaseFormView::OnCommand(id, code);
@@ -266,15 +287,19 @@ bool UserAddress::OnCommand(int id, int code) {
 
 UserAddressExpand::UserAddressExpand() : ABaseFormView("UserAddressExpand", kTemplate) {
     AddScreenTabCtrl(kTabs, 1);
-    for (int id : {kName, kLine1, kLine2, kLine3, kLine4}) Controls().AddEdit(id, 50);
+    for (int id : {kName, kLine1, kLine2, kLine3, kLine4})
+        Controls().AddEdit(id, 50);
     Controls().AddEdit(kZip, 9);
     Controls().AddMailerEdit(kMail, 60);
-    for (int id : {kPhone1, kPhone2, kPhone3, kPhone4}) Controls().AddEdit(id, 30);
+    for (int id : {kPhone1, kPhone2, kPhone3, kPhone4})
+        Controls().AddEdit(id, 30);
     Controls().AddDateEdit(kValidFrom);
     Controls().AddDateEdit(kValidTo);
     Controls().AddExpandEdit(kType, "", 2, 1010, "USER_ADDRESS_TYPE", nullptr, 0);
-    for (int id : {6417, 6647, 6425, 6652, 6418, 6419, 6420, 6421, 6662, 6677, 6423}) Controls().AddStatic(id, 0);
-    for (int id : {int(IDOK), int(IDCANCEL)}) Controls().AddButton(id);
+    for (int id : {6417, 6647, 6425, 6652, 6418, 6419, 6420, 6421, 6662, 6677, 6423})
+        Controls().AddStatic(id, 0);
+    for (int id : {int(IDOK), int(IDCANCEL)})
+        Controls().AddButton(id);
     SetUpdateCaption(IDOK);
     LinkControls(-1, IDOK, -1);
     LinkControls(-1, IDCANCEL, -1);
@@ -290,7 +315,8 @@ void UserAddressExpand::OnInitialUpdate() {
 void UserAddressExpand::OnFormInitialized() {
     Resizer &r = FormResizer();
     r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
-    for (int id : {int(IDOK), int(IDCANCEL)}) r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
+    for (int id : {int(IDOK), int(IDCANCEL)})
+        r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
     for (int id : {kName, kLine1, kLine2, kLine3, kLine4, kMail})
         r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
     // Server names the dates by these positions.
@@ -327,7 +353,8 @@ std::string UserAddressExpand::PatronDisplayName() {
 void UserAddressExpand::ShowRecord() {
     C0125Message &m = RequestC0125::Instance()->Record().Msg();
     // Only a missing name is replaced; a name is shown as stored whatever its first letter.
-    if (UiWindow *w = Item(kName)) w->SetText(NameMissing(m.f100) ? PatronDisplayName() : std::string(m.f100));
+    if (UiWindow *w = Item(kName))
+        w->SetText(NameMissing(m.f100) ? PatronDisplayName() : std::string(m.f100));
     const char *lines[4] = {m.f101, m.f102, m.f103, m.f104};
     const int ids[4] = {kLine1, kLine2, kLine3, kLine4};
     for (int i = 0; i < 4; ++i)
@@ -338,8 +365,10 @@ void UserAddressExpand::ShowRecord() {
     const int phoneIds[4] = {kPhone1, kPhone2, kPhone3, kPhone4};
     for (int i = 0; i < 4; ++i)
         if (UiWindow *w = Item(phoneIds[i])) w->SetText(phones[i]);
-    if (auto *d = dynamic_cast<ADateEdit *>(GetControl(kValidFrom, BDLG_NONE))) d->SetDateValue(std::atol(m.f108));
-    if (auto *d = dynamic_cast<ADateEdit *>(GetControl(kValidTo, BDLG_NONE))) d->SetDateValue(std::atol(m.f109));
+    if (auto *d = dynamic_cast<ADateEdit *>(GetControl(kValidFrom, BDLG_NONE)))
+        d->SetDateValue(std::atol(m.f108));
+    if (auto *d = dynamic_cast<ADateEdit *>(GetControl(kValidTo, BDLG_NONE)))
+        d->SetDateValue(std::atol(m.f109));
     char type[16] = "";
     if (m.f110 != 0) std::snprintf(type, sizeof type, "%02ld", long(m.f110));
     if (UiWindow *w = Item(kType)) w->SetText(type);
@@ -409,7 +438,8 @@ bool UserAddressExpand::StartNew(const std::string &patron) {
     activatePaneRow(1);
     RequestC0125::Instance()->Init();
     ShowRecord();
-    if (auto *d = dynamic_cast<ADateEdit *>(GetControl(kValidFrom, BDLG_NONE))) d->SetDateValue(ControlDates().TodayNumber());
+    if (auto *d = dynamic_cast<ADateEdit *>(GetControl(kValidFrom, BDLG_NONE)))
+        d->SetDateValue(ControlDates().TodayNumber());
     if (auto *type = dynamic_cast<AExpandEdit *>(GetControl(kType, BDLG_NONE))) {
         type->SetExpandTexts("", library().c_str());
         type->PickEntry(0, false);
@@ -442,8 +472,10 @@ void UserAddressExpand::Save() {
     BeginServerWait();
     RequestC0125 &request = *RequestC0125::Instance();
     RequestResult out;
-    if (mode_ == kExisting) request.Replace(out, library(), keyPatron(key_), key_.sequence);
-    else request.New(out, library(), keyPatron(key_), 0);
+    if (mode_ == kExisting)
+        request.Replace(out, library(), keyPatron(key_), key_.sequence);
+    else
+        request.New(out, library(), keyPatron(key_), 0);
     ShowServerMessages(this, out);
     if (out.error_code == 20) {
         // The record as Server gave it back, the focus on the field it named; the mode stays.
@@ -464,8 +496,10 @@ void UserAddressExpand::Save() {
 
 void UserAddressExpand::OnCancel() {
     if (!usable(Item(IDCANCEL))) return;
-    if (mode_ == kExisting) LoadAddress(key_);
-    else if (list_) list_->Reload(0);
+    if (mode_ == kExisting)
+        LoadAddress(key_);
+    else if (list_)
+        list_->Reload(0);
 }
 
 void UserAddressExpand::Clear() {

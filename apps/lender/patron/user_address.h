@@ -13,8 +13,8 @@ class UserAddressExpand;
 
 class UserAddress : public ABaseFormView {
 public:
-    static constexpr int kTemplate = 5181, kTabs = 7456, kList = 6508, kNew = 7072, kDuplicate = 7040,
-                         kDelete = 7037;
+    static constexpr int kTemplate = 5181, kTabs = 7456, kList = 6508, kNew = 7072,
+                         kDuplicate = 7040, kDelete = 7037;
     /// A patron has at most this many addresses.
     static constexpr int kMaxAddresses = 6;
 
@@ -103,5 +103,5 @@ private:
     UserAddress *list_ = nullptr;
     AddressKey key_{};
     int mode_ = kNone;
-    std::string display_name_;  // at most 50 characters
+    std::string display_name_; // at most 50 characters
 };

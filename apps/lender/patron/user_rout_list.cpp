@@ -23,7 +23,8 @@ void UserRoutList::OnInitialUpdate() {
 
 void UserRoutList::OnFormInitialized() {
     Resizer &r = FormResizer();
-    for (int id : {kTabs, kList}) r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
+    for (int id : {kTabs, kList})
+        r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
 }
 
 void UserRoutList::Refresh() {
@@ -51,7 +52,8 @@ void UserRoutList::ShowLines(bool reset) {
     const std::vector<std::string> &lines = RequestC0465::Instance()->Lines();
     if (!lines.empty()) list->SetCaptionLine(lines.front());
     if (reset) list->ClearLines();
-    for (size_t i = 1; i < lines.size(); ++i) list->AddLine(lines[i]);
+    for (size_t i = 1; i < lines.size(); ++i)
+        list->AddLine(lines[i]);
     if (reset && list->Count() > 0) list->SetSelection(0);
 }
 

@@ -10,7 +10,9 @@
 #include "client/frame/splitters.h"
 #include "client/shared/record_info_views.h"
 
-UserTabLayout::UserTabLayout() { defaultHeight_ -= 100; }
+UserTabLayout::UserTabLayout() {
+    defaultHeight_ -= 100;
+}
 UserTabLayout::~UserTabLayout() = default;
 
 int UserTabLayout::PageHeight(int remembered, int minimum) {
@@ -27,7 +29,8 @@ std::unique_ptr<UiWindow> UserTabLayout::MakeView(const std::string &className) 
 
 PaneEntry &UserTabLayout::Entry(int node) {
     node = std::max(node, 0);
-    while (int(entries_.size()) <= node) entries_.push_back({upperDefault_, lowerDefault_, 0});
+    while (int(entries_.size()) <= node)
+        entries_.push_back({upperDefault_, lowerDefault_, 0});
     return entries_[size_t(node)];
 }
 
@@ -41,8 +44,9 @@ UiWindow *UserTabLayout::Create(const std::string &className, int row, int heigh
     return view;
 }
 
-bool UserTabLayout::CreatePage(int node, UiWindow **upper, const std::string &upperClass, UiWindow **lower,
-                               const std::string &lowerClass, int minimum, int lowerHeight) {
+bool UserTabLayout::CreatePage(int node, UiWindow **upper, const std::string &upperClass,
+                               UiWindow **lower, const std::string &lowerClass, int minimum,
+                               int lowerHeight) {
     if (*upper) return false;
     int height = PageHeight(Entry(node).height, minimum);
     *upper = Create(upperClass, 0, height);
@@ -60,12 +64,14 @@ void UserTabLayout::CreateFull(int node, UiWindow **view, const std::string &cla
 
 void UserTabLayout::ShowCash(int node) {
     // The cash list would learn its detail view here; both are placeholders until they come.
-    CreatePage(node, &cash_, "UserCash", &cash_expand_, "UserCashExpand", defaultHeight_, kLowerHeight);
+    CreatePage(node, &cash_, "UserCash", &cash_expand_, "UserCashExpand", defaultHeight_,
+               kLowerHeight);
     ShowPane(node);
 }
 
 void UserTabLayout::ShowLoan(int node) {
-    CreatePage(node, &loan_, "UserLoan", &loan_expand_, "UserLoanExpand", defaultHeight_ + 100, kLowerHeight);
+    CreatePage(node, &loan_, "UserLoan", &loan_expand_, "UserLoanExpand", defaultHeight_ + 100,
+               kLowerHeight);
     ShowPane(node);
 }
 
@@ -87,13 +93,15 @@ void UserTabLayout::ShowGlobalInfo(int node) {
 }
 
 void UserTabLayout::ShowLocalInfo(int node) {
-    CreatePage(node, &local_, "UserLocalInfo", &local_expand_, "UserLocalExpand", defaultHeight_, 0);
+    CreatePage(node, &local_, "UserLocalInfo", &local_expand_, "UserLocalExpand", defaultHeight_,
+               0);
     ShowPane(node);
 }
 
 void UserTabLayout::ShowAddress(int node) {
     UiWindow *upper = address_, *lower = address_expand_;
-    if (CreatePage(node, &upper, "UserAddress", &lower, "UserAddressExpand", defaultHeight_ - 80, 0)) {
+    if (CreatePage(node, &upper, "UserAddress", &lower, "UserAddressExpand", defaultHeight_ - 80,
+                   0)) {
         address_ = dynamic_cast<UserAddress *>(upper);
         address_expand_ = dynamic_cast<UserAddressExpand *>(lower);
         if (address_) address_->SetExpandView(address_expand_);

@@ -14,15 +14,19 @@ namespace {
 struct Node {
     int command, parent;
     const char *key;
-    int count;  // the count text's slot (also the reply's text), -1 none
+    int count; // the count text's slot (also the reply's text), -1 none
 };
 
 // In display order; the parents bold and expanded.
 constexpr Node kNodes[] = {
-    {UserTree::kActivity, -1, "UserActivity", 0}, {UserTree::kLoan, 0, "Loan", 2},
-    {UserTree::kCash, 0, "Cash", 1},              {UserTree::kHold, 0, "Hold", 3},
-    {UserTree::kRoutList, 0, "RoutList", 4},      {UserTree::kRegistration, -1, "UserRegistration", -1},
-    {UserTree::kGlobalInfo, 10, "GlobalInfo", -1}, {UserTree::kLocalInfo, 10, "LocalInfo", -1},
+    {UserTree::kActivity, -1, "UserActivity", 0},
+    {UserTree::kLoan, 0, "Loan", 2},
+    {UserTree::kCash, 0, "Cash", 1},
+    {UserTree::kHold, 0, "Hold", 3},
+    {UserTree::kRoutList, 0, "RoutList", 4},
+    {UserTree::kRegistration, -1, "UserRegistration", -1},
+    {UserTree::kGlobalInfo, 10, "GlobalInfo", -1},
+    {UserTree::kLocalInfo, 10, "LocalInfo", -1},
     {UserTree::kAddress, 10, "Address", -1},
 };
 
@@ -32,7 +36,7 @@ int SlotOf(int command) {
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 UserTree::UserTree() : ABaseSwitchTree("UserTree") {}
 
@@ -76,7 +80,8 @@ std::string UserTree::CountText(int command) const {
 }
 
 void UserTree::RefreshItems() {
-    for (std::string &count : counts_) count.clear();
+    for (std::string &count : counts_)
+        count.clear();
     const LenderContext *context = CurrentLenderContext();
     if (context && context->IsPatronLoaded()) {
         RequestC0460 &request = *RequestC0460::Instance();
@@ -87,12 +92,14 @@ void UserTree::RefreshItems() {
         if (out.error_code != 0)
             KeepAndShowRequestResult(this, out);
         else
-            for (size_t i = 0; i < counts_.size(); ++i) counts_[i] = request.Decoration(int32_t(i)).substr(0, 50);
+            for (size_t i = 0; i < counts_.size(); ++i)
+                counts_[i] = request.Decoration(int32_t(i)).substr(0, 50);
     }
     for (const Node &n : kNodes) {
         int item = ItemOf(n.command);
         if (item < 0) continue;
-        std::string caption = LoadItemCaption(n.command, "UserTree", n.key) + " " + CountText(n.command);
+        std::string caption =
+            LoadItemCaption(n.command, "UserTree", n.key) + " " + CountText(n.command);
         UiTreeItem entry = TreeItems()[size_t(item)];
         entry.text = Utf8ToAnsi(caption.c_str());
         SetTreeItem(item, entry);
@@ -103,14 +110,29 @@ void UserTree::OnItemActivated(int item, int command) {
     if (item < 0) return;
     if (UserTabLayout *layout = Layout()) {
         switch (command) {
-        case kCash: layout->ShowCash(command); break;
-        case kLoan: layout->ShowLoan(command); break;
-        case kHold: layout->ShowHold(command); break;
-        case kRoutList: layout->ShowRoutList(command); break;
-        case kGlobalInfo: layout->ShowGlobalInfo(command); break;
-        case kLocalInfo: layout->ShowLocalInfo(command); break;
-        case kAddress: layout->ShowAddress(command); break;
-        default: break;
+        case kCash:
+            layout->ShowCash(command);
+            break;
+        case kLoan:
+            layout->ShowLoan(command);
+            break;
+        case kHold:
+            layout->ShowHold(command);
+            break;
+        case kRoutList:
+            layout->ShowRoutList(command);
+            break;
+        case kGlobalInfo:
+            layout->ShowGlobalInfo(command);
+            break;
+        case kLocalInfo:
+            layout->ShowLocalInfo(command);
+            break;
+        case kAddress:
+            layout->ShowAddress(command);
+            break;
+        default:
+            break;
         }
     }
     Invalidate(ClientRect());

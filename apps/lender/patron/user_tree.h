@@ -17,8 +17,15 @@ public:
     static constexpr int kCommandCount = 15;
     // Nodes by command.
     enum : int {
-        kActivity = 0, kCash = 1, kLoan = 2, kHold = 3, kRoutList = 9, kRegistration = 10, kGlobalInfo = 11,
-        kLocalInfo = 12, kAddress = 13,
+        kActivity = 0,
+        kCash = 1,
+        kLoan = 2,
+        kHold = 3,
+        kRoutList = 9,
+        kRegistration = 10,
+        kGlobalInfo = 11,
+        kLocalInfo = 12,
+        kAddress = 13,
     };
 
     UserTree();
@@ -39,5 +46,5 @@ protected:
 
 private:
     UserTabLayout *Layout() const;
-    std::array<std::string, 5> counts_;  // commands 0, 1, 2, 3, 9
+    std::array<std::string, 5> counts_; // commands 0, 1, 2, 3, 9
 };

@@ -43,14 +43,21 @@ constexpr int kMemberships = 41;
 struct TestPatron {
     const char *barcode;
     int number;
-    const char *name;  // field 102 of the global record
+    const char *name; // field 102 of the global record
     const char *sublibrary;
-    std::vector<std::string> addresses;  // the names of the addresses; "-" none stored
+    std::vector<std::string> addresses; // the names of the addresses; "-" none stored
 };
 const TestPatron kRouter{"20009100000004", 4, "Router, Rita", "ZB", {"Rita Router"}};
-const TestPatron kSixer{"20009100000005", 5, "Sixer, Sam", "ZB", {"A1", "A2", "A3", "A4", "A5", "A6"}};
+const TestPatron kSixer{
+    "20009100000005", 5, "Sixer, Sam", "ZB", {"A1", "A2", "A3", "A4", "A5", "A6"}};
 const TestPatron kNameless{"20009100000006", 6, "Nilsson, Karin", "ZB", {"-"}};
-const TestPatron kStored{"20009100000007", 7, "Stored, Sten", "ZB", {"\xC3\x96" "degaard Lund", "7th Floor Office"}};
+const TestPatron kStored{"20009100000007",
+                         7,
+                         "Stored, Sten",
+                         "ZB",
+                         {"\xC3\x96"
+                          "degaard Lund",
+                          "7th Floor Office"}};
 const TestPatron kSingle{"20009100000008", 8, "Single, Sue", "ZB", {"Sue Single"}};
 const TestPatron kSaver{"20009100000009", 9, "Saver, Sal", "ZB", {"Sal Saver"}};
 const TestPatron kForeign{"20009100000010", 10, "Foreign, Fay", "ZW", {"Fay Foreign"}};
@@ -61,17 +68,19 @@ void AddPatron(DemoRuntime &demo, const TestPatron &p) {
     char bor[16];
     std::snprintf(bor, sizeof bor, "%09d", p.number);
     std::ofstream(d + "/records/patrons.txt", std::ios::app)
-        << "\n100 " << p.barcode << "\nID  " << p.barcode << "\n102 " << p.name << "\nSUB " << p.sublibrary
-        << "\nTYP 01\n";
+        << "\n100 " << p.barcode << "\nID  " << p.barcode << "\n102 " << p.name << "\nSUB "
+        << p.sublibrary << "\nTYP 01\n";
     std::ofstream(d + "/records/perms.txt", std::ios::app)
-        << "\nSUB " << p.sublibrary << "\nBOR    $L " << bor << "\n201 01\n" << kFullRights;
+        << "\nSUB " << p.sublibrary << "\nBOR    $L " << bor << "\n201 01\n"
+        << kFullRights;
     int sequence = 0;
     for (const std::string &name : p.addresses) {
         std::ofstream out(d + "/records/addresses.txt", std::ios::app);
         out << "\n";
         if (name != "-") out << "100 " << name << "\n";
         ++sequence;
-        out << "101 " << sequence << " Test Road\nBOR    $L " << bor << "\nSEQ " << sequence << "\n";
+        out << "101 " << sequence << " Test Road\nBOR    $L " << bor << "\nSEQ " << sequence
+            << "\n";
     }
 }
 
@@ -108,15 +117,17 @@ public:
         UseLenderRuntimeFolder("patron");
         ASSERT_TRUE(server.Make("kv_lender_patron_", true));
         DemoRuntime &demo = server.Runtime();
-        for (const TestPatron *p : {&kRouter, &kSixer, &kNameless, &kStored, &kSingle, &kSaver, &kForeign, &kNobody})
+        for (const TestPatron *p :
+             {&kRouter, &kSixer, &kNameless, &kStored, &kSingle, &kSaver, &kForeign, &kNobody})
             AddPatron(demo, *p);
         {
             std::ofstream members(demo.dir() + "/records/routing_members.txt", std::ios::app);
             for (int k = 1; k <= kMemberships; ++k)
-                members << "\n\nBOR    $L 000000004\nRTL    $L 00000000" << 1 + k % 3 << "\nSUB ZB\n100 " << 100 + k
-                        << "\n";
+                members << "\n\nBOR    $L 000000004\nRTL    $L 00000000" << 1 + k % 3
+                        << "\nSUB ZB\n100 " << 100 + k << "\n";
         }
-        for (const char *barcode : {"PT-1", "PT-2", "PT-H"}) AddDeskItem(demo, barcode, 11, "01");
+        for (const char *barcode : {"PT-1", "PT-2", "PT-H"})
+            AddDeskItem(demo, barcode, 11, "01");
         // A clerk of the desk's sublibrary who may not act for another one.
         std::ofstream(demo.dir() + "/tables/users.tab", std::ios::app)
             << "CLERK     1000010010000000110000000000000000000$TJxcgdRlV4AViPytVH72Ly3lslVaF\n";
@@ -126,7 +137,8 @@ public:
         {
             std::string path = demo.dir() + "/dict/appl.ad";
             std::ifstream in(path);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
             const std::string anchor = "SCRIPT=MEMBERIN,PATH=../scripts/library.scr\n";
             size_t at = text.find(anchor);
             ASSERT_NE(at, std::string::npos);
@@ -134,7 +146,8 @@ public:
             std::ofstream(path) << text;
         }
         std::ofstream(demo.dir() + "/scripts/library.scr", std::ios::app)
-            << "*\nPROC CHKCI\n  IF :109 # \"\" AND :108 # \"\" AND :109 < :108 THEN\n    MESSAGE :109 161\n"
+            << "*\nPROC CHKCI\n  IF :109 # \"\" AND :108 # \"\" AND :109 < :108 THEN\n    MESSAGE "
+               ":109 161\n"
                "  END IF\nEND PROC\n";
         ASSERT_EQ(StartDesk(server, LenderServerSetup(server)), "");
         InstallLenderClientFiles();
@@ -176,9 +189,12 @@ protected:
     }
     bool Start() { return StartAs("DESK"); }
     bool LoadPatron(const TestPatron &p) {
-        return frame->Context().LoadPatron(frame.get(), kDesk, p.barcode) == 0 && frame->Context().IsPatronLoaded();
+        return frame->Context().LoadPatron(frame.get(), kDesk, p.barcode) == 0 &&
+               frame->Context().IsPatronLoaded();
     }
-    UserTree &Tree() { return *dynamic_cast<UserTree *>(frame->Tree(LenderMainFrame::kPatronPage)); }
+    UserTree &Tree() {
+        return *dynamic_cast<UserTree *>(frame->Tree(LenderMainFrame::kPatronPage));
+    }
     UserTabLayout &Layout() { return dynamic_cast<UserTabLayout &>(frame->Patron()); }
     std::string Caption(int command) {
         int item = Tree().ItemOf(command);
@@ -215,12 +231,14 @@ TEST_F(PatronTab, TreeCaptionsCarryTheCountsOfTheCurrentPatron) {
 
     ASSERT_TRUE(LoadPatron(kRouter));
     Choose(UserTree::kActivity);
-    EXPECT_EQ(frame->SelectedNode(LenderMainFrame::kPatronPage), UserTree::kLoan) << "the activity leads to the loans";
+    EXPECT_EQ(frame->SelectedNode(LenderMainFrame::kPatronPage), UserTree::kLoan)
+        << "the activity leads to the loans";
     EXPECT_NE(Layout().Loan(), nullptr);
     EXPECT_EQ(Caption(UserTree::kLoan), "Loans (1)");
     EXPECT_EQ(Caption(UserTree::kHold), "Holds (1)");
     EXPECT_NE(Caption(UserTree::kCash).find("3,00"), std::string::npos) << Caption(UserTree::kCash);
-    EXPECT_EQ(Caption(UserTree::kRoutList).rfind("Routing lists (41", 0), 0u) << Caption(UserTree::kRoutList);
+    EXPECT_EQ(Caption(UserTree::kRoutList).rfind("Routing lists (41", 0), 0u)
+        << Caption(UserTree::kRoutList);
     EXPECT_EQ(Caption(UserTree::kGlobalInfo), "Global record ");
 
     Choose(UserTree::kRegistration);
@@ -262,11 +280,13 @@ TEST_F(PatronTab, PagesAreMadeOnceWithTheirHeights) {
 
     testing::internal::CaptureStderr();
     layout.PayTotal();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("UserCash::PayTotal is not there"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("UserCash::PayTotal is not there"),
+              std::string::npos);
     struct Case {
         int remembered, minimum, height;
     } cases[] = {{250, 300, 300}, {0, 300, 300}, {-5, 220, 220}, {450, 300, 450}, {300, 300, 300}};
-    for (const Case &c : cases) EXPECT_EQ(UserTabLayout::PageHeight(c.remembered, c.minimum), c.height) << c.remembered;
+    for (const Case &c : cases)
+        EXPECT_EQ(UserTabLayout::PageHeight(c.remembered, c.minimum), c.height) << c.remembered;
     WriteProgramZadIviSetting("UserTree", "1", "");
 }
 
@@ -360,18 +380,24 @@ TEST_F(PatronTab, AddressNamesAreShownAsStoredOrFromThePatron) {
     ASSERT_TRUE(LoadPatron(kStored));
     UserAddress &view = Addresses();
     ASSERT_EQ(AddressList().Count(), 2);
-    EXPECT_EQ(Shown(UserAddressExpand::kName), "\xC3\x96" "degaard Lund");
+    EXPECT_EQ(Shown(UserAddressExpand::kName), "\xC3\x96"
+                                               "degaard Lund");
     driver->ActIn(view);
     driver->ClickListLine(UserAddress::kList, 1);
     EXPECT_EQ(Shown(UserAddressExpand::kName), "7th Floor Office");
 
     struct Case {
         const char *stored, *shown;
-    } cases[] = {{"Nilsson, Karin", "Karin Nilsson"}, {"Nilsson,   Karin Eva", "Karin Eva Nilsson"},
-                 {"Madonna", "Madonna"}, {"Nilsson,", " Nilsson"}};
-    for (const Case &c : cases) EXPECT_EQ(UserAddressExpand::DisplayNameOf(c.stored), c.shown) << c.stored;
-    for (const char *missing : {"", "   "}) EXPECT_TRUE(UserAddressExpand::NameMissing(missing));
-    for (const char *kept : {"7th", "\xC3\x96rn", " x", "-"}) EXPECT_FALSE(UserAddressExpand::NameMissing(kept)) << kept;
+    } cases[] = {{"Nilsson, Karin", "Karin Nilsson"},
+                 {"Nilsson,   Karin Eva", "Karin Eva Nilsson"},
+                 {"Madonna", "Madonna"},
+                 {"Nilsson,", " Nilsson"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(UserAddressExpand::DisplayNameOf(c.stored), c.shown) << c.stored;
+    for (const char *missing : {"", "   "})
+        EXPECT_TRUE(UserAddressExpand::NameMissing(missing));
+    for (const char *kept : {"7th", "\xC3\x96rn", " x", "-"})
+        EXPECT_FALSE(UserAddressExpand::NameMissing(kept)) << kept;
 }
 
 // New, change and cancel as the desk does them: a new address is selected as the last line,
@@ -389,7 +415,8 @@ TEST_F(PatronTab, SavingAndCancellingKeepTheRightLine) {
     EXPECT_EQ(form.Mode(), UserAddressExpand::kNewMode);
     EXPECT_EQ(view.EnabledState(), 0) << "the list waits for the form";
     EXPECT_EQ(Shown(UserAddressExpand::kName), "Sal Saver") << "the patron's name";
-    auto *from = dynamic_cast<ADateEdit *>(form.GetControl(UserAddressExpand::kValidFrom, BDLG_NONE));
+    auto *from =
+        dynamic_cast<ADateEdit *>(form.GetControl(UserAddressExpand::kValidFrom, BDLG_NONE));
     ASSERT_NE(from, nullptr);
     EXPECT_EQ(from->GetDateValue(), ControlDates().TodayNumber());
     driver->ActIn(form);
@@ -449,7 +476,8 @@ TEST_F(PatronTab, WithoutRightsTheAddressesAreOnlyShown) {
     ASSERT_TRUE(LoadPatron(kForeign));
     Addresses();
     ASSERT_EQ(AddressList().Count(), 1);
-    for (int id : {UserAddress::kNew, UserAddress::kDuplicate, UserAddress::kDelete}) EXPECT_FALSE(ButtonEnabled(id)) << id;
+    for (int id : {UserAddress::kNew, UserAddress::kDuplicate, UserAddress::kDelete})
+        EXPECT_FALSE(ButtonEnabled(id)) << id;
     EXPECT_EQ(Layout().AddressExpand()->EnabledState(), 0);
     EXPECT_EQ(Shown(UserAddressExpand::kName), "Fay Foreign") << "shown all the same";
     // The same clerk in his own sublibrary may change the addresses.
@@ -459,4 +487,4 @@ TEST_F(PatronTab, WithoutRightsTheAddressesAreOnlyShown) {
     EXPECT_EQ(Layout().AddressExpand()->EnabledState(), 1);
 }
 
-}  // namespace
+} // namespace

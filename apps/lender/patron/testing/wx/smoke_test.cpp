@@ -60,14 +60,17 @@ TEST(PatronTabWx, TheAddressPageOfADemoPatron) {
         EXPECT_EQ(layout.Address()->GetAListBox(UserAddress::kList)->Count(), 1);
         EXPECT_EQ(layout.Entries()[UserTree::kAddress].height, 220) << "the address page's least";
         app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        for (int i = 0; i < 20; ++i)
+            app.Backend().ProcessNative();
         app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        for (int i = 0; i < 20; ++i)
+            app.Backend().ProcessNative();
         std::string png = ArtifactFolder() + "/lender_wx_patron_tab.png";
         fs::remove(png);
         EXPECT_TRUE(app.Backend().Capture(frame, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
-        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        for (const auto &t : driver.Unexpected())
+            ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
     SetPatronPageMakers({});
