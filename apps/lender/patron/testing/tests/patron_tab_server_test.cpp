@@ -223,8 +223,10 @@ TEST_F(PatronTab, TreeCaptionsCarryTheCountsOfTheCurrentPatron) {
     EXPECT_TRUE(tree.TreeItems()[size_t(tree.ItemOf(UserTree::kActivity))].bold);
     EXPECT_TRUE(tree.TreeItems()[size_t(tree.ItemOf(UserTree::kRegistration))].expanded);
     EXPECT_FALSE(tree.TreeItems()[size_t(tree.ItemOf(UserTree::kLoan))].bold);
-    // No patron: the caption and a blank, and no request.
+    // No patron: the caption and a blank, and no request (the record keeps the test's id).
+    RequestC0460::Instance()->Record().Msg().id = 777;
     Choose(UserTree::kCash);
+    EXPECT_EQ(RequestC0460::Instance()->Record().Msg().id, 777);
     EXPECT_EQ(Caption(UserTree::kLoan), "Loans ");
     EXPECT_EQ(Caption(UserTree::kRoutList), "Routing lists ");
     EXPECT_EQ(Caption(UserTree::kAddress), "Addresses ");
