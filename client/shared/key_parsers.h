@@ -135,8 +135,10 @@ struct CashKey {
     char sign[2];
     double amount;
 };
+/// An address list line's key: the patron id (its first 12 characters, as "n!" Server lists
+/// it) and the address's two-digit sequence.
 struct AddressKey {
-    char address_type[13];
+    char address_type[13];  // the patron id
     int32_t sequence;
 };
 struct LocalInfoKey {

@@ -51,7 +51,8 @@ public:
     virtual UiRect WorkAreaOf(const UiWindow &) { return WorkArea(); }
     virtual int MenuItemHeight() = 0;
     virtual int CaptionHeight() = 0;
-    /// The screen's vertical dots per inch and the height of a thin window border.
+    /// The screen's logical vertical dots per inch (96 unscaled) and the height of a thin
+    /// window border.
     virtual int ScreenDpiY() { return 96; }
     virtual int BorderHeight() { return 1; }
     /// The advance of the character in the font as the back end draws it; -1 leaves the

@@ -177,7 +177,7 @@ LenderMainFrame::LenderMainFrame() : AMDIMainFrame(nullptr, kMenu) {
     settings_ = std::make_unique<LenderSettings>();
     loan_ = std::make_unique<LoanPanes>();
     item_ = std::make_unique<ItemPanes>();
-    patron_ = std::make_unique<PatronPanes>();
+    patron_ = GetPatronPageMakers().panes ? GetPatronPageMakers().panes() : std::make_unique<PatronPanes>();
     return_ = std::make_unique<ReturnPanes>();
     rfid_ = std::make_unique<RfidReader>();
 }
@@ -303,6 +303,10 @@ bool LenderMainFrame::CreateTabTrees() {
             if (!search->Create(&strip, kPages[page].tree_id, area)) return false;
             search->SetPaneStack(SearchPanesOf(this));
             tree = std::move(search);
+        } else if (page == kPatronPage && GetPatronPageMakers().tree) {
+            // The patron tab's own tree lays out its nodes when it is made.
+            tree = GetPatronPageMakers().tree();
+            if (!tree->CreateTree(&strip, kPages[page].tree_id, area)) return false;
         } else {
             tree = std::make_unique<LenderTree>(kPages[page].name);
             if (!tree->CreateTree(&strip, kPages[page].tree_id, area)) return false;
@@ -819,7 +823,8 @@ void LenderMainFrame::OnEndSession() {
 void LenderMainFrame::OnPayTotal() {
     int page = CurrentPage();
     if (!Tree(page) || SelectedNode(page) != 1) return;
-    if (page == kLoanPage || page == kReturnPage || page == kPatronPage) RunMissingDialog("PatronPayTotal");
+    if (page == kPatronPage) patron_->PayTotal();
+    else if (page == kLoanPage || page == kReturnPage) RunMissingDialog("PatronPayTotal");
 }
 
 // ---- Records opened for the search views and the siblings ----

@@ -2,9 +2,13 @@
 // takes as "not there" and logs that it is missing; none pretends to have done its work.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "client/search/pane_stack.h"
+
+class ABaseSwitchTree;
 
 /// Logs "lender: <what> is not there" once a call; the caller's "not there" result follows.
 void LogNotThere(const std::string &what);
@@ -39,7 +43,18 @@ public:
 class PatronPanes : public LenderPaneStack {
 public:
     PatronPanes() : LenderPaneStack("PatronPanes") {}
+    /// The pay command on the patron page: not there here.
+    virtual void PayTotal();
 };
+
+/// The patron page's pane stack and navigation tree as the patron tab makes them; while unset
+/// the frame makes the stand-in stack and its plain tree.
+struct PatronPageMakers {
+    std::function<std::unique_ptr<PatronPanes>()> panes;
+    std::function<std::unique_ptr<ABaseSwitchTree>()> tree;
+};
+void SetPatronPageMakers(PatronPageMakers makers);
+const PatronPageMakers &GetPatronPageMakers();
 
 /// The dialogs and utilities of the menu commands not built yet: 2 (the dialog could not be
 /// set up), logged with the class name.

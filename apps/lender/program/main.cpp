@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/lender/desk/lender_app.h"
+#include "apps/lender/patron/user_tab_layout.h"
 #include "client/startup/crash_guard.h"
 #include "client/ui/wx/wx_backend.h"
 
@@ -23,6 +24,7 @@ int RunLender(const std::vector<std::string> &args) {
         return 2;
     }
     UiApp ui(std::move(backend));
+    WireLenderPatronTab();
     LenderApp app;
     if (!app.InitInstance(copies.empty() ? "lender" : copies[0])) return 0;
     std::printf("lender: %s\n", app.Frame()->Text().c_str());  // the session runs

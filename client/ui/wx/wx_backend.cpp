@@ -839,7 +839,11 @@ public:
     }
     int DialogUnitsY(int du) override { return du * 5 / 2; }
     int ScreenDpiY() override {
-        int dpi = wxGetDisplayPPI().y;
+        // The logical resolution the layout is scaled by (96 times the display's scale
+        // factor), not the physical one the monitor reports: under Xvfb and on unscaled
+        // screens 96.
+        double scale = wxDisplay().GetScaleFactor();
+        int dpi = int(wxDisplay::GetStdPPIValue() * (scale > 0 ? scale : 1.0) + 0.5);
         return dpi > 0 ? dpi : 96;
     }
     int BorderHeight() override {

@@ -47,12 +47,23 @@ int addressesOf(long patron, IdList *list) {
     return rc;
 }
 
-// The address of the patron with the sequence (1-based place among his addresses; 0 the
-// first): its record id, or -457.
+// The address of the patron with the sequence: the one the patron's access list keys by it
+// (the sequence the address list shows, which stays when an address before it is deleted),
+// else the 1-based place among his addresses; 0 the first. Its record id, or -457.
 int findAddress(long patron, long sequence, long *id) {
     Ids ids;
     int rc = addressesOf(patron, &ids.list);
     if (rc != 0) return rc;
+    if (sequence > 0 && UTL_SetFile("ADDRS") == 0) {
+        // A correction copy keeps the sequence of its address: the address itself, made
+        // first, has the lowest record id.
+        Ids keyed;
+        if (ACC_GetIdn(COMM.current_file, "USERS", static_cast<uint32_t>(patron), sequence, &keyed.list) == 0 &&
+            keyed.list.count > 0) {
+            *id = *std::min_element(keyed.list.ids, keyed.list.ids + keyed.list.count);
+            return 0;
+        }
+    }
     uint32_t at = sequence > 0 ? static_cast<uint32_t>(sequence - 1) : 0;
     if (at >= ids.list.count) return kNotStored;
     *id = ids.list.ids[at];

@@ -389,6 +389,21 @@ TEST_F(Patrons, AddressReadCorrectAndDelete) {
     EXPECT_STREQ(address("GET", kTwoAddresses, 2).m.f100, "Eight D");
 }
 
+// The address list keys its lines by the addresses' sequences, which stay when an address
+// before them is deleted: a read by a line's sequence reaches that line's address.
+TEST_F(Patrons, AnAddressKeepsItsSequenceWhenOneBeforeItIsDeleted) {
+    for (const char *line : {"Ten A", "Ten B", "Ten C"})
+        ASSERT_EQ(address("NEW", kClosedOrders, 0, line).number, 0) << demo->server.err();
+    EXPECT_EQ(addressLines(kClosedOrders), 4);
+    EXPECT_EQ(address("DELETE", kClosedOrders, 2).number, 0);
+    EXPECT_EQ(addressLines(kClosedOrders), 3);
+    EXPECT_STREQ(address("GET", kClosedOrders, 3).m.f100, "Ten C");
+    EXPECT_STREQ(address("GET", kClosedOrders, 1).m.f100, "Ten A");
+    EXPECT_EQ(address("REPLACE", kClosedOrders, 3, "Ten C changed").number, 0);
+    EXPECT_STREQ(address("GET", kClosedOrders, 3).m.f100, "Ten C changed");
+    EXPECT_STREQ(address("GET", kClosedOrders, 1).m.f100, "Ten A");
+}
+
 TEST_F(Patrons, WebSessionReadsOnlyItsOwnAddresses) {
     ASSERT_EQ(verify(3, "KW-SECRET"), 0);
     EXPECT_EQ(address("WEBGET", 3, 1, nullptr, web()).number, 0);

@@ -1,0 +1,84 @@
+// The patron page on the wx back end under Xvfb: the desk user at the demo's patron library, a
+// demo patron's addresses chosen in the patron tree; the heights follow the logical 96 dots
+// per inch; a screenshot of the frame among the build's test artifacts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/lender_wiring.h"
+#include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "apps/lender/patron/user_address.h"
+#include "apps/lender/patron/user_tab_layout.h"
+#include "apps/lender/patron/user_tree.h"
+#include "client/controls/list_box.h"
+#include "client/core/settings.h"
+#include "client/frame/command_table.h"
+#include "client/frame/login.h"
+#include "client/requests/request_base.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+TEST(PatronTabWx, TheAddressPageOfADemoPatron) {
+    UseLenderRuntimeFolder("patron-wx");
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_lender_patron_wx_", true));
+    ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
+    AddLibraryLine("Demo patrons", "L-PAT", server.Address());
+    InstallLenderClientFiles();
+    DeleteSavedLogin();
+    SetLoginState(LoginState{3});
+    SetFrameKeyboardMode(1);
+    WireLenderPatronTab();
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        WireLenderServices();
+        LenderMainFrame frame;
+        app.SetMainWindow(&frame);
+        driver.OnNextModal([](UiTestDriver &d) {
+            d.TypeInto(LoginDialog::kUser, "DESK");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
+            d.Press(IDOK);
+        });
+        ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
+        app.Send(&frame, kMsgSelectLibrary, reinterpret_cast<int64_t>("L-PAT"));
+        ASSERT_EQ(frame.Context().library, "L-PAT");
+        auto &layout = dynamic_cast<UserTabLayout &>(frame.Patron());
+        EXPECT_EQ(app.Backend().ScreenDpiY(), 96);
+        EXPECT_EQ(layout.DefaultHeight(), 300);
+        ASSERT_EQ(frame.Context().LoadPatron(&frame, "L-PAT", "20001000000001"), 0);
+        frame.SelectMainTabPage(LenderMainFrame::kPatronPage, UserTree::kAddress);
+        ASSERT_NE(layout.Address(), nullptr);
+        EXPECT_EQ(layout.Address()->GetAListBox(UserAddress::kList)->Count(), 1);
+        EXPECT_EQ(layout.Entries()[UserTree::kAddress].height, 220) << "the address page's least";
+        app.RunUntilIdle();
+        for (int i = 0; i < 20; ++i)
+            app.Backend().ProcessNative();
+        app.Send(&frame, UI_SIZE);
+        for (int i = 0; i < 20; ++i)
+            app.Backend().ProcessNative();
+        std::string png = ArtifactFolder() + "/lender_wx_patron_tab.png";
+        fs::remove(png);
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        for (const auto &t : driver.Unexpected())
+            ADD_FAILURE() << "unexpected box: " << t;
+        frame.Destroy();
+    }
+    SetPatronPageMakers({});
+    UnwireLenderServices();
+    SetFrameKeyboardMode(0);
+    DeleteSavedLogin();
+    RequestRegistry::DeleteAll();
+    server.Stop();
+    server.Remove();
+    RemoveLenderClientFiles();
+}
