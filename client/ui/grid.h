@@ -54,6 +54,11 @@ public:
     void SetCurrentColumn(int position);
     /// The text colour of a row (0x00BBGGRR); black unless a subclass marks it.
     virtual uint32_t RowTextColour(int row) const;
+    /// The background of a row; white unless a subclass marks it.
+    virtual uint32_t RowBackColour(int row) const;
+    /// The background of the current cell of the focused row; the button face (192,192,192)
+    /// unless a subclass paints it otherwise.
+    virtual uint32_t CurrentCellColour(int row) const;
 
     int ScrollX() const { return scroll_x_; }
     void ScrollHorizontally(int dx);

@@ -1246,15 +1246,18 @@ private:
         ShowGridCursor(g, m);
     }
     void ShowGridCursor(wxGrid *g, UiGrid &m) {
-        // The current cell in the button face; the focused row selected.
-        for (int r = 0; r < g->GetNumberRows(); ++r)
-            for (int c = 0; c < g->GetNumberCols(); ++c) g->SetCellBackgroundColour(r, c, *wxWHITE);
+        // Each row on its background, the current cell in its own colour (the button face);
+        // the focused row selected.
+        for (int r = 0; r < g->GetNumberRows() && r < m.RowCount(); ++r) {
+            wxColour back = ToWx(m.RowBackColour(r));
+            for (int c = 0; c < g->GetNumberCols(); ++c) g->SetCellBackgroundColour(r, c, back);
+        }
         g->ClearSelection();
         int row = m.FocusedRow(), col = m.OrderToIndex(m.CurrentColumn());
         if (row >= 0 && row < g->GetNumberRows()) {
             g->SelectRow(row);
             if (col >= 0 && col < g->GetNumberCols()) {
-                g->SetCellBackgroundColour(row, col, wxColour(192, 192, 192));
+                g->SetCellBackgroundColour(row, col, ToWx(m.CurrentCellColour(row)));
                 g->SetGridCursor(row, col);
             }
         }
