@@ -25,14 +25,7 @@ constexpr uint32_t kButtonFace = 0xC0C0C0, kButtonShadow = 0x808080, kDarkShadow
                    kHighlight = 0xFFFFFF, kWindowText = 0;
 constexpr int kAdministration = 6;
 
-PopupMenuTracker &Tracker() {
-    static PopupMenuTracker tracker;
-    return tracker;
-}
-
 }  // namespace
-
-void SetPopupMenuTracker(PopupMenuTracker tracker) { Tracker() = std::move(tracker); }
 
 // ---- MarkedLineColours ----
 
@@ -294,13 +287,7 @@ void CGridListCtrl::OnContextMenu(int x, int y) {
     int over, column;
     HitTest(x, y, &over, &column);
     if (over < 0) return;
-    if (!Tracker()) {
-        static bool logged = false;
-        if (!logged) std::fprintf(stderr, "tables: no pop-up menus in this interface; the list's context menu is not there\n");
-        logged = true;
-        return;
-    }
-    if (int command = Tracker()(this, menu, rightClickX, rightClickY)) OnLineCommand(command);
+    if (int command = app->TrackPopupMenu(this, menu, rightClickX, rightClickY)) OnLineCommand(command);
 }
 
 void CGridListCtrl::OnHeader(const GridHeaderNotice &notice) {

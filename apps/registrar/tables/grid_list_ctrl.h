@@ -52,10 +52,6 @@ private:
     int reads_ = 0;
 };
 
-/// Shows a pop-up menu at a screen point and answers the chosen command (0: none).
-using PopupMenuTracker = std::function<int(UiWindow *owner, const UiMenu &menu, int screen_x, int screen_y)>;
-void SetPopupMenuTracker(PopupMenuTracker tracker);
-
 class CGridListCtrl : public AGridListCtrl {
 public:
     CGridListCtrl() = default;

@@ -932,6 +932,16 @@ public:
         return true;
     }
 
+    int TrackPopupMenu(UiWindow &owner, const UiMenu &menu, int screen_x, int screen_y) override {
+        auto *p = static_cast<wxWindow *>(owner.peer);
+        if (!ok_ || !p) return 0;
+        std::map<int, int> ids;
+        std::unique_ptr<wxMenu> m(BuildMenu(menu, &ids));
+        int chosen = p->GetPopupMenuSelectionFromUser(*m, p->ScreenToClient(wxPoint(screen_x, screen_y)));
+        auto it = ids.find(chosen);
+        return it != ids.end() ? it->second : 0;
+    }
+
     void SetBusyCursor(bool on) override {
         if (!ok_) return;
         if (on) wxBeginBusyCursor();
@@ -1122,13 +1132,16 @@ public:
     }
 
 private:
-    wxMenu *BuildMenu(const UiMenu &menu) {
+    /// The menu as a wxMenu; each item's wx id mapped to its command in ids (the frame's map
+    /// when none is given).
+    wxMenu *BuildMenu(const UiMenu &menu, std::map<int, int> *ids = nullptr) {
+        if (!ids) ids = &commands_;
         auto *m = new wxMenu;
         for (const auto &item : menu.items) {
             if (item.flags & MF_SEPARATOR) {
                 m->AppendSeparator();
             } else if (item.popup) {
-                m->AppendSubMenu(BuildMenu(*item.popup), wxString::FromUTF8(item.text));
+                m->AppendSubMenu(BuildMenu(*item.popup, ids), wxString::FromUTF8(item.text));
             } else {
                 // wx ids stop below 0x7FFF while command ids go to 65535: wx numbers the item
                 // and the frame maps it back to its command.
@@ -1142,7 +1155,7 @@ private:
                 m->Append(mi);
                 if (item.flags & MF_CHECKED) mi->Check(true);
                 if (item.flags & MF_GRAYED) mi->Enable(false);
-                commands_[mi->GetId()] = item.id;
+                (*ids)[mi->GetId()] = item.id;
             }
         }
         return m;

@@ -3,6 +3,7 @@
 // the context menu by position and the heading notifications.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -206,15 +207,18 @@ TEST_F(GridListCtrl, LineCommandsGoToTheTableAndTheMenuFollowsItsState) {
     EXPECT_FALSE(greyed(2));
 
     // The chosen item comes back as the command; the pop-up is shown at the cursor.
-    int shown_at = 0;
-    SetPopupMenuTracker([&](UiWindow *, const UiMenu &m, int x, int) {
-        shown_at = x;
-        return m.items[8].id;
-    });
+    app->QueuePopupMenuAnswer(kCmdDeactivateLine);
     app->Send(&list, UI_RBUTTONUP, 0, MakePointParam(kCol1, kLine1));
-    SetPopupMenuTracker(nullptr);
-    EXPECT_GT(shown_at, 0);
+    ASSERT_EQ(app->ShownPopupMenus().size(), 1u);
+    EXPECT_EQ(app->ShownPopupMenus()[0].items.size(), 10u);
+    EXPECT_EQ(list.rightClickX, ScreenRect(list).left + kCol1);  // where the key bubble would show
     EXPECT_EQ(host.log.calls.back(), "deactivate 1");
+    // A greyed item cannot be chosen; a right click below the lines shows no menu.
+    app->QueuePopupMenuAnswer(kCmdActivateLine);  // greyed: the line is active
+    app->Send(&list, UI_RBUTTONUP, 0, MakePointParam(kCol1, kLine1));
+    EXPECT_EQ(std::count(host.log.calls.begin(), host.log.calls.end(), "activate 1"), 0);
+    app->Send(&list, UI_RBUTTONUP, 0, MakePointParam(kCol1, kBelow));
+    EXPECT_EQ(app->ShownPopupMenus().size(), 2u);
     host.deactivated = {1};
     ASSERT_TRUE(list.BuildContextMenu(&menu));
     EXPECT_TRUE(greyed(8));

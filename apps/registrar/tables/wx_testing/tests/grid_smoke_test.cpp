@@ -1,9 +1,12 @@
 // The grid list of a table on the wx back end under Xvfb: a deactivated line in the
 // administration program's colours and the current cell of another line, read back from the
-// native grid, and a screenshot kept among the build's test artifacts.
+// native grid, a screenshot kept among the build's test artifacts, and the list's context menu
+// as a native pop-up whose first item is chosen with the keyboard.
 #include <gtest/gtest.h>
 
 #include <wx/grid.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/wx.h>
 
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "apps/registrar/tables/wx_testing/native_grid.h"
 #include "client/core/settings.h"
 #include "client/ui/backend.h"
+#include "client/ui/resources.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
@@ -41,7 +45,7 @@ public:
     void DeleteSelectedLine() override {}
     void CopySelectedLine() override {}
     void PasteToSelectedLine() override {}
-    void CutSelectedLine() override {}
+    void CutSelectedLine() override { calls.push_back("cut"); }
     void InsertEmptyLine() override {}
     void DeactivateLine(int64_t) override {}
     void ActivateLine(int64_t) override {}
@@ -52,6 +56,7 @@ public:
     void MarkUnsaved() override {}
     const std::string &TextFirstLine() const override { return none_; }
     const std::vector<std::string> &TextHeaderLines() const override { return lines_; }
+    std::vector<std::string> calls;
 
 private:
     std::string none_;
@@ -100,6 +105,23 @@ TEST(TablesWxSmoke, ADeactivatedLineAndTheCurrentCell) {
         in.read(sig, 8);
         EXPECT_EQ(std::string(sig + 1, 3), "PNG");
         EXPECT_GT(fs::file_size(png), 500u);
+
+        // The context menu: the native pop-up at the cursor, its first item chosen by keys.
+        SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+        SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/registrar/resources");
+        wxTimer keys;
+        int presses = 0;
+        keys.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
+            wxUIActionSimulator sim;
+            sim.Char(presses++ == 0 ? WXK_DOWN : WXK_RETURN);
+            if (presses >= 2) keys.Stop();
+        });
+        keys.Start(500);
+        app.Send(&list, UI_RBUTTONUP, 0, MakePointParam(100, 70));
+        keys.Stop();
+        ASSERT_EQ(app.ShownPopupMenus().size(), 1u);
+        EXPECT_EQ(table.calls, (std::vector<std::string>{"cut"}));
+        SetProgramResourceFolder("");
         table.Destroy();
     }
     CTableUtil::Instance().allColumnsInList = 0;
