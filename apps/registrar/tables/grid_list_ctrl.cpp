@@ -290,7 +290,7 @@ void CGridListCtrl::OnContextMenu(int x, int y) {
     if (int command = app->TrackPopupMenu(this, menu, rightClickX, rightClickY)) OnLineCommand(command);
 }
 
-void CGridListCtrl::OnHeader(const GridHeaderNotice &notice) {
+void CGridListCtrl::OnHeader(const UiHeaderNotice &notice) {
     TableOwner *table = Table();
     if (!table) return;
     if (notice.code == kNmRightClick) {
@@ -390,7 +390,7 @@ int64_t CGridListCtrl::OnMessage(const UiEvent &event) {
         if (app && app->Focus() != this) app->SetFocus(this);
         break;
     case UI_NOTIFY:
-        if (event.wparam == 0 && event.lparam) OnHeader(*reinterpret_cast<const GridHeaderNotice *>(event.lparam));
+        if (event.wparam == 0 && event.lparam) OnHeader(*reinterpret_cast<const UiHeaderNotice *>(event.lparam));
         break;
     case UI_COMMAND: {
         int id = int(event.wparam & 0xFFFF), code = int((event.wparam >> 16) & 0xFFFF);

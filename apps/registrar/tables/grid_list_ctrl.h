@@ -22,13 +22,8 @@ enum : int {
     kCmdDeleteLine = 38009, kCmdCopyLine = 38051, kCmdShowKey = 38053, kCmdPasteLine = 38054,
     kCmdCutLine = 38055, kCmdInsertLine = 38057, kCmdDeactivateLine = 38058, kCmdActivateLine = 38059,
 };
-/// The heading notifications a list hears from its header (UI_NOTIFY with a GridHeaderNotice).
-constexpr int kNmRightClick = -5, kHdnItemChangedA = -301, kHdnItemChangedW = -321;
-struct GridHeaderNotice {
-    int code = 0;
-    int column = -1;        // the heading whose width changed
-    int screen_x = 0, screen_y = 0;  // where the right click was
-};
+/// The heading notifications a list hears from its header (UI_NOTIFY with a UiHeaderNotice).
+constexpr int kNmRightClick = kUiHeaderRightClick, kHdnItemChangedA = -301, kHdnItemChangedW = kUiHeaderWidthChanged;
 
 /// The deactivated-line colours of the administration program's Overseer.ini
 /// [TableMarkedLines] (FgColor, BkColor as "rrr,ggg,bbb"): read again only when the file's
@@ -92,7 +87,7 @@ private:
     void OnClick(int x, int y);
     void OnLineSelected(int line);
     void OnContextMenu(int x, int y);
-    void OnHeader(const GridHeaderNotice &notice);
+    void OnHeader(const UiHeaderNotice &notice);
     void Paint();
     void RedrawLine(int line);
 };

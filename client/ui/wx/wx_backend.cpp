@@ -1287,6 +1287,40 @@ private:
             m->CellPoint(e.GetRow(), e.GetCol(), &x, &y);
             app_->MouseDown(m, x, y);
         });
+        // A right click on a cell: the press and release at the model's point of the cell.
+        g->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this, handle](wxGridEvent &e) {
+            auto *m = dynamic_cast<UiGrid *>(Model(handle));
+            if (!m) return;
+            int x, y;
+            m->CellPoint(e.GetRow(), e.GetCol(), &x, &y);
+            app_->Send(m, UI_RBUTTONDOWN, 0, MakePointParam(x, y));
+            if ((m = dynamic_cast<UiGrid *>(Model(handle))))
+                app_->Send(m, UI_RBUTTONUP, 0, MakePointParam(x, y));
+        });
+        // The header: a right click on a heading, and a width the user dragged.
+        g->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, [this, handle](wxGridEvent &e) {
+            auto *m = dynamic_cast<UiGrid *>(Model(handle));
+            if (!m || e.GetRow() != -1 || e.GetCol() < 0) return;
+            UiHeaderNotice notice;
+            notice.code = kUiHeaderRightClick;
+            notice.column = e.GetCol();
+            wxPoint at = wxGetMousePosition();
+            notice.screen_x = at.x;
+            notice.screen_y = at.y;
+            app_->Send(m, UI_NOTIFY, 0, reinterpret_cast<int64_t>(&notice));
+        });
+        g->Bind(wxEVT_GRID_COL_SIZE, [this, handle, g](wxGridSizeEvent &e) {
+            auto *m = dynamic_cast<UiGrid *>(Model(handle));
+            int col = e.GetRowOrCol();
+            if (!m || updating_ || col < 0 || col >= m->ColumnCount()) return;
+            updating_ = true;
+            m->SetColumnWidth(col, g->GetColSize(col));
+            updating_ = false;
+            UiHeaderNotice notice;
+            notice.code = kUiHeaderWidthChanged;
+            notice.column = col;
+            if ((m = dynamic_cast<UiGrid *>(Model(handle)))) app_->Send(m, UI_NOTIFY, 0, reinterpret_cast<int64_t>(&notice));
+        });
         g->Bind(wxEVT_GRID_COL_MOVE, [this, handle, g](wxGridEvent &e) {
             e.Skip();
             // The order is known once the move is done.

@@ -256,7 +256,7 @@ TEST_F(GridListCtrl, LineCommandsGoToTheTableAndTheMenuFollowsItsState) {
     // Headings: a right click shows the help of the column under it; a width change the tips.
     host.log.calls.clear();
     UiRect screen = ScreenRect(list);
-    GridHeaderNotice notice;
+    UiHeaderNotice notice;
     notice.code = kNmRightClick;
     notice.screen_x = screen.left + kCol2;
     notice.screen_y = screen.top + 5;

@@ -71,7 +71,7 @@ TEST(TablesWxSmoke, ADeactivatedLineAndTheCurrentCell) {
     SetProgramNumber(2);
     CTableUtil::Instance().allColumnsInList = 1;
     {
-        UiApp app(MakeWxBackend(true));
+        UiApp app(MakeWxBackend(false));
         SmokeTable table;
         ASSERT_TRUE(table.Create(nullptr, 0, {100, 100, 560, 340}, "Table"));
         CGridListCtrl list;
@@ -111,13 +111,24 @@ TEST(TablesWxSmoke, ADeactivatedLineAndTheCurrentCell) {
         SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/registrar/resources");
         wxTimer keys;
         int presses = 0;
+        // Down, then Return; the timer goes on ticking so that the wait below wakes.
         keys.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
+            if (presses >= 2) return;
             wxUIActionSimulator sim;
             sim.Char(presses++ == 0 ? WXK_DOWN : WXK_RETURN);
-            if (presses >= 2) keys.Stop();
         });
         keys.Start(500);
-        app.Send(&list, UI_RBUTTONUP, 0, MakePointParam(100, 70));
+        // A native right click on the third line's second cell.
+        wxRect cell = grid->CellToRect(2, 1);
+        wxPoint at = grid->GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(10, cell.height / 2));
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(at);
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+        for (int i = 0; i < 200 && table.calls.empty(); ++i) {
+            app.Backend().ProcessNative();
+            app.Backend().WaitNative();
+        }
         keys.Stop();
         ASSERT_EQ(app.ShownPopupMenus().size(), 1u);
         EXPECT_EQ(table.calls, (std::vector<std::string>{"cut"}));
