@@ -86,6 +86,13 @@ bool CFloatDateCtrl::AcceptText(const char *old_value, char *new_value) {
 
 bool CFloatDateCtrl::OnEditKey(int vk) {
     if (vk == VK_ESCAPE) cancelled = 1;
+    if (vk == kVkF4 && !Button()) {
+        // The drop-down calendar: a picked day is shown and, in the row form, committed.
+        std::string before = Value();
+        OpenCalendar();
+        if (Exists() && Value() != before) DateChanged(Value());
+        return true;
+    }
     if (vk != kVkF12) return ADateEdit::OnEditKey(vk);
     std::string digits = GetDate();
     if (digits.empty() || std::strtol(digits.c_str(), nullptr, 10) != 0) SetNoDate();

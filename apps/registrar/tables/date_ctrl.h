@@ -1,6 +1,6 @@
 // The floating date picker of the table editor's DATE cells: the date edit with its calendar,
 // shown in the user's date order and mask, with the zero date (00/00/0000) as a display state
-// of its own that F12 toggles against today. Over a grid cell it reports YYYYMMDD to the
+// of its own that F12 toggles against today; F4 drops its month calendar down. Over a grid cell it reports YYYYMMDD to the
 // list's owner when Enter, Escape (no value) or the focus leaving ends the edit, exactly once;
 // as a field of the row form it commits every change at once.
 #pragma once

@@ -61,6 +61,22 @@ TEST_F(DateAndText, DatePickerEndsWithYmdAndF12MovesBetweenTheZeroDateAndToday) 
     ASSERT_EQ(host.Ends().size(), 2u);
     EXPECT_FALSE(host.Ends()[1].has_text);
 
+    // F4 drops the calendar down: a picked day is shown and the edit goes on.
+    date.BeginEdit(1, 2, "20240315");
+    app->SetFocus(&date);
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_EQ(d.Control(CalendarPopup::kCalendarId)->Text(), "20240315");
+        app->ChooseDay(d.Control(CalendarPopup::kCalendarId), "20240320");
+    });
+    Key(kVkF4);
+    driver->ActIn(host);
+    EXPECT_EQ(date.Value(), "20240320");
+    EXPECT_EQ(app->Focus(), &date);
+    EXPECT_EQ(host.Ends().size(), 2u);
+    Key(VK_RETURN);
+    ASSERT_EQ(host.Ends().size(), 3u);
+    EXPECT_EQ(host.Ends()[2].text, "20240320");
+
     // F12 on a date: the zero date; again: today.
     date.BeginEdit(0, 2, "20240315");
     app->SetFocus(&date);
@@ -71,8 +87,8 @@ TEST_F(DateAndText, DatePickerEndsWithYmdAndF12MovesBetweenTheZeroDateAndToday) 
     EXPECT_EQ(date.Value(), "20260315");
     // The focus leaving for the list ends the edit with the date shown.
     app->SetFocus(&host.list);
-    ASSERT_EQ(host.Ends().size(), 3u);
-    EXPECT_EQ(host.Ends()[2].text, "20260315");
+    ASSERT_EQ(host.Ends().size(), 4u);
+    EXPECT_EQ(host.Ends()[3].text, "20260315");
 
     // An empty control: F12 shows the zero date.
     date.BeginEdit(0, 2, "20240315");
