@@ -9,12 +9,16 @@
 
 // ---- CFloatCombo ----
 
+void CFloatCombo::OnCreated() {
+    TakeParentFont(*this);
+    SetWindowBkColor(this, kBackground);
+}
+
 void CFloatCombo::Begin(int line_, int column_, const std::vector<std::string> &values_, int selected) {
     line = line_;
     column = column_;
     cancelled = 0;
     kept_ = values_;
-    SetWindowBkColor(this, kBackground);
     Open(line, column, values_, selected);
     FitText();
 }
@@ -116,6 +120,8 @@ int64_t CFloatCombo::OnMessage(const UiEvent &event) {
 }
 
 // ---- CFlyingEdit ----
+
+void CFlyingEdit::OnCreated() { TakeParentFont(*this); }
 
 void CFlyingEdit::Begin(int line_, int column_, const std::string &text_, const std::string &caseOption_,
                         int maximumLength_) {

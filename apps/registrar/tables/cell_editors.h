@@ -32,6 +32,7 @@ public:
 
     bool PreTranslateKey(const UiKey &key) override;
     int64_t OnMessage(const UiEvent &event) override;
+    void OnCreated() override;
 
 private:
     bool BegunByEntry(const std::string &text) const;
@@ -56,6 +57,7 @@ public:
 
     bool PreTranslateKey(const UiKey &key) override;
     int64_t OnMessage(const UiEvent &event) override;
+    void OnCreated() override;
 
 private:
     void FocusToParent();

@@ -18,6 +18,11 @@ std::string DisplayFormat() {
 
 }  // namespace
 
+void CFloatDateCtrl::OnCreated() {
+    ADateEdit::OnCreated();
+    TakeParentFont(*this);
+}
+
 void CFloatDateCtrl::BeginEdit(int line_, int column_, const std::string &text) {
     line = line_;
     column = column_;

@@ -36,6 +36,7 @@ public:
 
     bool PreTranslateKey(const UiKey &key) override;
     int64_t OnMessage(const UiEvent &event) override;
+    void OnCreated() override;
 
 protected:
     bool OnEditKey(int vk) override;

@@ -108,6 +108,12 @@ bool EditorInRowForm(const UiWindow &editor) {
     return editor.Parent() && dynamic_cast<RowForm *>(editor.Parent()) != nullptr;
 }
 
+void TakeParentFont(UiWindow &editor) {
+    if (editor.Parent() && editor.Parent()->Font()) editor.SetFont(*editor.Parent()->Font());
+}
+
+void CFloatEdit::OnCreated() { TakeParentFont(*this); }
+
 void CFloatEdit::BeginEdit(int line_, int column_, const std::string &text, const std::string &type_,
                            const std::string &valueSet_, const std::string &options_,
                            const std::string &wildcards_, int maxLength_) {

@@ -16,6 +16,8 @@ class UiWindow;
 TableOwner *TableOfEditor(const UiWindow &editor);
 /// Whether the editor sits in the table's row form.
 bool EditorInRowForm(const UiWindow &editor);
+/// The editor shows its text in its parent's font (when the parent has one of its own).
+void TakeParentFont(UiWindow &editor);
 
 class CFloatEdit : public FloatEdit {
 public:
@@ -46,6 +48,7 @@ public:
 
     bool PreTranslateKey(const UiKey &key) override;
     int64_t OnMessage(const UiEvent &event) override;
+    void OnCreated() override;
 
 private:
     bool IsWildcard(unsigned char c) const;

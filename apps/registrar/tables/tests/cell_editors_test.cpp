@@ -63,8 +63,14 @@ TEST_F(CellEditors, ComboCommitsAPickAtOnceAndEscapeCancels) {
     PageOwner host;
     ASSERT_TRUE(driver->Open(host));
     Fill(host.list);
+    UiFont font;
+    font.face = "Liberation Serif";
+    font.height = 18;
+    host.list.SetFont(font);
     CFloatCombo combo;
     ASSERT_TRUE(combo.Create(&host.list, 7703, {0, 0, 20, 20}));
+    ASSERT_NE(combo.Font(), nullptr);  // the list's font
+    EXPECT_EQ(combo.Font()->face, "Liberation Serif");
     const std::vector<std::string> values = {"Books", "Boxes", "Maps"};
 
     combo.Begin(2, 1, values, 0);
