@@ -107,12 +107,13 @@ void CGridListCtrl::RedrawLine(int line) {
     if (RowRect(line, &r)) Invalidate(r);
 }
 
-void CGridListCtrl::AskEdit() {
+bool CGridListCtrl::AskEdit() {
     int line = FocusedRow(), position = CurrentColumn();
-    if (line < 0 || position < 0) return;
+    if (line < 0 || position < 0) return false;
     int column = OrderToIndex(position);
     std::string text = CellText(line, column);
     SendListEditNotification(this, kLvnBeginLabelEdit, line, column, text.c_str());
+    return true;
 }
 
 void CGridListCtrl::SelectLine(int line) {
@@ -173,8 +174,10 @@ bool CGridListCtrl::PreTranslateKey(const UiKey &key) {
     int current = CurrentColumn();
     switch (key.vk) {
     case VK_RETURN:
-        if (!table || CTableUtil::Instance().allColumnsInList) AskEdit();
-        return false;  // then handled normally as well
+        // An Enter that asks for an edit goes no further: the dialog's default button would
+        // otherwise close the window under the editor just opened. Any other Enter is normal.
+        if ((!table || CTableUtil::Instance().allColumnsInList) && AskEdit()) return true;
+        return false;
     case kVkF2:
         AskEdit();
         return false;

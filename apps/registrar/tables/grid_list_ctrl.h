@@ -83,7 +83,8 @@ public:
 
 private:
     bool FrameShown() const;
-    void AskEdit();
+    /// The begin-edit request for the current cell of the focused line; false when there is none.
+    bool AskEdit();
     void OnClick(int x, int y);
     void OnLineSelected(int line);
     void OnContextMenu(int x, int y);

@@ -50,10 +50,12 @@ TEST_F(GridListCtrl, GesturesAskForAnEditOnlyOnTheCurrentCellOfTheFocusedLine) {
     ASSERT_EQ(host.Begins().size(), 2u);
     EXPECT_EQ(host.Begins()[1].column, 0);
 
-    // Enter and F2 ask while a current column exists.
+    // Enter and F2 ask while a current column exists; the Enter that asks does not also press
+    // the dialog's default button.
     Key(VK_RETURN);
     Key(kF2);
     EXPECT_EQ(host.Begins().size(), 4u);
+    EXPECT_FALSE(host.Ended());
     // Left from the first column leaves none: no frame, Enter and F2 do nothing.
     Key(VK_LEFT);
     EXPECT_EQ(list.CurrentColumn(), -1);
