@@ -87,6 +87,9 @@ enum : int {
     // The right button: lparam the point in client coordinates (MakePointParam).
     UI_RBUTTONDOWN = 0x0204, UI_RBUTTONUP = 0x0205,
     UI_CUT = 0x0300, UI_COPY = 0x0301, UI_PASTE = 0x0302,
+    /// While a pop-up menu is open (UiApp::TrackPopupMenu), the item under the pointer or the
+    /// keyboard: to the menu's owner, wparam its command id (0 for none).
+    UI_MENUSELECT = 0x011F,
 };
 enum : int {
     UI_SB_LINEUP = 0, UI_SB_LINEDOWN = 1, UI_SB_PAGEUP = 2, UI_SB_PAGEDOWN = 3,

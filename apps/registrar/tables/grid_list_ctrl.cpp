@@ -407,7 +407,7 @@ int64_t CGridListCtrl::OnMessage(const UiEvent &event) {
         if (event.lparam == 0 && code == 0) OnLineCommand(id);
         return 0;
     }
-    case kMsgMenuSelect: {
+    case UI_MENUSELECT: {
         // The prompt of the selected menu item on the main window's status line.
         std::string prompt = CommandName(int(event.wparam & 0xFFFF));
         if (AStatusBar *bar = CurrentStatusBar()) bar->SetMessageText(prompt);

@@ -937,6 +937,12 @@ public:
         if (!ok_ || !p) return 0;
         std::map<int, int> ids;
         std::unique_ptr<wxMenu> m(BuildMenu(menu, &ids));
+        // The item highlighted goes to the owner, for its prompt.
+        int handle = owner.Handle();
+        m->Bind(wxEVT_MENU_HIGHLIGHT, [this, handle, &ids](wxMenuEvent &e) {
+            auto it = ids.find(e.GetMenuId());
+            if (UiWindow *x = app_->FromHandle(handle)) app_->Send(x, UI_MENUSELECT, it != ids.end() ? it->second : 0, 0);
+        });
         int chosen = p->GetPopupMenuSelectionFromUser(*m, p->ScreenToClient(wxPoint(screen_x, screen_y)));
         auto it = ids.find(chosen);
         return it != ids.end() ? it->second : 0;

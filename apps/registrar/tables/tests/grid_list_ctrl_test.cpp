@@ -11,12 +11,20 @@
 #include "apps/registrar/tables/cell_editors.h"
 #include "apps/registrar/tables/tests/tables_ui_support.h"
 #include "client/controls/masked_edit.h"
+#include "client/frame/status_bar.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using GridListCtrl = TablesUiTest;
+
+class RecordingBar : public AStatusBar {
+public:
+    RecordingBar() : AStatusBar(nullptr) {}
+    std::vector<std::string> texts;
+    void SetMessageText(const std::string &utf8) override { texts.push_back(utf8); }
+};
 
 // Client points: the header is 20 high, a line 20; the columns 60, 120 and 100 wide.
 constexpr int kLine0 = 30, kLine1 = 50, kLine2 = 70, kBelow = 95;
@@ -247,6 +255,14 @@ TEST_F(GridListCtrl, LineCommandsGoToTheTableAndTheMenuFollowsItsState) {
     host.log.calls.clear();
     app->Send(&list, UI_COMMAND, MakeCommandParam(kCmdDeactivateLine, 0), 0);
     EXPECT_TRUE(host.log.calls.empty());
+
+    // The prompt of the item under the pointer on the main window's status line.
+    RecordingBar bar;
+    SetCurrentStatusBar(&bar);
+    app->Send(&list, UI_MENUSELECT, kCmdCopyLine, 0);
+    app->Send(&list, UI_MENUSELECT, 0, 0);
+    SetCurrentStatusBar(nullptr);
+    EXPECT_EQ(bar.texts, (std::vector<std::string>{"TABLE_COPY_LINE", ""}));
 
     // Escape hides the bubble and stays in the list; F1 opens the help.
     app->SetFocus(&list);
