@@ -277,7 +277,9 @@ void CFloatEdit::EndToParent() {
 
 bool CFloatEdit::OnTypedChar(char32_t ch) {
     previousText = RightTrimmed(Text());
-    if (ch > 0xFF || !IsCharAccepted(static_cast<unsigned char>(ch))) {
+    // A character beyond ASCII is neither a letter nor a digit nor one of the wildcards.
+    unsigned char c = ch < 0x80 ? static_cast<unsigned char>(ch) : 0x80;
+    if (!IsCharAccepted(c)) {
         RefuseWithHint();
         return false;
     }

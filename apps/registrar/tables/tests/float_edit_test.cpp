@@ -76,6 +76,13 @@ TEST_F(FloatEditTest, CharacterRangesWildcardsAndMixedRanges) {
     Check("ALPHA_NUM", "A-C,1-12,", "", {{"Z", ""}, {"9", "9"}});
     Check("ALPHA_NUM", "", "", {{"a1", "a|a1"}, {"-", ""}});
     Check("TEXT", "", "", {{"a -", "a|a |a -"}});
+    // A character beyond ASCII: any text takes it, no letter rule does.
+    Begin("TEXT", "");
+    app->TypeChar(U'\u0416');
+    EXPECT_EQ(edit.Text(), "\xD0\x96");
+    Begin("ALPHA", "");
+    app->TypeChar(U'\u00E9');
+    EXPECT_EQ(edit.Text(), "");
     Begin("ALPHA_NUM", "1-9");
     EXPECT_EQ(edit.InMixedRanges("B", 'B'), 0);  // a letter needs a letter item
     EXPECT_EQ(CFloatEdit::InCharRanges('D', " A - F , X "), 1);
