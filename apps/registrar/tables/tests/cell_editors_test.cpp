@@ -38,6 +38,21 @@ TEST_F(CellEditors, FlyingEditEndsOnceWithTheTextOrWithNothingOnEscape) {
     }
 }
 
+TEST_F(CellEditors, ScrollingTheListEndsAnOpenEditWithItsValue) {
+    FakeTable host;
+    ASSERT_TRUE(driver->Open(host));
+    Fill(host.list);
+    CFlyingEdit edit;
+    ASSERT_TRUE(edit.Create(&host.list, CFlyingEdit::kId, {0, 0, 1, 1}));
+    edit.Begin(0, 1, "typed", "", -1);
+    app->Send(&host.list, UI_VSCROLL, UI_SB_LINEDOWN, 0);
+    ASSERT_EQ(host.Ends().size(), 1u);
+    EXPECT_EQ(host.Ends()[0].text, "typed");
+    EXPECT_EQ(app->Focus(), &host.list);
+    EXPECT_EQ(host.log.calls, (std::vector<std::string>{"hide bubble"}));  // a table's bubble goes first
+    host.Destroy();
+}
+
 TEST_F(CellEditors, FlyingEditCaseOptions) {
     PageOwner host;
     ASSERT_TRUE(driver->Open(host));
