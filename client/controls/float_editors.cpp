@@ -28,6 +28,14 @@ void FloatEdit::Open(int row, int column, const std::string &text, const std::st
     no_value_ = true;
     std::string t = text;
     while (!t.empty() && t.back() == ' ') t.pop_back();
+    SetCaseRule(case_rule);
+    if (max_length > 0) SetTextLimit(max_length);
+    SetText(t);
+    before_ = Text();
+    if (UiApp *app = CurrentUi()) app->SetFocus(this);
+}
+
+void FloatEdit::SetCaseRule(const std::string &case_rule) {
     if (case_rule == "UPPER") {
         upper_ = true;
         lower_ = false;
@@ -37,10 +45,6 @@ void FloatEdit::Open(int row, int column, const std::string &text, const std::st
     } else if (case_rule.empty()) {
         upper_ = lower_ = false;
     }
-    if (max_length > 0) SetTextLimit(max_length);
-    SetText(t);
-    before_ = Text();
-    if (UiApp *app = CurrentUi()) app->SetFocus(this);
 }
 
 void FloatEdit::SetForbiddenChars(const std::string &chars) { forbidden_ = chars.substr(0, kMaxForbidden); }

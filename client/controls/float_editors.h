@@ -35,6 +35,11 @@ public:
     /// another rule leaves the conversion as it was; a maximum above 0 limits the text.
     void Open(int row, int column, const std::string &text, const std::string &case_rule, int max_length);
     void SetForbiddenChars(const std::string &chars);
+    /// "UPPER" or "LOWER" converts what is typed from now on, "" converts nothing, another
+    /// rule leaves the conversion as it was.
+    void SetCaseRule(const std::string &case_rule);
+    bool UpperCase() const { return upper_; }
+    bool LowerCase() const { return lower_; }
     bool NoValue() const { return no_value_; }
 
     bool PreTranslateKey(const UiKey &key) override;

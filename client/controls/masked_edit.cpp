@@ -427,9 +427,11 @@ int64_t ADateEdit::OnMessage(const UiEvent &event) {
 
 void ADateEdit::OpenCalendar() {
     UiApp *app = CurrentUi();
-    if (!app || !button_ || !button_->Exists()) return;
+    if (!app || !Exists()) return;
     int handle = Handle();
-    CalendarPopup popup(ScreenRect(*button_), app->Backend().WorkArea(), GetDate(), this);
+    // Beside the button; an edit without one (a floating cell editor) opens it beside itself.
+    UiRect anchor = button_ && button_->Exists() ? ScreenRect(*button_) : ScreenRect(*this);
+    CalendarPopup popup(anchor, app->Backend().WorkArea(), GetDate(), this);
     int code = popup.DoModal(Owner());
     if (!app->FromHandle(handle)) return;
     if (code == IDOK) {

@@ -156,7 +156,8 @@ public:
     virtual void CreateCalendarButton();
     void RecreateCalendarButton();
     void ReloadButtonBitmaps();
-    /// The calendar popup over the owner; the edit shows a picked day.
+    /// The calendar popup over the owner, beside the button (without one beside the edit); the
+    /// edit shows a picked day.
     void OpenCalendar();
 
     void SetGreyed(bool greyed) override;

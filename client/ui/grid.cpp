@@ -109,6 +109,8 @@ void UiGrid::SetCurrentColumn(int position) {
 }
 
 uint32_t UiGrid::RowTextColour(int) const { return 0; }
+uint32_t UiGrid::RowBackColour(int) const { return 0xFFFFFF; }
+uint32_t UiGrid::CurrentCellColour(int) const { return 0xC0C0C0; }
 
 void UiGrid::ScrollHorizontally(int dx) {
     int total = 0;

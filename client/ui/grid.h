@@ -11,6 +11,16 @@
 
 #include "client/ui/ui.h"
 
+/// What a grid hears of its header: UI_NOTIFY with wparam 0 and lparam a pointer to this, valid
+/// while the message is handled. A right click on a heading (the screen point) or a heading's
+/// width changed by the user (the column, the model's width already changed).
+struct UiHeaderNotice {
+    int code = 0;
+    int column = -1;
+    int screen_x = 0, screen_y = 0;
+};
+constexpr int kUiHeaderRightClick = -5, kUiHeaderWidthChanged = -321;
+
 class UiGrid : public UiWindow {
 public:
     static constexpr int kHeaderHeight = 20;
@@ -54,6 +64,11 @@ public:
     void SetCurrentColumn(int position);
     /// The text colour of a row (0x00BBGGRR); black unless a subclass marks it.
     virtual uint32_t RowTextColour(int row) const;
+    /// The background of a row; white unless a subclass marks it.
+    virtual uint32_t RowBackColour(int row) const;
+    /// The background of the current cell of the focused row; the button face (192,192,192)
+    /// unless a subclass paints it otherwise.
+    virtual uint32_t CurrentCellColour(int row) const;
 
     int ScrollX() const { return scroll_x_; }
     void ScrollHorizontally(int dx);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "client/ui/backend.h"
+#include "client/ui/menu.h"
 #include "client/ui/painter.h"
 
 namespace {
@@ -659,6 +660,35 @@ void UiApp::Click(UiWindow *c) {
     c = FromHandle(handle);
     if (c && c->Parent())
         Send(c->Parent(), UI_COMMAND, MakeCommandParam(c->Id(), UI_BN_CLICKED), c->Handle());
+}
+
+namespace {
+
+/// Whether the menu (or one of its sub-menus) offers the command as an enabled item.
+bool MenuOffers(const UiMenu &menu, int command) {
+    for (const auto &item : menu.items) {
+        if (item.popup) {
+            if (MenuOffers(*item.popup, command)) return true;
+        } else if (!(item.flags & (MF_SEPARATOR | MF_GRAYED)) && item.id == command) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int UiApp::TrackPopupMenu(UiWindow *owner, const UiMenu &menu, int screen_x, int screen_y) {
+    if (!owner || !owner->Exists() || menu.items.empty()) return 0;
+    popup_menus_.push_back(menu);
+    int chosen = 0;
+    if (!popup_answers_.empty()) {
+        chosen = popup_answers_.front();
+        popup_answers_.pop_front();
+    } else {
+        chosen = backend_->TrackPopupMenu(*owner, menu, screen_x, screen_y);
+    }
+    return chosen != 0 && MenuOffers(menu, chosen) ? chosen : 0;
 }
 
 bool UiApp::ChooseTitleMenuItem(UiWindow *w, int id) {

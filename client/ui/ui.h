@@ -14,6 +14,7 @@
 class UiBackend;
 class UiApp;
 struct UiImage;
+struct UiMenu;
 
 struct UiRect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -86,6 +87,9 @@ enum : int {
     // The right button: lparam the point in client coordinates (MakePointParam).
     UI_RBUTTONDOWN = 0x0204, UI_RBUTTONUP = 0x0205,
     UI_CUT = 0x0300, UI_COPY = 0x0301, UI_PASTE = 0x0302,
+    /// While a pop-up menu is open (UiApp::TrackPopupMenu), the item under the pointer or the
+    /// keyboard: to the menu's owner, wparam its command id (0 for none).
+    UI_MENUSELECT = 0x011F,
 };
 enum : int {
     UI_SB_LINEUP = 0, UI_SB_LINEDOWN = 1, UI_SB_PAGEUP = 2, UI_SB_PAGEDOWN = 3,
@@ -503,6 +507,14 @@ public:
 
     /// Answers for the next file or colour choosers (a test's; empty: cancelled; a colour as
     /// hexadecimal 00BBGGRR).
+    /// A pop-up menu at a screen point over the owner: the command id of the item chosen, 0 when
+    /// none was (dismissed, or a greyed item, a separator or a sub-menu). Every menu shown is
+    /// recorded; a test queues the command to choose (an id the menu does not offer chooses
+    /// nothing), else the back end shows it (headless: nothing chosen).
+    int TrackPopupMenu(UiWindow *owner, const UiMenu &menu, int screen_x, int screen_y);
+    void QueuePopupMenuAnswer(int command) { popup_answers_.push_back(command); }
+    const std::vector<UiMenu> &ShownPopupMenus() const { return popup_menus_; }
+
     void QueueChooserAnswer(const std::string &answer) { chooser_answers_.push_back(answer); }
     bool TakeChooserAnswer(std::string *answer) {
         if (chooser_answers_.empty()) return false;
@@ -561,6 +573,8 @@ private:
     std::vector<UiShownBox> boxes_;
     IdleHook idle_;
     std::deque<std::string> chooser_answers_;
+    std::deque<int> popup_answers_;
+    std::vector<UiMenu> popup_menus_;
     std::map<int, int> invalidations_;
 };
 

@@ -1,5 +1,5 @@
-// Menus with UTF-8 texts, long menus broken into columns, list-box selection and control
-// notifications.
+// Menus with UTF-8 texts, long menus broken into columns, pop-up menus, list-box selection
+// and control notifications.
 #include <gtest/gtest.h>
 
 #include "client/ui/menu.h"
@@ -15,6 +15,35 @@ std::vector<int> Breaks(const UiMenu &m) {
     for (size_t i = 0; i < m.items.size(); ++i)
         if (m.items[i].flags & MF_MENUBARBREAK) at.push_back(int(i) + 1);
     return at;
+}
+
+TEST_F(UiMenus, APopUpMenuAnswersAnEnabledItemOnly) {
+    UiWindow owner(UiKind::Dialog);
+    ASSERT_TRUE(owner.Create(nullptr, 0, {10, 10, 200, 200}, "Owner"));
+    UiMenu m;
+    AppendMenuUtf8(&m, MF_STRING, 101, "Copy");
+    AppendMenuUtf8(&m, MF_GRAYED, 102, "Paste");
+    AppendMenuUtf8(&m, MF_SEPARATOR, 0, nullptr);
+    auto sub = std::make_shared<UiMenu>();
+    AppendMenuUtf8(sub.get(), MF_STRING, 201, "Deeper");
+    m.items.push_back({MF_POPUP, 0, "More", sub, 0});
+    // Nothing queued: the headless back end chooses nothing.
+    EXPECT_EQ(app->TrackPopupMenu(&owner, m, 50, 60), 0);
+    app->QueuePopupMenuAnswer(101);
+    EXPECT_EQ(app->TrackPopupMenu(&owner, m, 50, 60), 101);
+    app->QueuePopupMenuAnswer(201);  // an item of a sub-menu
+    EXPECT_EQ(app->TrackPopupMenu(&owner, m, 50, 60), 201);
+    for (int refused : {102, 0, 999}) {
+        app->QueuePopupMenuAnswer(refused);
+        EXPECT_EQ(app->TrackPopupMenu(&owner, m, 50, 60), 0) << refused;
+    }
+    EXPECT_EQ(app->ShownPopupMenus().size(), 6u);
+    EXPECT_EQ(app->ShownPopupMenus()[0].items[1].text, "Paste");
+    // No owner or an empty menu: nothing shown.
+    EXPECT_EQ(app->TrackPopupMenu(nullptr, m, 0, 0), 0);
+    EXPECT_EQ(app->TrackPopupMenu(&owner, UiMenu{}, 0, 0), 0);
+    EXPECT_EQ(app->ShownPopupMenus().size(), 6u);
+    owner.Destroy();
 }
 
 TEST_F(UiMenus, LongMenusBreakWhereTheWorkAreaEnds) {

@@ -936,6 +936,22 @@ public:
         return true;
     }
 
+    int TrackPopupMenu(UiWindow &owner, const UiMenu &menu, int screen_x, int screen_y) override {
+        auto *p = static_cast<wxWindow *>(owner.peer);
+        if (!ok_ || !p) return 0;
+        std::map<int, int> ids;
+        std::unique_ptr<wxMenu> m(BuildMenu(menu, &ids));
+        // The item highlighted goes to the owner, for its prompt.
+        int handle = owner.Handle();
+        m->Bind(wxEVT_MENU_HIGHLIGHT, [this, handle, &ids](wxMenuEvent &e) {
+            auto it = ids.find(e.GetMenuId());
+            if (UiWindow *x = app_->FromHandle(handle)) app_->Send(x, UI_MENUSELECT, it != ids.end() ? it->second : 0, 0);
+        });
+        int chosen = p->GetPopupMenuSelectionFromUser(*m, p->ScreenToClient(wxPoint(screen_x, screen_y)));
+        auto it = ids.find(chosen);
+        return it != ids.end() ? it->second : 0;
+    }
+
     void SetBusyCursor(bool on) override {
         if (!ok_) return;
         if (on) wxBeginBusyCursor();
@@ -1126,13 +1142,16 @@ public:
     }
 
 private:
-    wxMenu *BuildMenu(const UiMenu &menu) {
+    /// The menu as a wxMenu; each item's wx id mapped to its command in ids (the frame's map
+    /// when none is given).
+    wxMenu *BuildMenu(const UiMenu &menu, std::map<int, int> *ids = nullptr) {
+        if (!ids) ids = &commands_;
         auto *m = new wxMenu;
         for (const auto &item : menu.items) {
             if (item.flags & MF_SEPARATOR) {
                 m->AppendSeparator();
             } else if (item.popup) {
-                m->AppendSubMenu(BuildMenu(*item.popup), wxString::FromUTF8(item.text));
+                m->AppendSubMenu(BuildMenu(*item.popup, ids), wxString::FromUTF8(item.text));
             } else {
                 // wx ids stop below 0x7FFF while command ids go to 65535: wx numbers the item
                 // and the frame maps it back to its command.
@@ -1146,7 +1165,7 @@ private:
                 m->Append(mi);
                 if (item.flags & MF_CHECKED) mi->Check(true);
                 if (item.flags & MF_GRAYED) mi->Enable(false);
-                commands_[mi->GetId()] = item.id;
+                (*ids)[mi->GetId()] = item.id;
             }
         }
         return m;
@@ -1250,15 +1269,18 @@ private:
         ShowGridCursor(g, m);
     }
     void ShowGridCursor(wxGrid *g, UiGrid &m) {
-        // The current cell in the button face; the focused row selected.
-        for (int r = 0; r < g->GetNumberRows(); ++r)
-            for (int c = 0; c < g->GetNumberCols(); ++c) g->SetCellBackgroundColour(r, c, *wxWHITE);
+        // Each row on its background, the current cell in its own colour (the button face);
+        // the focused row selected.
+        for (int r = 0; r < g->GetNumberRows() && r < m.RowCount(); ++r) {
+            wxColour back = ToWx(m.RowBackColour(r));
+            for (int c = 0; c < g->GetNumberCols(); ++c) g->SetCellBackgroundColour(r, c, back);
+        }
         g->ClearSelection();
         int row = m.FocusedRow(), col = m.OrderToIndex(m.CurrentColumn());
         if (row >= 0 && row < g->GetNumberRows()) {
             g->SelectRow(row);
             if (col >= 0 && col < g->GetNumberCols()) {
-                g->SetCellBackgroundColour(row, col, wxColour(192, 192, 192));
+                g->SetCellBackgroundColour(row, col, ToWx(m.CurrentCellColour(row)));
                 g->SetGridCursor(row, col);
             }
         }
@@ -1274,6 +1296,40 @@ private:
             int x, y;
             m->CellPoint(e.GetRow(), e.GetCol(), &x, &y);
             app_->MouseDown(m, x, y);
+        });
+        // A right click on a cell: the press and release at the model's point of the cell.
+        g->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this, handle](wxGridEvent &e) {
+            auto *m = dynamic_cast<UiGrid *>(Model(handle));
+            if (!m) return;
+            int x, y;
+            m->CellPoint(e.GetRow(), e.GetCol(), &x, &y);
+            app_->Send(m, UI_RBUTTONDOWN, 0, MakePointParam(x, y));
+            if ((m = dynamic_cast<UiGrid *>(Model(handle))))
+                app_->Send(m, UI_RBUTTONUP, 0, MakePointParam(x, y));
+        });
+        // The header: a right click on a heading, and a width the user dragged.
+        g->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, [this, handle](wxGridEvent &e) {
+            auto *m = dynamic_cast<UiGrid *>(Model(handle));
+            if (!m || e.GetRow() != -1 || e.GetCol() < 0) return;
+            UiHeaderNotice notice;
+            notice.code = kUiHeaderRightClick;
+            notice.column = e.GetCol();
+            wxPoint at = wxGetMousePosition();
+            notice.screen_x = at.x;
+            notice.screen_y = at.y;
+            app_->Send(m, UI_NOTIFY, 0, reinterpret_cast<int64_t>(&notice));
+        });
+        g->Bind(wxEVT_GRID_COL_SIZE, [this, handle, g](wxGridSizeEvent &e) {
+            auto *m = dynamic_cast<UiGrid *>(Model(handle));
+            int col = e.GetRowOrCol();
+            if (!m || updating_ || col < 0 || col >= m->ColumnCount()) return;
+            updating_ = true;
+            m->SetColumnWidth(col, g->GetColSize(col));
+            updating_ = false;
+            UiHeaderNotice notice;
+            notice.code = kUiHeaderWidthChanged;
+            notice.column = col;
+            if ((m = dynamic_cast<UiGrid *>(Model(handle)))) app_->Send(m, UI_NOTIFY, 0, reinterpret_cast<int64_t>(&notice));
         });
         g->Bind(wxEVT_GRID_COL_MOVE, [this, handle, g](wxGridEvent &e) {
             e.Skip();
