@@ -218,6 +218,10 @@ void ShowDocShort::OnOK() {
     if (multiple_) {
         for (int i = 0; i < list->Count() && taken < kShowDocMaxChosen; ++i)
             if (list->IsSelected(i)) {
+                // A line selected before it was fetched has no key yet: fetched now, and a
+                // failed fetch (shown) keeps the dialog open rather than answer no number.
+                if (list->IsEmptyLine(i)) list->FetchRowsAround(i);
+                if (list->IsEmptyLine(i) || list->RowFailed(i)) return;
                 int32_t number = numberOfKey(list, i);
                 if (chosen_ != nullptr) chosen_[taken] = number;
                 ++taken;

@@ -168,8 +168,8 @@ TEST_F(RecordDisplayServer, StepsThroughTheSetAndAFailingStepKeepsTheLines) {
     SetLoginState(good);
 }
 
-// 600 records (the demo's stored titles over and over): placeholders up to the total, the
-// lines fetched as they are needed; 501 selected lines give the first 500 numbers.
+// 600 records (the demo's stored titles over and over): placeholders up to the total; 501
+// selected lines, most of them never fetched, give the first 500 numbers.
 TEST_F(RecordDisplayServer, ShortListOfSixHundredPagesAndChoosesAtMostFiveHundred) {
     const std::vector<int32_t> stored = StoredTitles();
     ASSERT_GE(stored.size(), 3u);
@@ -186,12 +186,9 @@ TEST_F(RecordDisplayServer, ShortListOfSixHundredPagesAndChoosesAtMostFiveHundre
         EXPECT_FALSE(list->IsEmptyLine(0));
         EXPECT_TRUE(list->IsEmptyLine(599)) << "a placeholder until it is needed";
         EXPECT_TRUE(list->IsSelected(0));
-        for (int row = 0; row <= 500; ++row)
-            if (list->IsEmptyLine(row)) list->FetchRowsAround(row);
-        for (int row = 0; row <= 500; ++row) {
-            ASSERT_FALSE(list->IsEmptyLine(row)) << row;
-            list->SetSelected(row, true);
-        }
+        // Selected as Shift+End would: most of the lines never shown, so not fetched yet.
+        for (int row = 0; row <= 500; ++row) list->SetSelected(row, true);
+        EXPECT_TRUE(list->IsEmptyLine(500));
         d.Press(IDOK);
     });
     EXPECT_EQ(RunShowDocDialog(nullptr, kLibrary, numbers.data(), 600, chosen.data(), &count,
