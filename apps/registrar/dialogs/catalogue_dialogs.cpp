@@ -268,6 +268,18 @@ CharacterSet::CharacterSet(UiWindow *parent) : CatalogueListDialog(parent, "Char
     RegisterControls();
 }
 
+bool CharacterSet::OnInitDialog() {
+    if (!CatalogueListDialog::OnInitDialog())
+        return false;
+    // The current alphabet is the one selected.
+    RegistrarSettings *settings = CurrentRegistrarSettings();
+    AListBox *list = List();
+    if (settings != nullptr && list != nullptr && settings->currentAlphabet >= 0 &&
+        settings->currentAlphabet < list->Count())
+        list->SetSelection(settings->currentAlphabet);
+    return true;
+}
+
 void CharacterSet::Fill(AListBox &list) {
     TabColLine line;
     line.EnsureColumnTable();

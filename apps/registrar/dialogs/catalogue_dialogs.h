@@ -96,6 +96,7 @@ public:
     explicit CharacterSet(UiWindow *parent);
 
 protected:
+    bool OnInitDialog() override;
     void Fill(AListBox &list) override;
     void OnOK() override;
 };

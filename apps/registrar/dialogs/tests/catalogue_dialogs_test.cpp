@@ -216,10 +216,11 @@ TEST_F(CatalogueDialogs, FormFormatAndAlphabet) {
     EXPECT_EQ(code, 'B');
 
     settings->alphabets = {{'L', 'L', "Latin"}, {'C', 'C', "Cyrillic"}, {'G', 'G', "Greek"}};
-    settings->currentAlphabet = 0;
+    settings->currentAlphabet = 1;
     CharacterSet alphabets(nullptr);
     answer = driver->RunModal(alphabets, nullptr, [&](UiTestDriver &d) {
         EXPECT_EQ(Keys(d, CatalogueListDialog::kList), (std::vector<std::string>{"L", "C", "G"}));
+        EXPECT_EQ(d.Selection(CatalogueListDialog::kList), 1) << "the current alphabet";
         d.ClickListLine(CatalogueListDialog::kList, 2);
         d.Press(IDOK);
     });
