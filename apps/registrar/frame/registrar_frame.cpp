@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "apps/registrar/dialogs/catalogue_dialogs.h"
+#include "apps/registrar/record/record_document.h"
 #include "apps/registrar/frame/registrar_wiring.h"
 #include "client/controls/masked_edit.h"
 #include "client/controls/request_fields.h"
@@ -138,6 +140,8 @@ RegistrarMainFrame::RegistrarMainFrame() : AMDIMainFrame(nullptr, kMenu) {
     // The record editor starts in insert mode; it reads the keyboard state when it comes.
     settings_ = std::make_unique<RegistrarSettings>();
     SetCurrentRegistrarSettings(settings_.get());
+    // The record document stores through the catalogue dialogs' check dialog.
+    InstallCatalogueDialogs();
     item_ = std::make_unique<CurrentItem>();
     item_->Reset();
     g_item = item_.get();
@@ -156,6 +160,7 @@ RegistrarMainFrame::~RegistrarMainFrame() {
     search_tree_.reset();
     item_panes_.reset();
     record_panes_.reset();
+    SetCheckDocErrorsFactory(nullptr);
     SetCurrentRegistrarSettings(nullptr);
     settings_.reset();
     g_item = nullptr;

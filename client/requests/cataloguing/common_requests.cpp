@@ -188,6 +188,31 @@ RequestResult RequestC0141::Send(RequestResult &out, const std::string &library,
 
 // ---- C0154 ----
 
+namespace {
+
+// Entries of a list of self-counting four-digit lengths, at most limit, read without change.
+int32_t CountEntries(const DataBuffer &list, int32_t limit) {
+    if (list.data == nullptr) return 0;
+    const char *text = list.data;
+    const int32_t length = static_cast<int32_t>(list.length);
+    int32_t at = 0, entries = 0;
+    while (entries < limit && at + 4 <= length) {
+        int32_t entry = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text[at + k];
+            if (c < '0' || c > '9') return entries;
+            entry = entry * 10 + (c - '0');
+        }
+        if (entry < 4) return entries;
+        ++entries;
+        at += entry;
+    }
+    return entries;
+}
+
+} // namespace
+
+
 void RequestC0154::SetParams(const std::string &library, const int32_t *numbers,
                              int32_t count) {
     library_ = library;
@@ -214,7 +239,11 @@ RequestResult RequestC0154::ClearParams(RequestResult &out, int32_t firstLine, i
     if (status == 0 || status == 91 || status == 92) {
         second_count = m.total_no_lines;
         current_line = m.line_number;
-        line_count = SplitLines(m.listdsp, &first_line, m.no_lines, lines, kLines);
+        // A list form without a heading sends only the lines: then the first entry is a
+        // record's line, not the caption.
+        const bool heading = CountEntries(m.listdsp, m.no_lines + 1) > m.no_lines;
+        line_count = SplitLines(m.listdsp, heading ? &first_line : nullptr, m.no_lines, lines,
+                                kLines);
     } else {
         line_count = 0; // the cleared pointers are not lines
     }

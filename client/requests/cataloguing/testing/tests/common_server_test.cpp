@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/controls/list_box.h"
+#include "client/controls/screen_line.h"
 #include "client/controls/testing/headless_list.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/cataloguing/common_requests.h"
@@ -140,9 +141,11 @@ TEST_F(CatalogueCommonServer, GivenRecordsPagedThroughAList) {
     source.ClearParams(out, 1, 40);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(source.second_count, 1000);
-    ASSERT_NE(source.first_line, nullptr);
-    EXPECT_STRNE(source.first_line, "");
+    // The demo's list form has no heading: every entry is a record's line, the first one
+    // record 1's.
+    EXPECT_EQ(source.first_line, nullptr);
     ASSERT_GT(source.line_count, 0);
+    EXPECT_EQ(std::string(ScreenLineKey(source.lines[0])).substr(0, 9), "000000001");
     std::string first = source.lines[0];
     HeadlessPagedList paged(&source);
     AListBox &list = paged.list;
