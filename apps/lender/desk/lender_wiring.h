@@ -3,17 +3,10 @@
 // dialog, the list-box kind, the header dialog, the search panes and the help viewer.
 #pragma once
 
-#include "client/frame/status_bar.h"
-#include "client/printing/print_utility.h"
+#include "client/desktop/desktop_wiring.h"
 
 /// The process's print utility as the frame and its status bar see it.
-class LenderPrint : public FramePrintUtility {
-public:
-    LenderPrint() = default;
-    int PrintConfiguration() const override { return utility.PrintConfiguration(); }
-    void SetPrintConfiguration(int mode) override { utility.SetPrintConfiguration(mode); }
-    PrintUtility utility;
-};
+using LenderPrint = DesktopPrint;
 
 /// Before the frame is made.
 void WireLenderServices();

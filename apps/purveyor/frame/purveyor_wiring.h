@@ -4,17 +4,10 @@
 // print utility of the shared item views (completed volumes, the order index).
 #pragma once
 
-#include "client/frame/status_bar.h"
-#include "client/printing/print_utility.h"
+#include "client/desktop/desktop_wiring.h"
 
 /// The process's print utility as the frame and its status bar see it.
-class PurveyorPrint : public FramePrintUtility {
-public:
-    PurveyorPrint() = default;
-    int PrintConfiguration() const override { return utility.PrintConfiguration(); }
-    void SetPrintConfiguration(int mode) override { utility.SetPrintConfiguration(mode); }
-    PrintUtility utility;
-};
+using PurveyorPrint = DesktopPrint;
 
 /// The frame's print utility; null before the frame made it.
 PrintUtility *PurveyorPrintUtility();

@@ -5,16 +5,10 @@
 // labels and the order index.
 #pragma once
 
-#include "client/frame/status_bar.h"
-#include "client/printing/print_utility.h"
+#include "client/desktop/desktop_wiring.h"
 
 /// The process's print utility as the frame and its status bar see it.
-class RegistrarPrint : public FramePrintUtility {
-public:
-    int PrintConfiguration() const override { return utility.PrintConfiguration(); }
-    void SetPrintConfiguration(int mode) override { utility.SetPrintConfiguration(mode); }
-    PrintUtility utility;
-};
+using RegistrarPrint = DesktopPrint;
 
 /// Before the frame is made.
 void WireRegistrarServices();
