@@ -121,7 +121,15 @@ bool CTable::OnInitDialog() {
     bool made = list.Create(this, kListId, {10, 30, client.right - 10, client.bottom - 30}, "", UI_TABSTOP) &&
                 textEdit.Create(this, CEditCtrl::kId, {10, 30, client.right - 10, client.bottom - 15}, "",
                                 UI_TABSTOP | UI_MULTILINE);
-    if (made) list.Setup();
+    if (made) {
+        list.Setup();
+        // Escape in the list (after its own handling) closes the editor, once the key is done.
+        list.On(UI_KEYDOWN, [this](const UiEvent &e) -> int64_t {
+            if (e.wparam != VK_ESCAPE) return 0;
+            if (UiApp *app = CurrentUi()) app->Post(this, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
+            return 1;
+        });
+    }
     charWidth = std::max(1, PainterOf(*this).TextWidth("W"));
     if (!made || !CreateEditors()) {
         CTableUtil::ShowSystemError(this, "IDE_FAILED_CREATE_FLYING_EDIT", errno, "");
@@ -699,6 +707,11 @@ bool CTable::IsLineDeactivated(int64_t cells) const {
 }
 
 int CTable::TranslateAccelerator(const UiKey &key) {
+    // Line commands only while the list itself has the focus: in a cell editor the keys
+    // copy, cut, paste and delete its text.
+    UiApp *app = CurrentUi();
+    if (!app || app->Focus() != &list) return 0;
+    if (key.vk == VK_DELETE && key.modifiers == 0) return kCmdDeleteLine;
     if ((key.modifiers & UI_MOD_CTRL) == 0 || (key.modifiers & UI_MOD_ALT)) return 0;
     switch (key.vk) {
     case 'C': return kCmdCopyLine;
@@ -789,6 +802,15 @@ void CTable::HideKeyBubble() {
 }
 
 // ---- Messages ----
+
+bool CTable::PreTranslateKey(const UiKey &key) {
+    UiApp *app = CurrentUi();
+    if (app && key.vk == VK_ESCAPE && key.modifiers == 0 && app->Focus() == &textEdit) {
+        app->Post(this, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
+        return true;
+    }
+    return UiDialog::PreTranslateKey(key);
+}
 
 int64_t CTable::OnMessage(const UiEvent &event) {
     switch (event.message) {

@@ -142,6 +142,7 @@ public:
     const std::vector<std::string> &TextHeaderLines() const override { return headerLines; }
 
     int64_t OnMessage(const UiEvent &event) override;
+    bool PreTranslateKey(const UiKey &key) override;
 
     // The fields of the window.
     std::string notepadCopyPath;

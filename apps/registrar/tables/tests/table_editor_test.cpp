@@ -459,6 +459,42 @@ TEST_F(TableEditor, NoDiscardsTheChanges) {
     EXPECT_TRUE(driver->Unmet().empty());
 }
 
+TEST_F(TableEditor, KeysOfTheListAndOfItsEditors) {
+    ASSERT_TRUE(table.LoadTableFile(Put("lines.tbl", kLines), ""));
+    CurrentUi()->SetFocus(&table.list);
+    table.list.SelectLine(0);
+    // Ctrl+C and Ctrl+V on the list: the line copied and appended.
+    Key('C', UI_MOD_CTRL);
+    Key('V', UI_MOD_CTRL);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"L0", "L1", "L2", "L3", "L0"}));
+    // Delete asks.
+    CurrentUi()->SetFocus(&table.list);
+    driver->ExpectBox("Delete the line?", IDYES);
+    Key(VK_DELETE);
+    EXPECT_EQ(table.list.RowCount(), 4);
+    // In a cell editor the keys are the editor's.
+    ASSERT_EQ(table.BeginCellEdit(0, 1, "zero"), 1);
+    ASSERT_EQ(CurrentUi()->Focus(), &table.floatEdit);
+    Key(VK_DELETE);
+    Key('C', UI_MOD_CTRL);
+    EXPECT_EQ(table.list.RowCount(), 4);
+    Key(VK_ESCAPE);  // ends the edit only
+    EXPECT_FALSE(table.floatEdit.Visible());
+    CurrentUi()->RunUntilIdle();
+    EXPECT_TRUE(frame.Exists());
+    // Escape in the list closes the editor, asking first.
+    CurrentUi()->SetFocus(&table.list);
+    driver->ExpectBox("Save the changes?", IDCANCEL);
+    Key(VK_ESCAPE);
+    CurrentUi()->RunUntilIdle();
+    EXPECT_TRUE(frame.Exists());
+    driver->ExpectBox("Save the changes?", IDNO);
+    Key(VK_ESCAPE);
+    CurrentUi()->RunUntilIdle();
+    EXPECT_FALSE(frame.Exists());
+    EXPECT_TRUE(driver->Unmet().empty());
+}
+
 TEST_F(TableEditor, NewLineStartsEditingItsFirstCell) {
     ASSERT_TRUE(table.LoadTableFile(Put("lines.tbl", kLines), ""));
     table.OnToolBarCommand(CTable::kCmdNew);
