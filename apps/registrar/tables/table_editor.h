@@ -159,7 +159,8 @@ public:
     CGridListCtrl list;
     CEditCtrl textEdit;
     UiWindow toolBar{UiKind::Toolbar};
-    UiWindow statusBar{UiKind::StatusBar};
+    /// The status bar 59393: a strip holding the icon pane 8270 and the text pane 8271.
+    UiWindow statusBar{UiKind::Window};
     CFloatEdit floatEdit;
     CFloatCombo floatCombo;
     CFloatDateCtrl dateEdit;
