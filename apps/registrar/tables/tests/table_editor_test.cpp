@@ -495,6 +495,58 @@ TEST_F(TableEditor, KeysOfTheListAndOfItsEditors) {
     EXPECT_TRUE(driver->Unmet().empty());
 }
 
+TEST_F(TableEditor, KeyBubbleDateCellsMenuRefreshAndTextTables) {
+    const std::string path = Put("dated.tbl",
+                                 "Dated\r\n!TABLE_KEY 2,1;\r\n!COL 1.8;DATE;;Day;\r\n!COL 2.3;TEXT;;Id;\r\n"
+                                 "!--------!---\r\n20240131 007\r\n20240201 008\r\n");
+    UiMenu menu;
+    menu.items.push_back({});
+    menu.items[0].popup = std::make_shared<UiMenu>();
+    menu.items[0].popup->items.push_back({MF_GRAYED, CTable::kCmdSave, "Save", nullptr, 0});
+    table.hostMenu = &menu;
+    ASSERT_TRUE(table.LoadTableFile(path, "", 1, 2, 3, 4));
+    EXPECT_EQ(menu.items[0].popup->items[0].flags & MF_GRAYED, MF_GRAYED);
+    // The key bubble: the key columns in their order, hidden after 3 seconds.
+    table.list.SelectLine(1);
+    table.list.SetCurrentColumn(0);
+    table.ShowKeyBubble(1, 0, 0);
+    EXPECT_TRUE(table.keyBubble.Visible());
+    EXPECT_EQ(table.keyBubble.Text(), "2. Id:  008   1. Day:  20240201   ");
+    CurrentUi()->AdvanceClock(CTable::kBubbleMs);
+    EXPECT_FALSE(table.keyBubble.Visible());
+    // A DATE cell is edited in the date control.
+    ASSERT_EQ(table.BeginCellEdit(0, 0, "20240131"), 1);
+    EXPECT_TRUE(table.dateEdit.Visible());
+    EXPECT_FALSE(table.floatEdit.Visible());
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(table.dateEdit.Visible());
+    table.CommitCellEdit(0, 1, "9");
+    EXPECT_EQ(menu.items[0].popup->items[0].flags & MF_GRAYED, 0u);
+    ASSERT_TRUE(table.SaveTable());
+    EXPECT_EQ(menu.items[0].popup->items[0].flags & MF_GRAYED, MF_GRAYED);
+    EXPECT_EQ(table.savedToHost, 1);
+    // Refresh: only with the host's leave and all four host numbers.
+    table.SetStateMarker(CTable::kIconChanged, "Yellow", "");
+    table.OnToolBarCommand(CTable::kCmdRefresh);
+    EXPECT_EQ(table.key, "Yellow");
+    host.refresh = true;
+    table.OnToolBarCommand(CTable::kCmdRefresh);
+    EXPECT_EQ(table.key, "Green");
+    EXPECT_FALSE(table.toolBar.FindChild(CTable::kCmdRefresh)->Visible());
+
+    // A text table: typing marks it unsaved, a save writes the view's text; locking makes the
+    // view read-only.
+    const std::string text = Put("text.tbl", "Notes\r\nfirst\r\n");
+    ASSERT_TRUE(table.LoadTableFile(text, ""));
+    CurrentUi()->SetFocus(&table.textEdit);
+    table.textEdit.SetEditSelection(0, 0);
+    driver->TypeInto(CEditCtrl::kId, "x");
+    EXPECT_EQ(table.saved, 0);
+    EXPECT_EQ(CurrentUi()->Send(&table, kMsgLockTable, reinterpret_cast<int64_t>(text.c_str())), 1);
+    EXPECT_EQ(Read(text), "Notes\r\nxfirst\r\n");
+    EXPECT_TRUE(table.textEdit.Style() & UI_READONLY);
+}
+
 TEST_F(TableEditor, NewLineStartsEditingItsFirstCell) {
     ASSERT_TRUE(table.LoadTableFile(Put("lines.tbl", kLines), ""));
     table.OnToolBarCommand(CTable::kCmdNew);
