@@ -1,4 +1,4 @@
-// The grid list of a table on the wx back end under Xvfb: a deactivated line in the
+// The grid list of a table and the table editor on the wx back end under Xvfb: a deactivated line in the
 // administration program's colours and the current cell of another line, read back from the
 // native grid, a screenshot kept among the build's test artifacts, and the list's context menu
 // as a native pop-up whose first item is chosen with the keyboard.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/registrar/tables/grid_list_ctrl.h"
+#include "apps/registrar/tables/table_editor.h"
 #include "apps/registrar/tables/table_util.h"
 #include "apps/registrar/tables/wx_testing/native_grid.h"
 #include "client/core/settings.h"
@@ -136,6 +137,64 @@ TEST(TablesWxSmoke, ADeactivatedLineAndTheCurrentCell) {
         table.Destroy();
     }
     CTableUtil::Instance().allColumnsInList = 0;
+    SetDataRoot("");
+    SetInstallRoot("");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+// The example table open in the table editor, all columns shown, its second line deactivated.
+struct SmokeHost : TableEditorHost {
+    void SetColumnTable(bool) override {}
+    bool RefreshAllowed() const override { return false; }
+    void SetViewerFolder(const std::string &) override {}
+};
+
+TEST(TablesWxSmoke, TheExampleTableInTheEditor) {
+    std::string pattern = (fs::temp_directory_path() / "kv-tables-wx-XXXXXX").string();
+    std::string root = ::mkdtemp(pattern.data());
+    SetDataRoot(root + "/data");
+    SetInstallRoot(root + "/install");
+    SetProgramNumber(2);
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/registrar/resources");
+    const std::string path = root + "/example.tbl";
+    fs::copy_file(std::string(KV_SOURCE_DIR) + "/apps/registrar/tables/tests/files/example.tbl", path);
+    CTableUtil::Instance().allColumnsInList = 1;
+    {
+        UiApp app(MakeWxBackend(false));
+        UiWindow frame(UiKind::Frame);
+        ASSERT_TRUE(frame.Create(nullptr, 0, {80, 80, 800, 420}, "Table"));
+        SmokeHost host;
+        CTable table;
+        table.SetHost(&host);
+        ASSERT_TRUE(table.CreateFromTemplate(&frame));
+        table.Move({0, 0, 720, 340});
+        table.Show(true);
+        frame.Show(true);
+        ASSERT_TRUE(table.LoadTableFile(path, "Library table"));
+        ASSERT_EQ(table.list.RowCount(), 2);
+        EXPECT_TRUE(table.IsLineDeactivated(table.list.RowData(1)));
+        app.SetFocus(&table.list);
+        table.list.SelectLine(0);
+        for (int i = 0; i < 50; ++i) app.Backend().ProcessNative();
+
+        wxGrid *grid = NativeGridOf(table.list);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->GetNumberCols(), 4);
+        EXPECT_EQ(grid->GetCellValue(1, 0).ToStdString(), "USM02");
+        EXPECT_EQ(grid->GetCellValue(0, 3).ToStdString(), "Active");
+        EXPECT_EQ(grid->GetCellTextColour(1, 0), wxColour(0, 128, 0));
+        EXPECT_EQ(grid->GetCellBackgroundColour(1, 1), wxColour(255, 255, 128));
+
+        std::string png = Artifact("registrar_tables_editor.png");
+        ASSERT_TRUE(app.Backend().Capture(frame, png));
+        EXPECT_GT(fs::file_size(png), 500u);
+        table.Destroy();
+        frame.Destroy();
+    }
+    CTableUtil::Instance().allColumnsInList = 0;
+    SetProgramResourceFolder("");
     SetDataRoot("");
     SetInstallRoot("");
     std::error_code ignored;
