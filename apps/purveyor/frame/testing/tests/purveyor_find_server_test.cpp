@@ -126,6 +126,8 @@ TEST_F(PurveyorFind, TheOrderBarDispatchesOnTheSelectedCode) {
     ASSERT_TRUE(Start());
     WriteCommonSetting("OrderIndex", "RefreshOnStart", "N");  // the index searches what it is given
     OrderBar &bar = *frame->GetOrderBar();
+    EXPECT_EQ(bar.ToolTipOf(OrderBar::kGo), "Find the order");
+    EXPECT_EQ(bar.FocusControl(), static_cast<UiWindow *>(bar.CodeCombo()));
     AddCodes(bar, {"BIB-SYS", "ADM-SYS", "BIB-WRD"});
     struct Case {
         const char *code, *text;
@@ -168,6 +170,13 @@ TEST_F(PurveyorFind, TheOrderBarDispatchesOnTheSelectedCode) {
         EXPECT_EQ(requests, c.requests) << ::testing::PrintToString(requests);
         EXPECT_EQ(frame->CurrentPage(), c.page == -1 ? int(PurveyorMainFrame::kAdminPage) : c.page);
         if (c.document != -1) EXPECT_EQ(S().orderDocument, c.document);
+        // The order index is handed the code and the text.
+        if (c.page == PurveyorMainFrame::kIndexPage) {
+            IndexList *index = frame->IndexLayout().GetIndexList();
+            ASSERT_NE(index, nullptr);
+            EXPECT_EQ(index->Item(IndexList::kIndexType)->Text(), c.code);
+            EXPECT_EQ(index->Item(IndexList::kSearchText)->Text(), c.text);
+        }
         if (std::string(c.code) == "ADM-SYS" && c.document == -1)
             EXPECT_EQ(RequestC0506::Instance()->Record().Msg().doc_number, 999999999);
         EXPECT_TRUE(driver->Unmet().empty()) << ::testing::PrintToString(driver->Unmet());
@@ -241,7 +250,14 @@ TEST_F(PurveyorFind, TheInvoiceSearchCollapsesBlanksAndNeedsBothFields) {
     InvoiceBar &bar = *frame->GetInvoiceBar();
     ASSERT_NE(bar.InvoiceEdit(), nullptr);
     EXPECT_EQ(bar.FocusControl(), bar.SearchEdit());
-    bar.SearchEdit()->SetText("V-ALPHA");
+    EXPECT_EQ(bar.ToolTipOf(InvoiceBar::kGo), "Open the invoice");
+    // The vendor typed becomes the invoice-number list's filter.
+    app->SetFocus(bar.SearchEdit());
+    for (char c : std::string("V-ALPHA")) {
+        app->TypeChar(char32_t(c));
+        app->RunUntilIdle();
+    }
+    EXPECT_EQ(bar.InvoiceEdit()->Filter(), "V-ALPHA");
     bar.InvoiceEdit()->SetText("");
     app->SetFocus(bar.SearchEdit());
     frame->OnReturnKey();
@@ -265,6 +281,11 @@ TEST_F(PurveyorFind, TheBarsRememberTheirCodes) {
     EXPECT_EQ(order.RememberedCode(), "XYZ");
     ASSERT_FALSE(order.CodeCombo()->Request().TextRows().empty());
     EXPECT_EQ(order.SelectedCode(), order.CodeCombo()->Request().TextRows().front().third);
+    EXPECT_EQ(serial.SelectedCode(), "IDN");
+    // A library switch loads the lists again and selects the remembered codes.
+    serial.CodeCombo()->SetSelection(0);
+    ASSERT_NE(serial.SelectedCode(), "IDN");
+    ASSERT_EQ(frame->OnLibrarySelect("L-BIB"), 1);
     EXPECT_EQ(serial.SelectedCode(), "IDN");
     Choose(order, "IDN");
     frame.reset();
