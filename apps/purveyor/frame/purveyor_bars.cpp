@@ -28,20 +28,21 @@ std::string Trimmed(std::string text) {
 // ---- Every bar ----
 
 void PurveyorSearchBar::FillButtons(std::vector<ToolBarButton> *list) {
-    auto add = [list](int command, int style, int go) {
+    auto add = [list](int command, int style, int go, int width) {
         ToolBarButton b;
         b.command = command;
         b.style = style;
         b.go_button = go;
+        b.width = width;
         b.position = int(list->size());
         list->push_back(b);
     };
-    add(kBitmapFieldId, 8, 0);
-    add(field_, 8, 0);
-    add(edit_, 8, 0);
-    add(go_, 0, 1);
-    add(0, 0, 0);
-    add(kInfoFieldId, 8, 0);
+    add(kBitmapFieldId, 8, 0, 25);
+    add(field_, 8, 0, 150);
+    add(edit_, 8, 0, 150);
+    add(go_, 0, 1, 0);
+    add(0, 0, 0, 0);
+    add(kInfoFieldId, 8, 0, 400);
 }
 
 UiWindow *PurveyorSearchBar::SearchEdit() const {
@@ -70,7 +71,6 @@ int64_t PurveyorSearchBar::OnMessage(const UiEvent &event) {
 
 bool CodeSearchBar::MakeFields() {
     // Past the bar's own window a failing step only cuts the set-up short.
-    ResizeButtons(40);
     if (!CreateBitmapField(bitmap_)) return true;
     PurveyorSettings *s = CurrentPurveyorSettings();
     std::string library = s ? s->library : "";
@@ -82,7 +82,7 @@ bool CodeSearchBar::MakeFields() {
     SelectRemembered();
     if (!CreateCommandEdit(-edit_length_, true)) return true;
     if (!CreateInfoField()) return true;
-    ResizeButtons(40);
+    ResizeButtons(0);
     UpdateToolTip("Go", GoCommand());
     return true;
 }
@@ -140,7 +140,6 @@ InvoiceBar::~InvoiceBar() {
 }
 
 bool InvoiceBar::MakeFields() {
-    ResizeButtons(40);
     if (!CreateBitmapField(kBitmap)) return false;
     if (!CreateExpandEdit(PurveyorMainFrame::kCmdVendorList, -kVendorLength, true)) return false;
     focus_ = static_cast<UiWindow *>(ExpandEdit());
@@ -152,15 +151,19 @@ bool InvoiceBar::MakeFields() {
     for (size_t i = 0; i < Buttons().size(); ++i)
         if (Buttons()[i].command == kInvoiceEdit) index = int(i);
     if (index < 0) return false;
-    // Over the button's place, as the bar places its own fields.
-    UiRect r{index * ButtonWidth(), 0, (index + 1) * ButtonWidth(), ButtonHeight()};
+    // Over the button's place (the bitmap and the vendor edit before it), as the bar places its
+    // own fields.
+    int left = 0;
+    for (int i = 0; i < index; ++i) left += Buttons()[size_t(i)].width > 0 ? Buttons()[size_t(i)].width : ButtonWidth();
+    int width = Buttons()[size_t(index)].width > 0 ? Buttons()[size_t(index)].width : ButtonWidth();
+    UiRect r{left, 0, left + width, ButtonHeight()};
     if (!edit->Create(this, kInvoiceEdit, r, "", UI_TABSTOP)) return false;
     edit->SetFont(ControlFont());
     edit->SetEnterNotify(true);
     edit->SetupControl();
     invoice_edit_ = std::move(edit);
     if (!CreateInfoField()) return false;
-    ResizeButtons(40);
+    ResizeButtons(0);
     UpdateToolTip("Go", GoCommand());
     return true;
 }
