@@ -152,13 +152,14 @@ void PurveyorMainFrame::FindSerialIndex(CodeSearchBar &bar) {
     BeginServerWait();
     find.Send(out, settings_->library, code, text);
     EndServerWait();
+    // A failed request shows its error and shows nothing else.
+    if (out.error_code != 0) {
+        KeepAndShowRequestResult(this, out);
+        return;
+    }
     if (find.SeveralHits() == 1) {
         if (ShowMessage(this, "FindMultiMatch", "") != kAnswerFirst) return;
         ShowResultSet(find.SetLibrary(), find.SetNumber());
-        return;
-    }
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
         return;
     }
     ShowSerial(find.DocNumber(), find.ItemSequence());

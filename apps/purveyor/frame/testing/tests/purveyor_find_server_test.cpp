@@ -241,6 +241,16 @@ TEST_F(PurveyorFind, TheSerialIndexShowsOneHitAndLoadsSeveral) {
     // The brief list then fetches the set's lines (C1005).
     EXPECT_EQ(Sent(), (std::vector<std::string>{"C0335", "C1011", "C1005"}));
     EXPECT_EQ(frame->CurrentPage(), PurveyorMainFrame::kSearchPage);
+    // An index the file lacks: Server's error, nothing shown.
+    AddCodes(bar, {"XYZ"});
+    Choose(bar, "XYZ");
+    Type(bar, "QUILLON");
+    driver->ExpectBox("", IDOK);
+    Sent();  // the brief list's own paging
+    Send(SerialBar::kGo);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"C0335"});
+    EXPECT_EQ(frame->CurrentPage(), PurveyorMainFrame::kSearchPage);
+    EXPECT_EQ(S().serialDocument, 25);
 }
 
 // The invoice number and the vendor are searched with their blanks collapsed; without a
