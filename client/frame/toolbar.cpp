@@ -175,14 +175,21 @@ void AToolBar::ResizeButtons(int extra_width) {
 }
 
 UiRect AToolBar::ButtonRect(int index) const {
-    return {index * button_w_, 0, (index + 1) * button_w_, button_h_};
+    // A button of its own width moves the ones after it.
+    int left = 0;
+    for (int i = 0; i < index && size_t(i) < buttons_.size(); ++i)
+        left += buttons_[size_t(i)].width > 0 ? buttons_[size_t(i)].width : button_w_;
+    int width = size_t(index) < buttons_.size() && buttons_[size_t(index)].width > 0 ? buttons_[size_t(index)].width
+                                                                                      : button_w_;
+    return {left, 0, left + width, button_h_};
 }
 
 void AToolBar::Layout() {
     for (size_t i = 0; i < windows_.size(); ++i)
         if (windows_[i] && !(windows_[i]->Rect() == ButtonRect(int(i)))) windows_[i]->Move(ButtonRect(int(i)));
     if (!Exists() || !Parent()) return;
-    UiRect mine = {Rect().left, Rect().top, Rect().left + int(buttons_.size()) * button_w_, Rect().top + button_h_};
+    int width = buttons_.empty() ? 0 : ButtonRect(int(buttons_.size()) - 1).right;
+    UiRect mine = {Rect().left, Rect().top, Rect().left + width, Rect().top + button_h_};
     if (Rect() == mine) return;
     Move(mine);
     // In a band the rebar places the rows again.

@@ -27,6 +27,7 @@ struct ToolBarButton {
     int image = 0;
     int style = 0;            // 0 plain; else a placeholder without picture
     int go_button = 0;        // a plain button showing "Go.bmp"
+    int width = 0;            // pixels; 0 takes the bar's button width
 };
 
 class AToolBar : public UiWindow {

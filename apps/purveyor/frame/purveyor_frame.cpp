@@ -11,6 +11,7 @@
 
 #include "apps/purveyor/frame/purveyor_views.h"
 #include "apps/purveyor/frame/purveyor_wiring.h"
+#include "client/controls/expand_edit.h"
 #include "client/controls/masked_edit.h"
 #include "client/core/date_format.h"
 #include "client/dialogs/input_dialogs.h"
@@ -95,43 +96,6 @@ std::string LibraryOf(const std::string &text) {
 
 PurveyorMainFrame *CurrentPurveyorFrame() { return g_frame; }
 
-// ---- The bars ----
-
-void PurveyorSearchBar::FillButtons(std::vector<ToolBarButton> *list) {
-    auto add = [list](int command, int style, int go) {
-        ToolBarButton b;
-        b.command = command;
-        b.style = style;
-        b.go_button = go;
-        b.position = int(list->size());
-        list->push_back(b);
-    };
-    add(kBitmapFieldId, 8, 0);
-    add(field_, 8, 0);
-    add(edit_, 8, 0);
-    add(go_, 0, 1);
-    add(0, 0, 0);
-    add(kInfoFieldId, 8, 0);
-}
-
-bool PurveyorSearchBar::MakeFields() {
-    ResizeButtons(40);
-    if (!CreateBitmapField(20501)) return false;
-    if (field_ == kExpandEditId) {
-        if (!CreateExpandEdit(PurveyorMainFrame::kCmdVendorList, 20, true)) return false;
-    } else if (!CreateCommandEdit(go_ == SerialBar::kGo ? 200 : 35, false)) {
-        return false;
-    }
-    if (!CreateInfoField()) return false;
-    UpdateToolTip("ToolTip", go_);
-    return true;
-}
-
-UiWindow *PurveyorSearchBar::SearchEdit() const {
-    if (field_ == kExpandEditId) return reinterpret_cast<UiWindow *>(ExpandEdit());
-    return reinterpret_cast<UiWindow *>(CommandEdit());
-}
-
 // ---- Construction and teardown ----
 
 PurveyorMainFrame::PurveyorMainFrame() : AMDIMainFrame(nullptr, kMenu) {
@@ -153,6 +117,9 @@ PurveyorMainFrame::~PurveyorMainFrame() {
                                                                 index_layout_.get(), invoice_layout_.get(),
                                                                 serial_layout_.get()})
         if (layout) layout->SaveHeights();
+    // The bars' codes are read while their code lists still have windows.
+    for (CodeSearchBar *bar : std::initializer_list<CodeSearchBar *>{order_bar_.get(), serial_bar_.get()})
+        if (bar) bar->SaveIndexCode();
     if (Exists()) Destroy();
     order_tree_.reset();
     index_tree_.reset();
@@ -561,6 +528,8 @@ int PurveyorMainFrame::OnLibrarySelect(const std::string &code) {
     for (int i = 0; i < request.RelationCount() && i < PurveyorSettings::kRelationSlots; ++i)
         relations.push_back(request.Relation(i));
     s.SetRelations(relations);
+    for (CodeSearchBar *bar : std::initializer_list<CodeSearchBar *>{order_bar_.get(), serial_bar_.get()})
+        if (bar && bar->Exists()) bar->ReloadCodes(s.library);
     ControlDates().SaveDisplayStyles(request.DateDisplayStyle(), request.TimeDisplayStyle());
     if (UiApp *app = CurrentUi())
         app->Send(this, kMsgConnectionText, 0, reinterpret_cast<int64_t>(s.library.c_str()));
@@ -602,7 +571,9 @@ bool PurveyorMainFrame::IsPurveyorCommandEnabled(int command) {
     switch (command) {
     case OrderBar::kGo: return typed(order_bar_.get());
     case SerialBar::kGo: return typed(serial_bar_.get());
-    case InvoiceBar::kGo: return typed(invoice_bar_.get());
+    case InvoiceBar::kGo:
+        return typed(invoice_bar_.get()) && invoice_bar_->InvoiceEdit() &&
+               !invoice_bar_->InvoiceEdit()->Text().empty();
     default: return true;
     }
 }
@@ -650,10 +621,10 @@ void PurveyorMainFrame::RunCommand(int command) {
     case kCmdCatalogOrder: OnCatalogOrder(); break;
     case kCmdMultiOrder: LogPurveyorNotThere("MultiOrderDlg"); break;
     case kCmdTriggers: break;  // enabled with a library; no action of Purveyor's own
-    case OrderBar::kGo: LogPurveyorNotThere("OrderBar search"); break;
-    case InvoiceBar::kGo: LogPurveyorNotThere("InvoiceBar search"); break;
-    case SerialBar::kGo: LogPurveyorNotThere("SerialBar search"); break;
-    case kCmdVendorList: LogPurveyorNotThere("InvoiceBar vendor list"); break;
+    case OrderBar::kGo: FindOrder(); break;
+    case InvoiceBar::kGo: FindInvoice(); break;
+    case SerialBar::kGo: FindSerial(); break;
+    case kCmdVendorList: OnVendorList(); break;
     default: break;
     }
     UpdateMenuStates();
@@ -749,7 +720,7 @@ void PurveyorMainFrame::OnReturnKey() {
     UiWindow *focus = app ? app->Focus() : nullptr;
     for (PurveyorSearchBar *bar : std::initializer_list<PurveyorSearchBar *>{order_bar_.get(), invoice_bar_.get(),
                                                                             serial_bar_.get()})
-        if (bar && focus && focus == bar->SearchEdit()) {
+        if (bar && bar->IsReturnField(focus)) {
             RunCommand(bar->GoCommand());
             return;
         }

@@ -22,37 +22,102 @@
 
 class SearchTree;
 
+class AExpandEdit;
+class PurveyorMainFrame;
+
 /// A search bar: bitmap, code list or vendor edit, search edit, "Go", separator, info field.
-/// The searches themselves belong to the find commands.
+/// The frame answers its "Go" and the notifications of its fields (purveyor_find.cpp).
 class PurveyorSearchBar : public AToolBar {
 public:
     PurveyorSearchBar(const std::string &name, int field, int edit, int go)
         : AToolBar(name, false), field_(field), edit_(edit), go_(go) {}
     void FillButtons(std::vector<ToolBarButton> *list) override;
-    /// The embedded controls; false when one cannot be made.
-    bool MakeFields();
+    /// The embedded controls; false when the bar cannot be used (the frame's creation fails).
+    virtual bool MakeFields() = 0;
     int GoCommand() const { return go_; }
     /// The search edit (the invoice bar: its vendor edit).
     UiWindow *SearchEdit() const;
+    /// The control the frame focuses when the bar is activated from the keyboard.
+    UiWindow *FocusControl() const { return focus_; }
+    /// Whether the window is one of the bar's fields whose Return runs its "Go".
+    virtual bool IsReturnField(const UiWindow *window) const;
+    int64_t OnMessage(const UiEvent &event) override;
+
+protected:
+    /// A field's change (kMsgEditChanged with the field's id).
+    virtual void OnFieldChanged(int) {}
+    /// A field's notification (UI_COMMAND with a code other than a click); true when taken.
+    virtual bool OnFieldNotify(int, int) { return false; }
+    UiWindow *focus_ = nullptr;
 
 private:
     int field_, edit_, go_;
 };
 
-class OrderBar : public PurveyorSearchBar {
+/// The order and serial bars: a code list on a server table whose selected code is kept as
+/// [section] IndexCode of the program's ZadIvi.ini.
+class CodeSearchBar : public PurveyorSearchBar {
 public:
-    static constexpr int kGo = 7191;
-    OrderBar() : PurveyorSearchBar("OrderBar", kCodeComboId, kCommandEditId, kGo) {}
+    CodeSearchBar(const std::string &name, int go, int bitmap, const char *table, int code_width, int edit_length)
+        : PurveyorSearchBar(name, kCodeComboId, kCommandEditId, go), bitmap_(bitmap), table_(table),
+          code_width_(code_width), edit_length_(edit_length) {}
+    /// Steps after the bar's own window: a failure only cuts the set-up short (true).
+    bool MakeFields() override;
+    /// The code selected in the code list; empty without one.
+    std::string SelectedCode() const;
+    const std::string &RememberedCode() const { return remembered_; }
+    /// The code list loaded for the library and the remembered code selected again.
+    virtual void ReloadCodes(const std::string &library);
+    /// The selected code written as [section] IndexCode (empty when the list has no window).
+    void SaveIndexCode();
+
+protected:
+    void SelectRemembered();
+
+private:
+    int bitmap_;
+    const char *table_;
+    int code_width_, edit_length_;
+    std::string remembered_;
 };
+
+class OrderBar : public CodeSearchBar {
+public:
+    static constexpr int kGo = 7191, kBitmap = 902;
+    OrderBar() : CodeSearchBar("OrderBar", kGo, kBitmap, "ORDER_SEARCH", 5, 200) {}
+};
+
+class SerialBar : public CodeSearchBar {
+public:
+    static constexpr int kGo = 7193, kBitmap = 904;
+    SerialBar() : CodeSearchBar("SerialBar", kGo, kBitmap, "SERIAL-SEARCH", 20, 200) {}
+    bool MakeFields() override;
+    void ReloadCodes(const std::string &library) override;
+    /// Digits only in the search edit while "BIB-SYS" or "ADM-SYS" is selected.
+    void ApplyNumericOnly();
+
+protected:
+    void OnFieldChanged(int id) override;
+};
+
 class InvoiceBar : public PurveyorSearchBar {
 public:
-    static constexpr int kGo = 7192, kInvoiceEdit = 7173;
-    InvoiceBar() : PurveyorSearchBar("InvoiceBar", kExpandEditId, kInvoiceEdit, kGo) {}
-};
-class SerialBar : public PurveyorSearchBar {
-public:
-    static constexpr int kGo = 7193;
-    SerialBar() : PurveyorSearchBar("SerialBar", kCodeComboId, kCommandEditId, kGo) {}
+    static constexpr int kGo = 7192, kInvoiceEdit = 7173, kBitmap = 903;
+    InvoiceBar();
+    ~InvoiceBar() override;
+    /// Any failure makes the bar unusable (false).
+    bool MakeFields() override;
+    UiWindow *GetEmbeddedControl(int index) override;
+    bool IsReturnField(const UiWindow *window) const override;
+    /// The invoice-number edit; null before it is made.
+    AExpandEdit *InvoiceEdit() const { return invoice_edit_.get(); }
+
+protected:
+    void OnFieldChanged(int id) override;
+    bool OnFieldNotify(int id, int code) override;
+
+private:
+    std::unique_ptr<AExpandEdit> invoice_edit_;
 };
 
 class PurveyorMainFrame : public AMDIMainFrame {
@@ -86,6 +151,17 @@ public:
     // Operations other parts call.
     int ShowOrder(int32_t document, int32_t sequence);
     int ShowSerial(int32_t document, int32_t item_sequence);
+    /// Makes the vendor's invoice current (created on the user's Yes) and shows it: 1 when
+    /// shown, else 0.
+    int OpenInvoice(const std::string &vendor, const std::string &number);
+
+    // The find commands of the bars (purveyor_find.cpp).
+    void FindOrder();
+    void FindSerial();
+    void FindInvoice();
+    void OnVendorList();
+    /// The vendor edit's text passed to the invoice-number edit's list.
+    void OnVendorChanged();
 
     // The framework's hooks.
     int OnLibrarySelect(const std::string &code) override;
@@ -170,6 +246,14 @@ private:
     void OnSelectPageCommand();
     void ResetBars(int page);
     void PassOverviews(bool serial_first);
+    /// The dispatch of the order and serial searches on the bar's selected code.
+    void FindByCode(CodeSearchBar &bar, bool serials);
+    void FindCatalogueIndex(CodeSearchBar &bar, const std::string &index, bool serials);
+    void FindOrderIndex(CodeSearchBar &bar);
+    void FindSerialIndex(CodeSearchBar &bar);
+    void ShowFound(bool serials, int32_t document);
+    /// The loaded result set shown in the search page's brief list; false after an error.
+    bool ShowResultSet(const std::string &library, int32_t set);
     int32_t AdmRecord(const std::string &library, int32_t document);
 
     std::unique_ptr<PurveyorSettings> settings_;

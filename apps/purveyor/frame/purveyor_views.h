@@ -7,7 +7,17 @@
 #include <memory>
 #include <string>
 
+class OrderShowExpand;
 class UiWindow;
+
+/// An upper-pane view whose lower pane is the order display of its pair: the layout links the
+/// two when it makes them.
+class OrderDisplayLinked {
+public:
+    virtual ~OrderDisplayLinked() = default;
+    /// The linked order display; null unlinks it.
+    virtual void SetExpandView(OrderShowExpand *view) = 0;
+};
 
 using PurveyorViewMaker = std::function<std::unique_ptr<UiWindow>()>;
 

@@ -111,6 +111,8 @@ bool TabLayout::MakePair(const Command &command) {
         list->SetExpandView(expand);
         if (expand) expand->SetListView(list);
     }
+    if (auto *linked = dynamic_cast<OrderDisplayLinked *>(upper))
+        linked->SetExpandView(dynamic_cast<OrderShowExpand *>(lower));
     if (auto *list = dynamic_cast<DocTriggerList *>(upper)) {
         auto *expand = dynamic_cast<DocTriggerListExpand *>(lower);
         list->SetExpandView(expand);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/purveyor/admin/admin_views.h"
 #include "apps/purveyor/frame/purveyor_app.h"
 #include "client/startup/crash_guard.h"
 #include "client/ui/wx/wx_backend.h"
@@ -23,6 +24,7 @@ int RunPurveyor(const std::vector<std::string> &args) {
         return 2;
     }
     UiApp ui(std::move(backend));
+    RegisterPurveyorAdminViews();
     PurveyorApp app;
     if (!app.InitInstance(copies.empty() ? "purveyor" : copies[0])) return 0;
     std::printf("purveyor: %s\n", app.Frame()->Text().c_str());  // the session runs

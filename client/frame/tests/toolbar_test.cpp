@@ -208,6 +208,38 @@ public:
     }
 };
 
+// A toolbar whose search edit has a width of its own, the buttons after it moved by it.
+class WideFieldBar : public AToolBar {
+public:
+    WideFieldBar() : AToolBar("WideFieldBar", false) {}
+    void FillButtons(std::vector<ToolBarButton> *list) override {
+        const int ids[] = {kCommandEditId, 101, kInfoFieldId};
+        for (int id : ids) {
+            ToolBarButton b;
+            b.command = id;
+            b.style = id == 101 ? 0 : 8;
+            b.width = id == kCommandEditId ? 150 : 0;
+            b.position = int(list->size());
+            list->push_back(b);
+        }
+    }
+};
+
+TEST_F(ToolBarTest, AButtonOfItsOwnWidthMovesTheOthers) {
+    WideFieldBar bar;
+    ASSERT_TRUE(bar.Create(&frame, 59401));
+    bar.ResizeButtons(0);
+    ASSERT_TRUE(bar.CreateCommandEdit(20, true));
+    ASSERT_TRUE(bar.CreateInfoField());
+    EXPECT_EQ(bar.CommandEdit()->Rect().left, 0);
+    EXPECT_EQ(bar.CommandEdit()->Rect().Width(), 150);
+    EXPECT_EQ(bar.ButtonWindow(1)->Rect().left, 150);
+    EXPECT_EQ(bar.ButtonWindow(1)->Rect().Width(), bar.ButtonWidth());
+    EXPECT_EQ(bar.InfoField()->Rect().left, 150 + bar.ButtonWidth());
+    EXPECT_EQ(bar.ButtonAt(160, 3), 1);
+    EXPECT_EQ(bar.ButtonAt(140, 3), 0);
+}
+
 TEST_F(ToolBarTest, EmbeddedFieldsSitOnTheirButtons) {
     Program("window.dat", IdLine("FieldBar.ToolTip.Info", "The picture") + IdLine("FieldBar.ToolTip.Code", "Codes"));
     TextResources texts;

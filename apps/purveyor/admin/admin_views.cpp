@@ -1,0 +1,13 @@
+// The administration page's views by class name (admin_views.h).
+#include "apps/purveyor/admin/admin_views.h"
+
+#include <memory>
+
+#include "apps/purveyor/admin/edi_error_list.h"
+#include "apps/purveyor/admin/new_messages.h"
+#include "apps/purveyor/frame/purveyor_views.h"
+
+void RegisterPurveyorAdminViews() {
+    RegisterPurveyorView("NewMessages", [] { return std::unique_ptr<UiWindow>(std::make_unique<NewMessages>()); });
+    RegisterPurveyorView("EDIErrorList", [] { return std::unique_ptr<UiWindow>(std::make_unique<EDIErrorList>()); });
+}

@@ -1,0 +1,5 @@
+// The administration page's views made by class name for Purveyor's layouts.
+#pragma once
+
+/// Registers "NewMessages" and "EDIErrorList" with the frame's view factory.
+void RegisterPurveyorAdminViews();

@@ -1,0 +1,129 @@
+// Purveyor's three search bars and the EDI error list on the wx back end under Xvfb: logged in
+// as the acquisitions user, a text in each bar, the EDI error list shown from a recorded C0534
+// reply (Server serves none); a screenshot of the frame among the build's test artifacts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "apps/purveyor/admin/admin_views.h"
+#include "apps/purveyor/admin/edi_error_list.h"
+#include "apps/purveyor/frame/purveyor_frame.h"
+#include "apps/purveyor/frame/purveyor_wiring.h"
+#include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
+#include "client/controls/expand_edit.h"
+#include "client/controls/list_box.h"
+#include "client/core/settings.h"
+#include "client/frame/command_table.h"
+#include "client/frame/login.h"
+#include "client/requests/acquisitions/order_list_requests.h"
+#include "client/requests/request_base.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/wx_backend.h"
+#include "server/foundation/mem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Entry(const std::string &text, const std::string &key) {
+    char segment[16];
+    std::snprintf(segment, sizeof segment, "%04zu100L01C01", text.size() + 13);
+    std::string line = "001L" + std::string(segment) + text + key;
+    char length[8];
+    std::snprintf(length, sizeof length, "%04zu", line.size() + 4);
+    return length + line;
+}
+
+// Server's replies, C0534 answered with two recorded errors.
+int RecordedEdi(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
+    if (std::string(buffer, 5) != "C0534") return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    RequestC0534Record reply;
+    std::memcpy(reply.Wire(), buffer, size_t(std::min(length, reply.Size())));
+    reply.Unpack();
+    C0534Message &m = reply.Msg();
+    m.header.error_code = 0;
+    m.search_number = 1;
+    m.line_number = 1;
+    m.start = 1;
+    m.no_lines = m.total_no_lines = 2;
+    char key1[96], key2[96];
+    std::snprintf(key1, sizeof key1, "%-15s%09d%05d%-20s%-30s", "EDI", 2, 1, "V-ALPHA", "INV-EDI-1");
+    std::snprintf(key2, sizeof key2, "%-15s%09d%05d%-20s%-30s", "EDI", 3, 0, "", "");
+    std::string list = Entry("EDI error", "") + Entry("ORDRSP: unknown price for LQ-0101", key1) +
+                       Entry("INVOIC: no order line", key2);
+    MEM_DataClear(&m.dsp);
+    MEM_DataMove(&m.dsp, uint32_t(list.size()), list.data());
+    reply.Pack();
+    std::memcpy(buffer, reply.Wire(), size_t(reply.Size()));
+    length = reply.Size();
+    return 0;
+}
+
+}  // namespace
+
+TEST(PurveyorAdminWx, TheBarsAndTheEdiErrorListAreShown) {
+    UsePurveyorRuntimeFolder("adminwx");
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_purveyor_adminwx_", false, AddPurveyorOrders));
+    ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
+    InstallPurveyorClientFiles();
+    RegisterPurveyorAdminViews();
+    DeleteSavedLogin();
+    SetLoginState(LoginState{1});
+    SetFrameKeyboardMode(1);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        WirePurveyorServices();
+        PurveyorMainFrame frame;
+        app.SetMainWindow(&frame);
+        driver.OnNextModal([](UiTestDriver &d) {
+            d.TypeInto(LoginDialog::kUser, "ACQ");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-ACQ");
+            d.Press(IDOK);
+        });
+        ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
+        ASSERT_EQ(frame.Settings().library, "L-BIB");
+        SetRequestServerCall(RecordedEdi);
+        frame.SelectMainTabPage(PurveyorMainFrame::kAdminPage, -1);
+        frame.AdminLayout().ShowCommand(4);
+        auto *edi = dynamic_cast<EDIErrorList *>(frame.AdminLayout().View("EDIErrorList"));
+        ASSERT_NE(edi, nullptr);
+        edi->Refresh();
+        EXPECT_EQ(edi->GetAListBox(EDIErrorList::kList)->Count(), 2);
+        EXPECT_TRUE(edi->Item(EDIErrorList::kOrder)->Enabled());
+        // The bars' texts after the page's reset.
+        frame.GetOrderBar()->SearchEdit()->SetText("LQ-0101");
+        frame.GetSerialBar()->SearchEdit()->SetText("QUILLON");
+        frame.GetInvoiceBar()->SearchEdit()->SetText("V-ALPHA");
+        frame.GetInvoiceBar()->InvoiceEdit()->SetText("INV-EDI-1");
+        EXPECT_TRUE(frame.IsPurveyorCommandEnabled(OrderBar::kGo));
+        EXPECT_TRUE(frame.IsPurveyorCommandEnabled(InvoiceBar::kGo));
+        app.RunUntilIdle();
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        app.Send(&frame, UI_SIZE);
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        std::string png = ArtifactFolder() + "/purveyor_wx_bars_and_edi_errors.png";
+        fs::remove(png);
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        SetRequestServerCall(nullptr);
+        frame.Destroy();
+    }
+    UnwirePurveyorServices();
+    SetFrameKeyboardMode(0);
+    DeleteSavedLogin();
+    RequestRegistry::DeleteAll();
+    server.Stop();
+    server.Remove();
+    RemovePurveyorClientFiles();
+}
