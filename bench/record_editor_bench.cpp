@@ -59,7 +59,7 @@ void BM_KeystrokeRefresh(benchmark::State &state) {
         s.doc.LineAt(1).pop_back();
         s.doc.cursorColumn--;
         s.editor.Refresh();
-        PainterOf(s.editor).ClearOps();
+        PainterOf(s.editor.Canvas()).ClearOps();
         state.ResumeTiming();
     }
 }
@@ -73,8 +73,8 @@ void BM_Open500FieldsToFirstPaint(benchmark::State &state) {
         state.ResumeTiming();
         s->editor.SetDocument(&s->doc);
         s->editor.ViewHook();
-        s->app.Paint(&s->editor);
-        benchmark::DoNotOptimize(PainterOf(s->editor).Ops().size());
+        s->app.Paint(&s->editor.Canvas());
+        benchmark::DoNotOptimize(PainterOf(s->editor.Canvas()).Ops().size());
         state.PauseTiming();
         s.reset();
         state.ResumeTiming();

@@ -31,6 +31,11 @@ bool MeetsClip(const UiRect &clip, int top, int bottom) {
 
 } // namespace
 
+void RecordEditor::PopMeasure() {
+    dcStack.Pop(&measure);
+    measure.ClearOps();
+}
+
 bool RecordEditor::TagInfoShown() const {
     RegistrarSettings *settings = CurrentRegistrarSettings();
     return displayTagInfo && !(settings && settings->editorMode);
@@ -91,10 +96,16 @@ bool RecordEditor::NextRowPiece(int *cursor, char16_t script) {
             full = true;
             break;
         }
-        dcStack.SelectFont(&measure, "", "EditorField", ch, 0);
-        UiSize size;
-        GetTextExtentWithSpacer(&measure, &ch, 1, &size);
-        int advance = size.cx + (JoinedArabic(ch) ? 0 : 1);
+        // A character's font and width depend on its code alone: measured once per view.
+        int advance = advances[ch];
+        if (advance < 0) {
+            dcStack.SelectFont(&measure, "", "EditorField", ch, 0);
+            UiSize size;
+            GetTextExtentWithSpacer(&measure, &ch, 1, &size);
+            advance = size.cx + (JoinedArabic(ch) ? 0 : 1);
+            advances[ch] = advance;
+            measure.ClearOps(); // the measuring painter keeps no record
+        }
         if (n > 0 && right + advance > width) {
             full = true;
             break;
@@ -123,7 +134,8 @@ bool RecordEditor::NextRowPiece(int *cursor, char16_t script) {
     cellRight[size_t(n)] = std::max(right, width);
     cellColumn[size_t(n)] = end;
     for (int k = 0; k <= n; ++k) cellDirection[size_t(k)] = direction;
-    ReorderRowPiece(direction);
+    // Counting rows needs no visual order.
+    if (!countingOnly) ReorderRowPiece(direction);
     return true;
 }
 
@@ -203,6 +215,7 @@ void RecordEditor::LayoutLine(int line, int firstRow, int fill) {
         currentField = line == doc.CurrentFieldLine() ? 1 : 0;
     }
     dcStack.Push();
+    countingOnly = fill == 0;
     int cursor = 0, row = firstRow, piece = 0;
     while (NextRowPiece(&cursor, text[0])) {
         if (fill && row >= 0 && row < int(rows.size())) {
@@ -227,7 +240,8 @@ void RecordEditor::LayoutLine(int line, int firstRow, int fill) {
         ++piece;
         ++rowsPerLine[size_t(line)];
     }
-    dcStack.Pop(&measure);
+    countingOnly = false;
+    PopMeasure();
 }
 
 int RecordEditor::RowOfLine(int line) const {
@@ -294,13 +308,13 @@ CaretCell RecordEditor::GetCaretCell() {
         for (size_t k = 0; k <= rowText.size(); ++k) {
             if (cellColumn[k] == column) {
                 cell = {cellLeft[k], cellRight[k] - cellLeft[k], first + piece, cellDirection[k]};
-                dcStack.Pop(&measure);
+                PopMeasure();
                 return cell;
             }
         }
         ++piece;
     }
-    dcStack.Pop(&measure);
+    PopMeasure();
     return cell;
 }
 
@@ -554,10 +568,11 @@ void RecordEditor::DrawRows(UiPainter &dc, const UiRect &clip) {
 
 void RecordEditor::RedrawAll() {
     if (!document || document->LineCount() == 0) return;
-    UiPainter &dc = PainterOf(*this);
+    UiPainter &dc = PainterOf(canvas);
     dc.SetTextBackground(true, Background());
     DrawRows(dc, ClientRect());
-    if (caret.shown) Invalidate(ClientRect());
+    // A back end that shows windows natively paints them on its own paint event: ask for one.
+    canvas.Invalidate(ClientRect());
 }
 
 void RecordEditor::Refresh() {
@@ -595,13 +610,14 @@ void RecordEditor::OnPaint(UiPainter &dc) {
 }
 
 void RecordEditor::OnSize() {
+    if (canvas.Exists()) canvas.Move(ClientRect());
     ComputeWindowCells();
     if (document && document->LineCount() > 0) {
         MeasureAllLines();
         UpdateScrollRange();
     }
     InvalidateRowCache();
-    Invalidate(ClientRect());
+    canvas.Invalidate(ClientRect());
 }
 
 void RecordEditor::CaretFromPoint(int row, int x) {
@@ -624,7 +640,7 @@ void RecordEditor::CaretFromPoint(int row, int x) {
         column += int(rowText.size());
         ++piece;
     }
-    dcStack.Pop(&measure);
+    PopMeasure();
     document->cursorLine = line;
     document->cursorColumn = column;
 }

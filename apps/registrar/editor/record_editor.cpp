@@ -81,7 +81,6 @@ void SetEditorRecordToolBar(AToolBar *bar) { g_recordToolBar = bar; }
 RecordEditor::RecordEditor()
     : ABaseView("RecordEditor"), fieldExpansion(std::make_unique<FieldExpansionTable>()),
       rowsPerLine(size_t(kMaxLines), 0) {
-    RequireStyle(UI_OWNERDRAW);
     inputCodePage = KeyboardCodePage();
     if (int ime = ReadImeCodePage()) inputCodePage = ime;
     if (LanguageTable *languages = CurrentLanguageTable())
@@ -89,6 +88,25 @@ RecordEditor::RecordEditor()
     ReadSettings();
     rows.resize(size_t(windowRows + 2));
     lastRows.resize(size_t(windowRows + 2));
+}
+
+void RecordEditor::OnCreated() { canvas.Create(this, 1, ClientRect()); }
+
+int64_t EditorCanvas::OnMessage(const UiEvent &event) {
+    switch (event.message) {
+    case UI_PAINT: {
+        auto *painter = reinterpret_cast<UiPainter *>(intptr_t(event.wparam));
+        editor_.OnPaint(painter ? *painter : PainterOf(*this));
+        return 1;
+    }
+    case UI_LBUTTONDOWN: case UI_LBUTTONUP: case UI_LBUTTONDBLCLK: case UI_MOUSEMOVE:
+    case UI_RBUTTONDOWN: case UI_RBUTTONUP: case UI_KEYDOWN: case UI_CHAR:
+    case UI_IME_COMPOSITION: case UI_SETFOCUS: case UI_KILLFOCUS: case UI_VSCROLL:
+        if (UiApp *app = CurrentUi()) return app->Send(&editor_, event.message, event.wparam, event.lparam);
+        return 0;
+    default:
+        return UiWindow::OnMessage(event);
+    }
 }
 
 RecordEditor::~RecordEditor() {
@@ -144,7 +162,7 @@ void RecordEditor::ViewHook() {
     UpdateTitle();
     SetScrollPosition(document ? document->savedScrollPosition : 0);
     InvalidateRowCache();
-    Invalidate(ClientRect());
+    canvas.Invalidate(ClientRect());
     if (sidePanel) {
         if (document) document->checkShown = false;
         sidePanel->Notify('A', document, 0);
@@ -347,7 +365,7 @@ void RecordEditor::ShowTip() {
         tipPointY >= client.bottom)
         return;
     if (!unicodeTip.Exists()) {
-        unicodeTip.Create(this);
+        unicodeTip.Create(&canvas);
         unicodeTip.SetWidth(80 * cellWidth);
     }
     unicodeTip.Show(tipText, {tipPointX, tipPointY, tipPointX + 1, tipPointY});
@@ -373,8 +391,9 @@ void RecordEditor::OnKillFocus() {
 int64_t RecordEditor::OnMessage(const UiEvent &event) {
     switch (event.message) {
     case UI_PAINT: {
+        // The view's own area lies under its canvas.
         auto *painter = reinterpret_cast<UiPainter *>(intptr_t(event.wparam));
-        OnPaint(painter ? *painter : PainterOf(*this));
+        (painter ? *painter : PainterOf(*this)).FillRect(ClientRect(), Background());
         return 1;
     }
     case UI_SIZE:

@@ -67,6 +67,20 @@ struct CaretCell {
     int x = 0, width = 0, row = 0, direction = 1;
 };
 
+class RecordEditor;
+
+/// The surface the editor draws on: a self-drawn child covering the view's client area. It
+/// paints through the view and hands every other message of the user (mouse, keys, characters,
+/// input method, focus) to the view.
+class EditorCanvas : public UiWindow {
+public:
+    explicit EditorCanvas(RecordEditor &editor) : UiWindow(UiKind::Custom), editor_(editor) {}
+    int64_t OnMessage(const UiEvent &event) override;
+
+private:
+    RecordEditor &editor_;
+};
+
 class RecordEditor : public ABaseView {
 public:
     static constexpr int kAutoSaveTimer = 3;
@@ -137,6 +151,9 @@ public:
     void OnKillFocus();
     int64_t OnMessage(const UiEvent &event) override;
 
+    /// The self-drawn surface whose painter the drawing goes to.
+    UiWindow &Canvas() { return canvas; }
+
     // ---- State read by the input Parts and the tests ----
     int ScrollPosition() const { return scrollPosition; }
     int ScrollMax() const { return scrollMax; }
@@ -177,6 +194,9 @@ public:
     int inputCodePage = 0;
     int grayCaret = 0;
 
+protected:
+    void OnCreated() override;
+
 private:
     struct Cell {
         char16_t ch = 0;
@@ -186,6 +206,7 @@ private:
     bool TagInfoShown() const;
     uint32_t Background() const { return paneActive ? backgroundActive : backgroundNonActive; }
     void ReadSettings();
+    void PopMeasure();
     void PrepareLineCells(int line);
     /// Cuts the next row piece at *cursor of lineCells (-1: the line is done); false when done.
     bool NextRowPiece(int *cursor, char16_t script);
@@ -204,11 +225,12 @@ private:
     std::unique_ptr<FieldExpansionTable> fieldExpansion;
     DcObjectStack dcStack;
     UiPainter measure; // the painter layout measures with
+    std::vector<int> advances = std::vector<int>(0x10000, -1); // per UTF-16 unit, -1 unmeasured
 
     // The row piece being laid out (logical, then visual order); its end cell at rowText.size().
     std::u16string rowText;
     std::array<int, ScreenRow::kCells> cellLeft{}, cellRight{}, cellColumn{}, cellDirection{};
-    int rowEndColumn = 0;
+    bool countingOnly = false; // LayoutLine only counts the rows: no visual order
     std::vector<Cell> lineCells;
     std::vector<int> rowsPerLine;
     std::vector<ScreenRow> rows, lastRows;
@@ -216,6 +238,7 @@ private:
     EditorCaret caret;
     uint32_t runBackground = 0; // the background of the tag, indicator and code runs
     std::string statusText, tipText;
+    EditorCanvas canvas{*this};
     UiPopupText unicodeTip;
 };
 

@@ -98,7 +98,7 @@ TEST_F(EditorLayout, ColumnsWithAndWithoutDescriptionAndInSplitMode) {
         EXPECT_EQ(e.windowColumns, c.columns);
         // A fresh paint: the tag, indicators and code of the first line underlined at their
         // cells, the continuation line's code only, and the text at the text column.
-        app->Paint(&e);
+        app->Paint(&e.Canvas());
         std::vector<std::string> drawn;
         for (const UiPainter::Op &op : TextOps())
             if (op.text != " ")
@@ -217,7 +217,7 @@ TEST_F(EditorLayout, CaretShapes) {
 TEST_F(EditorLayout, DrawingTouchesOnlyChangedCells) {
     RecordEditor &e = Open({U16("L245  aabc"), U16("L" "\x01" "  " "\x01" " bxy")}, kWidth, kHeight);
     e.RedrawAll();
-    PainterOf(e).ClearOps();
+    PainterOf(e.Canvas()).ClearOps();
     // One character typed at the end of the first line: that cell and the end cell of each row
     // (4 rows and the one below the window).
     doc->LineAt(0) += u'd';
@@ -230,7 +230,7 @@ TEST_F(EditorLayout, DrawingTouchesOnlyChangedCells) {
     for (size_t k = 1; k < ops.size(); ++k) EXPECT_EQ(ops[k].text, " ");
 
     // After the cache is spoiled every row is drawn again: heads and text.
-    PainterOf(e).ClearOps();
+    PainterOf(e.Canvas()).ClearOps();
     e.RefreshAll();
     std::vector<std::string> texts;
     for (const UiPainter::Op &op : TextOps()) texts.push_back(op.text);
@@ -243,7 +243,7 @@ TEST_F(EditorLayout, TallWindowDrawsEveryRow) {
     for (int i = 0; i < 150; ++i) lines.push_back(U16("L245  a" + std::to_string(i)));
     RecordEditor &e = Open(lines, kWidth, 120 * 16);
     ASSERT_EQ(e.windowRows, 120);
-    PainterOf(e).ClearOps();
+    PainterOf(e.Canvas()).ClearOps();
     e.RefreshAll();
     std::set<int> textRows;
     for (const UiPainter::Op &op : TextOps())

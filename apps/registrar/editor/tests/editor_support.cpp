@@ -38,7 +38,7 @@ RecordEditor &EditorTest::Open(const std::vector<std::u16string> &lines, int wid
 
 std::vector<UiPainter::Op> EditorTest::TextOps() {
     std::vector<UiPainter::Op> ops;
-    for (const UiPainter::Op &op : PainterOf(*editor).Ops())
+    for (const UiPainter::Op &op : PainterOf(editor->Canvas()).Ops())
         if (op.what == "text") ops.push_back(op);
     return ops;
 }

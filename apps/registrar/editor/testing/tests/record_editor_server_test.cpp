@@ -74,6 +74,10 @@ TEST_F(RecordEditorServer, LoadsADemoTitle) {
     EXPECT_TRUE(fs::exists(doc.LocalPath())) << doc.LocalPath();
     EXPECT_GE(settings->FindLibrary("L-BIB"), 0) << "the library's tables loaded on first use";
 
+    // The local copy reads back as the lines shown.
+    RecordDocument back;
+    ASSERT_EQ(back.ReadLocalRecordFile(doc.LocalPath(), doc.localFileName), 1);
+    EXPECT_EQ(back.LineCount(), doc.LineCount());
     editor.ViewHook();
     editor.Refresh();
     int rows = 0;
