@@ -72,9 +72,11 @@ int RecordEditor::TextColumn() const {
 }
 
 void RecordEditor::PrepareLineCells(int line) {
-    std::u16string work = document->Line(line);
-    if (work.size() < size_t(RecordDocument::kTextStart)) work.resize(RecordDocument::kTextStart, u' ');
-    std::u16string text = work.substr(RecordDocument::kTextStart);
+    // A line shorter than its head (an edit in progress) is laid out as if padded with blanks.
+    workLine = document->Line(line);
+    if (workLine.size() < size_t(RecordDocument::kTextStart))
+        workLine.resize(RecordDocument::kTextStart, u' ');
+    std::u16string text = workLine.substr(RecordDocument::kTextStart);
     ShapeArabic(text);
     lineCells.clear();
     int column = RecordDocument::kTextStart;
@@ -190,8 +192,7 @@ void RecordEditor::LayoutLine(int line, int firstRow, int fill) {
         std::swap(startLine, endLine);
         std::swap(startColumn, endColumn);
     }
-    const std::u16string &text = doc.Line(line);
-    const int length = int(text.size());
+    const int length = int(doc.Line(line).size());
     int from = 0, to = 0; // the selected columns of this line
     if (line > startLine && line < endLine) {
         to = length;
@@ -214,6 +215,7 @@ void RecordEditor::LayoutLine(int line, int firstRow, int fill) {
             colourType = -2;
         currentField = line == doc.CurrentFieldLine() ? 1 : 0;
     }
+    const std::u16string &text = workLine;
     dcStack.Push();
     countingOnly = fill == 0;
     int cursor = 0, row = firstRow, piece = 0;
@@ -298,12 +300,13 @@ CaretCell RecordEditor::GetCaretCell() {
     if (!document || document->LineCount() == 0) return cell;
     const int line = document->cursorLine;
     const int column = document->cursorColumn;
+    if (line < 0 || line >= document->LineCount()) return cell;
     const int first = RowOfLine(line);
     cell.row = first;
     PrepareLineCells(line);
     dcStack.Push();
     int cursor = 0, piece = 0;
-    const char16_t script = document->Line(line)[0];
+    const char16_t script = workLine[0];
     while (NextRowPiece(&cursor, script)) {
         for (size_t k = 0; k <= rowText.size(); ++k) {
             if (cellColumn[k] == column) {
@@ -323,6 +326,7 @@ void RecordEditor::PlaceCaret() {
     const int p = scrollPosition;
     const int column = document->cursorColumn;
     const int line = document->cursorLine;
+    if (line < 0 || line >= document->LineCount()) return;
     caret.gray = grayCaret != 0;
     if (column < 7) {
         int cells = column <= 3   ? TagColumn() + column - 1
@@ -627,7 +631,7 @@ void RecordEditor::CaretFromPoint(int row, int x) {
     PrepareLineCells(line);
     dcStack.Push();
     int cursor = 0, piece = 0;
-    const char16_t script = document->Line(line)[0];
+    const char16_t script = workLine[0];
     while (NextRowPiece(&cursor, script)) {
         if (piece == offset) {
             for (size_t k = 0; k <= rowText.size(); ++k)

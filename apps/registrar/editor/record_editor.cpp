@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
@@ -276,6 +277,64 @@ void RecordEditor::GetCaretPosition(int *column, int *line) const {
     }
     *column = document->cursorColumn < 7 ? 7 : document->cursorColumn;
     *line = document->cursorLine;
+}
+
+void RecordEditor::AfterCaretMove() {
+    if (!document || document->LineCount() == 0) return;
+    int column = 0, line = 0;
+    GetCaretPosition(&column, &line);
+    if (!IsShiftKeyDown()) {
+        document->selectionStartColumn = column;
+        document->selectionStartLine = line;
+    }
+    document->selectionEndColumn = column;
+    document->selectionEndLine = line;
+    Refresh();
+    if (sidePanel) sidePanel->Notify('T', document, 0);
+}
+
+void RecordEditor::AfterFieldForm(int apply) {
+    if (!document) return;
+    bool blankLeader = false;
+    if (document->LineCount() > 0) {
+        blankLeader = true;
+        const std::u16string &leader = document->Line(0);
+        for (size_t i = RecordDocument::kTextStart; i < leader.size(); ++i)
+            if (leader[i] != u' ') blankLeader = false;
+    }
+    document->openFormOnLoad = blankLeader;
+    if (!apply) {
+        PlaceCaret();
+        return;
+    }
+    document->savedFlag = false;
+    for (int i = 0; i < document->LineCount(); ++i) document->NormaliseLine(i);
+    int column = 0, line = 0;
+    GetCaretPosition(&column, &line);
+    document->selectionStartColumn = document->selectionEndColumn = column;
+    document->selectionStartLine = document->selectionEndLine = line;
+    RefreshAll();
+}
+
+void RecordEditor::SelectWordAtCaret() {
+    if (!document || document->LineCount() == 0 || document->cursorColumn < 7) return;
+    RecordDocument &doc = *document;
+    if (doc.cursorLine < 0 || doc.cursorLine >= doc.LineCount()) return;
+    const std::u16string &text = doc.Line(doc.cursorLine);
+    const int length = int(text.size());
+    auto at = [&](int column) { return column < length ? text[size_t(column)] : u'\0'; };
+    doc.PushUndoSnapshot();
+    HideCaret();
+    int column = std::min(doc.cursorColumn, length);
+    if (column > 7) --column;
+    while (column >= 7 && at(column) != u' ') --column;
+    if (column < 7 || at(column) == u' ') ++column;
+    doc.cursorColumn = column;
+    GetCaretPosition(&doc.selectionStartColumn, &doc.selectionStartLine);
+    while (column < length && at(column) != u' ') ++column;
+    doc.cursorColumn = column;
+    GetCaretPosition(&doc.selectionEndColumn, &doc.selectionEndLine);
+    Refresh();
 }
 
 void RecordEditor::UpdateStatusText() {

@@ -110,6 +110,14 @@ public:
     // ---- Layout, drawing and caret ----
     void Refresh();
     void RefreshAll();
+    /// The selection follows the caret (its end only while Shift is held), then Refresh and the
+    /// side panel's 'T'.
+    void AfterCaretMove();
+    /// The field form closed: with apply the record is marked changed, every line tidied, the
+    /// selection collapsed and all drawn anew; without, only the caret placed.
+    void AfterFieldForm(int apply);
+    /// Selects the word of the text under the caret.
+    void SelectWordAtCaret();
     void GetCaretPosition(int *column, int *line) const;
     /// Places the caret at a client point (both outputs null) or reports the character under it
     /// (both given; -1 for a miss).
@@ -231,6 +239,7 @@ private:
     std::u16string rowText;
     std::array<int, ScreenRow::kCells> cellLeft{}, cellRight{}, cellColumn{}, cellDirection{};
     bool countingOnly = false; // LayoutLine only counts the rows: no visual order
+    std::u16string workLine; // the line being laid out, at least its 7 head units
     std::vector<Cell> lineCells;
     std::vector<int> rowsPerLine;
     std::vector<ScreenRow> rows, lastRows;

@@ -209,4 +209,84 @@ TEST_F(RecordEditorTest, FieldLengthCountsUtf8AndContinuationLines) {
     EXPECT_EQ(e.FieldLength(), 4 + 8);
 }
 
+struct PanelRecorder : RecordEditorExpand {
+    std::string notices;
+    void Notify(char what, RecordDocument *, int) override { notices += what; }
+};
+
+TEST_F(RecordEditorTest, WiringNoticesStatusAndFocus) {
+    PanelRecorder panel;
+    std::vector<std::string> status;
+    int afterLoad = 0;
+    app->SetMainWindow(&frame);
+    frame.On(RecordEditor::kStatusMessage, [&](const UiEvent &e) {
+        status.push_back(reinterpret_cast<const char *>(intptr_t(e.lparam)));
+        return int64_t(1);
+    });
+    RecordEditor &e = Open({U16("LLDR   00000nam"), U16("L24510aTitle")}, 600, 320);
+    e.On(RecordEditor::kAfterLoadMessage, [&](const UiEvent &) { return int64_t(++afterLoad); });
+    e.SetSidePanel(&panel);
+    doc->checkShown = true;
+    e.ViewHook();
+    EXPECT_EQ(panel.notices, "AW");
+    EXPECT_FALSE(doc->checkShown);
+    EXPECT_EQ(afterLoad, 1);
+
+    doc->hexInput = true;
+    doc->hexDigits = "0e";
+    doc->textMode = true;
+    doc->textModeBuffer = "ins";
+    e.UpdateStatusText();
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "Unicode 0e  Text mode ins");
+    EXPECT_EQ(e.StatusText(), status.back());
+
+    // A passive caret ends when the view takes the focus; leaving hides the caret.
+    e.grayCaret = 1;
+    e.OnSetFocus();
+    EXPECT_EQ(e.grayCaret, 0);
+    EXPECT_TRUE(e.Caret().shown);
+    EXPECT_FALSE(e.Caret().gray);
+    e.OnKillFocus();
+    EXPECT_FALSE(e.Caret().shown);
+}
+
+TEST_F(RecordEditorTest, SelectionFollowsTheCaret) {
+    PanelRecorder panel;
+    RecordEditor &e = Open({U16("LLDR   00000nam"), U16("L24510aone two three")}, 600, 320);
+    e.SetSidePanel(&panel);
+    doc->cursorLine = 1;
+    doc->cursorColumn = 9;
+    e.AfterCaretMove();
+    EXPECT_EQ(panel.notices, "T");
+    EXPECT_EQ(doc->selectionStartColumn, 9);
+    EXPECT_EQ(doc->selectionEndColumn, 9);
+    // With Shift held only the end moves; the cells between are drawn selected.
+    app->SetModifiers(UI_MOD_SHIFT);
+    doc->cursorColumn = 12;
+    e.AfterCaretMove();
+    app->SetModifiers(0);
+    EXPECT_EQ(doc->selectionStartColumn, 9);
+    EXPECT_EQ(doc->selectionEndColumn, 12);
+    const ScreenRow &row = e.CurrentRows()[size_t(e.RowOfLine(1))];
+    std::string selected;
+    for (size_t k = 0; k < row.pieceText.size(); ++k) selected += row.cellSelected[k] ? '1' : '0';
+    EXPECT_EQ(selected, "0011100000000");
+
+    // The word under the caret: "two".
+    doc->cursorColumn = 13;
+    e.SelectWordAtCaret();
+    EXPECT_EQ(doc->selectionStartColumn, 11);
+    EXPECT_EQ(doc->selectionEndColumn, 14);
+
+    // The field form applied: changed, tidied, the selection collapsed.
+    doc->LineAt(1) = U16("L24510aone   two");
+    doc->cursorColumn = 8;
+    e.AfterFieldForm(1);
+    EXPECT_FALSE(doc->savedFlag);
+    EXPECT_EQ(doc->Line(1), U16("L24510aone two"));
+    EXPECT_EQ(doc->selectionStartColumn, doc->selectionEndColumn);
+    EXPECT_FALSE(doc->openFormOnLoad);
+}
+
 } // namespace
