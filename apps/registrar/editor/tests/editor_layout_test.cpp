@@ -252,4 +252,26 @@ TEST_F(EditorLayout, TallWindowDrawsEveryRow) {
     EXPECT_EQ(e.CurrentRows()[119].pieceText, u"119");
 }
 
+TEST_F(EditorLayout, ScrollingKeepsTheCaretInView) {
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < 20; ++i) lines.push_back(U16("L245  a" + std::to_string(i)));
+    RecordEditor &e = Open(lines, kWidth, kHeight);
+    EXPECT_EQ(e.ScrollMax(), 20 - 4);
+    struct Case {
+        int line, scroll;
+    } cases[] = {{10, 10 - 4 + 1}, {12, 9}, {2, 1}, {0, 0}, {19, 16}};
+    for (const Case &c : cases) {
+        doc->cursorLine = c.line;
+        doc->cursorColumn = 8;
+        e.Refresh();
+        EXPECT_EQ(e.ScrollPosition(), c.scroll) << c.line;
+        EXPECT_EQ(e.Caret().y, (c.line - c.scroll) * 16 + 1) << c.line;
+        EXPECT_EQ(e.CurrentRows()[size_t(c.line - c.scroll)].pieceText, U16(std::to_string(c.line)));
+    }
+    // Below the last line: empty rows.
+    e.SetScrollPosition(16);
+    e.RefreshAll();
+    EXPECT_EQ(DumpRow(e.CurrentRows()[4]), "12--2-2||0-180:7");
+}
+
 } // namespace
