@@ -58,6 +58,38 @@ TEST_F(EditorLayout, GoldenRows) {
     }
 }
 
+TEST_F(EditorLayout, VisualOrderAgreesWithTheFribidiTool) {
+    if (!HaveTool("fribidi")) GTEST_SKIP() << "fribidi (libfribidi-bin) is not installed";
+    struct Case {
+        char script;
+        std::string text;
+    } cases[] = {
+        {'H', "abc שלום 123 עולם"},
+        {'L', "abc שלום 123 עולם"},
+        {'H', "שלום (עולם) 2024-01-05"},
+        {'L', "Title: שלום, world"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::u16string line = U16(std::string(1, c.script) + "500  a" + c.text);
+        RecordEditor &e = Open({line}, (15 + 60) * 9, kHeight);
+        ASSERT_EQ(e.RowsOfLine(0), 1);
+        const ScreenRow &row = e.CurrentRows()[0];
+        std::string expected = RunTool(std::string("fribidi --nopad --nobreak ") +
+                                           (c.script == 'H' ? "--rtl" : "--ltr"),
+                                       c.text + "\n");
+        while (!expected.empty() && expected.back() == '\n') expected.pop_back();
+        EXPECT_EQ(RecordUtf8(row.pieceText, 0), expected);
+        // Each visual cell names the column of its character in the line.
+        for (size_t k = 0; k < row.pieceText.size(); ++k) {
+            char16_t logical = line[size_t(row.cellColumns[k])];
+            char16_t shown = row.pieceText[k];
+            bool mirrored = (logical == u'(' && shown == u')') || (logical == u')' && shown == u'(');
+            EXPECT_TRUE(logical == shown || mirrored) << k;
+        }
+    }
+}
+
 TEST_F(EditorLayout, ZeroWidthCharactersStayWithinTheRowArrays) {
     // 60 text cells: 540 pixels would take 540 characters of one pixel each.
     RecordEditor &e = Open({u"L245  a" + std::u16string(300, u'\x200B')}, (15 + 60) * 9, kHeight);
