@@ -354,8 +354,15 @@ void RecordEditor::UpdateStatusText() {
 
 void RecordEditor::UpdateTitle() {
     const std::string title = document ? document->titleText : std::string();
-    if (g_recordToolBar)
+    if (g_recordToolBar) {
         g_recordToolBar->SetInfoText(title);
+        return;
+    }
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "registrar: no record tool bar yet; the record's title is not shown\n");
+    }
 }
 
 int RecordEditor::IsFixedLengthField() const {
