@@ -223,6 +223,20 @@ public:
     int32_t editorValues[2] = {0, 0};
     std::string editorText;  // up to 999
     std::string editorShort; // up to 49
+    // The record editor's view of the record: the selection (two points in either order; empty
+    // when equal), the input modes, the scroll position kept while another record is shown and
+    // what the pane manager does after a load.
+    int32_t selectionStartColumn = 0, selectionStartLine = 0;
+    int32_t selectionEndColumn = 0, selectionEndLine = 0;
+    bool loaded = false;
+    bool hexInput = false;
+    std::string hexDigits; // at most 4
+    bool textMode = false;
+    std::string textModeBuffer;
+    int32_t savedScrollPosition = 0;
+    bool openFormOnLoad = false;
+    bool formOpen = false;
+    bool newFieldsPending = false;
     unsigned char *WorkBuffer(int i) { return work_.data() + size_t(i) * kWorkBufferBytes; }
 
 private:

@@ -1,0 +1,260 @@
+// RecordEditor: the custom-drawn view that shows and edits one bibliographic record, one subfield
+// per line, cut into screen rows of character cells. It reads and changes the record through its
+// RecordDocument and keeps what it needs to lay the lines out, draw them and place the caret.
+//
+// Screen of a left-to-right layout (cells from the window's left edge; with the description
+// column the tag starts at 17 and the text at 26, and the text area is 31 cells narrower):
+//
+//   cell 1   tag (3)   cell 5  indicators (2)   cell 8  subfield code   cell 10  text ...
+//
+// A right-to-left layout mirrors it: the text starts at cell 1, the subfield code, indicators,
+// tag and description follow the text area. Two sets of screen rows (the rows as they must look
+// and as they were last drawn, windowRows + 2 each) let drawing touch only the changed cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/frame/form_view.h"
+#include "client/text/fonts.h"
+#include "client/ui/painter.h"
+#include "client/ui/popup.h"
+
+class RecordDocument;
+class FieldExpansionTable;
+
+/// The owner of the editor views (the pane manager); the view only keeps it.
+class EditorPanes {
+public:
+    virtual ~EditorPanes() = default;
+};
+
+/// The side panel beside the editor: told of caret moves ('T'), a new record ('A') and its
+/// window ('W').
+class RecordEditorExpand {
+public:
+    virtual ~RecordEditorExpand() = default;
+    virtual void Notify(char what, RecordDocument *document, int value) = 0;
+};
+
+/// One screen row as laid out or as last drawn. The cell at index text.size() is the end cell.
+struct ScreenRow {
+    static constexpr int kCells = 300;    // character cells, the end cell included
+    static constexpr int kRowChars = 292; // characters a row holds besides its end cell
+    std::array<char16_t, 7> headChars{};
+    std::u16string pieceText; // visual order
+    std::array<int, kCells> cellLefts{};
+    std::array<int, kCells> cellRights{};
+    std::array<int, kCells> cellColumns{};
+    std::array<uint8_t, kCells> cellSelected{};
+    int colourType = 0;
+    int currentField = 0;
+};
+
+/// Where the caret stands and how it looks (no native caret: the view draws it).
+struct EditorCaret {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool gray = false;
+    bool shown = false;
+};
+
+/// A text cell of the caret: its left edge and width in pixels from the text area's start, its
+/// row from the record's top and its direction (1 left to right, 2 right to left).
+struct CaretCell {
+    int x = 0, width = 0, row = 0, direction = 1;
+};
+
+class RecordEditor;
+
+/// The surface the editor draws on: a self-drawn child covering the view's client area. It
+/// paints through the view and hands every other message of the user (mouse, keys, characters,
+/// input method, focus) to the view.
+class EditorCanvas : public UiWindow {
+public:
+    explicit EditorCanvas(RecordEditor &editor) : UiWindow(UiKind::Custom), editor_(editor) {}
+    int64_t OnMessage(const UiEvent &event) override;
+
+private:
+    RecordEditor &editor_;
+};
+
+class RecordEditor : public ABaseView {
+public:
+    static constexpr int kAutoSaveTimer = 3;
+    static constexpr int kAutoSaveMs = 60000;
+    static constexpr int kTipTimer = 5;
+    static constexpr int kTipMs = 2000;
+    static constexpr int kStatusMessage = 1138;
+    static constexpr int kAfterLoadMessage = 1144;
+    static constexpr int kGrayCaretMessage = 1352;
+    static constexpr int kDescriptionCells = 15;
+    static constexpr int kMaxLines = 5000;
+
+    RecordEditor();
+    ~RecordEditor() override;
+
+    // ---- Wiring ----
+    void SetPaneManager(EditorPanes *panes) {
+        if (panes) paneManager = panes;
+    }
+    void SetSidePanel(RecordEditorExpand *panel) { sidePanel = panel; }
+    void SetDocument(RecordDocument *doc) { document = doc; }
+    RecordDocument *Document() const { return document; }
+    void ViewHook() override;
+    /// Fills the attached document from a source (modes 1 to 8); 1 on success, else 0.
+    int LoadDocument(int mode, const std::string &path, const std::string &name, int32_t number);
+
+    // ---- Layout, drawing and caret ----
+    void Refresh();
+    void RefreshAll();
+    /// The selection follows the caret (its end only while Shift is held), then Refresh and the
+    /// side panel's 'T'.
+    void AfterCaretMove();
+    /// The field form closed: with apply the record is marked changed, every line tidied, the
+    /// selection collapsed and all drawn anew; without, only the caret placed.
+    void AfterFieldForm(int apply);
+    /// Selects the word of the text under the caret.
+    void SelectWordAtCaret();
+    void GetCaretPosition(int *column, int *line) const;
+    /// Places the caret at a client point (both outputs null) or reports the character under it
+    /// (both given; -1 for a miss).
+    void HitTest(int x, int y, int *outColumn, int *outLine);
+    void PlaceCaret();
+    void HideCaret();
+    void EnsureCaretVisible();
+    void RedrawAll();
+    void InvalidateRowCache();
+    void MeasureAllLines();
+    void UpdateScrollRange();
+    void ComputeWindowCells();
+    int RowOfLine(int line) const;
+    /// The line of a row below the total, with the row's offset inside the line.
+    void LineOfRow(int row, int *line, int *offset) const;
+    CaretCell GetCaretCell();
+    void LayoutLine(int line, int firstRow, int fill);
+    void DrawRows(UiPainter &dc, const UiRect &clip);
+    int InfoColumn() const;
+    int TagColumn() const;
+    int IndicatorColumn() const;
+    int SubfieldCodeColumn() const;
+    int TextColumn() const;
+    void SetColours(UiPainter &dc, int colourType);
+    void UpdateStatusText();
+    void UpdateTitle();
+
+    // ---- Queries ----
+    int IsFixedLengthField() const;
+    int IsFieldWithoutSubfields() const;
+    int HasCurrentLibrary() const;
+    int FieldLength() const;
+
+    // ---- Messages ----
+    void OnPaint(UiPainter &dc);
+    void OnSize();
+    void OnTimer(int timer);
+    void OnSetFocus();
+    void OnKillFocus();
+    int64_t OnMessage(const UiEvent &event) override;
+
+    /// The self-drawn surface whose painter the drawing goes to.
+    UiWindow &Canvas() { return canvas; }
+
+    // ---- State read by the input Parts and the tests ----
+    int ScrollPosition() const { return scrollPosition; }
+    int ScrollMax() const { return scrollMax; }
+    void SetScrollPosition(int position);
+    int TotalRows() const { return RowOfLine(LineCountOf()); }
+    const std::vector<ScreenRow> &CurrentRows() const { return rows; }
+    const EditorCaret &Caret() const { return caret; }
+    const std::string &StatusText() const { return statusText; }
+    const std::string &TipText() const { return tipText; }
+    bool TipShown() const { return unicodeTip.Visible(); }
+    int RowsOfLine(int line) const { return rowsPerLine[size_t(line)]; }
+
+    // The view's fields (settings, colours and the input state of the later Parts).
+    EditorPanes *paneManager = nullptr;
+    int keyMapped = 0;
+    int paneActive = 0;
+    RecordEditorExpand *sidePanel = nullptr;
+    int mouseSelecting = 0;
+    int highlightTag = 1, editTag = 1, sortDeleteEmptyFields = 1, autoSaveMinutes = 1;
+    int ctrlShiftReverseScreen = 1, showUnicodeValue = 0, tabCompletion = 1;
+    int autoSaveCountdown = 1;
+    int tipColumn = -1, tipLine = -1;
+    int cellWidth = 9, cellHeight = 16;
+    int windowColumns = 1, windowRows = 1;
+    int displayTagInfo = 1;
+    char layoutDirection = 'L';
+    uint32_t backgroundActive = 0, backgroundNonActive = 0, savedBackgroundNonActive = 0;
+    uint32_t tagColour = 0, indicatorColour = 0, subfieldColour = 0, fieldColour = 0,
+             infoColour = 0, tagHighlightColour = 0, tagHighlightBackground = 0,
+             selectForeground = 0, selectBackground = 0, deniedFieldColour = 0,
+             deniedFieldBackground = 0, fieldColour1 = 0, background1 = 0, fieldColour2 = 0,
+             background2 = 0;
+    int tipPointX = 0, tipPointY = 0; // the mouse position for the tip
+    std::string findText, replaceText;
+    int findNext = 0, matchCase = 0, wholeWord = 0, replaceAll = 0, replaceCurrent = 0,
+        searchDown = 1, findFirst = 0, findStartColumn = 0, findStartLine = 0;
+    std::string pendingInput;
+    int inputCodePage = 0;
+    int grayCaret = 0;
+
+protected:
+    void OnCreated() override;
+
+private:
+    struct Cell {
+        char16_t ch = 0;
+        int column = 0;
+    };
+    int LineCountOf() const;
+    bool TagInfoShown() const;
+    uint32_t Background() const { return paneActive ? backgroundActive : backgroundNonActive; }
+    void ReadSettings();
+    void PopMeasure();
+    void PrepareLineCells(int line);
+    /// Cuts the next row piece at *cursor of lineCells (-1: the line is done); false when done.
+    bool NextRowPiece(int *cursor, char16_t script);
+    void ReorderRowPiece(int direction);
+    void FillEmptyRow(ScreenRow &row) const;
+    void DrawCellRun(UiPainter &dc, int row, int column, int count, const char16_t *chars,
+                     bool underline);
+    void DrawTextCell(UiPainter &dc, int row, const ScreenRow &r, int index, int colourType,
+                      char16_t ch);
+    void CaretFromPoint(int row, int x);
+    void CellFromPoint(int row, int x, int *outColumn, int *outLine);
+    int TextWidth() const { return windowColumns * cellWidth; }
+    void ShowTip();
+
+    RecordDocument *document = nullptr;
+    std::unique_ptr<FieldExpansionTable> fieldExpansion;
+    DcObjectStack dcStack;
+    UiPainter measure; // the painter layout measures with
+    std::vector<int> advances = std::vector<int>(0x10000, -1); // per UTF-16 unit, -1 unmeasured
+
+    // The row piece being laid out (logical, then visual order); its end cell at rowText.size().
+    std::u16string rowText;
+    std::array<int, ScreenRow::kCells> cellLeft{}, cellRight{}, cellColumn{}, cellDirection{};
+    bool countingOnly = false; // LayoutLine only counts the rows: no visual order
+    std::u16string workLine; // the line being laid out, at least its 7 head units
+    std::vector<Cell> lineCells;
+    std::vector<int> rowsPerLine;
+    std::vector<ScreenRow> rows, lastRows;
+    int scrollPosition = 0, scrollMax = 0;
+    EditorCaret caret;
+    uint32_t runBackground = 0; // the background of the tag, indicator and code runs
+    std::string statusText, tipText;
+    EditorCanvas canvas{*this};
+    UiPopupText unicodeTip;
+};
+
+/// The main frame's record tool bar, whose info field shows the record's title (null: none
+/// yet, the title is only kept).
+class AToolBar;
+void SetEditorRecordToolBar(AToolBar *bar);
+
+/// The "rrr,ggg,bbb" colour (exactly 11 characters) as 0x00BBGGRR; false for any other form.
+bool ParseEditorColour(const std::string &text, uint32_t *colour);

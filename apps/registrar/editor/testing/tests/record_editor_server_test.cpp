@@ -1,0 +1,97 @@
+// The record editor's load of a server record (mode 4) against the real Server on the demo
+// runtime, as the demo cataloguer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "apps/registrar/editor/record_editor.h"
+#include "apps/registrar/record/record_document.h"
+#include "apps/registrar/record/registrar_settings.h"
+#include "client/core/settings.h"
+#include "client/requests/request_base.h"
+#include "client/text/text_resources.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/backend.h"
+#include "client/ui/dialog.h"
+#include "client/ui/test_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ClientServerFixture fixture;
+
+class RecordEditorServer : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(fixture.Make("kv_registrar_editor_", true));
+        ASSERT_TRUE(fixture.Start(ClientServerSetup(), 2)) << fixture.Errors();
+        fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");
+        ASSERT_EQ(WriteProgramSetting("OffLine", "OffLine", "N"), 1);
+        const std::string tab = GetRootFolder(2, 3) + "/tab/eng/";
+        fs::create_directories(tab);
+        for (const char *f : {"message.dat", "window.dat"})
+            fs::copy_file(std::string(KV_SOURCE_DIR) +
+                              "/client/resources/install/registrar/tab/eng/" + f,
+                          tab + f, fs::copy_options::overwrite_existing);
+    }
+    static void TearDownTestSuite() { fixture.Close(); }
+
+protected:
+    void SetUp() override {
+        SetCurrentTextResources(&texts);
+        SetCurrentRegistrarSettings(settings.get());
+        settings->currentLibrary = "L-BIB";
+        frame.Create(nullptr, 0, {0, 0, 1000, 700}, "frame");
+        editor.Create(&frame, 100, {0, 0, 900, 600});
+        editor.SetDocument(&doc);
+    }
+    void TearDown() override {
+        editor.Destroy();
+        frame.Destroy();
+        SetCurrentRegistrarSettings(nullptr);
+        SetCurrentTextResources(nullptr);
+    }
+
+    UiApp app{std::make_unique<HeadlessBackend>()};
+    UiTestDriver driver{app};
+    TextResources texts;
+    std::unique_ptr<RegistrarSettings> settings = std::make_unique<RegistrarSettings>();
+    UiFrameWindow frame;
+    RecordEditor editor;
+    RecordDocument doc{&editor};
+};
+
+TEST_F(RecordEditorServer, LoadsADemoTitle) {
+    ASSERT_EQ(editor.LoadDocument(4, "", "L-BIB", 1), 1)
+        << LastRequestResult.error_code << " " << LastRequestResult.error_text;
+    EXPECT_TRUE(doc.loaded);
+    EXPECT_EQ(doc.documentNumber, 1);
+    ASSERT_GT(doc.LineCount(), 1);
+    EXPECT_EQ(doc.Line(0).substr(1, 3), u"LDR");
+    EXPECT_FALSE(doc.formatCode.empty());
+    EXPECT_TRUE(fs::exists(doc.LocalPath())) << doc.LocalPath();
+    EXPECT_GE(settings->FindLibrary("L-BIB"), 0) << "the library's tables loaded on first use";
+
+    // The local copy reads back as the lines shown.
+    RecordDocument back;
+    ASSERT_EQ(back.ReadLocalRecordFile(doc.LocalPath(), doc.localFileName), 1);
+    EXPECT_EQ(back.LineCount(), doc.LineCount());
+    editor.ViewHook();
+    editor.Refresh();
+    int rows = 0;
+    for (int i = 0; i < doc.LineCount(); ++i) rows += editor.RowsOfLine(i);
+    EXPECT_GE(rows, doc.LineCount());
+    EXPECT_EQ(editor.CurrentRows()[0].headChars[1], u'L');
+    EXPECT_EQ(editor.CurrentRows()[0].headChars[2], u'D');
+}
+
+TEST_F(RecordEditorServer, ANumberNotStoredIsRefused) {
+    driver.ExpectBox("", IDOK);
+    EXPECT_EQ(editor.LoadDocument(4, "", "L-BIB", 999999), 0);
+    EXPECT_FALSE(doc.loaded);
+    EXPECT_TRUE(driver.Unexpected().empty());
+}
+
+} // namespace
