@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/request_fields.h"
 #include "client/controls/masked_edit.h"
@@ -215,6 +216,16 @@ void PatronRegDlg::ReadRecord() {
         if (date > 0 && date <= 99999999) std::snprintf(m.f105, sizeof m.f105, "%08ld", date);
         else m.f105[0] = '\0';
     }
+}
+
+int64_t PatronRegDlg::OnMessage(const UiEvent &event) {
+    // The edits tell of a change with message 1344 (their id in wparam).
+    if (event.message == kMsgEditChanged && int(event.wparam) == kSublibrary) {
+        int64_t answer = AScreenDialog::OnMessage(event);
+        OnSublibraryChange();
+        return answer;
+    }
+    return AScreenDialog::OnMessage(event);
 }
 
 bool PatronRegDlg::OnCommand(int id, int code) {

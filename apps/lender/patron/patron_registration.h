@@ -52,6 +52,7 @@ public:
 
     /// tab/patrndef.dmp of the program folder under the data root (the folders made).
     static std::string DefaultsPath();
+    int64_t OnMessage(const UiEvent &event) override;
 
 protected:
     bool OnInitDialog() override;

@@ -14,6 +14,7 @@
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "apps/lender/patron/patron_registration.h"
 #include "client/controls/custom_control.h"
+#include "client/controls/expand_edit.h"
 #include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/patron_requests.h"
 #include "client/requests/patron_requests.h"
@@ -102,6 +103,10 @@ TEST_F(PatronRegistration, RegistersAPatronWithLocalRecordAddressAndCardFee) {
         d.TypeInto(PatronRegDlg::kAddress1, "Kirkegata 5");
         d.TypeInto(PatronRegDlg::kZip, "0153");
         d.TypeInto(PatronRegDlg::kSublibrary, "ZB");
+        // The status list is that of the sublibrary typed.
+        auto *status = dynamic_cast<AExpandEdit *>(d.Control(PatronRegDlg::kStatus));
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->Filter(), "ZB");
         d.TypeInto(PatronRegDlg::kHomeLibrary, "ZB");
         d.TypeInto(PatronRegDlg::kStatus, "01");
         d.TypeInto(PatronRegDlg::kNote1, note);
