@@ -160,7 +160,7 @@ void PatronRegDlg::LoadDefaults(RequestC0468Record &record) {
     const std::string path = DefaultsPath();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    std::vector<char> bytes(kDefaultsSize);
+    std::string bytes(kDefaultsSize, '\0');
     size_t got = 0;
     while (got < bytes.size()) {
         ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -169,11 +169,13 @@ void PatronRegDlg::LoadDefaults(RequestC0468Record &record) {
         got += size_t(n);
     }
     ::close(fd);
-    if (got < kDefaultsSize) {
-        if (std::remove(path.c_str()) != 0)
-            std::fprintf(stderr, "lender: %s cannot be removed (%s)\n", path.c_str(), std::strerror(errno));
-        return;
-    }
+    bytes.resize(got);
+    if (!TakeDefaults(bytes, record) && std::remove(path.c_str()) != 0)
+        std::fprintf(stderr, "lender: %s cannot be removed (%s)\n", path.c_str(), std::strerror(errno));
+}
+
+bool PatronRegDlg::TakeDefaults(const std::string &bytes, RequestC0468Record &record) {
+    if (bytes.size() < kDefaultsSize) return false;
     // The record's own code stays in front; the rest is the file's.
     record.Pack();
     std::memcpy(record.Wire() + 10, bytes.data() + 10, kDefaultsSize - 10);
@@ -187,6 +189,7 @@ void PatronRegDlg::LoadDefaults(RequestC0468Record &record) {
     PutField(m.spare_22, "N");
     // The file's header names no user; the next send fills it.
     std::memset(m.header.user_password, 0, sizeof m.header.user_password);
+    return true;
 }
 
 void PatronRegDlg::ShowRecord() {

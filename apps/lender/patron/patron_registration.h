@@ -52,6 +52,9 @@ public:
 
     /// tab/patrndef.dmp of the program folder under the data root (the folders made).
     static std::string DefaultsPath();
+    /// The defaults file's bytes over the record (only the first kDefaultsSize count): what
+    /// belongs to one patron emptied, the flag "N", no password. False for a shorter file.
+    static bool TakeDefaults(const std::string &bytes, RequestC0468Record &record);
     int64_t OnMessage(const UiEvent &event) override;
 
 protected:
