@@ -28,6 +28,7 @@
 #include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/patron_requests.h"
+#include "client/requests/circulation/circulation_support.h"
 #include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/patron_requests.h"
 #include "client/requests/request_base.h"
@@ -207,6 +208,26 @@ TEST_F(PatronRecords, SavingReloadsThePatronOnlyForANewNameOrBarcode) {
     Type(view, UserGlobalInfo::kBarcode, kPlain.barcode);
     Click(view, IDOK);
     EXPECT_EQ(c.patronBarcode, kPlain.barcode);
+}
+
+// Refresh (CORRECT): Server answers with the record as sent, so the form shows what was
+// typed, and nothing is stored.
+TEST_F(PatronRecords, RefreshShowsTheRecordAsServerAnswersCorrect) {
+    ASSERT_TRUE(Start(kPlain));
+    UserGlobalInfo &view = Global();
+    view.ScreenTabs()->SelectTab(1);
+    Type(view, UserGlobalInfo::kField2, "only on the screen");
+    Click(view, UserGlobalInfo::kRefreshButton);
+    for (const std::string &b : driver->Unexpected()) ADD_FAILURE() << "box: " << b;
+    EXPECT_EQ(view.Item(UserGlobalInfo::kField2)->Text(), "only on the screen");
+    RequestC0121 &global = *RequestC0121::Instance();
+    RequestResult out;
+    global.Init();
+    global.Get(out, kDesk, PatronRecordId(BorrowerNumber(frame->Context().patronId)));
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STRNE(global.Record().Msg().f122, "only on the screen");
+    view.Refresh();
+    EXPECT_EQ(view.Item(UserGlobalInfo::kField2)->Text(), "");
 }
 
 // Check: a reply of the caption line alone is "NoBorrowerErrors".
