@@ -181,15 +181,19 @@ bool PatronRegDlg::TakeDefaults(const std::string &bytes, RequestC0468Record &re
     std::memcpy(record.Wire() + 10, bytes.data() + 10, kDefaultsSize - 10);
     record.Unpack();
     C0468Message &m = record.Msg();
+    ClearPatronFields(m);
+    // The file's header names no user; the next send fills it.
+    std::memset(m.header.user_password, 0, sizeof m.header.user_password);
+    return true;
+}
+
+void PatronRegDlg::ClearPatronFields(C0468Message &m) {
     m.id = 0;
     for (char *field : {m.f100, m.f108, m.f101, m.f102, m.ffna, m.f121, m.f122, m.f123,
                         m.f105, m.bor_status, m.addr_100, m.addr_101, m.addr_102, m.addr_103,
                         m.addr_104, m.addr_107, m.addr_111, m.addr_105, m.email_address, m.f119})
-        field[0] = '\0';
+        std::memset(field, 0, std::strlen(field));
     PutField(m.spare_22, "N");
-    // The file's header names no user; the next send fills it.
-    std::memset(m.header.user_password, 0, sizeof m.header.user_password);
-    return true;
 }
 
 void PatronRegDlg::ShowRecord() {
@@ -292,7 +296,10 @@ void PatronRegDlg::OnSaveDefaults() {
     }
     // A file made earlier under a wider mode is narrowed too: it names the desk's user.
     ::fchmod(fd, 0600);
-    RequestC0468Record &record = RequestC0468::Instance()->Record();
+    // The file keeps the desk's values only: nothing of the patron typed, no password.
+    RequestC0468Record record;
+    record.Msg() = RequestC0468::Instance()->Record().Msg();
+    ClearPatronFields(record.Msg());
     std::memset(record.Header().user_password, 0, sizeof record.Header().user_password);
     std::memset(record.Header().user_password, '*', 10);
     const bool packed = record.Pack() == 0;

@@ -9,6 +9,7 @@
 #include "client/frame/base_dialog.h"
 
 class RequestC0468Record;
+struct C0468Message;
 
 class PatronRegDlg : public AScreenDialog {
 public:
@@ -55,6 +56,8 @@ public:
     /// The defaults file's bytes over the record (only the first kDefaultsSize count): what
     /// belongs to one patron emptied, the flag "N", no password. False for a shorter file.
     static bool TakeDefaults(const std::string &bytes, RequestC0468Record &record);
+    /// Every field that belongs to one patron emptied, the flag "N".
+    static void ClearPatronFields(C0468Message &m);
     int64_t OnMessage(const UiEvent &event) override;
 
 protected:

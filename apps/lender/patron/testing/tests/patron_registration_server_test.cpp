@@ -198,7 +198,8 @@ TEST_F(PatronRegistration, DefaultsKeepOnlyTheDeskValues) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(bytes.find("**********"), std::string::npos);
-    EXPECT_EQ(bytes.find("DEMO-DESK"), std::string::npos);
+    for (const char *secret : {"DEMO-DESK", "pin-4711", "SECRET-BARCODE", "Private", "private note"})
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
 
     PatronRegDlg second(frame.get(), kDesk, nullptr, nullptr, nullptr);
     driver->RunModal(second, frame.get(), [&](UiTestDriver &d) {
