@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "apps/lender/patron/user_address.h"
+#include "apps/lender/patron/user_global_info.h"
+#include "apps/lender/patron/user_local_info.h"
 #include "apps/lender/patron/user_rout_list.h"
 #include "apps/lender/patron/user_tree.h"
 #include "client/frame/form_view.h"
@@ -21,6 +23,9 @@ int UserTabLayout::PageHeight(int remembered, int minimum) {
 
 std::unique_ptr<UiWindow> UserTabLayout::MakeView(const std::string &className) {
     if (className == "UserRoutList") return std::make_unique<UserRoutList>();
+    if (className == "UserGlobalInfo") return std::make_unique<UserGlobalInfo>();
+    if (className == "UserLocalInfo") return std::make_unique<UserLocalInfo>();
+    if (className == "UserLocalExpand") return std::make_unique<UserLocalExpand>();
     if (className == "UserAddress") return std::make_unique<UserAddress>();
     if (className == "UserAddressExpand") return std::make_unique<UserAddressExpand>();
     LogNotThere(className);
@@ -93,8 +98,13 @@ void UserTabLayout::ShowGlobalInfo(int node) {
 }
 
 void UserTabLayout::ShowLocalInfo(int node) {
-    CreatePage(node, &local_, "UserLocalInfo", &local_expand_, "UserLocalExpand", defaultHeight_,
-               0);
+    if (CreatePage(node, &local_, "UserLocalInfo", &local_expand_, "UserLocalExpand",
+                   defaultHeight_, 0)) {
+        auto *list = dynamic_cast<UserLocalInfo *>(local_);
+        auto *expand = dynamic_cast<UserLocalExpand *>(local_expand_);
+        if (list) list->SetExpandView(expand);
+        if (expand) expand->SetListView(list);
+    }
     ShowPane(node);
 }
 

@@ -95,7 +95,8 @@ int summary(C0438Message *m) {
         set.listOwned = 1;
         int lines = 1000;
         MEM_DataClear(&m->perm_lines);
-        rc = FRM_List(&set, "BRIEF", 1, &m->perm_lines, &lines, ' ');
+        // Each line's key: the loan flag and the sublibrary, which the client reads back.
+        rc = FRM_List(&set, "BRIEF", 1, &m->perm_lines, &lines, 'Z');
         m->no_perm_lines = lines > 0 ? lines + 1 : 0;
     } else {
         LST_Free(&locals);
