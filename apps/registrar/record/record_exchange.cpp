@@ -127,7 +127,11 @@ int RecordDocument::UnpackRecordReply(const FlatRecordBuffer &packed) {
             break;
         }
         std::string tag(text + at + 4, 5);
+        // The attribute is the field's alphabet letter; Server's own records carry a field
+        // attribute there that is no letter (0x01 on imported records), which would lay every
+        // field out right to left: such a field is plain text, "L".
         char attribute = text[at + 9];
+        if (!((attribute >= 'A' && attribute <= 'Z') || (attribute >= 'a' && attribute <= 'z'))) attribute = 'L';
         const char *data = text + at + 10;
         const int dataLength = length - 6;
         at += 4 + size_t(length);

@@ -308,6 +308,24 @@ TEST_F(RecordDocumentTest, PackGoldenBytesTrimAndPosition) {
     EXPECT_EQ(back.EntryNumber(3), 6);
 }
 
+// Server's records carry a field attribute that is no letter where the client keeps the
+// field's alphabet: such fields come in as plain text ("L"); a letter stays as sent.
+TEST_F(RecordDocumentTest, AnAttributeThatIsNoLetterIsPlainText) {
+    FlatRecordBuffer &f = Flat();
+    const std::string data = std::string("0012245") + "10\x01$$aOne" + "0012246" + "10A$$aTwo" +
+                             "0012247" + "10 $$aThr";
+    f.doc_number = 5;
+    f.doc_nr_lines = 3;
+    std::memcpy(f.doc_data, data.data(), data.size());
+    f.doc_dlen = int32_t(data.size());
+    RecordDocument doc;
+    ASSERT_EQ(doc.UnpackRecordReply(f), 1);
+    ASSERT_EQ(doc.LineCount(), 3);
+    EXPECT_EQ(doc.Line(0), Field("24510", 'a', u"One"));
+    EXPECT_EQ(doc.Line(1)[0], u'A');
+    EXPECT_EQ(doc.Line(2)[0], u'L');
+}
+
 TEST_F(RecordDocumentTest, TextsLeaveAsUtf8OutsideToolsAccept) {
     struct Case {
         std::u16string units;
