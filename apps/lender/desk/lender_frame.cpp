@@ -62,7 +62,7 @@ struct NodeInfo {
     const char *key;
 };
 constexpr NodeInfo kNodes[] = {
-    {0, 0, "Loan"},     {0, 1, "Patron"},   {1, 0, "Return"}, {1, 1, "Patron"},
+    {1, 0, "Return"}, {1, 1, "Patron"},
     {2, 0, "Patron"},   {2, 1, "Cash"},     {2, 10, "GlobalInfo"}, {3, 0, "Item"},
 };
 
@@ -303,6 +303,11 @@ bool LenderMainFrame::CreateTabTrees() {
             if (!search->Create(&strip, kPages[page].tree_id, area)) return false;
             search->SetPaneStack(SearchPanesOf(this));
             tree = std::move(search);
+        } else if (page == kLoanPage) {
+            auto loan = std::make_unique<LoanTree>();
+            if (!loan->Create(&strip, kPages[page].tree_id, area)) return false;
+            tree = std::move(loan);
+            tree->SelectCommand(0);
         } else {
             tree = std::make_unique<LenderTree>(kPages[page].name);
             if (!tree->CreateTree(&strip, kPages[page].tree_id, area)) return false;
@@ -799,7 +804,7 @@ void LenderMainFrame::OnEndSession() {
     if (!strip || page < 0 || !strip->GetPageWindow(page)) return;
     switch (page) {
     case kLoanPage:
-        loan_->EndSession();
+        loan_->CancelUser();
         SetTabOverview(strip, "", nullptr, 0, kLoanPage);
         break;
     case kReturnPage:
@@ -819,7 +824,8 @@ void LenderMainFrame::OnEndSession() {
 void LenderMainFrame::OnPayTotal() {
     int page = CurrentPage();
     if (!Tree(page) || SelectedNode(page) != 1) return;
-    if (page == kLoanPage || page == kReturnPage || page == kPatronPage) RunMissingDialog("PatronPayTotal");
+    if (page == kLoanPage) loan_->PayTotal();
+    else if (page == kReturnPage || page == kPatronPage) RunMissingDialog("PatronPayTotal");
 }
 
 // ---- Records opened for the search views and the siblings ----

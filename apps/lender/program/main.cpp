@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/lender/desk/lender_app.h"
+#include "apps/lender/patron/loan_desk_dialogs.h"
 #include "client/startup/crash_guard.h"
 #include "client/ui/wx/wx_backend.h"
 
@@ -24,6 +25,7 @@ int RunLender(const std::vector<std::string> &args) {
     }
     UiApp ui(std::move(backend));
     LenderApp app;
+    WireLoanPatronDialogs();
     if (!app.InitInstance(copies.empty() ? "lender" : copies[0])) return 0;
     std::printf("lender: %s\n", app.Frame()->Text().c_str());  // the session runs
     std::fflush(stdout);
