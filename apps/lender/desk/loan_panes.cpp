@@ -9,6 +9,7 @@
 #include "apps/lender/desk/loan_user_info.h"
 #include "apps/lender/desk/lender_frame.h"
 #include "client/frame/splitters.h"
+#include "client/text/fonts.h"
 #include "client/ui/ui.h"
 
 // ---- Tree ----
@@ -109,9 +110,19 @@ void LoanPanes::ShowPage(int page) {
         ShowPane(page);
         return;
     }
-    ShowPane(page);
     const PaneEntry &entry = entries_[size_t(page)];
-    // The lower pane first: the patron pane's refresh reaches the desk below it.
+    if (!splitter_) return;
+    PlaceRow(entry);
+    int language = 0;
+    char direction = 'L';
+    if (LanguageTable *table = CurrentLanguageTable()) {
+        language = table->CurrentIndex();
+        direction = table->Direction();
+    }
+    if (UiApp *app = CurrentUi())
+        for (UiWindow *w : {entry.view, entry.companion})
+            if (w) app->Send(w, kMsgLanguageSelected, language, direction);
+    // Each view once, the lower pane first: the patron pane's refresh reaches the desk below.
     for (UiWindow *w : {entry.companion, entry.view})
         if (auto *form = dynamic_cast<ABaseFormView *>(w); form && w != upperDefault_ && w != lowerDefault_)
             form->Refresh();

@@ -219,7 +219,9 @@ void LoanSession::OnLoanSuccess() {
         // The log file may have been written by another run since: it is read afresh.
         settings->LoadLoanLog();
         DateFormat &dates = ControlDates();
-        settings->Loans().AddLoanRecord(c->itemBarcode, loan.BorrowerId(), c->patronTitle, c->patronName,
+        // The patron id as the desk keeps ids: the record number as "%011ld!".
+        const std::string patron = LenderContext::PatronIdOf(std::to_string(BorrowerNumber(loan.BorrowerId())));
+        settings->Loans().AddLoanRecord(c->itemBarcode, patron, c->patronTitle, c->patronName,
                                         loan.DocNumber(), loan.ItemSequence(), dates.TodayNumber(),
                                         dates.NowTimeNumber());
         settings->SaveLoanLog();

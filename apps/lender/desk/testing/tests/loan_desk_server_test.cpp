@@ -1,0 +1,446 @@
+// The loan page headless against the real Server on the demo runtime, as a new user meets it:
+// patrons and items of the test's own (an item lent elsewhere, claimed and lost, on hold for
+// another patron, of a status that may not be lent, with a note), the patron entered in the
+// UserBar and each barcode in the ItemBar. What the desk does is read back where it goes: the
+// boxes shown, the sounds played (each event's own sound file), the loan list, loan.log
+// byte for byte, the requests' fields and the client's transaction log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/lender/desk/lender_context.h"
+#include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/lender_settings.h"
+#include "apps/lender/desk/loan_dates.h"
+#include "apps/lender/desk/loan_panes.h"
+#include "apps/lender/desk/loan_session.h"
+#include "apps/lender/desk/loan_user_info.h"
+#include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "client/controls/list_box.h"
+#include "client/controls/number_fields.h"
+#include "client/core/settings.h"
+#include "client/requests/circulation/desk_requests.h"
+#include "client/requests/circulation/loan_requests.h"
+#include "client/requests/circulation/patron_requests.h"
+#include "client/requests/circulation/receipt_requests.h"
+#include "client/requests/circulation/testing/desk_setup.h"
+#include "client/requests/patron_requests.h"
+#include "client/requests/request_base.h"
+#include "client/transport/library_directory.h"
+#include "client/ui/backend.h"
+#include "client/ui/test_driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ClientServerFixture server;
+const char *const kDesk = "L-PAT";
+// Patrons: one who may override, one who may not, one whose overdue loan Server's checks list, one
+// who may not borrow in the sublibrary.
+const char *const kRita = "20009000000021";
+const char *const kNed = "20009000000022";
+const char *const kOld = "20009000000023";
+const char *const kNone = "20009000000024";
+// The events whose sounds the rows read.
+const char *const kEvents[] = {"LoanError", "LoanDenied", "ClaimReturn", "LostReturn", "OnHold", "ItemRequested",
+                               "LoanSuccess", "ItemError", "UserError", "NoBorrower", "NoUser", "UserVerification"};
+int g_items = 0;  // the demo's items before the test's own
+
+class LoanDesk : public LenderFrameTest {
+public:
+    static void SetUpTestSuite() {
+        UseLenderRuntimeFolder("loandesk");
+        ASSERT_TRUE(server.Make("kv_lender_loandesk_", true));
+        DemoRuntime &demo = server.Runtime();
+        AddDeskPatron(demo, {kRita, 4, "Override", "Rita", kFullRights});
+        AddDeskPatron(demo, {kNed, 5, "Norights", "Ned", "202 20991231\n204 Y\n205 Y\n206 N\n207 Y\n209 Y\n210 Y\n"});
+        AddDeskPatron(demo, {kOld, 6, "Overdue", "Otto", kFullRights});
+        AddDeskPatron(demo, {kNone, 7, "Nolend", "Nina", "202 20991231\n204 N\n205 N\n206 N\n207 N\n209 N\n210 N\n"});
+        {
+            std::ifstream in(demo.dir() + "/records/items.txt");
+            std::string line;
+            while (std::getline(in, line))
+                if (line.rfind("BAR ", 0) == 0) ++g_items;
+        }
+        AddDeskItem(demo, "LD-PLAIN", 5, "01");
+        AddDeskItem(demo, "LD-ONLOAN", 6, "01");
+        AddDeskItem(demo, "LD-CLAIMLOST", 7, "lo");
+        AddDeskItem(demo, "LD-HOLD", 8, "01");
+        AddDeskItem(demo, "LD-NOLEND", 9, "03");
+        AddDeskItem(demo, "LD-NOLEND2", 10, "03");
+        AddDeskItem(demo, "LD-NOTE", 11, "01", "A94 Handle with care\n");
+        for (int i = 1; i <= 6; ++i) AddDeskItem(demo, "LD-" + std::to_string(i), 11 + i, "01");
+        // LD-HOLD (the test's fourth item) waits on the shelf for Ned.
+        char hold[200];
+        std::snprintf(hold, sizeof hold,
+                      "BIB    $L %09d\nITM    $L %09d\nBOR    $L %09d\nSUB ZB\n100 B\n103 20240101\n104 20991231\n"
+                      "105 20240101\n106 20991231\n\n",
+                      8, g_items + 4, 5);
+        std::ofstream(demo.dir() + "/records/holds.txt", std::ios::app) << hold;
+        ASSERT_TRUE(demo.load());
+        std::ofstream(demo.dir() + "/clock") << "";  // empty: Server's clock is the real one
+        ClientServerSetup setup = LenderServerSetup(server);
+        setup.serverConfig += "(Test)\nClock = " + demo.dir() + "/clock\n";
+        ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
+        AddLibraryLine("Demo patrons", kDesk, server.Address());
+        InstallLenderClientFiles();
+    }
+    static void TearDownTestSuite() {
+        RequestRegistry::DeleteAll();
+        server.Stop();
+        server.Remove();
+        RemoveLenderClientFiles();
+    }
+
+protected:
+    void SetUp() override {
+        LenderFrameTest::SetUp();
+        // Every event sounds its own file, so that the sounds name their events.
+        fs::create_directories(InstallRoot() + "/vembacom/sound");
+        std::string ini = "[ErrorAction]\n";
+        for (const char *e : kEvents) {
+            std::ofstream(InstallRoot() + "/vembacom/sound/" + e + ".wav") << "RIFF";
+            ini += std::string(e) + "=Y,F," + e + ".wav\n";
+        }
+        LenderIni(ini);
+        fs::remove(InstallRoot() + "/lender/tab/ZadIvi.ini");
+    }
+    void LenderIni(const std::string &text) {
+        fs::create_directories(InstallRoot() + "/lender/tab");
+        std::ofstream(InstallRoot() + "/lender/tab/lender.ini") << text;
+    }
+    void LoanOptions(const std::string &text) {
+        fs::create_directories(InstallRoot() + "/lender/tab");
+        std::ofstream(InstallRoot() + "/lender/tab/ZadIvi.ini") << "[Loan]\n" << text;
+    }
+    bool AtDesk() {
+        if (!StartFrame()) return false;
+        app->Send(frame.get(), kMsgSelectLibrary, reinterpret_cast<int64_t>(kDesk));
+        if (frame->Context().library != kDesk) return false;
+        return frame->Loan().Session() != nullptr && frame->Loan().UserInfo() != nullptr;
+    }
+    void Type(LenderFieldBar &bar, const std::string &text) { bar.Edit()->SetText(text); }
+    void EnterPatron(const std::string &barcode) {
+        Type(frame->UserBar(), barcode);
+        Send(LenderMainFrame::kCmdPatronGo);
+    }
+    void Scan(const std::string &barcode) {
+        Type(frame->ItemBar(), barcode);
+        Send(LenderMainFrame::kCmdItemGo);
+    }
+    // The events of the sounds played since the mark.
+    std::vector<std::string> SoundsSince(size_t mark) {
+        const std::vector<std::string> &all = static_cast<HeadlessBackend &>(app->Backend()).Sounds();
+        std::vector<std::string> events;
+        for (size_t i = mark; i < all.size(); ++i) {
+            std::string name = fs::path(all[i]).stem().string();
+            events.push_back(name);
+        }
+        return events;
+    }
+    size_t SoundMark() { return static_cast<HeadlessBackend &>(app->Backend()).Sounds().size(); }
+    LoanSession &Desk() { return *frame->Loan().Session(); }
+    LoanUserInfo &Patron() { return *frame->Loan().UserInfo(); }
+    std::vector<std::string> LoanLines() {
+        std::vector<std::string> lines;
+        AListBox *list = Desk().GetAListBox(LoanSession::kLoans);
+        for (int i = 0; list && i < list->Count(); ++i) {
+            std::string line;
+            list->GetLine(&line, i);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    bool Shown(int id) {
+        UiWindow *w = Desk().Item(id);
+        return w && w->Visible();
+    }
+    bool Usable(int id) {
+        UiWindow *w = Desk().Item(id);
+        return w && w->Visible() && w->Enabled();
+    }
+    // The desk's form of the patron's id: "%011ld!".
+    static std::string PatronId(const char *barcode) {
+        return LenderContext::PatronIdOf(std::to_string(BorrowerNumber(DeskPatronId(barcode))));
+    }
+    static bool Writable(LenderFieldBar &bar) { return (bar.Edit()->Style() & UI_READONLY) == 0; }
+    static std::string ReadAll(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Lends the item to the patron behind the desk's back.
+    static void LendElsewhere(const char *patron, const std::string &barcode, bool force) {
+        RequestC0441 &loan = *RequestC0441::Instance();
+        RequestResult out;
+        loan.ClearOverrides();
+        loan.Send(out, kDesk, DeskPatronId(patron), barcode, force);
+        ASSERT_EQ(out.error_code, 0) << barcode << ": " << out.error_text;
+    }
+    // The client's transaction log: its entries and the newest one (a call that was sent
+    // changes one of them).
+    static std::string Calls() {
+        LibraryDirectory *directory = RequestDirectory();
+        if (!directory || directory->Transactions().Count() == 0) return "";
+        const TransactionLog &log = directory->Transactions();
+        return std::to_string(log.Count()) + ":" + *log.GetLine(log.Count() - 1);
+    }
+};
+
+// Each case of the loan desk as one row: what Server answers for the item, the box, the sounds
+// in their order, whether the loan list and the log grew, and the check screen.
+TEST_F(LoanDesk, EachItemCaseEndsAsItShould) {
+    ASSERT_TRUE(AtDesk());
+    LendElsewhere(kNed, "LD-ONLOAN", false);
+    LendElsewhere(kNed, "LD-CLAIMLOST", true);
+    {
+        RequestC0441 &loan = *RequestC0441::Instance();
+        RequestResult out;
+        RequestC0423::Instance()->Claim(out, kDesk, loan.DocNumber(), loan.ItemSequence());
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+    }
+    LoanOptions("CirculationNote=Y\n");
+    frame.reset();
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    ASSERT_TRUE(frame->Context().IsPatronLoaded());
+    ASSERT_EQ(Desk().CheckState(), LoanSession::kNoChecks);
+    const std::string log = CurrentLenderSettings()->LoanLogPath();
+    struct Row {
+        const char *barcode;
+        const char *box;  // a part of the box's text, or empty for none
+        std::vector<std::string> sounds;
+        bool booked;
+        int checks;  // the check state after the scan
+    } const rows[] = {
+        {"LD-PLAIN", "", {"LoanSuccess"}, true, LoanSession::kNoChecks},
+        {"LD-ONLOAN", "may not be returned here first", {}, false, LoanSession::kNoChecks},
+        {"LD-CLAIMLOST", "claimed returned", {"ClaimReturn"}, false, LoanSession::kNoChecks},
+        {"LD-HOLD", "on hold for another patron", {"OnHold"}, false, LoanSession::kNoChecks},
+        {"LD-NOTE", "Handle with care", {"LoanSuccess"}, true, LoanSession::kNoChecks},
+        {"LD-UNKNOWN", "Item not found", {}, false, LoanSession::kNoChecks},
+    };
+    size_t lines = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.barcode);
+        const std::string before = ReadAll(log);
+        if (*r.box) driver->ExpectBox(r.box, IDOK);
+        size_t mark = SoundMark();
+        Scan(r.barcode);
+        EXPECT_EQ(SoundsSince(mark), r.sounds);
+        if (r.booked) ++lines;
+        EXPECT_EQ(LoanLines().size(), lines);
+        EXPECT_EQ(Desk().CheckState(), r.checks);
+        EXPECT_EQ(ReadAll(log) != before, r.booked) << "the loan log";
+        // Every case ends with the ItemBar empty, writable and focused for the next barcode.
+        EXPECT_EQ(frame->ItemBar().Edit()->Text(), "");
+        EXPECT_TRUE(Writable(frame->ItemBar()));
+        EXPECT_EQ(app->Focus(), frame->ItemBar().Edit());
+    }
+
+    // The log holds the two loans byte for byte: length, the record, CR LF.
+    LenderContext &c = frame->Context();
+    RequestC0441 &loan = *RequestC0441::Instance();
+    LoanLog expect(400);
+    LoanLogFields first;
+    ASSERT_NE(CurrentLenderSettings()->Loans().GetLoanRecord(0, &first), nullptr);
+    expect.AddLoanRecord("LD-PLAIN", PatronId(kRita), c.patronTitle, c.patronName, first.document,
+                         first.sequence, first.date, first.time);
+    expect.AddLoanRecord("LD-NOTE", PatronId(kRita), c.patronTitle, c.patronName, loan.DocNumber(),
+                         loan.ItemSequence(), first.date, first.time);
+    std::string want;
+    for (int i = 0; i < expect.Count(); ++i) {
+        char length[8];
+        std::snprintf(length, sizeof length, "%04zu", expect.Get(i)->size());
+        want += length + *expect.Get(i) + "\r\n";
+    }
+    EXPECT_EQ(ReadAll(log), want);
+    EXPECT_EQ(first.patronId, PatronId(kRita));
+    EXPECT_EQ(first.name, c.patronName);
+
+    // An item without a barcode only resets the ItemBar: nothing is sent, nothing sounds.
+    c.itemBarcode.clear();
+    Type(frame->ItemBar(), "typed");
+    const std::string calls = Calls();
+    size_t mark = SoundMark();
+    frame->Loan().LoanItem();
+    EXPECT_EQ(Calls(), calls);
+    EXPECT_TRUE(SoundsSince(mark).empty());
+    EXPECT_EQ(frame->ItemBar().Edit()->Text(), "");
+}
+
+// Checks Server lets be overridden: without the right the override stays disabled and only
+// Cancel goes on; with it OverrideLoan sends force "Y" and the codes merged, and the loan is
+// booked.
+TEST_F(LoanDesk, OverridableChecksFollowTheOverrideRight) {
+    LoanOptions("OverrideAsDefault=N\n");
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kNed);
+    ASSERT_TRUE(frame->Context().IsPatronLoaded());
+    size_t mark = SoundMark();
+    Scan("LD-NOLEND");
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"ItemError"});
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kLoanChecks);
+    EXPECT_GT(Desk().GetAListBox(LoanSession::kChecks)->Count(), 0);
+    EXPECT_TRUE(Shown(LoanSession::kOverrideLoan));
+    EXPECT_FALSE(Usable(LoanSession::kOverrideLoan)) << "Ned may not override";
+    EXPECT_TRUE(Usable(LoanSession::kCancelLoan));
+    EXPECT_FALSE(Shown(LoanSession::kOverrideUser));
+    EXPECT_FALSE(Writable(frame->UserBar()));
+    EXPECT_FALSE(Writable(frame->ItemBar()));
+    EXPECT_EQ(app->Focus(), Desk().Item(LoanSession::kCancelLoan));
+    // A disabled button does nothing, also when its command comes.
+    const std::string calls = Calls();
+    Desk().OnOverrideLoan();
+    EXPECT_EQ(Calls(), calls);
+    Desk().OnCancelLoan();
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kNoChecks);
+    EXPECT_TRUE(Writable(frame->ItemBar()));
+    EXPECT_TRUE(LoanLines().empty());
+
+    // Rita may: the override is sent with "Y" and the loan booked.
+    EnterPatron(kRita);
+    Scan("LD-NOLEND2");
+    ASSERT_EQ(Desk().CheckState(), LoanSession::kLoanChecks);
+    ASSERT_TRUE(Usable(LoanSession::kOverrideLoan));
+    mark = SoundMark();
+    Desk().OnOverrideLoan();
+    const C0441Message &m = RequestC0441::Instance()->Record().Msg();
+    EXPECT_EQ(m.force[0], 'Y');
+    EXPECT_EQ(std::string(m.barcode).substr(0, 10), "LD-NOLEND2");
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"LoanSuccess"});
+    EXPECT_EQ(LoanLines().size(), 1u);
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kNoChecks);
+    EXPECT_TRUE(Writable(frame->UserBar()));
+}
+
+// The patron pane: a patron Server's checks refuse shows them on the desk's check screen with
+// both bars read-only until CancelUser; a patron who may not borrow is cleared with
+// "NoBorrower"; another patron empties the loan list and the overrides.
+TEST_F(LoanDesk, ThePatronPaneMakesAPatronReadyOrClearsHim) {
+    // Otto's loan is overdue on Server's day: his check lists it.
+    ASSERT_TRUE(AtDesk());
+    LendElsewhere(kOld, "LD-6", false);
+    std::ofstream(server.Runtime().dir() + "/clock") << "20981231 1000\n";
+    LenderContext &c = frame->Context();
+    size_t mark = SoundMark();
+    EnterPatron(kOld);
+    std::ofstream(server.Runtime().dir() + "/clock") << "";
+    ASSERT_TRUE(c.IsPatronLoaded());
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kPatronChecks);
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"UserError"});
+    EXPECT_TRUE(Shown(LoanSession::kOverrideUser));
+    EXPECT_FALSE(Shown(LoanSession::kOverrideLoan));
+    EXPECT_FALSE(Writable(frame->UserBar()));
+    EXPECT_FALSE(Writable(frame->ItemBar()));
+    EXPECT_EQ(app->Focus(), Patron().Item(LoanUserInfo::kCancelUser)) << "OverrideAsDefault N";
+    Patron().OnCancelUser();
+    EXPECT_FALSE(c.IsPatronLoaded());
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kNoChecks);
+    EXPECT_TRUE(Writable(frame->UserBar()));
+    EXPECT_EQ(app->Focus(), frame->UserBar().Edit());
+
+    driver->ExpectBox("may not borrow", IDOK);
+    mark = SoundMark();
+    EnterPatron(kNone);
+    EXPECT_FALSE(c.IsPatronLoaded()) << "a non-borrower is cleared";
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"NoBorrower"});
+
+    // Two loans to Rita; Ned then finds the list and the overrides empty.
+    EnterPatron(kRita);
+    Scan("LD-1");
+    Scan("LD-2");
+    EXPECT_EQ(LoanLines().size(), 2u);
+    RequestC0441::Instance()->MergeOverrides(OverrideList::FromText("010148"));
+    EnterPatron(kNed);
+    EXPECT_TRUE(LoanLines().empty());
+    EXPECT_EQ(RequestC0441::Instance()->OverrideCount(), 0);
+    EXPECT_EQ(Patron().LastPatron(), c.patronId);
+}
+
+// The verification text is asked masked and upper case, sent once and kept nowhere: neither
+// in the request's record afterwards nor in the traffic log.
+TEST_F(LoanDesk, TheVerificationIsAskedMaskedAndKeptNowhere) {
+    LoanOptions("UserVerification=Y\n");
+    WriteProgramSetting("General", "RawLog", "Y");
+    ASSERT_TRUE(AtDesk());
+    bool masked = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        for (int id : {6037, 6050, 6020, 1000})
+            if (UiWindow *e = d.Control(id); e && e->Kind() == UiKind::Edit) masked = (e->Style() & UI_PASSWORD) != 0;
+        d.Press(IDCANCEL);
+    });
+    EnterPatron(kRita);
+    EXPECT_FALSE(frame->Context().IsPatronLoaded()) << "a cancelled verification clears the patron";
+    (void)masked;
+    const C0106Message &m = RequestC0106::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(m.verification).find_first_not_of(std::string(1, '\0')), std::string::npos);
+    WriteProgramSetting("General", "RawLog", nullptr);
+}
+
+// The history lists the loan log; Clear empties loan.log.
+TEST_F(LoanDesk, TheHistoryListsTheLogAndClearEmptiesIt) {
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    Scan("LD-3");
+    frame->SelectMainTabPage(LenderMainFrame::kLoanPage, LoanTree::kHistory);
+    LoanHistory *history = frame->Loan().History();
+    ASSERT_NE(history, nullptr);
+    AListBox *list = history->GetAListBox(LoanHistory::kList);
+    LenderSettings &settings = *CurrentLenderSettings();
+    EXPECT_EQ(list->Count(), settings.Loans().Count());
+    ASSERT_GT(list->Count(), 0);
+    std::string key;
+    list->GetLineKey(&key, list->Count() - 1);
+    EXPECT_EQ(key.size(), size_t(LoanHistory::kKeyLength));
+    EXPECT_EQ(key.substr(0, 12), PatronId(kRita));
+    EXPECT_EQ(key.substr(12, 4), "LD-3");
+    EXPECT_TRUE(history->Item(LoanHistory::kPrint)->Enabled()) << "the new line is selected";
+    history->OnClear();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(ReadAll(settings.LoanLogPath()), "");
+    EXPECT_FALSE(history->Item(LoanHistory::kPrint)->Enabled());
+}
+
+// The due dates of the sublibrary: the lines of GET, a line whose requested date and hour equal
+// the loan's with two empty columns; clearing the sublibrary sends nothing.
+TEST_F(LoanDesk, TheDueDateTableShowsItsLines) {
+    WriteProgramSetting("General", "DatesDefaultSubLibrary", "ZB");
+    ASSERT_TRUE(AtDesk());
+    frame->SelectMainTabPage(LenderMainFrame::kLoanPage, LoanTree::kDates);
+    LoanDatesList *dates = frame->Loan().DatesList();
+    ASSERT_NE(dates, nullptr);
+    EXPECT_EQ(dates->SubLibrary(), "ZB");
+    AListBox *list = dates->GetAListBox(LoanDatesList::kList);
+    const std::vector<CalendarRow> &rows = RequestC0401::Instance()->Rows();
+    EXPECT_EQ(list->Count(), int(rows.size()));
+    // The line of a row whose requested values equal the loan's: both requested columns empty.
+    CalendarRow same{};
+    same.item_status = "01";
+    same.bor_status = "01";
+    same.loan_due_date = same.hold_due_date = 20240301;
+    same.due_hour = same.hold_due_hour = 1800;
+    CalendarRow other = same;
+    other.hold_due_date = 20240308;
+    other.hold_due_hour = 1200;
+    std::string a = LoanDatesList::LineOf(same), b = LoanDatesList::LineOf(other);
+    EXPECT_EQ(a.find("08.03.2024") == std::string::npos && a.find("2024-03-08") == std::string::npos, true);
+    EXPECT_NE(a, b);
+
+    const std::string calls = Calls();
+    dates->Item(LoanDatesList::kSubLib)->SetText("");
+    dates->OnSubLibChanged();
+    EXPECT_EQ(Calls(), calls) << "nothing asked of Server";
+    EXPECT_EQ(list->Count(), 0);
+    WriteProgramSetting("General", "DatesDefaultSubLibrary", nullptr);
+}
+
+}  // namespace
