@@ -163,7 +163,8 @@ int LoanUserInfo::VerifyPatron() {
         }
         RequestResult out;
         BeginServerWait();
-        RequestC0106::Instance()->Verify(out, c->library, c->patronId, text);
+        // The verification names the patron by his record number alone.
+        RequestC0106::Instance()->Verify(out, c->library, std::to_string(BorrowerNumber(c->patronId)), text);
         EndServerWait();
         std::memset(text, 0, sizeof text);
         C0106Message &m = RequestC0106::Instance()->Record().Msg();

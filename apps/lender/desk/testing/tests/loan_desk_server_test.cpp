@@ -25,6 +25,7 @@
 #include "client/controls/list_box.h"
 #include "client/controls/number_fields.h"
 #include "client/core/settings.h"
+#include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/patron_requests.h"
@@ -48,6 +49,7 @@ const char *const kRita = "20009000000021";
 const char *const kNed = "20009000000022";
 const char *const kOld = "20009000000023";
 const char *const kNone = "20009000000024";
+const char *const kPaula = "20009000000025";  // owes 12.50
 // The events whose sounds the rows read.
 const char *const kEvents[] = {"LoanError", "LoanDenied", "ClaimReturn", "LostReturn", "OnHold", "ItemRequested",
                                "LoanSuccess", "ItemError", "UserError", "NoBorrower", "NoUser", "UserVerification"};
@@ -60,9 +62,13 @@ public:
         ASSERT_TRUE(server.Make("kv_lender_loandesk_", true));
         DemoRuntime &demo = server.Runtime();
         AddDeskPatron(demo, {kRita, 4, "Override", "Rita", kFullRights});
+        std::ofstream(demo.dir() + "/records/patrons.txt", std::ios::app) << "108 PIN4711\n";  // her verification
         AddDeskPatron(demo, {kNed, 5, "Norights", "Ned", "202 20991231\n204 Y\n205 Y\n206 N\n207 Y\n209 Y\n210 Y\n"});
         AddDeskPatron(demo, {kOld, 6, "Overdue", "Otto", kFullRights});
         AddDeskPatron(demo, {kNone, 7, "Nolend", "Nina", "202 20991231\n204 N\n205 N\n206 N\n207 N\n209 N\n210 N\n"});
+        AddDeskPatron(demo, {kPaula, 8, "Owing", "Paula", kFullRights});
+        std::ofstream(demo.dir() + "/records/cash.txt", std::ios::app)
+            << "101 20240301\n110 O\n200 0001\n201 D\n202        12,50\nSUB ZB\nBOR    $L 000000008\n\n";
         {
             std::ifstream in(demo.dir() + "/records/items.txt");
             std::string line;
@@ -366,24 +372,43 @@ TEST_F(LoanDesk, ThePatronPaneMakesAPatronReadyOrClearsHim) {
     EXPECT_EQ(Patron().LastPatron(), c.patronId);
 }
 
-// The verification text is asked masked and upper case, sent once and kept nowhere: neither
-// in the request's record afterwards nor in the traffic log.
+// The verification text is asked masked, sent once and kept nowhere: the request's record holds
+// no trace of it afterwards (the traffic log masks the field as its layout marks it secret). A
+// cancelled question clears the patron without a request.
 TEST_F(LoanDesk, TheVerificationIsAskedMaskedAndKeptNowhere) {
     LoanOptions("UserVerification=Y\n");
-    WriteProgramSetting("General", "RawLog", "Y");
     ASSERT_TRUE(AtDesk());
     bool masked = false;
     driver->OnNextModal([&](UiTestDriver &d) {
-        for (int id : {6037, 6050, 6020, 1000})
-            if (UiWindow *e = d.Control(id); e && e->Kind() == UiKind::Edit) masked = (e->Style() & UI_PASSWORD) != 0;
-        d.Press(IDCANCEL);
+        UiWindow *edit = d.Control(6036);
+        masked = edit && (edit->Style() & UI_PASSWORD) != 0;
+        d.TypeInto(6036, "pin4712");
+        d.Press(IDOK);
+    });
+    // Server checks the text against the patron's: a wrong one is refused.
+    driver->ExpectBox("Wrong identification", IDOK);
+    size_t mark = SoundMark();
+    EnterPatron(kRita);
+    EXPECT_TRUE(masked);
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"UserVerification"});
+    EXPECT_FALSE(frame->Context().IsPatronLoaded());
+    const C0106Message &m = RequestC0106::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(m.verification), "");
+    EXPECT_NE(Calls().find("C0106"), std::string::npos) << "the request went out";
+
+    // Hers, typed in lower case, goes out upper case and makes her ready.
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.TypeInto(6036, "pin4711");
+        d.Press(IDOK);
     });
     EnterPatron(kRita);
-    EXPECT_FALSE(frame->Context().IsPatronLoaded()) << "a cancelled verification clears the patron";
-    (void)masked;
-    const C0106Message &m = RequestC0106::Instance()->Record().Msg();
-    EXPECT_EQ(std::string(m.verification).find_first_not_of(std::string(1, '\0')), std::string::npos);
-    WriteProgramSetting("General", "RawLog", nullptr);
+    EXPECT_TRUE(frame->Context().IsPatronLoaded());
+    EXPECT_EQ(std::string(m.verification), "");
+
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    EnterPatron(kNed);
+    EXPECT_FALSE(frame->Context().IsPatronLoaded());
+    EXPECT_EQ(Calls().find("C0106"), std::string::npos) << "nothing verified";
 }
 
 // The history lists the loan log; Clear empties loan.log.
@@ -441,6 +466,98 @@ TEST_F(LoanDesk, TheDueDateTableShowsItsLines) {
     EXPECT_EQ(Calls(), calls) << "nothing asked of Server";
     EXPECT_EQ(list->Count(), 0);
     WriteProgramSetting("General", "DatesDefaultSubLibrary", nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The transaction log's lines of receipt requests.
+std::vector<std::string> ReceiptCalls() {
+    std::vector<std::string> calls;
+    LibraryDirectory *directory = RequestDirectory();
+    if (!directory) return calls;
+    const TransactionLog &log = directory->Transactions();
+    for (size_t i = 0; i < log.Count(); ++i)
+        if (log.GetLine(i)->compare(17, 5, "C0443") == 0) calls.push_back(*log.GetLine(i));
+    return calls;
+}
+
+// The receipt for the whole list (PrintReceipt 2) when another patron comes: a list of 205 loans
+// goes out as receipts of 200 and 5, in list order, nothing dropped.
+TEST_F(LoanDesk, AReceiptOfMoreThan200LoansGoesOutInRunsOf200) {
+    LoanOptions("PrintReceipt=2\n");
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    Scan("LD-4");
+    Scan("LD-5");
+    ASSERT_EQ(LoanLines().size(), 2u);
+    AListBox *list = Desk().GetAListBox(LoanSession::kLoans);
+    std::string first, second;
+    list->GetLine(&first, 0);
+    list->GetLine(&second, 1);
+    while (list->Count() < 205) list->AddLine(list->Count() % 2 ? second : first);
+    const size_t before = ReceiptCalls().size();
+    EnterPatron(kNed);
+    std::vector<std::string> calls = ReceiptCalls();
+    ASSERT_EQ(calls.size(), before + 2) << "two receipts";
+    EXPECT_EQ(RequestC0443::Instance()->Count(), 5) << "the second holds the last five";
+    EXPECT_TRUE(LoanLines().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The cash buttons: the balance -12.50 shows 12.50 to pay; PayCash confirms with "PayFromConfirm"
+// and sends SUM-P of 12.50 as a debit; an amount of 0,00 does nothing.
+TEST_F(LoanDesk, PayCashComparesAndSendsHundredths) {
+    std::vector<std::string> asked;
+    LoanPatronDialogs dialogs;
+    dialogs.payCash = [&](UiWindow *, double, const std::string &text, int *mode) {
+        asked.push_back(text);
+        *mode = 1;
+        return 1;
+    };
+    SetLoanPatronDialogs(dialogs);
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kPaula);
+    ASSERT_TRUE(frame->Context().IsPatronLoaded());
+    auto *balance = dynamic_cast<ANumberDisplay *>(Patron().GetControl(LoanUserInfo::kBalance, BDLG_NONE));
+    auto *amount = dynamic_cast<ANumberEdit *>(Patron().GetControl(LoanUserInfo::kAmount, BDLG_NONE));
+    ASSERT_TRUE(balance && amount);
+    EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), -1250);
+    EXPECT_EQ(LoanAmountHundredths(amount->GetValue()), 1250);
+
+    // 0,00 (and a rest below half a hundredth) is nothing to pay: no question, no request.
+    for (double nothing : {0.0, 0.004, -0.004}) {
+        amount->SetValue(nothing);
+        const std::string calls = Calls();
+        Patron().OnPayCash();
+        EXPECT_TRUE(asked.empty()) << nothing;
+        EXPECT_EQ(Calls(), calls) << nothing;
+    }
+
+    amount->SetValue(12.5);
+    Patron().OnPayCash();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Take 12.50 from the patron?");
+    const C0708Message &m = RequestC0708::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(m.header.action).substr(0, 5), "SUM-P");
+    EXPECT_DOUBLE_EQ(m.pay_amount, 12.5);
+    EXPECT_EQ(m.pay_type[0], 'D');
+    EXPECT_EQ(m.payment_mode, 1);
+    SetLoanPatronDialogs({});
+}
+
+// Amounts in hundredths, halves away from zero, binary neighbours of a half counted as it.
+TEST(LoanAmounts, AreTakenInHundredths) {
+    struct {
+        double value;
+        int64_t hundredths;
+    } const cases[] = {{0, 0}, {0.004, 0}, {0.005, 1}, {-0.005, -1}, {12.5, 1250}, {-12.5, -1250},
+                       {12.505, 1251}, {1.015, 102}, {99999999.99, 9999999999}};
+    for (const auto &c : cases) EXPECT_EQ(LoanAmountHundredths(c.value), c.hundredths) << c.value;
 }
 
 }  // namespace
