@@ -23,6 +23,8 @@
 #include "apps/lender/desk/loan_user_info.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "client/controls/list_box.h"
+#include "client/controls/masked_edit.h"
+#include "client/core/date_format.h"
 #include "client/controls/number_fields.h"
 #include "client/core/settings.h"
 #include "client/requests/circulation/cash_requests.h"
@@ -457,8 +459,19 @@ TEST_F(LoanDesk, TheDueDateTableShowsItsLines) {
     other.hold_due_date = 20240308;
     other.hold_due_hour = 1200;
     std::string a = LoanDatesList::LineOf(same), b = LoanDatesList::LineOf(other);
-    EXPECT_EQ(a.find("08.03.2024") == std::string::npos && a.find("2024-03-08") == std::string::npos, true);
-    EXPECT_NE(a, b);
+    auto count = [](const std::string &line, const std::string &what) {
+        int n = 0;
+        for (size_t at = line.find(what); at != std::string::npos; at = line.find(what, at + 1)) ++n;
+        return n;
+    };
+    DateFormat &f = ControlDates();
+    const std::string loanDate = f.FormatDateNumber(20240301), loanHour = f.FormatTimeNumber(1800);
+    const std::string reqDate = f.FormatDateNumber(20240308), reqHour = f.FormatTimeNumber(1200);
+    EXPECT_EQ(count(a, loanDate), 1) << a;  // the requested date column empty
+    EXPECT_EQ(count(a, loanHour), 2) << a;  // the loan hour and the last column's requested hour
+    EXPECT_EQ(count(b, loanDate), 1) << b;
+    EXPECT_EQ(count(b, reqDate), 1) << b;
+    EXPECT_EQ(count(b, reqHour), 2) << b;
 
     const std::string calls = Calls();
     dates->Item(LoanDatesList::kSubLib)->SetText("");
@@ -558,6 +571,74 @@ TEST(LoanAmounts, AreTakenInHundredths) {
     } const cases[] = {{0, 0}, {0.004, 0}, {0.005, 1}, {-0.005, -1}, {12.5, 1250}, {-12.5, -1250},
                        {12.505, 1251}, {1.015, 102}, {99999999.99, 9999999999}};
     for (const auto &c : cases) EXPECT_EQ(LoanAmountHundredths(c.value), c.hundredths) << c.value;
+}
+
+}  // namespace
+
+namespace {
+
+// The history prints the selected lines: 250 selected go out as receipts of 200 and 50.
+TEST_F(LoanDesk, TheHistoryPrintsAllSelectedLinesInRunsOf200) {
+    fs::create_directories(InstallRoot() + "/lender/tab");
+    std::ofstream(InstallRoot() + "/lender/tab/ZadIvi.ini") << "[Loan]\nLogSize=400\n";
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    Scan("LD-PLAIN");  // lent in the first test or now: either way the log has a line of Rita's
+    LenderSettings &settings = *CurrentLenderSettings();
+    settings.LoadLoanLog();
+    LoanLogFields f;
+    if (settings.Loans().Count() == 0 || !settings.Loans().GetLoanRecord(settings.Loans().Count() - 1, &f)) {
+        Scan("LD-1");
+        settings.LoadLoanLog();
+        ASSERT_NE(settings.Loans().GetLoanRecord(settings.Loans().Count() - 1, &f), nullptr);
+    }
+    settings.Loans().Clear();
+    for (int i = 0; i < 250; ++i)
+        settings.Loans().AddLoanRecord(f.barcode, f.patronId, f.title, f.name, f.document, f.sequence, f.date, f.time);
+    ASSERT_EQ(settings.SaveLoanLog(), 0);
+    frame->SelectMainTabPage(LenderMainFrame::kLoanPage, LoanTree::kHistory);
+    LoanHistory &history = *frame->Loan().History();
+    AListBox *list = history.GetAListBox(LoanHistory::kList);
+    ASSERT_EQ(list->Count(), 250);
+    for (int i = 0; i < list->Count(); ++i) list->SetSelected(i, true);
+    history.UpdateButtons();
+    const size_t before = ReceiptCalls().size();
+    history.OnPrint();
+    EXPECT_EQ(ReceiptCalls().size(), before + 2);
+    EXPECT_EQ(RequestC0443::Instance()->Count(), 50);
+}
+
+// The due-date line: a "+" line cannot be changed; Update sends the table and the same line
+// stays selected after the table is read again; a refused value points at its control.
+TEST_F(LoanDesk, TheDueDateLineIsUpdatedOrRefused) {
+    WriteProgramSetting("General", "DatesDefaultSubLibrary", "ZB");
+    ASSERT_TRUE(AtDesk());
+    frame->SelectMainTabPage(LenderMainFrame::kLoanPage, LoanTree::kDates);
+    LoanDatesList &dates = *frame->Loan().DatesList();
+    LoanDatesInfo &info = *frame->Loan().DatesInfo();
+    AListBox *list = dates.GetAListBox(LoanDatesList::kList);
+    std::vector<CalendarRow> &rows = RequestC0401::Instance()->Rows();
+    if (rows.size() < 2) GTEST_SKIP() << "the demo's table of ZB has " << rows.size() << " lines";
+    UiWindow *update = info.Item(LoanDatesInfo::kUpdate);
+
+    // A "+" line: its requested date and hour read-only, Update disabled.
+    rows[0].hold_hour_mode = '+';
+    list->SetSelection(0);
+    dates.OnSelChange();
+    EXPECT_FALSE(update->Enabled());
+    EXPECT_NE(info.Item(LoanDatesInfo::kReqDueDate)->Style() & UI_READONLY, 0u);
+    rows[0].hold_hour_mode = ' ';
+
+    // Line 1 updated with its own values: the table is read again and line 1 stays selected.
+    list->SetSelection(1);
+    dates.OnSelChange();
+    ASSERT_TRUE(update->Enabled());
+    EXPECT_EQ(info.Item(LoanDatesInfo::kReqDueDate)->Style() & UI_READONLY, 0u);
+    info.OnUpdate();
+    EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
+    EXPECT_EQ(list->Selection(), 1);
+    EXPECT_EQ(CurrentLenderSettings()->selectedDueDateRow, 1);
+    WriteProgramSetting("General", "DatesDefaultSubLibrary", nullptr);
 }
 
 }  // namespace
