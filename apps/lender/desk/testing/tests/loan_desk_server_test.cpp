@@ -6,6 +6,13 @@
 // byte for byte, the requests' fields and the client's transaction log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +25,7 @@
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/lender_settings.h"
 #include "apps/lender/desk/loan_dates.h"
+#include "apps/lender/desk/magnetic_media.h"
 #include "apps/lender/desk/loan_panes.h"
 #include "apps/lender/desk/loan_session.h"
 #include "apps/lender/desk/loan_user_info.h"
@@ -38,6 +46,8 @@
 #include "client/transport/library_directory.h"
 #include "client/ui/backend.h"
 #include "client/ui/test_driver.h"
+
+extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -84,7 +94,7 @@ public:
         AddDeskItem(demo, "LD-NOLEND", 9, "03");
         AddDeskItem(demo, "LD-NOLEND2", 10, "03");
         AddDeskItem(demo, "LD-NOTE", 11, "01", "A94 Handle with care\n");
-        for (int i = 1; i <= 6; ++i) AddDeskItem(demo, "LD-" + std::to_string(i), 11 + i, "01");
+        for (int i = 1; i <= 9; ++i) AddDeskItem(demo, "LD-" + std::to_string(i), 11 + i, "01");
         // LD-HOLD (the test's fourth item) waits on the shelf for Ned.
         char hold[200];
         std::snprintf(hold, sizeof hold,
@@ -583,15 +593,12 @@ TEST_F(LoanDesk, TheHistoryPrintsAllSelectedLinesInRunsOf200) {
     std::ofstream(InstallRoot() + "/lender/tab/ZadIvi.ini") << "[Loan]\nLogSize=400\n";
     ASSERT_TRUE(AtDesk());
     EnterPatron(kRita);
-    Scan("LD-PLAIN");  // lent in the first test or now: either way the log has a line of Rita's
+    Scan("LD-8");
     LenderSettings &settings = *CurrentLenderSettings();
     settings.LoadLoanLog();
     LoanLogFields f;
-    if (settings.Loans().Count() == 0 || !settings.Loans().GetLoanRecord(settings.Loans().Count() - 1, &f)) {
-        Scan("LD-1");
-        settings.LoadLoanLog();
-        ASSERT_NE(settings.Loans().GetLoanRecord(settings.Loans().Count() - 1, &f), nullptr);
-    }
+    ASSERT_NE(settings.Loans().GetLoanRecord(settings.Loans().Count() - 1, &f), nullptr);
+    ASSERT_EQ(f.barcode, "LD-8");
     settings.Loans().Clear();
     for (int i = 0; i < 250; ++i)
         settings.Loans().AddLoanRecord(f.barcode, f.patronId, f.title, f.name, f.document, f.sequence, f.date, f.time);
@@ -639,6 +646,95 @@ TEST_F(LoanDesk, TheDueDateLineIsUpdatedOrRefused) {
     EXPECT_EQ(list->Selection(), 1);
     EXPECT_EQ(CurrentLenderSettings()->selectedDueDateRow, 1);
     WriteProgramSetting("General", "DatesDefaultSubLibrary", nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// socat's pty pair: the desk's device on one end, the test reading the other.
+struct PtyPair {
+    pid_t pid = -1;
+    int log = -1;
+    bool Start(const std::string &device, const std::string &peer) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        std::vector<std::string> args = {"socat", "-d", "-d", "pty,raw,echo=0,link=" + device,
+                                         "pty,raw,echo=0,link=" + peer};
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int rc = posix_spawnp(&pid, "socat", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        log = pipeFds[0];
+        if (rc != 0) return false;
+        std::string text;
+        char c;
+        while (text.find("starting data transfer loop") == std::string::npos) {
+            pollfd p{log, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0 || ::read(log, &c, 1) != 1) return false;
+            text += c;
+        }
+        return true;
+    }
+    ~PtyPair() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (log >= 0) ::close(log);
+    }
+};
+
+// What the peer end holds within the bound (the desk has written before the call returns).
+std::string ReadPeer(int fd, size_t want) {
+    std::string bytes;
+    char buffer[64];
+    while (bytes.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) break;
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        bytes.append(buffer, size_t(n));
+    }
+    return bytes;
+}
+
+// A booked loan drives the device after its log record: Server marks every loan as magnetic
+// media, so the media sequence goes out, byte for byte, to the device's port.
+TEST_F(LoanDesk, ABookedLoanDrivesTheMagneticMediaDevice) {
+    if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+    const std::string dir = fs::temp_directory_path() / ("kv-lender-loandev-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    PtyPair pty;
+    ASSERT_TRUE(pty.Start(dir + "/device", dir + "/peer"));
+    int peer = ::open((dir + "/peer").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(peer, 0);
+    std::ofstream(InstallRoot() + "/lender/tab/lender.ini", std::ios::app)
+        << "[MagneticMedia966]\nPort=1\nDevice=" << dir << "/device\nMagnetizeSequence=MAG1\n"
+        << "MagneticMediaSequence=MMS2\nNeedResponse=N\n";
+    ASSERT_TRUE(AtDesk());
+    ASSERT_TRUE(Desk().Device() && Desk().Device()->HasPort());
+    EnterPatron(kRita);
+    size_t mark = SoundMark();
+    CurrentLenderSettings()->LoadLoanLog();
+    const size_t logged = CurrentLenderSettings()->Loans().Count();
+    Scan("LD-7");
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"LoanSuccess"});
+    EXPECT_EQ(size_t(CurrentLenderSettings()->Loans().Count()), logged + 1);
+    EXPECT_EQ(ReadPeer(peer, 4), "MMS2");
+    // A refused loan leaves the device alone.
+    driver->ExpectBox("may not be returned here first", IDOK);
+    Scan("LD-7");
+    pollfd p{peer, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "nothing more on the line";
+    ::close(peer);
+    fs::remove_all(dir);
 }
 
 }  // namespace
