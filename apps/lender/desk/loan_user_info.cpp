@@ -115,7 +115,10 @@ void LoanUserInfo::EnableCash(bool on) {
         if (UiWindow *b = Item(id)) b->Enable(on);
 }
 
-void LoanUserInfo::ShowAmounts(double balance) {
+void LoanUserInfo::ShowAmounts(double value) {
+    // Whole hundredths: a balance of nothing shows 0.00, not -0.00.
+    const int64_t hundredths = LoanAmountHundredths(value);
+    const double balance = hundredths == 0 ? 0.0 : double(hundredths) / 100.0;
     if (auto *shown = dynamic_cast<ANumberDisplay *>(GetControl(kBalance, BDLG_NONE))) shown->SetValue(balance);
     if (auto *amount = dynamic_cast<ANumberEdit *>(GetControl(kAmount, BDLG_NONE)))
         amount->SetValue(balance < 0 ? -balance : 0);
