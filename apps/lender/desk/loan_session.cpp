@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_frame.h"
@@ -43,6 +44,13 @@ long KeyNumber(const std::string &key, size_t from, size_t width) {
         if (c < '0' || c > '9') return 0;
     return std::strtol(digits.c_str(), nullptr, 10);
 }
+
+// What a loan line carries beside its text: the loan itself, for a line whose key does not
+// hold the whole loan key (Server's receipt lines may name the loan by another key).
+struct LoanLineData {
+    int32_t document = 0, sequence = 0, dueDate = 0, dueHour = 0;
+    char patronId[13] = "";
+};
 
 // The reply's failed checks as an override list.
 OverrideList ReplyList(const char *field) { return OverrideList::FromText(std::string(field, OverrideList::kLength)); }
@@ -209,7 +217,12 @@ void LoanSession::OnLoanSuccess() {
     LenderSettings *settings = CurrentLenderSettings();
     RequestC0441 &loan = *RequestC0441::Instance();
     if (AListBox *list = GetAListBox(kLoans); list && !loan.LoanLines().empty()) {
-        list->AddLine(loan.LoanLines().front());
+        LoanLineData data;
+        data.document = loan.DocNumber();
+        data.sequence = loan.ItemSequence();
+        std::snprintf(data.patronId, sizeof data.patronId, "%s",
+                      LenderContext::PatronIdOf(std::to_string(BorrowerNumber(loan.BorrowerId()))).c_str());
+        list->AddLine(loan.LoanLines().front(), &data, int(sizeof data));
         list->SetSelection(list->Count() - 1);
         OnSelChange();
     }
@@ -400,9 +413,23 @@ void LoanSession::ResetEntryBars(int disable, int mode) {
 
 bool LoanSession::KeyOf(int index, LineKey *key) {
     AListBox *list = GetAListBox(kLoans);
+    if (!list || index < 0 || index >= list->Count()) return false;
     std::string text;
-    if (!list || index < 0 || index >= list->Count() || list->GetLineKey(&text, index) < 0 || text.empty())
-        return false;
+    if (list->GetLineKey(&text, index) < 0 || text.size() < 69) {
+        // No whole loan key: the loan the line was made for.
+        std::vector<char> bytes;
+        int length = 0;
+        if (!list->GetLineData(&bytes, &length, index) || length != int(sizeof(LoanLineData))) return false;
+        LoanLineData data;
+        std::memcpy(&data, bytes.data(), sizeof data);
+        data.patronId[sizeof data.patronId - 1] = 0;
+        key->document = data.document;
+        key->sequence = data.sequence;
+        key->dueDate = data.dueDate;
+        key->dueHour = data.dueHour;
+        key->patronId = data.patronId;
+        return key->document != 0;
+    }
     key->document = int32_t(KeyNumber(text, 0, 9));
     key->sequence = int32_t(KeyNumber(text, 9, 6));
     key->patronId = text.size() > 15 ? CutBlanks(text.substr(15, 12)) : "";
@@ -454,8 +481,14 @@ void LoanSession::OnChangeDate() {
     PutNumberText(m.due_hour, 4, key.dueHour);
     if (RunLoanExtend(this) == 2) return;
     if (renewal.DataLines().empty()) return;
+    LoanLineData data;
+    data.document = key.document;
+    data.sequence = key.sequence;
+    data.dueDate = renewal.DueDate();
+    data.dueHour = renewal.DueHour();
+    std::snprintf(data.patronId, sizeof data.patronId, "%s", key.patronId.c_str());
     list->DeleteLine(index);
-    list->InsertLine(renewal.DataLines().front(), index);
+    list->InsertLine(renewal.DataLines().front(), index, &data, int(sizeof data));
     list->SetSelection(index);
     OnSelChange();
 }

@@ -517,14 +517,31 @@ TEST_F(LoanDesk, AReceiptOfMoreThan200LoansGoesOutInRunsOf200) {
     ASSERT_EQ(LoanLines().size(), 2u);
     AListBox *list = Desk().GetAListBox(LoanSession::kLoans);
     std::string first, second;
+    std::vector<char> firstData, secondData;
+    int length = 0;
     list->GetLine(&first, 0);
     list->GetLine(&second, 1);
-    while (list->Count() < 205) list->AddLine(list->Count() % 2 ? second : first);
+    list->GetLineData(&firstData, &length, 0);
+    list->GetLineData(&secondData, &length, 1);
+    while (list->Count() < 205) {
+        bool odd = list->Count() % 2;
+        const std::vector<char> &data = odd ? secondData : firstData;
+        list->AddLine(odd ? second : first, data.data(), int(data.size()));
+    }
+    RequestC0441 &loan = *RequestC0441::Instance();
+    const int32_t secondDoc = loan.DocNumber();  // LD-5, the list's second line
     const size_t before = ReceiptCalls().size();
     EnterPatron(kNed);
     std::vector<std::string> calls = ReceiptCalls();
     ASSERT_EQ(calls.size(), before + 2) << "two receipts";
     EXPECT_EQ(RequestC0443::Instance()->Count(), 5) << "the second holds the last five";
+    // Lines 200 to 204, in list order: LD-4, LD-5, LD-4 ...
+    const C0443Message &m = RequestC0443::Instance()->Record().Msg();
+    EXPECT_EQ(m.no_loans, 5);
+    EXPECT_NE(m.doc_number[0], secondDoc);
+    EXPECT_EQ(m.doc_number[1], secondDoc);
+    EXPECT_EQ(m.doc_number[2], m.doc_number[0]);
+    EXPECT_EQ(m.ben_idn[1], BorrowerNumber(DeskPatronId(kRita)));
     EXPECT_TRUE(LoanLines().empty());
 }
 
@@ -735,6 +752,41 @@ TEST_F(LoanDesk, ABookedLoanDrivesTheMagneticMediaDevice) {
     EXPECT_EQ(::poll(&p, 1, 0), 0) << "nothing more on the line";
     ::close(peer);
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A listed loan's two notes: read (C0423 GET), edited in the two-text question and stored
+// (PUT); Cancel stores nothing.
+TEST_F(LoanDesk, TheNotesOfAListedLoanAreEditedAndStored) {
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    Scan("LD-9");
+    ASSERT_EQ(LoanLines().size(), 1u);
+    EXPECT_TRUE(Usable(LoanSession::kNote)) << "the new line is selected";
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.TypeInto(6378, "Spine loose");
+        d.TypeInto(6379, "Checked at the desk");
+        d.Press(IDOK);
+    });
+    Desk().OnNote();
+    RequestC0423 &notes = *RequestC0423::Instance();
+    RequestResult out;
+    RequestC0441 &loan = *RequestC0441::Instance();
+    notes.Get(out, kDesk, loan.DocNumber(), loan.ItemSequence());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(std::string(notes.Record().Msg().note1).substr(0, 11), "Spine loose");
+    EXPECT_EQ(std::string(notes.Record().Msg().note2).substr(0, 19), "Checked at the desk");
+
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.TypeInto(6378, "Not this");
+        d.Press(IDCANCEL);
+    });
+    Desk().OnNote();
+    notes.Get(out, kDesk, loan.DocNumber(), loan.ItemSequence());
+    EXPECT_EQ(std::string(notes.Record().Msg().note1).substr(0, 11), "Spine loose");
 }
 
 }  // namespace
