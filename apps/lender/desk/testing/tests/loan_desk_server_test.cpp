@@ -94,7 +94,7 @@ public:
         AddDeskItem(demo, "LD-NOLEND", 9, "03");
         AddDeskItem(demo, "LD-NOLEND2", 10, "03");
         AddDeskItem(demo, "LD-NOTE", 11, "01", "A94 Handle with care\n");
-        for (int i = 1; i <= 9; ++i) AddDeskItem(demo, "LD-" + std::to_string(i), 11 + i, "01");
+        for (int i = 1; i <= 11; ++i) AddDeskItem(demo, "LD-" + std::to_string(i), 11 + i, "01");
         // LD-HOLD (the test's fourth item) waits on the shelf for Ned.
         char hold[200];
         std::snprintf(hold, sizeof hold,
@@ -787,6 +787,42 @@ TEST_F(LoanDesk, TheNotesOfAListedLoanAreEditedAndStored) {
     Desk().OnNote();
     notes.Get(out, kDesk, loan.DocNumber(), loan.ItemSequence());
     EXPECT_EQ(std::string(notes.Record().Msg().note1).substr(0, 11), "Spine loose");
+}
+
+}  // namespace
+
+namespace {
+
+// ChangeDate of a listed loan: the extension dialog opens on the loan and, after OK, its line
+// is replaced at the same place and stays selected; Cancel changes nothing.
+TEST_F(LoanDesk, ChangeDateReplacesTheLineInPlace) {
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    Scan("LD-10");
+    Scan("LD-11");
+    ASSERT_EQ(LoanLines().size(), 2u);
+    AListBox *list = Desk().GetAListBox(LoanSession::kLoans);
+    list->SetSelection(0);
+    Desk().OnSelChange();
+    const std::vector<std::string> before = LoanLines();
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    Desk().OnChangeDate();
+    EXPECT_EQ(LoanLines(), before);
+    driver->OnNextModal([](UiTestDriver &d) {
+        if (auto *e = dynamic_cast<ADateEdit *>(d.Control(6575))) e->SetDateValue(20991130);
+        d.Press(6968);
+    });
+    Desk().OnChangeDate();
+    ASSERT_EQ(LoanLines().size(), 2u);
+    EXPECT_EQ(list->Selection(), 0);
+    EXPECT_EQ(LoanLines()[1], before[1]);
+    // Server holds the new due date of the first line's loan.
+    const C0445Message &m = RequestC0445::Instance()->Record().Msg();
+    RequestC0440 &dialogue = *RequestC0440::Instance();
+    RequestResult out;
+    dialogue.Get(out, kDesk, m.doc_number, m.item_sequence);
+    EXPECT_TRUE(out.error_code == 0 || out.error_code == 20) << out.error_text;
+    EXPECT_EQ(dialogue.DueDate(), 20991130);
 }
 
 }  // namespace
