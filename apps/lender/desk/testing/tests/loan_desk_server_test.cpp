@@ -94,7 +94,7 @@ public:
         AddDeskItem(demo, "LD-NOLEND", 9, "03");
         AddDeskItem(demo, "LD-NOLEND2", 10, "03");
         AddDeskItem(demo, "LD-NOTE", 11, "01", "A94 Handle with care\n");
-        for (int i = 1; i <= 11; ++i) AddDeskItem(demo, "LD-" + std::to_string(i), 11 + i, "01");
+        for (int i = 1; i <= 12; ++i) AddDeskItem(demo, "LD-" + std::to_string(i), 11 + i, "01");
         // LD-HOLD (the test's fourth item) waits on the shelf for Ned.
         char hold[200];
         std::snprintf(hold, sizeof hold,
@@ -823,6 +823,24 @@ TEST_F(LoanDesk, ChangeDateReplacesTheLineInPlace) {
     dialogue.Get(out, kDesk, m.doc_number, m.item_sequence);
     EXPECT_TRUE(out.error_code == 0 || out.error_code == 20) << out.error_text;
     EXPECT_EQ(dialogue.DueDate(), 20991130);
+}
+
+}  // namespace
+
+namespace {
+
+// PrintReceipt 1: each booked loan is printed at once, one receipt of that loan.
+TEST_F(LoanDesk, PrintReceiptOnePrintsEachLoan) {
+    LoanOptions("PrintReceipt=1\n");
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    const size_t before = ReceiptCalls().size();
+    Scan("LD-12");
+    ASSERT_EQ(LoanLines().size(), 1u);
+    EXPECT_EQ(ReceiptCalls().size(), before + 1);
+    const C0443Message &m = RequestC0443::Instance()->Record().Msg();
+    EXPECT_EQ(m.no_loans, 1);
+    EXPECT_EQ(m.doc_number[0], RequestC0441::Instance()->DocNumber());
 }
 
 }  // namespace
