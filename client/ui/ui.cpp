@@ -241,6 +241,11 @@ void UiWindow::SetReadOnlyStyle(bool on) {
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Style);
 }
 
+void UiWindow::SetDefaultStyle(bool on) {
+    style_ = on ? style_ | UI_DEFAULT : style_ & ~unsigned(UI_DEFAULT);
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Style);
+}
+
 void UiWindow::Move(const UiRect &rect) {
     bool sized = rect.Width() != rect_.Width() || rect.Height() != rect_.Height();
     rect_ = rect;

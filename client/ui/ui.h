@@ -237,6 +237,8 @@ public:
     void SetEditSelection(int start, int end);
     /// An edit's read-only state after creation.
     void SetReadOnlyStyle(bool on);
+    /// A button's default push-button style (the one Return presses) after creation.
+    void SetDefaultStyle(bool on);
     /// A combo's drop-down list: shown or hidden by the program (the back end opens or closes
     /// it); the back end notes the user's own with NoteDroppedDown.
     bool DroppedDown() const { return dropped_; }

@@ -62,7 +62,7 @@ struct NodeInfo {
     const char *key;
 };
 constexpr NodeInfo kNodes[] = {
-    {0, 0, "Loan"},     {0, 1, "Patron"},   {1, 0, "Return"}, {1, 1, "Patron"},
+    {1, 0, "Return"}, {1, 1, "Patron"},
     {2, 0, "Patron"},   {2, 1, "Cash"},     {2, 10, "GlobalInfo"}, {3, 0, "Item"},
 };
 
@@ -307,6 +307,11 @@ bool LenderMainFrame::CreateTabTrees() {
             // The patron tab's own tree lays out its nodes when it is made.
             tree = GetPatronPageMakers().tree();
             if (!tree->CreateTree(&strip, kPages[page].tree_id, area)) return false;
+        } else if (page == kLoanPage) {
+            auto loan = std::make_unique<LoanTree>();
+            if (!loan->Create(&strip, kPages[page].tree_id, area)) return false;
+            tree = std::move(loan);
+            tree->SelectCommand(0);
         } else {
             tree = std::make_unique<LenderTree>(kPages[page].name);
             if (!tree->CreateTree(&strip, kPages[page].tree_id, area)) return false;
@@ -803,7 +808,7 @@ void LenderMainFrame::OnEndSession() {
     if (!strip || page < 0 || !strip->GetPageWindow(page)) return;
     switch (page) {
     case kLoanPage:
-        loan_->EndSession();
+        loan_->CancelUser();
         SetTabOverview(strip, "", nullptr, 0, kLoanPage);
         break;
     case kReturnPage:
@@ -824,7 +829,8 @@ void LenderMainFrame::OnPayTotal() {
     int page = CurrentPage();
     if (!Tree(page) || SelectedNode(page) != 1) return;
     if (page == kPatronPage) patron_->PayTotal();
-    else if (page == kLoanPage || page == kReturnPage) RunMissingDialog("PatronPayTotal");
+    else if (page == kLoanPage) loan_->PayTotal();
+    else if (page == kReturnPage) RunMissingDialog("PatronPayTotal");
 }
 
 // ---- Records opened for the search views and the siblings ----

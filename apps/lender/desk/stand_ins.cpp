@@ -6,13 +6,6 @@
 
 void LogNotThere(const std::string &what) { std::fprintf(stderr, "lender: %s is not there\n", what.c_str()); }
 
-int LoanPanes::LoanItem() {
-    LogNotThere("LoanPanes::LoanItem");
-    return 2;
-}
-
-void LoanPanes::EndSession() { LogNotThere("LoanPanes::EndSession"); }
-
 int ReturnPanes::ReturnItem() {
     LogNotThere("ReturnPanes::ReturnItem");
     return 2;

@@ -23,15 +23,6 @@ private:
     std::string name_;
 };
 
-class LoanPanes : public LenderPaneStack {
-public:
-    LoanPanes() : LenderPaneStack("LoanPanes") {}
-    /// Lends the current item to the current patron: 2, not there.
-    int LoanItem();
-    /// Ends the loan session: nothing to end.
-    void EndSession();
-};
-
 class ReturnPanes : public LenderPaneStack {
 public:
     ReturnPanes() : LenderPaneStack("ReturnPanes") {}

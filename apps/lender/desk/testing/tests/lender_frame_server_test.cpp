@@ -156,11 +156,14 @@ TEST_F(LenderFrame, EnteredPatronsAndItemsGoToThePageThatShows) {
     EXPECT_TRUE(c.IsPatronLoaded());
     EXPECT_EQ(c.itemBarcode, kItem);
     EXPECT_TRUE(c.IsItemLoaded());
-    EXPECT_EQ(frame->ItemBar().InfoField()->InfoText(), c.itemBarText);
+    // The loan desk lent it: the ItemBar is empty for the next barcode.
+    EXPECT_EQ(frame->ItemBar().Edit()->Text(), "");
+    EXPECT_EQ(frame->ItemBar().InfoField()->InfoText(), "");
 
     // An empty patron bar on the loan page: no patron, so no item look-up either.
     c.ClearItem();
     Type(frame->UserBar(), "   ");
+    Type(frame->ItemBar(), kItem);
     Send(LenderMainFrame::kCmdItemGo);
     EXPECT_FALSE(c.IsPatronLoaded());
     EXPECT_FALSE(c.IsItemLoaded());
@@ -230,10 +233,11 @@ TEST_F(LenderFrame, MenuCommandsAreEnabledByTheirRules) {
         {F::kItemPage, true, F::kCmdUserPayTotal, false},     {F::kReturnPage, true, F::kCmdUserPayTotal, false},
         {F::kLoanPage, true, F::kCmdFindPatron, true},        {F::kReturnPage, true, F::kCmdFindPatron, false},
         {F::kReturnPage, false, F::kCmdLocationList, true},   {F::kPatronPage, false, F::kCmdLocationList, false},
-        {F::kLoanPage, true, F::kCmdUserPayList, false},  // the loan tree's node is 0
+        {F::kLoanPage, true, F::kCmdUserPayList, false},  // the loan tree's History
     };
     for (const Case &k : cases) {
-        frame->SelectMainTabPage(k.page, 0);
+        // The loan tree's node 0 leads to Session (1); History (2) is another node.
+        frame->SelectMainTabPage(k.page, k.page == F::kLoanPage ? 2 : 0);
         c.ClearPatron();
         if (k.patron) c.patronId = "00000000001!";
         EXPECT_EQ(frame->IsLenderCommandEnabled(k.command), k.enabled) << k.page << " " << k.command;
@@ -481,7 +485,10 @@ TEST_F(LenderFrame, EachPageSetsTheBarsTextsAndFocus) {
             bool patron = loaded & 1, item = loaded & 2;
             c.ClearPatron();
             c.ClearItem();
-            if (patron) c.patronKey = kPatron, c.patronBarText = "Smith, John";
+            // The loan page's patron pane checks its patron with Server: a real one there.
+            if (patron && k.page == F::kLoanPage) ASSERT_EQ(c.LoadPatron(frame.get(), c.library, kPatron), 0);
+            else if (patron) c.patronKey = kPatron, c.patronBarText = "Smith, John";
+            const std::string barText = c.patronBarText;
             if (item) c.itemKey = kItem, c.itemBarText = "Title / item";
             frame->SelectMainTabPage(k.page, 0);
             const std::string at = std::to_string(k.page) + " patron " + std::to_string(patron) + " item " +
@@ -492,7 +499,7 @@ TEST_F(LenderFrame, EachPageSetsTheBarsTextsAndFocus) {
             EXPECT_EQ(frame->ItemBar().InfoField()->Enabled(), k.itemEnabled) << at;
             bool userText = k.userShown && patron, itemText = k.itemShown && item;
             EXPECT_EQ(frame->UserBar().Edit()->Text(), userText ? kPatron : "") << at;
-            EXPECT_EQ(frame->UserBar().InfoField()->InfoText(), userText ? "Smith, John" : "") << at;
+            EXPECT_EQ(frame->UserBar().InfoField()->InfoText(), userText ? barText : "") << at;
             EXPECT_EQ(frame->ItemBar().Edit()->Text(), itemText ? kItem : "") << at;
             EXPECT_EQ(frame->ItemBar().InfoField()->InfoText(), itemText ? "Title / item" : "") << at;
             // The focus: with what the page shows loaded, and with nothing loaded.

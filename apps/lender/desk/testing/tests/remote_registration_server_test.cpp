@@ -144,6 +144,9 @@ TEST_F(RemoteRegistration, APatronOfTheRemoteLibraryBecomesOneOfTheCurrentLibrar
         });
         d.Press(IDOK);
     });
+    // On the patron page: the loan page's desk would check him as a borrower of the current
+    // sublibrary, where he has no local record yet.
+    frame->SelectMainTabPage(LenderMainFrame::kPatronPage, 0);
     Send(LenderMainFrame::kCmdRemoteFirst);
     EXPECT_EQ(chosen_library, kRemote);
     // The remote desk's local record (sublibrary VEMBA) does not exist on the demo: that step

@@ -1,0 +1,846 @@
+// The loan page headless against the real Server on the demo runtime, as a new user meets it:
+// patrons and items of the test's own (an item lent elsewhere, claimed and lost, on hold for
+// another patron, of a status that may not be lent, with a note), the patron entered in the
+// UserBar and each barcode in the ItemBar. What the desk does is read back where it goes: the
+// boxes shown, the sounds played (each event's own sound file), the loan list, loan.log
+// byte for byte, the requests' fields and the client's transaction log.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/lender/desk/lender_context.h"
+#include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/lender_settings.h"
+#include "apps/lender/desk/loan_dates.h"
+#include "apps/lender/desk/magnetic_media.h"
+#include "apps/lender/desk/loan_panes.h"
+#include "apps/lender/desk/loan_session.h"
+#include "apps/lender/desk/loan_user_info.h"
+#include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "client/controls/list_box.h"
+#include "client/controls/masked_edit.h"
+#include "client/core/date_format.h"
+#include "client/controls/number_fields.h"
+#include "client/core/settings.h"
+#include "client/requests/circulation/cash_requests.h"
+#include "client/requests/circulation/desk_requests.h"
+#include "client/requests/circulation/loan_requests.h"
+#include "client/requests/circulation/patron_requests.h"
+#include "client/requests/circulation/receipt_requests.h"
+#include "client/requests/circulation/testing/desk_setup.h"
+#include "client/requests/patron_requests.h"
+#include "client/requests/request_base.h"
+#include "client/transport/library_directory.h"
+#include "client/ui/backend.h"
+#include "client/ui/test_driver.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ClientServerFixture server;
+const char *const kDesk = "L-PAT";
+// Patrons: one who may override, one who may not, one whose overdue loan Server's checks list, one
+// who may not borrow in the sublibrary.
+const char *const kRita = "20009000000021";
+const char *const kNed = "20009000000022";
+const char *const kOld = "20009000000023";
+const char *const kNone = "20009000000024";
+const char *const kPaula = "20009000000025";  // owes 12.50
+// The events whose sounds the rows read.
+const char *const kEvents[] = {"LoanError", "LoanDenied", "ClaimReturn", "LostReturn", "OnHold", "ItemRequested",
+                               "LoanSuccess", "ItemError", "UserError", "NoBorrower", "NoUser", "UserVerification"};
+int g_items = 0;  // the demo's items before the test's own
+
+class LoanDesk : public LenderFrameTest {
+public:
+    static void SetUpTestSuite() {
+        UseLenderRuntimeFolder("loandesk");
+        ASSERT_TRUE(server.Make("kv_lender_loandesk_", true));
+        DemoRuntime &demo = server.Runtime();
+        AddDeskPatron(demo, {kRita, 4, "Override", "Rita", kFullRights});
+        std::ofstream(demo.dir() + "/records/patrons.txt", std::ios::app) << "108 PIN4711\n";  // her verification
+        AddDeskPatron(demo, {kNed, 5, "Norights", "Ned", "202 20991231\n204 Y\n205 Y\n206 N\n207 Y\n209 Y\n210 Y\n"});
+        AddDeskPatron(demo, {kOld, 6, "Overdue", "Otto", kFullRights});
+        AddDeskPatron(demo, {kNone, 7, "Nolend", "Nina", "202 20991231\n204 N\n205 N\n206 N\n207 N\n209 N\n210 N\n"});
+        AddDeskPatron(demo, {kPaula, 8, "Owing", "Paula", kFullRights});
+        std::ofstream(demo.dir() + "/records/cash.txt", std::ios::app)
+            << "101 20240301\n110 O\n200 0001\n201 D\n202        12,50\nSUB ZB\nBOR    $L 000000008\n\n";
+        {
+            std::ifstream in(demo.dir() + "/records/items.txt");
+            std::string line;
+            while (std::getline(in, line))
+                if (line.rfind("BAR ", 0) == 0) ++g_items;
+        }
+        AddDeskItem(demo, "LD-PLAIN", 5, "01");
+        AddDeskItem(demo, "LD-ONLOAN", 6, "01");
+        AddDeskItem(demo, "LD-CLAIMLOST", 7, "lo");
+        AddDeskItem(demo, "LD-HOLD", 8, "01");
+        AddDeskItem(demo, "LD-NOLEND", 9, "03");
+        AddDeskItem(demo, "LD-NOLEND2", 10, "03");
+        AddDeskItem(demo, "LD-NOTE", 11, "01", "A94 Handle with care\n");
+        for (int i = 1; i <= 12; ++i) AddDeskItem(demo, "LD-" + std::to_string(i), 11 + i, "01");
+        // LD-HOLD (the test's fourth item) waits on the shelf for Ned.
+        char hold[200];
+        std::snprintf(hold, sizeof hold,
+                      "BIB    $L %09d\nITM    $L %09d\nBOR    $L %09d\nSUB ZB\n100 B\n103 20240101\n104 20991231\n"
+                      "105 20240101\n106 20991231\n\n",
+                      8, g_items + 4, 5);
+        std::ofstream(demo.dir() + "/records/holds.txt", std::ios::app) << hold;
+        ASSERT_TRUE(demo.load());
+        std::ofstream(demo.dir() + "/clock") << "";  // empty: Server's clock is the real one
+        ClientServerSetup setup = LenderServerSetup(server);
+        setup.serverConfig += "(Test)\nClock = " + demo.dir() + "/clock\n";
+        ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
+        AddLibraryLine("Demo patrons", kDesk, server.Address());
+        InstallLenderClientFiles();
+    }
+    static void TearDownTestSuite() {
+        RequestRegistry::DeleteAll();
+        server.Stop();
+        server.Remove();
+        RemoveLenderClientFiles();
+    }
+
+protected:
+    void SetUp() override {
+        LenderFrameTest::SetUp();
+        // Every event sounds its own file, so that the sounds name their events.
+        fs::create_directories(InstallRoot() + "/vembacom/sound");
+        std::string ini = "[ErrorAction]\n";
+        for (const char *e : kEvents) {
+            std::ofstream(InstallRoot() + "/vembacom/sound/" + e + ".wav") << "RIFF";
+            ini += std::string(e) + "=Y,F," + e + ".wav\n";
+        }
+        LenderIni(ini);
+        fs::remove(InstallRoot() + "/lender/tab/ZadIvi.ini");
+    }
+    void LenderIni(const std::string &text) {
+        fs::create_directories(InstallRoot() + "/lender/tab");
+        std::ofstream(InstallRoot() + "/lender/tab/lender.ini") << text;
+    }
+    void LoanOptions(const std::string &text) {
+        fs::create_directories(InstallRoot() + "/lender/tab");
+        std::ofstream(InstallRoot() + "/lender/tab/ZadIvi.ini") << "[Loan]\n" << text;
+    }
+    bool AtDesk() {
+        if (!StartFrame()) return false;
+        app->Send(frame.get(), kMsgSelectLibrary, reinterpret_cast<int64_t>(kDesk));
+        if (frame->Context().library != kDesk) return false;
+        return frame->Loan().Session() != nullptr && frame->Loan().UserInfo() != nullptr;
+    }
+    void Type(LenderFieldBar &bar, const std::string &text) { bar.Edit()->SetText(text); }
+    void EnterPatron(const std::string &barcode) {
+        Type(frame->UserBar(), barcode);
+        Send(LenderMainFrame::kCmdPatronGo);
+    }
+    void Scan(const std::string &barcode) {
+        Type(frame->ItemBar(), barcode);
+        Send(LenderMainFrame::kCmdItemGo);
+    }
+    // The events of the sounds played since the mark.
+    std::vector<std::string> SoundsSince(size_t mark) {
+        const std::vector<std::string> &all = static_cast<HeadlessBackend &>(app->Backend()).Sounds();
+        std::vector<std::string> events;
+        for (size_t i = mark; i < all.size(); ++i) {
+            std::string name = fs::path(all[i]).stem().string();
+            events.push_back(name);
+        }
+        return events;
+    }
+    size_t SoundMark() { return static_cast<HeadlessBackend &>(app->Backend()).Sounds().size(); }
+    LoanSession &Desk() { return *frame->Loan().Session(); }
+    LoanUserInfo &Patron() { return *frame->Loan().UserInfo(); }
+    std::vector<std::string> LoanLines() {
+        std::vector<std::string> lines;
+        AListBox *list = Desk().GetAListBox(LoanSession::kLoans);
+        for (int i = 0; list && i < list->Count(); ++i) {
+            std::string line;
+            list->GetLine(&line, i);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    bool Shown(int id) {
+        UiWindow *w = Desk().Item(id);
+        return w && w->Visible();
+    }
+    bool Usable(int id) {
+        UiWindow *w = Desk().Item(id);
+        return w && w->Visible() && w->Enabled();
+    }
+    // The desk's form of the patron's id: "%011ld!".
+    static std::string PatronId(const char *barcode) {
+        return LenderContext::PatronIdOf(std::to_string(BorrowerNumber(DeskPatronId(barcode))));
+    }
+    static bool Writable(LenderFieldBar &bar) { return (bar.Edit()->Style() & UI_READONLY) == 0; }
+    static std::string ReadAll(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Lends the item to the patron behind the desk's back.
+    static void LendElsewhere(const char *patron, const std::string &barcode, bool force) {
+        RequestC0441 &loan = *RequestC0441::Instance();
+        RequestResult out;
+        loan.ClearOverrides();
+        loan.Send(out, kDesk, DeskPatronId(patron), barcode, force);
+        ASSERT_EQ(out.error_code, 0) << barcode << ": " << out.error_text;
+    }
+    // The client's transaction log: its entries and the newest one (a call that was sent
+    // changes one of them).
+    static std::string Calls() {
+        LibraryDirectory *directory = RequestDirectory();
+        if (!directory || directory->Transactions().Count() == 0) return "";
+        const TransactionLog &log = directory->Transactions();
+        return std::to_string(log.Count()) + ":" + *log.GetLine(log.Count() - 1);
+    }
+};
+
+// Each case of the loan desk as one row: what Server answers for the item, the box, the sounds
+// in their order, whether the loan list and the log grew, and the check screen.
+TEST_F(LoanDesk, EachItemCaseEndsAsItShould) {
+    ASSERT_TRUE(AtDesk());
+    LendElsewhere(kNed, "LD-ONLOAN", false);
+    LendElsewhere(kNed, "LD-CLAIMLOST", true);
+    {
+        RequestC0441 &loan = *RequestC0441::Instance();
+        RequestResult out;
+        RequestC0423::Instance()->Claim(out, kDesk, loan.DocNumber(), loan.ItemSequence());
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+    }
+    LoanOptions("CirculationNote=Y\n");
+    frame.reset();
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    ASSERT_TRUE(frame->Context().IsPatronLoaded());
+    ASSERT_EQ(Desk().CheckState(), LoanSession::kNoChecks);
+    const std::string log = CurrentLenderSettings()->LoanLogPath();
+    struct Row {
+        const char *barcode;
+        const char *box;  // a part of the box's text, or empty for none
+        std::vector<std::string> sounds;
+        bool booked;
+        int checks;  // the check state after the scan
+    } const rows[] = {
+        {"LD-PLAIN", "", {"LoanSuccess"}, true, LoanSession::kNoChecks},
+        {"LD-ONLOAN", "may not be returned here first", {}, false, LoanSession::kNoChecks},
+        {"LD-CLAIMLOST", "claimed returned", {"ClaimReturn"}, false, LoanSession::kNoChecks},
+        {"LD-HOLD", "on hold for another patron", {"OnHold"}, false, LoanSession::kNoChecks},
+        {"LD-NOTE", "Handle with care", {"LoanSuccess"}, true, LoanSession::kNoChecks},
+        {"LD-UNKNOWN", "Item not found", {}, false, LoanSession::kNoChecks},
+    };
+    size_t lines = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.barcode);
+        const std::string before = ReadAll(log);
+        if (*r.box) driver->ExpectBox(r.box, IDOK);
+        size_t mark = SoundMark();
+        Scan(r.barcode);
+        EXPECT_EQ(SoundsSince(mark), r.sounds);
+        if (r.booked) ++lines;
+        EXPECT_EQ(LoanLines().size(), lines);
+        EXPECT_EQ(Desk().CheckState(), r.checks);
+        EXPECT_EQ(ReadAll(log) != before, r.booked) << "the loan log";
+        // Every case ends with the ItemBar empty, writable and focused for the next barcode.
+        EXPECT_EQ(frame->ItemBar().Edit()->Text(), "");
+        EXPECT_TRUE(Writable(frame->ItemBar()));
+        EXPECT_EQ(app->Focus(), frame->ItemBar().Edit());
+    }
+
+    // The log holds the two loans byte for byte: length, the record, CR LF.
+    LenderContext &c = frame->Context();
+    RequestC0441 &loan = *RequestC0441::Instance();
+    LoanLog expect(400);
+    LoanLogFields first;
+    ASSERT_NE(CurrentLenderSettings()->Loans().GetLoanRecord(0, &first), nullptr);
+    expect.AddLoanRecord("LD-PLAIN", PatronId(kRita), c.patronTitle, c.patronName, first.document,
+                         first.sequence, first.date, first.time);
+    expect.AddLoanRecord("LD-NOTE", PatronId(kRita), c.patronTitle, c.patronName, loan.DocNumber(),
+                         loan.ItemSequence(), first.date, first.time);
+    std::string want;
+    for (int i = 0; i < expect.Count(); ++i) {
+        char length[8];
+        std::snprintf(length, sizeof length, "%04zu", expect.Get(i)->size());
+        want += length + *expect.Get(i) + "\r\n";
+    }
+    EXPECT_EQ(ReadAll(log), want);
+    EXPECT_EQ(first.patronId, PatronId(kRita));
+    EXPECT_EQ(first.name, c.patronName);
+
+    // An item without a barcode only resets the ItemBar: nothing is sent, nothing sounds.
+    c.itemBarcode.clear();
+    Type(frame->ItemBar(), "typed");
+    const std::string calls = Calls();
+    size_t mark = SoundMark();
+    frame->Loan().LoanItem();
+    EXPECT_EQ(Calls(), calls);
+    EXPECT_TRUE(SoundsSince(mark).empty());
+    EXPECT_EQ(frame->ItemBar().Edit()->Text(), "");
+}
+
+// Checks Server lets be overridden: without the right the override stays disabled and only
+// Cancel goes on; with it OverrideLoan sends force "Y" and the codes merged, and the loan is
+// booked.
+TEST_F(LoanDesk, OverridableChecksFollowTheOverrideRight) {
+    LoanOptions("OverrideAsDefault=N\n");
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kNed);
+    ASSERT_TRUE(frame->Context().IsPatronLoaded());
+    size_t mark = SoundMark();
+    Scan("LD-NOLEND");
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"ItemError"});
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kLoanChecks);
+    EXPECT_GT(Desk().GetAListBox(LoanSession::kChecks)->Count(), 0);
+    EXPECT_TRUE(Shown(LoanSession::kOverrideLoan));
+    EXPECT_FALSE(Usable(LoanSession::kOverrideLoan)) << "Ned may not override";
+    EXPECT_TRUE(Usable(LoanSession::kCancelLoan));
+    EXPECT_FALSE(Shown(LoanSession::kOverrideUser));
+    EXPECT_FALSE(Writable(frame->UserBar()));
+    EXPECT_FALSE(Writable(frame->ItemBar()));
+    EXPECT_EQ(app->Focus(), Desk().Item(LoanSession::kCancelLoan));
+    // A disabled button does nothing, also when its command comes.
+    const std::string calls = Calls();
+    Desk().OnOverrideLoan();
+    EXPECT_EQ(Calls(), calls);
+    Desk().OnCancelLoan();
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kNoChecks);
+    EXPECT_TRUE(Writable(frame->ItemBar()));
+    EXPECT_TRUE(LoanLines().empty());
+
+    // Rita may: the override is sent with "Y" and the loan booked.
+    EnterPatron(kRita);
+    Scan("LD-NOLEND2");
+    ASSERT_EQ(Desk().CheckState(), LoanSession::kLoanChecks);
+    ASSERT_TRUE(Usable(LoanSession::kOverrideLoan));
+    mark = SoundMark();
+    Desk().OnOverrideLoan();
+    const C0441Message &m = RequestC0441::Instance()->Record().Msg();
+    EXPECT_EQ(m.force[0], 'Y');
+    EXPECT_EQ(std::string(m.barcode).substr(0, 10), "LD-NOLEND2");
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"LoanSuccess"});
+    EXPECT_EQ(LoanLines().size(), 1u);
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kNoChecks);
+    EXPECT_TRUE(Writable(frame->UserBar()));
+}
+
+// The patron pane: a patron Server's checks refuse shows them on the desk's check screen with
+// both bars read-only until CancelUser; a patron who may not borrow is cleared with
+// "NoBorrower"; another patron empties the loan list and the overrides.
+TEST_F(LoanDesk, ThePatronPaneMakesAPatronReadyOrClearsHim) {
+    // Otto's loan is overdue on Server's day: his check lists it.
+    ASSERT_TRUE(AtDesk());
+    LendElsewhere(kOld, "LD-6", false);
+    std::ofstream(server.Runtime().dir() + "/clock") << "20981231 1000\n";
+    LenderContext &c = frame->Context();
+    size_t mark = SoundMark();
+    EnterPatron(kOld);
+    std::ofstream(server.Runtime().dir() + "/clock") << "";
+    ASSERT_TRUE(c.IsPatronLoaded());
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kPatronChecks);
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"UserError"});
+    EXPECT_TRUE(Shown(LoanSession::kOverrideUser));
+    EXPECT_FALSE(Shown(LoanSession::kOverrideLoan));
+    EXPECT_FALSE(Writable(frame->UserBar()));
+    EXPECT_FALSE(Writable(frame->ItemBar()));
+    EXPECT_EQ(app->Focus(), Patron().Item(LoanUserInfo::kCancelUser)) << "OverrideAsDefault N";
+    Patron().OnCancelUser();
+    EXPECT_FALSE(c.IsPatronLoaded());
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kNoChecks);
+    EXPECT_TRUE(Writable(frame->UserBar()));
+    EXPECT_EQ(app->Focus(), frame->UserBar().Edit());
+
+    driver->ExpectBox("may not borrow", IDOK);
+    mark = SoundMark();
+    EnterPatron(kNone);
+    EXPECT_FALSE(c.IsPatronLoaded()) << "a non-borrower is cleared";
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"NoBorrower"});
+
+    // Two loans to Rita; Ned then finds the list and the overrides empty.
+    EnterPatron(kRita);
+    Scan("LD-1");
+    Scan("LD-2");
+    EXPECT_EQ(LoanLines().size(), 2u);
+    RequestC0441::Instance()->MergeOverrides(OverrideList::FromText("010148"));
+    EnterPatron(kNed);
+    EXPECT_TRUE(LoanLines().empty());
+    EXPECT_EQ(RequestC0441::Instance()->OverrideCount(), 0);
+    EXPECT_EQ(Patron().LastPatron(), c.patronId);
+}
+
+// The verification text is asked masked, sent once and kept nowhere: the request's record holds
+// no trace of it afterwards (the traffic log masks the field as its layout marks it secret). A
+// cancelled question clears the patron without a request.
+TEST_F(LoanDesk, TheVerificationIsAskedMaskedAndKeptNowhere) {
+    LoanOptions("UserVerification=Y\n");
+    ASSERT_TRUE(AtDesk());
+    bool masked = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        UiWindow *edit = d.Control(6036);
+        masked = edit && (edit->Style() & UI_PASSWORD) != 0;
+        d.TypeInto(6036, "pin4712");
+        d.Press(IDOK);
+    });
+    // Server checks the text against the patron's: a wrong one is refused.
+    driver->ExpectBox("Wrong identification", IDOK);
+    size_t mark = SoundMark();
+    EnterPatron(kRita);
+    EXPECT_TRUE(masked);
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"UserVerification"});
+    EXPECT_FALSE(frame->Context().IsPatronLoaded());
+    const C0106Message &m = RequestC0106::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(m.verification), "");
+    EXPECT_NE(Calls().find("C0106"), std::string::npos) << "the request went out";
+
+    // Hers, typed in lower case, goes out upper case and makes her ready.
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.TypeInto(6036, "pin4711");
+        d.Press(IDOK);
+    });
+    EnterPatron(kRita);
+    EXPECT_TRUE(frame->Context().IsPatronLoaded());
+    EXPECT_EQ(std::string(m.verification), "");
+
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    EnterPatron(kNed);
+    EXPECT_FALSE(frame->Context().IsPatronLoaded());
+    EXPECT_EQ(Calls().find("C0106"), std::string::npos) << "nothing verified";
+}
+
+// The history lists the loan log; Clear empties loan.log.
+TEST_F(LoanDesk, TheHistoryListsTheLogAndClearEmptiesIt) {
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    Scan("LD-3");
+    frame->SelectMainTabPage(LenderMainFrame::kLoanPage, LoanTree::kHistory);
+    LoanHistory *history = frame->Loan().History();
+    ASSERT_NE(history, nullptr);
+    AListBox *list = history->GetAListBox(LoanHistory::kList);
+    LenderSettings &settings = *CurrentLenderSettings();
+    EXPECT_EQ(list->Count(), settings.Loans().Count());
+    ASSERT_GT(list->Count(), 0);
+    std::string key;
+    list->GetLineKey(&key, list->Count() - 1);
+    EXPECT_EQ(key.size(), size_t(LoanHistory::kKeyLength));
+    EXPECT_EQ(key.substr(0, 12), PatronId(kRita));
+    EXPECT_EQ(key.substr(12, 4), "LD-3");
+    EXPECT_TRUE(history->Item(LoanHistory::kPrint)->Enabled()) << "the new line is selected";
+    history->OnClear();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(ReadAll(settings.LoanLogPath()), "");
+    EXPECT_FALSE(history->Item(LoanHistory::kPrint)->Enabled());
+}
+
+// The due dates of the sublibrary: the lines of GET, a line whose requested date and hour equal
+// the loan's with two empty columns; clearing the sublibrary sends nothing.
+TEST_F(LoanDesk, TheDueDateTableShowsItsLines) {
+    WriteProgramSetting("General", "DatesDefaultSubLibrary", "ZB");
+    ASSERT_TRUE(AtDesk());
+    frame->SelectMainTabPage(LenderMainFrame::kLoanPage, LoanTree::kDates);
+    LoanDatesList *dates = frame->Loan().DatesList();
+    ASSERT_NE(dates, nullptr);
+    EXPECT_EQ(dates->SubLibrary(), "ZB");
+    AListBox *list = dates->GetAListBox(LoanDatesList::kList);
+    const std::vector<CalendarRow> &rows = RequestC0401::Instance()->Rows();
+    EXPECT_EQ(list->Count(), int(rows.size()));
+    // The line of a row whose requested values equal the loan's: both requested columns empty.
+    CalendarRow same{};
+    same.item_status = "01";
+    same.bor_status = "01";
+    same.loan_due_date = same.hold_due_date = 20240301;
+    same.due_hour = same.hold_due_hour = 1800;
+    CalendarRow other = same;
+    other.hold_due_date = 20240308;
+    other.hold_due_hour = 1200;
+    std::string a = LoanDatesList::LineOf(same), b = LoanDatesList::LineOf(other);
+    auto count = [](const std::string &line, const std::string &what) {
+        int n = 0;
+        for (size_t at = line.find(what); at != std::string::npos; at = line.find(what, at + 1)) ++n;
+        return n;
+    };
+    DateFormat &f = ControlDates();
+    const std::string loanDate = f.FormatDateNumber(20240301), loanHour = f.FormatTimeNumber(1800);
+    const std::string reqDate = f.FormatDateNumber(20240308), reqHour = f.FormatTimeNumber(1200);
+    EXPECT_EQ(count(a, loanDate), 1) << a;  // the requested date column empty
+    EXPECT_EQ(count(a, loanHour), 2) << a;  // the loan hour and the last column's requested hour
+    EXPECT_EQ(count(b, loanDate), 1) << b;
+    EXPECT_EQ(count(b, reqDate), 1) << b;
+    EXPECT_EQ(count(b, reqHour), 2) << b;
+
+    const std::string calls = Calls();
+    dates->Item(LoanDatesList::kSubLib)->SetText("");
+    dates->OnSubLibChanged();
+    EXPECT_EQ(Calls(), calls) << "nothing asked of Server";
+    EXPECT_EQ(list->Count(), 0);
+    WriteProgramSetting("General", "DatesDefaultSubLibrary", nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The transaction log's lines of receipt requests.
+std::vector<std::string> ReceiptCalls() {
+    std::vector<std::string> calls;
+    LibraryDirectory *directory = RequestDirectory();
+    if (!directory) return calls;
+    const TransactionLog &log = directory->Transactions();
+    for (size_t i = 0; i < log.Count(); ++i)
+        if (log.GetLine(i)->compare(17, 5, "C0443") == 0) calls.push_back(*log.GetLine(i));
+    return calls;
+}
+
+// The receipt for the whole list (PrintReceipt 2) when another patron comes: a list of 205 loans
+// goes out as receipts of 200 and 5, in list order, nothing dropped.
+TEST_F(LoanDesk, AReceiptOfMoreThan200LoansGoesOutInRunsOf200) {
+    LoanOptions("PrintReceipt=2\n");
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    Scan("LD-4");
+    Scan("LD-5");
+    ASSERT_EQ(LoanLines().size(), 2u);
+    AListBox *list = Desk().GetAListBox(LoanSession::kLoans);
+    std::string first, second;
+    std::vector<char> firstData, secondData;
+    int length = 0;
+    list->GetLine(&first, 0);
+    list->GetLine(&second, 1);
+    list->GetLineData(&firstData, &length, 0);
+    list->GetLineData(&secondData, &length, 1);
+    while (list->Count() < 205) {
+        bool odd = list->Count() % 2;
+        const std::vector<char> &data = odd ? secondData : firstData;
+        list->AddLine(odd ? second : first, data.data(), int(data.size()));
+    }
+    RequestC0441 &loan = *RequestC0441::Instance();
+    const int32_t secondDoc = loan.DocNumber();  // LD-5, the list's second line
+    const size_t before = ReceiptCalls().size();
+    EnterPatron(kNed);
+    std::vector<std::string> calls = ReceiptCalls();
+    ASSERT_EQ(calls.size(), before + 2) << "two receipts";
+    EXPECT_EQ(RequestC0443::Instance()->Count(), 5) << "the second holds the last five";
+    // Lines 200 to 204, in list order: LD-4, LD-5, LD-4 ...
+    const C0443Message &m = RequestC0443::Instance()->Record().Msg();
+    EXPECT_EQ(m.no_loans, 5);
+    EXPECT_NE(m.doc_number[0], secondDoc);
+    EXPECT_EQ(m.doc_number[1], secondDoc);
+    EXPECT_EQ(m.doc_number[2], m.doc_number[0]);
+    EXPECT_EQ(m.ben_idn[1], BorrowerNumber(DeskPatronId(kRita)));
+    EXPECT_TRUE(LoanLines().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The cash buttons: the balance -12.50 shows 12.50 to pay; PayCash confirms with "PayFromConfirm"
+// and sends SUM-P of 12.50 as a debit; an amount of 0,00 does nothing.
+TEST_F(LoanDesk, PayCashComparesAndSendsHundredths) {
+    std::vector<std::string> asked;
+    LoanPatronDialogs dialogs;
+    dialogs.payCash = [&](UiWindow *, double, const std::string &text, int *mode) {
+        asked.push_back(text);
+        *mode = 1;
+        return 1;
+    };
+    SetLoanPatronDialogs(dialogs);
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kPaula);
+    ASSERT_TRUE(frame->Context().IsPatronLoaded());
+    auto *balance = dynamic_cast<ANumberDisplay *>(Patron().GetControl(LoanUserInfo::kBalance, BDLG_NONE));
+    auto *amount = dynamic_cast<ANumberEdit *>(Patron().GetControl(LoanUserInfo::kAmount, BDLG_NONE));
+    ASSERT_TRUE(balance && amount);
+    EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), -1250);
+    EXPECT_EQ(LoanAmountHundredths(amount->GetValue()), 1250);
+
+    // 0,00 (and a rest below half a hundredth) is nothing to pay: no question, no request.
+    for (double nothing : {0.0, 0.004, -0.004}) {
+        amount->SetValue(nothing);
+        const std::string calls = Calls();
+        Patron().OnPayCash();
+        EXPECT_TRUE(asked.empty()) << nothing;
+        EXPECT_EQ(Calls(), calls) << nothing;
+    }
+
+    amount->SetValue(12.5);
+    Patron().OnPayCash();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Take 12.50 from the patron?");
+    const C0708Message &m = RequestC0708::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(m.header.action).substr(0, 5), "SUM-P");
+    EXPECT_DOUBLE_EQ(m.pay_amount, 12.5);
+    EXPECT_EQ(m.pay_type[0], 'D');
+    EXPECT_EQ(m.payment_mode, 1);
+    SetLoanPatronDialogs({});
+}
+
+// Amounts in hundredths, halves away from zero, binary neighbours of a half counted as it.
+TEST(LoanAmounts, AreTakenInHundredths) {
+    struct {
+        double value;
+        int64_t hundredths;
+    } const cases[] = {{0, 0}, {0.004, 0}, {0.005, 1}, {-0.005, -1}, {12.5, 1250}, {-12.5, -1250},
+                       {12.505, 1251}, {1.015, 102}, {99999999.99, 9999999999}};
+    for (const auto &c : cases) EXPECT_EQ(LoanAmountHundredths(c.value), c.hundredths) << c.value;
+}
+
+}  // namespace
+
+namespace {
+
+// The history prints the selected lines: 250 selected go out as receipts of 200 and 50.
+TEST_F(LoanDesk, TheHistoryPrintsAllSelectedLinesInRunsOf200) {
+    fs::create_directories(InstallRoot() + "/lender/tab");
+    std::ofstream(InstallRoot() + "/lender/tab/ZadIvi.ini") << "[Loan]\nLogSize=400\n";
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    Scan("LD-8");
+    LenderSettings &settings = *CurrentLenderSettings();
+    settings.LoadLoanLog();
+    LoanLogFields f;
+    ASSERT_NE(settings.Loans().GetLoanRecord(settings.Loans().Count() - 1, &f), nullptr);
+    ASSERT_EQ(f.barcode, "LD-8");
+    settings.Loans().Clear();
+    for (int i = 0; i < 250; ++i)
+        settings.Loans().AddLoanRecord(f.barcode, f.patronId, f.title, f.name, f.document, f.sequence, f.date, f.time);
+    ASSERT_EQ(settings.SaveLoanLog(), 0);
+    frame->SelectMainTabPage(LenderMainFrame::kLoanPage, LoanTree::kHistory);
+    LoanHistory &history = *frame->Loan().History();
+    AListBox *list = history.GetAListBox(LoanHistory::kList);
+    ASSERT_EQ(list->Count(), 250);
+    for (int i = 0; i < list->Count(); ++i) list->SetSelected(i, true);
+    history.UpdateButtons();
+    const size_t before = ReceiptCalls().size();
+    history.OnPrint();
+    EXPECT_EQ(ReceiptCalls().size(), before + 2);
+    EXPECT_EQ(RequestC0443::Instance()->Count(), 50);
+}
+
+// The due-date line: a "+" line cannot be changed; Update sends the table and the same line
+// stays selected after the table is read again; a refused value points at its control.
+TEST_F(LoanDesk, TheDueDateLineIsUpdatedOrRefused) {
+    WriteProgramSetting("General", "DatesDefaultSubLibrary", "ZB");
+    ASSERT_TRUE(AtDesk());
+    frame->SelectMainTabPage(LenderMainFrame::kLoanPage, LoanTree::kDates);
+    LoanDatesList &dates = *frame->Loan().DatesList();
+    LoanDatesInfo &info = *frame->Loan().DatesInfo();
+    AListBox *list = dates.GetAListBox(LoanDatesList::kList);
+    std::vector<CalendarRow> &rows = RequestC0401::Instance()->Rows();
+    if (rows.size() < 2) GTEST_SKIP() << "the demo's table of ZB has " << rows.size() << " lines";
+    UiWindow *update = info.Item(LoanDatesInfo::kUpdate);
+
+    // A "+" line: its requested date and hour read-only, Update disabled.
+    rows[0].hold_hour_mode = '+';
+    list->SetSelection(0);
+    dates.OnSelChange();
+    EXPECT_FALSE(update->Enabled());
+    EXPECT_NE(info.Item(LoanDatesInfo::kReqDueDate)->Style() & UI_READONLY, 0u);
+    rows[0].hold_hour_mode = ' ';
+
+    // Line 1 updated with its own values: the table is read again and line 1 stays selected.
+    list->SetSelection(1);
+    dates.OnSelChange();
+    ASSERT_TRUE(update->Enabled());
+    EXPECT_EQ(info.Item(LoanDatesInfo::kReqDueDate)->Style() & UI_READONLY, 0u);
+    info.OnUpdate();
+    EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
+    EXPECT_EQ(list->Selection(), 1);
+    EXPECT_EQ(CurrentLenderSettings()->selectedDueDateRow, 1);
+    WriteProgramSetting("General", "DatesDefaultSubLibrary", nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// socat's pty pair: the desk's device on one end, the test reading the other.
+struct PtyPair {
+    pid_t pid = -1;
+    int log = -1;
+    bool Start(const std::string &device, const std::string &peer) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        std::vector<std::string> args = {"socat", "-d", "-d", "pty,raw,echo=0,link=" + device,
+                                         "pty,raw,echo=0,link=" + peer};
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int rc = posix_spawnp(&pid, "socat", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        log = pipeFds[0];
+        if (rc != 0) return false;
+        std::string text;
+        char c;
+        while (text.find("starting data transfer loop") == std::string::npos) {
+            pollfd p{log, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0 || ::read(log, &c, 1) != 1) return false;
+            text += c;
+        }
+        return true;
+    }
+    ~PtyPair() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (log >= 0) ::close(log);
+    }
+};
+
+// What the peer end holds within the bound (the desk has written before the call returns).
+std::string ReadPeer(int fd, size_t want) {
+    std::string bytes;
+    char buffer[64];
+    while (bytes.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) break;
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        bytes.append(buffer, size_t(n));
+    }
+    return bytes;
+}
+
+// A booked loan drives the device after its log record: Server marks every loan as magnetic
+// media, so the media sequence goes out, byte for byte, to the device's port.
+TEST_F(LoanDesk, ABookedLoanDrivesTheMagneticMediaDevice) {
+    if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+    const std::string dir = fs::temp_directory_path() / ("kv-lender-loandev-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    PtyPair pty;
+    ASSERT_TRUE(pty.Start(dir + "/device", dir + "/peer"));
+    int peer = ::open((dir + "/peer").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(peer, 0);
+    std::ofstream(InstallRoot() + "/lender/tab/lender.ini", std::ios::app)
+        << "[MagneticMedia966]\nPort=1\nDevice=" << dir << "/device\nMagnetizeSequence=MAG1\n"
+        << "MagneticMediaSequence=MMS2\nNeedResponse=N\n";
+    ASSERT_TRUE(AtDesk());
+    ASSERT_TRUE(Desk().Device() && Desk().Device()->HasPort());
+    EnterPatron(kRita);
+    size_t mark = SoundMark();
+    CurrentLenderSettings()->LoadLoanLog();
+    const size_t logged = CurrentLenderSettings()->Loans().Count();
+    Scan("LD-7");
+    EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"LoanSuccess"});
+    EXPECT_EQ(size_t(CurrentLenderSettings()->Loans().Count()), logged + 1);
+    EXPECT_EQ(ReadPeer(peer, 4), "MMS2");
+    // A refused loan leaves the device alone.
+    driver->ExpectBox("may not be returned here first", IDOK);
+    Scan("LD-7");
+    pollfd p{peer, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "nothing more on the line";
+    ::close(peer);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A listed loan's two notes: read (C0423 GET), edited in the two-text question and stored
+// (PUT); Cancel stores nothing.
+TEST_F(LoanDesk, TheNotesOfAListedLoanAreEditedAndStored) {
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    Scan("LD-9");
+    ASSERT_EQ(LoanLines().size(), 1u);
+    EXPECT_TRUE(Usable(LoanSession::kNote)) << "the new line is selected";
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.TypeInto(6378, "Spine loose");
+        d.TypeInto(6379, "Checked at the desk");
+        d.Press(IDOK);
+    });
+    Desk().OnNote();
+    RequestC0423 &notes = *RequestC0423::Instance();
+    RequestResult out;
+    RequestC0441 &loan = *RequestC0441::Instance();
+    notes.Get(out, kDesk, loan.DocNumber(), loan.ItemSequence());
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(std::string(notes.Record().Msg().note1).substr(0, 11), "Spine loose");
+    EXPECT_EQ(std::string(notes.Record().Msg().note2).substr(0, 19), "Checked at the desk");
+
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.TypeInto(6378, "Not this");
+        d.Press(IDCANCEL);
+    });
+    Desk().OnNote();
+    notes.Get(out, kDesk, loan.DocNumber(), loan.ItemSequence());
+    EXPECT_EQ(std::string(notes.Record().Msg().note1).substr(0, 11), "Spine loose");
+}
+
+}  // namespace
+
+namespace {
+
+// ChangeDate of a listed loan: the extension dialog opens on the loan and, after OK, its line
+// is replaced at the same place and stays selected; Cancel changes nothing.
+TEST_F(LoanDesk, ChangeDateReplacesTheLineInPlace) {
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    Scan("LD-10");
+    Scan("LD-11");
+    ASSERT_EQ(LoanLines().size(), 2u);
+    AListBox *list = Desk().GetAListBox(LoanSession::kLoans);
+    list->SetSelection(0);
+    Desk().OnSelChange();
+    const std::vector<std::string> before = LoanLines();
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    Desk().OnChangeDate();
+    EXPECT_EQ(LoanLines(), before);
+    driver->OnNextModal([](UiTestDriver &d) {
+        if (auto *e = dynamic_cast<ADateEdit *>(d.Control(6575))) e->SetDateValue(20991130);
+        d.Press(6968);
+    });
+    Desk().OnChangeDate();
+    ASSERT_EQ(LoanLines().size(), 2u);
+    EXPECT_EQ(list->Selection(), 0);
+    EXPECT_EQ(LoanLines()[1], before[1]);
+    // Server holds the new due date of the first line's loan.
+    const C0445Message &m = RequestC0445::Instance()->Record().Msg();
+    RequestC0440 &dialogue = *RequestC0440::Instance();
+    RequestResult out;
+    dialogue.Get(out, kDesk, m.doc_number, m.item_sequence);
+    EXPECT_TRUE(out.error_code == 0 || out.error_code == 20) << out.error_text;
+    EXPECT_EQ(dialogue.DueDate(), 20991130);
+}
+
+}  // namespace
+
+namespace {
+
+// PrintReceipt 1: each booked loan is printed at once, one receipt of that loan.
+TEST_F(LoanDesk, PrintReceiptOnePrintsEachLoan) {
+    LoanOptions("PrintReceipt=1\n");
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kRita);
+    const size_t before = ReceiptCalls().size();
+    Scan("LD-12");
+    ASSERT_EQ(LoanLines().size(), 1u);
+    EXPECT_EQ(ReceiptCalls().size(), before + 1);
+    const C0443Message &m = RequestC0443::Instance()->Record().Msg();
+    EXPECT_EQ(m.no_loans, 1);
+    EXPECT_EQ(m.doc_number[0], RequestC0441::Instance()->DocNumber());
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The loan desk on the wx back end under Xvfb: a patron of the test's own at the desk and an
+// item whose status may not be lent, so that the desk shows Server's check list on its second
+// screen; a screenshot of the frame among the build's test artifacts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/lender_wiring.h"
+#include "apps/lender/desk/loan_session.h"
+#include "apps/lender/desk/loan_user_info.h"
+#include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "client/controls/list_box.h"
+#include "client/frame/command_table.h"
+#include "client/frame/login.h"
+#include "client/requests/circulation/testing/desk_setup.h"
+#include "client/requests/request_base.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+TEST(LenderWx, TheLoanDeskShowsServersChecks) {
+    UseLenderRuntimeFolder("wxdesk");
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_lender_wxdesk_", true, [](DemoRuntime &demo) {
+        AddDeskPatron(demo, {"20009000000041", 4, "Screen", "Sam", kFullRights});
+        AddDeskItem(demo, "WX-NOLEND", 5, "03");
+    }));
+    ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
+    AddLibraryLine("Demo patrons", "L-PAT", server.Address());
+    InstallLenderClientFiles();
+    DeleteSavedLogin();
+    SetLoginState(LoginState{3});
+    SetFrameKeyboardMode(1);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        WireLenderServices();
+        LenderMainFrame frame;
+        app.SetMainWindow(&frame);
+        driver.OnNextModal([](UiTestDriver &d) {
+            d.TypeInto(LoginDialog::kUser, "DESK");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
+            d.Press(IDOK);
+        });
+        ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
+        app.Send(&frame, kMsgSelectLibrary, reinterpret_cast<int64_t>("L-PAT"));
+        ASSERT_EQ(frame.Context().library, "L-PAT");
+        frame.UserBar().Edit()->SetText("20009000000041");
+        app.Send(&frame, UI_COMMAND, LenderMainFrame::kCmdPatronGo);
+        ASSERT_TRUE(frame.Context().IsPatronLoaded());
+        frame.ItemBar().Edit()->SetText("WX-NOLEND");
+        app.Send(&frame, UI_COMMAND, LenderMainFrame::kCmdItemGo);
+        LoanSession *desk = frame.Loan().Session();
+        ASSERT_NE(desk, nullptr);
+        EXPECT_EQ(desk->CheckState(), LoanSession::kLoanChecks);
+        EXPECT_GT(desk->GetAListBox(LoanSession::kChecks)->Count(), 0);
+        EXPECT_TRUE(desk->Item(LoanSession::kOverrideLoan)->Visible());
+        EXPECT_TRUE(desk->Item(LoanSession::kCancelLoan)->Visible());
+        // A patron without cash shows a balance of 0.00 (never -0.00).
+        EXPECT_EQ(frame.Loan().UserInfo()->Item(LoanUserInfo::kBalance)->Text().find('-'), std::string::npos);
+        app.RunUntilIdle();
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        app.Send(&frame, UI_SIZE);
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        std::string png = ArtifactFolder() + "/lender_wx_loan_desk_checks.png";
+        fs::remove(png);
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        frame.Destroy();
+    }
+    UnwireLenderServices();
+    SetFrameKeyboardMode(0);
+    DeleteSavedLogin();
+    RequestRegistry::DeleteAll();
+    server.Stop();
+    server.Remove();
+    RemoveLenderClientFiles();
+}
