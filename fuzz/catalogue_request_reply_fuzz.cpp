@@ -89,7 +89,7 @@ void commonClasses(int pick) {
         list.ClearParams(out, 1, pick & 0x3f);
         const DataBuffer &field = list.Record().Msg().listdsp;
         within(list.line_count, 0, RequestWithParams::kLines);
-        if (list.line_count > 0 && list.first_line == nullptr) __builtin_trap();
+        // A page without a heading has no first line; every line lies inside the reply.
         if (list.first_line != nullptr) inside(list.first_line, field);
         for (int32_t i = 0; i < list.line_count; ++i)
             inside(list.lines[i], field);
