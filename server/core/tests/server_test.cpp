@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <regex>
@@ -74,7 +75,9 @@ public:
     }
 
     // Writes the configuration (the text may hold "@PORT@" and "@DIR@") and starts Server.
-    void start(const std::string &config) {
+    // prepare, when given, writes into the runtime directory before Server starts.
+    void start(const std::string &config,
+               const std::function<void(const std::string &)> &prepare = nullptr) {
         char tmpl[] = "/tmp/kv_server_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -94,6 +97,7 @@ public:
                 text.replace(at, from.size(), to);
         }
         std::ofstream(dir_ + "/etc/korvella.cfg") << text;
+        if (prepare) prepare(dir_);
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
@@ -516,13 +520,18 @@ TEST(Server, IdleTimeStartsWhenTheReplyHasLeft) {
 // Idle time is not read off the date: a clock that jumps days ahead closes no connection.
 TEST(Server, AClockThatJumpsAheadClosesNoConnection) {
     ServerProcess server;
-    server.start(baseConfig("MaxIdle = 60\n(Test)\nClock = @DIR@/clock\n"));
+    // Server starts on a day of the test's own, so that the day it reads first is known
+    // whenever it reads it; the next day then replaces the clock file whole.
+    server.start(baseConfig("MaxIdle = 60\n(Test)\nClock = @DIR@/clock\n"),
+                 [](const std::string &dir) { std::ofstream(dir + "/clock") << "20291231 1000\n"; });
     int fd = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(fd, 0);
     Reply reply;
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("PURVEYOR"), 0)));
     ASSERT_TRUE(readReply(fd, 0, reply));
-    std::ofstream(server.dir() + "/clock") << "20300101 1000\n";
+    ASSERT_TRUE(server.logShows(false, "31.12.2029", 30000)) << server.out();
+    std::ofstream(server.dir() + "/clock.new") << "20300101 1000\n";
+    ASSERT_EQ(std::rename((server.dir() + "/clock.new").c_str(), (server.dir() + "/clock").c_str()), 0);
     // The new day is seen by a pass that found nothing to read, the pass that looks for idle
     // connections.
     ASSERT_TRUE(server.logShows(false, "01.01.2030 10:00:00 Good morning", 30000)) << server.out();
