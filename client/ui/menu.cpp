@@ -59,6 +59,26 @@ bool InsertMenuUtf8(UiMenu *menu, int position, unsigned flags, int id, const ch
     return true;
 }
 
+UiMenu CopyMenuDeep(const UiMenu &menu) {
+    UiMenu copy = menu;
+    for (UiMenu::Item &item : copy.items)
+        if (item.popup) item.popup = std::make_shared<UiMenu>(CopyMenuDeep(*item.popup));
+    return copy;
+}
+
+void GrayMenuCommands(UiMenu &menu, const std::function<bool(int)> &owns,
+                      const std::function<bool(int)> &enabled) {
+    for (UiMenu::Item &item : menu.items) {
+        if (item.popup) {
+            GrayMenuCommands(*item.popup, owns, enabled);
+            continue;
+        }
+        if (!owns(item.id)) continue;
+        if (enabled(item.id)) item.flags &= ~MF_GRAYED;
+        else item.flags |= MF_GRAYED;
+    }
+}
+
 bool AppendMenuUtf8(UiMenu *menu, unsigned flags, int id, const char *text) {
     return InsertMenuUtf8(menu, -1, flags, id, text);
 }

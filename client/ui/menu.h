@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ bool SetWindowIconResource(UiWindow *window, int icon_id, bool large);
 bool AppendMenuUtf8(UiMenu *menu, unsigned flags, int id, const char *text);
 /// The item before position (at the end when position is past it).
 bool InsertMenuUtf8(UiMenu *menu, int position, unsigned flags, int id, const char *text);
+/// A copy down to the popups, so that a frame can grey items in what it shows while its
+/// loaded model stays as it was.
+UiMenu CopyMenuDeep(const UiMenu &menu);
+/// Every item (popups walked, their titles left alone) for which owns is true is greyed or
+/// not as enabled says.
+void GrayMenuCommands(UiMenu &menu, const std::function<bool(int)> &owns,
+                      const std::function<bool(int)> &enabled);
 /// Menu-bar breaks where the running height of the items reaches the work area's height.
 void SplitLongMenu(UiMenu *menu);
 /// The breaks laid anew: separators count half an item, a column after a break starts with

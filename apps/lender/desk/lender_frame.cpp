@@ -501,26 +501,11 @@ bool LenderMainFrame::IsLenderCommandEnabled(int command) {
 void LenderMainFrame::UpdateMenuStates() {
     UiApp *app = CurrentUi();
     if (!app || !Exists()) return;
-    // A copy of the frame's menu down to its popups: the frame's own model stays as loaded.
-    std::function<UiMenu(const UiMenu &)> copy = [&](const UiMenu &from) {
-        UiMenu to = from;
-        for (UiMenu::Item &item : to.items)
-            if (item.popup) item.popup = std::make_shared<UiMenu>(copy(*item.popup));
-        return to;
-    };
-    UiMenu shown = copy(Menu());
-    std::function<void(UiMenu &)> walk = [&](UiMenu &menu) {
-        for (UiMenu::Item &item : menu.items) {
-            if (item.popup) {
-                walk(*item.popup);
-                continue;
-            }
-            if (!IsLenderCommand(item.id)) continue;
-            if (IsLenderCommandEnabled(item.id)) item.flags &= ~MF_GRAYED;
-            else item.flags |= MF_GRAYED;
-        }
-    };
-    walk(shown);
+    // The frame's own model stays as loaded.
+    UiMenu shown = CopyMenuDeep(Menu());
+    GrayMenuCommands(
+        shown, [](int id) { return IsLenderCommand(id); },
+        [this](int id) { return IsLenderCommandEnabled(id); });
     // The patron popup's fifth entry: the remote registration, one item per library, grayed
     // without libraries.
     if (shown.items.size() > 2 && shown.items[2].popup && shown.items[2].popup->items.size() > 4) {

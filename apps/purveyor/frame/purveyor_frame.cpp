@@ -581,25 +581,11 @@ bool PurveyorMainFrame::IsPurveyorCommandEnabled(int command) {
 void PurveyorMainFrame::UpdateMenuStates() {
     UiApp *app = CurrentUi();
     if (!app || !Exists()) return;
-    std::function<UiMenu(const UiMenu &)> copy = [&](const UiMenu &from) {
-        UiMenu to = from;
-        for (UiMenu::Item &item : to.items)
-            if (item.popup) item.popup = std::make_shared<UiMenu>(copy(*item.popup));
-        return to;
-    };
-    UiMenu shown = copy(Menu());
-    std::function<void(UiMenu &)> walk = [&](UiMenu &menu) {
-        for (UiMenu::Item &item : menu.items) {
-            if (item.popup) {
-                walk(*item.popup);
-                continue;
-            }
-            if (!IsPurveyorCommand(item.id)) continue;
-            if (IsPurveyorCommandEnabled(item.id)) item.flags &= ~MF_GRAYED;
-            else item.flags |= MF_GRAYED;
-        }
-    };
-    walk(shown);
+    // The frame's own model stays as loaded.
+    UiMenu shown = CopyMenuDeep(Menu());
+    GrayMenuCommands(
+        shown, [](int id) { return IsPurveyorCommand(id); },
+        [this](int id) { return IsPurveyorCommandEnabled(id); });
     shown_menu_ = shown;
     app->Backend().SetMenuBar(*this, shown_menu_);
 }

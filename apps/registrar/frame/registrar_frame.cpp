@@ -485,14 +485,8 @@ void RegistrarMainFrame::OnMenusReloaded() { UpdateMenuStates(); }
 void RegistrarMainFrame::UpdateMenuStates() {
     UiApp *app = CurrentUi();
     if (!app || !Exists()) return;
-    // A copy of the frame's menu down to its popups: the frame's own model stays as loaded.
-    std::function<UiMenu(const UiMenu &)> copy = [&](const UiMenu &from) {
-        UiMenu to = from;
-        for (UiMenu::Item &item : to.items)
-            if (item.popup) item.popup = std::make_shared<UiMenu>(copy(*item.popup));
-        return to;
-    };
-    UiMenu shown = copy(Menu());
+    // The frame's own model stays as loaded.
+    UiMenu shown = CopyMenuDeep(Menu());
     // The administrative libraries replace the loaded popup's place-holder.
     if (UiMenu::Item *adm = PopupHolding(shown, kCmdAdmFirst)) {
         adm->popup = std::make_shared<UiMenu>(adm_menu_);
