@@ -10,6 +10,8 @@
 //                                the colours, "rrr,ggg,bbb"                      exactly 11
 #include "apps/registrar/editor/record_editor.h"
 
+#include "apps/registrar/editor/find_dialog.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -111,6 +113,11 @@ int64_t EditorCanvas::OnMessage(const UiEvent &event) {
 }
 
 RecordEditor::~RecordEditor() {
+    if (findDialog) {
+        findDialog->Destroy();
+        delete findDialog;
+    }
+    if (closedFindDialog) closedFindDialog->Destroy();
     if (UiApp *app = CurrentUi()) {
         app->KillTimer(this, kAutoSaveTimer);
         app->KillTimer(this, kTipTimer);
@@ -474,6 +481,14 @@ int64_t RecordEditor::OnMessage(const UiEvent &event) {
     case UI_KILLFOCUS:
         OnKillFocus();
         return 0;
+    case UI_CHAR:
+        OnChar(uint32_t(event.wparam));
+        return 1;
+    case UI_IME_COMPOSITION:
+        if (UiApp *app = CurrentUi()) return OnImeComposition(app->ComposedText());
+        return 0;
+    case kInsertCharMessage:
+        return OnInsertChar(reinterpret_cast<const char16_t *>(intptr_t(event.wparam)));
     case kGrayCaretMessage:
         // The passive caret of another pane (its handling is the keyboard Part's): wparam 1
         // asks for it, 0 ends it.

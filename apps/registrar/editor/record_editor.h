@@ -30,7 +30,20 @@ class FieldExpansionTable;
 class EditorPanes {
 public:
     virtual ~EditorPanes() = default;
+    /// True while the record is one of the records the manager holds open (a record being
+    /// closed is no longer one).
+    virtual bool HoldsRecord(const RecordDocument *record) const = 0;
 };
+
+/// What the find and replace dialog tells the view with each notification: which button
+/// (the first flag set decides), the texts (UTF-8) and the options.
+struct FindReplaceRecord {
+    bool findNext = false, replaceCurrent = false, replaceAll = false, closing = false;
+    bool matchCase = false, wholeWord = false, searchDown = true;
+    std::string findText, replaceText;
+};
+
+class FindReplaceDialog;
 
 /// The side panel beside the editor: told of caret moves ('T'), a new record ('A') and its
 /// window ('W').
@@ -38,6 +51,8 @@ class RecordEditorExpand {
 public:
     virtual ~RecordEditorExpand() = default;
     virtual void Notify(char what, RecordDocument *document, int value) = 0;
+    /// Shows a web page (the record in the web catalogue); a panel without one logs it.
+    virtual void ShowWebPage(const std::string &address);
 };
 
 /// One screen row as laid out or as last drawn. The cell at index text.size() is the end cell.
@@ -151,6 +166,45 @@ public:
     int HasCurrentLibrary() const;
     int FieldLength() const;
 
+    // ---- Typing and the character sources (editor_input.cpp) ----
+    /// One UTF-16 character at the caret: 1 when it was taken (the caret moved on), 0 when it
+    /// was refused (beep) or no document is attached.
+    int TypeChar(char16_t ch);
+    int InsertChar(char16_t ch);
+    int OverwriteChar(char16_t ch);
+    int ReplaceBeforeCaret(const char16_t *newText, int newCount, const char16_t *oldText,
+                           int oldCount);
+    void OnChar(uint32_t ch);
+    void CharInput(uint32_t ch);
+    /// The input method's committed text (UTF-8 from the UI interface, typed as UTF-16).
+    int OnImeComposition(const std::string &committed);
+    int OnImeChar(uint32_t doubleByte);
+    int OnInputLangChange(int primary, int sub);
+    /// Message 1347: every code unit of the text is typed.
+    int OnInsertChar(const char16_t *text);
+
+    // ---- Find and replace (editor_input.cpp) ----
+    /// The EDIT_FIND (replace 0) and EDIT_REPLACE (replace 1) commands: the modeless dialog.
+    void OpenFindDialog(int replace);
+    FindReplaceDialog *FindDialog() const { return findDialog; }
+    int OnFindReplace(const FindReplaceRecord &record);
+    int FindNext();
+    int ReplaceCurrent();
+    int ReplaceAll();
+    int CloseFindDialog();
+
+    // ---- Command states and the small commands (editor_commands.cpp) ----
+    int IsCommandEnabled(int code);
+    /// Whether the clipboard holds the format: "CF_TEXT" and "CF_UNICODETEXT" (the clipboard's
+    /// text), the record formats "VEMBA_DOC", "VEMBA_TAG", "VEMBA_SUB_FIELD", "VEMBA_TEXT".
+    int IsClipboardFormatAvailable(const std::string &format) const;
+    void OnSaveFile();
+    void RenameOrSaveTemplate(int templateFlag);
+    void OnUrl();
+    void OnWebOpac();
+    void ScanField(int local);
+    void ScanSubfield(int local);
+
     // ---- Messages ----
     void OnPaint(UiPainter &dc);
     void OnSize();
@@ -201,6 +255,9 @@ public:
     std::string pendingInput;
     int inputCodePage = 0;
     int grayCaret = 0;
+    FindReplaceDialog *findDialog = nullptr;
+    std::unique_ptr<FindReplaceDialog> closedFindDialog;
+    static constexpr int kInsertCharMessage = 1347;
 
 protected:
     void OnCreated() override;
@@ -228,6 +285,13 @@ private:
     void CellFromPoint(int row, int x, int *outColumn, int *outLine);
     int TextWidth() const { return windowColumns * cellWidth; }
     void ShowTip();
+    void Beep() const;
+    /// Types the characters one by one until one is refused, then refreshes: the input
+    /// method's and the other panes' text. 0 (beep) without a library or on a denied field.
+    int TypeText(const std::u16string &text);
+    int CaretFieldDenied() const;
+    std::string FieldTag(int line) const; // tag and indicators of the line's field
+    bool RemoveSelectionOnCaretLine();
 
     RecordDocument *document = nullptr;
     std::unique_ptr<FieldExpansionTable> fieldExpansion;
@@ -255,6 +319,13 @@ private:
 /// yet, the title is only kept).
 class AToolBar;
 void SetEditorRecordToolBar(AToolBar *bar);
+
+/// The scan list over the field (wholeField 1) or subfield at the document's caret, in the
+/// record's library (local 1) or another: 1 when a heading was taken into the record, 2 when
+/// not (or when the list could not be filled).
+int ShowScanList(UiWindow *parent, RecordDocument *document, int local, int wholeField);
+/// The editor's name for ShowScanList.
+int RunScanDialog(UiWindow *parent, RecordDocument *document, int local, int wholeField);
 
 /// The "rrr,ggg,bbb" colour (exactly 11 characters) as 0x00BBGGRR; false for any other form.
 bool ParseEditorColour(const std::string &text, uint32_t *colour);

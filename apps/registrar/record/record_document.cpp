@@ -491,7 +491,7 @@ int RecordDocument::Undo() {
 }
 
 int RecordDocument::Redo() {
-    if ((next_ + 1) % kUndoSlots == redoLimit_) return 0;
+    if (!CanRedo()) return 0;
     next_ = (next_ + 1) % kUndoSlots;
     RestoreSlot(next_);
     return 1;

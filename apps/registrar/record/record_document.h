@@ -149,7 +149,8 @@ public:
     int Undo();
     int Redo();
     bool CanUndo() const { return next_ != oldest_; }
-    bool CanRedo() const { return (next_ + 1) % kUndoSlots != redoLimit_; }
+    // Nothing to redo until an undo: the slot after the newest snapshot holds no record.
+    bool CanRedo() const { return next_ != redoLimit_ && (next_ + 1) % kUndoSlots != redoLimit_; }
     int UndoNext() const { return next_; }
 
     // ---- Wire form and server exchange (record_exchange.cpp) ----

@@ -232,6 +232,19 @@ TEST_F(RecordDocumentTest, TypingUndoneWithinTheWindowRestoresTheStart) {
     EXPECT_FALSE(doc.CanRedo());
 }
 
+TEST_F(RecordDocumentTest, RedoBeforeAnyUndoKeepsTheRecord) {
+    RecordDocument doc;
+    doc.InsertLine(Field("24500", 'a', u"t"), 0);
+    EXPECT_FALSE(doc.CanRedo());
+    EXPECT_EQ(doc.Redo(), 0);
+    doc.PushUndoSnapshot();
+    doc.LineAt(0) += u'x';
+    EXPECT_FALSE(doc.CanRedo());
+    EXPECT_EQ(doc.Redo(), 0);
+    ASSERT_EQ(doc.LineCount(), 1);
+    EXPECT_EQ(TextOf(doc, 0), u"tx");
+}
+
 TEST_F(RecordDocumentTest, SixHundredChangesGive498StepsEachWay) {
     RecordDocument doc;
     doc.InsertLine(Field("24500", 'a', u"0"), 0);
