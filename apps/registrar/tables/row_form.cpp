@@ -10,6 +10,13 @@ void ScreenOrigin(const UiWindow &window, int *x, int *y) {
     }
 }
 
+bool CForm::CreateIn(UiWindow *parent) {
+    if (!parent || !UiWindow::Create(parent, kTemplate, {0, 0, 400, 300}, "", UI_HIDDEN)) return false;
+    if (OnInitDialog()) return true;
+    Destroy();
+    return false;
+}
+
 void CForm::ClearControls() {
     while (!fields.empty()) {
         fields.back()->Destroy();

@@ -28,6 +28,8 @@ public:
     CForm() : CScrollDialog(kTemplate, nullptr) {}
     ~CForm() override { ClearControls(); }
 
+    /// Made as a child window of the parent (a dialog template would make a top-level one).
+    bool CreateIn(UiWindow *parent);
     /// Every label and field destroyed, the last first; the form stays.
     void ClearControls();
     void ResetLayout() {

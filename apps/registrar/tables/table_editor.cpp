@@ -145,7 +145,7 @@ bool CTable::OnInitDialog() {
     }
     textEdit.Show(false);
     // The row form, hidden until a key layout shows it.
-    if (form.CreateFromTemplate(this)) form.Show(false);
+    if (form.CreateIn(this)) form.Show(false);
     if (inputHint.Create(this)) {
         inputHint.SetDefaultSeconds(2);
         inputHint.SetControlText(&floatEdit, "Floating Edit", -1);

@@ -164,6 +164,8 @@ public:
     virtual void StopNotepad();
     /// Whether a viewer started by ViewInNotepad still runs.
     bool NotepadRunning();
+    /// Waits until the viewer ended of itself (its worker is done).
+    void WaitForNotepad();
 
     // TableOwner.
     bool IsLineDeactivated(int64_t cells) const override;

@@ -202,6 +202,14 @@ bool CTable::NotepadRunning() {
     return notepadRunning;
 }
 
+void CTable::WaitForNotepad() {
+    {
+        std::unique_lock<std::mutex> lock(notepadMutex);
+        notepadChanged.wait(lock, [this] { return !notepadRunning; });
+    }
+    if (notepadThread.joinable()) notepadThread.join();
+}
+
 void CTable::ViewInNotepad() {
     if (filePath.empty() || !ReapNotepad()) return;  // one view at a time
     std::string folder, name = filePath;
