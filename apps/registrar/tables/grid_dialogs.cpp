@@ -129,6 +129,14 @@ int64_t CEditFlexGrid::OnMessage(const UiEvent &event) {
 
 // ---- The order of an application's library codes ----
 
+bool ChangeOrderDlg::CancelAtOnce() {
+    // An end asked for while the dialog is being made would be lost when its modal run starts:
+    // the Cancel waits as the first message of that run.
+    if (UiApp *app = CurrentUi()) app->Post(this, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
+    else EndDialog(IDCANCEL);
+    return true;
+}
+
 bool ChangeOrderDlg::OnInitDialog() {
     if (!ABaseDialog::OnInitDialog()) return false;
     list = Item(kListId);
@@ -137,8 +145,7 @@ bool ChangeOrderDlg::OnInitDialog() {
     column = page ? page->CurrentColumn() : 0;
     const int apps = page ? int(page->ApplicationCodes().size()) : 0;
     if (!page || !list || column < 1 || column > apps || page->ApplicationCodes()[size_t(column - 1)].empty()) {
-        EndDialog(IDCANCEL);
-        return true;
+        return CancelAtOnce();
     }
     const auto &names = page->ApplicationNames();
     std::string name = size_t(column - 1) < names.size() ? names[size_t(column - 1)] : "";
@@ -169,8 +176,7 @@ bool ChangeOrderDlg::OnInitDialog() {
     }
     place.right = std::max(place.right, place.left + 46);
     if (!toolBar.Create(this, kToolBarId, place)) {
-        EndDialog(IDCANCEL);
-        return true;
+        return CancelAtOnce();
     }
     UiImage strip;
     bool pictures = UiLoadPicture(BitmapPath(kBitmap), &strip) && strip.width >= 2 * strip.height;
@@ -180,8 +186,7 @@ bool ChangeOrderDlg::OnInitDialog() {
     for (const auto &b : buttons) {
         UiWindow *button = toolBar.AddChild(UiKind::Button, b.command, {x, 0, x + 23, 22}, b.name);
         if (!button) {
-            EndDialog(IDCANCEL);
-            return true;
+            return CancelAtOnce();
         }
         if (pictures) button->SetPicture(StripImage(strip, image++, strip.height));
         button->SetToolTip(ControlText("Manager", "ToolTip", b.name, b.name));

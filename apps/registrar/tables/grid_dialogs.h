@@ -74,6 +74,9 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
     bool OnCommand(int id, int code) override;
+
+private:
+    bool CancelAtOnce();
 };
 
 class FindDlg : public ABaseDialog {
