@@ -1,5 +1,8 @@
 #include "apps/registrar/tables/help_window.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -282,9 +285,17 @@ bool CHelpWnd::PrintFile(const std::string &path) {
     // folder), rendered to PDF and sent to the print command; all of it removed afterwards.
     std::string page = path + ".html";
     {
+        // The page is the user's own as the print file is: made new, mode 0600.
+        int fd = ::open(page.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        ::close(fd);
         std::ifstream in(path, std::ios::binary);
         std::ofstream out(page, std::ios::binary | std::ios::trunc);
-        if (!in || !out) return false;
+        if (!in || !out) {
+            std::error_code ignored;
+            std::filesystem::remove(page, ignored);
+            return false;
+        }
         out << "<html><head><meta charset=\"utf-8\"><title>" << HtmlEscaped(Text())
             << "</title></head><body><pre>";
         std::string line;

@@ -234,7 +234,10 @@ bool CTable::LoadTableFile(const std::string &path, const std::string &title, in
     readOnly = IsReadOnlyFile(path) ? 1 : 0;
     Clear();
     filePath = path;
-    notepadCopyPath.clear();
+    {
+        std::lock_guard<std::mutex> lock(notepadMutex);
+        notepadCopyPath.clear();
+    }
     copiedLine.clear();
     copySourceLine = -1;
     skipDeleteQuestion = 0;
@@ -758,7 +761,14 @@ void CTable::OnRefresh() {
     SetCursorEverywhere(kCursorArrow);
 }
 
-void CTable::ShowHelp() { OpenHelpWindow(); }
+void CTable::ShowHelp() {
+    if (helpWindow && helpWindow->Exists() && helpWindow->Minimised()) {
+        helpWindow->SetMinimised(false);
+        helpWindow->Show(true);
+        return;
+    }
+    OpenHelpWindow();
+}
 
 
 void CTable::UpdateHeadingTips() {

@@ -262,11 +262,16 @@ void CTable::NotepadWorker(std::string copy, std::string viewer) {
     notepadChanged.notify_all();
     bool keep = false;
     if (spawned == 0) {
+        // Wait for the end without reaping, so that the process id cannot be taken by another
+        // process while StopNotepad may still signal it; it is forgotten, then reaped.
+        siginfo_t info{};
+        while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        std::unique_lock<std::mutex> lock(notepadMutex);
+        notepadProcess = 0;
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        std::lock_guard<std::mutex> lock(notepadMutex);
-        notepadProcess = 0;
         // A viewer that returned at once handed the copy on to the program showing it.
         keep = !notepadStopped && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
                DAT_Now() - started < kHandOffSeconds;

@@ -65,6 +65,17 @@ TEST_F(HelpWindows, AColumnHelpHasALineAheadAndOneBlankInFrontOfEachPiece) {
     EXPECT_EQ(table.columnHelpWindow, nullptr);
 }
 
+TEST_F(HelpWindows, TheHeadingHelpOpensBesideTheHeadingItem) {
+    int x0 = 0, y0 = 0, x = 0, w = 0;
+    ScreenOrigin(table.list, &x0, &y0);
+    table.list.ColumnSpan(1, &x, &w);
+    table.ShowColumnHelpAtHeading(1);
+    ASSERT_NE(table.columnHelpWindow, nullptr);
+    EXPECT_EQ(table.columnHelpWindow->Rect().left, x0 + x + w);
+    EXPECT_EQ(table.columnHelpWindow->Rect().top, y0 + UiGrid::kHeaderHeight);
+    EXPECT_EQ(table.columnHelpWindow->Rect().Width(), 300);
+}
+
 TEST_F(HelpWindows, AColumnHelpStaysInsideTheWorkArea) {
     const UiRect w = Work();
     table.ShowColumnHelp(1, {w.right - 100, w.bottom - 50, w.right + 200, w.bottom + 50});
