@@ -170,6 +170,12 @@ protected:
         return line;
     }
     void Release() { std::ofstream(dir + "/release") << "go\n"; }
+    /// The viewer's process once the worker knows it.
+    pid_t KnownViewer() {
+        std::unique_lock<std::mutex> lock(table.notepadMutex);
+        table.notepadChanged.wait(lock, [&] { return table.notepadKnown; });
+        return table.notepadProcess;
+    }
     std::string dir;
 };
 
@@ -185,10 +191,11 @@ TEST_F(ViewerTest, OneViewAtATimeAndTheCopyGoesWithTheViewer) {
     EXPECT_EQ(host.folder, tree->Path("data/Temp"));
     EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     // A second view while the first runs does nothing.
-    pid_t viewer = table.notepadProcess;
+    const pid_t viewer = KnownViewer();
+    EXPECT_GT(viewer, 0);
     table.ViewInNotepad();
     EXPECT_TRUE(table.NotepadRunning());
-    EXPECT_EQ(table.notepadProcess, viewer);
+    EXPECT_EQ(KnownViewer(), viewer);
     // The viewer ends after a while: its copy goes.
     g_now += 30;
     Release();
