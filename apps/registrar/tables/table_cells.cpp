@@ -147,27 +147,24 @@ void CTable::ShowInputHint(const std::string &valueSet, const std::string &wildc
         if (column >= 0 && size_t(column) < columns.size() && columns[size_t(column)].isCodeTable) return;
         target = nullptr;  // the form's field: the row form places it
     }
+    if (!target && column >= 0 && size_t(column) < form.fields.size()) target = form.fields[size_t(column)].get();
     inputHintTarget = target;
     int width = PainterOf(inputHint).TextWidth(text) - int(Chars(text)) + 10;
-    UiRect at{0, 0, std::max(width, 10), 16};
+    // The pointer at the right end of the edit, half way down.
+    int x = 0, y = 0;
     if (target && target->Exists()) {
-        // Below the edit, in the editor's coordinates (the edit lies in the list).
-        UiRect e = target->Rect(), l = list.Rect();
-        at = {l.left + e.left, l.top + e.bottom + 2, l.left + e.left + std::max(width, 10), l.top + e.bottom + 18};
+        ScreenOrigin(*target, &x, &y);
+        x += target->Rect().Width();
+        y += target->Rect().Height() / 2 + inputHint.height / 2 + 5;
     }
-    inputHint.Move(at);
-    inputHint.SetText(text);
-    inputHint.Show(true);
+    inputHint.SetWidth(std::max(width + 25, 30));
+    inputHint.ShowAt(target, text.c_str(), 0, x, y);
 }
 
 void CTable::ShowInputHintForColumn(int column) {
     if (column < 0 || size_t(column) >= columns.size()) return;
     const ColumnDescriptor &col = columns[size_t(column)];
     ShowInputHint(col.valueSet, col.wildcards, col.type, column);
-}
-
-void CTable::SetFormValue(int line, int column, const char *value) {
-    if (value) CommitCellEdit(line, column, value);
 }
 
 int CTable::EndCellEdit(int line, int column, const char *text) {
@@ -177,7 +174,7 @@ int CTable::EndCellEdit(int line, int column, const char *text) {
         if (!editor->Exists() || !editor->Visible()) continue;
         wasShown = true;
         editor->Show(false);
-        if (editor == &floatEdit) inputHint.Show(false);
+        if (editor == &floatEdit) inputHint.Hide();
     }
     if (wasShown && text) CommitCellEdit(line, column, text);
     return 0;

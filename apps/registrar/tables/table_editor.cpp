@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "apps/registrar/tables/grid_dialogs.h"
 #include "apps/registrar/tables/table_util.h"
 #include "client/core/encoding.h"
 #include "client/text/fonts.h"
@@ -101,7 +102,13 @@ CTable::CTable() : UiDialog(kTemplate, UiKind::View) {
     }
 }
 
-CTable::~CTable() { headerTips.clear(); }
+CTable::~CTable() {
+    StopNotepad();
+    columnHelpWindow.reset();
+    helpWindow.reset();
+    SetCursorEverywhere(kCursorArrow);
+    headerTips.clear();
+}
 
 bool CTable::OnInitDialog() {
     UiRect client = ClientRect();
@@ -137,6 +144,13 @@ bool CTable::OnInitDialog() {
         return true;
     }
     textEdit.Show(false);
+    // The row form, hidden until a key layout shows it.
+    if (form.CreateIn(this)) form.Show(false);
+    if (inputHint.Create(this)) {
+        inputHint.SetDefaultSeconds(2);
+        inputHint.SetControlText(&floatEdit, "Floating Edit", -1);
+    }
+    if (!CTableUtil::Instance().HasFindDialog()) CTableUtil::Instance().SetFindDialogRunner(FindDlg::Run);
     SetModified(0);
     LayoutControls();
     return true;
@@ -166,11 +180,10 @@ bool CTable::CreateEditors() {
     if (!floatCombo.Create(&list, kComboId, {0, 0, 100, 120}, "", UI_TABSTOP) ||
         !floatEdit.Create(&list, CFlyingEdit::kId, {0, 0, 100, 20}, "", UI_MULTILINE) ||
         !dateEdit.Create(&list, CFloatDateCtrl::kId, {0, 0, 100, 20}, "", UI_TABSTOP) ||
-        !inputHint.Create(this, 0, {0, 0, 10, 16}, "", UI_HIDDEN) ||
         !keyBubble.Create(&list, kKeyBubbleId, {0, 0, 10, 16}, "", UI_READONLY | UI_MULTILINE))
         return false;
     for (UiWindow *w : {static_cast<UiWindow *>(&floatCombo), static_cast<UiWindow *>(&floatEdit),
-                        static_cast<UiWindow *>(&dateEdit), &inputHint, &keyBubble}) {
+                        static_cast<UiWindow *>(&dateEdit), &keyBubble}) {
         w->SetFont(font);
         w->Show(false);
     }
@@ -221,7 +234,10 @@ bool CTable::LoadTableFile(const std::string &path, const std::string &title, in
     readOnly = IsReadOnlyFile(path) ? 1 : 0;
     Clear();
     filePath = path;
-    notepadCopyPath.clear();
+    {
+        std::lock_guard<std::mutex> lock(notepadMutex);
+        notepadCopyPath.clear();
+    }
     copiedLine.clear();
     copySourceLine = -1;
     skipDeleteQuestion = 0;
@@ -408,6 +424,7 @@ void CTable::FillListKeyColumns() {
 }
 
 void CTable::ClearList(int /*columnCount*/) {
+    form.ClearControls();
     list.ClearRows();
     list.ClearColumns();
     list.formLine = -1;
@@ -738,18 +755,21 @@ void CTable::OnRefresh() {
     if (!host_ || !host_->RefreshAllowed()) return;
     for (int arg : hostArgs)
         if (arg == -1) return;
-    UiApp *app = CurrentUi();
-    if (app) app->BeginBusy();
+    SetCursorEverywhere(kCursorWait);
     SetStateMarker(kIconEditable, "Green", "");
     SendPosition(kPositionRefresh, 1);
-    if (app) app->EndBusy();
+    SetCursorEverywhere(kCursorArrow);
 }
 
-void CTable::ShowHelp() { OpenHelpWindow(); }
-
-void CTable::OpenHelpWindow() {
-    std::fprintf(stderr, "tables: the help window is not there (%zu help lines)\n", helpLines.size());
+void CTable::ShowHelp() {
+    if (helpWindow && helpWindow->Exists() && helpWindow->Minimised()) {
+        helpWindow->SetMinimised(false);
+        helpWindow->Show(true);
+        return;
+    }
+    OpenHelpWindow();
 }
+
 
 void CTable::UpdateHeadingTips() {
     for (HeadingTip &tip : headerTips) {
@@ -803,8 +823,34 @@ void CTable::HideKeyBubble() {
 
 // ---- Messages ----
 
+namespace {
+
+/// The window's key for a file command, 0 for none.
+int FileCommandOfKey(const UiKey &key) {
+    const unsigned mods = key.modifiers & (UI_MOD_CTRL | UI_MOD_ALT | UI_MOD_SHIFT);
+    if (mods == 0 && key.vk == VK_F3) return CTable::kCmdFindNext;
+    if (mods == UI_MOD_ALT && key.vk == '3') return CTable::kCmdFind;
+    if (mods != UI_MOD_CTRL) return 0;
+    switch (key.vk) {
+    case 'O': return CTable::kCmdOpen;
+    case 'S': return CTable::kCmdSave;
+    case 'P': return CTable::kCmdPrintHelp;
+    case 'R': return CTable::kCmdView;
+    case 'N': return CTable::kCmdNewLine;
+    case 'U': return CTable::kCmdLineUp;
+    case 'W': return CTable::kCmdLineDown;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 bool CTable::PreTranslateKey(const UiKey &key) {
     UiApp *app = CurrentUi();
+    if (int command = FileCommandOfKey(key)) {
+        OnFileCommand(command);
+        return true;
+    }
     if (app && key.vk == VK_ESCAPE && key.modifiers == 0 && app->Focus() == &textEdit) {
         app->Post(this, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
         return true;
@@ -828,6 +874,10 @@ int64_t CTable::OnMessage(const UiEvent &event) {
         return 1;
     case kMsgLockTable:
         return event.wparam ? OnLockTable(reinterpret_cast<const char *>(event.wparam)) : 0;
+    case kMsgRebuildTable:
+        return OnRebuildView(int(event.wparam));
+    case kMsgHostNotice:
+        return OnHostNotice(reinterpret_cast<const char *>(event.wparam), reinterpret_cast<const char *>(event.lparam));
     case UI_NOTIFY:
         if (event.wparam == kListId && event.lparam > 0x10000) {
             auto *info = reinterpret_cast<const ListDisplayInfo *>(event.lparam);

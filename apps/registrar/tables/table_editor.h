@@ -4,8 +4,14 @@
 // the plain-text view. A tool bar carries the line commands, a status bar the table's state.
 #pragma once
 
+#include <sys/types.h>
+
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/registrar/tables/cell_editors.h"
@@ -13,6 +19,8 @@
 #include "apps/registrar/tables/date_ctrl.h"
 #include "apps/registrar/tables/float_edit.h"
 #include "apps/registrar/tables/grid_list_ctrl.h"
+#include "apps/registrar/tables/help_window.h"
+#include "apps/registrar/tables/row_form.h"
 #include "apps/registrar/tables/table_owner.h"
 #include "apps/registrar/tables/text_view.h"
 #include "client/ui/dialog.h"
@@ -31,6 +39,16 @@ public:
 };
 
 constexpr int kMsgLockTable = 1176;
+/// Rebuild the view (wparam 1: the row form's controls go too); answers 0 without columns.
+constexpr int kMsgRebuildTable = 1177;
+/// The host's notice about a file (wparam: the path, lparam: the notice, both C texts).
+constexpr int kMsgHostNotice = 1178;
+
+/// Files dropped on the editor; finished once the editor handled the drop, whatever happened.
+struct DroppedFiles {
+    std::vector<std::string> paths;
+    bool finished = false;
+};
 /// The codes of kMsgListPosition the editor adds to the list's own.
 enum : int { kPositionNone = 3, kPositionLines = 4, kPositionLocked = 6, kPositionHelp = 7, kPositionRefresh = 8 };
 
@@ -45,7 +63,15 @@ public:
                  kCmdInsert = 15, kCmdRefresh = 16 };
     /// The state icons of the status bar.
     enum : int { kIconEditable = 1504, kIconChanged = 1508, kIconReadOnly = 1509, kIconEmpty = 1505 };
-    static constexpr int kCmdSave = 38002;
+    /// The keys of the window (Ctrl+O open, Ctrl+S save, Ctrl+P print the help, Ctrl+R view in
+    /// the viewer, Ctrl+N new line, Ctrl+U up, Ctrl+W down, Alt+3 find, F3 find next).
+    enum : int { kCmdOpen = 38001, kCmdSave = 38002, kCmdPrintHelp = 38003, kCmdView = 38004,
+                 kCmdNewLine = 38008, kCmdLineUp = 38011, kCmdLineDown = 38012, kCmdFind = 38013,
+                 kCmdFindNext = 38014 };
+    /// The background of the heading tips, which the help windows take for their lines.
+    static constexpr uint32_t kTipColour = 0xE1FFFF;
+    /// System cursors of SetCursorEverywhere.
+    enum : int { kCursorArrow = 32512, kCursorWait = 32514 };
 
     CTable();
     ~CTable() override;
@@ -108,23 +134,50 @@ public:
     static std::string ConvertFloatPoint(const std::string &value, const std::string &valueSet, bool remove);
     int KeyColumnPosition(int column) const;
 
-    // The row form, the state marker and the help windows: the defaults do nothing.
-    virtual bool PrepareForm() { return true; }
-    virtual void SetStateMarker(int /*icon*/, const std::string & /*key*/, const std::string & /*text*/) {}
+    // The row form, the state marker and the view messages.
+    virtual bool PrepareForm();
+    virtual void SetStateMarker(int icon, const std::string &key, const std::string &text);
+    void SetCursorEverywhere(int cursor);
+    int64_t OnRebuildView(int withForm);
+    int64_t OnHostNotice(const char *path, const char *text);
+
+    // The help windows.
     virtual void OpenHelpWindow();
-    virtual void StopNotepad() {}
+    void ShowColumnHelp(int column, const UiRect &screen);
+    /// Prints the table's help lines; false when there are none or nothing was printed.
+    bool PrintTableHelp();
+
+    // File commands.
+    void OnDropFiles(DroppedFiles &drop);
+    void OpenTableFileDialog();
+    void FindInTable();
+    void FindNextInTable();
+    bool FindInList(int line, int column, int *foundLine, int *foundColumn) const;
+    /// The position of the find text in the text, -1 for none.
+    long FindInText(const std::string &text) const;
+    void SelectFoundCell(int line, int column);
+    void OnFileCommand(int command);
+    /// Shows a copy of the table file in the viewer ([Tables] Viewer, default xdg-open); at
+    /// most one per editor.
+    void ViewInNotepad();
+    /// Ends the viewer and removes its copy.
+    virtual void StopNotepad();
+    /// Whether a viewer started by ViewInNotepad still runs.
+    bool NotepadRunning();
+    /// Waits until the viewer ended of itself (its worker is done).
+    void WaitForNotepad();
 
     // TableOwner.
     bool IsLineDeactivated(int64_t cells) const override;
     bool ReadOnly() const override { return readOnly != 0; }
     bool HasKeyColumns() const override { return !keyColumns.empty(); }
     int KeyListWidth() const override { return keyListWidth; }
-    bool HasForm() const override { return false; }
+    bool HasForm() const override;
     void HideKeyBubble() override;
     void ShowKeyBubble(int line, int screen_x, int screen_y) override;
-    void ShowLineInForm(int /*line*/) override {}
+    void ShowLineInForm(int line) override;
     void ShowHelp() override;
-    void ShowColumnHelpAtHeading(int /*column*/) override {}
+    void ShowColumnHelpAtHeading(int column) override;
     void UpdateHeadingTips() override;
     void DeleteSelectedLine() override;
     void CopySelectedLine() override;
@@ -136,7 +189,7 @@ public:
     int TranslateAccelerator(const UiKey &key) override;
     void ShowInputHintForColumn(int column) override;
     void SetFormValue(int line, int column, const char *value) override;
-    void ScrollFormToField(int /*column*/) override {}
+    void ScrollFormToField(int index) override;
     void MarkUnsaved() override { SetModified(1); }
     const std::string &TextFirstLine() const override { return firstLine; }
     const std::vector<std::string> &TextHeaderLines() const override { return headerLines; }
@@ -145,7 +198,17 @@ public:
     bool PreTranslateKey(const UiKey &key) override;
 
     // The fields of the window.
+    /// The viewer's copy; guarded by notepadMutex like the worker's state below.
     std::string notepadCopyPath;
+    std::mutex notepadMutex;
+    std::condition_variable notepadChanged;
+    std::thread notepadThread;
+    bool notepadRunning = false;  // the worker has not ended yet
+    bool notepadKnown = false;    // the viewer was started (or could not be)
+    pid_t notepadProcess = 0;     // the running viewer, 0 for none
+    bool notepadStopped = false;  // StopNotepad ended it
+    /// A copy whose viewer returned at once (it handed the file on): removed by StopNotepad.
+    std::string notepadLeftCopy;
     int charWidth = -1;
     int skipDeleteQuestion = 0;
     UiFont font;
@@ -165,7 +228,14 @@ public:
     CFloatCombo floatCombo;
     CFloatDateCtrl dateEdit;
     UiWindow keyBubble{UiKind::Edit};
-    UiWindow inputHint{UiKind::Static};
+    CBalloonTip inputHint;
+    /// The row form of the key layout, a child of the editor.
+    CForm form;
+    /// The state icon on the status bar (re-made by each SetStateMarker).
+    std::unique_ptr<UiWindow> statusIcon;
+    int statusIconId = 0;
+    std::unique_ptr<CHelpWnd> helpWindow, columnHelpWindow;
+    int cursorId = kCursorArrow;
     /// The heading tips: tool id 7716 + column, the column's hint.
     struct HeadingTip { int id; std::string text; UiRect rect; };
     std::vector<HeadingTip> headerTips;
@@ -197,5 +267,9 @@ private:
     void SendPosition(int code, int flag = 0);
     std::vector<int> KeyNumbers() const;
     void PasteLine(int line, bool append);
+    void NotepadWorker(std::string copy, std::string viewer);
+    /// Joins an ended worker; false while it still runs.
+    bool ReapNotepad();
     TableEditorHost *host_ = nullptr;
+    bool busyCursor_ = false;
 };

@@ -73,6 +73,7 @@ public:
 
     /// The dialog AskFind runs (set by the program that has one; none: AskFind answers 0).
     void SetFindDialogRunner(FindDialogRunner runner) { findDialog_ = std::move(runner); }
+    bool HasFindDialog() const { return bool(findDialog_); }
     /// Empties the library list, the comments and the application names (the sheet closes).
     void ClearLists();
 
