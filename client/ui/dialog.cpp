@@ -71,12 +71,15 @@ bool UiDialog::CreateFromTemplate(UiWindow *parent) {
 
 int UiDialog::DoModal(UiWindow *parent) {
     UiApp *app = CurrentUi();
-    if (!app || (!Exists() && !CreateFromTemplate(parent))) return -1;
+    if (!app) return -1;
+    // Cleared before the dialog is made, so that an EndDialog of its OnInitDialog (a dialog
+    // that finds it has nothing to show) ends it before it is ever shown.
     ended_ = false;
+    if (!Exists() && !CreateFromTemplate(parent)) return -1;
     modal_ = true;
     UiWindow *owner = parent ? parent->TopLevel() : nullptr;
     if (owner) owner->Enable(false);
-    Show(true);
+    if (!ended_) Show(true);
     int handle = Handle();
     int held = app->TakePostedHold();  // the dialog's own messages must run
     while (!ended_ && app->FromHandle(handle)) {
@@ -97,8 +100,13 @@ int UiDialog::DoModal(UiWindow *parent) {
 }
 
 bool UiDialog::ShowModeless(UiWindow *parent) {
-    if (!Exists() && !CreateFromTemplate(parent)) return false;
     ended_ = false;
+    if (!Exists() && !CreateFromTemplate(parent)) return false;
+    if (ended_) {
+        // Its OnInitDialog ended it: nothing is shown.
+        Destroy();
+        return false;
+    }
     Show(true);
     return true;
 }

@@ -158,6 +158,28 @@ TEST_F(UiInterface, EnterPressesTheDefaultButtonAndEscapeCancels) {
     }
 }
 
+// A dialog that ends itself while it is being made (it found nothing to show) is never shown:
+// modal, its code comes back at once; modeless, it is not opened.
+class SelfEndingDialog : public UiDialog {
+public:
+    SelfEndingDialog() : UiDialog(7000) {}
+
+protected:
+    bool OnInitDialog() override {
+        EndDialog(IDCANCEL);
+        return false;
+    }
+};
+
+TEST_F(UiInterface, ADialogEndedByItsInitialisationIsNeverShown) {
+    SelfEndingDialog modal;
+    EXPECT_EQ(modal.DoModal(nullptr), IDCANCEL);
+    EXPECT_FALSE(modal.Exists());
+    SelfEndingDialog modeless;
+    EXPECT_FALSE(modeless.ShowModeless(nullptr));
+    EXPECT_FALSE(modeless.Exists());
+}
+
 TEST_F(UiInterface, InputBoxTakesItsTextOnEnter) {
     UiDialog box(1018);
     std::string typed;
