@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "apps/lender/desk/desk_options.h"
+#include "apps/lender/desk/loan_user_info.h"
 #include "apps/lender/desk/due_dates.h"
 #include "apps/lender/desk/lender_wiring.h"
 #include "apps/lender/desk/station_report.h"
@@ -750,13 +751,20 @@ void LenderMainFrame::AfterNewPatron(const std::string &id) {
 void LenderMainFrame::OnNewPatron() {
     char fast[4] = {};
     ReadProgramSetting("Patron", "FastPatronRegistration", "N", fast, sizeof fast, 1, true);
-    if (fast[0] == 'Y' || fast[0] == 'y') {
-        RunMissingDialog("FastPatronRegistration");
-        FocusEdit(user_bar_);
-        return;
-    }
     std::string id;
-    if (RunUserForm(0, "", &id) != 1 || LenderContext::PatronIdOf(id).empty()) {
+    int answer = 0;
+    if (fast[0] == 'Y' || fast[0] == 'y') {
+        const auto &registration = GetLoanPatronDialogs().fastRegistration;
+        if (!registration) {
+            RunMissingDialog("FastPatronRegistration");
+            FocusEdit(user_bar_);
+            return;
+        }
+        answer = registration(this, context_->library, &id);
+    } else {
+        answer = RunUserForm(0, "", &id);
+    }
+    if (answer != 1 || LenderContext::PatronIdOf(id).empty()) {
         FocusEdit(user_bar_);
         return;
     }

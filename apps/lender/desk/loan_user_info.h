@@ -24,7 +24,12 @@ struct LoanPatronDialogs {
     std::function<int(UiWindow *parent, double amount, const std::string &confirmation, int *paymentMode)> payCash;
     /// The patron's letters.
     std::function<int(UiWindow *parent, const std::string &patronId)> borPrint;
+    /// The fast registration of a new patron in the library (the main frame's NEW_USER under
+    /// [Patron] FastPatronRegistration "Y"); on OK *patronId is the new patron's number.
+    std::function<int(UiWindow *parent, const std::string &library, std::string *patronId)> fastRegistration;
 };
+/// The dialogs set, for the desk's other windows.
+const LoanPatronDialogs &GetLoanPatronDialogs();
 /// Unset members: the dialog is "not there" (logged) and answers 2.
 void SetLoanPatronDialogs(LoanPatronDialogs dialogs);
 

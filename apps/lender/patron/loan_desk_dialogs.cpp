@@ -4,6 +4,7 @@
 #include "apps/lender/desk/loan_user_info.h"
 #include "apps/lender/patron/bor_print.h"
 #include "apps/lender/patron/cash_dialogs.h"
+#include "apps/lender/patron/patron_registration.h"
 
 void WireLoanPatronDialogs() {
     LoanPatronDialogs dialogs;
@@ -24,6 +25,9 @@ void WireLoanPatronDialogs() {
         BorPrint letters(parent, patronId, &status);
         if (status != 0) return 2;
         return letters.DoModal(parent) == IDOK ? 1 : 2;
+    };
+    dialogs.fastRegistration = [](UiWindow *parent, const std::string &library, std::string *patronId) {
+        return RunPatronRegDlg(parent, library, patronId, nullptr, nullptr) == IDOK ? 1 : 2;
     };
     SetLoanPatronDialogs(std::move(dialogs));
 }

@@ -12,8 +12,10 @@
 #include <sstream>
 
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "apps/lender/patron/loan_desk_dialogs.h"
 #include "apps/lender/patron/patron_registration.h"
 #include "client/controls/custom_control.h"
+#include "client/core/settings.h"
 #include "client/controls/expand_edit.h"
 #include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/patron_requests.h"
@@ -143,6 +145,39 @@ TEST_F(PatronRegistration, RegistersAPatronWithLocalRecordAddressAndCardFee) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(cash.TotalLines(), 1) << "the card fee";
     EXPECT_EQ(cash.Balance().hundredths, -500);  // owed
+}
+
+// NEW_USER under [Patron] FastPatronRegistration "Y" runs the fast registration; the new
+// patron comes up on the patron page, as after the full patron form. A cancelled registration
+// leaves the patron as he was and the patron bar focused.
+TEST_F(PatronRegistration, NewUserRunsTheFastRegistrationWhenTheDeskAsksForIt) {
+    ASSERT_TRUE(Start());
+    WireLoanPatronDialogs();
+    WriteProgramSetting("Patron", "FastPatronRegistration", "y");
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_NE(d.Control(PatronRegDlg::kSurname), nullptr) << "the fast registration";
+        d.Press(IDCANCEL);
+    });
+    frame->RunCommand(LenderMainFrame::kCmdNewUser);
+    EXPECT_FALSE(frame->Context().IsPatronLoaded());
+    EXPECT_EQ(app->Focus(), frame->UserBar().Edit());
+
+    driver->OnNextModal([&](UiTestDriver &d) {
+        d.TypeInto(PatronRegDlg::kBarcode, "NEWREG-0005");
+        d.TypeInto(PatronRegDlg::kSurname, "Lunde");
+        d.TypeInto(PatronRegDlg::kAddress1, "Storgata 1");
+        d.TypeInto(PatronRegDlg::kZip, "0155");
+        d.TypeInto(PatronRegDlg::kSublibrary, "ZB");
+        d.TypeInto(PatronRegDlg::kHomeLibrary, "ZB");
+        d.TypeInto(PatronRegDlg::kStatus, "01");
+        d.Press(IDOK);
+    });
+    frame->RunCommand(LenderMainFrame::kCmdNewUser);
+    EXPECT_TRUE(driver->Unexpected().empty());
+    EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kPatronPage);
+    EXPECT_EQ(frame->Context().patronBarcode.substr(0, 11), "NEWREG-0005");
+    WriteProgramSetting("Patron", "FastPatronRegistration", nullptr);
+    UnwireLoanPatronDialogs();
 }
 
 // A field Server refuses (status 20) is named in the message control and focused; the dialog
