@@ -504,13 +504,13 @@ void ScanList::OnNextPage() {
     if (list == nullptr) return;
     list->SetPagingNotify(false);
     if (RequestC0208::Instance()->HasForwardKey()) {
-        const int selected = list->Selection();
-        const bool wasLast = selected >= 0 && selected == list->Count() - 1;
+        // The selection stays where it is: the list moves it after this notification (Down or
+        // Page Down on the last line), and a scroll to the bottom moves no selection.
         RequestResult out;
         if (!RequestPage(scanLibrary_, includeFlag_, true, out)) {
             KeepAndShowRequestResult(this, out);
         } else {
-            if (TakeReplyLines(-1) > 0 && wasLast) list->SetSelection(selected + 1);
+            TakeReplyLines(-1);
             UpdateNavKeys();
         }
     }
