@@ -16,10 +16,12 @@
 #include "apps/registrar/editor/record_editor.h"
 #include "apps/registrar/record/library_tables.h"
 #include "apps/registrar/record/record_document.h"
+#include "client/controls/combo_box.h"
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/controls/unicode_edit.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
+#include "client/requests/request_base.h"
 #include "client/shared/record_display.h"
 #include "client/ui/ui.h"
 
@@ -376,12 +378,23 @@ TEST_F(ScanListServer, JumpToStartsTheListAtTheTextTyped) {
             EXPECT_FALSE(jump.Enabled(IDOK)) << "no text, no OK";
             jump.TypeInto(ScanJump::kText, "C");
             EXPECT_TRUE(jump.Enabled(IDOK));
+            // The codes of the scan library's columns, each once, the current one selected.
+            auto *combo = dynamic_cast<VembaComboBox *>(jump.Control(ScanJump::kCode));
+            ASSERT_NE(combo, nullptr);
+            std::vector<std::string> codes;
+            for (const VembaComboBox::Entry &e : combo->Entries()) codes.push_back(e.value);
+            EXPECT_EQ(codes, (std::vector<std::string>{"TIT", "TIT_"}));
+            std::string code;
+            combo->GetSelectedText(&code);
+            EXPECT_EQ(code, "TIT");
+            combo->SelectByText("TIT_");
             jump.Press(IDOK);
         });
         d.ClickListLine(ScanList::kList, 1);
         d.Press(ScanList::kJumpTo);
         d.ActIn(*scan);
         EXPECT_EQ(shown, title.substr(0, 250));
+        EXPECT_EQ(scan->Text(), "Scan L-BIB TIT_") << "the code chosen";
         EXPECT_EQ(list->Selection(), 1);
         EXPECT_LT(TermAt(list, 0), "C");
         EXPECT_GE(TermAt(list, 1), "C");
@@ -389,6 +402,78 @@ TEST_F(ScanListServer, JumpToStartsTheListAtTheTextTyped) {
         ExpectIndexOrder(list);
         d.Press(IDCANCEL);
     }), 2);
+}
+
+// Normalisation (C0211, which Server answers unchanged) comes before a whole-field scan and a
+// subfield scan on the field's first line, never before one on a continuation line.
+TEST_F(ScanListServer, NormalisesOnlyFromTheFieldsFirstLine) {
+    struct Case {
+        int line, whole;
+        bool normalised;
+        const char *sent;
+    } cases[] = {{1, 0, false, ""}, {0, 0, true, "M"}, {1, 1, true, "$$aM$$bsub"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        RequestResult out;
+        RequestC0211::Instance()->Send(out, "L-BIB", "245 1", "probe");
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        doc.cursorLine = c.line;
+        EXPECT_EQ(Scan(1, c.whole, [](UiTestDriver &d) { d.Press(IDCANCEL); }), 2);
+        EXPECT_STREQ(RequestC0211::Instance()->ReplyText(), c.normalised ? c.sent : "probe");
+    }
+}
+
+// A first page Server refuses is shown with Server's message and the list is not shown.
+TEST_F(ScanListServer, ARefusedFirstPageShowsServersMessage) {
+    SetOwnCode("ZZZ");
+    driver->ExpectBox("", IDOK);
+    bool shown = false;
+    EXPECT_EQ(Scan(1, 0, [&](UiTestDriver &d) {
+        shown = true;
+        d.Press(IDCANCEL);
+    }), 2);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(driver->Boxes().size(), 1u);
+    EXPECT_NE(LastRequestResult.error_code, 0);
+    EXPECT_NE(driver->Boxes()[0].text.find(LastRequestResult.error_text), std::string::npos)
+        << driver->Boxes()[0].text << " / " << LastRequestResult.error_text;
+}
+
+struct HeldPanes : EditorPanes {
+    const RecordDocument *held = nullptr;
+    bool HoldsRecord(const RecordDocument *record) const override { return record == held; }
+};
+
+// Through the editor's SUB_SCAN_LOCAL: the heading replaces the subfield and the record is no
+// longer saved.
+TEST_F(ScanListServer, TheEditorsSubfieldScanChangesTheRecord) {
+    RecordEditor editor;
+    editor.Create(&frame, 100, {0, 0, 900, 600});
+    RecordDocument record{&editor};
+    record.SetLibrary("L-BIB");
+    record.InsertLine(U16("A245 1aM"), 0);
+    record.InsertLine(U16("A\x01  \x01 bsub"), 1);
+    record.loaded = true;
+    record.savedFlag = true;
+    record.cursorLine = record.selectionStartLine = record.selectionEndLine = 0;
+    record.cursorColumn = record.selectionStartColumn = record.selectionEndColumn = 8;
+    editor.SetDocument(&record);
+    HeldPanes panes;
+    panes.held = &record;
+    editor.SetPaneManager(&panes);
+    SetOwnCode("TIT_");
+    std::string key;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        AListBox *list = ListOf(d);
+        ASSERT_NE(list, nullptr);
+        key = KeyAt(list, list->Selection());
+        d.Press(IDOK);
+    });
+    editor.ScanSubfield(1);
+    ASSERT_EQ(key.size(), 23u);
+    EXPECT_EQ(Narrow(record.Line(0)), "A245 1a" + TitleOf(int32_t(std::strtol(key.substr(0, 9).c_str(), nullptr, 10))));
+    EXPECT_FALSE(record.savedFlag);
+    editor.Destroy();
 }
 
 } // namespace
