@@ -138,7 +138,7 @@ TEST_F(ScanListRefusals, EachReasonShownBeforeAnyRequest) {
              "245##a TIT\n"
              "246##a               TI2\n");
     LoadLibrary("L-BIB");
-    // The requests are never reached: Registrar is off line, so any would answer -96.
+    // Each reason comes before the first request (there is no Server here).
     Scan("A245 1 ", 1, 0, "no subfield code");
     Scan("A245 1-", 1, 0, "no subfield code");
     Scan("A100 1a", 1, 1, "field 100-1 ");
