@@ -152,17 +152,11 @@ TEST_F(ScanListServer, FillsUntilTheListScrollsAndPagesBothWays) {
         EXPECT_GE(TermAt(list, 1), "M");
         EXPECT_TRUE(d.Enabled(ScanList::kExpand)); // a line of one record
 
-        app->AdvanceClock(1); // the deferred fill
-        const int filled = list->Count();
+        const std::string selected0 = KeyAt(list, list->Selection());
+        app->AdvanceClock(1); // the deferred fill: the first page scrolls already
+        EXPECT_EQ(list->Count(), 16);
         EXPECT_GT(list->MaxTopIndex(), 0) << "the list scrolls";
-        EXPECT_EQ((filled - 16) % 16, 0);
-        if (filled > 16) { // the fill stopped at the first page that made the list scroll
-            int used = 0;
-            for (int i = 0; i < filled - 16; ++i) used += list->ItemHeight(i);
-            EXPECT_LE(used, list->Rect().Height());
-        }
-        EXPECT_EQ(SequenceAt(list, list->Selection()), SequenceAt(list, 1)) << "the selection stays";
-        ExpectIndexOrder(list);
+        EXPECT_EQ(KeyAt(list, list->Selection()), selected0);
         ASSERT_TRUE(browse.HasBackKey() && browse.HasForwardKey());
 
         // More on both sides: Home and End are refused.
@@ -208,6 +202,37 @@ TEST_F(ScanListServer, FillsUntilTheListScrollsAndPagesBothWays) {
     }), 2);
     EXPECT_TRUE(ran);
     EXPECT_EQ(Narrow(doc.Line(0)), "A245 1aM") << "Cancel leaves the record";
+}
+
+// A dialog twice its height before the first tick: the first page no longer makes the list
+// scroll, so the deferred fill pages on until it does, without gaps or repeats, the selected
+// entry kept.
+TEST_F(ScanListServer, TheFirstFillPagesOnUntilTheListScrolls) {
+    EXPECT_EQ(Scan(1, 0, [&](UiTestDriver &d) {
+        AListBox *list = ListOf(d);
+        ASSERT_NE(list, nullptr);
+        UiWindow *scan = list->Parent();
+        const UiRect r = scan->Rect();
+        scan->Move({r.left, r.top, r.right, r.top + 2 * r.Height()});
+        ASSERT_EQ(list->MaxTopIndex(), 0);
+        const std::string selected = KeyAt(list, list->Selection());
+        const std::string next = RecordOf(RequestC0208::Instance()->ForwardKey());
+        app->AdvanceClock(1);
+        const int filled = list->Count();
+        EXPECT_GT(filled, 16);
+        EXPECT_GT(list->MaxTopIndex(), 0) << "the list scrolls";
+        EXPECT_EQ(KeyAt(list, list->Selection()), selected);
+        ExpectIndexOrder(list);
+        if (RequestC0208::Instance()->HasForwardKey()) {
+            // Forward pages only: the one before the last did not make the list scroll.
+            EXPECT_EQ((filled - 16) % 16, 0);
+            EXPECT_EQ(KeyAt(list, 16).substr(14), next) << "the second page follows the first";
+            int used = 0;
+            for (int i = 0; i < filled - 16; ++i) used += list->ItemHeight(i);
+            EXPECT_LE(used, list->Rect().Height());
+        }
+        d.Press(IDCANCEL);
+    }), 2);
 }
 
 TEST_F(ScanListServer, AtTheStartOfTheIndexHomeIsTaken) {
