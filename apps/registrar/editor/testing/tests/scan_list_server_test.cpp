@@ -20,6 +20,7 @@
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/controls/unicode_edit.h"
+#include "client/core/settings.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/request_base.h"
 #include "client/shared/record_display.h"
@@ -499,6 +500,22 @@ TEST_F(ScanListServer, TheEditorsSubfieldScanChangesTheRecord) {
     EXPECT_EQ(Narrow(record.Line(0)), "A245 1a" + TitleOf(int32_t(std::strtol(key.substr(0, 9).c_str(), nullptr, 10))));
     EXPECT_FALSE(record.savedFlag);
     editor.Destroy();
+}
+
+// [Scan] IncludeAUTData: "Y" (the default) sends include_aut_data "Y", any other value "N".
+TEST_F(ScanListServer, IncludeAuthorityDataFollowsTheSetting) {
+    struct Case {
+        const char *value;
+        bool include;
+    } cases[] = {{nullptr, true}, {"Y", true}, {"N", false}, {"y", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(none)");
+        // No other test writes the key: the first case reads the default.
+        if (c.value != nullptr) ASSERT_EQ(WriteProgramSetting("Scan", "IncludeAUTData", c.value), 1);
+        RequestC0208::Instance()->option = !c.include;
+        EXPECT_EQ(Scan(1, 0, [](UiTestDriver &d) { d.Press(IDCANCEL); }), 2);
+        EXPECT_EQ(RequestC0208::Instance()->option, c.include);
+    }
 }
 
 } // namespace
