@@ -303,13 +303,6 @@ int RunScanDialog(UiWindow *parent, RecordDocument *document, int local, int who
     return ShowScanList(parent, document, local, wholeField);
 }
 
-int ShowScanList(UiWindow *, RecordDocument *, int local, int wholeField) {
-    // The scan list is not built yet: the dialog counts as not filled.
-    std::fprintf(stderr, "registrar: the scan list is not there (%s %s); nothing scanned\n",
-                 wholeField ? "SCAN" : "SUB_SCAN", local ? "LOCAL" : "OTHER");
-    return 2;
-}
-
 void RecordEditor::ScanField(int local) {
     if (!IsCommandEnabled(22)) {
         Beep();

@@ -10,8 +10,8 @@
 #include "client/ui/resources.h"
 
 bool StartDialogsServer(ClientServerFixture &fixture, const std::string &prefix,
-                        const std::function<void(DemoRuntime &)> &prepare) {
-    if (!fixture.Make(prefix, false)) return false;
+                        const std::function<void(DemoRuntime &)> &prepare, bool samples) {
+    if (!fixture.Make(prefix, samples)) return false;
     if (prepare) prepare(fixture.Runtime());
     if (!fixture.Start(ClientServerSetup(), 2)) {
         ADD_FAILURE() << fixture.Errors();

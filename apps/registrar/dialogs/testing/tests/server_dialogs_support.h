@@ -16,9 +16,11 @@
 #include "client/ui/backend.h"
 #include "client/ui/test_driver.h"
 
-/// Starts the runtime (prepare may change it before Server starts); false on a failure.
+/// Starts the runtime (prepare may change it before Server starts; samples: with the
+/// bibliographic samples); false on a failure.
 bool StartDialogsServer(ClientServerFixture &fixture, const std::string &prefix,
-                        const std::function<void(DemoRuntime &)> &prepare = nullptr);
+                        const std::function<void(DemoRuntime &)> &prepare = nullptr,
+                        bool samples = false);
 
 class DialogsServerTest : public ::testing::Test {
 protected:
