@@ -73,7 +73,8 @@ public:
     virtual bool SetMenuBar(UiWindow &frame, const UiMenu &menu) = 0;
     /// The texts the frame's menu bar shows, each popup's title followed by its items' texts.
     virtual std::vector<std::string> NativeMenuTexts(UiWindow &frame) = 0;
-    /// The system's file and colour choosers; false when cancelled.
+    /// The system's file and colour choosers; false when cancelled. The file chooser starts
+    /// where *path points on entry (a folder, or a file in its folder).
     virtual bool ChooseFile(UiWindow *owner, const std::string &title, const std::string &wildcard,
                             bool save, std::string *path) = 0;
     virtual bool ChooseColour(UiWindow *owner, uint32_t *colour) = 0;

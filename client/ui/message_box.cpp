@@ -89,7 +89,8 @@ bool ChooseFile(UiWindow *owner, const std::string &title, const std::string &wi
                 std::string *path) {
     UiApp *app = CurrentUi();
     if (!app || !path) return false;
-    std::string chosen;
+    std::string chosen = *path;
+    app->NoteChooserStart(chosen);
     if (!app->TakeChooserAnswer(&chosen) &&
         !app->Backend().ChooseFile(owner, title, wildcard, save, &chosen))
         return false;

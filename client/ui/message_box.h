@@ -30,7 +30,8 @@ using InputLineRunner = std::function<int(UiWindow *parent, const std::string &t
                                           int max_length)>;
 void SetInputLineRunner(InputLineRunner runner);
 
-/// A file to open or save; false when the user cancelled.
+/// A file to open or save; false when the user cancelled. What *path holds on entry is where
+/// the chooser starts: a folder, or a file whose folder it opens on with that name given.
 bool ChooseFile(UiWindow *owner, const std::string &title, const std::string &wildcard, bool save,
                 std::string *path);
 /// A colour (0x00BBGGRR); false when the user cancelled.

@@ -518,6 +518,9 @@ public:
     const std::vector<UiMenu> &ShownPopupMenus() const { return popup_menus_; }
 
     void QueueChooserAnswer(const std::string &answer) { chooser_answers_.push_back(answer); }
+    /// Where the last file chooser started (its path on entry), for tests.
+    void NoteChooserStart(const std::string &start) { chooser_start_ = start; }
+    const std::string &LastChooserStart() const { return chooser_start_; }
     bool TakeChooserAnswer(std::string *answer) {
         if (chooser_answers_.empty()) return false;
         *answer = chooser_answers_.front();
@@ -575,6 +578,7 @@ private:
     std::vector<UiShownBox> boxes_;
     IdleHook idle_;
     std::deque<std::string> chooser_answers_;
+    std::string chooser_start_;
     std::deque<int> popup_answers_;
     std::vector<UiMenu> popup_menus_;
     std::map<int, int> invalidations_;

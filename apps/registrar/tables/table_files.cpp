@@ -51,7 +51,9 @@ void CTable::OpenTableFileDialog() {
         if (answer == 3) return;
         if (answer == 1) SaveTable();
     }
-    std::string path;
+    // The chooser starts in the program's "files" folder, or ../Files/ without a data folder.
+    std::string path = BuildDataProgramPath({"files"});
+    if (path.empty()) path = "../Files/";
     if (!ChooseFile(this, "", "All Files (*.*)|*.*|Text Files (*.TXT)|*.TXT||", false, &path) || path.empty())
         return;
     LoadTableFile(path, "", -1, -1, -1, -1);

@@ -915,8 +915,17 @@ public:
     bool ChooseFile(UiWindow *owner, const std::string &title, const std::string &wildcard,
                     bool save, std::string *path) override {
         if (!ok_) return false;
+        // The start: a folder as it is, a file as its folder and name.
+        wxString folder, name;
+        if (!path->empty()) {
+            wxFileName start = wxFileName::DirExists(wxString::FromUTF8(*path))
+                                   ? wxFileName::DirName(wxString::FromUTF8(*path))
+                                   : wxFileName(wxString::FromUTF8(*path));
+            folder = start.GetPath();
+            name = start.GetFullName();
+        }
         wxFileDialog dlg(owner ? static_cast<wxWindow *>(owner->peer) : nullptr,
-                         wxString::FromUTF8(title), "", "",
+                         wxString::FromUTF8(title), folder, name,
                          wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr)
                                           : wxString::FromUTF8(wildcard),
                          save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);

@@ -143,6 +143,25 @@ TEST_F(FileCommands, KeysOfTheWindow) {
     EXPECT_EQ(table.filePath, tree->Path("data/other.tbl"));
 }
 
+// The file chooser of Open starts in the program's "files" folder under the data folder, or in
+// ../Files/ when no data folder is set; cancelling it loads nothing.
+TEST_F(FileCommands, OpenStartsInTheProgramsFilesFolder) {
+    const std::string path = Put("codes.tbl", kCodes);
+    ASSERT_TRUE(table.LoadTableFile(path, ""));
+    const std::string root = tree->Path("roots");
+    SetDataRoot(root);
+    app->QueueChooserAnswer("");
+    table.OpenTableFileDialog();
+    const std::string start = app->LastChooserStart();
+    EXPECT_EQ(start.rfind(root, 0), 0u) << start;
+    EXPECT_EQ(start.substr(start.size() - 6), "/files") << start;
+    EXPECT_EQ(table.filePath, path) << "a cancelled chooser loads nothing";
+    SetDataRoot("");
+    app->QueueChooserAnswer("");
+    table.OpenTableFileDialog();
+    EXPECT_EQ(app->LastChooserStart(), "../Files/");
+}
+
 /// The stub viewer: its arguments into args, then "started" into a FIFO, then it waits for a
 /// line from the FIFO release (with quick set it ends at once, as xdg-open does).
 class ViewerTest : public FileCommands {

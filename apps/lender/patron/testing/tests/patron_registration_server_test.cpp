@@ -273,12 +273,15 @@ TEST_F(PatronRegistration, PictureBrowseTakesOnlyLoadableImages) {
     }
     ASSERT_NE(std::system(("identify '" + (dir / "fake.jpg").string() + "' >/dev/null 2>&1").c_str()), 0);
 
+    // The chooser starts in [Patron] PictureDirectory.
+    WriteProgramSetting("Patron", "PictureDirectory", dir.string().c_str());
     PictureBrowse browse(frame.get(), "", server.Address());
     int end = driver->RunModal(browse, frame.get(), [&](UiTestDriver &d) {
         EXPECT_FALSE(d.Enabled(IDOK));
         EXPECT_TRUE(d.Enabled(PictureBrowse::kDelete));
         app->QueueChooserAnswer((dir / "fake.jpg").string());
         d.Press(PictureBrowse::kBrowse);
+        EXPECT_EQ(app->LastChooserStart(), dir.string());
         EXPECT_FALSE(d.Enabled(IDOK));
         EXPECT_EQ(browse.GetPicturePath(), "");
         for (const char *name : {"real.jpg", "real.gif", "real.bmp"}) {
@@ -296,6 +299,7 @@ TEST_F(PatronRegistration, PictureBrowseTakesOnlyLoadableImages) {
     PictureBrowse remove(frame.get(), "", server.Address());
     end = driver->RunModal(remove, frame.get(), [&](UiTestDriver &d) { d.Press(PictureBrowse::kDelete); });
     EXPECT_EQ(end, PictureBrowse::kDeleteAnswer);
+    WriteProgramSetting("Patron", "PictureDirectory", nullptr);
     fs::remove_all(dir);
 }
 
