@@ -61,6 +61,7 @@ std::string Confirmation(const char *key, double amount) {
 }  // namespace
 
 void SetLoanPatronDialogs(LoanPatronDialogs dialogs) { Dialogs() = std::move(dialogs); }
+const LoanPatronDialogs &GetLoanPatronDialogs() { return Dialogs(); }
 
 int64_t LoanAmountHundredths(double value) {
     // Nine decimals first, so that a binary neighbour of a half counts as that half.
