@@ -40,7 +40,11 @@
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
 #include "client/requests/circulation/testing/desk_setup.h"
+#include "client/requests/circulation/list_requests.h"
+#include "client/requests/common_requests.h"
 #include "client/requests/request_base.h"
+#include "client/requests/tests/request_support.h"
+#include "server/foundation/mem.h"
 #include "client/transport/library_directory.h"
 #include "client/ui/backend.h"
 #include "client/ui/test_driver.h"
@@ -507,6 +511,163 @@ TEST_F(ReturnDesk, AReturnedLoanDrivesTheMagneticMediaDevice) {
     EXPECT_EQ(::poll(&p, 1, 0), 0) << "nothing more on the line";
     ::close(peer);
     fs::remove_all(dir);
+}
+
+// ---- Replies Server does not give: recorded, with the frame and its print utility real ----
+
+struct Flag {
+    const char *name, *value, *text;
+};
+
+// A C0442 reply as Server writes it: the status, the flags, the loan and the item lines.
+std::string ReturnReply(int status, const std::vector<Flag> &flags) {
+    static C0442Message m{};
+    IFC_IniC0442(&m);
+    ServerHeader(m.header, "C0442", status);
+    m.no_flags = int32_t(flags.size());
+    for (size_t i = 0; i < flags.size(); ++i) {
+        std::snprintf(m.flag_line[i].flag_name, sizeof m.flag_line[i].flag_name, "%s", flags[i].name);
+        std::snprintf(m.flag_line[i].flag_val, sizeof m.flag_line[i].flag_val, "%s", flags[i].value);
+        std::snprintf(m.flag_line[i].flag_text, sizeof m.flag_line[i].flag_text, "%s", flags[i].text);
+    }
+    m.doc_number = 12;
+    m.item_sequence = 1;
+    std::string reply = Written(m, IFC_PutC0442);
+    MEM_DataFree(&m.item_lines);
+    return reply;
+}
+
+std::string HoldReply(char state) {
+    static C0412Message m{};
+    IFC_IniC0412(&m);
+    ServerHeader(m.header, "C0412");
+    m.hold_state[0] = state;
+    m.hold_state[1] = 0;
+    return Written(m, IFC_PutC0412);
+}
+
+std::string SlipReply(int status) {
+    static C0449Message m{};
+    IFC_IniC0449(&m);
+    ServerHeader(m.header, "C0449", status);
+    if (status != 0) std::snprintf(m.header.error_text, sizeof m.header.error_text, "%s", "No slip printer");
+    return Written(m, IFC_PutC0449);
+}
+
+std::string LoginRefusal() {
+    static C0111Message m{};
+    IFC_IniC0111(&m);
+    ServerHeader(m.header, "C0111", 12);
+    std::snprintf(m.header.error_text, sizeof m.header.error_text, "%s", "No right to book returns earlier");
+    return Written(m, IFC_PutC0111);
+}
+
+// The codes of the requests sent to the recording call.
+std::vector<std::string> SentCodes() {
+    std::vector<std::string> codes;
+    for (const std::string &r : SentRequests()) codes.push_back(r.substr(0, 5));
+    return codes;
+}
+
+class ReturnDeskReplies : public ReturnDesk {
+protected:
+    void TearDown() override {
+        UninstallRecordedCall();
+        ReturnDesk::TearDown();
+    }
+    // The desk returns the item of the context over the recorded replies.
+    void Return(const std::vector<RecordedAnswer> &replies) {
+        InstallRecordedCall();
+        for (const RecordedAnswer &r : replies) RecordedReplies().push_back(r);
+        frame->Context().itemBarcode = "B-1";
+        Desk().ReturnItem();
+        UninstallRecordedCall();
+    }
+};
+
+const Flag kEnabled = {"RETURN-ENABLED", "Y", ""};
+
+// The flags Server's demo does not raise, one row each: the box, the sounds and the requests the
+// desk sent after its C0442.
+TEST_F(ReturnDeskReplies, EachFlagOfTheReplyEndsAsItShould) {
+    Options("ShowHoldList=Y\nCirculationNote=Y\nShowRecallMessage=Y\nReturnOptions.LateReturnMessage=1\n"
+            "ShowLoanMessage=Y\n");
+    ASSERT_TRUE(AtDesk());
+    struct Row {
+        const char *what;
+        std::vector<RecordedAnswer> replies;
+        std::vector<std::string> boxes;
+        std::vector<std::string> sounds;
+        std::vector<std::string> sent;
+    } const rows[] = {
+        {"no RETURN-ENABLED",
+         {ReturnReply(0, {{"RETURN-ENABLED", "N", "07   Reference copy"}})},
+         {"was not on loan", "may not be returned: 07 Reference copy"},
+         {"ReturnDenied"},
+         {"C0442"}},
+        {"remote",
+         {ReturnReply(0, {kEnabled, {"REMOTE", "Y", "L-OTHOther library"}})},
+         {"another library: L-OTH Other library"},
+         {"RemoteReturn"},
+         {"C0442"}},
+        {"interlibrary lending",
+         {ReturnReply(0, {kEnabled, {"ILL-LEND", "Y", "ILL-77              Lent to the town"}})},
+         {"interlibrary loan to another library: ILL-77 Lent to the town"},
+         {"ReturnIllLend"},
+         {"C0442"}},
+        // Not on loan: the note, the recall and late messages and the hold check still run.
+        {"not on loan with a note",
+         {ReturnReply(0, {kEnabled, {"ON-LOAN", "N", ""}, {"LENDER-NOTE", "Y", "Spine loose"}, {"RECALLED", "Y", ""},
+                          {"LATE-RETURN", "Y", ""}}),
+          HoldReply('S')},
+         {"was not on loan", "Circulation note: Spine loose", "returned late", "recalled", "on the hold shelf"},
+         {},
+         {"C0442", "C0412"}},
+        // A transfer with a hold: the slip, and "Holdings" in place of the hold list.
+        {"transfer and hold",
+         {ReturnReply(0, {kEnabled, {"ITEM-TRANSFER", "Y", "HB   Main library"}}), SlipReply(0), HoldReply('Y')},
+         {"was not on loan", "belongs to sublibrary HB Main library", "A hold waits"},
+         {"ItemTransfer"},
+         {"C0442", "C0449", "C0412"}},
+        // A failed slip is shown; the return goes on with the notes and the hold check.
+        {"failed slip",
+         {ReturnReply(0, {kEnabled, {"TRANSFER", "Y", "HB   Main library"}, {"LENDER-NOTE", "Y", "Spine loose"}}),
+          SlipReply(15), HoldReply('N')},
+         {"was not on loan", "belongs to sublibrary HB Main library", "No slip printer", "Circulation note: Spine loose"},
+         {"ItemTransfer"},
+         {"C0442", "C0449", "C0412"}},
+    };
+    size_t unmet = 0, unexpected = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const std::string &b : r.boxes) driver->ExpectBox(b, IDOK);
+        size_t mark = SoundMark();
+        Return(r.replies);
+        EXPECT_EQ(SoundsSince(mark), r.sounds);
+        EXPECT_EQ(SentCodes(), r.sent);
+        EXPECT_EQ(driver->Unmet().size(), unmet) << "a box expected was not shown";
+        EXPECT_EQ(driver->Unexpected().size(), unexpected) << "a box shown was not expected";
+        unmet = driver->Unmet().size();
+        unexpected = driver->Unexpected().size();
+        EXPECT_TRUE(RecordedReplies().empty()) << "every reply asked for";
+    }
+    const C0449Message &slip = RequestC0449::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(slip.transfer_sublib).substr(0, 2), "HB");
+}
+
+// A refused C0111 (recorded) shows its message and starts no override: no date is asked.
+TEST_F(ReturnDeskReplies, ARefusedConsentStartsNoOverride) {
+    ASSERT_TRUE(AtDesk());
+    const std::string plain = CurrentReturnTree()->RootText();
+    InstallRecordedCall();
+    RecordedReplies().push_back(LoginRefusal());
+    driver->ExpectBox("No right to book returns earlier", IDOK);
+    Desk().OnDateOverride();
+    UninstallRecordedCall();
+    EXPECT_EQ(SentCodes(), std::vector<std::string>{"C0111"});
+    EXPECT_NE(SentRequests()[0].find("RETURN-DATE"), std::string::npos);
+    EXPECT_FALSE(Desk().OverrideActive());
+    EXPECT_EQ(CurrentReturnTree()->RootText(), plain);
 }
 
 }  // namespace
