@@ -18,10 +18,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "apps/lender/desk/fast_lender.h"
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/lender_settings.h"
@@ -60,6 +62,7 @@ ClientServerFixture server;
 const char *const kDesk = "L-PAT";
 const char *const kRita = "20009000000031";
 const char *const kNed = "20009000000032";
+const char *const kNora = "20009000000033";  // may not override
 const char *const kEvents[] = {"ReturnError", "RemoteReturn", "ReturnIllLend", "ClaimReturn",
                                "LostReturn",  "ReturnDenied", "ItemTransfer",  "ReturnSuccess"};
 
@@ -115,11 +118,14 @@ public:
         DemoRuntime &demo = server.Runtime();
         AddDeskPatron(demo, {kRita, 4, "Override", "Rita", kFullRights});
         AddDeskPatron(demo, {kNed, 5, "Other", "Ned", kFullRights});
+        AddDeskPatron(demo, {kNora, 6, "Norights", "Nora", "202 20991231\n204 Y\n205 Y\n206 N\n207 Y\n209 Y\n210 Y\n"});
         for (int i = 1; i <= 12; ++i) AddDeskItem(demo, "RD-" + std::to_string(i), 4 + i, "01");
         AddDeskItem(demo, "RD-CLAIMLOST", 5, "lo");
         AddDeskItem(demo, "RD-LATE1", 6, "01");
         AddDeskItem(demo, "RD-LATE2", 7, "01");
         AddDeskItem(demo, "RD-NEVER", 8, "01");
+        for (int i = 1; i <= 4; ++i) AddDeskItem(demo, "FL-" + std::to_string(i), 8 + i, "01");
+        for (int i = 1; i <= 3; ++i) AddDeskItem(demo, "FL-NOLEND" + std::to_string(i), 12 + i, "03");
         ASSERT_TRUE(demo.load());
         std::ofstream(demo.dir() + "/clock") << "";
         ClientServerSetup setup = LenderServerSetup(server);
@@ -668,6 +674,134 @@ TEST_F(ReturnDeskReplies, ARefusedConsentStartsNoOverride) {
     EXPECT_NE(SentRequests()[0].find("RETURN-DATE"), std::string::npos);
     EXPECT_FALSE(Desk().OverrideActive());
     EXPECT_EQ(CurrentReturnTree()->RootText(), plain);
+}
+
+// ---- Fast circulation ----
+
+class FastDesk : public ReturnDesk {
+protected:
+    void FastIni(const std::string &text) {
+        std::ofstream(InstallRoot() + "/lender/tab/lender.ini", std::ios::app) << "[FastLender]\n" << text;
+    }
+    // The dialog run modally with the steps; its end code.
+    int Run(std::function<void(UiTestDriver &)> steps) {
+        FastLender dialog(nullptr);
+        shown_ = &dialog;
+        int code = driver->RunModal(dialog, nullptr, [this, steps](UiTestDriver &d) {
+            app->AdvanceClock(2);  // the focus timer
+            app->RunUntilIdle();
+            steps(d);
+            d.Press(IDCANCEL);
+        });
+        shown_ = nullptr;
+        return code;
+    }
+    // The barcode typed and Ok pressed; the driver back in the dialog after a check list.
+    void Scan(UiTestDriver &d, const std::string &barcode) {
+        d.TypeInto(FastLender::kItem, barcode);
+        d.Press(FastLender::kOk);
+        d.ActIn(*shown_);
+    }
+    FastLender *shown_ = nullptr;
+    // Whether Server still holds the print file it named (a fetched receipt is taken away).
+    static bool OnServer(const std::string &name) {
+        if (name.empty()) return false;
+        if (fs::path(name).is_absolute()) return fs::exists(name);
+        for (const auto &e : fs::recursive_directory_iterator(server.Runtime().dir()))
+            if (e.path().filename() == fs::path(name).filename()) return true;
+        return false;
+    }
+};
+
+// StartMode "r" opens in return mode: the patron fields hidden, the item edit focused.
+TEST_F(FastDesk, StartModeROpensInReturnMode) {
+    FastIni("StartMode=r\n");
+    ASSERT_TRUE(AtDesk());
+    Run([](UiTestDriver &d) {
+        EXPECT_EQ(d.Checked(FastLender::kReturnRadio), 1);
+        EXPECT_EQ(d.Checked(FastLender::kLoanRadio), 0);
+        EXPECT_FALSE(d.Control(FastLender::kPatron)->Visible());
+        EXPECT_FALSE(d.Control(FastLender::kPatronLabel)->Visible());
+        EXPECT_EQ(d.FocusedId(), FastLender::kItem);
+        EXPECT_EQ(d.Control(FastLender::kOk)->Text(), "Return");
+        // F5 switches to loan mode; the focus stays.
+        d.PressKey(0x74);  // F5
+        EXPECT_EQ(d.Checked(FastLender::kLoanRadio), 1);
+        EXPECT_TRUE(d.Control(FastLender::kPatron)->Visible());
+        EXPECT_EQ(d.FocusedId(), FastLender::kItem);
+    });
+}
+
+// Loans: a check overridden for one item is carried with the patron's next loan and dropped
+// for another patron; a patron without the right sees the checks without OK; blanks collapse.
+TEST_F(FastDesk, LoansCarryTheOverriddenCodesOfTheirPatron) {
+    ASSERT_TRUE(AtDesk());
+    RequestC0453 &fast = *RequestC0453::Instance();
+    fast.ClearAll();
+    Run([&](UiTestDriver &d) {
+        EXPECT_EQ(d.FocusedId(), FastLender::kPatron);
+        d.TypeInto(FastLender::kPatron, std::string("  ") + kRita + "  ");
+        driver->OnNextModal([](UiTestDriver &c) {
+            EXPECT_TRUE(c.Enabled(IDOK)) << "every check may be overridden";
+            c.Press(IDOK);
+        });
+        Scan(d, "FL-NOLEND1");
+        EXPECT_EQ(std::string(fast.Record().Msg().key_data).substr(0, std::strlen(kRita)), kRita) << "blanks dropped";
+        EXPECT_TRUE(fast.Entries().empty()) << "lent with the override";
+        ASSERT_FALSE(fast.ConfirmedNumbers().empty());
+        const std::vector<int32_t> codes = fast.ConfirmedNumbers();
+        EXPECT_EQ(d.Text(FastLender::kItem), "") << "ready for the next item";
+        EXPECT_EQ(d.Text(FastLender::kPatron), std::string("  ") + kRita + "  ") << "the patron stays";
+        driver->OnNextModal([](UiTestDriver &c) { c.Press(IDOK); });
+        Scan(d, "FL-NOLEND2");
+        EXPECT_EQ(fast.ConfirmedNumbers(), codes) << "the second LOAN carries the code";
+        // Another patron: none carried; without the right OK stays disabled.
+        d.Control(FastLender::kPatron)->SetText("");
+        d.TypeInto(FastLender::kPatron, kNora);
+        driver->OnNextModal([](UiTestDriver &c) {
+            EXPECT_FALSE(c.Enabled(IDOK));
+            c.Press(IDCANCEL);
+        });
+        Scan(d, "FL-NOLEND3");
+        EXPECT_TRUE(fast.ConfirmedNumbers().empty());
+        // Blanks inside a barcode collapse to one; none at the ends.
+        driver->ExpectBox("", IDOK);
+        Scan(d, " FL   1 ");
+        EXPECT_EQ(std::string(fast.Record().Msg().barcode), "FL 1");
+    });
+    for (const std::string &t : driver->Unmet()) ADD_FAILURE() << "not shown: " << t;
+}
+
+// Receipts: [Loan] PrintReceipt "2" and [Return] PrintReceipt "y" fetch the receipt Server
+// wrote (Server's print file is taken away); without them it stays on Server.
+TEST_F(FastDesk, ReceiptsFollowTheDeskSettings) {
+    ASSERT_TRUE(AtDesk());
+    RequestC0453 &fast = *RequestC0453::Instance();
+    std::string kept;
+    Run([&](UiTestDriver &d) {
+        d.TypeInto(FastLender::kPatron, kRita);
+        Scan(d, "FL-1");
+        EXPECT_TRUE(fast.Entries().empty());
+        kept = fast.PrintFile();
+    });
+    EXPECT_TRUE(OnServer(kept)) << "PrintReceipt 0: left on Server: " << kept;
+    Options("PrintReceipt=y\n");
+    std::ofstream(InstallRoot() + "/lender/tab/ZadIvi.ini", std::ios::app) << "[Loan]\nPrintReceipt=2\n";
+    frame.reset();
+    ASSERT_TRUE(AtDesk());
+    std::string loan, returned;
+    Run([&](UiTestDriver &d) {
+        d.TypeInto(FastLender::kPatron, kRita);
+        Scan(d, "FL-2");
+        loan = fast.PrintFile();
+        d.PressKey(0x75);  // F6
+        Scan(d, "FL-1");
+        returned = fast.PrintFile();
+    });
+    EXPECT_FALSE(loan.empty());
+    EXPECT_FALSE(returned.empty());
+    EXPECT_FALSE(OnServer(loan)) << "the loan's receipt fetched: " << loan;
+    EXPECT_FALSE(OnServer(returned)) << "the return's receipt fetched: " << returned;
 }
 
 }  // namespace
