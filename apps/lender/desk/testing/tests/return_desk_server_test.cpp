@@ -27,6 +27,7 @@
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/lender_settings.h"
+#include "apps/lender/desk/loan_user_info.h"
 #include "apps/lender/desk/magnetic_media.h"
 #include "apps/lender/desk/return_panes.h"
 #include "apps/lender/desk/return_session.h"
@@ -38,6 +39,7 @@
 #include "client/controls/tab_browser.h"
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
+#include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/receipt_requests.h"
@@ -63,6 +65,7 @@ const char *const kDesk = "L-PAT";
 const char *const kRita = "20009000000031";
 const char *const kNed = "20009000000032";
 const char *const kNora = "20009000000033";  // may not override
+const char *const kPaula = "20009000000034";  // owes 12.50
 const char *const kEvents[] = {"ReturnError", "RemoteReturn", "ReturnIllLend", "ClaimReturn",
                                "LostReturn",  "ReturnDenied", "ItemTransfer",  "ReturnSuccess"};
 
@@ -124,6 +127,10 @@ public:
         AddDeskItem(demo, "RD-LATE1", 6, "01");
         AddDeskItem(demo, "RD-LATE2", 7, "01");
         AddDeskItem(demo, "RD-NEVER", 8, "01");
+        AddDeskPatron(demo, {kPaula, 7, "Owing", "Paula", kFullRights});
+        std::ofstream(demo.dir() + "/records/cash.txt", std::ios::app)
+            << "101 20240301\n110 O\n200 0001\n201 D\n202        12,50\nSUB ZB\nBOR    $L 000000007\n\n";
+        AddDeskItem(demo, "RD-PAULA", 9, "01");
         for (int i = 1; i <= 4; ++i) AddDeskItem(demo, "FL-" + std::to_string(i), 8 + i, "01");
         for (int i = 1; i <= 3; ++i) AddDeskItem(demo, "FL-NOLEND" + std::to_string(i), 12 + i, "03");
         ASSERT_TRUE(demo.load());
@@ -440,6 +447,54 @@ TEST_F(ReturnDesk, TheHistoryPrintsJumpsAndClears) {
     history.OnClear();
     EXPECT_EQ(list->Count(), 0);
     EXPECT_EQ(ReadAll(settings.ReturnLogPath()), "");
+}
+
+// The return patron's cash: his balance -12.50 shows 12.50 to pay; 0 does nothing; a refund asks
+// "PayToConfirm" and Cancel sends nothing; 12.50 is paid (SUM-P) and PayCash is disabled after.
+TEST_F(ReturnDesk, ThePatronPanePaysTheReturnPatronsBalance) {
+    std::vector<std::string> asked;
+    int answer = 2;
+    LoanPatronDialogs dialogs;
+    dialogs.payCash = [&](UiWindow *, double, const std::string &text, int *mode) {
+        asked.push_back(text);
+        *mode = 1;
+        return answer;
+    };
+    SetLoanPatronDialogs(dialogs);
+    ASSERT_TRUE(AtDesk());
+    Lend(kPaula, "RD-PAULA");
+    Scan("RD-PAULA");
+    ASSERT_EQ(CurrentLenderSettings()->returnPatronId, PatronId(kPaula));
+    auto *balance = dynamic_cast<ANumberDisplay *>(Patron().GetControl(ReturnUserInfo::kBalance, BDLG_NONE));
+    auto *amount = dynamic_cast<ANumberEdit *>(Patron().GetControl(ReturnUserInfo::kAmount, BDLG_NONE));
+    ASSERT_TRUE(balance && amount);
+    EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), -1250);
+    EXPECT_EQ(LoanAmountHundredths(amount->GetValue()), 1250);
+    EXPECT_TRUE(Patron().Item(ReturnUserInfo::kPayCash)->Enabled());
+    const size_t payments = Calls("C0708");
+    amount->SetValue(0);
+    Patron().OnPayCash();
+    EXPECT_TRUE(asked.empty()) << "nothing to pay";
+    amount->SetValue(-5);
+    Patron().OnPayCash();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Pay 5.00 back to the patron?");
+    EXPECT_EQ(Calls("C0708"), payments) << "Cancel sends nothing";
+    answer = 1;
+    amount->SetValue(12.5);
+    Patron().OnPayCash();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], "Take 12.50 from the patron?");
+    EXPECT_EQ(Calls("C0708"), payments + 1);
+    const C0708Message &m = RequestC0708::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(m.header.action).substr(0, 5), "SUM-P");
+    EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), 0);
+    EXPECT_FALSE(Patron().Item(ReturnUserInfo::kPayCash)->Enabled()) << "nothing owed any more";
+    // Clear empties the pane: no patron, the cash buttons off.
+    Desk().OnClear();
+    EXPECT_FALSE(CurrentLenderSettings()->ReturnSessionHasPatron());
+    EXPECT_FALSE(Patron().Item(ReturnUserInfo::kNewCash)->Enabled());
+    SetLoanPatronDialogs({});
 }
 
 // socat's pty pair: the desk's device on one end, the test reading the other.
