@@ -716,6 +716,49 @@ TEST_F(ReturnDeskReplies, EachFlagOfTheReplyEndsAsItShould) {
     EXPECT_EQ(std::string(slip.transfer_sublib).substr(0, 2), "HB");
 }
 
+// A fast return whose reply lists checks still prints its receipt ([Return] PrintReceipt y):
+// the checks are shown without OK, then the print file the reply names is fetched (Server, which
+// did not write it, refuses the transfer).
+TEST_F(ReturnDeskReplies, AFastReturnWithChecksStillPrints) {
+    Options("PrintReceipt=y\n");
+    std::ofstream(InstallRoot() + "/lender/tab/lender.ini", std::ios::app) << "[FastLender]\nStartMode=R\n";
+    ASSERT_TRUE(AtDesk());
+    static C0453Message m{};
+    IFC_IniC0453(&m);
+    ServerHeader(m.header, "C0453");
+    std::snprintf(m.prtfile, sizeof m.prtfile, "%s", "/nowhere/ret-receipt.prt");
+    const std::string entry = Entry("0117NIThe item was claimed returned");
+    m.no_error_lines = 1;
+    MEM_DataMoveX(&m.error_lines, uint32_t(entry.size()), 1024, entry.data());
+    const std::string reply = Written(m, IFC_PutC0453);
+    MEM_DataFree(&m.error_lines);
+    InstallRecordedCall();
+    RecordedReplies().push_back(reply);
+    // Server has no such file: the fetch of the receipt is refused, which shows it was asked for.
+    driver->ExpectBox("The file transfer failed", IDOK);
+    FastLender dialog(nullptr);
+    bool listed = false;
+    driver->RunModal(dialog, nullptr, [&](UiTestDriver &d) {
+        app->AdvanceClock(2);
+        app->RunUntilIdle();
+        driver->OnNextModal([&](UiTestDriver &c) {
+            listed = true;
+            EXPECT_FALSE(c.Control(IDOK) && c.Control(IDOK)->Visible()) << "no OK for a return";
+            c.Press(IDCANCEL);
+        });
+        d.TypeInto(FastLender::kItem, "B-1");
+        d.Press(FastLender::kOk);
+        d.ActIn(dialog);
+        d.Press(IDCANCEL);
+    });
+    UninstallRecordedCall();
+    EXPECT_TRUE(listed);
+    ASSERT_GE(SentRequests().size(), 1u);
+    EXPECT_EQ(SentRequests()[0].substr(0, 5), "C0453");
+    ASSERT_EQ(RequestC0453::Instance()->Entries().size(), 1u);
+    EXPECT_TRUE(driver->Unmet().empty()) << "the receipt's file was asked of Server";
+}
+
 // A refused C0111 (recorded) shows its message and starts no override: no date is asked.
 TEST_F(ReturnDeskReplies, ARefusedConsentStartsNoOverride) {
     ASSERT_TRUE(AtDesk());
