@@ -549,8 +549,15 @@ std::string ReadPeer(int fd, size_t want) {
     return bytes;
 }
 
+struct Flag {
+    const char *name, *value, *text;
+};
+std::string ReturnReply(int status, const std::vector<Flag> &flags);
+std::string HoldReply(char state);
+
 // A returned loan drives the device: Server marks every item as magnetic media, so the media
-// sequence goes out; the item once more, no longer on loan, leaves the line quiet.
+// sequence goes out; the item once more, no longer on loan, leaves the line quiet; a loan that
+// is no magnetic media (a recorded reply) is demagnetized.
 TEST_F(ReturnDesk, AReturnedLoanDrivesTheMagneticMediaDevice) {
     if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
     const std::string dir = fs::temp_directory_path() / ("kv-lender-retdev-" + std::to_string(::getpid()));
@@ -570,15 +577,18 @@ TEST_F(ReturnDesk, AReturnedLoanDrivesTheMagneticMediaDevice) {
     Scan("RD-10");  // no longer on loan: the device is left alone
     pollfd p{peer, POLLIN, 0};
     EXPECT_EQ(::poll(&p, 1, 0), 0) << "nothing more on the line";
+    InstallRecordedCall();
+    RecordedReplies().push_back(ReturnReply(0, {{"RETURN-ENABLED", "Y", ""}, {"ON-LOAN", "Y", ""}}));
+    RecordedReplies().push_back(HoldReply('N'));
+    frame->Context().itemBarcode = "B-1";
+    Desk().ReturnItem();
+    UninstallRecordedCall();
+    EXPECT_EQ(ReadPeer(peer, 3), "RRR");
     ::close(peer);
     fs::remove_all(dir);
 }
 
 // ---- Replies Server does not give: recorded, with the frame and its print utility real ----
-
-struct Flag {
-    const char *name, *value, *text;
-};
 
 // A C0442 reply as Server writes it: the status, the flags, the loan and the item lines.
 std::string ReturnReply(int status, const std::vector<Flag> &flags) {
