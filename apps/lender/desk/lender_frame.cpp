@@ -11,6 +11,7 @@
 #include "apps/lender/desk/desk_options.h"
 #include "apps/lender/desk/loan_user_info.h"
 #include "apps/lender/desk/due_dates.h"
+#include "apps/lender/desk/fast_lender.h"
 #include "apps/lender/desk/lender_wiring.h"
 #include "apps/lender/desk/station_report.h"
 #include "apps/lender/desk/renewals.h"
@@ -63,7 +64,6 @@ struct NodeInfo {
     const char *key;
 };
 constexpr NodeInfo kNodes[] = {
-    {1, 0, "Return"}, {1, 1, "Patron"},
     {2, 0, "Patron"},   {2, 1, "Cash"},     {2, 10, "GlobalInfo"}, {3, 0, "Item"},
 };
 
@@ -108,7 +108,6 @@ const char *MissingDialog(int command) {
     case LenderMainFrame::kCmdChangeItem: return "ItemChangeDialog";
     case LenderMainFrame::kCmdRestoreItem: return "ItemChangeDialog";
     case LenderMainFrame::kCmdOfflineLender: return "OfflineLender";
-    case LenderMainFrame::kCmdFastLender: return "FastLender";
     case LenderMainFrame::kCmdCreateHold: return "CreateHoldUtility";
     case LenderMainFrame::kCmdDeleteHolds: return "DeleteHoldUtility";
     case LenderMainFrame::kCmdDeleteHoldBarcode: return "DeleteHoldUtility";
@@ -308,6 +307,11 @@ bool LenderMainFrame::CreateTabTrees() {
             // The patron tab's own tree lays out its nodes when it is made.
             tree = GetPatronPageMakers().tree();
             if (!tree->CreateTree(&strip, kPages[page].tree_id, area)) return false;
+        } else if (page == kReturnPage) {
+            auto returns = std::make_unique<ReturnTree>();
+            if (!returns->Create(&strip, kPages[page].tree_id, area)) return false;
+            tree = std::move(returns);
+            tree->SelectCommand(0);
         } else if (page == kLoanPage) {
             auto loan = std::make_unique<LoanTree>();
             if (!loan->Create(&strip, kPages[page].tree_id, area)) return false;
@@ -557,6 +561,7 @@ void LenderMainFrame::RunCommand(int command) {
     case kCmdUnnamed1:
     case kCmdRrReport:
     case kCmdUnnamed2: break;  // no action of Lender's own
+    case kCmdFastLender: RunFastLender(this); break;
     default:
         if (command >= kCmdRemoteFirst && command <= kCmdRemoteLast) {
             RegisterRemotePatron(command);
@@ -823,7 +828,7 @@ void LenderMainFrame::OnPayTotal() {
     if (!Tree(page) || SelectedNode(page) != 1) return;
     if (page == kPatronPage) patron_->PayTotal();
     else if (page == kLoanPage) loan_->PayTotal();
-    else if (page == kReturnPage) RunMissingDialog("PatronPayTotal");
+    else if (page == kReturnPage) return_->PayTotal();
 }
 
 // ---- Records opened for the search views and the siblings ----

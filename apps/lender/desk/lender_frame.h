@@ -14,6 +14,7 @@
 #include "apps/lender/desk/lender_settings.h"
 #include "apps/lender/desk/loan_panes.h"
 #include "apps/lender/desk/main_tab.h"
+#include "apps/lender/desk/return_panes.h"
 #include "apps/lender/desk/stand_ins.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/main_tab_view.h"

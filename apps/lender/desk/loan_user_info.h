@@ -32,6 +32,8 @@ struct LoanPatronDialogs {
 const LoanPatronDialogs &GetLoanPatronDialogs();
 /// Unset members: the dialog is "not there" (logged) and answers 2.
 void SetLoanPatronDialogs(LoanPatronDialogs dialogs);
+/// The dialogs as the program set them (the return page's patron pane opens them too).
+const LoanPatronDialogs &GetLoanPatronDialogs();
 
 /// An amount in currency units as whole hundredths, halves away from zero.
 int64_t LoanAmountHundredths(double value);

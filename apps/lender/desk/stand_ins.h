@@ -23,14 +23,6 @@ private:
     std::string name_;
 };
 
-class ReturnPanes : public LenderPaneStack {
-public:
-    ReturnPanes() : LenderPaneStack("ReturnPanes") {}
-    /// Returns the current item: 2, not there.
-    int ReturnItem();
-    void ClearSession();
-};
-
 class PatronPanes : public LenderPaneStack {
 public:
     PatronPanes() : LenderPaneStack("PatronPanes") {}
