@@ -28,8 +28,6 @@ struct LoanPatronDialogs {
     /// [Patron] FastPatronRegistration "Y"); on OK *patronId is the new patron's number.
     std::function<int(UiWindow *parent, const std::string &library, std::string *patronId)> fastRegistration;
 };
-/// The dialogs set, for the desk's other windows.
-const LoanPatronDialogs &GetLoanPatronDialogs();
 /// Unset members: the dialog is "not there" (logged) and answers 2.
 void SetLoanPatronDialogs(LoanPatronDialogs dialogs);
 /// The dialogs as the program set them (the return page's patron pane opens them too).
