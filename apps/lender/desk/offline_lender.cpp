@@ -131,6 +131,11 @@ int64_t OfflineLender::OnMessage(const UiEvent &event) {
         FocusOn(loanMode_ ? kPatron : kItem);
         return 0;
     }
+    if (event.message == kMsgEditChanged) {
+        int64_t handled = AScreenDialog::OnMessage(event);
+        UpdateButtons();
+        return handled;
+    }
     return AScreenDialog::OnMessage(event);
 }
 
@@ -140,10 +145,6 @@ void OfflineLender::GoToScreen(int screen, int focus, int force) {
 }
 
 bool OfflineLender::OnCommand(int id, int code) {
-    if ((id == kPatron || id == kItem) && code == UI_EN_CHANGE) {
-        UpdateButtons();
-        return AScreenDialog::OnCommand(id, code);
-    }
     if (id == kPatron && code == kNotifyEditReturn) {
         OnPatronEnter();
         return true;
@@ -162,7 +163,7 @@ bool OfflineLender::OnCommand(int id, int code) {
     case kCmdEndSession: OnEndSession(); return true;
     default: break;
     }
-    if (code == UI_BN_CLICKED) {
+    if (code == UI_BN_CLICKED || code == kNotifyButtonClicked) {
         switch (id) {
         case kLoanMode: SetMode(true); return true;
         case kReturnMode: SetMode(false); return true;
