@@ -197,6 +197,8 @@ void OfflineLender::OnLibraryChange() {
         FillLog();
         return;
     }
+    if (AReturnEdit *patron = GetReturnEdit(kPatron))
+        patron->ApplyAutoInput("AutoInputOfflineLenderUserId", library_.c_str(), 0);
     store_ = std::make_unique<OfflineStore>(dataPath, logPath, library_);
     if (store_->HasData() && ::ShowMessage(this, "OfflineNotEmpty", "") == 1) store_->ClearData();
     ReloadLog();
