@@ -587,7 +587,9 @@ bool ABaseFormView::OnCommand(int id, int code) {
         return true;
     }
     if (id == IDCANCEL && code == UI_BN_CLICKED) {
-        // In dialog mode the host dialog closes; there is none until the form dialog exists.
+        // In dialog mode the Cancel button closes the form dialog that hosts the form.
+        if (dialog_mode_ != 0 && host_dialog_ != nullptr && CurrentUi() != nullptr)
+            CurrentUi()->Send(host_dialog_, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
         return true;
     }
     return false;

@@ -14,6 +14,8 @@
 #include "apps/lender/desk/fast_lender.h"
 #include "apps/lender/desk/lender_wiring.h"
 #include "apps/lender/desk/station_report.h"
+#include "apps/lender/desk/offline_lender.h"
+#include "apps/lender/desk/triggers_list_dialog.h"
 #include "apps/lender/desk/renewals.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
@@ -103,11 +105,9 @@ bool NeedsConnection(int command) {
 // The commands whose action is a dialog of the desk not built yet, by its class name.
 const char *MissingDialog(int command) {
     switch (command) {
-    case LenderMainFrame::kCmdTriggers: return "TriggersList";
     case LenderMainFrame::kCmdCatalogItem: return "CatalogItemDialog";
     case LenderMainFrame::kCmdChangeItem: return "ItemChangeDialog";
     case LenderMainFrame::kCmdRestoreItem: return "ItemChangeDialog";
-    case LenderMainFrame::kCmdOfflineLender: return "OfflineLender";
     case LenderMainFrame::kCmdCreateHold: return "CreateHoldUtility";
     case LenderMainFrame::kCmdDeleteHolds: return "DeleteHoldUtility";
     case LenderMainFrame::kCmdDeleteHoldBarcode: return "DeleteHoldUtility";
@@ -551,6 +551,8 @@ void LenderMainFrame::RunCommand(int command) {
     case kCmdDeleteUser: OnDeletePatron(); break;
     case kCmdProcessStatus: ShowItemProcessStatusDialog(this, context_->library); break;
     case kCmdStationReport: RunStationReport(this); break;
+    case kCmdOfflineLender: RunOfflineLender(this); break;
+    case kCmdTriggers: RunTriggersListDialog(this, context_->library); break;
     case kCmdUserPayList: SelectMainTabPage(kPatronPage, 1); break;
     case kCmdUserPayTotal: OnPayTotal(); break;
     case kCmdLoanOptions: RunLoanOptions(this); break;

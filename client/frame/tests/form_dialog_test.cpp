@@ -87,6 +87,21 @@ TEST_F(FormDialogTest, ClosesOnlyWhenBothFormsAgreeTheSecondAskedAfterTheFirst) 
     }
 }
 
+// A form's own Cancel in dialog mode asks the hosting dialog to close, with both forms' consent.
+TEST_F(FormDialogTest, TheCancelOfAFormInDialogModeClosesTheDialog) {
+    for (bool agrees : {false, true}) {
+        TwoFormDlg dlg;
+        ASSERT_TRUE(driver->Open(dlg));
+        dlg.second.agrees = agrees;
+        UiWindow *cancel = dlg.first.Item(IDCANCEL);
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_TRUE(cancel->Visible());
+        app->Send(&dlg.first, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), cancel->Handle());
+        EXPECT_EQ(dlg.asked, (std::vector<std::string>{"First", "Second"}));
+        EXPECT_EQ(dlg.Ended(), agrees);
+    }
+}
+
 TEST_F(FormDialogTest, TheStartTimerFocusesTheFirstFormOnceAndCtrlTabSwitches) {
     TwoFormDlg dlg;
     ASSERT_TRUE(driver->Open(dlg));
