@@ -85,4 +85,8 @@ IMPORT POOL=L FILE=CSH DATA=records/account_cash.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=ORD DATA=records/account_orders.txt MODE=L DOUBLE=I
 * the e-shelf of the first (file 97: numbered like her record), two titles she keeps
 IMPORT POOL=L FILE=ESH DATA=records/account_eshelves.txt MODE=L DOUBLE=I
+* the desk's past: two finished loans of the first copy of title 1 and an open fee of the
+* first patron
+IMPORT POOL=L FILE=LOH DATA=records/desk_loan_history.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=CSH DATA=records/desk_cash.txt MODE=L DOUBLE=I
 CHECK POOL=L FILES=ALL
