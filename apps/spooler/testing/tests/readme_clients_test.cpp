@@ -3,7 +3,7 @@
 // block of "The desktop clients", taken from README.md as it stands, run headless in a folder
 // laid out as the source tree is after `make run` (build/demo-runtime links to the test's
 // runtime), with the login the README has the user save. frametest starts its session,
-// Spooler's first cycle lists L-BIB, Registrar connects to L-BIB and ends, Updater lists the
+// Spooler's first cycle lists L-BIB, Registrar and Purveyor connect to L-BIB and end, Updater lists the
 // demo's client file (nobody answers it headless) and ends without a box; SIGTERM ends Spooler.
 #include <gtest/gtest.h>
 
@@ -69,7 +69,8 @@ TEST(ReadmeClients, TheProgramsStartOnTheDemosClientInstallation) {
     for (const auto &[to, from] : {std::pair<std::string, std::string>{"apps/lender/desk/lender", KV_LENDER},
                                    {"apps/spooler/Spooler", KV_SPOOLER},
                                    {"apps/updater/dialog/Updater", KV_UPDATER},
-                                   {"apps/registrar/frame/registrar", KV_REGISTRAR}}) {
+                                   {"apps/registrar/frame/registrar", KV_REGISTRAR},
+                                   {"apps/purveyor/frame/purveyor", KV_PURVEYOR}}) {
         fs::create_directories(fs::path(build + "/" + to).parent_path());
         fs::create_symlink(from, build + "/" + to);
     }
@@ -106,10 +107,11 @@ TEST(ReadmeClients, TheProgramsStartOnTheDemosClientInstallation) {
     std::vector<pid_t> pids;
     std::istringstream noted(ReadText(source + "/pids"));
     for (long pid; noted >> pid;) pids.push_back(static_cast<pid_t>(pid));
-    ASSERT_EQ(pids.size(), 3u);
+    ASSERT_EQ(pids.size(), 4u);
     const std::string spoolerLog = tree + "/vembacom/files/spooler.log";
     for (int i = 0; i < 1200 && (ReadText(out).find("lender: ") == std::string::npos ||
                                  ReadText(out).find("registrar: Registrar") == std::string::npos ||
+                                 ReadText(out).find("purveyor: Purveyor") == std::string::npos ||
                                  ReadText(spoolerLog).find("L-BIB") == std::string::npos);
          ++i)
         ::poll(nullptr, 0, 100);
@@ -121,6 +123,12 @@ TEST(ReadmeClients, TheProgramsStartOnTheDemosClientInstallation) {
     ASSERT_NE(registrar, std::string::npos) << text;
     EXPECT_NE(text.substr(registrar, text.find('\n', registrar) - registrar).find("L-BIB"), std::string::npos)
         << text;
+    // Purveyor took the saved login too and switched to L-BIB.
+    const size_t purveyor = text.find("purveyor: Purveyor");
+    ASSERT_NE(purveyor, std::string::npos) << text;
+    const std::string purveyorTitle = text.substr(purveyor, text.find('\n', purveyor) - purveyor);
+    EXPECT_EQ(purveyorTitle.find("Not connected"), std::string::npos) << text;
+    EXPECT_NE(purveyorTitle.find("L-BIB"), std::string::npos) << text;
     EXPECT_NE(ReadText(spoolerLog).find("Library L-BIB, target : the print files were listed."),
               std::string::npos)
         << ReadText(spoolerLog) << ReadText(out);
