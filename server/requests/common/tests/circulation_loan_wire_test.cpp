@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -552,7 +553,8 @@ TEST_F(LoanDesk, BadInputWritesNothing) {
     stopAndOpen();
     for (long item : {16L, 17L})
         expectLoan(item, {});
-    EXPECT_TRUE(cash(1).empty());
+    // Only the demo's open late fee.
+    EXPECT_EQ(cash(1), (std::multimap<std::string, std::string>{{"0014", "        1,00 "}}));
     EXPECT_TRUE(history(17).empty());
 }
 
@@ -651,10 +653,13 @@ TEST_F(LoanDesk, LateReturnAndHistory) {
     expectLoan(23, {{"101", "20231204"}, {"103", "20240102"}, {"BOR$L", "000000004"}});
     expectLoan(19, {{"100", "R"}, {"105", "20240304"}, {"106", "1200"}, {"103", ""},
                     {"BOR$L", ""}});
-    // The fine of one open day at 0,20, for the late item's title.
+    // The fine of one open day at 0,20, for the late item's title, beside the demo's open late
+    // fee of 1,00.
     std::multimap<std::string, std::string> booked = cash(1);
-    ASSERT_EQ(booked.count("0014"), 1u);
-    EXPECT_EQ(booked.find("0014")->second, "        0,20 000000020");
+    std::multiset<std::string> fines;
+    for (auto [at, end] = booked.equal_range("0014"); at != end; ++at)
+        fines.insert(at->second);
+    EXPECT_EQ(fines, (std::multiset<std::string>{"        1,00 ", "        0,20 000000020"}));
     // Histories: three of item 20 (two present before the third return), three of item 21
     // (the oldest dropped by the fourth), newest first.
     struct HistRow {
