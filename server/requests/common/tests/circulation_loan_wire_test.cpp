@@ -851,11 +851,12 @@ TEST_F(LoanRaces, TwoBorrowersLendTheOneCopy) {
     }
     // One fee per loan made.
     EXPECT_EQ(ids("CASHT", "DAT=20240201").size(), static_cast<size_t>(kRounds));
-    // Without [Limits] LoanHistory the item keeps one history record of its many returns.
+    // Without [Limits] LoanHistory the many returns add no history record: they rotate through
+    // the item's two of the demo.
     IdList lnh{};
     ASSERT_EQ(UTL_SetFile("ITEMS"), 0);
     ASSERT_GE(UTL_GetLinkList(1, "LNH", nullptr, &lnh), 0);
-    EXPECT_EQ(lnh.count, 1u);
+    EXPECT_EQ(lnh.count, 2u);
     LST_Free(&lnh);
 }
 
@@ -952,15 +953,16 @@ TEST_F(LoanWithoutReceiptForm, NothingHalfWritten) {
     EXPECT_FALSE(a.raised("MAG-MEDIA"));
     shutDown(races);
     ASSERT_EQ(races->open("L-PAT"), 0);
-    // No loan record, no fee, no loan in the borrower's list.
+    // No loan record, no fee (the borrower's only one is the demo's open late fee), no loan in
+    // the borrower's list.
     Record loan{};
     ASSERT_EQ(UTL_SetFile("LOANS"), 0);
     EXPECT_EQ(UTL_ReadRecord(1, &loan), -457);
-    for (const char *link : {"VBU", "GEB"}) {
+    for (auto [link, count] : {std::pair<const char *, uint32_t>{"VBU", 0}, {"GEB", 1}}) {
         IdList list{};
         ASSERT_EQ(UTL_SetFile("USERS"), 0);
         ASSERT_GE(UTL_GetLinkList(1, link, nullptr, &list), 0);
-        EXPECT_EQ(list.count, 0u) << link;
+        EXPECT_EQ(list.count, count) << link;
         LST_Free(&list);
     }
 }
