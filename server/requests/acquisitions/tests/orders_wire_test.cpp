@@ -204,6 +204,8 @@ public:
                    "IVH    $L 000000003 $a H-OLD\nORD    $L 000000011\n200 D\n203 10,00\n\n"
                    "IVH    $L 000000004 $a H-DEL\nORD    $L 000000013\n200 D\n203 15,00\n\n"
                    "IVH    $L 000000004 $a H-DEL\nORD    $L 000000013\n200 D\n203 15,00\n";
+            // 14: an order of a title that is not stored.
+            std::ofstream(d + "/records/orders.txt", std::ios::app) << "\nBIB 000090000\n100 M\n103 NEW\nSUB ZB\n";
         }
         // Patron 2 may place no holds: his one local record of ZB is the tests'.
         ASSERT_TRUE(demo->dropRecords("perms.txt", "BOR    $L 000000002"));
@@ -1111,7 +1113,7 @@ TEST_F(Orders, InformationLinesOfAnOrderAndItsTitle) {
     EXPECT_EQ(l[8], "");
 }
 
-// The demo's order of three copies, imported after this runtime's thirteen orders, keeps its
+// The demo's order of three copies, imported after this runtime's fourteen orders, keeps its
 // arrival, invoice line and claim (their links follow the orders and lines added before them).
 TEST_F(Orders, TheDemosOrdersKeepTheirLinksBesideTheTestsOrders) {
     Answer a = send("C0520", "ORDER", num(5, 9) + num(1, 5) + pad("", 20) + pad("", 30));
@@ -1166,6 +1168,15 @@ TEST_F(Orders, TreeInformationIsLabelledWellFormedXml) {
     check(a.body.substr(20), 1);
     EXPECT_EQ(send("C0536", "", pad("V-NONE", 20)).code, 117);
     EXPECT_EQ(send("C0504", "", num(14, 9) + num(77, 5)).code, 457);
+}
+
+// An order whose title is not stored answers its own tree information, not a failure.
+TEST_F(Orders, TreeInformationOfAnOrderWhoseTitleIsNotStored) {
+    Answer a = send("C0504", "", num(90000, 9) + num(1, 5));
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_NE(a.body.find("##LABEL Order##"), std::string::npos) << a.body;
+    EXPECT_NE(a.body.find("<td>NEW</td>"), std::string::npos) << a.body;
+    EXPECT_EQ(a.body.find("##LABEL Title##"), std::string::npos) << a.body;
 }
 
 // C0517 with the vendor criterion (and the other fields given); the reply's fields.
