@@ -85,4 +85,20 @@ IMPORT POOL=L FILE=CSH DATA=records/account_cash.txt MODE=L DOUBLE=I
 IMPORT POOL=L FILE=ORD DATA=records/account_orders.txt MODE=L DOUBLE=I
 * the e-shelf of the first (file 97: numbered like her record), two titles she keeps
 IMPORT POOL=L FILE=ESH DATA=records/account_eshelves.txt MODE=L DOUBLE=I
+* the acquisitions desk's orders of Alpha Books and Alphabet Press (new, sent, claimed and
+* closed; monographs, a serial and a standing order) with their encumbrances on the 2026 book
+* budget, Alpha Books' invoice of two lines with its postings, and the arrival, claim and log
+* of the order of three copies sent in November
+IMPORT POOL=L FILE=ORD DATA=records/acq_orders.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=IVH DATA=records/acq_invoices.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=IVP DATA=records/acq_invoice_lines.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=BTR DATA=records/acq_postings.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=ARR DATA=records/acq_arrivals.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=OLG DATA=records/acq_order_log.txt MODE=L DOUBLE=I
+* two more expected issues of the serial's first subscription, the earlier one claimed
+IMPORT POOL=L FILE=ITM DATA=records/serial_expected_issues.txt MODE=L DOUBLE=I
+* the desk's past: two finished loans of the first copy of title 1 and an open fee of the
+* first patron
+IMPORT POOL=L FILE=LOH DATA=records/desk_loan_history.txt MODE=L DOUBLE=I
+IMPORT POOL=L FILE=CSH DATA=records/desk_cash.txt MODE=L DOUBLE=I
 CHECK POOL=L FILES=ALL

@@ -146,10 +146,11 @@ std::string hold(char mode, const std::string &patron, const std::string &pin, c
 std::string itemInfo(const std::string &item) { return "17" + kDate + "AOMAIN|AB" + item + "|ACt|"; }
 
 TEST_F(KioskCirculation, PatronStatusBlockEnableAndInformation) {
-    // 23 with the right PIN and a wrong one; the request's language comes back.
+    // 23 with the right PIN and a wrong one; the request's language comes back, and Smith's open
+    // late fee of the demo as currency and amount.
     std::string good = exchange("23001" + kDate + "AOMAIN|AA" + kSmith + "|ACt|ADJS-SECRET|");
     EXPECT_EQ(good.substr(0, 19), "24              001");
-    EXPECT_EQ(good.substr(37), "AOMAIN|AA" + kSmith + "|AESmith|BLY|CQY|BH   |BV|AF|");
+    EXPECT_EQ(good.substr(37), "AOMAIN|AA" + kSmith + "|AESmith|BLY|CQY|BHEUR|BV1.00|AF|");
     std::string wrong = exchange("23003" + kDate + "AOMAIN|AA" + kSmith + "|ACt|ADWRONG|");
     EXPECT_EQ(wrong.substr(16, 3), "003");
     EXPECT_EQ(Field(wrong, "BL"), "Y");

@@ -1,11 +1,12 @@
 // C0504: the tree information of an order and of its title as labelled XML ("TREEINFO"), at
-// most 50000 characters.
+// most 50000 characters; the order's alone when its title is not stored.
 #include <cstring>
 
 #include "server/codecs/gen/order.h"
 #include "server/core/req.h"
 #include "server/foundation/mem.h"
 #include "server/interchange/xml/xslt.h"
+#include "server/records/rec.h"
 #include "server/records/xml_print.h"
 #include "server/requests/acquisitions/req_orders.h"
 #include "server/requests/acquisitions/req_purveyor.h"
@@ -23,6 +24,15 @@ int work(C0504Message &m) {
     XML_Labelit(&m.reply, "ORDINFO");
     XFRM_RecOut(static_cast<uint32_t>(id), nullptr, "TREEINFO", &m.reply);
     if ((rc = UTL_SetFile("BIBLS")) != 0) return rc;
+    // An order whose title is not stored answers its own information alone.
+    Record title{};
+    rc = UTL_ReadRecord(static_cast<uint32_t>(m.doc_number), &title);
+    REC_Free(&title);
+    if (rc == UTL_E_NOT_STORED) {
+        if (m.reply.length > kMost) m.reply.length = kMost;
+        UTL_SetFile("ORDER");
+        return 0;
+    }
     XML_Labelit(&m.reply, "BIBINFO");
     rc = XFRM_RecOut(static_cast<uint32_t>(m.doc_number), nullptr, "TREEINFO", &m.reply);
     if (m.reply.length > kMost) m.reply.length = kMost;

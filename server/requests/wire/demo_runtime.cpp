@@ -42,8 +42,14 @@ struct Titles {
     unsigned lendingIssue = WIRE_LENDING_ISSUE;
     bool accountLinks = false;  // the file is one of the account patrons'
     bool shelfNumbers = false;  // the e-shelves, numbered like their patrons
+    // The acquisitions desk's records (acq_*.txt) follow the orders, invoice headers and lines
+    // a test adds (imported earlier): their links to those records move by as many.
+    bool acquisitionLinks = false;
+    unsigned ordersAdded = 0, headersAdded = 0, linesAdded = 0;
 };
 Titles titles;
+// The demo's account orders (account_orders.txt), imported before the acquisitions desk's.
+constexpr unsigned kDemoAccountOrders = 2;
 
 // Files that tests write but the demo does not have: the import line each one gets in the
 // runtime's command file, after the line of the file named (the order links need).
@@ -105,8 +111,20 @@ std::string accountLinks(std::string line) {
     return line;
 }
 
+// The acquisitions files' links to the demo's orders (ORD), invoice headers (IVH) and invoice
+// lines (IVP).
+std::string acquisitionLinks(std::string line) {
+    std::string tag = line.substr(0, 4);
+    unsigned by = tag == "ORD " ? titles.ordersAdded : tag == "IVH " ? titles.headersAdded
+                : tag == "IVP " ? titles.linesAdded : 0;
+    size_t at = by != 0 ? linkNumberAt(line) : std::string::npos;
+    if (at != std::string::npos) line.replace(at, 9, number(static_cast<unsigned>(std::stoul(line.substr(at, 9))) + by));
+    return line;
+}
+
 std::string placeholders(std::string line) {
     if (titles.accountLinks) return accountLinks(line);
+    if (titles.acquisitionLinks) line = acquisitionLinks(line);
     if (titles.lendingLinks && (line.compare(0, 4, "BIB ") == 0 || line.compare(0, 4, "ABO ") == 0)) {
         size_t at = linkNumberAt(line);
         bool title = line[0] == 'B';
@@ -390,6 +408,12 @@ bool DemoRuntime::load() const {
     titles.lendingIssue = 1;
     for (const char *items : {"items.txt", "serial_items.txt", "title_items.txt"})
         titles.lendingIssue += count(readText(dir_ + "/records/" + items));
+    // The orders before the acquisitions desk's: a test's own, then the account orders (the
+    // demo's two and those a test appends).
+    titles.ordersAdded = count(readText(dir_ + "/records/orders.txt")) +
+                         count(readText(dir_ + "/records/account_orders.txt")) - kDemoAccountOrders;
+    titles.headersAdded = count(readText(dir_ + "/records/invoice_headers.txt"));
+    titles.linesAdded = count(readText(dir_ + "/records/invoice_lines.txt"));
     for (const std::string &file : names) {
         std::string text = readText(dir_ + "/records/" + file);
         if (file == "serial_titles.txt" || file == "item_titles.txt") {
@@ -406,6 +430,7 @@ bool DemoRuntime::load() const {
         titles.lendingLinks = file.rfind("lending_serial", 0) == 0;
         titles.accountLinks = file.rfind("account_", 0) == 0;
         titles.shelfNumbers = file == "account_eshelves.txt";
+        titles.acquisitionLinks = file.rfind("acq_", 0) == 0;
         std::string out = WIRE_ExchangeRecords(text, file == "patrons.txt");
         std::ofstream(dir_ + "/data/records/" + file, std::ios::binary | std::ios::trunc) << out;
     }

@@ -205,15 +205,16 @@ TEST_F(ItemViewServer, AnItemsLoanHistoryHoldsAndLine) {
     RequestResult out;
     history.ClearParams(out, 0, 0);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
-    EXPECT_EQ(history.Total(), 45);
+    // The 45 loans of the test and the demo's two finished loans of the item.
+    EXPECT_EQ(history.Total(), 47);
     EXPECT_EQ(history.line_count, 40);
     std::vector<std::string> got;
     for (int32_t i = 0; i < history.line_count; ++i)
         got.emplace_back(history.lines[i]);
     history.ClearParams(out, 41, 40);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
-    EXPECT_EQ(history.Total(), 45);
-    ASSERT_EQ(history.line_count, 5);
+    EXPECT_EQ(history.Total(), 47);
+    ASSERT_EQ(history.line_count, 7);
     for (int32_t i = 0; i < history.line_count; ++i)
         got.emplace_back(history.lines[i]);
     // Each entry once over the two pages.
@@ -223,7 +224,7 @@ TEST_F(ItemViewServer, AnItemsLoanHistoryHoldsAndLine) {
     history.SetParams("L-BIB", 1, 0);
     history.ClearParams(out, 0, 0);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
-    EXPECT_GE(history.Total(), 45);
+    EXPECT_GE(history.Total(), 47);
 
     RequestC0148 &holds = *RequestC0148::Instance();
     holds.SetParams("L-BIB", 1, 1);

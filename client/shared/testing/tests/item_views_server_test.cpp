@@ -51,7 +51,8 @@ class ItemViewsServer : public testing::Test, protected HeadlessScreen {
 public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(server.Start("kv_client_item_views_", 1, false, [](DemoRuntime &demo) {
-            // Item 1 (title 1, sequence 1): 45 loans returned; item 2 one more.
+            // Item 1 (title 1, sequence 1): 45 loans returned besides the demo's two; item 2 one
+            // more.
             std::ofstream history(demo.dir() + "/records/loan_history.txt");
             for (int n = 1; n <= 46; ++n) {
                 char entry[96];
@@ -109,19 +110,19 @@ TEST_F(ItemViewsServer, HistoryOfAnItemOfARecordAndAnIncompleteRecord) {
     view.SetRecord("L-BIB", 1, 1, 0);
     view.Refresh();
     EXPECT_EQ(RequestC0146::Instance()->line_count, 40) << "the first page";
-    ASSERT_EQ(list->Count(), 45);
-    EXPECT_TRUE(list->IsEmptyLine(44)) << "the second page comes as it is shown";
+    ASSERT_EQ(list->Count(), 47);
+    EXPECT_TRUE(list->IsEmptyLine(46)) << "the second page comes as it is shown";
     FetchAll(list);
     for (int i = 0; i < list->Count(); ++i)
         EXPECT_FALSE(list->IsEmptyLine(i)) << i;
-    EXPECT_EQ(view.ScreenTabs()->TabText(0), "History (45)");
+    EXPECT_EQ(view.ScreenTabs()->TabText(0), "History (47)");
     EXPECT_EQ(view.EnabledState(), 1);
 
     // Every item of the record: the flag and item sequence 0.
     view.SetRecord("L-BIB", 1, 0, 1);
     view.Refresh();
-    EXPECT_EQ(list->Count(), 46);
-    EXPECT_EQ(view.ScreenTabs()->TabText(0), "History (46)");
+    EXPECT_EQ(list->Count(), 48);
+    EXPECT_EQ(view.ScreenTabs()->TabText(0), "History (48)");
 
     // Without the flag, item sequence 0 is incomplete: cleared and disabled, no request; the
     // tab keeps the last total.
@@ -129,7 +130,7 @@ TEST_F(ItemViewsServer, HistoryOfAnItemOfARecordAndAnIncompleteRecord) {
     view.Refresh();
     EXPECT_EQ(list->Count(), 0);
     EXPECT_EQ(view.EnabledState(), 0);
-    EXPECT_EQ(view.ScreenTabs()->TabText(0), "History (46)");
+    EXPECT_EQ(view.ScreenTabs()->TabText(0), "History (48)");
     view.Destroy();
 }
 

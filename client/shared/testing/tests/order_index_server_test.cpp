@@ -63,10 +63,12 @@ TEST_F(OrderIndexServer, PagesOnToTheEndFromTheStartAndFromTheMiddle) {
         EXPECT_FALSE(before) << "the list's top is still the index's start";
     }
     EXPECT_EQ(pages, 4);
-    // The 65 orders of the test, then the demo's two account orders (LQ-0001, LQ-0002).
-    ASSERT_EQ(all.size(), 67u);
+    // The 65 orders of the test, then the demo's two account orders (LQ-0001, LQ-0002) and the
+    // acquisitions desk's six (LQ-0101 to LQ-0106).
+    ASSERT_EQ(all.size(), 73u);
     EXPECT_EQ(all[64], "IX-065");
-    EXPECT_NE(all.back().find("LQ-0002"), std::string::npos);
+    EXPECT_NE(all[66].find("LQ-0002"), std::string::npos);
+    EXPECT_NE(all.back().find("LQ-0106"), std::string::npos);
 
     // From the middle: the page there with the key of its top, the rest on, then back to the
     // index's start twenty at a time.
@@ -77,8 +79,12 @@ TEST_F(OrderIndexServer, PagesOnToTheEndFromTheStartAndFromTheMiddle) {
     EXPECT_TRUE(after);
     index.Direct(out, "L-BIB", "N", &count, &before, &after);
     ASSERT_EQ(out.error_code, 0);
-    EXPECT_EQ(Numbers(), std::vector<std::string>(all.begin() + 50, all.end()));
+    EXPECT_EQ(Numbers(), std::vector<std::string>(all.begin() + 50, all.begin() + 70));
     EXPECT_TRUE(before) << "a page on leaves the list's top";
+    EXPECT_TRUE(after);
+    index.Direct(out, "L-BIB", "N", &count, &before, &after);
+    ASSERT_EQ(out.error_code, 0);
+    EXPECT_EQ(Numbers(), std::vector<std::string>(all.begin() + 70, all.end()));
     EXPECT_FALSE(after);
     index.Direct(out, "L-BIB", "P", &count, &before, &after);
     ASSERT_EQ(out.error_code, 0) << out.error_text;

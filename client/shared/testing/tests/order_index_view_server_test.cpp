@@ -249,13 +249,13 @@ TEST_F(OrderIndexView, FromTheStartTheVisibleAreaFillsAndPagesComeOnAtTheBottom)
     // On the last line the selection moves on into the new page.
     list->SetSelection(59);
     ScrollTo(list, true);
-    ASSERT_EQ(list->Count(), 67);
+    ASSERT_EQ(list->Count(), 73);
     EXPECT_EQ(Selected(list), "IX-061");
     EXPECT_FALSE(view.MoreAfter());
-    EXPECT_EQ(Numbers(list).back(), "LQ-0002");
+    EXPECT_EQ(Numbers(list).back(), "LQ-0106");
     // The whole index is there: End goes to the last line.
     list->SetSelection(3);
-    EXPECT_EQ(Key(list, VK_END), 66);
+    EXPECT_EQ(Key(list, VK_END), 72);
     wire.Clear();
     ScrollTo(list, true);
     EXPECT_EQ(Directs('N'), 0) << "nothing more to fetch";
@@ -278,9 +278,10 @@ TEST_F(OrderIndexView, LinesBeforeTheFirstAreInsertedAboveAndTheSelectedOrderKep
     view.Refresh();
     EXPECT_EQ(wire.indexes.size(), sent) << "RefreshOnStart N: no search of its own";
     view.Preset("N", "ONX", "IX-051", nullptr);  // outside dialog mode: searches at once
-    // IX-051 to the end is 17 lines; the page before fills the list above them.
+    // IX-051 to the end is 23 lines (the demo's eight orders after the test's); the page before
+    // fills the list above them.
     EXPECT_EQ(Directs('P'), 1);
-    ASSERT_EQ(list->Count(), 37);
+    ASSERT_EQ(list->Count(), 43);
     EXPECT_EQ(Numbers(list).front(), "IX-031");
     EXPECT_EQ(Selected(list), "IX-051") << "the selection kept its order";
     EXPECT_TRUE(view.MoreBefore());
@@ -288,18 +289,18 @@ TEST_F(OrderIndexView, LinesBeforeTheFirstAreInsertedAboveAndTheSelectedOrderKep
     // Home is refused while earlier lines exist; End is not.
     list->SetSelection(25);
     EXPECT_EQ(Key(list, VK_HOME), 25);
-    EXPECT_EQ(Key(list, VK_END), 36);
+    EXPECT_EQ(Key(list, VK_END), 42);
 
     // Past the top: the page before inserted, the former first line on top again.
     list->SetSelection(0);
     ScrollTo(list, false);
-    ASSERT_EQ(list->Count(), 57);
+    ASSERT_EQ(list->Count(), 63);
     EXPECT_EQ(Numbers(list).front(), "IX-011");
     EXPECT_EQ(list->TopIndex(), 20);
     EXPECT_EQ(Selected(list), "IX-031") << "line 0 selected: the former first line";
     list->SetSelection(30);
     ScrollTo(list, false);
-    ASSERT_EQ(list->Count(), 67);
+    ASSERT_EQ(list->Count(), 73);
     EXPECT_EQ(Selected(list), "IX-041");
     EXPECT_EQ(Numbers(list).front(), "IX-001");
     view.Destroy();
@@ -363,7 +364,7 @@ TEST_F(OrderIndexView, FiltersWaitWithoutRefreshFilterTheIndexTypeAlwaysSearches
     view.SetLibrary("L-BIB");
     view.Refresh();
     ASSERT_EQ(wire.indexes.size(), 4u) << "the start and the pages to the end";
-    EXPECT_EQ(list->Count(), 67);
+    EXPECT_EQ(list->Count(), 73);
     auto changed = [&](int id, const std::string &value) {
         view.GetControl(id, 0)->SetText(value);
         app->Send(&view, UI_COMMAND, MakeCommandParam(id, 1135), 0);
@@ -403,7 +404,7 @@ TEST_F(OrderIndexView, FiltersWaitWithoutRefreshFilterTheIndexTypeAlwaysSearches
     for (int id : {IndexList::kOrderGroup, IndexList::kOrderStatus})
         EXPECT_EQ(driver->Text(id), "");
     EXPECT_EQ(dynamic_cast<ADateEdit *>(view.GetControl(IndexList::kFromDate, 0))->GetDateValue(), 0);
-    EXPECT_EQ(list->Count(), 67);
+    EXPECT_EQ(list->Count(), 73);
 
     // With RefreshFilter Y a filter searches at once.
     WriteCommonSetting("OrderIndex", "RefreshFilter", "Y");

@@ -294,10 +294,15 @@ TEST_F(Account, HoldRequests) {
                        std::to_string(std::stol(hseq)) + "&amp;NUM=1\">1</a>"),
               std::string::npos)
         << out;
+    // The cash list holds the demo's open late fee of patron 1 alone: the hold charged nothing.
     run("/bor-cashlist");
     out = page(&rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
-    EXPECT_NE(out.find("id=\"empty\""), std::string::npos) << out;
+    size_t entry = out.find("<tr class=\"entry\">");
+    ASSERT_NE(entry, std::string::npos) << out;
+    EXPECT_EQ(out.find("<tr class=\"entry\">", entry + 1), std::string::npos) << out;
+    EXPECT_NE(out.find("<td>20261005</td>", entry), std::string::npos) << out;
+    EXPECT_NE(out.find("1,00</td>", entry), std::string::npos) << out;
     EXPECT_EQ(out.find("id=\"next-page\""), std::string::npos) << out;
 
     // Patron 2 names patron 1's hold: refused as text, the hold stays.

@@ -362,19 +362,22 @@ TEST_F(Letters, InvoiceHeadersAndLinesAreFoundByExactTerms) {
 }
 
 TEST_F(Letters, ArrivalsInvoiceLinesAndStates) {
-    int32_t a = AcqOrder(2, 0), b = AcqOrder(2, 0);
+    int32_t a = AcqOrder(7, 0), b = AcqOrder(7, 0);
     ASSERT_EQ(UTL_SetFile("ORDER"), 0);
     long count = 0, position = -1;
-    // Only this test orders title 2.
-    EXPECT_EQ(PURVEYOR_GetLineOfList(b, 2, &count, &position), 0);
+    // Only this test orders title 7; the demo orders title 2 twice and none of title 6.
+    EXPECT_EQ(PURVEYOR_GetLineOfList(b, 7, &count, &position), 0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(position, 2);
-    EXPECT_EQ(PURVEYOR_GetLineOfList(a, 2, &count, &position), 0);
+    EXPECT_EQ(PURVEYOR_GetLineOfList(a, 7, &count, &position), 0);
     EXPECT_EQ(position, 1);
-    EXPECT_EQ(PURVEYOR_GetLineOfList(999999, 2, &count, &position), 0);
+    EXPECT_EQ(PURVEYOR_GetLineOfList(999999, 7, &count, &position), 0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(position, 0);
-    EXPECT_EQ(PURVEYOR_GetLineOfList(a, 5, &count, &position), 0);
+    EXPECT_EQ(PURVEYOR_GetLineOfList(a, 2, &count, &position), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(PURVEYOR_GetLineOfList(a, 6, &count, &position), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(position, 0);
 

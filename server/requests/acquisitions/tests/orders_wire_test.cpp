@@ -204,6 +204,8 @@ public:
                    "IVH    $L 000000003 $a H-OLD\nORD    $L 000000011\n200 D\n203 10,00\n\n"
                    "IVH    $L 000000004 $a H-DEL\nORD    $L 000000013\n200 D\n203 15,00\n\n"
                    "IVH    $L 000000004 $a H-DEL\nORD    $L 000000013\n200 D\n203 15,00\n";
+            // 14: an order of a title that is not stored.
+            std::ofstream(d + "/records/orders.txt", std::ios::app) << "\nBIB 000090000\n100 M\n103 NEW\nSUB ZB\n";
         }
         // Patron 2 may place no holds: his one local record of ZB is the tests'.
         ASSERT_TRUE(demo->dropRecords("perms.txt", "BOR    $L 000000002"));
@@ -543,14 +545,15 @@ TEST_F(Orders, ACopyHasNoNumbersDatesPersonOrClaims) {
 }
 
 TEST_F(Orders, TitleListPagesFortyLines) {
+    // Title 5 holds the demo's order LQ-0106 and 55 new ones.
     Key last;
     for (int i = 0; i < 55; ++i)
         last = create("NEW", 5, 0);
-    EXPECT_EQ(last.total, 55);
+    EXPECT_EQ(last.total, 56);
     struct Case {
         long start;
         int lines;
-    } cases[] = {{0, 40}, {41, 15}};
+    } cases[] = {{0, 40}, {41, 16}};
     for (const Case &c : cases) {
         Answer a = send("C0502", "", num(5, 9) + num(last.seq, 5) + "L" + pad("", 100) + num(0, 6) +
                                          num(c.start, 6) + num(0, 4));
@@ -558,8 +561,8 @@ TEST_F(Orders, TitleListPagesFortyLines) {
         // Reply: key, title, line_number, start, no_lines, total_no_lines, the list.
         ASSERT_GE(a.body.size(), 137u);
         EXPECT_EQ(std::atol(a.body.substr(127, 4).c_str()), c.lines) << c.start;
-        EXPECT_EQ(std::atol(a.body.substr(131, 6).c_str()), 55);
-        EXPECT_EQ(std::atol(a.body.substr(115, 6).c_str()), 55);
+        EXPECT_EQ(std::atol(a.body.substr(131, 6).c_str()), 56);
+        EXPECT_EQ(std::atol(a.body.substr(115, 6).c_str()), 56);
         EXPECT_FALSE(trim(a.body.substr(15, 100)).empty());
     }
 }
@@ -1110,6 +1113,21 @@ TEST_F(Orders, InformationLinesOfAnOrderAndItsTitle) {
     EXPECT_EQ(l[8], "");
 }
 
+// The demo's order of three copies, imported after this runtime's fourteen orders, keeps its
+// arrival, invoice line and claim (their links follow the orders and lines added before them).
+TEST_F(Orders, TheDemosOrdersKeepTheirLinksBesideTheTestsOrders) {
+    Answer a = send("C0520", "ORDER", num(5, 9) + num(1, 5) + pad("", 20) + pad("", 30));
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_GE(a.body.size(), 64u + 600u);
+    EXPECT_NE(trim(a.body.substr(64 + 50 * 2, 50)).find("V-ALPHA"), std::string::npos) << a.body;
+    EXPECT_EQ(trim(a.body.substr(64 + 50 * 4, 50)), "(1)");
+    EXPECT_EQ(trim(a.body.substr(64 + 50 * 5, 50)), "(3/1)");
+    a = send("C0520", "INVOICE", num(0, 9) + num(0, 5) + pad("V-ALPHA", 20) + pad("AL-2026-117", 30));
+    ASSERT_EQ(a.code, 0) << a.text;
+    ASSERT_GE(a.body.size(), 64u + 600u);
+    EXPECT_EQ(trim(a.body.substr(64 + 50 * 11, 50)), "(2 -111.00 / -111.00)");
+}
+
 TEST_F(Orders, InvoiceSummaryLineSignsItsAmounts) {
     Answer a = send("C0520", "INVOICE", num(0, 9) + num(0, 5) + pad("V-ACT", 20) + pad("INV-9", 30));
     ASSERT_EQ(a.code, 0) << a.text;
@@ -1150,6 +1168,15 @@ TEST_F(Orders, TreeInformationIsLabelledWellFormedXml) {
     check(a.body.substr(20), 1);
     EXPECT_EQ(send("C0536", "", pad("V-NONE", 20)).code, 117);
     EXPECT_EQ(send("C0504", "", num(14, 9) + num(77, 5)).code, 457);
+}
+
+// An order whose title is not stored answers its own tree information, not a failure.
+TEST_F(Orders, TreeInformationOfAnOrderWhoseTitleIsNotStored) {
+    Answer a = send("C0504", "", num(90000, 9) + num(1, 5));
+    ASSERT_EQ(a.code, 0) << a.text;
+    EXPECT_NE(a.body.find("##LABEL Order##"), std::string::npos) << a.body;
+    EXPECT_NE(a.body.find("<td>NEW</td>"), std::string::npos) << a.body;
+    EXPECT_EQ(a.body.find("##LABEL Title##"), std::string::npos) << a.body;
 }
 
 // C0517 with the vendor criterion (and the other fields given); the reply's fields.

@@ -490,12 +490,15 @@ TEST_F(Schedules, PatternHoldingsXmlAndClaims) {
         const char *lines; // heading and claim lines
         std::vector<std::string> texts;
     } rows[] = {
-        {"every item of the title", "", 0, 0, "0004", {"Not received", "First claim", "On its way"}},
+        {"every item of the title", "", 0, 0, "0005",
+         {"Not received", "First claim", "On its way", "Issue not received"}},
         {"item 2", "", 2, 0, "0002", {"20040315##Not received"}},
         {"item 3", "", 3, 0, "0003", {"20040415##First claim", "20040503##On its way"}},
+        {"the demo's claimed expected issue", "", 4, 0, "0002", {"20040320##Issue not received"}},
         {"an item without claims", "", 1, 0, "0001", {}},
+        {"the demo's unclaimed expected issue", "", 5, 0, "0001", {}},
         {"the items of copy 2", "SUBSC", 0, 2, "0003", {"First claim", "Second claim"}},
-        {"the items of copy 1", "SUBSC", 0, 1, "0002", {"Not received"}},
+        {"the items of copy 1", "SUBSC", 0, 1, "0003", {"Not received", "Issue not received"}},
     };
     for (const Row &row : rows) {
         a = claims(row.action, row.sequence, row.copy);
@@ -558,8 +561,8 @@ TEST_F(Schedules, RunsCreatedTheirItemsOnce) {
                        [](const std::string &s) { return s.find("(2004)") == std::string::npos; }),
         open.end());
     EXPECT_EQ(open, want);
-    // The pattern runs: for copy 1 numbers 2 to 12 (number 1 is the demo's expected issue),
-    // for copy 2 numbers 10 to 12, for the copy without 863 none; each run logged.
+    // The pattern runs: for copy 1 numbers 4 to 12 (numbers 1 to 3 are the demo's expected
+    // issues), for copy 2 numbers 10 to 12, for the copy without 863 none; each run logged.
     auto fromPattern = [&](long subscription) {
         std::vector<std::string> out;
         for (const std::string &s : items(subscription))
@@ -567,7 +570,8 @@ TEST_F(Schedules, RunsCreatedTheirItemsOnce) {
                 out.push_back(s.substr(9, s.find(' ', 9) - 9));
         return out;
     };
-    EXPECT_EQ(fromPattern(1).size(), 11u);
+    EXPECT_EQ(fromPattern(1), (std::vector<std::string>{"5/4", "5/5", "5/6", "5/7", "5/8", "5/9", "5/10",
+                                                        "5/11", "5/12"}));
     EXPECT_EQ(fromPattern(2), (std::vector<std::string>{"5/10", "5/11", "5/12"}));
     EXPECT_TRUE(fromPattern(3).empty());
     auto logs = [](long subscription) {
@@ -592,7 +596,7 @@ TEST_F(Schedules, RunsCreatedTheirItemsOnce) {
     auto has = [](const std::vector<std::string> &v, const std::string &s) {
         return std::find(v.begin(), v.end(), s) != v.end();
     };
-    EXPECT_TRUE(has(logs(1), "04 11 items created"));
+    EXPECT_TRUE(has(logs(1), "04 9 items created"));
     EXPECT_TRUE(has(logs(2), "04 3 items created"));
     // The irregular title: the one item of its first issue, no log entry, 863 unchanged.
     EXPECT_EQ(items(8).size(), 1u);

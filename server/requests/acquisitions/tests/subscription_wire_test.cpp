@@ -69,7 +69,8 @@ public:
             std::ofstream schedules(d + "/records/schedules.txt", std::ios::app);
             schedules << "\nBIB    $L " << nine(PLANNED) << "\n100 no.$I\n105 1\n106 20050101\n"
                       << "108 4\n110    $a 3 $b M\n";
-            // Copy 1 has a claimed issue besides the demo's; copy 3 an issue without claims.
+            // Copy 1 has a claimed issue besides the demo's three (one claimed); copy 3 an
+            // issue without claims.
             std::ofstream items(d + "/records/serial_items.txt", std::ios::app);
             items << "\nBIB @SERIAL\nABO    $L 000000001\nSUB ZB\nSTA 02\nA97 02\n"
                      "125 v.5 no.2 February 2004\nA82 5\nA70 2\nA85 2004\nA72 20040201\n"
@@ -252,8 +253,8 @@ TEST_F(Subscriptions, ListsTreeTextsAndPatternSource) {
     EXPECT_EQ(filled(t), "6 7 9 10 11 12 15 18 19 ");
     EXPECT_EQ(t[6], "Copy 000000001 ZB");
     EXPECT_EQ(t[8], "From 20040101 to 20041231");
-    EXPECT_EQ(t[9], "(2)");
-    EXPECT_EQ(t[10], "(1)");
+    EXPECT_EQ(t[9], "(4)");  // the demo's three issues of copy 1 and the one added here
+    EXPECT_EQ(t[10], "(2)"); // claimed: the one added here and the demo's February issue
     EXPECT_EQ(t[11], "(3)");
     EXPECT_EQ(t[17], "Next claim 20040315");
     t = tree(999, 3); // copy 3: one issue without claims, no routing list; no such item

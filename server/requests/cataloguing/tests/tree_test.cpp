@@ -386,13 +386,16 @@ TEST_F(TreeView, ChildrenOfANode) {
     EXPECT_EQ(up.nodes[0].number, alone);
     EXPECT_EQ(up.nodes[0].leaf, " ");
 
-    // The loan history of item 1: its records link nowhere.
+    // The loan history of item 1 (the demo's two records and the one added here): its records
+    // link nowhere.
     Tree history = children("L-ITM", 1, "LNH");
     ASSERT_EQ(history.error, 0);
-    ASSERT_EQ(history.nodes.size(), 1u);
-    EXPECT_EQ(history.nodes[0].library, "L-LOH");
-    EXPECT_EQ(history.nodes[0].type, "LINK_INFO");
-    EXPECT_EQ(history.nodes[0].leaf, "Y");
+    ASSERT_EQ(history.nodes.size(), 3u);
+    for (const auto &node : history.nodes) {
+        EXPECT_EQ(node.library, "L-LOH");
+        EXPECT_EQ(node.type, "LINK_INFO");
+        EXPECT_EQ(node.leaf, "Y");
+    }
 
     EXPECT_EQ(children("L-XYZ", many, "LINK_INFO").error, 152);
     EXPECT_EQ(children("L-BIB", many, "NOSUCH").error, 142);

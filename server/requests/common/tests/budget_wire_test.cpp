@@ -244,21 +244,23 @@ TEST_F(Budgets, CurrencyMaintenanceActions) {
         long micro;
         int result; // error code of the reply (absolute message number)
     } rows[] = {
-        {"ADD-C", "GBP", "", 0, 0},
-        {"ADD-C", "GBP", "", 0, 906},         // exists already
+        {"ADD-C", "GBP", "", 0, 906},         // the demo's
+        {"DELETE-C", "GBP", "", 0, 905},      // the demo's, which still has its ratio
+        {"ADD-C", "NOK", "", 0, 0},
+        {"ADD-C", "NOK", "", 0, 906},         // exists already
         {"ADD-C", "", "", 0, 910},            // no code
-        {"MODIFY-C", "GBP", "", 0, 0},
-        {"ADD-R", "GBP", "20260301", 850000, 0},
-        {"MODIFY-R", "GBP", "20260301", 860000, 0},
-        {"MODIFY-R", "GBP", "20260302", 860000, 457}, // no ratio of that day
-        {"DELETE-R", "GBP", "20260301", 0, 0},
-        {"DELETE-C", "GBP", "", 0, 0},
-        {"DELETE-C", "GBP", "", 0, 457},
-        {"RENAME", "GBP", "", 0, 201},
+        {"MODIFY-C", "NOK", "", 0, 0},
+        {"ADD-R", "NOK", "20260301", 850000, 0},
+        {"MODIFY-R", "NOK", "20260301", 860000, 0},
+        {"MODIFY-R", "NOK", "20260302", 860000, 457}, // no ratio of that day
+        {"DELETE-R", "NOK", "20260301", 0, 0},
+        {"DELETE-C", "NOK", "", 0, 0},
+        {"DELETE-C", "NOK", "", 0, 457},
+        {"RENAME", "NOK", "", 0, 201},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.action) + " " + r.code + " " + r.date);
-        Answer a = send(ADMIN, "C0119", r.action, currencyBody(r.code, 1, "Pound", r.date, r.micro));
+        Answer a = send(ADMIN, "C0119", r.action, currencyBody(r.code, 1, "Krone", r.date, r.micro));
         EXPECT_EQ(a.code, r.result) << a.text;
     }
     // The ratio given with six decimals is the one listed.
@@ -560,7 +562,8 @@ TEST_F(Budgets, DemoBudgetsOfTwoYearsCarryTheirTransactions) {
         const char *text;
         const char *free; // the free amount of the balance
     } rows[] = {{"BOOKS-2025", 2, "Allocation 2025", "4750,00"},
-                {"BOOKS-2026", 2, "Credit carried over", "10750,00"}};
+                // with the acquisitions desk's five encumbrances and two invoice postings
+                {"BOOKS-2026", 9, "Credit carried over", "10750,00"}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.code);
         Listing l = transactions(r.code);

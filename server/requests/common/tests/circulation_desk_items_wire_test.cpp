@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "server/codecs/gen/desk.h"
@@ -633,8 +635,11 @@ TEST_F(DeskItems, LostItemBills) {
     for (uint32_t i = 0; i < list.count; ++i)
         amounts.push_back(stored("CASHT", list.ids[i], "202"));
     LST_Free(&list);
-    ASSERT_EQ(amounts.size(), 1u);
-    EXPECT_EQ(amounts[0].substr(amounts[0].find_first_not_of(' ')), "35,00");
+    // The bill beside the demo's open late fee of 1,00.
+    ASSERT_EQ(amounts.size(), 2u);
+    std::sort(amounts.begin(), amounts.end());
+    EXPECT_EQ(amounts[0].substr(amounts[0].find_first_not_of(' ')), "1,00");
+    EXPECT_EQ(amounts[1].substr(amounts[1].find_first_not_of(' ')), "35,00");
 }
 
 } // namespace

@@ -317,8 +317,8 @@ TEST_F(HoldFill, ItemRanking) {
         EXPECT_EQ(h["104"], "");
         EXPECT_EQ(h["110"], "01");
     }
-    // Nothing printed or booked with both slots "NO-PRINT".
-    EXPECT_TRUE(fees(1).empty());
+    // Nothing printed or booked with both slots "NO-PRINT": only the demo's open late fee.
+    EXPECT_EQ(fees(1), (std::vector<std::string>{"1,00"}));
 }
 
 // The shelf period: "HSHELF" days past closed days, one day without "HSHELF".
@@ -426,8 +426,9 @@ TEST_F(HoldFill, PrintoutsSmsAndFees) {
     std::remove(gate.log.c_str());
     rmdir(dir);
     stopAndOpen();
-    // Borrower 1: three hold fees of 0.75 and three e-mail fees of 0.50.
-    EXPECT_EQ(fees(1), (std::vector<std::string>{"0,50", "0,50", "0,50", "0,75", "0,75", "0,75"}));
+    // Borrower 1: the demo's open late fee of 1.00, three hold fees of 0.75 and three e-mail
+    // fees of 0.50.
+    EXPECT_EQ(fees(1), (std::vector<std::string>{"0,50", "0,50", "0,50", "0,75", "0,75", "0,75", "1,00"}));
     EXPECT_EQ(fees(4), (std::vector<std::string>{"0,75"}));
     EXPECT_EQ(fees(5), (std::vector<std::string>{"0,75", "0,75", "1,50"}));
 }

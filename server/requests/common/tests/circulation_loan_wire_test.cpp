@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -552,7 +553,8 @@ TEST_F(LoanDesk, BadInputWritesNothing) {
     stopAndOpen();
     for (long item : {16L, 17L})
         expectLoan(item, {});
-    EXPECT_TRUE(cash(1).empty());
+    // Only the demo's open late fee.
+    EXPECT_EQ(cash(1), (std::multimap<std::string, std::string>{{"0014", "        1,00 "}}));
     EXPECT_TRUE(history(17).empty());
 }
 
@@ -651,10 +653,13 @@ TEST_F(LoanDesk, LateReturnAndHistory) {
     expectLoan(23, {{"101", "20231204"}, {"103", "20240102"}, {"BOR$L", "000000004"}});
     expectLoan(19, {{"100", "R"}, {"105", "20240304"}, {"106", "1200"}, {"103", ""},
                     {"BOR$L", ""}});
-    // The fine of one open day at 0,20, for the late item's title.
+    // The fine of one open day at 0,20, for the late item's title, beside the demo's open late
+    // fee of 1,00.
     std::multimap<std::string, std::string> booked = cash(1);
-    ASSERT_EQ(booked.count("0014"), 1u);
-    EXPECT_EQ(booked.find("0014")->second, "        0,20 000000020");
+    std::multiset<std::string> fines;
+    for (auto [at, end] = booked.equal_range("0014"); at != end; ++at)
+        fines.insert(at->second);
+    EXPECT_EQ(fines, (std::multiset<std::string>{"        1,00 ", "        0,20 000000020"}));
     // Histories: three of item 20 (two present before the third return), three of item 21
     // (the oldest dropped by the fourth), newest first.
     struct HistRow {
@@ -846,11 +851,12 @@ TEST_F(LoanRaces, TwoBorrowersLendTheOneCopy) {
     }
     // One fee per loan made.
     EXPECT_EQ(ids("CASHT", "DAT=20240201").size(), static_cast<size_t>(kRounds));
-    // Without [Limits] LoanHistory the item keeps one history record of its many returns.
+    // Without [Limits] LoanHistory the many returns add no history record: they rotate through
+    // the item's two of the demo.
     IdList lnh{};
     ASSERT_EQ(UTL_SetFile("ITEMS"), 0);
     ASSERT_GE(UTL_GetLinkList(1, "LNH", nullptr, &lnh), 0);
-    EXPECT_EQ(lnh.count, 1u);
+    EXPECT_EQ(lnh.count, 2u);
     LST_Free(&lnh);
 }
 
@@ -947,15 +953,16 @@ TEST_F(LoanWithoutReceiptForm, NothingHalfWritten) {
     EXPECT_FALSE(a.raised("MAG-MEDIA"));
     shutDown(races);
     ASSERT_EQ(races->open("L-PAT"), 0);
-    // No loan record, no fee, no loan in the borrower's list.
+    // No loan record, no fee (the borrower's only one is the demo's open late fee), no loan in
+    // the borrower's list.
     Record loan{};
     ASSERT_EQ(UTL_SetFile("LOANS"), 0);
     EXPECT_EQ(UTL_ReadRecord(1, &loan), -457);
-    for (const char *link : {"VBU", "GEB"}) {
+    for (auto [link, count] : {std::pair<const char *, uint32_t>{"VBU", 0}, {"GEB", 1}}) {
         IdList list{};
         ASSERT_EQ(UTL_SetFile("USERS"), 0);
         ASSERT_GE(UTL_GetLinkList(1, link, nullptr, &list), 0);
-        EXPECT_EQ(list.count, 0u) << link;
+        EXPECT_EQ(list.count, count) << link;
         LST_Free(&list);
     }
 }

@@ -235,9 +235,12 @@ TEST_F(OfflineUpload, BlocksAnsweredLineByLine) {
     EXPECT_EQ(stored("LOANH", history[0], "BOR$L"), "000000001");
     EXPECT_EQ(stored("LOANH", history[0], "105"), "20240229");
     EXPECT_EQ(stored("LOANH", history[0], "106"), "0930");
+    // Beside the demo's open late fee (of no title), the fine of the loan's title.
     std::vector<long> fines = linked("USERS", 1, "GEB");
-    ASSERT_FALSE(fines.empty());
-    EXPECT_EQ(stored("CASHT", fines[0], "BIB$L"), "000000004");
+    ASSERT_EQ(fines.size(), 2u);
+    std::vector<std::string> titles = {stored("CASHT", fines[0], "BIB$L"), stored("CASHT", fines[1], "BIB$L")};
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"", "000000004"}));
     // The returned loan stays as it was; the return with a hold waiting is recorded.
     EXPECT_EQ(stored("LOANS", 3, "105"), "20240120");
     EXPECT_EQ(stored("LOANS", 4, "100"), "R");

@@ -648,29 +648,30 @@ int book(long borrower, CshCents amount, const char *indicator) {
 TEST_F(CirculationPool, FinesFeesBalanceAndTheCashLimit) {
     DAT_SetClock(march2024); // Friday 1 March 2024; Sundays closed
     std::snprintf(COMM.sublibrary, sizeof COMM.sublibrary, "ZB");
-    ASSERT_EQ(transactions(1).size(), 0u);
-    EXPECT_EQ(balance(1), 0);
+    // The demo's open late fee of 1,00.
+    ASSERT_EQ(transactions(1).size(), 1u);
+    EXPECT_EQ(balance(1), 100);
     // Due Friday, back Tuesday: Saturday, Monday and Tuesday are open, 3 x 0.20.
     ASSERT_EQ(CSH_DelayCharge(1, 1, "01", "20240301", "20240305"), 0);
     std::vector<long> list = transactions(1);
-    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list.size(), 2u);
     std::string user = COMM.current_user != nullptr ? COMM.current_user->name : "";
-    EXPECT_EQ(cash(list[0]), "101=20240301 110=O 200=0014 201=D 202=        0,60 205=" + user +
+    EXPECT_EQ(cash(newest(1)), "101=20240301 110=O 200=0014 201=D 202=        0,60 205=" + user +
                                  " 209=Overdue fine SUB=ZB BOR$L=000000001");
-    EXPECT_EQ(balance(1), 60);
+    EXPECT_EQ(balance(1), 160);
     // Nothing is due for a return on time, without due date or with an invalid date.
     EXPECT_EQ(CSH_DelayCharge(1, 1, "01", "20240301", "20240301"), 0);
     EXPECT_EQ(CSH_DelayCharge(1, 1, "01", "00000000", "20240305"), 0);
     EXPECT_EQ(CSH_DelayCharge(1, 1, "01", "20240230", "20240305"), 0);
-    EXPECT_EQ(transactions(1).size(), 1u);
+    EXPECT_EQ(transactions(1).size(), 2u);
 
     // The card fee of status 01, then debts up to the limit of 20,00: block 4.
     ASSERT_EQ(CSH_BorCharge(1, "CARD"), 0);
-    EXPECT_EQ(balance(1), 560);
+    EXPECT_EQ(balance(1), 660);
     EXPECT_FALSE(blocked(1));
-    ASSERT_EQ(book(1, 1440, "D"), 0);
+    ASSERT_EQ(book(1, 1340, "D"), 0);
     std::string fee = cash(newest(1));
-    EXPECT_NE(fee.find("200=0000 201=D 202=       14,40"), std::string::npos) << fee;
+    EXPECT_NE(fee.find("200=0000 201=D 202=       13,40"), std::string::npos) << fee;
     EXPECT_NE(fee.find("209=Fee "), std::string::npos) << fee;
     EXPECT_EQ(CSH_CheckLimit(1), 0);
     EXPECT_EQ(balance(1), 2000);
@@ -697,7 +698,7 @@ TEST_F(CirculationPool, FinesFeesBalanceAndTheCashLimit) {
     // Filters: the open credits, newest first, and the sum of the open credits.
     IdList all{}, credits{};
     ASSERT_EQ(CSH_GetList(1, &all), 0);
-    ASSERT_EQ(all.count, 5u);
+    ASSERT_EQ(all.count, 6u);
     CshCents sum = 0;
     ASSERT_EQ(CSH_FilterList(&all, &credits, 'O', 'C', &sum), 0);
     EXPECT_EQ(sum, -3001);
@@ -706,8 +707,8 @@ TEST_F(CirculationPool, FinesFeesBalanceAndTheCashLimit) {
     std::vector<long> ids(all.ids, all.ids + all.count);
     std::sort(ids.begin(), ids.end());
     auto at = [&](long id) { return std::find(all.ids, all.ids + all.count, id) - all.ids; };
-    EXPECT_EQ(std::min(credits.ids[0], credits.ids[1]), ids[3]);
-    EXPECT_EQ(std::max(credits.ids[0], credits.ids[1]), ids[4]);
+    EXPECT_EQ(std::min(credits.ids[0], credits.ids[1]), ids[4]);
+    EXPECT_EQ(std::max(credits.ids[0], credits.ids[1]), ids[5]);
     EXPECT_GT(at(credits.ids[0]), at(credits.ids[1]));
     ASSERT_EQ(CSH_FilterList(&all, &credits, 'C', 0, &sum), 0);
     EXPECT_EQ(credits.count, 0u); // nothing cleared yet; the balance counts all open ones

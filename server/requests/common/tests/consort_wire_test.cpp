@@ -310,6 +310,10 @@ protected:
 
         ASSERT_TRUE(local.make(KV_SOURCE_DIR, "kv_consort_", false));
         ASSERT_TRUE(writeText(local.dir() + "/records/bib.txt", localRecords()));
+        // Without the samples the demo's acquisitions records would order these titles.
+        for (const char *file : {"acq_orders.txt", "acq_invoices.txt", "acq_invoice_lines.txt",
+                                 "acq_postings.txt", "acq_arrivals.txt", "acq_order_log.txt"})
+            ASSERT_TRUE(writeText(local.dir() + "/records/" + file, ""));
         queue = local.dir() + "/run/balance.exm";
         protocol = local.dir() + "/run/balance.prot";
         refused = local.dir() + "/run/refused_balance.exm";

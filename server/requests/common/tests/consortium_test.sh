@@ -158,17 +158,17 @@ again=$(record $memberA 1)
 [ "$(count "$again" 'Union subject')" = 1 ] || fail "three runs: the 650 is there more than once"
 [ "$(count "$again" '245')" = "$(count "$(record $memberB 1)" '245')" ] || fail "three runs: 245 differs"
 
-# A delete in the union: both members delete their copies.
-idn2=$(python3 "$(dirname "$0")/consortium_flat.py" "$(record $union 2)" 001a)
-reply=$(update DELETE 2)
+# A delete in the union: both members delete their copies (of a title the demo does not order).
+idn6=$(python3 "$(dirname "$0")/consortium_flat.py" "$(record $union 6)" 001a)
+reply=$(update DELETE 6)
 [[ "$reply" == "error 0 "* ]] || fail "the union's delete: $reply"
-[ -z "$(record $union 2)" ] || fail "the union still has record 2"
+[ -z "$(record $union 6)" ] || fail "the union still has record 6"
 for code in A B; do
   p=$([ $code = A ] && echo $memberA || echo $memberB)
-  [ -n "$(record $p 2)" ] || fail "member $code had no copy of record 2"
-  notify $p $code 2 "$idn2"
+  [ -n "$(record $p 6)" ] || fail "member $code had no copy of record 6"
+  notify $p $code 6 "$idn6"
   [ "$(batch $p 'BALANCE POOL=L')" = 0 ] || fail "BALANCE of the delete in member $code"
-  [ -z "$(record $p 2)" ] || fail "member $code kept the record the union deleted"
+  [ -z "$(record $p 6)" ] || fail "member $code kept the record the union deleted"
 done
 
 # The union stopped: BALANCE fails and the message stays queued; once the union is back, the

@@ -72,6 +72,8 @@ void writeRecords(const std::string &d) {
         << loanRecord(2, "R", "105 20250201") << loanRecord(2, "R", "105 20250101")
         << loanRecord(4, "R", "105 20250115") << loanRecord(6, "R", "105 20250116")
         << loanRecord(253, "R", "105 20250210") << loanRecord(253, "R", "105 20250110");
+    // The demo's own history is of its items, which these replace.
+    std::ofstream(d + "/records/desk_loan_history.txt");
     std::ofstream(d + "/records/holds.txt")
         << "BOR    $L 000000003\nBIB    $L 000000006\nITM    $L 000000002\nSUB ZB\n100 S\nSEQ 1\n\n"
         << "BOR    $L 000000003\nBIB    $L 000000007\nITM    $L 000000005\nSUB ZB\n100 S\nSEQ 1\n\n"

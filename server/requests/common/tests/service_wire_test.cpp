@@ -196,10 +196,11 @@ TEST_F(Service, CodeListsByName) {
          {"0002ZB0012Main library0002ZB"}},
         {"vendor currencies", "L-BIB", "VENDOR-CURRENCY-NAME", "", "V-ALPHA", " ", "S", 3,
          {"CODE", "EUR", "Euro", "USD", "US dollar"}},
-        {"all currencies", "L-BIB", "Z82-CURRENCY-NAME", "", "", " ", "S", 4,
-         {"EUR", "Euro", "JPY", "Yen", "USD", "US dollar"}},
-        {"vendor invoices", "L-BIB", "VENDOR-INVOICE-NUMBER", "", "V-ALPHA", " ", "S", 2,
-         {"INV-ALPHA-7"}},
+        {"all currencies", "L-BIB", "Z82-CURRENCY-NAME", "", "", " ", "S", 5,
+         {"EUR", "Euro", "GBP", "Pound sterling", "JPY", "Yen", "USD", "US dollar"}},
+        // the demo's invoice and the one added here
+        {"vendor invoices", "L-BIB", "VENDOR-INVOICE-NUMBER", "", "V-ALPHA", " ", "S", 3,
+         {"AL-2026-117", "INV-ALPHA-7"}},
         {"vendor contacts", "L-BIB", "VENDOR-SUB-LIB-CONTACT", "", "V-ALPHA", " ", "S", 3,
          {"Anne Order", "Bob Claims"}},
         {"order numbers of title 2", "L-PAT", "ORDER-ISBN", "", "X000000002", " ", "S", -1,
@@ -241,7 +242,7 @@ TEST_F(Service, CodeListsByName) {
         const char *name, *data;
         std::string key;
     } keyed[] = {{"Z82-CURRENCY-NAME", "", "EUR "},
-                 {"VENDOR-INVOICE-NUMBER", "V-ALPHA", pad("INV-ALPHA-7", 30)}};
+                 {"VENDOR-INVOICE-NUMBER", "V-ALPHA", pad("AL-2026-117", 30)}};
     for (const Keyed &k : keyed) {
         SCOPED_TRACE(k.name);
         std::vector<std::string> l =

@@ -54,6 +54,10 @@ void writeRecords(const std::string &d) {
            "claims@alpha.invalid\n\n";
     std::ofstream(d + "/records/orders.txt")
         << "NUM O-1\nBIB 000000001\nSUB ZB\n103 SV\nVDR    $L 000000001\n\n";
+    // The demo's acquisitions desk records are of its vendors, which these replace.
+    for (const char *file : {"acq_orders.txt", "acq_invoices.txt", "acq_invoice_lines.txt", "acq_postings.txt",
+                             "acq_arrivals.txt", "acq_order_log.txt"})
+        std::ofstream(d + "/records/" + file, std::ios::trunc);
 }
 
 WireLogin login() {

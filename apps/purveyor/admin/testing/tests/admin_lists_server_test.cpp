@@ -117,7 +117,7 @@ class PurveyorAdminLists : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
         UsePurveyorRuntimeFolder("admin");
-        ASSERT_TRUE(server.Make("kv_purveyor_admin_", false, AddPurveyorOrders));
+        ASSERT_TRUE(server.Make("kv_purveyor_admin_"));
         ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
         AddLibraryLine("Demo patrons", "L-PAT", server.Address());
         InstallPurveyorClientFiles();

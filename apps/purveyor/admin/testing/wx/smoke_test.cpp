@@ -72,7 +72,7 @@ int RecordedEdi(const std::string &library, char *buffer, int32_t &length, int32
 TEST(PurveyorAdminWx, TheBarsAndTheEdiErrorListAreShown) {
     UsePurveyorRuntimeFolder("adminwx");
     ClientServerFixture server;
-    ASSERT_TRUE(server.Make("kv_purveyor_adminwx_", false, AddPurveyorOrders));
+    ASSERT_TRUE(server.Make("kv_purveyor_adminwx_"));
     ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
     InstallPurveyorClientFiles();
     RegisterPurveyorAdminViews();

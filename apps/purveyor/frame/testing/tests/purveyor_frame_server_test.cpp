@@ -42,7 +42,7 @@ namespace fs = std::filesystem;
 namespace {
 
 ClientServerFixture server;
-constexpr int32_t kTitle = 2;  // the orders LQ-0101 (V-ALPHA, new, M) and LQ-0102 (V-BET, sent)
+constexpr int32_t kTitle = 2;  // the demo orders LQ-0101 (V-ALPHA, new, M) and LQ-0102 (V-BET, sent)
 constexpr int kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7;
 constexpr int kCodeEdit = 6037, kUserIdEdit = 6401;  // the code and user-id dialogs' edits
 
@@ -50,7 +50,7 @@ class PurveyorFrame : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
         UsePurveyorRuntimeFolder("frame");
-        ASSERT_TRUE(server.Make("kv_purveyor_frame_", false, AddPurveyorOrders));
+        ASSERT_TRUE(server.Make("kv_purveyor_frame_"));
         ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
         // A second library of the client, served by the same Server.
         AddLibraryLine("Demo patrons", "L-PAT", server.Address());

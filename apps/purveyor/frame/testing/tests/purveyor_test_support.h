@@ -17,7 +17,8 @@ void UsePurveyorRuntimeFolder(const std::string &tag);
 /// Adds the acquisitions desk's orders to the runtime's records before its pool is built:
 /// LQ-0101 (title 2, sequence 1, V-ALPHA, NEW, M), LQ-0102 (2/2, V-BET, SV, M), LQ-0103 (3/1,
 /// V-ALPHA, LC, O), LQ-0104 (3/2, V-BET, CLS, M), LQ-0105 (25/1, V-ALPHA, SV, S) and LQ-0106 (5/1,
-/// V-ALPHA, SV, M), each on the 2026 book budget at ZB in euros.
+/// V-ALPHA, SV, M), each on the 2026 book budget at ZB in euros. The demo library holds these
+/// six orders already: a runtime given them has each of them twice.
 void AddPurveyorOrders(DemoRuntime &demo);
 /// The set-up of a Server the client uses (no splash window).
 ClientServerSetup PurveyorServerSetup();

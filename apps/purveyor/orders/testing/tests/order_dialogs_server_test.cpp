@@ -23,7 +23,6 @@ ClientServerFixture server;
 
 // Two orders of title 4 that share the order number LQ-0199.
 void AddOrdersWithOneNumber(DemoRuntime &demo) {
-    AddPurveyorOrders(demo);
     std::ofstream out(demo.dir() + "/records/account_orders.txt", std::ios::app);
     for (int sequence : {1, 2}) {
         out << "002 20261201\n100 M\n102 LQ-0199\n103 NEW\n104 20261201\n115 N\n116 N\n118 V-ALPHA\n129 1\n130 "

@@ -1,6 +1,6 @@
 // The acquisitions order classes against the real Server on the demo runtime through the client
 // test fixture, logged in as the demo administrator. The suite stores through the
-// classes a title with 45 orders and another with 61 orders of one vendor, and adds to the
+// classes a title with 45 orders (beside the demo's two) and another with 61 orders of one vendor, and adds to the
 // demo an active vendor with delivery days and two orders that share a number.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ namespace {
 ClientServerFixture fixture;
 LibraryDirectory *directory = nullptr;
 
-constexpr int32_t kListTitle = 2;  // the title of 45 orders
+constexpr int32_t kListTitle = 2;  // the title of the demo's two orders and 45 more
 constexpr int32_t kIndexTitle = 3; // the title of 61 orders of V-SIXTY
 constexpr int32_t kCopyTitle = 1;  // a title with the demo's account order
 std::vector<int32_t> listed;       // the sequences of the 45 orders
@@ -186,14 +186,14 @@ TEST_F(AcquisitionServer, TitleOrdersPagedAndPositioned) {
     list.ClearParams(out, 0, 0);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(list.line_count, 40);
-    EXPECT_EQ(list.second_count, 45);
-    EXPECT_EQ(list.LineNumber(), 10);
+    EXPECT_EQ(list.second_count, 47);
+    EXPECT_EQ(list.LineNumber(), 12);
     ASSERT_NE(list.first_line, nullptr);
     EXPECT_STRNE(list.first_line, "");
     EXPECT_STRNE(list.Record().Msg().title, "");
-    list.FetchLines(out, 41, 5);
+    list.FetchLines(out, 41, 7);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
-    EXPECT_EQ(list.line_count, 5);
+    EXPECT_EQ(list.line_count, 7);
     for (int32_t i = 0; i < list.line_count; ++i)
         EXPECT_NE(list.lines[i], nullptr);
     // A title without orders.
@@ -616,7 +616,7 @@ TEST_F(AcquisitionServer, InvoiceLinesAndBudgetPostingsOfAnOrder) {
     RequestC0520 &texts = *RequestC0520::Instance();
     texts.Order(out, "L-BIB", kListTitle, seq);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
-    EXPECT_STREQ(texts.NodeText(1), "(45)");
+    EXPECT_STREQ(texts.NodeText(1), "(47)");
     for (int n : {3, 4, 5, 6}) // 9, the items, is empty: the demo makes none for these orders
         EXPECT_STRNE(texts.NodeText(n), "") << n;
     EXPECT_STREQ(texts.NodeText(5), "(1)");
@@ -624,7 +624,7 @@ TEST_F(AcquisitionServer, InvoiceLinesAndBudgetPostingsOfAnOrder) {
     texts.Order(out, "L-BIB", kListTitle, -1);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_STREQ(texts.Record().Msg().header.action, "ORDER-DOC");
-    EXPECT_STREQ(texts.NodeText(1), "(45)");
+    EXPECT_STREQ(texts.NodeText(1), "(47)");
     EXPECT_STREQ(texts.NodeText(3), "");
     texts.Invoice(out, "L-BIB", "V-ACT", "H-LINES");
     ASSERT_EQ(out.error_code, 0) << out.error_text;

@@ -114,7 +114,7 @@ TEST_F(PatronServer, SummaryTellsWhoMayBorrow) {
     }
     summary.Send(out, kLibrary, IdOf(kDemoPatron), "ZB", true);
     EXPECT_EQ(summary.Email(), "john.smith@mail.invalid");
-    EXPECT_EQ(summary.Balance(), 0.0);
+    EXPECT_EQ(summary.Balance(), -1.0) << "the demo's open late fee of 1,00";
     EXPECT_EQ(summary.Record().Msg().spare_flag_1[0], 'Y');
     summary.Send(out, kLibrary, IdOf(kDemoPatron), "", false);
     EXPECT_EQ(summary.Record().Msg().spare_flag_1[0], '\0');
