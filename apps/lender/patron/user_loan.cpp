@@ -55,6 +55,11 @@ std::string PatronId() {
     return c ? c->patronId : std::string();
 }
 
+std::string LoanLineOf(const std::vector<std::string> &lines) {
+    if (lines.size() > 1) return lines[1];
+    return lines.empty() ? std::string() : lines.front();
+}
+
 char ProgramFlag(const char *section, const char *key, const char *fallback) {
     // Room for a longer value, so that its length is seen rather than its first letter.
     char value[16] = "";
@@ -253,9 +258,10 @@ void UserLoan::RefreshLine() {
         KeepAndShowRequestResult(this, out);
         return;
     }
-    if (index < 0 || request.Lines().empty()) return;
+    const std::string line = LoanLineOf(request.Lines());
+    if (index < 0 || line.empty()) return;
     list->DeleteLine(index);
-    list->InsertLine(request.Lines().front(), index);
+    list->InsertLine(line, index);
     list->SetSelection(index < list->Count() ? index : list->Count() - 1);
     OnSelChange();
     clearOverview(*this);
@@ -446,15 +452,6 @@ bool UserLoan::OnCommand(int id, int code) {
         }
     }
     return ABaseFormView::OnCommand(id, code);
-}
-
-int64_t UserLoan::OnMessage(const UiEvent &event) {
-    if (event.message == kMsgLanguageSelected || event.message == kMsgLibrarySelected) {
-        int64_t answer = ABaseFormView::OnMessage(event);
-        Refresh();
-        return answer;
-    }
-    return ABaseFormView::OnMessage(event);
 }
 
 // ---- UserLoanExpand ----

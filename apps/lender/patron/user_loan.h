@@ -68,7 +68,6 @@ public:
 
 protected:
     bool OnCommand(int id, int code) override;
-    int64_t OnMessage(const UiEvent &event) override;
 
 private:
     bool Usable(int id);

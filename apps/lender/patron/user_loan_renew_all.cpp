@@ -209,7 +209,8 @@ bool UserLoan::RenewLine(int j, RenewAllTerms &terms) {
     // renewed with its lines; any other refusal is shown and the loan stays as it was.
     const bool renewed = out.error_code == 0 || (forced && out.error_code == 20);
     if (!renewed && out.error_code != 20 && renew.ErrorCount() != kGreen) {
-        KeepAndShowRequestResult(this, out);
+        // A call the desk cancelled needs no message: the loan stays unrenewed and marked.
+        if (out.error_code != kSocketCancelled) KeepAndShowRequestResult(this, out);
         flag();
     }
     if (!renewed) return true;
@@ -227,9 +228,10 @@ bool UserLoan::RenewLine(int j, RenewAllTerms &terms) {
         return false;
     }
     LastRequestResult = out;
-    if (!line.Lines().empty()) {
+    const std::string text = LoanLineOf(line.Lines());
+    if (!text.empty()) {
         list->DeleteLine(j);
-        list->InsertLine(line.Lines().front(), j);
+        list->InsertLine(text, j);
         list->SetSelection(j);
     }
     return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 class LenderContext;
 
@@ -14,6 +15,9 @@ LenderContext *Context();
 bool PatronAndLibrary();
 std::string Library();
 std::string PatronId();
+/// The loan line of a C0407 LINE reply: the row after the caption row (the only row when
+/// Server sent no caption).
+std::string LoanLineOf(const std::vector<std::string> &lines);
 /// A one-character key of the program ini: a value of another length counts as absent.
 char ProgramFlag(const char *section, const char *key, const char *fallback);
 
