@@ -29,6 +29,8 @@
 #include "client/controls/number_fields.h"
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
+#include "client/dialogs/input_dialogs.h"
+#include "client/frame/base_dialog.h"
 #include "client/frame/login.h"
 #include "client/printing/print_utility.h"
 #include "client/printing/tests/printing_support.h"
@@ -126,6 +128,19 @@ public:
             for (size_t at = text.find("RENEW=0.50"); at != std::string::npos; at = text.find("RENEW=0.50"))
                 text.replace(at, 10, "RENEW=0.00");
             std::ofstream(path) << text;
+        }
+        // The renewal list and the lost bill as plain printouts, which the desk prints.
+        {
+            std::string path = d + "/dict/appl_form.ad";
+            std::ifstream in(path);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (const char *form : {"NAME=RENEWLIST,POOL=L,FILE=PAT,TYPE=XML", "NAME=KONTOENT,POOL=L,FILE=LOA,TYPE=XML",
+                                     "NAME=LOSTBILL,POOL=L,FILE=LOH,TYPE=XML"}) {
+                size_t at = text.find(form);
+                ASSERT_NE(at, std::string::npos) << form;
+                text.replace(at + std::string(form).size() - 3, 3, "PLAIN");
+            }
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         }
         std::ofstream(d + "/clock") << "20240201 1000\n";
         ClientServerSetup setup = LenderServerSetup(server);
@@ -284,20 +299,21 @@ protected:
             // Armed again last: arming replaces (destroys) this very hook.
             UserLoans *self = this;
             Answers &answers = a;
-            if (auto *amount = dynamic_cast<ANumberEdit *>(d.Control(kAskAmount))) {
-                ++a.amounts;
-                amount->SetValue(a.amount);
+            UiWindow *top = app->Focus() ? app->Focus()->TopLevel() : nullptr;
+            if (auto *ask = dynamic_cast<AskAmountDlg *>(top)) {
+                ++answers.amounts;
+                if (ANumberEdit *amount = ask->GetFloatEdit(kAskAmount)) amount->SetValue(answers.amount);
                 d.Press(IDOK);
-            } else if (d.Control(LoanRenew::kDate) && d.Control(LoanRenew::kOk)) {
-                ++a.renews;
+            } else if (dynamic_cast<LoanRenew *>(top)) {
+                ++answers.renews;
                 d.Press(LoanRenew::kOk);
-            } else if (d.Control(ErrorListDlg::kList)) {
-                ++a.checkLists;
-                d.Press(a.checksAnswer);
-            } else if (d.Control(BorPresent::kPresent)) {
-                ++a.presents;
-                if (a.present != (d.Checked(BorPresent::kPresent) == 1)) d.Press(BorPresent::kPresent);
-                d.Press(a.presentAnswer);
+            } else if (dynamic_cast<ErrorListDlg *>(top)) {
+                ++answers.checkLists;
+                d.Press(answers.checksAnswer);
+            } else if (dynamic_cast<BorPresent *>(top)) {
+                ++answers.presents;
+                if (answers.present != (d.Checked(BorPresent::kPresent) == 1)) d.Press(BorPresent::kPresent);
+                d.Press(answers.presentAnswer);
             } else {
                 app->AdvanceClock(1);
             }
@@ -513,7 +529,8 @@ TEST_F(UserLoans, RenewAllPrintsTheRenewalListUnlessSwitchedOff) {
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back(), "C0411 ");
     EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
-    EXPECT_NE(desk.PdfText(kMany.surname).find(kMany.surname), std::string::npos) << cups.Errors();
+    const std::string printed = desk.PdfText(kMany.surname);
+    EXPECT_NE(printed.find(kMany.surname), std::string::npos) << printed << "\n" << desk.LpRecord() << cups.Errors();
     frame.reset();
 
     // Cancel in the presence question prints nothing.
@@ -585,25 +602,28 @@ TEST_F(UserLoans, DeleteNoteAndClaimReturn) {
     AListBox &list = List(view);
     const int count = list.Count();
     ASSERT_GE(count, 4);
-    driver->ClickListLine(UserLoan::kList, count - 1);
+    driver->ClickListLine(UserLoan::kList, IndexOf(list, items["LS-6"]));
     driver->ExpectBox("Return the selected loan", IDCANCEL);
     PressIn(view, UserLoan::kDelete);
     EXPECT_EQ(list.Count(), count);
+    const int last = IndexOf(list, items["LS-6"]);
     driver->ExpectBox("Return the selected loan", IDOK);
     PressIn(view, UserLoan::kDelete);
     EXPECT_EQ(list.Count(), count - 1);
-    EXPECT_EQ(list.Selection(), count - 2);
+    EXPECT_EQ(IndexOf(list, items["LS-6"]), -1);
+    EXPECT_EQ(list.Selection(), last < count - 1 ? last : count - 2);
     frame.reset();
 
     LenderIni("[LoanList]\nWantReturnWarning=y\n");
     UserLoan &other = Open(kSmall);
     ASSERT_EQ(List(other).Count(), count - 1);
-    driver->ClickListLine(UserLoan::kList, count - 2);
+    driver->ClickListLine(UserLoan::kList, IndexOf(List(other), items["LS-5"]));
     PressIn(other, UserLoan::kDelete);
     EXPECT_EQ(List(other).Count(), count - 2);
+    EXPECT_EQ(IndexOf(List(other), items["LS-5"]), -1);
 
     // The notes typed come back the next time.
-    driver->ClickListLine(UserLoan::kList, 0);
+    driver->ClickListLine(UserLoan::kList, IndexOf(List(other), items["LS-4"]));
     driver->OnNextModal([](UiTestDriver &d) {
         d.Control(kAskFirst)->SetText("Spine loose");
         d.Control(kAskSecond)->SetText("Call first");
@@ -622,11 +642,12 @@ TEST_F(UserLoans, DeleteNoteAndClaimReturn) {
     EXPECT_EQ(first, "Spine loose");
     EXPECT_EQ(second, "Call first");
 
-    driver->ClickListLine(UserLoan::kList, 0);
+    const int claimed = IndexOf(List(other), items["LS-1"]);
+    driver->ClickListLine(UserLoan::kList, claimed);
     ASSERT_EQ(other.Key().status, 'A');
     driver->ExpectBox("claims to have returned", IDOK);
     PressIn(other, UserLoan::kClaimReturn);
-    EXPECT_EQ(KeyOf(List(other), 0).status, 'C');
+    EXPECT_EQ(KeyOf(List(other), claimed).status, 'C');
     EXPECT_EQ(other.Key().status, 'C');
     EXPECT_FALSE(driver->Enabled(UserLoan::kClaimReturn));
     EXPECT_FALSE(driver->Enabled(UserLoan::kRenew));
