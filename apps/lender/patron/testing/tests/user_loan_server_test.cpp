@@ -38,6 +38,7 @@
 #include "client/requests/circulation/hold_requests.h"
 #include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/loan_requests.h"
+#include "client/requests/circulation/receipt_requests.h"
 #include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/request_base.h"
 #include "client/shared/fast_catalogue.h"
@@ -262,7 +263,7 @@ protected:
     // ClearTrace, of the loan requests (C0407, C0411, C0445) alone.
     static std::string LogPath() { return BuildDataProgramPath({"files", "pc_server_io.log"}); }
     static void ClearTrace() { std::ofstream(LogPath(), std::ios::trunc); }
-    static std::vector<std::string> Trace() {
+    static std::vector<std::string> Trace(const std::set<std::string> &codes = {"C0407", "C0411", "C0445"}) {
         std::vector<std::string> trace;
         std::ifstream in(LogPath());
         for (std::string line; std::getline(in, line);) {
@@ -273,7 +274,7 @@ protected:
             record.resize(20, ' ');
             std::string code = record.substr(0, 5), action = record.substr(10, 10);
             action.erase(action.find_last_not_of(' ') + 1);
-            if (code == "C0407" || code == "C0411" || code == "C0445") trace.push_back(code + " " + action);
+            if (codes.count(code)) trace.push_back(code + " " + action);
         }
         return trace;
     }
@@ -685,6 +686,44 @@ TEST_F(UserLoans, LostBillsTheAskedOrServersCost) {
         EXPECT_NE(desk.PdfText(c.billed).find(c.billed), std::string::npos) << cups.Errors();
         frame.reset();
     }
+}
+
+// The bill's request failing once the loan is lost: the desk is told that the loan is lost
+// but not yet billed and may send the bill again; the line is refreshed after.
+TEST_F(UserLoans, ALostLoansFailedBillIsOfferedAgain) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("bills")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "bills", "LostMaterialBill");
+    ASSERT_TRUE(desk.Ready());
+    UserLoan &view = Open(kSmall);
+    AListBox &list = List(view);
+    const int index = IndexOf(list, items["LS-4"]), count = list.Count();
+    ASSERT_GE(index, 0);
+    driver->ClickListLine(UserLoan::kList, index);
+    // The first bill is cancelled in its wait, as a lost connection would end it.
+    int puts = 0;
+    UiApp *ui = app.get();
+    SetSocketPump([&puts, ui] {
+        C0450Message &m = RequestC0450::Instance()->Record().Msg();
+        if (puts == 0 && std::strncmp(m.header.action, "PUT", 3) == 0) {
+            puts = 1;
+            ui->RequestCancel();
+        }
+        if (ui->TakeCancel()) SetSocketCancel(true);
+    });
+    driver->ExpectBox("Declare the item", IDOK);
+    driver->ExpectBox("not booked yet", IDOK);
+    ClearTrace();
+    PressIn(view, UserLoan::kLost);
+    SetSocketPump(nullptr);
+    EXPECT_EQ(puts, 1);
+    EXPECT_EQ(Joined(Trace({"C0423", "C0450", "C0407"})), "C0450 GET\nC0423 LOST\nC0450 PUT\nC0450 PUT\nC0407 LINE\n");
+    EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
+    EXPECT_NE(desk.PdfText("0,00").find("0,00"), std::string::npos) << cups.Errors();
+    // The line now shows the loan as Server keeps it: returned as lost.
+    EXPECT_EQ(list.Count(), count);
+    EXPECT_NE(KeyOf(list, index).status, 'A');
 }
 
 }  // namespace
