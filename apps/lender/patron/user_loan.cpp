@@ -531,21 +531,31 @@ void UserLoanExpand::FillResults() {
     const LenderContext *c = Context();
     if (!list || !c) return;
     filling_ = true;
-    list->ClearLines();
-    if (!c->renewLines.empty()) {
-        const std::vector<std::string> &errors = RequestC0445::Instance()->ErrorLines();
-        if (!errors.empty()) list->SetCaptionLine(errors.front());
-        for (const std::string &line : c->renewLines)
-            list->AddLine(line);
-        for (int i = 0; i < list->Count(); ++i) {
-            std::string key;
-            int position = 0;
-            int32_t doc = 0, sequence = 0;
-            if (list->GetLineKey(&key, i) > 0 &&
-                ParseRenewResultKey(key, &position, &doc, &sequence) &&
-                doc == c->loanDocument && sequence == c->loanSequence)
-                list->SetSelection(i);
-        }
+    const std::vector<std::string> &errors = RequestC0445::Instance()->ErrorLines();
+    const std::string caption = c->renewLines.empty() || errors.empty() ? std::string() : errors.front();
+    // Renew All fills the list again after every forced loan: the lines shown so far are kept
+    // when they are still the context's first lines, and only the new ones are added, so that
+    // a long run does not rebuild a growing list loan by loan.
+    size_t from = 0;
+    if (shown_ > 0 && list->Count() == int(shown_) && shown_ <= c->renewLines.size() &&
+        shownFirst_ == c->renewLines.front() && (caption.empty() || caption == list->CaptionLine())) {
+        from = shown_;
+        list->SetSelection(-1);
+    } else {
+        list->ClearLines();
+        if (!caption.empty()) list->SetCaptionLine(caption);
+    }
+    for (size_t i = from; i < c->renewLines.size(); ++i)
+        list->AddLine(c->renewLines[i]);
+    shown_ = c->renewLines.size();
+    shownFirst_ = shown_ > 0 ? c->renewLines.front() : std::string();
+    for (int i = int(from); i < list->Count(); ++i) {
+        std::string key;
+        int position = 0;
+        int32_t doc = 0, sequence = 0;
+        if (list->GetLineKey(&key, i) > 0 && ParseRenewResultKey(key, &position, &doc, &sequence) &&
+            doc == c->loanDocument && sequence == c->loanSequence)
+            list->SetSelection(i);
     }
     filling_ = false;
 }
@@ -571,6 +581,7 @@ void UserLoanExpand::OnResultSelChange() {
 
 void UserLoanExpand::Clear() {
     if (AListBox *list = GetAListBox(kResults)) list->ClearLines();
+    shown_ = 0;
     if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE)))
         browser->LoadTabFile("");
     key_ = {};

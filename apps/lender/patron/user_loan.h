@@ -121,6 +121,8 @@ private:
     UserLoan *list_ = nullptr;
     PatronLoanKey key_{};
     bool filling_ = false;
+    size_t shown_ = 0;        // result lines the list holds from the context
+    std::string shownFirst_;  // the first of them
 };
 
 /// The key of a renewal result line: the loan position (counted from 1), the document number
