@@ -70,6 +70,8 @@ public:
     int GetLineData(std::vector<char> *out, int *length, int index);
     int SetLineData(const void *data, int length, int index);
     int SetLineFlag(int index, int flag);
+    /// The row's flag (0 for none or an index outside the rows).
+    int LineFlag(int index) const { return index >= 0 && index < count_ ? rows_[size_t(index)].flag : 0; }
     void ClearLineFlags();
     int LastLineFlag() const { return last_flag_; }
     int GetLineHeight();

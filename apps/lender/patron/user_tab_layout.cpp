@@ -6,6 +6,7 @@
 #include "apps/lender/patron/user_address.h"
 #include "apps/lender/patron/user_global_info.h"
 #include "apps/lender/patron/user_local_info.h"
+#include "apps/lender/patron/user_loan.h"
 #include "apps/lender/patron/user_rout_list.h"
 #include "apps/lender/patron/user_tree.h"
 #include "client/frame/form_view.h"
@@ -28,6 +29,8 @@ std::unique_ptr<UiWindow> UserTabLayout::MakeView(const std::string &className) 
     if (className == "UserLocalExpand") return std::make_unique<UserLocalExpand>();
     if (className == "UserAddress") return std::make_unique<UserAddress>();
     if (className == "UserAddressExpand") return std::make_unique<UserAddressExpand>();
+    if (className == "UserLoan") return std::make_unique<UserLoan>();
+    if (className == "UserLoanExpand") return std::make_unique<UserLoanExpand>();
     LogNotThere(className);
     return std::make_unique<AGenView>();
 }
@@ -75,8 +78,13 @@ void UserTabLayout::ShowCash(int node) {
 }
 
 void UserTabLayout::ShowLoan(int node) {
-    CreatePage(node, &loan_, "UserLoan", &loan_expand_, "UserLoanExpand", defaultHeight_ + 100,
-               kLowerHeight);
+    if (CreatePage(node, &loan_, "UserLoan", &loan_expand_, "UserLoanExpand",
+                   defaultHeight_ + 100, kLowerHeight)) {
+        auto *list = dynamic_cast<UserLoan *>(loan_);
+        auto *expand = dynamic_cast<UserLoanExpand *>(loan_expand_);
+        if (list) list->SetExpandView(expand);
+        if (expand) expand->SetListView(list);
+    }
     ShowPane(node);
 }
 

@@ -232,8 +232,10 @@ RequestResult RequestC0407::Send(RequestResult &out, const char *word,
             haveActive_ = m.have_active[0] == 'Y';
             haveMore_ = m.have_more[0] == 'Y';
         }
-        lines_ = SplitEntries(record_.Wire(), kC0407Lines, kC0407LineRoom, received,
-                              m.no_lines, kC0407LineRoom / 4);
+        // A LINE reply counts the loans but also carries the list form's heading before them.
+        const int32_t count = std::strcmp(word, "LINE") == 0 ? m.no_lines + 1 : m.no_lines;
+        lines_ = SplitEntries(record_.Wire(), kC0407Lines, kC0407LineRoom, received, count,
+                              kC0407LineRoom / 4);
     }
     return ResultOf(out, record_);
 }

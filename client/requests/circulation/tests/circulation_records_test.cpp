@@ -1001,6 +1001,20 @@ TEST_F(CirculationRecords, ItemRepliesWrittenByTheServingSide) {
             EXPECT_EQ(loans.HaveMore(), count > 0);
             EXPECT_EQ(loans.Lines().size(), static_cast<size_t>(count));
         }
+        // A loan's line: Server counts the loan, not the heading it sends before it.
+        MEM_DataFree(&m.loan_data);
+        IFC_IniC0407(&m);
+        ServerHeader(m.header, "C0407");
+        m.no_lines = 1;
+        const std::string line = Entry("Caption") + Entry("000000077000010 Loan");
+        MEM_DataMove(&m.loan_data, static_cast<uint32_t>(line.size()), line.c_str());
+        RecordedReplies().push_back({1, Written(m, +[](int32_t &n, char *&c, C0407Message *msg) {
+                               return IFC_PutC0407(n, c, msg, 0);
+                           })});
+        loans.Line(out, "L-PAT", 77, 10);
+        ASSERT_EQ(out.error_code, 0);
+        ASSERT_EQ(loans.Lines().size(), 2u);
+        EXPECT_EQ(loans.Lines()[1], "000000077000010 Loan");
         MEM_DataFree(&m.loan_data);
     }
 }
