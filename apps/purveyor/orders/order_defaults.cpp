@@ -39,19 +39,11 @@ double EstimatedOrderPrice(double listed, double percent, char sign) {
 
 std::string OrderDefaultsPath() { return BuildDataProgramPath({"tab", "orderdef.dmp"}); }
 
-OrderDefaultsRead TakeOrderDefaults(const std::string &path, RequestC0503Record &order) {
-    std::FILE *in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) return OrderDefaultsRead::kNone;
+bool OrderDefaultsFromBytes(const std::string &bytes, RequestC0503Record &order) {
+    if (bytes.size() < size_t(kRecordSizeC0503)) return false;
     RequestC0503Record scratch;
     scratch.Reset();
-    std::vector<char> bytes(static_cast<size_t>(kRecordSizeC0503));
-    size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
-    std::fclose(in);
-    if (got < bytes.size()) {
-        std::remove(path.c_str());
-        return OrderDefaultsRead::kShortDeleted;
-    }
-    std::memcpy(scratch.Wire(), bytes.data(), bytes.size());
+    std::memcpy(scratch.Wire(), bytes.data(), size_t(kRecordSizeC0503));
     scratch.Unpack();
     // Only these fields: never the order number, the title, the header (its user and
     // password) or anything the server fills in.
@@ -76,6 +68,20 @@ OrderDefaultsRead TakeOrderDefaults(const std::string &path, RequestC0503Record 
     m.f129 = d.f129;
     m.f147 = d.f147;
     copyText(m.f128, d.f128);
+    return true;
+}
+
+OrderDefaultsRead TakeOrderDefaults(const std::string &path, RequestC0503Record &order) {
+    std::FILE *in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return OrderDefaultsRead::kNone;
+    std::string bytes(static_cast<size_t>(kRecordSizeC0503), '\0');
+    size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+    std::fclose(in);
+    bytes.resize(got);
+    if (!OrderDefaultsFromBytes(bytes, order)) {
+        std::remove(path.c_str());
+        return OrderDefaultsRead::kShortDeleted;
+    }
     return OrderDefaultsRead::kTaken;
 }
 

@@ -14,6 +14,10 @@ double EstimatedOrderPrice(double listed, double percent, char sign);
 /// The defaults file in the user's data folder (tab/orderdef.dmp), its folders made.
 std::string OrderDefaultsPath();
 
+/// The fields a new order takes from a defaults record's bytes into order; false (nothing taken)
+/// when they are fewer than one record's.
+bool OrderDefaultsFromBytes(const std::string &bytes, RequestC0503Record &order);
+
 enum class OrderDefaultsRead { kNone, kTaken, kShortDeleted };
 /// Reads the file (at most one record's bytes): a whole record gives the fields a new order takes
 /// over (second and third order number, order group, sub-library, order unit, method, material,

@@ -233,7 +233,7 @@ void OrderForm::OnInitialUpdate() {
     if (!first) return;
     for (int id : kScreen1) {
         SetControlState(id, 1);
-        SetControlState(id + 10000, 1);
+        if (id != kTargetButton && id != kApproverButton) SetControlState(id + 10000, 1);
     }
     SetControlState(kOrderUnitLabel, 1);
     for (int id : kScreen3) {
@@ -341,7 +341,8 @@ int OrderForm::ShowOrder(OrderLineKey key) {
         ClearForm();
         return 0;
     }
-    DisableLinkedControls();
+    // Off until the user's first change: the filling below is none (the pairs are armed after it).
+    EnableLinkedControls(0);
     ShowAltText1(IDOK);
     RequestResult out;
     BeginServerWait();
@@ -382,6 +383,7 @@ int OrderForm::ShowOrder(OrderLineKey key) {
             if (auto *e = dynamic_cast<AExpandEdit *>(GetControl(id, BDLG_NONE))) e->SetExpandTexts(lib.c_str(), lib.c_str());
         expandLibrary_ = lib;
     }
+    ArmLinkedControls();
     return 1;
 }
 
@@ -409,6 +411,7 @@ void OrderForm::ShowPending(int modeCaption, const char *modeText) {
     ApplyLetterTypeRule();
     ApplyTargetRule();
     ShowModeCaption(modeCaption, modeText);
+    ArmLinkedControls();
     if (AScreenTabCtrl *tabs = ScreenTabs()) {
         rememberedScreen_ = tabs->CurrentTab() > 0 ? tabs->CurrentTab() : 1;
         tabs->SelectTab(1);
