@@ -30,6 +30,7 @@
 #include "client/requests/acquisitions/acquisition_requests.h"
 #include "client/requests/acquisitions/deletion_requests.h"
 #include "client/shared/acquisition_requests.h"
+#include "client/text/fonts.h"
 #include "client/text/messages.h"
 
 namespace {
@@ -148,6 +149,12 @@ const std::pair<int, int> kPositions[] = {
 };
 
 C0503Message &order() { return RequestC0503::Instance()->Record().Msg(); }
+
+// Where a list opens beside its button: the edge the reading direction gives.
+void popupOrigin(UiWindow *button, int *x, int *y) {
+    *x = *y = 0;
+    if (const LanguageTable *languages = CurrentLanguageTable(); languages && button) languages->GetPopupOrigin(*button, x, y);
+}
 
 std::string errorText(const RequestResult &out) {
     return std::string(out.error_text, ::strnlen(out.error_text, sizeof out.error_text));
@@ -869,7 +876,9 @@ void OrderForm::CompareVendorDefaults() {
 
 void OrderForm::OnVendorList() {
     char code[21] = "", name[151] = "";
-    if (ShowVendorList(this, library(), 0, 0, code, name, 2) != 1) return;
+    int x, y;
+    popupOrigin(Item(kVendorButton), &x, &y);
+    if (ShowVendorList(this, library(), x, y, code, name, 2) != 1) return;
     SetText(kVendorCode, code);
     SetText(kVendorName, name);
     Notify(kVendorName);
@@ -879,14 +888,18 @@ void OrderForm::OnVendorList() {
 void OrderForm::OnBudgetList() {
     char number[64] = "", field5[256] = "", field2[256] = "";
     std::snprintf(number, sizeof number, "%s", Text(kBudget).c_str());
-    if (ShowBudgetList(this, library(), 0, 0, number, field5, field2) != 1) return;
+    int x, y;
+    popupOrigin(Item(kBudgetButton), &x, &y);
+    if (ShowBudgetList(this, library(), x, y, number, field5, field2) != 1) return;
     SetText(kBudget, number);
     Notify(kBudget);
 }
 
 void OrderForm::OnUserList(bool target) {
     char id[64] = "", barcode[64] = "", name[256] = "", fourth[256] = "";
-    if (ShowUserList(this, library(), target, !target, 0, 0, id, barcode, name, fourth, "", "", "", false) != 1) return;
+    int x, y;
+    popupOrigin(Item(target ? kTargetButton : kApproverButton), &x, &y);
+    if (ShowUserList(this, library(), target, !target, x, y, id, barcode, name, fourth, "", "", "", false) != 1) return;
     if (target) {
         SetText(kTargetId, id);
         SetText(kTargetText, name);
