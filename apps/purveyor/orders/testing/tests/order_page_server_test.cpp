@@ -38,8 +38,8 @@ ClientServerFixture server;
 constexpr int kTitle = 4, kEmptyTitle = 27, kOrders = 45;
 constexpr int kSent = 42, kClaimed = 43, kPlain = 44, kReadyToSend = 45;
 
-// Orders 1 to 45 of title 4, numbered HG-0001 ...: 42 was sent (SV, to V-ALPHA, whose address
-// its letters need), 43 has claims, 45 waits to be sent (RSV).
+// Orders 1 to 45 of title 4, numbered HG-0001 ...: 42 was sent (SV), 43 has claims, 45 waits to
+// be sent (RSV).
 // Their vendor HGBOOKS is this runtime's own, active (the orders are stored against it).
 void AddTitleOrders(DemoRuntime &demo) {
     int vendors = 0;
@@ -56,12 +56,11 @@ void AddTitleOrders(DemoRuntime &demo) {
         std::snprintf(number, sizeof number, "HG-%04d", s);
         const char *status = s == kReadyToSend ? "RSV" : s == kSent ? "SV" : "NEW";
         out << "002 20261201\n100 M\n102 " << number << "\n103 " << status << "\n104 20261201\n115 N\n116 N\n"
-            << "118 " << (s == kSent ? "V-ALPHA" : "HGBOOKS") << "\n129 1\n130 10.00\n";
+            << "118 HGBOOKS\n129 1\n130 10.00\n";
         if (s == kClaimed) out << "139 000000002\n";
         out << "BIB 000000004\nBUD    $L 000000005 $a BOOKS-2026\nCUR    $a EUR\nNUM " << number
             << "\nODT 20261201\nPRC 10.00\nQTY 1\nSEQ " << s << "\nSTA " << std::string(status).substr(0, 2)
-            << "\nSUB ZB\nVDR    $L " << (s == kSent ? "000000001" : vendor) << "\nVEN "
-            << (s == kSent ? "000000001" : vendor) << "\n\n";
+            << "\nSUB ZB\nVDR    $L " << vendor << "\nVEN " << vendor << "\n\n";
     }
 }
 
@@ -577,7 +576,7 @@ TEST_F(OrderPage, DeletePrintAndSendPrintTheirSheets) {
     EXPECT_EQ(Count("C0508 P-INFO"), 1);
     const std::string sheet = desk.PdfText("HG-0001");
     EXPECT_NE(sheet.find("HG-0001"), std::string::npos) << sheet << cups.Errors();
-    // The cancellation letter of a sent order: the demo's vendors carry no active status, so
+    // The cancellation letter of a sent order: the runtime's vendor has no address record, so
     // Server refuses the letter; its answer is shown and nothing is printed or reloaded.
     ASSERT_TRUE(selectOrder(kSent));
     wire.sent.clear();
@@ -585,7 +584,7 @@ TEST_F(OrderPage, DeletePrintAndSendPrintTheirSheets) {
         d.Press(PrintTypeDialog::kCancelLetter);
         d.Press(IDOK);
     });
-    driver->ExpectBox("not active", IDOK);
+    driver->ExpectBox("No such record", IDOK);
     Press(*list, OrderList::kPrint);
     EXPECT_EQ(Count("C0508 P-CANCEL"), 1);
     EXPECT_EQ(Count("C0502"), 0);
