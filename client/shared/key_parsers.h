@@ -237,6 +237,9 @@ void ParseOrderLogKey(OrderLogKey *out, const char *key);
 void ParseCurrencyKey(CurrencyKey *out, const char *key);
 void ParseOrderBudgetKey(OrderBudgetKey *out, const char *key);
 void ParseOrderListKey(OrderListKey *out, const char *key);
+/// The order views' names of the order-list key and its parser (the same layout).
+using OrderLineKey = OrderListKey;
+inline void ParseOrderLineKey(OrderLineKey *out, const char *key) { ParseOrderListKey(out, key); }
 void ParseItemKey(ItemKey *out, const char *key);
 void ParseLenderItemKey(LenderItemKey *out, const char *key);
 void ParseHoldingsItemKey(int32_t *itemSequence, const char *key);

@@ -19,6 +19,14 @@ public:
     virtual void SetExpandView(OrderShowExpand *view) = 0;
 };
 
+/// An upper-pane view that works with the lower view of its pair (the order list and the order
+/// form): the layout hands it the lower view, null included, when it makes them.
+class LowerViewLinked {
+public:
+    virtual ~LowerViewLinked() = default;
+    virtual void SetLowerView(UiWindow *view) = 0;
+};
+
 using PurveyorViewMaker = std::function<std::unique_ptr<UiWindow>()>;
 
 /// A maker for the class name (replacing one before it); null removes it.

@@ -113,6 +113,7 @@ bool TabLayout::MakePair(const Command &command) {
     }
     if (auto *linked = dynamic_cast<OrderDisplayLinked *>(upper))
         linked->SetExpandView(dynamic_cast<OrderShowExpand *>(lower));
+    if (auto *linked = dynamic_cast<LowerViewLinked *>(upper)) linked->SetLowerView(lower);
     if (auto *list = dynamic_cast<DocTriggerList *>(upper)) {
         auto *expand = dynamic_cast<DocTriggerListExpand *>(lower);
         list->SetExpandView(expand);

@@ -1,0 +1,5 @@
+// The order page's own views by class name: the order list and the order form.
+#pragma once
+
+/// Registers "OrderList" and "OrderForm" (before the frame is made).
+void RegisterPurveyorOrderViews();
