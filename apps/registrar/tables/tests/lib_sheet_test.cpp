@@ -76,8 +76,8 @@ protected:
         for (const char *folder : {"registrar/tab", "lender/tab", "vembacom/tab"})
             fs::create_directories(tree->Path(std::string("install/") + folder));
         tree->Write("install/vembacom/tab/library.ini",
-                    Crlf("! the libraries of the demo\n" + Lib("Demo library", "L-BIB", "127.0.0.1:2100") + "\n" +
-                         Lib("Patrons", "L-PAT", "127.0.0.1:2101") + "\n" +
+                    Crlf("! the header of the old file\n" + Lib("Demo library", "L-BIB", "127.0.0.1:2100") + "\n" +
+                         Lib("Patrons", "L-PAT", "127.0.0.1:2101") + "\n! the libraries of the demo\n" +
                          Lib("Union catalogue", "UNI01", "10.0.0.5:2200") + "\n"));
         tree->Write("install/registrar/tab/per_lib.ini", "L-BIB\nUNI01\n");
         tree->Write("install/lender/tab/per_lib.ini", "! lender\nUNI01 union\n\nL-PAT\nL-BIB\n");
@@ -153,10 +153,11 @@ TEST_F(LibSheetTest, NewEditDeleteAndApplyWriteEveryFileTheClientReadsBack) {
 
     ASSERT_TRUE(sheet->OnApplyNow());
     EXPECT_FALSE(sheet->FindChild(CLibSheet::kApplyButton)->Enabled());
-    EXPECT_EQ(Read("vembacom/tab/library.ini"),
-              Crlf(kLibraryHdr + "\n" + Lib("Demo library", "L-BIB", "127.0.0.1:2100") + "\n" +
-                   Lib("Patrons", "L-PAT", "127.0.0.1:2101") + "\n" + Lib("New branch", "L-NEW", "branch.example:2300") +
-                   "\n! the libraries of the demo\n"));
+    const std::string libraryIni =
+        Crlf(kLibraryHdr + "\n" + Lib("Demo library", "L-BIB", "127.0.0.1:2100") + "\n" +
+             Lib("Patrons", "L-PAT", "127.0.0.1:2101") + "\n" + Lib("New branch", "L-NEW", "branch.example:2300") +
+             "\n! the libraries of the demo\n");
+    EXPECT_EQ(Read("vembacom/tab/library.ini"), libraryIni);
     EXPECT_EQ(Read("vembacom/tab/locate.dat"),
               Crlf(kBaseHdr + "\n" + Base("Demo catalogue", "DEMO", "L-BIB") + "\n! kept after the rows\n"));
     EXPECT_EQ(Read("vembacom/tab/SearBase.dat"), Crlf(kBaseHdr + "\n" + Base("Demo search", "CAT", "L-BIB") + "\n"));
@@ -169,6 +170,16 @@ TEST_F(LibSheetTest, NewEditDeleteAndApplyWriteEveryFileTheClientReadsBack) {
     ASSERT_NE(std::fgets(count, sizeof count, od), nullptr);
     ::pclose(od);
     EXPECT_GE(std::atoi(count), 1);
+
+    // Opened again and saved again, the file stays as it is: its header is the template's.
+    sheet.reset();
+    CTableUtil::Instance().ClearLists();
+    OpenSheet();
+    ASSERT_TRUE(sheet->SetActivePage(1));
+    ASSERT_TRUE(sheet->librariesPage.StoreCell(0, 2, "Demo"));
+    ASSERT_TRUE(sheet->librariesPage.StoreCell(0, 2, "Demo library"));
+    ASSERT_TRUE(sheet->OnApplyNow());
+    EXPECT_EQ(Read("vembacom/tab/library.ini"), libraryIni);
 
     // The client core reads back exactly what was edited.
     SetProgramNumber(2);
