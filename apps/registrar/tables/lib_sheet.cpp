@@ -146,6 +146,14 @@ bool CListPage::PreTranslateKey(const UiKey &key) {
         OnListCommand(kCmdEnter);
         return false;
     }
+    // The Delete key in the list deletes its line.
+    if (key.vk == VK_DELETE && !key.modifiers) {
+        UiApp *app = CurrentUi();
+        if (app && app->Focus() == &list) {
+            OnListCommand(kCmdDelete);
+            return true;
+        }
+    }
     return CLibSheetPage::PreTranslateKey(key);
 }
 

@@ -31,7 +31,10 @@ bool CPerLibPg::OnInitDialog() {
     if (!file) {
         CTableUtil::ShowSystemError(this, "IDE_FAILED_TO_OPEN_FILE", errno, libraryIni);
         ShowMessage(this, "IDE_FAILED_TO_OPEN_DIALOG", "");
-        if (sheet) sheet->EndDialog(IDCANCEL);
+        // The sheet ends with Cancel as its modal run starts (an end asked for while the
+        // sheet is being made would be lost).
+        if (UiApp *app = CurrentUi(); app && sheet)
+            app->Post(sheet, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
         return false;
     }
     util.LibraryTable.clear();
@@ -168,8 +171,17 @@ void CPerLibPg::OnGridMouseDown(int button, int x, int y) {
         return;
     // Only the heading row opens the order dialog.
     if (y >= UiGrid::kHeaderHeight) return;
-    int row = -1, column = -1;
-    grid.HitTest(x, y, &row, &column);
+    // The column under the click, by the headings' widths in their order.
+    int column = -1, left = -grid.ScrollX();
+    for (int c : grid.ColumnOrder()) {
+        const int w = grid.ColumnWidth(c);
+        if (x >= left && x < left + w) {
+            column = c;
+            break;
+        }
+        left += w;
+    }
+    if (column < 0) return;
     headingColumn = column;
     headingX = x;
     orderCodes_.clear();

@@ -65,7 +65,9 @@ protected:
                          MessageLine("IDE_FAILED_TO_SAVE_CHANGES", "File", "O", ' ', 'W', "Not saved %s: %s") +
                          MessageLine("IDE_FAILED_TO_OPEN_FILE", "File", "O", ' ', 'W', "Cannot open %s: %s") +
                          MessageLine("SaveDefCanNotOpenFile", "File", "O", ' ', 'W', "No template %s") +
-                         MessageLine("IDS_SAVE_CHANGES_FOR_FILE", "File", "YN", '1', 'Q', "Save %s?"));
+                         MessageLine("IDS_SAVE_CHANGES_FOR_FILE", "File", "YN", '1', 'Q', "Save %s?") +
+                         MessageLine("IDE_FILE_NOT_EXIST", "File", "O", ' ', 'W', "Missing %s: %s") +
+                         MessageLine("IDS_CREATE_FILE", "File", "YN", '1', 'Q', "Create %s?"));
         tree->Common("eng", "window.dat",
                      IdLine("LibSheet.Tab.PerLib", "Permitted") + IdLine("LibSheet.Tab.Libraries", "Libraries") +
                          IdLine("LibSheet.Tab.Bases", "Locate") + IdLine("LibSheet.Tab.OPACBases", "Search bases"));
@@ -439,6 +441,105 @@ TEST_F(LibSheetTest, TabCaptionsShareOneWidth) {
     // "Permitted" (9) + 5 is longer than "Search bases" (12).
     EXPECT_EQ(tabs->Items(), (std::vector<std::string>{"Permitted     ", "Libraries     ", "Locate        ",
                                                        "Search bases  "}));
+}
+
+TEST_F(LibSheetTest, TheCodeComboTakesTheFirstCodeItsTypedTextBegins) {
+    OpenSheet();
+    ASSERT_TRUE(sheet->SetActivePage(2));
+    CBasesPg &bases = sheet->basesPage;
+    UiWindow *combo = bases.Item(CBasesPg::kCodeCombo);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->Items(), (std::vector<std::string>{"L-BIB", "L-PAT", "UNI01"}));
+    bases.list.SelectLine(0);
+    combo->SetSelection(-1);
+    combo->SetText("l-");
+    bases.OnCodeComboLeft();
+    EXPECT_EQ(bases.rows[0].code, "L-BIB");  // the first code that begins with it
+    combo->SetSelection(-1);
+    combo->SetText("un");
+    bases.OnCodeComboLeft();
+    EXPECT_EQ(bases.rows[0].code, "UNI01");
+    EXPECT_EQ(bases.list.CellText(0, 1), "UNI01");
+    combo->SetSelection(-1);
+    combo->SetText("zz");
+    driver->ExpectBox("zz is no library", IDOK);
+    bases.OnCodeComboLeft();
+    EXPECT_EQ(bases.rows[0].code, "UNI01");
+    EXPECT_EQ(combo->Text(), "UNI01");
+    // In the list's cell the code must be one of library.ini's.
+    driver->ExpectBox("GONE is no library", IDOK);
+    EXPECT_FALSE(bases.StoreCell(0, 1, "gone"));
+    EXPECT_TRUE(bases.StoreCell(0, 1, "l-pat"));
+    EXPECT_EQ(bases.rows[0].code, "L-PAT");
+}
+
+TEST_F(LibSheetTest, RowsOfUnknownLibrariesGoAtTheFirstShowAndWithTheNextSave) {
+    tree->Write("install/vembacom/tab/SearBase.dat",
+                Crlf(Base("Gone", "GONE", "OLD01") + "\n" + Base("Demo search", "CAT", "L-BIB") + "\n"));
+    OpenSheet();
+    ASSERT_EQ(sheet->opacBasesPage.rows.size(), 2u);
+    ASSERT_TRUE(sheet->SetActivePage(3));
+    EXPECT_EQ(sheet->opacBasesPage.rows.size(), 1u);
+    EXPECT_EQ(sheet->opacBasesPage.list.RowCount(), 1);
+    EXPECT_EQ(sheet->opacBasesPage.unchanged, 0);
+    EXPECT_FALSE(sheet->FindChild(CLibSheet::kApplyButton)->Enabled());
+    sheet->OnOK();
+    EXPECT_TRUE(sheet->Ended());
+    EXPECT_EQ(Read("vembacom/tab/SearBase.dat"), Crlf(kBaseHdr + "\n" + Base("Demo search", "CAT", "L-BIB") + "\n"));
+}
+
+TEST_F(LibSheetTest, CancelAsksToSaveTheChangedFile) {
+    OpenSheet();
+    ASSERT_TRUE(sheet->SetActivePage(1));
+    ASSERT_TRUE(sheet->librariesPage.StoreCell(1, 2, "Readers"));
+    driver->ExpectBox("Save " + tree->Path("install/vembacom/tab/library.ini"), IDYES);
+    sheet->OnCancel();
+    EXPECT_TRUE(sheet->Ended());
+    EXPECT_NE(Read("vembacom/tab/library.ini").find("Readers"), std::string::npos);
+}
+
+TEST_F(LibSheetTest, AMissingPerLibIsCreatedOnAskingOrItsApplicationLeft) {
+    fs::remove(tree->Path("install/registrar/tab/per_lib.ini"));
+    fs::remove(tree->Path("install/lender/tab/per_lib.ini"));
+    driver->ExpectBox("Missing " + tree->Path("install/registrar/tab/per_lib.ini"), IDOK);
+    driver->ExpectBox("Create", IDYES);
+    driver->ExpectBox("Missing " + tree->Path("install/lender/tab/per_lib.ini"), IDOK);
+    driver->ExpectBox("Create", IDNO);
+    OpenSheet();
+    CPerLibPg &page = sheet->perLibPage;
+    EXPECT_EQ(page.applicationNames, (std::vector<std::string>{"registrar"}));
+    ASSERT_EQ(page.applications.size(), 1u);
+    EXPECT_TRUE(page.applications[0].codes.empty());
+    EXPECT_TRUE(tree->Has("install/registrar/tab/per_lib.ini"));
+    // Toggling an empty cell appends its code; toggling it again takes the first one away.
+    page.grid.SetFocusedRow(2);
+    page.grid.SetCurrentColumn(1);
+    page.OnToggleCell();
+    page.grid.SetFocusedRow(0);
+    page.OnToggleCell();
+    EXPECT_EQ(page.applications[0].codes, (std::vector<std::string>{"UNI01", "L-BIB"}));
+    EXPECT_TRUE(page.Shaded(0, 1));
+    page.OnToggleCell();
+    EXPECT_EQ(page.applications[0].codes, (std::vector<std::string>{"UNI01"}));
+    EXPECT_FALSE(page.Shaded(0, 1));
+    EXPECT_EQ(page.grid.CellText(0, 1), "");
+}
+
+TEST_F(LibSheetTest, ARightClickOnAnApplicationsHeadingReordersItsCodes) {
+    OpenSheet();
+    CPerLibPg &page = sheet->perLibPage;
+    int x = 0, width = 0;
+    page.grid.ColumnSpan(2, &x, &width);
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.ClickListLine(ChangeOrderDlg::kListId, 0);
+        d.Press(ChangeOrderDlg::kCmdDown);
+        d.Press(IDOK);
+    });
+    page.OnGridMouseDown(2, x + 2, 5);
+    EXPECT_EQ(page.applications[1].codes, (std::vector<std::string>{"L-PAT", "UNI01", "L-BIB"}));
+    EXPECT_EQ(page.saved, 0);
+    ASSERT_TRUE(sheet->OnApplyNow());
+    EXPECT_EQ(Read("lender/tab/per_lib.ini"), Crlf(kPerLibHdr + "\nL-PAT\nUNI01\nL-BIB\n"));
 }
 
 } // namespace
