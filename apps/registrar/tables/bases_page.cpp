@@ -260,7 +260,7 @@ void CBasesPg::OnCodeComboLeft() {
         if (typed.empty() || at == codes.end()) {
             CTableUtil::ShowSystemError(this, "IDE_NOT_EXIST", 0, typed);
             combo->SetText(rows[size_t(line)].code);
-            if (UiApp *app = CurrentUi()) app->Post(combo, UI_SETFOCUS, 0, 0);
+            if (UiApp *app = CurrentUi()) app->Post(this, kMsgFocusBack, kCodeCombo, 0);
             return;
         }
         combo->SetSelection(int(at - codes.begin()));

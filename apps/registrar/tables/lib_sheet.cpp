@@ -158,6 +158,11 @@ bool CListPage::PreTranslateKey(const UiKey &key) {
 }
 
 int64_t CListPage::OnMessage(const UiEvent &event) {
+    if (event.message == kMsgFocusBack) {
+        if (UiWindow *control = Item(int(event.wparam)))
+            if (UiApp *app = CurrentUi()) app->SetFocus(control);
+        return 1;
+    }
     if (event.message == kMsgListPosition) {
         // The list selected another line: the buttons, then the selection step.
         SetButtonStates(int(event.wparam));

@@ -54,6 +54,9 @@ private:
 class CListPage : public CLibSheetPage {
 public:
     enum : int { kCmdNew = 10, kCmdDelete = 11, kCmdUp = 12, kCmdDown = 13, kCmdEnter = 8251 };
+    /// Posted to the page: the focus goes back to its control wparam once the focus change
+    /// that left it is over.
+    static constexpr int kMsgFocusBack = 0x8001;
     static constexpr int kToolBarId = 7723, kBitmap = 1900;
     CListPage(int templateId, const std::string &name, int listId)
         : CLibSheetPage(templateId, name), listId_(listId) {}

@@ -311,18 +311,17 @@ void CLibrariesPg::OnAddressLeft(int id) {
     if (!Editable() || table.empty() || currentRow < 0 || size_t(currentRow) >= table.size()) return;
     ReadPanel();
     const std::string &field = id == kHost ? hostText : portText;
-    UiWindow *control = Item(id);
     if (field.empty()) {
         MarkChanged();
         if (ShowMessage(this, "IDS_INSERT_HOST_NAME", "") == 1) {
-            if (UiApp *app = CurrentUi()) app->Post(control, UI_SETFOCUS, 0, 0);
+            if (UiApp *app = CurrentUi()) app->Post(this, kMsgFocusBack, id, 0);
             return;
         }
         if (ShowMessage(this, "IDS_DELETE_ITEM", "") == 1) {
             OnDelete();
             return;
         }
-        if (UiApp *app = CurrentUi()) app->Post(control, UI_SETFOCUS, 0, 0);
+        if (UiApp *app = CurrentUi()) app->Post(this, kMsgFocusBack, id, 0);
         return;
     }
     std::string address = hostText + ":" + portText;

@@ -67,7 +67,9 @@ protected:
                          MessageLine("SaveDefCanNotOpenFile", "File", "O", ' ', 'W', "No template %s") +
                          MessageLine("IDS_SAVE_CHANGES_FOR_FILE", "File", "YN", '1', 'Q', "Save %s?") +
                          MessageLine("IDE_FILE_NOT_EXIST", "File", "O", ' ', 'W', "Missing %s: %s") +
-                         MessageLine("IDS_CREATE_FILE", "File", "YN", '1', 'Q', "Create %s?"));
+                         MessageLine("IDS_CREATE_FILE", "File", "YN", '1', 'Q', "Create %s?") +
+                         MessageLine("IDS_INSERT_HOST_NAME", "Libraries", "YN", '1', 'Q', "Enter the address?") +
+                         MessageLine("IDS_DELETE_ITEM", "Libraries", "YN", '2', 'Q', "Delete the library instead?"));
         tree->Common("eng", "window.dat",
                      IdLine("LibSheet.Tab.PerLib", "Permitted") + IdLine("LibSheet.Tab.Libraries", "Libraries") +
                          IdLine("LibSheet.Tab.Bases", "Locate") + IdLine("LibSheet.Tab.OPACBases", "Search bases"));
@@ -540,6 +542,32 @@ TEST_F(LibSheetTest, ARightClickOnAnApplicationsHeadingReordersItsCodes) {
     EXPECT_EQ(page.saved, 0);
     ASSERT_TRUE(sheet->OnApplyNow());
     EXPECT_EQ(Read("lender/tab/per_lib.ini"), Crlf(kPerLibHdr + "\nL-PAT\nUNI01\nL-BIB\n"));
+}
+
+TEST_F(LibSheetTest, TheHostAndPortEditsSetTheAddressOrAskForIt) {
+    OpenSheet();
+    ASSERT_TRUE(sheet->SetActivePage(1));
+    CLibrariesPg &libs = sheet->librariesPage;
+    UiWindow *host = libs.Item(CLibrariesPg::kHost), *port = libs.Item(CLibrariesPg::kPort);
+    app->SetFocus(host);
+    host->SetText("catalogue.example");
+    app->SetFocus(port);
+    EXPECT_EQ(CTableUtil::Instance().LibraryTable[0].address, "catalogue.example:2100");
+    EXPECT_EQ(libs.list.CellText(0, 1), "catalogue.example:2100");
+    // An emptied port: asked for, and the focus goes back to it.
+    port->SetText("");
+    driver->ExpectBox("Enter the address?", IDYES);
+    app->SetFocus(&libs.list);
+    app->RunUntilIdle();
+    EXPECT_EQ(app->Focus(), port);
+    EXPECT_EQ(CTableUtil::Instance().LibraryTable[0].address, "catalogue.example:2100");
+    // Not entered: the library may go instead.
+    driver->ExpectBox("Enter the address?", IDNO);
+    driver->ExpectBox("Delete the library instead?", IDYES);
+    driver->ExpectBox("Delete the library?", IDYES);
+    app->SetFocus(&libs.list);
+    EXPECT_EQ(CTableUtil::Instance().LibraryTable.size(), 2u);
+    EXPECT_EQ(CTableUtil::Instance().LibraryTable[0].code, "L-PAT");
 }
 
 } // namespace
