@@ -332,6 +332,11 @@ bool CLibSheet::OnCommand(int id, int code) {
 }
 
 int64_t CLibSheet::OnMessage(const UiEvent &event) {
+    // The title bar's close is Cancel: the changed pages ask first.
+    if (event.message == UI_SYSCOMMAND && (event.wparam & 0xFFF0) == 0xF060) {
+        OnCancel();
+        return 0;
+    }
     return CResizablePropertySheet::OnMessage(event);
 }
 

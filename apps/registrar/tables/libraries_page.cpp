@@ -95,8 +95,8 @@ bool CLibrariesPg::OnSetActive() {
         SetButtonStates(4);
     }
     for (size_t i = 0; i < table.size(); ++i)
-        list.AddRow({TrimmedRight(table[i].code), TrimmedRight(table[i].address), TrimmedRight(table[i].name)},
-                    int64_t(i));
+        list.AddRow({TrimmedRight(table[i].code), TrimmedRight(table[i].address),
+                     LibraryNameToUtf8(TrimmedRight(table[i].name))}, int64_t(i));
     if (table.empty()) return true;
     if (UiApp *app = CurrentUi()) app->SetFocus(&list);
     lastSelected_ = -1;
@@ -117,7 +117,7 @@ void CLibrariesPg::RewriteLine(int row) {
     if (row < 0 || size_t(row) >= table.size() || row >= list.RowCount()) return;
     list.SetCellText(row, 0, TrimmedRight(table[size_t(row)].code));
     list.SetCellText(row, 1, TrimmedRight(table[size_t(row)].address));
-    list.SetCellText(row, 2, TrimmedRight(table[size_t(row)].name));
+    list.SetCellText(row, 2, LibraryNameToUtf8(TrimmedRight(table[size_t(row)].name)));
 }
 
 void CLibrariesPg::ShowPanel(int row) {
@@ -137,7 +137,7 @@ void CLibrariesPg::ShowPanel(int row) {
     lastSelected_ = row;
     currentRow = row;
     const LibraryRow &r = table[size_t(row)];
-    nameText = TrimmedRight(r.name);
+    nameText = LibraryNameToUtf8(TrimmedRight(r.name));
     SplitAddress(r.address, &hostText, &portText);
     if (UiWindow *w = Item(kName)) w->SetText(nameText);
     if (UiWindow *w = Item(kHost)) w->SetText(hostText);
@@ -210,7 +210,7 @@ void CLibrariesPg::OnDelete() {
     list.ClearRows();
     for (size_t i = 0; i < util.LibraryTable.size(); ++i)
         list.AddRow({TrimmedRight(util.LibraryTable[i].code), TrimmedRight(util.LibraryTable[i].address),
-                     TrimmedRight(util.LibraryTable[i].name)}, int64_t(i));
+                     LibraryNameToUtf8(TrimmedRight(util.LibraryTable[i].name))}, int64_t(i));
     lastSelected_ = -1;
     if (list.RowCount() == 0) {
         currentRow = -1;
@@ -267,10 +267,14 @@ bool CLibrariesPg::StoreCell(int line, int column, const std::string &text) {
         row.address = text;
         SplitAddress(text, &hostText, &portText);
         break;
-    case 2:
-        if (text.size() >= 31) return false;
-        row.name = nameText = text;
+    case 2: {
+        // Thirty characters of the file's code page.
+        const std::string inFile = LibraryNameFromUtf8(text);
+        if (inFile.size() >= 31) return false;
+        row.name = inFile;
+        nameText = text;
         break;
+    }
     default:
         return false;
     }
@@ -302,7 +306,9 @@ void CLibrariesPg::OnNameLeft() {
     ReadPanel();
     if (nameText.empty()) nameText = TrimmedRight(table[size_t(currentRow)].code);
     if (UiWindow *w = Item(kName)) w->SetText(nameText);
-    table[size_t(currentRow)].name = nameText;
+    std::string inFile = LibraryNameFromUtf8(nameText);
+    if (inFile.size() > 30) inFile.resize(30);
+    table[size_t(currentRow)].name = inFile;
     if (currentRow < list.RowCount()) list.SetCellText(currentRow, 2, nameText);
 }
 

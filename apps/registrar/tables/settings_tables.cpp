@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 
 #include "apps/registrar/tables/table_editor.h"
+#include "client/core/encoding.h"
 #include "client/core/replace_file.h"
 #include "client/core/settings.h"
 #include "client/text/messages.h"
@@ -38,6 +40,26 @@ std::string PerLibPath(const std::string &application) {
     return BuildInstallProgramPathFor(CTableUtil::ProgramNumberOf(application), {"tab", "per_lib.ini"});
 }
 std::string PerLibHdrPath() { return BuildInstallCommonPath({"Hdr", "per_lib.hdr"}); }
+
+namespace {
+constexpr int kLibraryCodePage = 1252;
+} // namespace
+
+std::string LibraryNameToUtf8(const std::string &fileName) {
+    std::string utf8(fileName.size() * 3 + 4, '\0');
+    if (CodePageToUtf8(kLibraryCodePage, fileName.c_str(), int(fileName.size()), utf8.data(), 0) < 0) return fileName;
+    utf8.resize(std::strlen(utf8.c_str()));
+    return utf8;
+}
+
+std::string LibraryNameFromUtf8(const std::string &utf8) {
+    std::string out(utf8.size() + 4, '\0');
+    if (Utf8ToCodePage(kLibraryCodePage, utf8.c_str(), int(utf8.size()), out.data(), int(out.size()), nullptr,
+                       nullptr) <= 0)
+        return utf8;
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
 
 std::string FormatLibraryLine(const LibraryRow &row) {
     return Padded(row.name, 30) + " " + Padded(row.code, 5) + " " + TrimmedRight(row.address);

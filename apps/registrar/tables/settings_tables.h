@@ -31,6 +31,12 @@ std::string SearBaseHdrPath();
 std::string PerLibPath(const std::string &application);
 std::string PerLibHdrPath();
 
+/// library.ini holds names in the ANSI code page (1252), as the client core reads them; the
+/// screen shows UTF-8.
+std::string LibraryNameToUtf8(const std::string &fileName);
+/// The UTF-8 name in the file's code page (a character it lacks becomes "?").
+std::string LibraryNameFromUtf8(const std::string &utf8);
+
 /// Name padded to 30, a blank, code padded to 5, a blank, the address without trailing blanks.
 std::string FormatLibraryLine(const LibraryRow &row);
 /// Description padded to 26, a blank, base padded to 20, a blank, the code.

@@ -134,6 +134,8 @@ TEST_F(LibSheetTest, NewEditDeleteAndApplyWriteEveryFileTheClientReadsBack) {
     EXPECT_FALSE(libs.floatEdit.Visible());
     EXPECT_EQ(CTableUtil::Instance().LibraryTable[3].code, "L-NEW");
     EXPECT_EQ(libs.list.CellText(3, 2), "L-NEW");  // the empty name takes the code
+    EXPECT_TRUE(libs.StoreCell(3, 2, "Bibliothèque"));
+    EXPECT_EQ(CTableUtil::Instance().LibraryTable[3].name, "Biblioth\xe8que");  // the file's code page
     EXPECT_TRUE(libs.StoreCell(3, 2, "New branch"));
     EXPECT_TRUE(libs.StoreCell(3, 1, "branch.example:2300"));
     // A code another row has is refused.
@@ -184,13 +186,16 @@ TEST_F(LibSheetTest, NewEditDeleteAndApplyWriteEveryFileTheClientReadsBack) {
     ASSERT_TRUE(sheet->librariesPage.StoreCell(0, 2, "Demo library"));
     ASSERT_TRUE(sheet->OnApplyNow());
     EXPECT_EQ(Read("vembacom/tab/library.ini"), libraryIni);
+    // A name beyond ASCII goes in the code page the client core reads it in.
+    ASSERT_TRUE(sheet->librariesPage.StoreCell(2, 2, "Zweigstelle Süd"));
+    ASSERT_TRUE(sheet->OnApplyNow());
 
     // The client core reads back exactly what was edited.
     SetProgramNumber(2);
     LibraryDirectory directory;
     ASSERT_EQ(directory.Libraries().size(), 3u);
     EXPECT_EQ(directory.Libraries()[2].code, "L-NEW");
-    EXPECT_EQ(directory.Libraries()[2].name, "New branch");
+    EXPECT_EQ(directory.Libraries()[2].name, "Zweigstelle Süd");
     EXPECT_EQ(directory.Libraries()[2].host, "branch.example");
     EXPECT_EQ(directory.Libraries()[2].port, "2300");
     EXPECT_EQ(directory.FindLibrary("UNI01"), -1);
