@@ -110,12 +110,13 @@ void CBasesPg::EnablePanel(bool on) {
 bool CBasesPg::OnSetActive() {
     CLibSheetPage::OnSetActive();
     list.ClearRows();
+    if (!CTableUtil::Instance().LibrarySettingsEditable) SetButtonStates(7);
     if (rows.empty()) {
         SetButtonStates(3);
         EnablePanel(false);
         return true;
     }
-    SetButtonStates(CTableUtil::Instance().LibrarySettingsEditable ? 4 : 7);
+    SetButtonStates(4);
     // Rows of libraries that library.ini no longer has leave the table (Apply is not enabled
     // by this; the next save writes the table without them).
     for (size_t i = 0; i < rows.size();) {

@@ -90,6 +90,8 @@ bool CListPage::MakeListAndToolBar() {
 }
 
 void CListPage::SetButtonStates(int code) {
+    // In the read-only view only "all off" acts.
+    if (!CTableUtil::Instance().LibrarySettingsEditable && code != 7) return;
     auto enable = [this](int id, bool on) {
         if (UiWindow *b = toolBar.FindChild(id)) b->Enable(on);
     };

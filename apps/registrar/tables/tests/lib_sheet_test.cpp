@@ -403,6 +403,9 @@ TEST_F(LibSheetTest, SeparateRootsMakeEveryPageReadOnly) {
     for (int tab = 1; tab < 4; ++tab) ASSERT_TRUE(sheet->SetActivePage(tab));
     CLibrariesPg &libs = sheet->librariesPage;
     EXPECT_FALSE(libs.toolBar.FindChild(CListPage::kCmdNew)->Enabled());
+    libs.list.SelectLine(1);
+    for (int command : {CListPage::kCmdDelete, CListPage::kCmdUp, CListPage::kCmdDown})
+        EXPECT_FALSE(libs.toolBar.FindChild(command)->Enabled()) << command;
     EXPECT_FALSE(libs.Item(CLibrariesPg::kHost)->Enabled());
     libs.OnNew();
     libs.OnDelete();
