@@ -75,7 +75,8 @@ bool CListPage::MakeListAndToolBar() {
     const char *names[] = {"New", "Delete", "Up", "Down"};
     int x = 0;
     for (int i = 0; i < 4; ++i) {
-        UiWindow *button = toolBar.AddChild(UiKind::Button, kCmdNew + i, {x, 0, x + 23, 22}, names[i]);
+        // With its picture a button shows no text: the tip names it.
+        UiWindow *button = toolBar.AddChild(UiKind::Button, kCmdNew + i, {x, 0, x + 23, 22}, pictures ? "" : names[i]);
         if (!button) return false;
         if (pictures) button->SetPicture(StripImage(strip, i, strip.height));
         // The tip of tool 8265 + i.
