@@ -53,15 +53,19 @@ void CTableUtil::ShowSystemError(UiWindow *owner, const std::string &key, int sy
 
 int CTableUtil::LoadLibraryList(std::istream &file) {
     std::string line;
+    bool seenRow = false;
     while (std::getline(file, line)) {
         TrimEnd(line);
-        // A "!" line is kept as a comment even without a blank, so a save loses none of them.
+        // A "!" line after the first row is kept as a comment even without a blank, so a save
+        // loses none of them; the ones before it are the file's header, which the template
+        // replaces when the list is saved (kept, they would be written once more each save).
         if (!line.empty() && line[0] == '!') {
-            libraryComments.push_back(line);
+            if (seenRow) libraryComments.push_back(line);
             continue;
         }
         size_t firstBlank = line.find(' ');
         if (firstBlank == std::string::npos) continue;
+        seenRow = true;
         LibraryRow row;
         row.name = line.substr(0, 30);
         row.firstWord = line.substr(0, firstBlank);
