@@ -205,7 +205,7 @@ private:
     TreeSplitter navigation_{1, 2};
     TreeSplitter left_{2, 1};
     MultiViewSplitter views_{2, 1};
-    ::MainTabView main_tab_;
+    lender::MainTabView main_tab_;
     AGenView left_lower_;
     UiMenu shown_menu_;
     std::string server_version_, server_patch_;  // of the last library selection

@@ -38,6 +38,9 @@ private:
     bool busy_ = false;
 };
 
+// Each program's main tab view lives in its program's namespace: the programs' views share the
+// name, and one binary may link more than one program's frame.
+namespace lender {
 class MainTabView : public ABaseMainTabView {
 public:
     LenderMainTabCtrl *LenderStrip() const { return static_cast<LenderMainTabCtrl *>(Strip()); }
@@ -45,3 +48,4 @@ public:
 protected:
     std::unique_ptr<AMainTabCtrl> MakeStrip() override { return std::make_unique<LenderMainTabCtrl>(this); }
 };
+}  // namespace lender

@@ -315,7 +315,7 @@ TabLayout *PurveyorMainFrame::Layout(int page) const {
 }
 
 int PurveyorMainFrame::CurrentPage() const {
-    AMainTabCtrl *strip = const_cast<MainTabView &>(main_tab_).Strip();
+    AMainTabCtrl *strip = const_cast<purveyor::MainTabView &>(main_tab_).Strip();
     return strip ? strip->CurrentPage() : -1;
 }
 

@@ -223,7 +223,7 @@ public:
     AdminTree *GetAdminTree() const { return admin_tree_.get(); }
     ABaseSwitchTree *Tree(int page) const;
     TabLayout *Layout(int page) const;
-    MainTabView &GetMainTabView() { return main_tab_; }
+    purveyor::MainTabView &GetMainTabView() { return main_tab_; }
     MultiViewSplitter &ViewSplitter() { return views_; }
     int CurrentPage() const;
     const UiMenu &ShownMenu() const { return shown_menu_; }
@@ -273,7 +273,7 @@ private:
     TreeSplitter main_splitter_{1, 2};
     TreeSplitter tree_splitter_{2, 1};
     MultiViewSplitter views_{2, 1};
-    MainTabView main_tab_;
+    purveyor::MainTabView main_tab_;
     AGenView tree_lower_;
     UiMenu shown_menu_;
     std::string server_release_, server_patch_, header_text1_, header_text2_;

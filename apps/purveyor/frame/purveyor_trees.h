@@ -111,6 +111,8 @@ protected:
     }
 };
 
+// Each program's main tab view lives in its program's namespace (the programs share the name).
+namespace purveyor {
 class MainTabView : public ABaseMainTabView {
 public:
     PurveyorTabCtrl *Tabs() const { return static_cast<PurveyorTabCtrl *>(Strip()); }
@@ -118,3 +120,4 @@ public:
 protected:
     std::unique_ptr<AMainTabCtrl> MakeStrip() override { return std::make_unique<PurveyorTabCtrl>(this); }
 };
+}  // namespace purveyor

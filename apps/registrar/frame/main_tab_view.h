@@ -30,6 +30,8 @@ protected:
     void SelectPageCommand() override { ArrangePageRows(); }
 };
 
+// Each program's main tab view lives in its program's namespace (the programs share the name).
+namespace registrar {
 class MainTabView : public ABaseMainTabView {
 public:
     MainTabStrip *TabStrip() const { return static_cast<MainTabStrip *>(Strip()); }
@@ -37,3 +39,4 @@ public:
 protected:
     std::unique_ptr<AMainTabCtrl> MakeStrip() override { return std::make_unique<MainTabStrip>(this); }
 };
+}  // namespace registrar

@@ -152,7 +152,7 @@ public:
     // Accessors.
     RegistrarSettings &Settings() { return *settings_; }
     CurrentItem &Item() { return *item_; }
-    MainTabView &TabView() { return main_tab_; }
+    registrar::MainTabView &TabView() { return main_tab_; }
     MainTabStrip *Strip() const { return main_tab_.TabStrip(); }
     TreeSplitter &LeftColumn() { return left_; }
     MultiViewSplitter &Views() { return views_; }
@@ -186,7 +186,7 @@ private:
     TreeSplitter main_{1, 2};
     TreeSplitter left_{2, 1};
     MultiViewSplitter views_{2, 1};
-    MainTabView main_tab_;
+    registrar::MainTabView main_tab_;
     ABaseNavigateTree navigate_;
     bool collapsed_ = false;
     int saved_upper_ = kMainTabHeight;
