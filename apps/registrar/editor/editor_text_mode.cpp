@@ -93,12 +93,12 @@ int RecordEditor::RunTextModeCommand() {
             FindNext();
             return 1;
         }
-        ShowMessage(this, "TextModeInvalidParam", "ss", {name, verb});
+        ShowMessage(this, "TextModeInvalidParam", "s s", {name, verb});
         return 0;
     }
     if (verb == "print") {
         if (name != "format") {
-            ShowMessage(this, "TextModeInvalidParam", "ss", {name, verb});
+            ShowMessage(this, "TextModeInvalidParam", "s s", {name, verb});
             return 0;
         }
         doc.Print(value);
@@ -107,7 +107,7 @@ int RecordEditor::RunTextModeCommand() {
     }
     if (verb == "fix") {
         if (name != "proc") {
-            ShowMessage(this, "TextModeInvalidParam", "ss", {name, verb});
+            ShowMessage(this, "TextModeInvalidParam", "s s", {name, verb});
             return 0;
         }
         doc.RunFix(value);
@@ -122,7 +122,7 @@ int RecordEditor::RunTextModeCommand() {
 int RecordEditor::SearchTag(const std::string &name, const std::string &value) {
     RecordDocument &doc = *document;
     if (value.size() >= 6) {
-        ShowMessage(this, "TextModeInvalidData", "ss", {value, name});
+        ShowMessage(this, "TextModeInvalidData", "s s", {value, name});
         return 0;
     }
     std::string pattern = value;
@@ -146,14 +146,14 @@ int RecordEditor::SearchTag(const std::string &name, const std::string &value) {
         Refresh();
         return 1;
     }
-    ShowMessage(this, "TextModeNotFound", "ss", {name, value});
+    ShowMessage(this, "TextModeNotFound", "s s", {name, value});
     return 0;
 }
 
 int RecordEditor::SearchSubfield(const std::string &name, const std::string &value) {
     RecordDocument &doc = *document;
     if (value.size() >= 2) {
-        ShowMessage(this, "TextModeInvalidData", "ss", {value, name});
+        ShowMessage(this, "TextModeInvalidData", "s s", {value, name});
         return 0;
     }
     const char16_t code = value.empty() ? u'\0' : char16_t(static_cast<unsigned char>(value[0]));
@@ -167,7 +167,7 @@ int RecordEditor::SearchSubfield(const std::string &name, const std::string &val
          code && hit < 0 && i < doc.LineCount() && RecordDocument::IsContinuation(doc.Line(i)); ++i)
         if (codeOf(i) == code) hit = i;
     if (hit < 0) {
-        ShowMessage(this, "TextModeNotFound", "ss", {name, value});
+        ShowMessage(this, "TextModeNotFound", "s s", {name, value});
         return 0;
     }
     doc.PushUndoSnapshot();
