@@ -53,6 +53,12 @@ char32_t XLayoutChar(int keycode, bool shift) {
     XCloseDisplay(dpy);
     if (sym >= 0x1000100 && sym <= 0x110FFFF) return char32_t(sym - 0x1000000);
     if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return char32_t(sym);
+    // The Latin-2 and Latin-4 keysyms the Sami layout uses.
+    static const std::pair<KeySym, char32_t> legacy[] = {
+        {0x1b9, 0x161}, {0x1a9, 0x160}, {0x3bf, 0x14b}, {0x3bd, 0x14a}, {0x1f0, 0x111},
+        {0x1d0, 0x110}, {0x1e8, 0x10d}, {0x1c8, 0x10c}, {0x1be, 0x17e}, {0x1ae, 0x17d}};
+    for (const auto &[s, c] : legacy)
+        if (s == sym) return c;
     return 0;
 }
 
