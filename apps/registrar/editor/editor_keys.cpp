@@ -237,6 +237,7 @@ int RecordEditor::OnKeyDown(int vk, int scan) {
         // The interface flipped its Insert toggle: the caret takes the shape of the new state.
         HideCaret();
         PlaceCaret();
+        UpdateStatusText();
         canvas.Invalidate(ClientRect());
         return 1;
     default:

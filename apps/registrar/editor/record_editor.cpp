@@ -353,6 +353,11 @@ void RecordEditor::UpdateStatusText() {
             if (!text.empty()) text += "  ";
             text += WindowText("Title", "TextMode") + " " + document->textModeBuffer;
         }
+        // X shows no Insert light: the status line tells the interface's own toggle.
+        if (IsInsertToggled()) {
+            if (!text.empty()) text += "  ";
+            text += WindowText("Title", "Insert");
+        }
     }
     statusText = text;
     UiApp *app = CurrentUi();

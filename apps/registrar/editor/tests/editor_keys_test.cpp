@@ -365,13 +365,17 @@ TEST_F(EditorKeysTest, InsertKeyFlipsTheInterfacesToggleAndTheCaret) {
     Caret(1, 9);
     e.PlaceCaret();
     const int overwriteWidth = e.Caret().width;
+    const std::string overwriteStatus = e.StatusText();
     Key(VK_INSERT);
     EXPECT_TRUE(app->InsertToggled());
     EXPECT_EQ(e.Caret().width, 1);
+    EXPECT_NE(e.StatusText().find("Insert"), std::string::npos) << e.StatusText();
+    EXPECT_EQ(overwriteStatus.find("Insert"), std::string::npos);
     EXPECT_GT(overwriteWidth, 1);
     Key(VK_INSERT);
     EXPECT_FALSE(app->InsertToggled());
     EXPECT_EQ(e.Caret().width, overwriteWidth);
+    EXPECT_EQ(e.StatusText(), overwriteStatus);
     EXPECT_EQ(doc->Line(1), u"L24510aTitle");
 }
 
