@@ -639,7 +639,8 @@ TEST_F(UiInterface, CaptureWheelAndInsertToggle) {
 
     UiMenu menu;
     menu.items.push_back({0, 101, "One", nullptr, 0});
-    app->TrackPopupMenu(a, menu, 40, 50);
+    app->QueuePopupMenuAnswer(101); // a native pop-up would wait for the user
+    EXPECT_EQ(app->TrackPopupMenu(a, menu, 40, 50), 101);
     ASSERT_EQ(app->ShownPopupPoints().size(), 1u);
     EXPECT_EQ(app->ShownPopupPoints()[0], std::make_pair(40, 50));
     frame.Destroy();
