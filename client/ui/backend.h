@@ -80,6 +80,8 @@ public:
     virtual bool ChooseColour(UiWindow *owner, uint32_t *colour) = 0;
     /// Shows the pop-up menu at the screen point and waits: the command id chosen, 0 for none.
     virtual int TrackPopupMenu(UiWindow &, const UiMenu &, int /*screen_x*/, int /*screen_y*/) { return 0; }
+    /// The window takes (on) or gives back (off) the mouse capture.
+    virtual void CaptureMouse(UiWindow &, bool /*on*/) {}
     /// kind: 0 beep, 1 information, 2 warning, 3 error, 4 question, 5 default.
     virtual bool Beep(int kind) = 0;
     virtual bool PlayWave(const std::string &path) = 0;

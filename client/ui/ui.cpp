@@ -517,6 +517,7 @@ void UiApp::Unregister(UiWindow *w) {
     ForgetPainter(w->Handle());
     if (focus_ == w->Handle()) focus_ = 0;
     if (main_ == w->Handle()) main_ = 0;
+    if (capture_ == w->Handle()) capture_ = 0;
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
                                  [&](const Timer &t) { return t.handle == w->Handle(); }),
                   timers_.end());
@@ -686,6 +687,7 @@ bool MenuOffers(const UiMenu &menu, int command) {
 int UiApp::TrackPopupMenu(UiWindow *owner, const UiMenu &menu, int screen_x, int screen_y) {
     if (!owner || !owner->Exists() || menu.items.empty()) return 0;
     popup_menus_.push_back(menu);
+    popup_points_.emplace_back(screen_x, screen_y);
     int chosen = 0;
     if (!popup_answers_.empty()) {
         chosen = popup_answers_.front();
@@ -747,6 +749,24 @@ void UiApp::MouseMove(UiWindow *w, int x, int y) {
 
 void UiApp::MouseUp(UiWindow *w, int x, int y) {
     if (w && w->Exists()) Send(w, UI_LBUTTONUP, 0, (int64_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
+void UiApp::MouseWheel(UiWindow *w, int delta, int x, int y) {
+    if (w && w->Exists()) Send(w, UI_MOUSEWHEEL, delta, MakePointParam(x, y));
+}
+
+void UiApp::SetCapture(UiWindow *w) {
+    if (!w || !w->Exists()) return;
+    if (capture_ == w->Handle()) return;
+    ReleaseCapture();
+    capture_ = w->Handle();
+    backend_->CaptureMouse(*w, true);
+}
+
+void UiApp::ReleaseCapture() {
+    UiWindow *held = FromHandle(capture_);
+    capture_ = 0;
+    if (held) backend_->CaptureMouse(*held, false);
 }
 
 void UiApp::DoubleClick(UiWindow *w, int x, int y) {
@@ -910,7 +930,7 @@ bool UiApp::FilterKey(const UiKey &key) {
 
 void UiApp::KeyDown(const UiKey &key) {
     SetModifiers(key.modifiers);
-    if (key.vk == VK_INSERT) insert_ = !insert_;
+    if (key.vk == VK_INSERT) ToggleInsert();
     UiWindow *focus = Focus();
     UiWindow *top = focus ? focus->TopLevel() : MainWindow();
     if (!top || FilterKey(key)) return;

@@ -90,6 +90,9 @@ enum : int {
     /// While a pop-up menu is open (UiApp::TrackPopupMenu), the item under the pointer or the
     /// keyboard: to the menu's owner, wparam its command id (0 for none).
     UI_MENUSELECT = 0x011F,
+    /// The mouse wheel turned over the window: wparam the delta (120 a notch, positive away
+    /// from the user), lparam the point in client coordinates.
+    UI_MOUSEWHEEL = 0x020A,
 };
 enum : int {
     UI_SB_LINEUP = 0, UI_SB_LINEDOWN = 1, UI_SB_PAGEUP = 2, UI_SB_PAGEDOWN = 3,
@@ -455,6 +458,9 @@ public:
     bool CapsLockOn() const { return caps_; }
     bool AltGrDown() const { return altgr_; }
     bool InsertToggled() const { return insert_; }
+    /// The Insert key's toggle is the interface's own (X shows no such state): KeyDown and
+    /// the back ends' native keys flip it.
+    void ToggleInsert() { insert_ = !insert_; }
     void SetModifiers(unsigned mods) {
         shift_ = mods & UI_MOD_SHIFT;
         ctrl_ = mods & UI_MOD_CTRL;
@@ -480,6 +486,14 @@ public:
     void ExpandTreeItem(UiWindow *tree, int index);
     void MouseMove(UiWindow *w, int x, int y);
     void MouseUp(UiWindow *w, int x, int y);
+    /// The wheel turned by delta (120 a notch) over the point of the window.
+    void MouseWheel(UiWindow *w, int delta, int x, int y);
+    /// Mouse capture: the window keeps the mouse while a button is held (wx: the native
+    /// capture); released by ReleaseCapture or when the window goes. Captured() is null when
+    /// none holds it.
+    void SetCapture(UiWindow *w);
+    void ReleaseCapture();
+    UiWindow *Captured() const { return FromHandle(capture_); }
     /// UI_LBUTTONDBLCLK to the window; a list box or list view that answers 0 has its parent
     /// hear UI_COMMAND UI_LBN_DBLCLK.
     void DoubleClick(UiWindow *w, int x, int y);
@@ -516,6 +530,8 @@ public:
     int TrackPopupMenu(UiWindow *owner, const UiMenu &menu, int screen_x, int screen_y);
     void QueuePopupMenuAnswer(int command) { popup_answers_.push_back(command); }
     const std::vector<UiMenu> &ShownPopupMenus() const { return popup_menus_; }
+    /// The screen point of each pop-up menu shown, in the order of ShownPopupMenus.
+    const std::vector<std::pair<int, int>> &ShownPopupPoints() const { return popup_points_; }
 
     void QueueChooserAnswer(const std::string &answer) { chooser_answers_.push_back(answer); }
     /// Where the last file chooser started (its path on entry), for tests.
@@ -581,6 +597,8 @@ private:
     std::string chooser_start_;
     std::deque<int> popup_answers_;
     std::vector<UiMenu> popup_menus_;
+    std::vector<std::pair<int, int>> popup_points_;
+    int capture_ = 0;
     std::map<int, int> invalidations_;
 };
 

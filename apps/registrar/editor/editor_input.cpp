@@ -262,7 +262,8 @@ void RecordEditor::CharInput(uint32_t ch) {
         return;
     }
     if (doc.textMode) {
-        doc.textModeBuffer += char(ch & 0xFF);
+        // The command buffer holds at most 1000 characters; what is typed past them is dropped.
+        if (doc.textModeBuffer.size() < kTextModeBufferChars) doc.textModeBuffer += char(ch & 0xFF);
         UpdateTitle();
         UpdateStatusText();
         return;

@@ -103,7 +103,7 @@ int64_t EditorCanvas::OnMessage(const UiEvent &event) {
         return 1;
     }
     case UI_LBUTTONDOWN: case UI_LBUTTONUP: case UI_LBUTTONDBLCLK: case UI_MOUSEMOVE:
-    case UI_RBUTTONDOWN: case UI_RBUTTONUP: case UI_KEYDOWN: case UI_CHAR:
+    case UI_RBUTTONDOWN: case UI_RBUTTONUP: case UI_KEYDOWN: case UI_CHAR: case UI_MOUSEWHEEL:
     case UI_IME_COMPOSITION: case UI_SETFOCUS: case UI_KILLFOCUS: case UI_VSCROLL:
         if (UiApp *app = CurrentUi()) return app->Send(&editor_, event.message, event.wparam, event.lparam);
         return 0;
@@ -126,6 +126,7 @@ RecordEditor::~RecordEditor() {
 
 void RecordEditor::ReadSettings() {
     ctrlShiftReverseScreen = YesFlag(true, "Main", "CtrlShiftReverseScreen", "Y");
+    keyboardLayoutSetting = ReadSetting(true, "Main", "KeyboardLayout", "", 1, false);
     tabCompletion = YesFlag(false, "Editor", "TabCompletion", "Y");
     showUnicodeValue = YesFlag(false, "Editor", "ShowUnicodeValue", "N");
     std::string minutes = ReadSetting(false, "Editor", "AutoSaveTimeout", "1", 1, true);
@@ -352,6 +353,11 @@ void RecordEditor::UpdateStatusText() {
             if (!text.empty()) text += "  ";
             text += WindowText("Title", "TextMode") + " " + document->textModeBuffer;
         }
+        // X shows no Insert light: the status line tells the interface's own toggle.
+        if (IsInsertToggled()) {
+            if (!text.empty()) text += "  ";
+            text += WindowText("Title", "Insert");
+        }
     }
     statusText = text;
     UiApp *app = CurrentUi();
@@ -490,10 +496,31 @@ int64_t RecordEditor::OnMessage(const UiEvent &event) {
     case kInsertCharMessage:
         return OnInsertChar(reinterpret_cast<const char16_t *>(intptr_t(event.wparam)));
     case kGrayCaretMessage:
-        // The passive caret of another pane (its handling is the keyboard Part's): wparam 1
-        // asks for it, 0 ends it.
-        grayCaret = event.wparam ? 1 : 0;
+        return OnShowInactiveCaret(event.wparam ? 1 : 0);
+    case UI_KEYDOWN:
+        return OnKeyDown(int(event.wparam), int(event.lparam));
+    case UI_LBUTTONDOWN: case UI_LBUTTONDBLCLK: case UI_LBUTTONUP: case UI_MOUSEMOVE:
+    case UI_RBUTTONDOWN: {
+        const int x = int16_t(event.lparam & 0xFFFF), y = int16_t((event.lparam >> 16) & 0xFFFF);
+        // A second press arrives as a double click on some systems: the releases' times
+        // decide what a double click is.
+        if (event.message == UI_LBUTTONUP) OnLButtonUp(x, y);
+        else if (event.message == UI_MOUSEMOVE) OnMouseMove(x, y);
+        else if (event.message == UI_RBUTTONDOWN) OnRButtonDown(x, y);
+        else OnLButtonDown(x, y);
         return 0;
+    }
+    case UI_MOUSEWHEEL:
+        return OnMouseWheel(int(event.wparam));
+    case UI_VSCROLL:
+        OnVScroll(int(event.wparam), int(event.lparam));
+        return ABaseView::OnMessage(event);
+    case UI_COMMAND:
+        if ((event.wparam & 0xFFFF) == kTextModeCommand) {
+            OnTextModeSwitch();
+            return 1;
+        }
+        return ABaseView::OnMessage(event);
     default:
         return ABaseView::OnMessage(event);
     }

@@ -25,6 +25,7 @@
 
 class RecordDocument;
 class FieldExpansionTable;
+class RecordEditor;
 
 /// The owner of the editor views (the pane manager); the view only keeps it.
 class EditorPanes {
@@ -33,6 +34,9 @@ public:
     /// True while the record is one of the records the manager holds open (a record being
     /// closed is no longer one).
     virtual bool HoldsRecord(const RecordDocument *record) const = 0;
+    /// True when the manager lists the view among its panes (a manager that keeps no list of
+    /// views lists none).
+    virtual bool ListsView(const RecordEditor *) const { return false; }
 };
 
 /// What the find and replace dialog tells the view with each notification: which button
@@ -205,6 +209,43 @@ public:
     void ScanField(int local);
     void ScanSubfield(int local);
 
+    // ---- Keyboard and mouse (editor_keys.cpp) ----
+    /// A key pressed (virtual key, scan code): 1 when the editor took it, 0 for the default
+    /// handling (the letters, keys outside the key map).
+    int OnKeyDown(int vk, int scan);
+    /// The character of the editor's own keyboard table for the scan code (Armenian or
+    /// Northern Sami, chosen by [Main] KeyboardLayout, else by the system's layout); 0 for none.
+    char16_t PrivateKeyChar(int scan, bool shift, bool caps, bool rightAlt) const;
+    void OnLButtonDown(int x, int y);
+    void OnLButtonUp(int x, int y);
+    void OnMouseMove(int x, int y);
+    /// The context menu: the main menu's "EDIT" pop-up ("SEARCH" while the editor window is
+    /// maximised) at the point, its command to the main window.
+    void OnRButtonDown(int x, int y);
+    /// One row per message whatever the delta: 1 when it scrolled.
+    int OnMouseWheel(int delta);
+    void OnVScroll(int code, int position);
+    void SetActive(int flag);
+    void UseActiveBackground(int flag);
+    /// Message 1352: 1 shows the grey caret of a pane without the focus, 0 ends it.
+    int OnShowInactiveCaret(int on);
+    /// The document's saved flag; a change refreshes the main tab page's tree.
+    void SetSaved(int flag);
+    bool IsListedInPaneManager() const;
+
+    // ---- Text mode (editor_text_mode.cpp) ----
+    static constexpr int kTextModeCommand = 34059;
+    static constexpr size_t kTextModeBufferChars = 1000;
+    static constexpr size_t kSlotNameChars = 49, kSlotValueChars = 199;
+    struct TextModeSlot {
+        std::string name, value;
+    };
+    /// Command 34059: on, an empty command; off, the command runs.
+    void OnTextModeSwitch();
+    /// Parses and runs the command buffer: 1 when a command ran, 0 after a message.
+    int RunTextModeCommand();
+    const std::array<TextModeSlot, 5> &TextModeSlots() const { return textModeSlots; }
+
     // ---- Messages ----
     void OnPaint(UiPainter &dc);
     void OnSize();
@@ -258,6 +299,13 @@ public:
     FindReplaceDialog *findDialog = nullptr;
     std::unique_ptr<FindReplaceDialog> closedFindDialog;
     static constexpr int kInsertCharMessage = 1347;
+    static constexpr int kDoubleClickMs = 300;
+    static constexpr int kMainMenu = 100;
+    // The last left-button release on the interface's monotonic clock, -1 for none (after a
+    // double click too).
+    int64_t lastClickMillis = -1;
+    bool editorMaximised = false; // told by the editor window: the context menu is "SEARCH"
+    std::string keyboardLayoutSetting; // [Main] KeyboardLayout
 
 protected:
     void OnCreated() override;
@@ -292,6 +340,22 @@ private:
     int CaretFieldDenied() const;
     std::string FieldTag(int line) const; // tag and indicators of the line's field
     bool RemoveSelectionOnCaretLine();
+    // The key map's steps (editor_keys.cpp).
+    void Refuse();
+    void MoveEnd();
+    void CollapseSelectionAtCaret();
+    int BackspaceKey();
+    int DeleteKey();
+    void ForwardFieldCycle();
+    void BackwardFieldCycle();
+    void TabToNextLine();
+    bool TabComplete();
+    void ReplaceCaretText(const std::u16string &value);
+    void VerticalKey(int vk);
+    void ScrollToRow(int position);
+    int SearchTag(const std::string &name, const std::string &value);
+    int SearchSubfield(const std::string &name, const std::string &value);
+    std::array<TextModeSlot, 5> textModeSlots;
 
     RecordDocument *document = nullptr;
     std::unique_ptr<FieldExpansionTable> fieldExpansion;

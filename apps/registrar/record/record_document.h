@@ -234,6 +234,8 @@ public:
     std::string hexDigits; // at most 4
     bool textMode = false;
     std::string textModeBuffer;
+    std::string textModeVerb;        // the last text-mode command's verb, lower-cased
+    int32_t thumbTrackStart = -1;    // the scroll position a thumb drag began at, -1 none
     int32_t savedScrollPosition = 0;
     bool openFormOnLoad = false;
     bool formOpen = false;

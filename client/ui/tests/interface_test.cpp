@@ -603,3 +603,47 @@ TEST_F(UiInterface, ADoubleClickedListLineReachesTheParentUnlessTheListTakesIt) 
 }
 
 }  // namespace
+
+namespace {
+
+// The mouse capture follows its window; the wheel carries its delta and point; the Insert
+// toggle is the interface's own.
+TEST_F(UiInterface, CaptureWheelAndInsertToggle) {
+    UiWindow frame(UiKind::Frame);
+    ASSERT_TRUE(frame.Create(nullptr, 0, {0, 0, 300, 200}));
+    UiWindow *a = frame.AddChild(UiKind::Custom, 1, {0, 0, 100, 100});
+    UiWindow *b = frame.AddChild(UiKind::Custom, 2, {100, 0, 200, 100});
+    std::vector<int64_t> wheel;
+    b->On(UI_MOUSEWHEEL, [&](const UiEvent &e) {
+        wheel = {e.wparam, e.lparam};
+        return int64_t(1);
+    });
+    EXPECT_EQ(app->Captured(), nullptr);
+    app->SetCapture(a);
+    EXPECT_EQ(app->Captured(), a);
+    app->SetCapture(b);
+    EXPECT_EQ(app->Captured(), b);
+    app->MouseWheel(b, -240, 5, 7);
+    EXPECT_EQ(wheel, (std::vector<int64_t>{-240, MakePointParam(5, 7)}));
+    b->Destroy();
+    EXPECT_EQ(app->Captured(), nullptr);
+    app->SetCapture(a);
+    app->ReleaseCapture();
+    EXPECT_EQ(app->Captured(), nullptr);
+
+    const bool before = app->InsertToggled();
+    app->KeyDown({VK_INSERT, 0, 0, 0});
+    EXPECT_NE(app->InsertToggled(), before);
+    app->ToggleInsert();
+    EXPECT_EQ(app->InsertToggled(), before);
+
+    UiMenu menu;
+    menu.items.push_back({0, 101, "One", nullptr, 0});
+    app->QueuePopupMenuAnswer(101); // a native pop-up would wait for the user
+    EXPECT_EQ(app->TrackPopupMenu(a, menu, 40, 50), 101);
+    ASSERT_EQ(app->ShownPopupPoints().size(), 1u);
+    EXPECT_EQ(app->ShownPopupPoints()[0], std::make_pair(40, 50));
+    frame.Destroy();
+}
+
+} // namespace

@@ -474,6 +474,7 @@ public:
                                 (wxGetKeyState(WXK_CAPITAL) ? unsigned(UI_MOD_CAPS) : 0u);
                 key.ch = e.GetUnicodeKey() == WXK_NONE ? 0 : char32_t(e.GetUnicodeKey());
                 app_->SetModifiers(key.modifiers);
+                if (key.vk == VK_INSERT) app_->ToggleInsert();
                 if (key.vk == 0 || !app_->FilterKey(key)) e.Skip();
             });
             // The title area's menu: GTK leaves the title bar to the window manager, so a right
@@ -945,6 +946,13 @@ public:
         return true;
     }
 
+    void CaptureMouse(UiWindow &w, bool on) override {
+        auto *p = static_cast<wxWindow *>(w.peer);
+        if (!ok_ || !p) return;
+        if (on && !p->HasCapture()) p->CaptureMouse();
+        else if (!on && p->HasCapture()) p->ReleaseMouse();
+    }
+
     int TrackPopupMenu(UiWindow &owner, const UiMenu &menu, int screen_x, int screen_y) override {
         auto *p = static_cast<wxWindow *>(owner.peer);
         if (!ok_ || !p) return 0;
@@ -1220,6 +1228,23 @@ private:
         p->Bind(wxEVT_LEFT_DCLICK, [this, handle](wxMouseEvent &e) {
             e.Skip();
             if (UiWindow *x = Model(handle)) app_->DoubleClick(x, e.GetX(), e.GetY());
+        });
+        p->Bind(wxEVT_RIGHT_DOWN, [this, handle](wxMouseEvent &e) {
+            e.Skip();
+            if (UiWindow *x = Model(handle)) app_->Send(x, UI_RBUTTONDOWN, 0, MakePointParam(e.GetX(), e.GetY()));
+        });
+        // One message per wheel event, its delta as the system counts it (120 a notch).
+        p->Bind(wxEVT_MOUSEWHEEL, [this, handle](wxMouseEvent &e) {
+            UiWindow *x = Model(handle);
+            if (!x || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
+                e.Skip();
+                return;
+            }
+            int delta = e.GetWheelDelta() > 0 ? e.GetWheelRotation() * 120 / e.GetWheelDelta() : 0;
+            app_->MouseWheel(x, delta, e.GetX(), e.GetY());
+        });
+        p->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this, handle](wxMouseCaptureLostEvent &) {
+            if (app_->Captured() && app_->Captured()->Handle() == handle) app_->ReleaseCapture();
         });
         p->Bind(wxEVT_KEY_DOWN, [this, handle](wxKeyEvent &e) {
             UiWindow *x = Model(handle);

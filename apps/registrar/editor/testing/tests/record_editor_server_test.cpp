@@ -94,4 +94,23 @@ TEST_F(RecordEditorServer, ANumberNotStoredIsRefused) {
     EXPECT_TRUE(driver.Unexpected().empty());
 }
 
+// Text mode's fix runs the Server's fix routine on the record: COMPL puts the library's
+// cataloguing source back.
+TEST_F(RecordEditorServer, TextModeFixRunsTheServersRoutine) {
+    ASSERT_EQ(editor.LoadDocument(4, "", "L-BIB", 1), 1);
+    auto source = [&] {
+        for (int i = 0; i < doc.LineCount(); ++i)
+            if (doc.Line(i).substr(1, 5) == u"040  ") return i;
+        return -1;
+    };
+    for (int at = source(); at >= 0; at = source()) doc.RemoveLine(at);
+    doc.cursorLine = doc.LineCount() - 1;
+    doc.textModeBuffer = "fix proc=COMPL";
+    EXPECT_EQ(editor.RunTextModeCommand(), 1);
+    ASSERT_GE(source(), 0);
+    EXPECT_EQ(doc.Line(source()).substr(6), u"aKORV");
+    EXPECT_LT(doc.cursorLine, doc.LineCount());
+    EXPECT_TRUE(driver.Unexpected().empty());
+}
+
 } // namespace
