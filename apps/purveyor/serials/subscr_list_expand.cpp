@@ -438,21 +438,24 @@ void SubscrListExpand::ReadDefaults() {
         got += size_t(n);
     }
     ::close(fd);
-    if (got != size_t(kDefaultSize)) {
-        // Not a default record of this form.
-        ::unlink(path.c_str());
-        return;
-    }
+    // Not a default record of this form: deleted.
+    if (!TakeDefaults(bytes.data(), got)) ::unlink(path.c_str());
+}
+
+bool SubscrListExpand::TakeDefaults(const char *bytes, size_t size) {
+    if (size != size_t(kDefaultSize)) return false;
     RequestC0131Record &record = RequestC0131::Instance()->Record();
     const MessageHeader header = record.Header();
     record.Pack();
-    std::memcpy(record.Wire() + 10, bytes.data() + 10, size_t(kDefaultSize) - 10);
+    std::memcpy(record.Wire() + 10, bytes + 10, size_t(kDefaultSize) - 10);
     if (record.Unpack() != 0) {
         record.Blank();
-        return;
+        record.Header() = header;
+        return false;
     }
     // Nothing of the file's header is kept: the next request writes the login's again.
     record.Header() = header;
+    return true;
 }
 
 bool SubscrListExpand::StartNew(const SubscrCopyKey &key) {

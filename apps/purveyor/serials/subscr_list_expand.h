@@ -72,6 +72,9 @@ public:
 
     /// The path of the default record: tab/copydef.dmp under the program's data folder.
     static std::string DefaultsPath();
+    /// Lays a default record's bytes 10 to 3002 over the C0131 record and drops the header
+    /// they carry; false (a blank record) unless size is 3003 and the bytes unpack.
+    static bool TakeDefaults(const char *bytes, size_t size);
     /// The library the requests go to (the context's).
     static std::string Library();
 

@@ -257,6 +257,63 @@ TEST_F(PurveyorSerials, OrderCopiesSortWithoutATitle) {
     EXPECT_TRUE(Sent().empty()) << "the title's list needs a title";
 }
 
+// The order's copies: a new one prefilled from the order ("G-O-COPY") with the order fields
+// read-only; a title's only copy stored, its delete refused by Server for this user.
+TEST_F(PurveyorSerials, OrderCopyPrefilledStoredAndDeleted) {
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(S().SelectTitle(kTitle), 1);
+    SubscrList &list = ShowCopies();
+    ASSERT_EQ(S().SetCurrentOrder(kTitle, 1), 1);
+    ASSERT_FALSE(S().orderNumber.empty());
+    list.SetMode(1);
+    list.Refresh();
+    ASSERT_EQ(Lines(list, SubscrList::kList), 0) << "the order pays for no copy yet";
+    SubscrListExpand &form = *Form();
+    copyTexts.clear();
+    Press(list, SubscrList::kAdd);
+    ASSERT_EQ(form.EditMode(), 2);
+    ASSERT_EQ(copyTexts.size(), 1u);
+    EXPECT_EQ(copyTexts[0].substr(10, 8), "G-O-COPY");
+    EXPECT_EQ(copyTexts[0].size(), 3003u);
+    auto readOnly = [&](int id) { return form.Item(id) && (form.Item(id)->Style() & UI_READONLY) != 0; };
+    EXPECT_TRUE(readOnly(SubscrListExpand::kOrderNumber));
+    EXPECT_TRUE(readOnly(SubscrListExpand::kVendorCode));
+    EXPECT_FALSE(readOnly(SubscrListExpand::kHolLink)) << "a new copy may name its holdings";
+    EXPECT_EQ(driver->Text(SubscrListExpand::kOrderNumber), S().orderNumber);
+    Press(form, SubscrListExpand::kCancel);
+    EXPECT_NE(list.EnabledState(), 0);
+
+    // A title without copies: one stored, then deleted as the last line.
+    list.SetMode(0);
+    ASSERT_EQ(S().SelectTitle(2), 1);
+    list.Refresh();
+    ASSERT_EQ(Lines(list, SubscrList::kList), 0);
+    Press(list, SubscrList::kAdd);
+    ASSERT_EQ(form.EditMode(), 2);
+    Select(form, 1);
+    driver->TypeInto(SubscrListExpand::kSubLibrary, "ZB");
+    Press(form, SubscrListExpand::kOk);
+    for (const UiShownBox &box : driver->Boxes()) ADD_FAILURE() << box.text;
+    ASSERT_EQ(Lines(list, SubscrList::kList), 1) << "the stored copy listed";
+    EXPECT_NE(list.EnabledState(), 0);
+    EXPECT_GT(list.Key().copySequence, 0);
+    EXPECT_EQ(form.EditMode(), 1);
+
+    // The demo's acquisitions user may not delete copies: Server's refusal is shown and the
+    // list and the form stay as they were.
+    driver->ExpectBox("Delete this subscription copy", IDYES);
+    driver->ExpectBox("Permission denied", IDOK);
+    Press(list, SubscrList::kDelete);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_EQ(Lines(list, SubscrList::kList), 1);
+    EXPECT_EQ(form.EditMode(), 1);
+    // Answered No, nothing is sent.
+    Sent();
+    driver->ExpectBox("Delete this subscription copy", IDNO);
+    Press(list, SubscrList::kDelete);
+    EXPECT_TRUE(Sent().empty());
+}
+
 // ---- The copy form ----
 
 TEST_F(PurveyorSerials, CopyRequestsSendTheWholeRecord) {
@@ -348,12 +405,24 @@ TEST_F(PurveyorSerials, FieldStatesSettingsAndFieldErrors) {
     EXPECT_TRUE(readOnly(SubscrListExpand::kHolLink));
     EXPECT_FALSE(readOnly(SubscrListExpand::kOrderNumber));
 
-    // The claims radio: "I" checks neither.
-    RequestC0131::Instance()->Subscription();
+    // The claims radio: "I" checks neither, and a write keeps it.
+    {
+        RequestResult out;
+        C0131Message m = Stored(1);
+        RequestC0131 &r = *RequestC0131::Instance();
+        std::snprintf(r.Subscription().f122, 2, "I");
+        r.Replace(out, "L-BIB", kTitle, 1, m.extra_3);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+    }
+    ASSERT_TRUE(form.ShowCopy(form.Key()));
+    EXPECT_EQ(form.Item(SubscrListExpand::kClaimsYes)->Check(), 0);
+    EXPECT_EQ(form.Item(SubscrListExpand::kClaimsNo)->Check(), 0);
     Select(form, 2);
-    std::snprintf(RequestC0131::Instance()->Subscription().f122, 2, "I");
-    form.OnRefresh();  // Server completes the record as the controls left it
-    Press(form, SubscrListExpand::kRefresh);
+    form.Item(SubscrListExpand::kNote)->SetText("");
+    driver->TypeInto(SubscrListExpand::kNote, "Claims left as they were");
+    Press(form, SubscrListExpand::kOk);
+    EXPECT_STREQ(Stored(1).f122, "I");
+    EXPECT_STREQ(Stored(1).f123, "Claims left as they were");
 
     // A field error at position 6 focuses VendorCode on screen 1.
     form.GoPosition(6, "No such vendor");
