@@ -176,6 +176,12 @@ TEST_F(PurveyorSerials, NodeViewsAreMadeOnceWithTheirMinimumHeight) {
     EXPECT_EQ(Layout().Upper(12), upper);
     EXPECT_EQ(dynamic_cast<SubscrList *>(upper)->ExpandView(), Form());
 
+    // An item list's choice: flag 0 makes it the current item, another flag only refreshes.
+    Layout().OnItemSelected(0, 1);
+    EXPECT_EQ(S().serialItem, 1);
+    Layout().OnItemSelected(1, 9);
+    EXPECT_EQ(S().serialItem, 1);
+
     // A node of a later part: its view is not there, the entry keeps the default panes.
     Layout().ShowCommand(17);
     EXPECT_EQ(Layout().Upper(17), nullptr);
@@ -259,7 +265,7 @@ TEST_F(PurveyorSerials, OrderCopiesSortWithoutATitle) {
 
 // The order's copies: a new one prefilled from the order ("G-O-COPY") with the order fields
 // read-only; a title's only copy stored, its delete refused by Server for this user.
-TEST_F(PurveyorSerials, OrderCopyPrefilledStoredAndDeleted) {
+TEST_F(PurveyorSerials, OrderCopyPrefilledAndTheDeleteRefused) {
     ASSERT_TRUE(Start());
     ASSERT_EQ(S().SelectTitle(kTitle), 1);
     SubscrList &list = ShowCopies();
