@@ -59,6 +59,7 @@ public:
     }
     void SetExpandView(DocTriggerListExpand *expand) { expand_ = expand; }
     const std::string &Library() const { return library_; }
+    int32_t Document() const { return document_; }
     const TriggerKey &Key() const { return key_; }
     /// The lower pane ended its editing: the stored trigger's sequence (the list reloads on
     /// it), or -1 after a cancel.

@@ -108,7 +108,9 @@ PurveyorMainFrame::PurveyorMainFrame() : AMDIMainFrame(nullptr, kMenu) {
     index_layout_ = std::make_unique<IndexPaneStack>();
     admin_layout_ = std::make_unique<TabLayout>(TabLayout::Variant::kAdmin);
     invoice_layout_ = std::make_unique<TabLayout>(TabLayout::Variant::kInvoice);
-    serial_layout_ = std::make_unique<TabLayout>(TabLayout::Variant::kSerial);
+    const PurveyorSerialPage &serials = PurveyorSerialPageMakers();
+    if (serials.layout) serial_layout_ = serials.layout();
+    if (!serial_layout_) serial_layout_ = std::make_unique<TabLayout>(TabLayout::Variant::kSerial);
 }
 
 PurveyorMainFrame::~PurveyorMainFrame() {
@@ -263,7 +265,11 @@ bool PurveyorMainFrame::BuildTreeTabs() {
     if (!invoice_tree_) invoice_tree_ = std::make_unique<InvoiceTree>(invoice_layout_.get());
     if (!admin_tree_) admin_tree_ = std::make_unique<AdminTree>(admin_layout_.get());
     if (!index_tree_) index_tree_ = std::make_unique<IndexTree>(index_layout_.get());
-    if (!serial_tree_) serial_tree_ = std::make_unique<SerialTree>(serial_layout_.get());
+    if (!serial_tree_) {
+        const PurveyorSerialPage &serials = PurveyorSerialPageMakers();
+        if (serials.tree) serial_tree_ = serials.tree(serial_layout_.get());
+        if (!serial_tree_) serial_tree_ = std::make_unique<SerialPlaceholderTree>(serial_layout_.get());
+    }
     struct Made {
         PurveyorTree *tree;
         int id, page;
@@ -272,7 +278,7 @@ bool PurveyorMainFrame::BuildTreeTabs() {
                           {invoice_tree_.get(), InvoiceTree::kId, kInvoicePage},
                           {admin_tree_.get(), AdminTree::kId, kAdminPage},
                           {index_tree_.get(), IndexTree::kId, kIndexPage},
-                          {serial_tree_.get(), SerialTree::kId, kSerialPage}};
+                          {serial_tree_.get(), SerialPlaceholderTree::kId, kSerialPage}};
     for (const Made &m : trees) {
         if (!m.tree->Exists() && !m.tree->CreatePageTree(strip, m.id, area)) return false;
         strip->AddPage(m.tree, Caption("MainTab", kPageKeys[m.page]), m.page, true);

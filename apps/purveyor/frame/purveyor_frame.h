@@ -219,7 +219,7 @@ public:
     OrderTree *GetOrderTree() const { return order_tree_.get(); }
     IndexTree *GetIndexTree() const { return index_tree_.get(); }
     InvoiceTree *GetInvoiceTree() const { return invoice_tree_.get(); }
-    SerialTree *GetSerialTree() const { return serial_tree_.get(); }
+    PurveyorTree *GetSerialTree() const { return serial_tree_.get(); }
     AdminTree *GetAdminTree() const { return admin_tree_.get(); }
     ABaseSwitchTree *Tree(int page) const;
     TabLayout *Layout(int page) const;
@@ -267,7 +267,7 @@ private:
     std::unique_ptr<OrderTree> order_tree_;
     std::unique_ptr<IndexTree> index_tree_;
     std::unique_ptr<InvoiceTree> invoice_tree_;
-    std::unique_ptr<SerialTree> serial_tree_;
+    std::unique_ptr<PurveyorTree> serial_tree_;
     std::unique_ptr<AdminTree> admin_tree_;
     std::unique_ptr<SearchTree> search_tree_;
     TreeSplitter main_splitter_{1, 2};

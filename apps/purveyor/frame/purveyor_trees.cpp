@@ -182,11 +182,11 @@ void IndexTree::RefreshItems() {
     SetTreeItem(index, shown);
 }
 
-// ---- SerialTree ----
+// ---- SerialPlaceholderTree ----
 
-SerialTree::SerialTree(TabLayout *layout) : PurveyorTree("SerialTree", layout, {}, kCommands) {}
+SerialPlaceholderTree::SerialPlaceholderTree(TabLayout *layout) : PurveyorTree("SerialTree", layout, {}, kCommands) {}
 
-void SerialTree::OnItemActivated(int, int) {
+void SerialPlaceholderTree::OnItemActivated(int, int) {
     // No items yet: the page shows the default panes.
     if (layout_) layout_->ShowPane(-1);
 }

@@ -87,12 +87,12 @@ protected:
     std::string AppendedText(int command) const override;
 };
 
-/// The serials page's tree: its items come with the serials views; until then the page shows
-/// the default panes.
-class SerialTree : public PurveyorTree {
+/// The serials page's tree while no serials part registered its own (purveyor_views.h): no
+/// items, the page shows the default panes.
+class SerialPlaceholderTree : public PurveyorTree {
 public:
     static constexpr int kId = 7170, kCommands = 20;
-    explicit SerialTree(TabLayout *layout);
+    explicit SerialPlaceholderTree(TabLayout *layout);
     void OnItemActivated(int item, int command) override;
 };
 

@@ -37,6 +37,16 @@ void RegisterPurveyorView(const std::string &class_name, PurveyorViewMaker maker
     else Makers().erase(class_name);
 }
 
+namespace {
+PurveyorSerialPage &SerialPage() {
+    static PurveyorSerialPage page;
+    return page;
+}
+}  // namespace
+
+void RegisterPurveyorSerialPage(PurveyorSerialPage page) { SerialPage() = std::move(page); }
+const PurveyorSerialPage &PurveyorSerialPageMakers() { return SerialPage(); }
+
 std::unique_ptr<UiWindow> MakePurveyorView(const std::string &class_name) {
     auto it = Makers().find(class_name);
     if (it == Makers().end() || !it->second) {

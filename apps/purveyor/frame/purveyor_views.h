@@ -8,6 +8,8 @@
 #include <string>
 
 class OrderShowExpand;
+class PurveyorTree;
+class TabLayout;
 class UiWindow;
 
 /// An upper-pane view whose lower pane is the order display of its pair: the layout links the
@@ -27,6 +29,16 @@ public:
     virtual void SetLowerView(UiWindow *view) = 0;
 };
 
+/// An upper-pane view that links its lower pane itself (the layout hands it the lower view,
+/// null when there is none) and takes the list mode of the page it is shown on (0 its own
+/// page, 1 the order page's copies).
+class PairedUpperView {
+public:
+    virtual ~PairedUpperView() = default;
+    virtual void LinkLowerView(UiWindow *lower) = 0;
+    virtual void SetListMode(int mode) = 0;
+};
+
 using PurveyorViewMaker = std::function<std::unique_ptr<UiWindow>()>;
 
 /// A maker for the class name (replacing one before it); null removes it.
@@ -35,3 +47,13 @@ void RegisterPurveyorView(const std::string &class_name, PurveyorViewMaker maker
 std::unique_ptr<UiWindow> MakePurveyorView(const std::string &class_name);
 /// Logs "purveyor: <what> is not there" on the error output.
 void LogPurveyorNotThere(const std::string &what);
+
+/// The serials page's layout and tree as a later part makes them; without them the frame makes
+/// the serial variant of `TabLayout` and a tree without items (the default panes).
+struct PurveyorSerialPage {
+    std::function<std::unique_ptr<TabLayout>()> layout;
+    std::function<std::unique_ptr<PurveyorTree>(TabLayout *)> tree;
+};
+/// Replaces the serials page's makers (empty functions: the frame's own again).
+void RegisterPurveyorSerialPage(PurveyorSerialPage page);
+const PurveyorSerialPage &PurveyorSerialPageMakers();

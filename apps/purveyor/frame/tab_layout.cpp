@@ -119,6 +119,7 @@ bool TabLayout::MakePair(const Command &command) {
         list->SetExpandView(expand);
         if (expand) expand->SetListView(list);
     }
+    if (auto *paired = dynamic_cast<PairedUpperView *>(upper)) paired->LinkLowerView(lower);
     return true;
 }
 
@@ -157,6 +158,8 @@ void TabLayout::ShowCopies(bool create_only) {
     if (MakePair(pair)) {
         PaneEntry &shown = Entry(kCopiesCommand);
         shown.height = serial ? SerialCopiesHeight(stored, defaultHeight_) : AtLeast(stored, defaultHeight_ + 20);
+        // The order page's copies list the order's subscriptions.
+        if (auto *paired = dynamic_cast<PairedUpperView *>(shown.view)) paired->SetListMode(1);
         if (auto *list = dynamic_cast<ItemsList *>(shown.view)) {
             const PurveyorSettings *s = context;
             if (s && s->HasLibrary() && s->orderDocument != 0 && s->orderSequence != -1)

@@ -1,0 +1,41 @@
+// The serials page's registration (serials_views.h).
+#include "apps/purveyor/serials/serials_views.h"
+
+#include <memory>
+
+#include "apps/purveyor/frame/purveyor_views.h"
+#include "apps/purveyor/serials/serial_tab.h"
+#include "apps/purveyor/serials/subscr_list.h"
+#include "apps/purveyor/serials/subscr_list_expand.h"
+#include "apps/purveyor/serials/subscription_view.h"
+#include "client/shared/item_views.h"
+#include "client/shared/record_info_views.h"
+
+namespace {
+
+template <class View>
+PurveyorViewMaker Maker() {
+    return [] { return std::unique_ptr<UiWindow>(std::make_unique<View>()); };
+}
+
+const char *const kViews[] = {"SubscrList", "SubscrListExpand", "Subscription", "ItemHistoryList",
+                              "ItemLenderSummaryList"};
+
+}  // namespace
+
+void RegisterPurveyorSerials() {
+    RegisterPurveyorView("SubscrList", Maker<SubscrList>());
+    RegisterPurveyorView("SubscrListExpand", Maker<SubscrListExpand>());
+    RegisterPurveyorView("Subscription", Maker<Subscription>());
+    RegisterPurveyorView("ItemHistoryList", Maker<ItemHistoryList>());
+    RegisterPurveyorView("ItemLenderSummaryList", Maker<ItemLenderSummaryList>());
+    PurveyorSerialPage page;
+    page.layout = [] { return std::unique_ptr<TabLayout>(std::make_unique<SerialTabLayout>()); };
+    page.tree = [](TabLayout *layout) { return std::unique_ptr<PurveyorTree>(std::make_unique<SerialTree>(layout)); };
+    RegisterPurveyorSerialPage(std::move(page));
+}
+
+void UnregisterPurveyorSerials() {
+    for (const char *name : kViews) RegisterPurveyorView(name, nullptr);
+    RegisterPurveyorSerialPage({});
+}

@@ -1,0 +1,81 @@
+// The serials page on the wx back end under Xvfb: logged in as the acquisitions user, title 25
+// chosen, the subscriptions node shown with the list and the copy form; a screenshot of the
+// frame among the build's test artifacts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "apps/purveyor/frame/purveyor_frame.h"
+#include "apps/purveyor/frame/purveyor_wiring.h"
+#include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
+#include "apps/purveyor/serials/serial_tab.h"
+#include "apps/purveyor/serials/serials_views.h"
+#include "apps/purveyor/serials/subscr_list.h"
+#include "apps/purveyor/serials/subscr_list_expand.h"
+#include "client/controls/list_box.h"
+#include "client/frame/command_table.h"
+#include "client/frame/login.h"
+#include "client/requests/request_base.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+TEST(PurveyorSerialsWx, TheSubscriptionsOfTheSerialTitleAreShown) {
+    UsePurveyorRuntimeFolder("serialswx");
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_purveyor_serialswx_", true, AddPurveyorOrders));
+    ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
+    InstallPurveyorClientFiles();
+    RegisterPurveyorSerials();
+    DeleteSavedLogin();
+    SetLoginState(LoginState{1});
+    SetFrameKeyboardMode(1);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        WirePurveyorServices();
+        PurveyorMainFrame frame;
+        app.SetMainWindow(&frame);
+        driver.OnNextModal([](UiTestDriver &d) {
+            d.TypeInto(LoginDialog::kUser, "ACQ");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-ACQ");
+            d.Press(IDOK);
+        });
+        ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
+        ASSERT_EQ(frame.Settings().library, "L-BIB");
+        ASSERT_EQ(frame.Settings().SelectTitle(25), 1);
+        frame.Settings().SelectSubscription(25, 1, 0);
+        frame.SelectMainTabPage(PurveyorMainFrame::kSerialPage, 12);
+        auto &layout = static_cast<SerialTabLayout &>(frame.SerialLayout());
+        layout.ShowCommand(12);
+        auto *list = dynamic_cast<SubscrList *>(layout.Upper(12));
+        ASSERT_NE(list, nullptr);
+        EXPECT_GT(list->GetAListBox(SubscrList::kList)->Count(), 0);
+        auto *form = dynamic_cast<SubscrListExpand *>(layout.Lower(12));
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->EditMode(), 1);
+        app.RunUntilIdle();
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        app.Send(&frame, UI_SIZE);
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        std::string png = ArtifactFolder() + "/purveyor_wx_serials_subscriptions.png";
+        fs::remove(png);
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        frame.Destroy();
+    }
+    UnregisterPurveyorSerials();
+    UnwirePurveyorServices();
+    SetFrameKeyboardMode(0);
+    DeleteSavedLogin();
+    RequestRegistry::DeleteAll();
+    server.Stop();
+    server.Remove();
+    RemovePurveyorClientFiles();
+}
