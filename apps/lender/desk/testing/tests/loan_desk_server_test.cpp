@@ -268,12 +268,14 @@ TEST_F(LoanDesk, EachItemCaseEndsAsItShould) {
     LenderContext &c = frame->Context();
     RequestC0441 &loan = *RequestC0441::Instance();
     LoanLog expect(400);
-    LoanLogFields first;
+    // Each loan carries the minute of its own booking (two scans may fall either side of one).
+    LoanLogFields first, second;
     ASSERT_NE(CurrentLenderSettings()->Loans().GetLoanRecord(0, &first), nullptr);
+    ASSERT_NE(CurrentLenderSettings()->Loans().GetLoanRecord(1, &second), nullptr);
     expect.AddLoanRecord("LD-PLAIN", PatronId(kRita), c.patronTitle, c.patronName, first.document,
                          first.sequence, first.date, first.time);
     expect.AddLoanRecord("LD-NOTE", PatronId(kRita), c.patronTitle, c.patronName, loan.DocNumber(),
-                         loan.ItemSequence(), first.date, first.time);
+                         loan.ItemSequence(), second.date, second.time);
     std::string want;
     for (int i = 0; i < expect.Count(); ++i) {
         char length[8];
