@@ -37,9 +37,8 @@
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
+#include "bench/lender_desk_bench_support.h"
 #include "client/ui/test_driver.h"
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -49,80 +48,8 @@ const char *const kDesk = "L-PAT";
 const char *const kPatron = "20009000000031";
 const char *const kItem = "LB-1";
 
-ClientServerFixture &Server() {
-    static ClientServerFixture server;
-    static bool made = false;
-    if (!made) {
-        made = true;
-        if (!server.Make("kv_loan_desk_bench_", true, [](DemoRuntime &demo) {
-                AddDeskPatron(demo, {kPatron, 4, "Bench", "Bea", kFullRights});
-                AddDeskItem(demo, kItem, 5, "01");
-            }))
-            return server;
-        fs::create_directories(server.Runtime().dir() + "/run/pictures");
-        ClientServerSetup setup;
-        setup.clientMain = "ActivateSplashWindow=N\n";
-        setup.serverConfig = "(Directories)\nBorPict = pictures\n";
-        if (!server.Start(setup, 3)) return server;
-        std::string line = "Demo patrons";
-        line.resize(31, ' ');
-        std::ofstream(InstallRoot() + "/vembacom/tab/library.ini", std::ios::app)
-            << line << kDesk << " " << server.Address() << "\n";
-        fs::copy(std::string(KV_BENCH_SOURCE_DIR) + "/client/resources/install", InstallRoot(),
-                 fs::copy_options::recursive | fs::copy_options::skip_existing);
-        SetResourceFolder(std::string(KV_BENCH_SOURCE_DIR) + "/client/resources");
-        SetProgramResourceFolder(std::string(KV_BENCH_SOURCE_DIR) + "/apps/lender/resources");
-    }
-    return server;
-}
-
-// socat's pty pair for the device; the other end is only held open.
-struct Pty {
-    pid_t pid = -1;
-    int peer = -1;
-    int log = -1;
-    bool Start(const std::string &dir) {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> args = {"socat", "-d", "-d", "pty,raw,echo=0,link=" + dir + "/device",
-                                         "pty,raw,echo=0,link=" + dir + "/peer"};
-        std::vector<char *> argv;
-        for (std::string &a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int rc = posix_spawnp(&pid, "socat", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        log = fds[0];
-        if (rc != 0) return false;
-        // socat says when both ends are there.
-        std::string text;
-        char c;
-        while (text.find("starting data transfer loop") == std::string::npos) {
-            pollfd p{log, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0 || ::read(log, &c, 1) != 1) return false;
-            text += c;
-        }
-        peer = ::open((dir + "/peer").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-        return peer >= 0;
-    }
-    void Drain() {
-        char buffer[256];
-        while (peer >= 0 && ::read(peer, buffer, sizeof buffer) > 0) {
-        }
-    }
-    ~Pty() {
-        if (peer >= 0) ::close(peer);
-        if (log >= 0) ::close(log);
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
+ClientServerFixture &Server() { return DeskBenchServer("kv_loan_desk_bench_", kDesk, kPatron, kItem); }
+using Pty = SocatPty;
 
 void BM_LoanScanToReady(benchmark::State &state) {
     const int logSize = int(state.range(0));
