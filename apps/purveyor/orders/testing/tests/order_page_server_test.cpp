@@ -482,7 +482,7 @@ TEST_F(OrderPage, SavedDefaultsReachTheNextNewOrder) {
     ASSERT_TRUE(Start(kTitle));
     WriteProgramZadIviSetting("OrderDefaults", "OrderStatus", "LC");
     Type(OrderForm::kVendorNote, "Wrap each copy");
-    driver->ExpectBox("defaults of new orders", IDYES);
+    driver->ExpectBox("Keep these values as the defaults", IDYES);
     Press(*form, OrderForm::kDefaults);
     EXPECT_EQ(std::filesystem::file_size(OrderDefaultsPath()), uintmax_t(kRecordSizeC0503));
     char status[8] = "";
@@ -496,7 +496,7 @@ TEST_F(OrderPage, SavedDefaultsReachTheNextNewOrder) {
     EXPECT_NE(TextOf(OrderForm::kOrderNo), "HG-0001") << "never the saved order's number";
     Type(OrderForm::kOrderStatus, "NEW");
     form->Item(OrderForm::kBudget)->SetText("");
-    driver->ExpectBox("defaults of new orders", IDYES);
+    driver->ExpectBox("Keep these values as the defaults", IDYES);
     Press(*form, OrderForm::kDefaults);
     ReadProgramZadIviSetting("OrderDefaults", "OrderStatus", "?", status, sizeof status, 0, false);
     EXPECT_STREQ(status, "");

@@ -67,7 +67,7 @@ class PurveyorSerials : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
         UsePurveyorRuntimeFolder("serials");
-        ASSERT_TRUE(server.Make("kv_purveyor_serials_", true, AddPurveyorOrders));
+        ASSERT_TRUE(server.Make("kv_purveyor_serials_", true));
         ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
         AddLibraryLine("Demo patrons", "L-PAT", server.Address());
         InstallPurveyorClientFiles();
@@ -375,7 +375,7 @@ TEST_F(PurveyorSerials, NewCopyStartsBlankOrFromTheDefaults) {
     Select(form, 1);
     form.Item(SubscrListExpand::kVendorOrderNo)->SetText("");
     driver->TypeInto(SubscrListExpand::kVendorOrderNo, "DEFAULT-VO");
-    driver->ExpectBox("default of new copies", IDYES);
+    driver->ExpectBox("Keep these values as the defaults", IDYES);
     Press(form, SubscrListExpand::kDefault);
     ASSERT_TRUE(fs::exists(path));
     EXPECT_EQ(fs::file_size(path), 3003u);

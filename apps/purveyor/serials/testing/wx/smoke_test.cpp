@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 TEST(PurveyorSerialsWx, TheSubscriptionsOfTheSerialTitleAreShown) {
     UsePurveyorRuntimeFolder("serialswx");
     ClientServerFixture server;
-    ASSERT_TRUE(server.Make("kv_purveyor_serialswx_", true, AddPurveyorOrders));
+    ASSERT_TRUE(server.Make("kv_purveyor_serialswx_", true));
     ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
     InstallPurveyorClientFiles();
     RegisterPurveyorSerials();
