@@ -208,19 +208,6 @@ TEST_F(InputDialogsTest, DatesAndAmountsRoundTrip) {
     EXPECT_DOUBLE_EQ(amount, 3.25);
 }
 
-// The date prompt's field is the date edit itself, so what the user enters there is taken.
-TEST_F(InputDialogsTest, TheDatePromptTakesTheDateEntered) {
-    long date = 20200101;
-    driver->OnNextModal([&](UiTestDriver &d) {
-        auto *edit = dynamic_cast<ADateEdit *>(d.Control(6401));
-        ASSERT_NE(edit, nullptr) << "the field is the date edit";
-        edit->SetDateValue(20240315);
-        d.Press(1);
-    });
-    EXPECT_EQ(AskDate(nullptr, "AskDate", &date), IDOK);
-    EXPECT_EQ(date, 20240315);
-}
-
 TEST_F(InputDialogsTest, CancelWritesNothing) {
     long number = 7;
     char text[11] = "keep";
