@@ -24,6 +24,7 @@
 #include "client/frame/request_errors.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
+#include "client/requests/cataloguing/catalogue_records.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/shared/item_dialogs.h"
 #include "client/shared/order_index.h"
@@ -186,13 +187,26 @@ void HolItemExpand::OnInitialUpdate() {
         return;
     SetControlState(kBrowser, 1);
     for (const HolItemFieldRow &row : kFields) {
-        const int screen = Registered(row) ? 0 : -3;
-        SetControlState(row.id, screen);
-        SetControlState(row.label, screen);
+        if (Registered(row)) {
+            SetControlState(row.id, 0);
+            SetControlState(row.label, 0);
+            continue;
+        }
+        // A location of a mode without a control: its template windows stay hidden.
+        for (int id : {row.id, row.label})
+            if (UiWindow *w = Item(id)) w->Show(false);
     }
     SetControlState(kOrderButton, 0);
-    SetControlState(kLocation1Button, location1_mode_ == '3' || location1_mode_ == '5' ? 0 : -3);
-    SetControlState(kLocation2Button, location2_mode_ == '3' || location2_mode_ == '5' ? 0 : -3);
+    for (int number : {1, 2}) {
+        const char mode = number == 1 ? location1_mode_ : location2_mode_;
+        const int button = number == 1 ? kLocation1Button : kLocation2Button;
+        if (mode == '3' || mode == '5')
+            SetControlState(button, 0);
+        else if (shownMode(mode))
+            SetControlState(button, -3);
+        else if (UiWindow *w = Item(button))
+            w->Show(false); // registered with its location only
+    }
     // The command buttons belong to no screen: OnShowScreen shows and hides them.
     for (int id : kCommandButtons)
         SetControlState(id, -2);
@@ -325,24 +339,9 @@ int HolItemExpand::ShowItem(int32_t item_sequence) {
 
 std::string HolItemExpand::DefaultPath() { return BuildDataProgramPath({"tab", "holdef.dmp"}); }
 
-// The local defaults over the INIT reply: the reply's sub-library, an empty barcode and today's
-// dates whatever the file holds. A file of another length (or one that does not unpack) is
-// deleted and the INIT reply stays as it came.
-void HolItemExpand::ReadDefaults() {
-    const std::string path = DefaultPath();
-    std::vector<char> bytes;
-    if (path.empty() || !readFile(path, &bytes, size_t(kDefaultSize) + 1))
-        return;
-    auto drop = [&path](const char *why) {
-        std::fprintf(stderr, "holdings item form: %s %s, deleted\n", path.c_str(), why);
-        if (::unlink(path.c_str()) != 0)
-            std::fprintf(stderr, "holdings item form: %s cannot be deleted (%s)\n", path.c_str(), std::strerror(errno));
-    };
-    if (bytes.size() != size_t(kDefaultSize)) {
-        drop("is not a defaults file");
-        return;
-    }
-    RequestC0216Record &record = request().Record();
+bool HolItemExpand::OverlayDefaults(RequestC0216Record &record, const std::string &bytes) {
+    if (bytes.size() != size_t(kDefaultSize))
+        return false;
     C0216Message &m = record.Msg();
     const std::string sub = m.sub_library;
     record.Pack();
@@ -352,13 +351,27 @@ void HolItemExpand::ReadDefaults() {
     if (record.Unpack() != 0) {
         std::memcpy(record.Wire(), reply.data(), reply.size());
         record.Unpack();
-        drop("does not unpack");
-        return;
+        return false;
     }
     m.barcode[0] = '\0';
     m.open_date = today();
     m.update_date = today();
     setText(m.sub_library, 5, sub);
+    return true;
+}
+
+// The local defaults over the INIT reply; a file that is not a defaults file is deleted and
+// the INIT reply stays as it came.
+void HolItemExpand::ReadDefaults() {
+    const std::string path = DefaultPath();
+    std::vector<char> bytes;
+    if (path.empty() || !readFile(path, &bytes, size_t(kDefaultSize) + 1))
+        return;
+    if (OverlayDefaults(request().Record(), std::string(bytes.begin(), bytes.end())))
+        return;
+    std::fprintf(stderr, "holdings item form: %s is not a defaults file, deleted\n", path.c_str());
+    if (::unlink(path.c_str()) != 0)
+        std::fprintf(stderr, "holdings item form: %s cannot be deleted (%s)\n", path.c_str(), std::strerror(errno));
 }
 
 int HolItemExpand::NewItem() {
@@ -432,9 +445,10 @@ int HolItemExpand::DuplicateItem(int32_t item_sequence) {
     form_mode_ = kEditing;
     ShowAltText2(kUpdate);
     if (UiWindow *cancel = Item(kCancel)) cancel->Show(true);
+    // The fields screen: the display screen is disabled while the copy is edited.
     if (AScreenTabCtrl *tabs = ScreenTabs()) {
         tabs->RememberSelection();
-        tabs->SelectTab(1);
+        tabs->SelectTab(0);
     }
     return 1;
 }

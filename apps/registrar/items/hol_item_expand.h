@@ -18,6 +18,7 @@
 class CurrentItem;
 class HolItemsList;
 struct C0216Message;
+struct RequestC0216Record;
 
 /// How a field control of the form is made and filled.
 enum class HolItemFieldKind {
@@ -84,6 +85,10 @@ public:
     int FormatNumber() const { return format_number_; }
     /// tab/holdef.dmp of the program folder under the data root.
     static std::string DefaultPath();
+    /// A defaults file's bytes over the record (from byte 10): the record's sub-library, an
+    /// empty barcode and today's dates kept. False, the record as it was, when the bytes are
+    /// not 3423 or do not unpack.
+    static bool OverlayDefaults(RequestC0216Record &record, const std::string &bytes);
 
     void OnInitialUpdate() override;
     void OnFormInitialized() override;

@@ -1,7 +1,9 @@
 // ClientServerFixture (client_fixture.h).
 #include "client/transport/testing/client_fixture.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,14 @@
 #include "server/requests/wire/wire.h"
 
 namespace {
+
+StandInReplies *standIn = nullptr;
+
+bool answeredByStandIn(const std::string &code) {
+    for (const char *c : {"C0206", "C0212", "C0214", "C0215", "C0216", "C0217", "C0218"})
+        if (code == c) return true;
+    return false;
+}
 
 void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -148,4 +158,53 @@ bool SaveTestLogin(int program, const std::string &user, const std::string &pass
     bool saved = SaveLogin();
     SetLoginState(LoginState());
     return saved;
+}
+
+// ---- StandInReplies ----
+
+StandInReplies::StandInReplies(ClientServerFixture &fixture) : fixture_(fixture) {
+    standIn = this;
+    SetRequestServerCall(&StandInReplies::Call);
+}
+
+StandInReplies::~StandInReplies() {
+    SetRequestServerCall(nullptr);
+    standIn = nullptr;
+}
+
+void StandInReplies::Add(const std::string &reply) { replies_.push_back(reply); }
+
+std::vector<std::string> StandInReplies::Requests(const std::string &code) const {
+    std::vector<std::string> sent;
+    for (const auto &[c, request] : requests_)
+        if (c == code) sent.push_back(request);
+    return sent;
+}
+
+size_t StandInReplies::Pending() const { return replies_.size(); }
+
+void StandInReplies::ClearRequests() {
+    requests_.clear();
+    codes_.clear();
+}
+
+int StandInReplies::Call(const std::string &library, char *buffer, int32_t &length, int32_t size,
+                         bool cache) {
+    StandInReplies &self = *standIn;
+    const std::string code(buffer, length >= 5 ? 5 : 0);
+    self.codes_.push_back(code);
+    if (answeredByStandIn(code)) {
+        for (auto it = self.replies_.begin(); it != self.replies_.end(); ++it) {
+            if (it->compare(0, 5, code) != 0) continue;
+            self.requests_.emplace_back(code, std::string(buffer, size_t(length)));
+            const size_t n = std::min(it->size(), size_t(size));
+            std::memcpy(buffer, it->data(), n);
+            length = int32_t(n);
+            self.replies_.erase(it);
+            return 1;
+        }
+    }
+    LibraryDirectory *directory = self.fixture_.Directory();
+    if (directory == nullptr) return -11;
+    return directory->ServerCall(library, buffer, length, size, cache);
 }

@@ -53,6 +53,8 @@ public:
     std::string Address() const;
     std::string Errors() const;
     DemoRuntime &Runtime() { return *demo_; }
+    /// The directory of the login (null before LogIn).
+    LibraryDirectory *Directory() const { return directory_.get(); }
 
 private:
     DemoRuntime *demo_ = nullptr;
@@ -68,3 +70,34 @@ bool SaveTestLogin(int program, const std::string &user = "SYS",
 
 /// 100 hexadecimal digits of a scrambler table drawn from the seed.
 std::string TestScrambleKey(unsigned char seed);
+
+/// The stand-in of the codes no program of the system answers (C0206, C0212, C0214 to C0218):
+/// while it lives, the client's request of such a code is answered with the next reply recorded
+/// for that code (a reply's code is its first five characters) and kept as sent; a request of
+/// such a code without a recorded reply, and every other request, goes to the fixture's Server
+/// over the wire. One at a time.
+class StandInReplies {
+public:
+    explicit StandInReplies(ClientServerFixture &fixture);
+    ~StandInReplies();
+    StandInReplies(const StandInReplies &) = delete;
+    StandInReplies &operator=(const StandInReplies &) = delete;
+
+    /// Records a reply: the whole wire record as the serving side would write it.
+    void Add(const std::string &reply);
+    /// The requests of the code the stand-in answered, as sent.
+    std::vector<std::string> Requests(const std::string &code) const;
+    /// The codes of every request, in order, the forwarded ones too.
+    const std::vector<std::string> &Codes() const { return codes_; }
+    /// Replies recorded and not used yet.
+    size_t Pending() const;
+    void ClearRequests();
+
+private:
+    static int Call(const std::string &library, char *buffer, int32_t &length, int32_t size,
+                    bool cache);
+    ClientServerFixture &fixture_;
+    std::vector<std::string> replies_;
+    std::vector<std::pair<std::string, std::string>> requests_;
+    std::vector<std::string> codes_;
+};
