@@ -89,12 +89,14 @@ void HolItemsList::LoadSortTypes() {
     table.ClearTextRows();
     table.ListTexts(out, current_ != nullptr ? current_->HoldingLibrary() : "", kSortTable, "", true);
     EndServerWait();
-    // A failure is not reported: the combo stays empty.
-    const auto &rows = out.error_code == 0 ? table.TextRows() : std::vector<RequestC0104::TextRow>{};
+    // A failure is not reported: the combo stays empty, and the sort type stays the user's
+    // (a table that could not be read says nothing of its codes).
+    const std::vector<RequestC0104::TextRow> none;
+    const auto &rows = out.error_code == 0 ? table.TextRows() : none;
     bool found = false;
     for (const auto &row : rows)
         if (row.code == sort_type_) found = true;
-    if (!found)
+    if (!found && out.error_code == 0)
         sort_type_ = rows.empty() ? std::string() : rows.front().code.substr(0, 20);
     VembaComboBox *combo = GetComboBox(kSortType);
     if (combo == nullptr)

@@ -25,7 +25,9 @@
 #include "client/frame/screen_tabs.h"
 #include "client/core/settings.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
+#include "client/shared/item_dialogs.h"
 #include "client/shared/record_requests.h"
+#include "client/controls/combo_box.h"
 #include "client/ui/dialog.h"
 #include "server/foundation/dat.h"
 
@@ -520,6 +522,63 @@ TEST_F(HolItemsServer, ARefusalNamingPosition16FocusesTheSubLibraryAndServerMess
     Press(form.get(), HolItemExpand::kRefresh);
     EXPECT_EQ(Field(standIn->Requests("C0216").back(), 10, 10), "CORRECT");
     EXPECT_EQ(form->FormMode(), HolItemExpand::kShowing);
+}
+
+TEST_F(HolItemsServer, SortTypeChangeScreensCancelAndTheSpecialLocation) {
+    ASSERT_EQ(WriteCommonSetting("ExpandField", "ItemLocation1Field", "3"), 1);
+    Holding();
+    HolItemsList &view = MakeList();
+    item.SetHoldingSequence(4);
+    standIn->Add(ItemsReply(1, 1, {}));
+    view.Refresh();
+    Fetch(0, {4});
+    ASSERT_EQ(form->ShownItem(), 4);
+
+    // The second sort type chosen: the list asked again with its code.
+    auto *combo = list->GetComboBox(HolItemsList::kSortType);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->Entries().size(), 2u);
+    combo->SetSelection(1);
+    standIn->Add(ItemsReply(1, 1, {}));
+    app->Send(list.get(), UI_COMMAND, MakeCommandParam(HolItemsList::kSortType, UI_CBN_SELCHANGE), 0);
+    EXPECT_EQ(view.SortType(), "BARCODE");
+    EXPECT_EQ(Field(standIn->Requests("C0215").back(), 2270, 20), "BARCODE");
+    Fetch(0, {4});
+
+    // The display screen hides the command buttons.
+    app->Send(form.get(), kMsgShowScreen, 1, 0);
+    EXPECT_FALSE(form->Item(HolItemExpand::kUpdate)->Visible());
+    app->Send(form.get(), kMsgShowScreen, 0, 0);
+    EXPECT_TRUE(form->Item(HolItemExpand::kUpdate)->Visible());
+
+    // The special location dialog fills the location.
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.Control(SpecialLocationDlg::kFirst)->SetText("R2");
+        d.Control(SpecialLocationDlg::kSecond)->SetText("S5");
+        d.Press(IDOK);
+    });
+    Press(form.get(), HolItemExpand::kLocation1Button);
+    EXPECT_EQ(Text(HolItemExpand::kLocation1), SpecialLocationDlg::BuildValue("R2", "S5"));
+
+    // New, then Cancel: the list enabled again and its item shown anew.
+    standIn->Add(ItemReply(Item{0}));
+    Press(list.get(), HolItemsList::kNew);
+    ASSERT_EQ(form->FormMode(), HolItemExpand::kEditing);
+    EXPECT_EQ(view.EnabledState(), 0);
+    standIn->Add(ItemReply(Item{4}));
+    Press(form.get(), HolItemExpand::kCancel);
+    EXPECT_EQ(view.EnabledState(), 1);
+    EXPECT_EQ(form->FormMode(), HolItemExpand::kShowing);
+    EXPECT_EQ(Field(standIn->Requests("C0216").back(), 10, 10), "GET");
+
+    // A defaults file that cannot be made is named.
+    const std::string path = HolItemExpand::DefaultPath();
+    fs::create_directories(path + ".part");
+    driver->ExpectBox("default", IDYES);
+    driver->ExpectBox("cannot be opened", IDOK);
+    Press(form.get(), HolItemExpand::kSaveAsDefault);
+    EXPECT_FALSE(fs::exists(path));
+    fs::remove_all(path + ".part");
 }
 
 // ---- The owner dialogs ----
