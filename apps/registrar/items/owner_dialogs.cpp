@@ -131,7 +131,7 @@ bool LocalOwnerList::OnInitDialog() {
         return false;
     Resizer &r = DialogResizer();
     for (int id : {kAdd, kDelete})
-        r.AddToResizer(this, id, ANCHOR_RIGHT);
+        r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
     for (int id : {int(IDCANCEL), int(kHelpButton)})
         r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_BOTTOM);
     r.AddToResizer(this, kList, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
@@ -231,7 +231,7 @@ bool LocalOwnerDlg::OnInitDialog() {
     folder_ = OutputFolder();
     Resizer &r = DialogResizer();
     r.AddToResizer(this, kList, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
-    r.AddToResizer(this, IDOK, ANCHOR_RIGHT);
+    r.AddToResizer(this, IDOK, ANCHOR_RIGHT | ANCHOR_TOP);
     for (int id : {int(IDCANCEL), int(kHelpButton)})
         r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_BOTTOM);
     r.AddToResizer(this, kSeparator, ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);

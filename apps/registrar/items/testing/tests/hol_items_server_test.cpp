@@ -728,4 +728,20 @@ TEST_F(HolItemsServer, LocalOwnersAppliedAndTheNamedFileFetched) {
     }
 }
 
+TEST_F(HolItemsServer, ServerRefusesTheItemAndOwnerCodesItHasNoHandlerFor) {
+    Holding();
+    HolItemExpand &view = MakeForm();
+    // No recorded reply: each request goes to Server, which does not know the code.
+    driver->ExpectBox("Unknown request code", IDOK);
+    EXPECT_EQ(view.ShowItem(4), 0);
+    EXPECT_EQ(view.EnabledState(), 0) << "the form cleared";
+    driver->ExpectBox("Unknown request code", IDOK);
+    EXPECT_EQ(view.NewItem(), 0);
+    driver->ExpectBox("Unknown request code", IDOK);
+    LocalOwnerDlg dialog(nullptr, kLibrary, 123, "ADD");
+    EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL) << "ends as cancelled";
+    for (const char *code : {"C0216", "C0212"})
+        EXPECT_TRUE(standIn->Requests(code).empty()) << code;
+}
+
 } // namespace
