@@ -526,6 +526,7 @@ TEST_F(HolItemsServer, ARefusalNamingPosition16FocusesTheSubLibraryAndServerMess
 
 TEST_F(HolItemsServer, SortTypeChangeScreensCancelAndTheSpecialLocation) {
     ASSERT_EQ(WriteCommonSetting("ExpandField", "ItemLocation1Field", "3"), 1);
+    ASSERT_EQ(WriteCommonSetting("ExpandField", "ItemLocation2Field", "5"), 1);
     Holding();
     HolItemsList &view = MakeList();
     item.SetHoldingSequence(4);
@@ -559,6 +560,16 @@ TEST_F(HolItemsServer, SortTypeChangeScreensCancelAndTheSpecialLocation) {
     });
     Press(form.get(), HolItemExpand::kLocation1Button);
     EXPECT_EQ(Text(HolItemExpand::kLocation1), SpecialLocationDlg::BuildValue("R2", "S5"));
+    // The location form dialog the second location in mode 5, started from its text.
+    driver->OnNextModal([](UiTestDriver &d) {
+        EXPECT_EQ(d.Text(Form852Dlg::kCallNumber), "");
+        d.TypeInto(Form852Dlg::kCallNumber, "QA 76");
+        d.Press(Form852Dlg::kOk);
+    });
+    Press(form.get(), HolItemExpand::kLocation2Button);
+    LocationParts parts;
+    parts.callNumber = "QA 76";
+    EXPECT_EQ(Text(HolItemExpand::kLocation2), Form852Dlg::BuildField(parts, "2"));
 
     // New, then Cancel: the list enabled again and its item shown anew.
     standIn->Add(ItemReply(Item{0}));
