@@ -50,6 +50,19 @@ std::unique_ptr<C1506Message> Reply(const std::vector<Line> &lines) {
 
 constexpr int kRow = ATreeView::kRowHeight;
 
+// What the frame asks of the pane manager and the record tree, and what it tells the side panel.
+class RecordingHost : public EditorFrameHost, public RecordEditorExpand {
+public:
+    std::vector<std::string> calls;
+    void UpdateEditorTitle(RecordEditor *) override { calls.push_back("title"); }
+    void SelectRecordInTree(RecordDocument *) override { calls.push_back("select"); }
+    void SetRecordTreeActivation(bool on) override { calls.push_back(on ? "activation on" : "activation off"); }
+    void SetPaneHeight(int height) override { calls.push_back("height " + std::to_string(height)); }
+    void Notify(char what, RecordDocument *document, int) override {
+        calls.push_back(std::string("notice ") + what + (document ? " record" : " none"));
+    }
+};
+
 class EditorFrameTest : public DialogsTest {
 protected:
     void SetUp() override {
@@ -224,6 +237,37 @@ TEST_F(EditorFrameTest, ALeafTargetStandsForItsParent) {
     EXPECT_EQ(sent.src_doc_number, 21);
     EXPECT_NE(LastRequestResult.error_code, 0);
     EXPECT_EQ(frame->TreeOf(1)->TreeItems().size(), 2u);  // a failure leaves the trees as they were
+}
+
+TEST_F(EditorFrameTest, PaneActivationHeightAndFocusReachTheHostAndThePanel) {
+    Open(true);
+    RecordingHost host;
+    frame->SetHost(&host);
+    frame->SetSidePanel(&host);
+    frame->EditorOf(1)->SetDocument(&second);
+    // The user activates column 1: 1345 from the splitter, the record tree kept quiet meanwhile.
+    frame->ActivateView(frame->EditorOf(1));
+    EXPECT_EQ(frame->ActiveColumn(), 1);
+    EXPECT_EQ(frame->EditorOf(1)->paneActive, 1);
+    EXPECT_EQ(frame->EditorOf(0)->paneActive, 0);
+    EXPECT_EQ(frame->ActiveEditorTree(), frame->TreeOf(1));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"activation off", "title", "activation on"}));
+    EXPECT_TRUE(frame->Splitter().HasFocus());
+    app->Send(frame.get(), kMsgOtherPaneDeactivated, 0, 0);
+    EXPECT_FALSE(frame->Splitter().HasFocus());
+    frame->SetFocusHighlight(true, 0);
+    EXPECT_TRUE(frame->Splitter().HasFocus());
+    int row = -1, column = -1;
+    frame->Splitter().GetActivePane(&row, &column);
+    EXPECT_EQ(column, 0);
+
+    host.calls.clear();
+    app->Send(frame.get(), RecordEditorFrame::kMsgPaneHeight, 240, 0);
+    frame->SetActiveColumn(1);
+    app->Send(frame.get(), UI_SETFOCUS, 0, 0);  // column 1 holds a record with lines
+    frame->SetActiveColumn(0);
+    app->Send(frame.get(), UI_SETFOCUS, 0, 0);  // column 0 holds none
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"height 240", "notice A record", "title", "notice A none"}));
 }
 
 }  // namespace
