@@ -198,7 +198,11 @@ int EditorTree::OnMouseActivate() {
     auto *splitter = dynamic_cast<MultiViewSplitter *>(Parent());
     if (!splitter || !splitter->Exists()) return answer;
     int row = 0, column = 0;
-    if (splitter->PaneOf(this, &row, &column)) splitter->SetActivePane(row, column, this);
+    if (!splitter->PaneOf(this, &row, &column)) return answer;
+    splitter->SetActivePane(row, column, this);
+    // The pane the user activates goes to the splitter's owner, as the splitter reports it.
+    if (UiApp *app = CurrentUi(); app && splitter->Parent())
+        app->Send(splitter->Parent(), kMsgViewPaneActivated, row, column);
     BroadcastToDescendants(splitter, kMsgOtherPaneDeactivated, row, column);
     return answer;
 }

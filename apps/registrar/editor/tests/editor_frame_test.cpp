@@ -192,6 +192,24 @@ TEST_F(EditorFrameTest, ADragAcrossTellsStartOverAndDropInOrder) {
     EXPECT_EQ(EditorTree::BlockType(frame->DragParent()), "PARTS");
 }
 
+TEST_F(EditorFrameTest, ATreeOfTheInactiveColumnTakesTwoPressesToDrag) {
+    Open(true);
+    ShowTrees();
+    EditorTree *tree = frame->TreeOf(1);
+    ASSERT_EQ(frame->ActiveColumn(), 0);
+    auto press = [&] {
+        app->MouseDown(tree, 4, 3);
+        app->MouseMove(tree, 20, 8);
+        app->MouseUp(tree, 20, 8);
+    };
+    press();  // activates column 1; the drag only selects
+    EXPECT_EQ(frame->ActiveColumn(), 1);
+    EXPECT_EQ(tree->TreeSelection(), 0);
+    EXPECT_TRUE(frame->heard.empty());
+    press();  // now the active pane's tree: the drag starts (dropped on itself: refused)
+    EXPECT_EQ(frame->heard, (std::vector<int>{kMsgTreeDragStart, kMsgTreeDragOver}));
+}
+
 TEST_F(EditorFrameTest, DragOverRefusesTheSameTreeAndBeepsElsewhere) {
     Open(true);
     ShowTrees();

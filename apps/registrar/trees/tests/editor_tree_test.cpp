@@ -186,10 +186,14 @@ TEST_F(EditorTreeTest, AMouseActivationGuardsTheInactiveTreeAndTakesThePane) {
     Host host;
     SetEditorTreeHost(&host);
     host.active = other;
-    std::vector<int64_t> heard;
+    std::vector<int64_t> heard, reported;
     tree->On(kMsgOtherPaneDeactivated, [&](const UiEvent &e) {
         heard.push_back(e.wparam);
         return int64_t(0);
+    });
+    frame.On(kMsgViewPaneActivated, [&](const UiEvent &e) {
+        reported.push_back(e.lparam);
+        return int64_t(1);
     });
     EXPECT_EQ(tree->OnMouseActivate(), EditorTree::kActivate);
     EXPECT_TRUE(tree->DragGuard());
@@ -197,6 +201,7 @@ TEST_F(EditorTreeTest, AMouseActivationGuardsTheInactiveTreeAndTakesThePane) {
     EXPECT_EQ(splitter.GetActivePane(&row, &column), tree);
     EXPECT_EQ(column, 0);
     EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(reported, (std::vector<int64_t>{0}));  // the splitter's owner hears the column
     host.active = tree;
     tree->OnMouseActivate();
     EXPECT_FALSE(tree->DragGuard());
