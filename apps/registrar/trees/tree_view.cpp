@@ -300,7 +300,7 @@ int64_t ATreeView::OnMessage(const UiEvent &event) {
     case UI_LBUTTONDOWN:
         pressItem_ = ItemAt(PointX(event.lparam), PointY(event.lparam));
         pressDragged_ = false;
-        return 0;
+        break;
     case UI_MOUSEMOVE:
         if (dragging_) OnMouseMove(PointX(event.lparam), PointY(event.lparam));
         else if (pressItem_ >= 0 && !pressDragged_) {
@@ -308,11 +308,11 @@ int64_t ATreeView::OnMessage(const UiEvent &event) {
             pressDragged_ = true;
             OnBeginDrag(pressItem_, PointX(event.lparam), PointY(event.lparam));
         }
-        return 0;
+        break;
     case UI_LBUTTONUP:
         pressItem_ = -1;
         OnLButtonUp(PointX(event.lparam), PointY(event.lparam));
-        return 0;
+        break;
     case UI_KEYDOWN: {
         int vk = int(event.wparam);
         if (OnKeyDown(vk)) return 1;
