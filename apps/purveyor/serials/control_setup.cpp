@@ -51,6 +51,7 @@ void ControlSetup::Refresh() {
         library_ = library;
     }
     if (list) list->SetSelectedCodes(s ? s->filterCheckinSublibs : "");
+    ShowAltText1(kOk);
     // The ticks set here are no change of the user's.
     ArmLinkedControls();
     DisableLinkedControls();
