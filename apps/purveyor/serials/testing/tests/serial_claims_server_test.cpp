@@ -87,6 +87,10 @@ public:
             ASSERT_NE(at, std::string::npos);
             text.insert(at + std::strlen("Alpha Books\n"), "104 AC\n");
             std::ofstream(vendors) << text;
+            // The collections a sub-library's issue groups can be expected in.
+            std::ofstream(demo.dir() + "/dict/appl_form.ad", std::ios::app)
+                << "FORM=TABLE,NAME=ITEM-COLLECTION,TAG=TITMCOLL\n(TITMCOLL)\n"
+                   "TAG=,INFO=GEN,TEXT=GEN,NAME=GEN\nTAG=,INFO=CHI,TEXT=CHI,NAME=CHI\n";
             std::ofstream(demo.dir() + "/clock") << kToday << " 1000\n";
         }));
         ClientServerSetup setup = PurveyorServerSetup();
@@ -243,12 +247,13 @@ TEST_F(PurveyorClaims, SubLibraryChoicesFillTheirBuffers) {
             EXPECT_FALSE(shown.empty());
             EXPECT_EQ(sub, shown) << "written at initialisation";
             AExp_ListCtrl &list = *dialog.GetExpandListCtrl(SubLibColl::kCollections);
-            if (list.LineCount() > 0) list.SetTicked(0, true);
+            ASSERT_EQ(list.LineCount(), 2) << "the sub-library's collections";
+            list.SetTicked(1, true);
             d.Press(IDOK);
         });
         EXPECT_EQ(code, IDOK);
         EXPECT_FALSE(sub.empty());
-        EXPECT_NE(collections, "?");
+        EXPECT_EQ(collections, "CHI ");
     }
     // Cancel: only the sub-library shown at initialisation is written.
     std::string sub2 = "?", collections2 = "?";
