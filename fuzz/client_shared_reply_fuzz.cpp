@@ -90,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         GroupKey g;
         ParseGroupKey(&g, key.c_str());
         bounded(g.vendor_code);
+        // A claim line's key: the numbers no wider than their columns.
+        SerialClaimKey claim;
+        ParseSerialClaimKey(&claim, key.c_str());
+        if (claim.item_sequence > 999999 || claim.claim_sequence > 99999) __builtin_trap();
         break;
     }
     case 5: {

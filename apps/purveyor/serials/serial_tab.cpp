@@ -5,6 +5,7 @@
 
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/purveyor_views.h"
+#include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/subscr_list.h"
 #include "apps/purveyor/serials/subscr_list_expand.h"
 #include "client/frame/request_errors.h"
@@ -147,6 +148,11 @@ bool SerialTabLayout::MakeNodeViews(const Node &node) {
             list->SetExpandView(expand);
             if (expand) expand->SetListView(list);
         }
+        if (auto *list = dynamic_cast<SerialClaimList *>(upper)) {
+            auto *expand = dynamic_cast<SerialClaimExpand *>(lower);
+            list->SetExpandView(expand);
+            if (expand) expand->SetListView(list);
+        }
         if (auto *list = dynamic_cast<DocTriggerList *>(upper)) {
             auto *expand = dynamic_cast<DocTriggerListExpand *>(lower);
             list->SetExpandView(expand);
@@ -181,8 +187,11 @@ void SerialTabLayout::NodeSteps(int node, bool created) {
             list->SetSubscriptionRecord(s.library, s.serialDocument, s.serialKey1);
         break;
     case 11:
+        if (auto *list = dynamic_cast<SerialClaimList *>(upper)) list->SetItem(s.library, s.serialDocument, s.serialItem);
+        break;
     case 17:
-        if (upper) LogPurveyorNotThere("SerialClaimList::SetItem");
+        if (auto *list = dynamic_cast<SerialClaimList *>(upper))
+            list->SetSubscription(s.library, s.serialDocument, s.serialKey1, s.serialKey2);
         break;
     case 9:
         if (auto *view = dynamic_cast<ItemHistoryList *>(upper)) view->SetRecord(s.library, s.serialDocument, s.serialItem, 0);

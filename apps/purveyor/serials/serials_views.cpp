@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "apps/purveyor/frame/purveyor_views.h"
+#include "apps/purveyor/serials/control_setup.h"
+#include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/subscr_list.h"
 #include "apps/purveyor/serials/subscr_list_expand.h"
@@ -19,7 +21,8 @@ PurveyorViewMaker Maker() {
 }
 
 const char *const kViews[] = {"SubscrList", "SubscrListExpand", "Subscription", "ItemHistoryList",
-                              "ItemLenderSummaryList"};
+                              "ItemLenderSummaryList", "ControlSetup", "SerialClaimList",
+                              "SerialClaimExpand"};
 
 }  // namespace
 
@@ -29,6 +32,9 @@ void RegisterPurveyorSerials() {
     RegisterPurveyorView("Subscription", Maker<Subscription>());
     RegisterPurveyorView("ItemHistoryList", Maker<ItemHistoryList>());
     RegisterPurveyorView("ItemLenderSummaryList", Maker<ItemLenderSummaryList>());
+    RegisterPurveyorView("ControlSetup", Maker<ControlSetup>());
+    RegisterPurveyorView("SerialClaimList", Maker<SerialClaimList>());
+    RegisterPurveyorView("SerialClaimExpand", Maker<SerialClaimExpand>());
     PurveyorSerialPage page;
     page.layout = [] { return std::unique_ptr<TabLayout>(std::make_unique<SerialTabLayout>()); };
     page.tree = [](TabLayout *layout) { return std::unique_ptr<PurveyorTree>(std::make_unique<SerialTree>(layout)); };

@@ -129,6 +129,8 @@ int C0317_SendClaim(C0317Message &m, Record *item, long id) {
     if ((rc = SER_SetCounter(item, static_cast<int>(n))) != 0) return rc;
     SER_SetNewEda(item);
     if ((rc = store(item)) != 0) return rc;
+    // The reply names the claim it stored, so that the client can select it.
+    m.claim_sequence = static_cast<int32_t>(n);
     // A letter that fails to print keeps the claim but writes no log entry.
     if ((rc = claimLetter(m, item, letter)) != 0) return rc;
     std::string text = GTX_Text("Text", "AL102");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "server/circulation/ciu_fields.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
@@ -521,7 +522,8 @@ int claimLines(Record *rec, bool items, const long keys[2], const ApplDictFormat
                DataBuffer *table, int *lines) {
     const char *tag = items ? "A50" : "150";
     long sequence = keys[1];
-    if (items && sequence == 0) sequence = number(rec, "BIB$s");
+    // The item's sequence is in the field the dictionary numbers the title link by.
+    if (items && sequence == 0) sequence = number(rec, CIU_SequenceField("ITEMS", "BIBLS", "BIB$s").c_str());
     for (int n = 10; n >= 1; --n) {
         char ref[32];
         std::snprintf(ref, sizeof ref, "%s.%d$c", tag, n);

@@ -345,7 +345,9 @@ TEST_F(SerialClaims, ShowChangeAndDelete) {
     EXPECT_EQ(g.reply, "");
     EXPECT_EQ(get(10, 3).date, "20260301");
     EXPECT_EQ(get(10, 4).reply, "Sent last week");
-    ASSERT_EQ(sendClaim(10, "20260317", "Again").a.code, 0);
+    const Claim again = sendClaim(10, "20260317", "Again");
+    ASSERT_EQ(again.a.code, 0);
+    EXPECT_EQ(again.sequence, 2) << "the reply names the claim stored";
     g = get(10, 2);
     EXPECT_EQ(g.date, "20260317");
     EXPECT_EQ(g.text, "Again");

@@ -513,6 +513,9 @@ TEST_F(Schedules, PatternHoldingsXmlAndClaims) {
     char claimKey[32];
     std::snprintf(claimKey, sizeof claimKey, "%09ld%06d%05d", SERIAL, 3, 2);
     EXPECT_NE(claims("", 3, 0).body.find(claimKey), std::string::npos);
+    // A copy's claim line names its own item: the demo's claimed expected issue, sequence 4.
+    std::snprintf(claimKey, sizeof claimKey, "%09ld%06d%05d", SERIAL, 4, 1);
+    EXPECT_NE(claims("SUBSC", 0, 1).body.find(claimKey), std::string::npos);
     // A copy without a subscription.
     EXPECT_EQ(claims("SUBSC", 0, 9).code, 457);
 }

@@ -183,8 +183,8 @@ TEST_F(PurveyorSerials, NodeViewsAreMadeOnceWithTheirMinimumHeight) {
     EXPECT_EQ(S().serialItem, 1);
 
     // A node of a later part: its view is not there, the entry keeps the default panes.
-    Layout().ShowCommand(17);
-    EXPECT_EQ(Layout().Upper(17), nullptr);
+    Layout().ShowCommand(2);
+    EXPECT_EQ(Layout().Upper(2), nullptr);
 }
 
 TEST_F(PurveyorSerials, TriggersNodeShowsTheOrdersTriggers) {

@@ -1,6 +1,6 @@
 // The serials page on the wx back end under Xvfb: logged in as the acquisitions user, title 25
-// chosen, the subscriptions node shown with the list and the copy form; a screenshot of the
-// frame among the build's test artifacts.
+// chosen, the subscriptions node shown with the list and the copy form, then the claims node of
+// the title's claimed issue; a screenshot of the frame of each among the build's test artifacts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include "apps/purveyor/frame/purveyor_frame.h"
 #include "apps/purveyor/frame/purveyor_wiring.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
+#include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
 #include "apps/purveyor/serials/subscr_list.h"
@@ -64,6 +65,23 @@ TEST(PurveyorSerialsWx, TheSubscriptionsOfTheSerialTitleAreShown) {
         app.Send(&frame, UI_SIZE);
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
         std::string png = ArtifactFolder() + "/purveyor_wx_serials_subscriptions.png";
+        fs::remove(png);
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+
+        // The claims of the title's claimed issue: the list with the claim shown below it.
+        ASSERT_EQ(frame.Settings().SelectItem(25, 2), 1);
+        frame.Settings().serialItem = 2;
+        layout.ShowCommand(11);
+        auto *claims = dynamic_cast<SerialClaimList *>(layout.Upper(11));
+        ASSERT_NE(claims, nullptr);
+        EXPECT_GT(claims->GetAListBox(SerialClaimList::kList)->Count(), 0);
+        auto *claim = dynamic_cast<SerialClaimExpand *>(layout.Lower(11));
+        ASSERT_NE(claim, nullptr);
+        EXPECT_EQ(claim->Mode(), 1);
+        app.RunUntilIdle();
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        png = ArtifactFolder() + "/purveyor_wx_serials_claims.png";
         fs::remove(png);
         EXPECT_TRUE(app.Backend().Capture(frame, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
