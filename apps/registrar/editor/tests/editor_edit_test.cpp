@@ -1,5 +1,6 @@
 // The editing commands on fixture records: refusals and results by command, the clipboard
 // texts of the record formats, undo and redo across commands, the template merge.
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -476,6 +477,63 @@ TEST_F(EditorEditTest, PanelCommandsAndTheLocalOwnerSeam) {
     EXPECT_TRUE(doc->hexInput);
     e.OnEditCommand(RecordEditor::kUnicodeValue);
     EXPECT_FALSE(doc->hexInput);
+}
+
+TEST_F(EditorEditTest, DialogCommandsChangeTheRecordOnOk) {
+    struct Panel : RecordEditorExpand {
+        std::string notes;
+        void Notify(char what, RecordDocument *, int) override { notes += what; }
+    } panel;
+    WriteTab("L-BIB", "tag_text.dat", "245 ## # a Title proper\n245 ## # a Title other\n");
+    WriteTab("L-BIB", "formats.ENG", "BK L Books\nSE L Serials\n");
+    LoadLibrary("L-BIB");
+    settings->alphabets = {{'L', 'L', "Latin"}, {'C', 'C', "Cyrillic"}};
+    settings->currentAlphabet = 0;
+    RecordEditor &e = Record();
+    e.SetSidePanel(&panel);
+    auto choose = [this](int line, int button) {
+        driver->OnNextModal([line, button](UiTestDriver &d) {
+            d.ClickListLine(CatalogueListDialog::kList, line);
+            d.Press(button);
+        });
+    };
+
+    // The script code of every line of the caret's field; new fields take it too.
+    Caret(3, 8);
+    choose(1, IDOK);
+    Run(RecordEditor::kScriptCode);
+    EXPECT_EQ(Lines()[2], "C24510aTitle");
+    EXPECT_EQ(Lines()[3], "C1  1 bSub");
+    EXPECT_EQ(Lines()[5], "L500  aNote");
+    Run(RecordEditor::kNewEmptyTag);
+    EXPECT_EQ(Lines()[4], "C---    ");
+    Run(RecordEditor::kUndo);
+
+    // The value list replaces the caret line's text; Cancel changes nothing.
+    Caret(2, 9);
+    choose(1, IDCANCEL);
+    Run(RecordEditor::kTagText);
+    EXPECT_EQ(Lines()[2], "C24510aTitle");
+    choose(1, IDOK);
+    Run(RecordEditor::kTagText);
+    EXPECT_EQ(Lines()[2], "C24510aTitle other");
+    EXPECT_EQ(doc->cursorColumn, 7);
+
+    // The format code: the local file written, the panel told.
+    doc->formatCode = "BK";
+    choose(1, IDOK);
+    Run(RecordEditor::kChangeFormat);
+    EXPECT_EQ(doc->formatCode, "SE");
+    EXPECT_TRUE(std::filesystem::exists(doc->LocalPath()));
+
+    // Without a field form the expansion of the caret's field.
+    Caret(5, 8);
+    Run(RecordEditor::kOpenForm);
+    EXPECT_EQ(Lines()[5], "L500  aNote");
+    EXPECT_EQ(Lines()[6], "L1  1 b ");
+    EXPECT_EQ(panel.notes, "TT");
+    EXPECT_EQ(doc->IsSaved(), 0);
+    EXPECT_TRUE(driver->Unexpected().empty());
 }
 
 } // namespace
