@@ -26,7 +26,6 @@
 #include <wx/imaglist.h>
 #include <wx/treectrl.h>
 #include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/popupwin.h>
 #include <wx/vlbox.h>
 #include <wx/dcgraph.h>
