@@ -15,7 +15,9 @@
 #include "apps/registrar/editor/record_editor.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/record/registrar_settings.h"
+#include "client/core/settings.h"
 #include "client/text/text_resources.h"
+#include "client/transport/testing/client_fixture.h"
 #include "client/ui/dialog.h"
 #include "client/ui/wx/tests/xtest_input.h"
 #include "client/ui/wx/wx_backend.h"
@@ -163,6 +165,60 @@ TEST_F(EditorClipboardWx, ItemsPutByAnotherProgramPaste) {
     ASSERT_TRUE(WaitNativeUntil(app, [&] { return app.Focus() == &editor.Canvas(); }));
     editor.OnEditCommand(RecordEditor::kEditPaste);
     EXPECT_EQ(doc.Line(3), u"L500  aZéNote");
+}
+
+// A demo title copied whole onto the X clipboard and pasted into a new record: Server's MERGE
+// gives it back with the same fields. Last, since the Server fixture sets the roots.
+TEST(EditorClipboardWxServer, CopyDocPastedIntoANewRecordKeepsItsFields) {
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_registrar_editor_clip_", true));
+    ASSERT_TRUE(server.Start(ClientServerSetup(), 2)) << server.Errors();
+    server.LogIn(2, "CATALOGUER", "DEMO-CAT");
+    ASSERT_EQ(WriteProgramSetting("OffLine", "OffLine", "N"), 1);
+    UiApp app(MakeWxBackend(true));
+    TextResources texts;
+    SetCurrentTextResources(&texts);
+    auto settings = std::make_unique<RegistrarSettings>();
+    SetCurrentRegistrarSettings(settings.get());
+    settings->currentLibrary = "L-BIB";
+    UiFrameWindow frame;
+    ASSERT_TRUE(frame.Create(nullptr, 0, {20, 20, 720, 420}, "Record editor"));
+    RecordEditor editor;
+    ASSERT_TRUE(editor.Create(&frame, 100, {0, 0, 700, 400}));
+    frame.Show(true);
+    RecordDocument doc(&editor), fresh(&editor);
+    Panes panes;
+    editor.SetDocument(&doc);
+    editor.SetPaneManager(&panes);
+    ASSERT_EQ(editor.LoadDocument(4, "", "L-BIB", 1), 1);
+    panes.held = &doc;
+    editor.OnEditCommand(RecordEditor::kCopyDoc);
+    const std::string copied = Xclip(app, {"-o", "-selection", "clipboard", "-t", "VEMBA_DOC"});
+    EXPECT_NE(copied.find("\r\nFMT   L "), std::string::npos) << copied;
+
+    fresh.NewBlank();
+    fresh.formatCode = doc.formatCode;
+    fresh.loaded = true;
+    editor.SetDocument(&fresh);
+    panes.held = &fresh;
+    editor.OnEditCommand(RecordEditor::kPasteDoc);
+    auto fields = [](const RecordDocument &record) {
+        std::vector<std::string> out;
+        for (int i = 1; i < record.LineCount(); ++i)
+            if (!RecordDocument::IsContinuation(record.Line(i))) {
+                int last = i;
+                while (last + 1 < record.LineCount() &&
+                       RecordDocument::IsContinuation(record.Line(last + 1)))
+                    ++last;
+                out.push_back(FieldLinesText(record, i, last));
+            }
+        return out;
+    };
+    EXPECT_EQ(fields(fresh), fields(doc));
+    editor.Destroy();
+    frame.Destroy();
+    SetCurrentRegistrarSettings(nullptr);
+    SetCurrentTextResources(nullptr);
 }
 
 } // namespace
