@@ -218,6 +218,18 @@ TEST_F(EditorEditTest, CommandTable) {
          {"LLDR   00000nam", "L008   fixeddata", "L24510aTitle", "L1  1 bSub", "L24500aNew",
           "L1  1 bMore", "L500   Plain", "L650 0aSubject", "L500  aNote", "L520  aSummary"},
          6, 7},
+        {"PASTE_TAG cuts a field text at 1999 bytes", RecordEditor::kPasteTag,
+         [this](EditorEditTest &) {
+             Caret(6, 8);
+             Clip("VEMBA_TAG", "500   L $$a" + std::string(2100, 'x') + "\r\n");
+             driver->ExpectBox("passes the field length", IDOK);
+         },
+         false,
+         {"LLDR   00000nam", "L008   fixeddata", "L24510aTitle", "L1  1 bSub", "L650 0aSubject",
+          "L500  aNote", "L520  aSummary", "L500  a" + std::string(1993, 'x')},
+         7, 7},
+        {"PASTE_DOC refused without its item", RecordEditor::kPasteDoc,
+         [this](EditorEditTest &) { app->SetClipboardText("500   L $$aX\r\n"); }, true, {}},
         {"EDIT_CUT on one line", RecordEditor::kEditCut,
          [this](EditorEditTest &) { Select(5, 8, 5, 10); }, false,
          {"LLDR   00000nam", "L008   fixeddata", "L24510aTitle", "L1  1 bSub", "L650 0aSubject",
