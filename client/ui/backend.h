@@ -95,6 +95,14 @@ public:
     virtual std::string KeyboardLayout() { return ""; }
     /// The system clipboard's text; false when the back end has none (the interface keeps it).
     virtual bool ReadClipboard(std::string *) { return false; }
+    /// The system clipboard takes the items (target -> UTF-8 data) and the text; false when it
+    /// cannot be opened.
+    virtual bool SetClipboardItems(const std::map<std::string, std::string> &, const std::string &) {
+        return true;
+    }
+    /// The system clipboard's item of the target: 1 with its data, 0 when there is none, -1
+    /// when the back end has no clipboard (the interface keeps it).
+    virtual int ReadClipboardItem(const std::string &, std::string *) { return -1; }
     /// A combo's drop-down list opened or closed by the program.
     virtual void ShowDropDown(UiWindow &, bool) {}
     /// An HTML view shows the local file (empty: an empty page); the headless back end draws

@@ -539,6 +539,40 @@ void UiApp::Changed(UiWindow &w, UiChange what) { backend_->Update(w, what); }
 bool UiApp::SetClipboardText(const std::string &text) {
     if (clipboard_busy_ || !backend_->SetClipboard(text)) return false;
     clipboard_ = text;
+    clipboard_items_.clear();
+    return true;
+}
+
+int UiApp::RegisterClipboardFormat(const std::string &name) {
+    if (name.empty()) return 0;
+    auto [at, added] = clipboard_formats_.emplace(name, int(clipboard_formats_.size()) + 1);
+    return at->second;
+}
+
+bool UiApp::IsClipboardFormatRegistered(const std::string &name) const {
+    return clipboard_formats_.count(name) != 0;
+}
+
+bool UiApp::SetClipboardItems(const std::map<std::string, std::string> &items,
+                              const std::string &text) {
+    for (const auto &item : items)
+        if (!IsClipboardFormatRegistered(item.first)) return false;
+    if (clipboard_busy_ || !backend_->SetClipboardItems(items, text)) return false;
+    clipboard_ = text;
+    clipboard_items_ = items;
+    return true;
+}
+
+bool UiApp::ClipboardItem(const std::string &target, std::string *data) const {
+    std::string read;
+    const int got = backend_->ReadClipboardItem(target, &read);
+    if (got >= 0) {
+        if (got && data) *data = read;
+        return got == 1;
+    }
+    auto at = clipboard_items_.find(target);
+    if (at == clipboard_items_.end()) return false;
+    if (data) *data = at->second;
     return true;
 }
 

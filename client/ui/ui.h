@@ -509,6 +509,20 @@ public:
     std::string ClipboardText() const;
     /// A test's clipboard that another program holds open.
     void SetClipboardBusy(bool busy) { clipboard_busy_ = busy; }
+    // Named clipboard targets (a program's own formats, UTF-8 data): on wx data formats by
+    // name (X targets of that name), headless one text per target kept here.
+    /// The format's id (the same for the same name, never 0); 0 for an empty name.
+    int RegisterClipboardFormat(const std::string &name);
+    bool IsClipboardFormatRegistered(const std::string &name) const;
+    /// Empties the clipboard and places each item under its registered target and the text
+    /// under the text targets (wx: UTF8_STRING, text/plain;charset=utf-8 and the others GTK
+    /// offers). false, and the clipboard unchanged, when it cannot be opened or a target is
+    /// not registered.
+    bool SetClipboardItems(const std::map<std::string, std::string> &items,
+                           const std::string &text);
+    /// The data under the target; false when the clipboard has no item of it.
+    bool ClipboardItem(const std::string &target, std::string *data) const;
+    bool HasClipboardItem(const std::string &target) const { return ClipboardItem(target, nullptr); }
     /// The user's paste into an edit (Ctrl+V, Shift+Insert, its context menu): UI_PASTE goes to
     /// the control; when it answers 0 the clipboard text replaces the selection.
     void Paste(UiWindow *edit);
@@ -589,6 +603,8 @@ private:
     int busy_ = 0;
     int posted_hold_ = 0;
     std::string clipboard_;
+    std::map<std::string, std::string> clipboard_items_;
+    std::map<std::string, int> clipboard_formats_;
     bool clipboard_busy_ = false;
     BoxAnswerer answerer_;
     std::vector<UiShownBox> boxes_;

@@ -61,10 +61,10 @@ void RecordEditorExpand::ShowWebPage(const std::string &address) {
 }
 
 int RecordEditor::IsClipboardFormatAvailable(const std::string &format) const {
-    // The interface's clipboard carries text only: the record formats are never on it yet.
-    if (format != "CF_TEXT" && format != "CF_UNICODETEXT") return 0;
     UiApp *app = CurrentUi();
-    return app && !app->ClipboardText().empty() ? 1 : 0;
+    if (!app) return 0;
+    if (format == "CF_TEXT" || format == "CF_UNICODETEXT") return !app->ClipboardText().empty();
+    return app->HasClipboardItem(format) ? 1 : 0;
 }
 
 int RecordEditor::IsCommandEnabled(int code) {

@@ -520,6 +520,7 @@ int64_t RecordEditor::OnMessage(const UiEvent &event) {
             OnTextModeSwitch();
             return 1;
         }
+        if (OnEditCommand(int(event.wparam & 0xFFFF))) return 1;
         return ABaseView::OnMessage(event);
     default:
         return ABaseView::OnMessage(event);

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ public:
     /// True when the manager lists the view among its panes (a manager that keeps no list of
     /// views lists none).
     virtual bool ListsView(const RecordEditor *) const { return false; }
+    /// Opens the field form on the caret's field of the view's record: true when it opened. A
+    /// manager without the form answers false, logged.
+    virtual bool OpenFieldForm(RecordEditor *view);
+    /// The view is the active one of the editor frame (after a new field).
+    virtual void ActivateView(RecordEditor *) {}
 };
 
 /// What the find and replace dialog tells the view with each notification: which button
@@ -57,7 +63,35 @@ public:
     virtual void Notify(char what, RecordDocument *document, int value) = 0;
     /// Shows a web page (the record in the web catalogue); a panel without one logs it.
     virtual void ShowWebPage(const std::string &address);
+    /// The pages of check messages, holdings and field help; a panel without them logs.
+    virtual void ShowMessagesPage(RecordDocument *document);
+    virtual void ShowHoldingsPage(RecordDocument *document);
+    virtual void ShowHelpPage(RecordDocument *document);
 };
+
+/// The list of a record's local owners ("LocalOwnerList"), made by the item views' factory.
+class LocalOwnerListDialog {
+public:
+    virtual ~LocalOwnerListDialog() = default;
+    /// 0 when the constructor got what it shows, else the failure's status (never shown then).
+    virtual int Status() const = 0;
+    virtual int RunModal() = 0;
+};
+using LocalOwnerListFactory = std::function<std::unique_ptr<LocalOwnerListDialog>(
+    UiWindow *owner, const std::string &library, int32_t number)>;
+/// The item views fill it at start-up; null empties it.
+void SetLocalOwnerListFactory(LocalOwnerListFactory factory);
+/// The dialog from the factory; null, logged, while none is filled in.
+std::unique_ptr<LocalOwnerListDialog> MakeLocalOwnerList(UiWindow *owner, const std::string &library,
+                                                         int32_t number);
+
+/// The clipboard texts of a field range (lines first to last of the document, whole fields):
+/// one field line text per field, fields separated by CR LF, a final CR LF.
+std::string FieldLinesText(const RecordDocument &document, int first, int last);
+/// One subfield line text per line of first to last, each followed by CR LF.
+std::string SubfieldLinesText(const RecordDocument &document, int first, int last);
+/// The UTF-8 text as UTF-16, each invalid byte a blank.
+std::u16string DecodePastedText(const std::string &utf8);
 
 /// One screen row as laid out or as last drawn. The cell at index text.size() is the end cell.
 struct ScreenRow {
@@ -209,6 +243,54 @@ public:
     void ScanField(int local);
     void ScanSubfield(int local);
 
+    // ---- Editing commands and the record clipboard (editor_edit.cpp) ----
+    enum Command {
+        kShowLow = 34011, kUndo = 34018, kRedo = 34019, kOpenForm = 34020,
+        kExpandTemplate = 34021, kChangeFormat = 34024, kUnicodeValue = 34025, kNewTag = 34026,
+        kNewEmptyTag = 34027, kScriptCode = 34028, kNewSub = 34029, kEditCut = 34030,
+        kCutSub = 34031, kCutTag = 34032, kEditCopy = 34033, kCopySub = 34034, kCopyTag = 34035,
+        kCopyDoc = 34036, kEditPaste = 34037, kPasteSub = 34038, kPasteTag = 34039,
+        kPasteDoc = 34040, kDelSub = 34041, kDelTag = 34042, kEditFind = 34044,
+        kEditReplace = 34045, kCheckTag = 34046, kCheckDoc = 34047, kShowCataloger = 34051,
+        kScanLocal = 34052, kScanOther = 34053, kSubScanLocal = 34054, kSubScanOther = 34055,
+        kTagText = 34056, kSelectHol = 34080, kHelpOnField = 34082,
+    };
+    static constexpr int kDocClipboardBytes = 99999;
+    static constexpr int kTextClipboardChars = 9999;
+    /// Runs the editing command of the id: 1 when the id is one of them.
+    int OnEditCommand(int id);
+    void OnUndo(int redo);
+    void NewTag();
+    void NewEmptyTag();
+    void ChangeScriptCode();
+    void NewSubfield();
+    void CopyDocument();
+    void CopyFields();
+    void CutFields();
+    void CopySubfields();
+    void CutSubfields();
+    void PasteDocument();
+    void PasteFields();
+    void PasteSubfields();
+    void DeleteFields();
+    void DeleteSubfields();
+    void EditCopy();
+    void EditCut();
+    void EditPaste();
+    void ChooseTagText();
+    void SwitchUnicodeValue();
+    void CheckField();
+    void CheckDocument();
+    void ChangeFormat();
+    void OpenForm();
+    void ExpandTemplate();
+    void ShowCataloger();
+    void ShowLocalOwners();
+    void SelectHoldings();
+    void HelpOnField();
+    /// The current script code that new fields take (the chosen alphabet's letter, else 'L').
+    char16_t CurrentScriptCode() const;
+
     // ---- Keyboard and mouse (editor_keys.cpp) ----
     /// A key pressed (virtual key, scan code): 1 when the editor took it, 0 for the default
     /// handling (the letters, keys outside the key map).
@@ -356,6 +438,20 @@ private:
     int SearchTag(const std::string &name, const std::string &value);
     int SearchSubfield(const std::string &name, const std::string &value);
     std::array<TextModeSlot, 5> textModeSlots;
+    // The editing commands' steps (editor_edit.cpp).
+    bool Allowed(int state);
+    int FieldEnd(int line) const; // the last line of the line's field
+    bool LineFieldDenied(int line) const;
+    bool LineFieldFixed(int line) const;
+    bool LineFieldWithoutSubfields(int line) const;
+    void FieldRange(int *first, int *last) const;
+    void SubfieldRange(bool forDelete, int *first, int *last) const;
+    /// Empties the clipboard and places the format's item and the two text items.
+    bool PutOnClipboard(const char *format, const std::string &utf8);
+    void PasteFieldLines(const std::string &text, bool append);
+    void AfterNewField();
+    void ShowCheckResult(int failed, bool caretAfterRefresh);
+    int DeleteSubfieldsIn(int first, int last);
 
     RecordDocument *document = nullptr;
     std::unique_ptr<FieldExpansionTable> fieldExpansion;

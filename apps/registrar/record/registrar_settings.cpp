@@ -11,6 +11,7 @@
 #include "client/text/text_resources.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
+#include "client/ui/ui.h"
 #include "server/foundation/str.h"
 
 namespace {
@@ -74,6 +75,12 @@ RegistrarSettings::RegistrarSettings() {
     templateFolder = BuildDataProgramPath({"template", ""});
     ReadSwitches();
     ReadAlphabets();
+    RegisterClipboardFormats();
+}
+
+void RegistrarSettings::RegisterClipboardFormats() {
+    if (UiApp *app = CurrentUi())
+        for (const char *format : kClipboardFormats) app->RegisterClipboardFormat(format);
 }
 
 void RegistrarSettings::ReadSwitches() {

@@ -32,6 +32,9 @@ public:
     /// The record editor's clipboard formats: whole record, field, subfield, text.
     static constexpr std::array<const char *, 4> kClipboardFormats = {
         "VEMBA_DOC", "VEMBA_TAG", "VEMBA_SUB_FIELD", "VEMBA_TEXT"};
+    /// Registers the four formats with the UI interface (again is harmless): the constructor
+    /// does, and a copy does before it places them.
+    static void RegisterClipboardFormats();
 
     /// Reads the ini switches (setting the environment's OffLine), makes the document and
     /// template folders and reads req_lng.dat; no library is current ("DUMMY" tables).

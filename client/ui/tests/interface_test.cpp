@@ -512,6 +512,34 @@ TEST_F(UiInterface, PropertySheetPagesAndATree) {
     EXPECT_EQ(app->ClipboardText(), "Signatur 12");
 }
 
+// Named clipboard targets: only registered ones are placed, each item with the text; a plain
+// text empties them, and a clipboard held open keeps what it had.
+TEST_F(UiInterface, ClipboardItemsGoUnderTheirRegisteredTargets) {
+    EXPECT_FALSE(app->SetClipboardItems({{"OWN_FIELD", "x"}}, "x"));
+    const int id = app->RegisterClipboardFormat("OWN_FIELD");
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(app->RegisterClipboardFormat("OWN_FIELD"), id);
+    EXPECT_NE(app->RegisterClipboardFormat("OWN_TEXT"), id);
+    EXPECT_EQ(app->RegisterClipboardFormat(""), 0);
+
+    ASSERT_TRUE(app->SetClipboardItems({{"OWN_FIELD", "245 $$aT\r\n"}}, "245 $$aT\r\n"));
+    std::string data;
+    EXPECT_TRUE(app->ClipboardItem("OWN_FIELD", &data));
+    EXPECT_EQ(data, "245 $$aT\r\n");
+    EXPECT_EQ(app->ClipboardText(), "245 $$aT\r\n");
+    EXPECT_FALSE(app->HasClipboardItem("OWN_TEXT"));
+
+    app->SetClipboardBusy(true);
+    EXPECT_FALSE(app->SetClipboardItems({{"OWN_TEXT", "t"}}, "t"));
+    EXPECT_FALSE(app->SetClipboardText("t"));
+    app->SetClipboardBusy(false);
+    EXPECT_TRUE(app->HasClipboardItem("OWN_FIELD"));
+
+    ASSERT_TRUE(app->SetClipboardText("plain"));
+    EXPECT_FALSE(app->HasClipboardItem("OWN_FIELD"));
+    EXPECT_EQ(app->ClipboardText(), "plain");
+}
+
 // A tree that reads an item's children when the user opens it: the item with its plus sign
 // hears UI_TREEEXPANDING before it is expanded; a disabled tree or an item not there hears
 // nothing.

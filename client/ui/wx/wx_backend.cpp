@@ -14,6 +14,7 @@
 #include <wx/wx.h>
 #include <wx/calctrl.h>
 #include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/colordlg.h>
 #include <wx/dcclient.h>
 #include <wx/dcscreen.h>
@@ -1147,6 +1148,38 @@ public:
         ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
         cairo_surface_destroy(surface);
         return ok;
+    }
+
+    bool SetClipboardItems(const std::map<std::string, std::string> &items,
+                           const std::string &text) override {
+        if (!ok_ || !wxTheClipboard->Open()) return false;
+        auto *all = new wxDataObjectComposite;
+        for (const auto &[target, data] : items) {
+            auto *item = new wxCustomDataObject(wxDataFormat(wxString::FromUTF8(target)));
+            item->SetData(data.size(), data.data());
+            all->Add(item);
+        }
+        // The text under GTK's text targets (UTF8_STRING and the others it offers), and under
+        // the MIME name that programs ask for by name.
+        all->Add(new wxTextDataObject(wxString::FromUTF8(text)), true);
+        auto *mime = new wxCustomDataObject(wxDataFormat("text/plain;charset=utf-8"));
+        mime->SetData(text.size(), text.data());
+        all->Add(mime);
+        bool put = wxTheClipboard->SetData(all);
+        wxTheClipboard->Flush();
+        wxTheClipboard->Close();
+        return put;
+    }
+
+    int ReadClipboardItem(const std::string &target, std::string *data) override {
+        if (!ok_ || !wxTheClipboard->Open()) return 0;
+        const wxDataFormat format(wxString::FromUTF8(target));
+        wxCustomDataObject item(format);
+        bool got = wxTheClipboard->IsSupported(format) && wxTheClipboard->GetData(item);
+        wxTheClipboard->Close();
+        if (got && data)
+            data->assign(static_cast<const char *>(item.GetData()), item.GetSize());
+        return got ? 1 : 0;
     }
 
     bool ReadClipboard(std::string *text) override {
