@@ -30,6 +30,7 @@
 #include "client/requests/request_base.h"
 #include "client/shared/fast_catalogue.h"
 #include "client/transport/library_directory.h"
+#include "client/transport/server_connection.h"
 #include "client/ui/test_driver.h"
 
 namespace fs = std::filesystem;
@@ -53,6 +54,7 @@ const TestItem kUtilItem{"HB-HOLD-UTIL", 7};      // one hold for the barcode ut
 const TestItem kUpdateItem{"HB-HOLD-UPD", 8};     // one hold for the update dialog
 const TestItem kDeleteItem{"HB-HOLD-DEL", 9};     // holds deleted by the item's page
 const TestItem kBulkItem{"HB-HOLD-BULK", 10};     // holds of item status 77 for the bulk deletion
+const TestItem kShelfItem{"HB-HOLD-SHELF", 11};   // a hold on the shelf, whose deletion Server refuses
 
 std::string Hold(int item, int patron, const std::string &status, const std::string &more) {
     char text[256];
@@ -64,7 +66,8 @@ std::string Hold(int item, int patron, const std::string &status, const std::str
 void AddHolds(DemoRuntime &demo) {
     AddDeskPatron(demo, {kAnna, 4, "Holder", "Anna", kFullRights});
     AddDeskPatron(demo, {kBen, 5, "Waiter", "Ben", kFullRights});
-    for (const TestItem *i : {&kListItem, &kLetterItem, &kEmptyItem, &kUtilItem, &kUpdateItem, &kDeleteItem, &kBulkItem})
+    for (const TestItem *i : {&kListItem, &kLetterItem, &kEmptyItem, &kUtilItem, &kUpdateItem, &kDeleteItem, &kBulkItem,
+                                &kShelfItem})
         AddDeskItem(demo, i->barcode, 5, "01");
     const std::string waiting = "103 20240101\n104 20991231\n110 01\n";
     std::string holds;
@@ -79,7 +82,8 @@ void AddHolds(DemoRuntime &demo) {
     holds += Hold(kDeleteItem.record, 4, "M", waiting) + "\n";
     holds += Hold(kBulkItem.record, 4, "M", "103 20240101\n104 20991231\n110 77\n") + "\n";
     holds += Hold(kBulkItem.record, 5, "M", "103 20240101\n104 20991231\n110 77\n") + "\n";
-    holds += Hold(kBulkItem.record, 4, "S", "105 20240101\n106 20991231\n110 77\n");
+    holds += Hold(kBulkItem.record, 4, "S", "105 20240101\n106 20991231\n110 77\n") + "\n";
+    holds += Hold(kShelfItem.record, 4, "S", "105 20240101\n106 20991231\n110 01\n");
     std::ofstream(demo.dir() + "/records/holds.txt", std::ios::app) << holds;
     // The hold letters as plain printouts, which the desk prints.
     const std::string path = demo.dir() + "/dict/appl_form.ad";
@@ -91,6 +95,12 @@ void AddHolds(DemoRuntime &demo) {
         ASSERT_NE(at, std::string::npos) << form;
         text.replace(at + std::string(form).size() - 3, 3, "PLAIN");
     }
+    // Without its clear-shelf receipt Server refuses to delete a hold on the shelf (its letter
+    // is still produced).
+    const std::string shelf = "FORM=PRINT,NAME=CLEARSHELF,";
+    size_t at = text.find(shelf);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, shelf.size(), "FORM=PRINT,NAME=CLEARGONE,");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
@@ -367,9 +377,43 @@ TEST_F(HoldViews, ItemHoldsDeleteFollowsTheLetterSettings) {
     driver->ExpectBox("Delete the selected hold", IDOK);
     NextTransfer();
     driver->Press(ItemHoldList::kDelete);
+    driver->ActIn(*list);  // the transfer window the driver acted in is gone
     EXPECT_EQ(Calls("C0448"), letters + 1);
     EXPECT_STREQ(RequestC0448::Instance()->Record().Msg().note_1, "");
     EXPECT_EQ(Jobs(desk), jobs + 1) << desk.LpRecord();
+    EXPECT_EQ(driver->ListLines(ItemHoldList::kList).size(), 1u);
+    EXPECT_EQ(HoldKeys().size(), 1u);
+}
+
+// The order of the deletion: the letter (with the note asked for) is requested first, and when
+// Server then refuses the deletion the hold stays and the letter is not printed.
+TEST_F(HoldViews, ARefusedDeletionLeavesTheHoldAndPrintsNoLetter) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("letters")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "letters", "HoldDelete");
+    ASSERT_TRUE(desk.Ready());
+    ASSERT_TRUE(StartWithItem(kShelfItem));
+    ItemHoldList *list = ShowHolds();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(driver->ListLines(ItemHoldList::kList).size(), 1u);
+    WriteProgramSetting("ItemHoldList", "WantDeleteLetter", "Y");
+    WriteProgramSetting("ItemHoldList", "WantDeleteLetterNote", "Y");
+    const size_t letters = Calls("C0448");
+    const int jobs = Jobs(desk);
+    driver->ExpectBox("Delete the selected hold", IDOK);
+    driver->ExpectBox("No format of this kind", IDOK);  // Server's refusal of the deletion
+    driver->OnNextModal([&](UiTestDriver &d) {
+        d.TypeInto(DeleteHoldNote::kNote, "Collected elsewhere");
+        d.Press(IDOK);
+    });
+    driver->Press(ItemHoldList::kDelete);
+    driver->ActIn(*list);  // the note dialog the driver acted in is gone
+    EXPECT_EQ(Calls("C0448"), letters + 1);
+    EXPECT_STREQ(RequestC0448::Instance()->Record().Msg().note_1, "Collected elsewhere");
+    EXPECT_NE(LastRequestResult.error_code, 0);
+    EXPECT_EQ(LastRequestText().substr(0, 5), "C0421");
+    EXPECT_EQ(Jobs(desk), jobs) << desk.LpRecord();
     EXPECT_EQ(driver->ListLines(ItemHoldList::kList).size(), 1u);
     EXPECT_EQ(HoldKeys().size(), 1u);
 }
