@@ -327,6 +327,21 @@ TEST_F(HoldViews, ItemHoldsListShowsAndUpdatesTheSelectedHold) {
     RequestC0421::Instance()->Get(out, kDesk, HoldKey{k.doc_number, k.item_sequence, k.number});
     EXPECT_STREQ(RequestC0421::Instance()->Record().Msg().hold->f207, "04");
 
+    // A date Server refuses: that field focused with the desk's edits kept, the list not read
+    // again; Cancel reads the hold again.
+    driver->ActIn(*expand);
+    auto *end = dynamic_cast<ADateEdit *>(expand->GetControl(ItemHoldListExpand::kEndRequestDate, BDLG_NONE));
+    ASSERT_NE(end, nullptr);
+    driver->TypeInto(ItemHoldListExpand::kNote1, "Refused");
+    end->SetDateValue(20200101);
+    const size_t listed = Calls("C0415");
+    driver->Press(ItemHoldListExpand::kUpdate);
+    EXPECT_EQ(driver->FocusedId(), int(ItemHoldListExpand::kEndRequestDate));
+    EXPECT_EQ(driver->Text(ItemHoldListExpand::kNote1), "Refused");
+    EXPECT_EQ(Calls("C0415"), listed);
+    expand->CancelEdit();
+    EXPECT_EQ(driver->Text(ItemHoldListExpand::kNote1), "");
+
     // Borrower: the requester of the selected line on the patron page, node 3 (the holds).
     list->OnSelChange();
     driver->ActIn(*expand);
