@@ -21,6 +21,8 @@
 #include "client/controls/masked_edit.h"
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
+#include "client/controls/tab_browser.h"
+#include "client/dialogs/html_text_dialog.h"
 #include "client/dialogs/screen_dialog.h"
 #include "client/frame/main_frame.h"
 #include "client/printing/tests/printing_support.h"
@@ -486,6 +488,26 @@ TEST_F(HoldViews, HoldLettersPickTheirPrintoutAndConfirmServersChecks) {
     RequestResult out;
     RequestC0421::Instance()->Get(out, kDesk, HoldKey::FromText(keys[0]));
     EXPECT_STREQ(RequestC0421::Instance()->Record().Msg().hold->f100, "B");  // on the shelf now
+}
+
+// A hold's page: Server's text (C0470) in the HTML text dialog under the caller's name.
+TEST_F(HoldViews, TheHoldsPageShowsServersText) {
+    ASSERT_TRUE(StartWithItem(kListItem));
+    const std::vector<std::string> keys = HoldKeys();
+    ASSERT_FALSE(keys.empty());
+    const HoldKey key = HoldKey::FromText(keys[0]);
+    bool shown = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        auto *dialog = dynamic_cast<HtmlTextDialog *>(d.Control(IDCANCEL)->TopLevel());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->Browser() != nullptr;
+        d.Press(IDCANCEL);
+    });
+    const size_t asked = Calls("C0470");
+    ShowHoldRequestInfo(frame.get(), "ExpandHoldRequest", kDesk, key.docNumber, key.itemSequence, key.sequence);
+    EXPECT_EQ(Calls("C0470"), asked + 1);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(RequestC0470::Instance()->Text().empty());
 }
 
 // UtilDeleteHold through the menu's DELETE_HOLD_BARCODE: an item without holds is reported and
