@@ -179,6 +179,7 @@ bool UtilDeleteHold::OnCommand(int id, int code) {
 }
 
 void UtilDeleteHold::OnExpand() {
+    if (!usable(Item(kExpand))) return;
     const std::string key = SelectedKey();
     if (key.empty()) return;
     const HoldKey hold = HoldKey::FromText(key);
@@ -276,6 +277,7 @@ int64_t DeleteHolds::OnMessage(const UiEvent &event) {
 }
 
 void DeleteHolds::OnOK() {
+    if (!usable(Item(IDOK))) return;
     RequestC0427 &bulk = *RequestC0427::Instance();
     C0427Message &m = bulk.Record().Msg();
     auto text = [this](int id) {
