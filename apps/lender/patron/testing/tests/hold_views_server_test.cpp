@@ -57,6 +57,7 @@ const TestItem kUpdateItem{"HB-HOLD-UPD", 8};     // one hold for the update dia
 const TestItem kDeleteItem{"HB-HOLD-DEL", 9};     // holds deleted by the item's page
 const TestItem kBulkItem{"HB-HOLD-BULK", 10};     // holds of item status 77 for the bulk deletion
 const TestItem kShelfItem{"HB-HOLD-SHELF", 11};   // a hold on the shelf, whose deletion Server refuses
+const TestItem kUtilPrintItem{"HB-HOLD-UTILPR", 12}; // two holds updated and lettered in the utility
 
 std::string Hold(int item, int patron, const std::string &status, const std::string &more) {
     char text[256];
@@ -69,7 +70,7 @@ void AddHolds(DemoRuntime &demo) {
     AddDeskPatron(demo, {kAnna, 4, "Holder", "Anna", kFullRights});
     AddDeskPatron(demo, {kBen, 5, "Waiter", "Ben", kFullRights});
     for (const TestItem *i : {&kListItem, &kLetterItem, &kEmptyItem, &kUtilItem, &kUpdateItem, &kDeleteItem, &kBulkItem,
-                                &kShelfItem})
+                                &kShelfItem, &kUtilPrintItem})
         AddDeskItem(demo, i->barcode, 5, "01");
     const std::string waiting = "103 20240101\n104 20991231\n110 01\n";
     std::string holds;
@@ -85,7 +86,9 @@ void AddHolds(DemoRuntime &demo) {
     holds += Hold(kBulkItem.record, 4, "M", "103 20240101\n104 20991231\n110 77\n") + "\n";
     holds += Hold(kBulkItem.record, 5, "M", "103 20240101\n104 20991231\n110 77\n") + "\n";
     holds += Hold(kBulkItem.record, 4, "S", "105 20240101\n106 20991231\n110 77\n") + "\n";
-    holds += Hold(kShelfItem.record, 4, "S", "105 20240101\n106 20991231\n110 01\n");
+    holds += Hold(kShelfItem.record, 4, "S", "105 20240101\n106 20991231\n110 01\n") + "\n";
+    holds += Hold(kUtilPrintItem.record, 4, "M", waiting) + "\n";
+    holds += Hold(kUtilPrintItem.record, 5, "M", waiting);
     std::ofstream(demo.dir() + "/records/holds.txt", std::ios::app) << holds;
     // The hold letters as plain printouts, which the desk prints.
     const std::string path = demo.dir() + "/dict/appl_form.ad";
@@ -548,6 +551,65 @@ TEST_F(HoldViews, TheBarcodeUtilityDeletesUntilThePromptIsCancelled) {
     EXPECT_TRUE(shown);
     ASSERT_EQ(frame->Context().FindItem(frame.get(), kDesk, kUtilItem.barcode), 0);
     EXPECT_TRUE(HoldKeys().empty());
+}
+
+// In the barcode utility Update changes the selected hold through HoldUpdate and Print fills it
+// with its letter on "HoldLetterDelete01"; each reads the item's holds again (C0454); Close
+// brings the prompt back.
+TEST_F(HoldViews, TheBarcodeUtilityUpdatesAndLettersTheSelectedHold) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("letters")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "letters", "HoldLetterDelete01");
+    ASSERT_TRUE(desk.Ready());
+    ASSERT_TRUE(StartWithItem(kUtilPrintItem));
+    const std::vector<std::string> keys = HoldKeys();
+    ASSERT_EQ(keys.size(), 2u);
+    const int jobs = Jobs(desk);
+    // A step that opens the next modal window replaces itself: what it uses afterwards are its
+    // own locals, never its captures.
+    struct State {
+        size_t lists = 0;
+        bool updated = false;
+        UiApp *app = nullptr;
+    } state;
+    state.app = app.get();
+    std::function<void(UiTestDriver &)> update = [s = &state](UiTestDriver &h) {
+        s->updated = true;
+        h.Control(HoldUpdate::kPriority)->SetText("");
+        h.TypeInto(HoldUpdate::kPriority, "5");
+        h.Press(HoldUpdate::kOk);
+    };
+    std::function<void(UiTestDriver &)> utility = [s = &state, update](UiTestDriver &u) {
+        State *st = s;
+        UiWindow *util = u.Control(UtilDeleteHold::kHolds)->TopLevel();
+        EXPECT_EQ(u.ListLines(UtilDeleteHold::kHolds).size(), 2u);
+        st->lists = Calls("C0454");
+        u.ClickListLine(UtilDeleteHold::kHolds, 1);
+        u.OnNextModal(update);
+        u.Press(UtilDeleteHold::kUpdate);
+        u.ActIn(*util);
+        EXPECT_EQ(Calls("C0454"), st->lists + 1);
+        EXPECT_EQ(u.Selection(UtilDeleteHold::kHolds), 1);  // restored by its index
+        UiApp *ui = st->app;
+        u.OnNextModal([ui](UiTestDriver &) { ui->AdvanceClock(1); });
+        u.Press(UtilDeleteHold::kPrint);
+        u.ActIn(*util);
+        EXPECT_EQ(Calls("C0454"), st->lists + 2);
+        EXPECT_EQ(RequestC0429::Instance()->Record().Msg().print_id, 1);
+        u.OnNextModal([](UiTestDriver &p) { p.Press(IDCANCEL); });  // the prompt again
+        u.Press(IDCANCEL);
+    };
+    driver->OnNextModal([utility](UiTestDriver &d) {
+        d.TypeInto(6037, kUtilPrintItem.barcode);
+        d.OnNextModal(utility);
+        d.Press(IDOK);
+    });
+    Send(LenderMainFrame::kCmdDeleteHoldBarcode);
+    EXPECT_TRUE(state.updated);
+    EXPECT_EQ(Jobs(desk), jobs + 1) << desk.LpRecord();
+    ASSERT_EQ(frame->Context().FindItem(frame.get(), kDesk, kUtilPrintItem.barcode), 0);
+    EXPECT_EQ(HoldKeys().size(), 2u);
 }
 
 // DeleteHolds: the four forms of request_date_status, each sent to Server with the item status
