@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "apps/lender/desk/item_holds.h"
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_frame.h"
 #include "client/frame/form_view.h"
@@ -35,6 +36,8 @@ std::unique_ptr<UiWindow> ItemPanes::MakeView(const std::string &className) {
     if (className == "BibInfo") return std::make_unique<::BibInfo>();
     if (className == "DocTriggerList") return std::make_unique<DocTriggerList>();
     if (className == "DocTriggerListExpand") return std::make_unique<DocTriggerListExpand>();
+    if (className == "ItemHoldList") return std::make_unique<::ItemHoldList>();
+    if (className == "ItemHoldListExpand") return std::make_unique<::ItemHoldListExpand>();
     LogNotThere(className);
     return std::make_unique<AGenView>();
 }
@@ -77,6 +80,11 @@ void ItemPanes::ShowItemHolds(int entry, bool createOnly) {
         int height = std::max(Entry(entry).height, defaultHeight_ - 150);
         hold_list_ = Create("ItemHoldList", 0, height);
         if (hold_list_ && !hold_expand_) hold_expand_ = Create("ItemHoldListExpand", 1, kLowerHeight);
+        // The list and its detail know each other.
+        auto *list = dynamic_cast<::ItemHoldList *>(hold_list_);
+        auto *expand = dynamic_cast<::ItemHoldListExpand *>(hold_expand_);
+        if (list) list->SetExpandView(expand);
+        if (expand) expand->SetListView(list);
         if (hold_list_) Entry(entry) = {hold_list_, hold_expand_, height};
     }
     if (!createOnly) ShowPane(entry);

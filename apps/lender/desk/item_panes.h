@@ -1,7 +1,8 @@
 // The item page's pane stack: the item views in the right-hand splitter, each made on first
-// use and shown in the pair that belongs to the item tree's node. Lender's own item views that
-// are not built yet (the item list and its expand view, the item holds, the item expand item,
-// the item loan) are placeholder views named by their class.
+// use and shown in the pair that belongs to the item tree's node; the item's holds and their
+// detail are linked both ways. Lender's own item views that are not built yet (the item list
+// and its expand view, the item expand item, the item loan) are placeholder views named by
+// their class.
 #pragma once
 
 #include <memory>

@@ -12,6 +12,7 @@
 #include "apps/lender/desk/loan_user_info.h"
 #include "apps/lender/desk/due_dates.h"
 #include "apps/lender/desk/fast_lender.h"
+#include "apps/lender/desk/hold_letters.h"
 #include "apps/lender/desk/lender_wiring.h"
 #include "apps/lender/desk/station_report.h"
 #include "apps/lender/desk/offline_lender.h"
@@ -109,8 +110,6 @@ const char *MissingDialog(int command) {
     case LenderMainFrame::kCmdChangeItem: return "ItemChangeDialog";
     case LenderMainFrame::kCmdRestoreItem: return "ItemChangeDialog";
     case LenderMainFrame::kCmdCreateHold: return "CreateHoldUtility";
-    case LenderMainFrame::kCmdDeleteHolds: return "DeleteHoldUtility";
-    case LenderMainFrame::kCmdDeleteHoldBarcode: return "DeleteHoldUtility";
     case LenderMainFrame::kCmdPrintHoldLetter: return "HoldListPrint";
     case LenderMainFrame::kCmdPrintHoldWait: return "HoldListPrint";
     default: return nullptr;
@@ -564,6 +563,8 @@ void LenderMainFrame::RunCommand(int command) {
     case kCmdRrReport:
     case kCmdUnnamed2: break;  // no action of Lender's own
     case kCmdFastLender: RunFastLender(this); break;
+    case kCmdDeleteHolds: RunHoldDeleteUtilityOf(this, 0); break;
+    case kCmdDeleteHoldBarcode: RunHoldDeleteUtilityOf(this, 1); break;
     default:
         if (command >= kCmdRemoteFirst && command <= kCmdRemoteLast) {
             RegisterRemotePatron(command);

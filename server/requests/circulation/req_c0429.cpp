@@ -243,10 +243,20 @@ int work() {
     std::string today = DAT_Sysdate("YYYYMMDD");
     // A user who saw the period's warnings confirms them; the other findings still refuse.
     bool confirmed = fillMsg.spare_flag_1[0] == 'Y';
-    if (!confirmed && dateSet(h.f103) && today < h.f103) rc = UTL_AddErrLine(kNotBegun, nullptr);
-    if (rc == 0 && !confirmed && dateSet(h.f104) && today > h.f104)
+    // The reply's flag says whether confirming can help: only the period's warnings were found.
+    bool period = false, refused = false;
+    if (!confirmed && dateSet(h.f103) && today < h.f103) {
+        rc = UTL_AddErrLine(kNotBegun, nullptr);
+        period = true;
+    }
+    if (rc == 0 && !confirmed && dateSet(h.f104) && today > h.f104) {
         rc = UTL_AddErrLine(kEnded, nullptr);
-    if (rc == 0 && std::strcmp(h.f100, "B") == 0) rc = UTL_AddErrLine(kAlreadyFilled, nullptr);
+        period = true;
+    }
+    if (rc == 0 && std::strcmp(h.f100, "B") == 0) {
+        rc = UTL_AddErrLine(kAlreadyFilled, nullptr);
+        refused = true;
+    }
     if (rc == 0 && !UTL_ErrInfoPresent()) {
         if (h.itm_link == 0) {
             rc = pickTitleItem(h.bib_link);
@@ -259,6 +269,9 @@ int work() {
     int count = 0;
     UTL_FlushErrInfo(&fillMsg.error_lines, &count, nullptr);
     fillMsg.no_error_lines = count;
+    // The item checks run only without warnings, so their findings are never confirmable.
+    std::snprintf(fillMsg.spare_flag_3, sizeof fillMsg.spare_flag_3, "%s",
+                  count > 0 && period && !refused ? "Y" : "N");
     if (rc == 0 && count > 0) rc = kWarning;
     if (rc != 0) return rc;
     if ((rc = fillHold(id)) != 0) return rc;

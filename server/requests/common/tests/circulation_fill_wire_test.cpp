@@ -137,6 +137,7 @@ struct Filled {
     int code = 0; // header error code, or the message number of a refusal
     std::string prtfile;
     std::vector<std::string> lines; // the warning lines' texts
+    char confirmable = ' ';         // the reply's flag: confirming the warnings can help
 };
 
 class HoldFill : public testing::Test {
@@ -191,6 +192,7 @@ protected:
         std::string r = b.substr(IFC_HDR_LEN);
         EXPECT_EQ(r.substr(0, 2), "07");
         f.prtfile = trim(r.substr(2, 100));
+        if (r.size() > 2 + 100 + 100 + 9 + 6 + 4 + 2) f.confirmable = r[2 + 100 + 100 + 9 + 6 + 4 + 2];
         size_t at = 2 + 100 + 100 + 9 + 6 + 4 + 2 + 1 + 162;
         if (r.size() < at + 4) return f;
         int count = std::atoi(r.substr(at, 4).c_str());
@@ -353,22 +355,27 @@ TEST_F(HoldFill, WarningsAndConfirmation) {
     EXPECT_EQ(filled.code, 20);
     EXPECT_TRUE(said(filled, "filled already"));
     EXPECT_FALSE(said(filled, "No item"));
+    EXPECT_EQ(filled.confirmable, 'N');  // confirming cannot fill it
     // Hold 10 (title 8, second) begins tomorrow.
     Filled early = fill(8, 0, 2, "NO-PRINT", "NO-PRINT");
     EXPECT_EQ(early.code, 20);
     EXPECT_TRUE(said(early, "has not begun"));
+    EXPECT_EQ(early.confirmable, 'Y');
     // Hold 8 ended yesterday.
     setDay("20260101 1015");
     Filled ended = fill(11, 0, 1, "NO-PRINT", "NO-PRINT");
     EXPECT_EQ(ended.code, 20);
     EXPECT_TRUE(said(ended, "has ended"));
+    EXPECT_EQ(ended.confirmable, 'Y');
     setDay("20240301 1015");
     // Confirmed: filled; the already filled one still refuses.
     Filled confirmed = fill(8, 0, 2, "NO-PRINT", "NO-PRINT", "", "Y");
     EXPECT_EQ(confirmed.code, 0);
     EXPECT_TRUE(confirmed.lines.empty());
     EXPECT_EQ(fill(12, 1, 1, "NO-PRINT", "NO-PRINT", "", "Y").code, 20);
-    EXPECT_EQ(fill(7, 0, 1, "NO-PRINT", "NO-PRINT", "", "Y").code, 20);
+    Filled noItem = fill(7, 0, 1, "NO-PRINT", "NO-PRINT", "", "Y");
+    EXPECT_EQ(noItem.code, 20);
+    EXPECT_EQ(noItem.confirmable, 'N');
     stopAndOpen();
     EXPECT_EQ(hold(10)["100"], "B");
     EXPECT_EQ(hold(10)["ITM$L"], num(13, 9));

@@ -1,6 +1,7 @@
 // The desk options and the extension dialog on the wx back end under Xvfb: each opened from
 // its template with the settings' values shown, a screenshot of each among the build's test
-// artifacts, and the options' Cancel leaving the file as it was.
+// artifacts, and the options' Cancel leaving the file as it was. The hold dialogs that open
+// without Server (the deletion letter's note, the bulk deletion) likewise.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <sstream>
 
 #include "apps/lender/desk/desk_options.h"
+#include "apps/lender/desk/hold_letters.h"
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_settings.h"
 #include "apps/lender/desk/renewals.h"
+#include "apps/lender/patron/hold_delete.h"
 #include "client/core/settings.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/request_base.h"
@@ -95,6 +98,60 @@ TEST(LenderDialogsWx, OptionsAndExtensionShowTheirValues) {
                 settle();
                 EXPECT_FALSE(d.Text(LoanExtend::kDate).empty());
                 EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_loan_extend.png")));
+                d.Press(IDCANCEL);
+            }), IDCANCEL);
+        }
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        SetCurrentLenderContext(nullptr);
+    }
+    RequestRegistry::DeleteAll();
+    SetProgramResourceFolder("");
+    SetDataRoot("");
+    SetInstallRoot("");
+    fs::remove_all(root);
+}
+
+// The note's OK copies the typed text, at most 100 characters; the bulk deletion opens with
+// its dates empty, Active checked and Wait not.
+TEST(LenderDialogsWx, HoldDialogsOpenFromTheirTemplates) {
+    const std::string root = fs::temp_directory_path() / ("kv-lender-holds-wx-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root + "/data/lender/tab");
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    SetProgramNumber(3);
+    SetInstallRoot(root + "/install");
+    SetDataRoot(root + "/data");
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/lender/resources");
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        LenderContext context;
+        context.library = "L-PAT";
+        SetCurrentLenderContext(&context);
+        auto settle = [&] {
+            app.RunUntilIdle();
+            for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        };
+        char note[DeleteHoldNote::kNoteLength + 1] = "";
+        {
+            DeleteHoldNote dialog(nullptr, note);
+            EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
+                settle();
+                d.TypeInto(DeleteHoldNote::kNote, std::string(120, 'n'));
+                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_hold_note.png")));
+                d.Press(IDOK);
+            }), IDOK);
+        }
+        EXPECT_EQ(std::string(note), std::string(100, 'n'));
+        {
+            DeleteHolds dialog(nullptr);
+            EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
+                settle();
+                EXPECT_EQ(d.Checked(DeleteHolds::kActive), 1);
+                EXPECT_EQ(d.Checked(DeleteHolds::kWait), 0);
+                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_delete_holds.png")));
                 d.Press(IDCANCEL);
             }), IDCANCEL);
         }

@@ -1,0 +1,258 @@
+// The change of one hold (hold_update.h).
+#include "apps/lender/patron/hold_update.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "apps/lender/desk/hold_fields.h"
+#include "apps/lender/desk/lender_context.h"
+#include "client/controls/edit.h"
+#include "client/controls/expand_edit.h"
+#include "client/controls/masked_edit.h"
+#include "client/frame/request_errors.h"
+#include "client/frame/server_wait.h"
+#include "client/text/messages.h"
+#include "client/text/text_resources.h"
+
+namespace {
+
+bool usable(UiWindow *button) { return button != nullptr && button->Enabled() && button->Visible(); }
+
+std::string currentLibrary() {
+    const LenderContext *c = CurrentLenderContext();
+    return c ? c->library : std::string();
+}
+
+template <size_t N> void put(char (&field)[N], const std::string &text) {
+    std::snprintf(field, N, "%s", text.substr(0, N - 1).c_str());
+}
+
+// The plain edits: id, width, position (-1 none), digits only.
+struct TextField {
+    int id, width, position;
+    bool digits;
+};
+const TextField kTextFields[] = {
+    {HoldUpdate::kAuthor, 50, -1, false},
+    {HoldUpdate::kTitle, 50, -1, false},
+    {HoldUpdate::kPages, 30, -1, false},
+    {HoldUpdate::kNote1, 50, -1, false},
+    {HoldUpdate::kNote2, 50, -1, false},
+    {HoldUpdate::kCopy, 5, kHoldPosFilterCopy, true},
+    {HoldUpdate::kYear, 9, kHoldPosFilterYear, false},
+    {HoldUpdate::kVolume, 15, kHoldPosFilterVolume, false},
+    {HoldUpdate::kPart, 15, kHoldPosFilterPart, false},
+    {HoldUpdate::kIssueNumber, 20, kHoldPosFilterIssueNumber, false},
+};
+
+// The expand edits in the order they are made: status first, so that nothing made later can
+// take a position from it.
+struct CodeField {
+    int id;
+    const char *table;
+    int width, position;
+    bool digits;
+};
+const CodeField kCodeFields[] = {
+    {HoldUpdate::kStatus, "HOLD-STATUS", 1, kHoldPosStatus, false},
+    {HoldUpdate::kPrintStatus, "PRINT-STATUS", 1, kHoldPosPrintStatus, false},
+    {HoldUpdate::kPickupLocation, "HOLD-PICKUP-LOCATION", 5, kHoldPosPickupLocation, false},
+    {HoldUpdate::kRecallType, "RECALL-TYPE", 2, kHoldPosRecallType, true},
+    {HoldUpdate::kPriority, "HOLD-PRIORITY", 2, kHoldPosPriority, true},
+    {HoldUpdate::kSubLibrary, "SUB-LIBRARY", 5, kHoldPosFilterSubLibrary, false},
+    {HoldUpdate::kItemStatus, "ITEM-STATUS", 2, kHoldPosFilterItemStatus, false},
+    {HoldUpdate::kProcessStatus, "ITEM-PROCESS-STATUS", 2, kHoldPosFilterProcessStatus, false},
+    {HoldUpdate::kCollection, "ITEM-COLLECTION-BY-LIBRARY", 5, kHoldPosFilterCollection, false},
+};
+
+const int kCaptions[] = {6078, 6294, 6205, 6179, 6192, 6275, 6145, 6343, 6242, 6230, 6270,
+                         6252, 6290, 6281, 6264, 6112, 6133, 6310, 6302, 6223, 6169};
+
+}  // namespace
+
+HoldUpdate::HoldUpdate(UiWindow *parent, int32_t docNumber, int32_t itemSequence, int32_t sequence, int *status)
+    : AScreenDialog(parent, "HoldUpdate", 0, kTemplate), library_(currentLibrary()) {
+    RequestC0421 &hold = *RequestC0421::Instance();
+    RequestResult out;
+    BeginServerWait();
+    hold.Get(out, library_, HoldKey{docNumber, itemSequence, sequence});
+    EndServerWait();
+    LastRequestResult = out;
+    if (out.error_code != 0) {
+        KeepAndShowRequestResult(parent, out);
+        if (status) *status = out.error_code;
+        return;
+    }
+    if (status) *status = 0;
+    held_ = *hold.Record().Msg().hold;
+    ControlTable &c = Controls();
+    for (const TextField &f : kTextFields) {
+        c.AddEdit(f.id, f.width);
+        if (f.position > 0) SetControlPosition(f.id, f.position);
+    }
+    c.AddDateEdit(kRequestDate);
+    SetControlPosition(kRequestDate, kHoldPosRequestDate);
+    c.AddDateEdit(kEndRequestDate);
+    SetControlPosition(kEndRequestDate, kHoldPosEndRequestDate);
+    const std::string pickupKey = HoldPickupListText(docNumber, itemSequence, held_);
+    for (const CodeField &f : kCodeFields) {
+        const char *filter = f.id == kPickupLocation ? pickupKey.c_str()
+                             : f.id == kSubLibrary   ? library_.c_str()
+                                                     : nullptr;
+        c.AddExpandEdit(f.id, library_.c_str(), f.width, kExpandTemplateS, f.table, filter, 0);
+        SetControlPosition(f.id, f.position);
+    }
+    c.AddCheck(kRush);
+    c.AddCheck(kExact);
+    c.AddGroup(kFilterGroup);
+    for (int id : kCaptions)
+        c.AddStatic(id, 0);
+    c.AddStatic(kMessage, 0);
+    SetMessageControl(kMessage, 1);
+    for (int id : {int(kOk), int(IDCANCEL), kHelpButton})
+        c.AddButton(id);
+}
+
+bool HoldUpdate::OnInitDialog() {
+    if (!AScreenDialog::OnInitDialog()) return false;
+    for (const TextField &f : kTextFields)
+        if (f.digits)
+            if (VembaEdit *e = GetEdit(f.id)) e->SetInputType(2);
+    for (const CodeField &f : kCodeFields)
+        if (f.digits)
+            if (VembaEdit *e = GetEdit(f.id)) e->SetInputType(2);
+    const HoldRecord &h = held_;
+    auto set = [this](int id, const std::string &text) {
+        if (UiWindow *w = Item(id)) w->SetText(text);
+    };
+    if (ADateEdit *d = GetDateEdit(kRequestDate)) d->SetDateValue(std::atol(h.f103));
+    if (ADateEdit *d = GetDateEdit(kEndRequestDate)) d->SetDateValue(std::atol(h.f104));
+    set(kAuthor, h.f202);
+    set(kTitle, h.f203);
+    set(kPages, h.f204);
+    set(kNote1, h.f200);
+    set(kNote2, h.f201);
+    set(kPickupLocation, h.f206);
+    set(kStatus, h.f100);
+    set(kPrintStatus, h.f219);
+    set(kRecallType, h.f208);
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", HoldPriority(h));
+    set(kPriority, number);
+    if (UiWindow *w = Item(kRush)) w->SetCheck(h.f209[0] == 'Y' ? 1 : 0);
+    set(kSubLibrary, h.f210);
+    set(kItemStatus, h.f211);
+    set(kProcessStatus, h.f212);
+    set(kCollection, h.f213);
+    std::snprintf(number, sizeof number, "%ld", long(h.f214));
+    set(kCopy, number);
+    set(kYear, h.f215);
+    set(kVolume, h.f216);
+    set(kPart, h.f217);
+    set(kIssueNumber, h.f218);
+    FollowSubLibrary();
+    // The exact request is kept as GET gave it; its box is not shown.
+    if (UiWindow *w = Item(kExact)) {
+        w->SetCheck(h.f220[0] == 'Y' ? 1 : 0);
+        w->Show(false);
+    }
+    const C0421Message &m = RequestC0421::Instance()->Record().Msg();
+    TextResources local;
+    TextResources *texts = CurrentTextResources() ? CurrentTextResources() : &local;
+    const std::string format = texts->GetWindowText(Name(), "Title", "s s s");
+    std::string title;
+    if (!FormatArguments(format, {std::string(m.barcode), std::to_string(m.id), std::string(m.name)}, &title))
+        title = format;
+    SetTitle(title);
+    return true;
+}
+
+void HoldUpdate::FollowSubLibrary() {
+    UiWindow *sub = Item(kSubLibrary);
+    const std::string filter = CollapsedHoldText(sub ? sub->Text() : std::string(), 5);
+    if (auto *status = dynamic_cast<AExpandEdit *>(GetControl(kItemStatus, BDLG_NONE)))
+        status->SetExpandTexts(filter.c_str(), library_.c_str());
+    if (auto *collection = dynamic_cast<AExpandEdit *>(GetControl(kCollection, BDLG_NONE)))
+        collection->SetExpandTexts(HoldCollectionListText(library_, filter).c_str(), library_.c_str());
+}
+
+int64_t HoldUpdate::OnMessage(const UiEvent &event) {
+    int64_t answer = AScreenDialog::OnMessage(event);
+    if (event.message == kMsgEditChanged) {
+        switch (int(event.wparam)) {
+        case kRequestDate: case kEndRequestDate: case kAuthor: case kTitle: case kPages: case kNote1:
+        case kNote2: case kPickupLocation: case kSubLibrary: case kItemStatus: case kProcessStatus:
+        case kCollection: FollowSubLibrary(); break;
+        default: break;
+        }
+    }
+    return answer;
+}
+
+bool HoldUpdate::OnCommand(int id, int code) {
+    if (id == kOk && code == UI_BN_CLICKED) {
+        OnSave();
+        return true;
+    }
+    return AScreenDialog::OnCommand(id, code);
+}
+
+void HoldUpdate::OnSave() {
+    if (!usable(Item(kOk))) return;
+    // The hold as GET gave it, with the controls over it: what no control covers (the exact
+    // request among it) goes back unchanged.
+    HoldRecord h = held_;
+    auto text = [this](int id) { return Item(id) ? Item(id)->Text() : std::string(); };
+    auto date = [this](int id) {
+        ADateEdit *d = GetDateEdit(id);
+        long value = d ? d->GetDateValue() : 0;
+        return value > 0 ? std::to_string(value) : std::string();
+    };
+    put(h.f103, date(kRequestDate));
+    put(h.f104, date(kEndRequestDate));
+    put(h.f202, text(kAuthor));
+    put(h.f203, text(kTitle).substr(0, 50));
+    put(h.f204, text(kPages));
+    put(h.f200, text(kNote1));
+    put(h.f201, text(kNote2));
+    put(h.f206, CollapsedHoldText(text(kPickupLocation), 5));
+    put(h.f100, text(kStatus));
+    put(h.f219, text(kPrintStatus));
+    put(h.f208, text(kRecallType));
+    SetHoldPriority(h, int32_t(std::atol(text(kPriority).c_str())));
+    UiWindow *rush = Item(kRush);
+    put(h.f209, rush && rush->Check() == 1 ? "Y" : "N");
+    put(h.f210, CollapsedHoldText(text(kSubLibrary), 5));
+    put(h.f211, text(kItemStatus));
+    put(h.f212, text(kProcessStatus));
+    put(h.f213, CollapsedHoldText(text(kCollection), 5));
+    h.f214 = int32_t(std::atol(text(kCopy).c_str()));
+    put(h.f215, text(kYear));
+    put(h.f216, text(kVolume));
+    put(h.f217, text(kPart));
+    put(h.f218, text(kIssueNumber));
+    RequestC0421 &hold = *RequestC0421::Instance();
+    *hold.Record().Msg().hold = h;
+    RequestResult out;
+    BeginServerCall();
+    hold.Replace(out, library_, hold.Key().Text());
+    EndServerWait();
+    LastRequestResult = out;
+    if (out.error_code == 20) {
+        ShowRequestError(out);  // the message line, the field Server names focused
+        return;
+    }
+    if (out.error_code != 0) {
+        KeepAndShowRequestResult(this, out);
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+int UpdateHoldByKey(UiWindow *parent, const std::string &key) {
+    const HoldKey hold = HoldKey::FromText(key.substr(0, 19));
+    int status = 0;
+    HoldUpdate dialog(parent, hold.docNumber, hold.itemSequence, hold.sequence, &status);
+    if (status != 0) return 2;
+    return dialog.DoModal(parent);
+}
