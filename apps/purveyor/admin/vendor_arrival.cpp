@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apps/purveyor/frame/purveyor_settings.h"
+#include "client/controls/edit.h"
 #include "client/core/fields.h"
 #include "client/dialogs/server_call.h"
 #include "client/requests/serials/checkin_requests.h"
@@ -77,6 +78,15 @@ bool VendorArrival::OnCommand(int id, int code) {
         return true;
     }
     return ABaseDialog::OnCommand(id, code);
+}
+
+int64_t VendorArrival::OnMessage(const UiEvent &event) {
+    // The edits tell their owner of every change.
+    if (event.message == kMsgEditChanged && int(event.wparam) == kArrived) {
+        UpdateOk();
+        return 0;
+    }
+    return ABaseDialog::OnMessage(event);
 }
 
 void VendorArrival::OnOK() {

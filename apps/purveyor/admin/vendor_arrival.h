@@ -24,6 +24,7 @@ public:
 protected:
     bool OnInitDialog() override;
     bool OnCommand(int id, int code) override;
+    int64_t OnMessage(const UiEvent &event) override;
     void OnOK() override;
 
 private:
