@@ -3,5 +3,5 @@
 
 /// Registers "NewMessages" and "EDIErrorList" with the frame's view factory.
 void RegisterPurveyorAdminViews();
-/// Registers the reference data's views: "Currency", "CurrencyExpand", "Vendors" and "VendorsExpand".
+/// Registers the reference data's views: "Currency" and "CurrencyExpand".
 void RegisterPurveyorReferenceViews();

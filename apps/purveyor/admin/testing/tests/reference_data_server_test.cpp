@@ -78,7 +78,7 @@ public:
         RegisterPurveyorReferenceViews();
     }
     static void TearDownTestSuite() {
-        for (const char *name : {"NewMessages", "EDIErrorList", "Currency", "CurrencyExpand", "Vendors", "VendorsExpand"})
+        for (const char *name : {"NewMessages", "EDIErrorList", "Currency", "CurrencyExpand"})
             RegisterPurveyorView(name, nullptr);
         RequestRegistry::DeleteAll();
         server.Stop();
