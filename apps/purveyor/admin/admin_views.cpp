@@ -6,6 +6,7 @@
 #include "apps/purveyor/admin/currency_views.h"
 #include "apps/purveyor/admin/edi_error_list.h"
 #include "apps/purveyor/admin/new_messages.h"
+#include "apps/purveyor/admin/vendor_views.h"
 #include "apps/purveyor/frame/purveyor_views.h"
 
 void RegisterPurveyorAdminViews() {
@@ -16,4 +17,6 @@ void RegisterPurveyorAdminViews() {
 void RegisterPurveyorReferenceViews() {
     RegisterPurveyorView("Currency", [] { return std::unique_ptr<UiWindow>(std::make_unique<Currency>()); });
     RegisterPurveyorView("CurrencyExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<CurrencyExpand>()); });
+    RegisterPurveyorView("Vendors", [] { return std::unique_ptr<UiWindow>(std::make_unique<Vendors>()); });
+    RegisterPurveyorView("VendorsExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<VendorsExpand>()); });
 }

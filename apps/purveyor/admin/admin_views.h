@@ -3,5 +3,6 @@
 
 /// Registers "NewMessages" and "EDIErrorList" with the frame's view factory.
 void RegisterPurveyorAdminViews();
-/// Registers the reference data's views: "Currency" and "CurrencyExpand".
+/// Registers the reference data's views: "Currency", "CurrencyExpand", "Vendors" and
+/// "VendorsExpand".
 void RegisterPurveyorReferenceViews();

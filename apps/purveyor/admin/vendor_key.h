@@ -13,6 +13,9 @@ struct VendorKey {
     std::string subLibrary;  // at most 5; empty: the vendor's main record
     /// The shared parser's reading; the sub-library always empty; a null key gives an empty key.
     static VendorKey Parse(const char *key);
+    /// The vendor of a list line: its key, or for a line without one (Server's vendor list)
+    /// its first two columns, code and name.
+    static VendorKey FromLine(const std::string &line);
 };
 
 }  // namespace purveyor
