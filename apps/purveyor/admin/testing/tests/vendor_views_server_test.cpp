@@ -43,6 +43,7 @@ int orderUnitRows = 0;        // ORDER-UNIT answered with U01 .. Unn (0: Server'
 bool subLibraries = false;    // the recorded replies of the sub-library records
 bool captionOnly = false;     // C0113 answered with its caption row alone
 bool moreHits = false;        // C0113 answered "more" (as Server does at 40 hits)
+bool nameError = false;       // C0114 NEW-V answered with a field error on the name (29)
 
 std::string part(const std::string &text) {
     char n[8];
@@ -136,6 +137,13 @@ int Requests(const std::string &lib, char *buffer, int32_t &length, int32_t size
         unpack(request, buffer, length);
         const std::string action = trimmed(request.Msg().header.action, 9);
         sent.push_back("C0114 " + action);
+        if (nameError && action == "NEW-V") {
+            MessageHeader &h = request.Msg().header;
+            h.error_code = 20;
+            h.error_control_id = 29;
+            std::snprintf(h.error_text, sizeof h.error_text, "%s", "The name is missing");
+            return answer(request, buffer, length);
+        }
         // Server keeps no sub-library records: the changes of one answer as done.
         if (subLibraries && (action == "DELETE-S" || action == "REPLACE-S" || action == "NEW-S"))
             return answer(request, buffer, length);
@@ -207,7 +215,7 @@ protected:
     void TearDown() override {
         SetRequestServerCall(nullptr);
         orderUnitRows = 0;
-        subLibraries = captionOnly = moreHits = false;
+        subLibraries = captionOnly = moreHits = nameError = false;
         PurveyorFrameTest::TearDown();
     }
     bool Start(const std::string &user = "ACQ", const std::string &password = "DEMO-ACQ") {
@@ -627,6 +635,33 @@ TEST_F(PurveyorVendors, SubLibraryRecordsFromRecordedReplies) {
     Press(*form, VendorsExpand::kUpdate);
     EXPECT_TRUE(Has(Sent(), "C0114 NEW-S"));
     EXPECT_EQ(view->EnabledState(), 1);
+}
+
+// The filters kept in [VendorsFilter] reach the first list (after a probe without them); a
+// field error of a new vendor focuses the control of its position and keeps the new mode.
+TEST_F(PurveyorVendors, SavedFiltersAndAFieldError) {
+    ASSERT_TRUE(Start());
+    WriteCommonZadIviSetting("VendorsFilter", "Currency", "GBP");
+    Vendors *view = Show();
+    WriteCommonZadIviSetting("VendorsFilter", "Currency", nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->CurrencyFilter(), "GBP");
+    EXPECT_EQ(RequestC0113::Instance()->GetCurrencyFilter(), "GBP");
+    std::vector<purveyor::VendorKey> keys = Keys(*view);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].code, "V-ZETA");
+
+    VendorsExpand *form = Form(*view);
+    Press(*view, Vendors::kNew);
+    ASSERT_EQ(form->Mode(), kVendorNew);
+    Type(*form, VendorsExpand::kCode, "V-ERR");
+    nameError = true;
+    Press(*form, VendorsExpand::kUpdate);
+    nameError = false;
+    EXPECT_EQ(form->Mode(), kVendorNew);
+    EXPECT_EQ(view->EnabledState(), 0);
+    EXPECT_EQ(app->Focus(), form->Item(VendorsExpand::kName));
+    EXPECT_EQ(form->Item(VendorsExpand::kCode)->Text(), "V-ERR");
 }
 
 // Without the acquisitions right Server refuses the vendor list and the order units' change
