@@ -412,6 +412,9 @@ TEST_F(PurveyorVendors, NewDuplicateAndUpdate) {
     EXPECT_EQ(form->Mode(), kVendorUpdate);
     EXPECT_EQ(form->Item(VendorsExpand::kName)->Text(), "New Vendor One");
     EXPECT_FALSE(form->Editable(VendorsExpand::kCode));
+    // Server gives a new vendor letter format 1 in the two slots the form edits: two digits.
+    EXPECT_EQ(form->Item(VendorsExpand::kLeFormat)->Text(), "01");
+    EXPECT_EQ(form->Item(VendorsExpand::kLiFormat)->Text(), "01");
     EXPECT_EQ(Address("V-NEW1"), "");
 
     // Duplicates of Alpha Books, with and without its addresses.
