@@ -30,6 +30,7 @@
 #include "client/requests/request_base.h"
 #include "client/requests/vendor_requests.h"
 #include "client/transport/library_directory.h"
+#include "client/ui/test_driver.h"
 #include "server/foundation/mem.h"
 
 namespace {
@@ -456,6 +457,12 @@ TEST_F(PurveyorVendors, NewDuplicateAndUpdate) {
     Select(*view, Vendors::kList, 1);
     ASSERT_EQ(view->Key().code, "V-M11");
     EXPECT_FALSE(Enabled(*form, VendorsExpand::kUpdate));
+    // Cancel reads the record again, without the change.
+    Type(*form, VendorsExpand::kName, "Dropped again");
+    EXPECT_TRUE(Enabled(*form, IDCANCEL));
+    Press(*form, IDCANCEL);
+    EXPECT_EQ(form->Item(VendorsExpand::kName)->Text(), before[1].name);
+    EXPECT_FALSE(Enabled(*form, VendorsExpand::kUpdate));
     Type(*form, VendorsExpand::kName, "Renamed Books 11");
     EXPECT_TRUE(Enabled(*form, VendorsExpand::kUpdate));
     Sent();
@@ -640,8 +647,8 @@ TEST_F(PurveyorVendors, SubLibraryRecordsFromRecordedReplies) {
     EXPECT_EQ(view->EnabledState(), 1);
 }
 
-// The filters kept in [VendorsFilter] reach the first list (after a probe without them); a
-// field error of a new vendor focuses the control of its position and keeps the new mode.
+// The filters kept in [VendorsFilter] reach the first list (after a probe without them);
+// Address opens the vendor's addresses; a field error of a new vendor focuses the control of its position and keeps the new mode.
 TEST_F(PurveyorVendors, SavedFiltersAndAFieldError) {
     ASSERT_TRUE(Start());
     WriteCommonZadIviSetting("VendorsFilter", "Currency", "GBP");
@@ -653,6 +660,13 @@ TEST_F(PurveyorVendors, SavedFiltersAndAFieldError) {
     std::vector<purveyor::VendorKey> keys = Keys(*view);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].code, "V-ZETA");
+
+    // Address opens the shared address form of the vendor.
+    Sent();
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    Press(*view, Vendors::kAddress);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"C0143"});
+    EXPECT_EQ(trimmed(RequestC0143::Instance()->Record().Msg().vendor_code, 21), "V-ZETA");
 
     VendorsExpand *form = Form(*view);
     Press(*view, Vendors::kNew);
