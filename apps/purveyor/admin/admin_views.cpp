@@ -3,11 +3,20 @@
 
 #include <memory>
 
+#include "apps/purveyor/admin/currency_views.h"
 #include "apps/purveyor/admin/edi_error_list.h"
 #include "apps/purveyor/admin/new_messages.h"
+#include "apps/purveyor/admin/vendor_views.h"
 #include "apps/purveyor/frame/purveyor_views.h"
 
 void RegisterPurveyorAdminViews() {
     RegisterPurveyorView("NewMessages", [] { return std::unique_ptr<UiWindow>(std::make_unique<NewMessages>()); });
     RegisterPurveyorView("EDIErrorList", [] { return std::unique_ptr<UiWindow>(std::make_unique<EDIErrorList>()); });
+}
+
+void RegisterPurveyorReferenceViews() {
+    RegisterPurveyorView("Currency", [] { return std::unique_ptr<UiWindow>(std::make_unique<Currency>()); });
+    RegisterPurveyorView("CurrencyExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<CurrencyExpand>()); });
+    RegisterPurveyorView("Vendors", [] { return std::unique_ptr<UiWindow>(std::make_unique<Vendors>()); });
+    RegisterPurveyorView("VendorsExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<VendorsExpand>()); });
 }

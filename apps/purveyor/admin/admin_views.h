@@ -3,3 +3,6 @@
 
 /// Registers "NewMessages" and "EDIErrorList" with the frame's view factory.
 void RegisterPurveyorAdminViews();
+/// Registers the reference data's views: "Currency", "CurrencyExpand", "Vendors" and
+/// "VendorsExpand".
+void RegisterPurveyorReferenceViews();

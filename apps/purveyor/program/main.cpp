@@ -27,6 +27,7 @@ int RunPurveyor(const std::vector<std::string> &args) {
     }
     UiApp ui(std::move(backend));
     RegisterPurveyorAdminViews();
+    RegisterPurveyorReferenceViews();
     RegisterPurveyorOrderViews();
     RegisterPurveyorSerials();
     PurveyorApp app;
