@@ -50,7 +50,7 @@ void AddVendorOrders(DemoRuntime &demo) {
         char number[16], record[16];
         std::snprintf(number, sizeof number, "HF-%04d", sequence);
         std::snprintf(record, sizeof record, "%09d", vendors + 1 + vendor);
-        out << "002 " << date << "\n100 M\n102 " << number << "\n103 NEW\n104 " << date << "\n115 N\n116 N\n118 "
+        out << "002 " << date << "\n100 M\n102 " << number << "\n103 NEW\n104 " << date << "\n105 " << date << "\n115 N\n116 N\n118 "
             << names[vendor] << "\n129 1\n130 10.00\n";
         if (claimed) out << "139 000000002\n";
         out << "BIB 000000004\nBUD    $L 000000005 $a BOOKS-2026\nCUR    $a EUR\nNUM " << number << "\nODT  " << date
@@ -236,7 +236,7 @@ TEST(OrderIndexKeyParse, ReadsDocumentAndSequence) {
 }
 
 // A vendor's filter lists only his orders; empty dates restrict nothing and are sent as no
-// date; the tree shows the list's count and the display below shows the selected order; Expand
+// date, a date range keeps the orders of its dates; the tree shows the list's count and the display below shows the selected order; Expand
 // opens it on the order page.
 TEST_F(NewCancelledOrders, TheFilterListsTheVendorsOrders) {
     ASSERT_TRUE(Start());
@@ -251,6 +251,11 @@ TEST_F(NewCancelledOrders, TheFilterListsTheVendorsOrders) {
     EXPECT_EQ(view->ExpandView()->Mode(), 1);
     for (int id : {NewCanIndexList::kDelete, NewCanIndexList::kDeleteAll, NewCanIndexList::kPrint, NewCanIndexList::kExpand})
         EXPECT_TRUE(Enabled(id)) << id;
+    Filter("HFDATES", 20260101, 0);
+    EXPECT_EQ(Listed(), (std::vector<int32_t>{48, 49, 50}));
+    EXPECT_EQ(RequestC0517::Instance()->Record().Msg().odt_from, std::string("20260101"));
+    Filter("HFDATES", 0, 20251231);
+    EXPECT_EQ(Listed(), (std::vector<int32_t>{46, 47}));
     Filter("HFSINGLE");
     EXPECT_EQ(Listed(), (std::vector<int32_t>{kPlainSequence, kClaimedSequence}));
     Filter("HFNOBODY");
