@@ -3,7 +3,7 @@
 // acquisitions user may not delete orders). The runtime holds orders of three vendors of its
 // own, so that every filter names one of them and never counts the demo's orders: HFBULK (45
 // new orders of title 4), HFDATES (two opened in 2025, three in December 2026), HFSINGLE (one
-// order without dependants, one with claims) and HFTHREE (three orders).
+// order without dependants, one with claims), HFTHREE (three orders) and HFFAIL (25 orders).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,7 +40,7 @@ void AddVendorOrders(DemoRuntime &demo) {
         std::ifstream in(demo.dir() + "/records/vendors.txt");
         for (std::string line; std::getline(in, line);) vendors += line.rfind("COD ", 0) == 0 ? 1 : 0;
     }
-    const char *names[] = {"HFBULK", "HFDATES", "HFSINGLE", "HFTHREE"};
+    const char *names[] = {"HFBULK", "HFDATES", "HFSINGLE", "HFTHREE", "HFFAIL"};
     {
         std::ofstream out(demo.dir() + "/records/vendors.txt", std::ios::app);
         for (const char *n : names) out << "COD  " << n << "\n104  AC\nCUR  EUR\nNAM  " << n << " Books\n\n";
@@ -64,6 +64,7 @@ void AddVendorOrders(DemoRuntime &demo) {
     order(kPlainSequence, 2, "20261203", false);
     order(kClaimedSequence, 2, "20261203", true);
     for (int s = 53; s <= 55; ++s) order(s, 3, "20261204", false);
+    for (int s = 56; s <= 80; ++s) order(s, 4, "20261205", false);
 }
 
 // What the tests see sent and change in the replies.
@@ -78,6 +79,7 @@ struct Wire {
     std::vector<std::string> vendorsSent;  // C0517's vendor field
     bool invoices = false;   // SINGLE reports invoices for an order with claims
     int32_t firstPage = 0;   // C0517's reply cut to this many lines (0: as sent)
+    int refuseChunk = 0;     // this SELECTED request (1 = the first) answers 10 unsent
 } wire;
 NewCanIndexList *shown = nullptr;
 
@@ -106,6 +108,13 @@ int Requests(const std::string &library, char *buffer, int32_t &length, int32_t 
             d.positions.push_back(sent.Msg().order_positions.ids[i]);
         if (shown) d.title = shown->Text();
         wire.deletions.push_back(d);
+        if (d.action == "SELECTED" && int(wire.deletions.size()) == wire.refuseChunk) {
+            Rewrite<RequestC0516Record>(buffer, length, [](RequestC0516Record &r) {
+                r.Header().error_code = 10;
+                std::snprintf(r.Header().error_text, sizeof r.Header().error_text, "%s", "chunk refused");
+            });
+            return 0;
+        }
     }
     if (code == "C0517") {
         RequestC0517Record sent;
@@ -448,6 +457,26 @@ TEST_F(NewCancelledOrders, SeveralAndAllGoInChunksOfTheSet) {
     EXPECT_EQ(ServerCount("HFDATES"), 5);
     const std::string list = desk.PdfText("Orders deleted");
     EXPECT_NE(list.find("Orders deleted"), std::string::npos) << list << cups.Errors();
+}
+
+// A refused chunk stops the rest: its answer is shown, the result counts what the chunks before
+// it deleted, and the filter runs again.
+TEST_F(NewCancelledOrders, ARefusedChunkStopsTheRest) {
+    ASSERT_TRUE(Start());
+    Filter("HFFAIL");
+    ASSERT_EQ(Lines().Count(), 25);
+    std::vector<int> all;
+    for (int i = 0; i < 25; ++i) all.push_back(i);
+    SelectLines(all);
+    wire.deletions.clear();
+    wire.refuseChunk = 2;
+    driver->ExpectBox("Delete these 25 orders", IDYES);
+    driver->ExpectBox("chunk refused", IDOK);
+    driver->ExpectBox("20 of 25 orders were deleted", IDOK);
+    Press(NewCanIndexList::kDelete);
+    EXPECT_EQ(wire.deletions.size(), 2u);
+    EXPECT_EQ(Lines().Count(), 5);
+    EXPECT_EQ(ServerCount("HFFAIL"), 5);
 }
 
 }  // namespace
