@@ -5,6 +5,7 @@
 
 #include "apps/purveyor/admin/currency_views.h"
 #include "apps/purveyor/admin/edi_error_list.h"
+#include "apps/purveyor/admin/new_cancel_list.h"
 #include "apps/purveyor/admin/new_messages.h"
 #include "apps/purveyor/admin/vendor_views.h"
 #include "apps/purveyor/frame/purveyor_views.h"
@@ -12,6 +13,7 @@
 void RegisterPurveyorAdminViews() {
     RegisterPurveyorView("NewMessages", [] { return std::unique_ptr<UiWindow>(std::make_unique<NewMessages>()); });
     RegisterPurveyorView("EDIErrorList", [] { return std::unique_ptr<UiWindow>(std::make_unique<EDIErrorList>()); });
+    RegisterPurveyorView("NewCanIndexList", [] { return std::unique_ptr<UiWindow>(std::make_unique<NewCanIndexList>()); });
 }
 
 void RegisterPurveyorReferenceViews() {

@@ -611,7 +611,10 @@ void PurveyorMainFrame::RunCommand(int command) {
     case kCmdReturnIssue: OnReturnIssue(); break;
     case kCmdRemoveUser: OnRemoveUser(); break;
     case kCmdCatalogOrder: OnCatalogOrder(); break;
-    case kCmdMultiOrder: LogPurveyorNotThere("MultiOrderDlg"); break;
+    case kCmdMultiOrder:
+        if (const PurveyorDialogRunner &run = PurveyorMultiOrderRunner()) run(this);
+        else LogPurveyorNotThere("MultiOrderDlg");
+        break;
     case kCmdTriggers: break;  // enabled with a library; no action of Purveyor's own
     case OrderBar::kGo: FindOrder(); break;
     case InvoiceBar::kGo: FindInvoice(); break;

@@ -47,6 +47,16 @@ PurveyorSerialPage &SerialPage() {
 void RegisterPurveyorSerialPage(PurveyorSerialPage page) { SerialPage() = std::move(page); }
 const PurveyorSerialPage &PurveyorSerialPageMakers() { return SerialPage(); }
 
+namespace {
+PurveyorDialogRunner &MultiOrder() {
+    static PurveyorDialogRunner runner;
+    return runner;
+}
+}  // namespace
+
+void RegisterPurveyorMultiOrder(PurveyorDialogRunner runner) { MultiOrder() = std::move(runner); }
+const PurveyorDialogRunner &PurveyorMultiOrderRunner() { return MultiOrder(); }
+
 std::unique_ptr<UiWindow> MakePurveyorView(const std::string &class_name) {
     auto it = Makers().find(class_name);
     if (it == Makers().end() || !it->second) {

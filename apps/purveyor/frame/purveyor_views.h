@@ -39,6 +39,14 @@ public:
     virtual void SetListMode(int mode) = 0;
 };
 
+/// An upper-pane view whose number of lines the page's tree shows (the new and cancelled
+/// orders list).
+class LineCountedView {
+public:
+    virtual ~LineCountedView() = default;
+    virtual int GetLineCount() = 0;
+};
+
 using PurveyorViewMaker = std::function<std::unique_ptr<UiWindow>()>;
 
 /// A maker for the class name (replacing one before it); null removes it.
@@ -57,3 +65,10 @@ struct PurveyorSerialPage {
 /// Replaces the serials page's makers (empty functions: the frame's own again).
 void RegisterPurveyorSerialPage(PurveyorSerialPage page);
 const PurveyorSerialPage &PurveyorSerialPageMakers();
+
+/// The multiple-orders dialog as a later part registers it (run modally over the parent); the
+/// frame's command logs "purveyor: MultiOrderDlg is not there" without one. An empty function
+/// removes it.
+using PurveyorDialogRunner = std::function<void(UiWindow *parent)>;
+void RegisterPurveyorMultiOrder(PurveyorDialogRunner runner);
+const PurveyorDialogRunner &PurveyorMultiOrderRunner();

@@ -228,6 +228,8 @@ void IndexPaneStack::CreateNewCandidatesPair(int entry) {
     int index = splitter_->CreatePaneView(1, 0, std::make_unique<OrderShowExpand>(), 200);
     new_can_order_ = index >= 0 ? splitter_->GetView(index) : nullptr;
     if (auto *form = dynamic_cast<ABaseFormView *>(new_can_order_)) form->SetPaneStack(this);
+    if (auto *linked = dynamic_cast<OrderDisplayLinked *>(upper))
+        linked->SetExpandView(dynamic_cast<OrderShowExpand *>(new_can_order_));
     PaneEntry &e = Entry(entry);
     e.view = upper;
     e.companion = new_can_order_ ? new_can_order_ : lowerDefault_;
@@ -254,8 +256,10 @@ void IndexPaneStack::SearchIndex(const std::string &flag, const std::string &cod
 }
 
 int IndexPaneStack::CountNewCandidates() const {
-    // The list's lines once it is there (its list control 6398).
+    // The list's own count (placeholders of pages not fetched included) once it is there; a
+    // view without one: the lines of its list control 6398.
     if (!new_can_) return 0;
+    if (auto *counted = dynamic_cast<LineCountedView *>(new_can_)) return counted->GetLineCount();
     for (UiWindow *child : new_can_->Children())
         if (child->Id() == 6398) return int(child->Items().size());
     return 0;

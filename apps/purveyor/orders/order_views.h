@@ -1,5 +1,6 @@
 // The order page's own views by class name: the order list and the order form.
 #pragma once
 
-/// Registers "OrderList" and "OrderForm" (before the frame is made).
+/// Registers "OrderList" and "OrderForm" and the frame's multiple-orders dialog (before the
+/// frame is made).
 void RegisterPurveyorOrderViews();
