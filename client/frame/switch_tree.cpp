@@ -55,7 +55,9 @@ void ABaseSwitchTree::LoadColors() {
 }
 
 int ABaseSwitchTree::InsertItem(const std::string &text, int command, int parent) {
-    commands_.push_back({command, -1});
+    // One hot-key entry per command: a tree that is cleared and filled again keeps its table.
+    if (std::none_of(commands_.begin(), commands_.end(), [&](const auto &e) { return e.first == command; }))
+        commands_.push_back({command, -1});
     int item = AddTreeItem(text, parent);
     if (item >= int(data_.size())) data_.resize(size_t(item) + 1, 0);
     if (item >= 0) data_[size_t(item)] = command;

@@ -46,6 +46,8 @@ public:
     int GetHotKey(int command) const;
     void SetHotKey(int command, int key);
     int ItemCommand(int item) const;
+    /// The commands the hot-key table holds (one entry each).
+    size_t HotKeyEntries() const { return commands_.size(); }
 
     /// Selects the item as the tree control would, with the selection-change handling (the
     /// owner forwards the user's clicks here).

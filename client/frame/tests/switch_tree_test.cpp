@@ -216,6 +216,16 @@ TEST_F(SwitchTreeTest, ABracketGivesTheHotKeyAndASecondCaptionKeepsIt) {
     t.LoadItemCaption(12, "Tree1", "Second");
     EXPECT_EQ(t.GetHotKey(12), 'N');
     EXPECT_EQ(t.GetHotKey(13), -1);
+    // Cleared and filled again, the tree keeps one entry per command and its hot keys.
+    const size_t entries = t.HotKeyEntries();
+    for (int i = 0; i < 50; ++i) {
+        t.ClearTreeItems();
+        for (int k = 0; k < 10; ++k) t.InsertItem("Item " + std::to_string(k), 10 + k);
+        t.InsertItem("Child 31", 31, 3);
+        t.InsertItem("Child 32", 32, 3);
+    }
+    EXPECT_EQ(t.HotKeyEntries(), entries);
+    EXPECT_EQ(t.GetHotKey(12), 'N');
 }
 
 TEST_F(SwitchTreeTest, CtrlVAsksTheGrandparentAlsoWithoutACutItem) {

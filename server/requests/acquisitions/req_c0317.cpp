@@ -219,7 +219,9 @@ int IFC_C0317(int32_t &length, char *record) {
     char *in = record;
     IFC_GetC0317(remaining, in, &m);
     const int result = C0317_Work(m);
-    if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C03", &m.header, result);
+    // The missing letter data is the vendor's, told as the acquisitions letters tell it.
+    if (result != 0)
+        put_hdrmessage(result < 0 ? "Common" : result == kNoLetterData ? "C01" : "C03", &m.header, result);
     int32_t written = 0;
     char *out = record;
     IFC_PutC0317(written, out, &m);

@@ -20,6 +20,7 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/str.h"
+#include "server/foundation/uti.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
@@ -235,7 +236,8 @@ int subscriptionPrint(C0135Message &m, char *) {
     char name[XPRT_NAME_MAX + 1] = "";
     if ((rc = XPRT_Param(XPRT_OPT_FILE, name)) != 0) return rc;
     if ((rc = XPRT_Open(name, "ABOINFO")) != 0) return rc;
-    REQC_SetText(m.printfile, sizeof m.printfile, name);
+    // Named by its real path: the client fetches it by that name.
+    UTI_AnswerFetchable(m.printfile, sizeof m.printfile, name);
     int result = XPRT_Record(static_cast<int32_t>(id), nullptr, "ABOINFO");
     return firstOf(result, XPRT_Close());
 }
@@ -344,7 +346,7 @@ int claimLetter(C0163Message &m, Record *order) {
     char name[XPRT_NAME_MAX + 1] = "";
     if ((rc = XPRT_Param(XPRT_OPT_FILE, name)) != 0) return rc;
     if ((rc = XPRT_Open(name, "ORDCLAIM")) != 0) return rc;
-    REQC_SetText(m.printfile, sizeof m.printfile, name);
+    UTI_AnswerFetchable(m.printfile, sizeof m.printfile, name);
     std::string mail = email != nullptr ? email : "", lang = language != nullptr ? language : "";
     if (!mail.empty()) rc = XPRT_Param(XPRT_OPT_EMAIL, mail.data());
     if (rc == 0 && !lang.empty()) rc = XPRT_Param(XPRT_OPT_LANGUAGE, lang.data());

@@ -285,6 +285,7 @@ TEST_F(SerialClaims, RefusalsLeaveTheItemAlone) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         Claim r = sendClaim(7, TODAY, "Sleeping");
         EXPECT_EQ(r.a.control, 119) << r.a.text;
+        EXPECT_NE(r.a.text.find("The vendor takes no letters"), std::string::npos) << r.a.text;
         EXPECT_EQ(get(7, 1).date, "");
     }
     EXPECT_EQ(logEntries(1), logs[0]);

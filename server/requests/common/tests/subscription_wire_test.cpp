@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -259,14 +260,17 @@ TEST_F(Subscriptions, CreateFollowsTheCurrentSubscription) {
     EXPECT_EQ(sub()->bib_link, 2);
     EXPECT_NE(findLog("Subscription saved"), 0);
 
-    // Its print names a generated print file.
+    // Its print names a generated print file by its real path, the name a client fetches.
     C0135Message p;
     IFC_IniC0135(&p);
     p.doc_number = 2;
     p.copy_sequence = made;
     Answer printed = call(login(), "C0135", "", pack(p, IFC_PutC0135));
     ASSERT_EQ(printed.code, 0) << printed.text;
-    EXPECT_FALSE(trimmed(printed.body.substr(std::min<size_t>(printed.body.size(), 119))).empty());
+    const std::string file = trimmed(printed.body.substr(std::min<size_t>(printed.body.size(), 119)));
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file[0], '/') << file;
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
 }
 
 TEST_F(Subscriptions, NewCopyAndDelete) {
@@ -325,7 +329,7 @@ TEST_F(Subscriptions, NewClaims) {
     Answer sent = claim("NEW", *mail, 5);
     ASSERT_EQ(sent.code, 0) << sent.text;
     EXPECT_EQ(mail->claim_sequence, 1);
-    EXPECT_FALSE(trimmed(sent.body.substr(2, 100)).empty()); // printfile
+    EXPECT_EQ(trimmed(sent.body.substr(2, 100)).substr(0, 1), "/"); // printfile, by its real path
     int entry = findLog("Claim of 03.03.2025 sent");
     ASSERT_NE(entry, 0);
     EXPECT_NE(logEntry(entry).find("07"), std::string::npos);

@@ -34,6 +34,8 @@
 #include "client/controls/masked_edit.h"
 #include "client/core/date_format.h"
 #include "client/controls/number_fields.h"
+#include "client/mail/tests/mail_support.h"
+#include "client/printing/dialogs/mailer_dialog.h"
 #include "client/core/settings.h"
 #include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/desk_requests.h"
@@ -79,6 +81,7 @@ public:
         AddDeskPatron(demo, {kOld, 6, "Overdue", "Otto", kFullRights});
         AddDeskPatron(demo, {kNone, 7, "Nolend", "Nina", "202 20991231\n204 N\n205 N\n206 N\n207 N\n209 N\n210 N\n"});
         AddDeskPatron(demo, {kPaula, 8, "Owing", "Paula", kFullRights});
+        std::ofstream(demo.dir() + "/records/addresses.txt", std::ios::app) << "106 paula@example.test\n";
         std::ofstream(demo.dir() + "/records/cash.txt", std::ios::app)
             << "101 20240301\n110 O\n200 0001\n201 D\n202        12,50\nSUB ZB\nBOR    $L 000000008\n\n";
         {
@@ -846,3 +849,34 @@ TEST_F(LoanDesk, PrintReceiptOnePrintsEachLoan) {
 }
 
 }  // namespace
+
+// Mail opens the mailer on the patron's own address (C0438's e-mail); what is sent reaches the
+// mail server for him.
+TEST_F(LoanDesk, MailGoesToThePatronsAddress) {
+    TempDir mails;
+    SmtpPeer peer(mails.path());
+    ASSERT_TRUE(peer.ok()) << "aiosmtpd peer did not start";
+    WriteCommonSetting("Mail", "MailServer", ("127.0.0.1:" + std::to_string(peer.port())).c_str());
+    WriteCommonSetting("Mail", "UseSecureSMTP", "Y");
+    WriteCommonSetting("Mail", "FromAddress", "desk@library.test");
+    ASSERT_TRUE(AtDesk());
+    EnterPatron(kPaula);
+    ASSERT_TRUE(frame->Context().IsPatronLoaded());
+    bool shown = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        shown = true;
+        EXPECT_EQ(d.Text(MailerDlg::kTo), "paula@example.test");
+        d.TypeInto(MailerDlg::kSubject, "Your loans");
+        d.TypeInto(MailerDlg::kBody, "Two books are due on Friday.");
+        d.Press(IDOK);
+    });
+    driver->ActIn(Patron());
+    driver->Press(LoanUserInfo::kMail);
+    WriteCommonSetting("Mail", "MailServer", "");
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(fs::exists(mails.File("1.eml"))) << "no mail reached the peer";
+    const std::string envelope = ReadAll(mails.File("1.env"));
+    EXPECT_EQ(envelope.substr(0, envelope.find('\n')), "desk@library.test");
+    EXPECT_NE(envelope.find("paula@example.test"), std::string::npos) << envelope;
+    EXPECT_NE(ReadAll(mails.File("1.eml")).find("Two books are due on Friday."), std::string::npos);
+}

@@ -5,11 +5,14 @@
 // renewed and deleted for patrons with a loan and with holds only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
@@ -32,6 +35,7 @@
 #include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/patron_requests.h"
 #include "client/requests/request_base.h"
+#include "client/transport/library_directory.h"
 #include "client/ui/test_driver.h"
 
 namespace fs = std::filesystem;
@@ -311,6 +315,63 @@ TEST_F(PatronRecords, LocalRecordIsSavedAndItsLineKeptSelected) {
     EXPECT_EQ(list.Sublibrary(), second);
     EXPECT_EQ(expand.Item(UserLocalExpand::kDelinquency1)->Text(), "05");
     EXPECT_EQ(Stored(second).f223, 5);
+}
+
+// The force flag of each local record PUT; with refuseUnforced an unforced PUT is answered 15
+// (Server's warning that asks for force) without reaching Server, which never answers it so.
+struct ForcedPuts {
+    std::vector<char> flags;
+    bool refuseUnforced = false;
+} forced;
+
+int AnswerUnforcedPuts(const std::string &library, char *buffer, int32_t &length, int32_t size,
+                       bool cache) {
+    if (std::string(buffer, 5) == "C0439" && std::string(buffer + 10, 3) == "PUT") {
+        RequestC0439Record r;
+        std::memcpy(r.Wire(), buffer, size_t(std::min(length, r.Size())));
+        r.Unpack();
+        const char flag = r.Msg().spare_3[0];
+        forced.flags.push_back(flag);
+        if (forced.refuseUnforced && flag != 'Y') {
+            r.Header().error_code = 15;
+            r.Pack();
+            std::memcpy(buffer, r.Wire(), size_t(r.Size()));
+            length = r.Size();
+            return 1;
+        }
+    }
+    return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+}
+
+// Server's 15 on Update asks "ForceUpdateBorrower": No keeps the form as edited and saves
+// nothing; Yes sends the same PUT forced and stores it.
+TEST_F(PatronRecords, AWarnedUpdateIsSavedOnlyWhenForced) {
+    ASSERT_TRUE(Start(kPlain));
+    Local();
+    UserLocalExpand &expand = Expand();
+    const std::string sublibrary = expand.Sublibrary();
+    const C0439Message before = Stored(sublibrary);
+    expand.ScreenTabs()->SelectTab(1);
+    forced = ForcedPuts{};
+    forced.refuseUnforced = true;
+    SetRequestServerCall(AnswerUnforcedPuts);
+    Type(expand, UserLocalExpand::kDelinquency1, "7");
+    driver->ExpectBox("Save the local record all the same", IDNO);
+    Click(expand, UserLocalExpand::kUpdate);
+    EXPECT_EQ(forced.flags, std::vector<char>{'N'}) << "No sends nothing more";
+    EXPECT_EQ(expand.Item(UserLocalExpand::kDelinquency1)->Text(), "7") << "the form stays as edited";
+    EXPECT_TRUE(expand.Item(UserLocalExpand::kUpdate)->Enabled());
+    SetRequestServerCall(nullptr);
+    EXPECT_EQ(Stored(sublibrary).f223, before.f223) << "nothing saved";
+
+    SetRequestServerCall(AnswerUnforcedPuts);
+    forced.flags.clear();
+    driver->ExpectBox("Save the local record all the same", IDYES);
+    Click(expand, UserLocalExpand::kUpdate);
+    SetRequestServerCall(nullptr);
+    for (const std::string &b : driver->Unexpected()) ADD_FAILURE() << "box: " << b;
+    EXPECT_EQ((forced.flags), (std::vector<char>{'N', 'Y'}));
+    EXPECT_EQ(Stored(sublibrary).f223, 7);
 }
 
 // Defaults: the status's defaults on the screen only; Cancel shows the stored record again.

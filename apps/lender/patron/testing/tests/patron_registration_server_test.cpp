@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +24,7 @@
 #include "client/requests/circulation/patron_requests.h"
 #include "client/requests/patron_requests.h"
 #include "client/requests/request_base.h"
+#include "client/transport/library_directory.h"
 #include "client/ui/test_driver.h"
 
 namespace fs = std::filesystem;
@@ -202,6 +206,47 @@ TEST_F(PatronRegistration, AFieldServerRefusesKeepsTheDialogOpenOnIt) {
         EXPECT_EQ(d.Text(PatronRegDlg::kStatus), "01");
         d.Press(IDCANCEL);
     });
+    EXPECT_EQ(end, IDCANCEL);
+    EXPECT_EQ(id, "unchanged");
+    for (const std::string &b : driver->Unexpected()) ADD_FAILURE() << "box: " << b;
+}
+
+// Server's C0468 takes any status; a refusal of the status (position 6) is made here from its
+// reply to a registration, as a stricter Server's check would send it.
+int RefuseTheStatus(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
+    if (std::string(buffer, 5) != "C0468") return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    RequestC0468Record r;
+    std::memcpy(r.Wire(), buffer, size_t(std::min(length, r.Size())));
+    r.Unpack();
+    r.Header().error_code = 20;
+    r.Header().error_control_id = 6;
+    std::snprintf(r.Header().error_text, sizeof r.Header().error_text, "%s", "Status 77 is not used in ZB");
+    r.Pack();
+    std::memcpy(buffer, r.Wire(), size_t(r.Size()));
+    length = r.Size();
+    return 1;
+}
+
+// A refused status focuses the status field with Server's text; the dialog stays open.
+TEST_F(PatronRegistration, ARefusedStatusFocusesTheStatusField) {
+    ASSERT_TRUE(Start());
+    std::string id = "unchanged";
+    PatronRegDlg dialog(frame.get(), kDesk, &id, nullptr, nullptr);
+    SetRequestServerCall(RefuseTheStatus);
+    int end = driver->RunModal(dialog, frame.get(), [&](UiTestDriver &d) {
+        d.TypeInto(PatronRegDlg::kBarcode, "NEWREG-0003");
+        d.TypeInto(PatronRegDlg::kSurname, "Status");
+        d.TypeInto(PatronRegDlg::kSublibrary, "ZB");
+        d.TypeInto(PatronRegDlg::kStatus, "77");
+        d.FocusOn(PatronRegDlg::kSurname);
+        d.Press(IDOK);
+        EXPECT_TRUE(dialog.Exists());
+        EXPECT_EQ(d.FocusedId(), int(PatronRegDlg::kStatus));
+        EXPECT_EQ(d.Text(PatronRegDlg::kMessage), "Status 77 is not used in ZB");
+        EXPECT_EQ(d.Text(PatronRegDlg::kStatus), "77");
+        d.Press(IDCANCEL);
+    });
+    SetRequestServerCall(nullptr);
     EXPECT_EQ(end, IDCANCEL);
     EXPECT_EQ(id, "unchanged");
     for (const std::string &b : driver->Unexpected()) ADD_FAILURE() << "box: " << b;

@@ -47,7 +47,21 @@ void AddTitleOrders(DemoRuntime &demo) {
         std::ifstream in(demo.dir() + "/records/vendors.txt");
         for (std::string line; std::getline(in, line);) vendors += line.rfind("COD ", 0) == 0 ? 1 : 0;
     }
-    std::ofstream(demo.dir() + "/records/vendors.txt", std::ios::app) << "COD  HGBOOKS\n104  AC\nCUR  EUR\nNAM  Hg Books\n\n";
+    std::ofstream(demo.dir() + "/records/vendors.txt", std::ios::app) << "COD HGBOOKS\n104 AC\nCUR EUR\nNAM Hg Books\n\n";
+    // Address record n is vendor n's: the vendors without one get theirs, then HGBOOKS its own.
+    {
+        int addresses = 0;
+        std::ifstream in(demo.dir() + "/records/vendor_addresses.txt");
+        bool inRecord = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && !inRecord) ++addresses;
+            inRecord = !line.empty();
+        }
+        std::ofstream out(demo.dir() + "/records/vendor_addresses.txt", std::ios::app);
+        for (int n = addresses + 1; n <= vendors; ++n)
+            out << "\n311    $a Vendor " << n << " $h orders" << n << "@example.invalid\n";
+        out << "\n311    $a Hg Books $b Mercury Lane 1 $h orders@hg.invalid\n";
+    }
     char vendor[16];
     std::snprintf(vendor, sizeof vendor, "%09d", vendors + 1);
     std::ofstream out(demo.dir() + "/records/account_orders.txt", std::ios::app);
@@ -72,7 +86,6 @@ struct Wire {
     bool refuseGet = false;               // GET answers 10
     bool invoices = false;                // SINGLE answers invoices too
     bool ediLetter = false;               // P-VENDOR answers 15
-    bool vendorAccepted = false;          // REPLACE's warning on the demo's inactive vendor passed over
     int otherLetterType = 0;              // the second C0507 of a pair answers this letter type
     int c0507 = 0;
 } wire;
@@ -110,19 +123,6 @@ int Record(const std::string &library, char *buffer, int32_t &length, int32_t si
     if (code != "C0104" && rc != kCallBusy) wire.sent.push_back(sentAs);
     if (rc < 0) return rc;
     if (code == "C0503" && wire.recheck && length > 2425) buffer[2425] = 'Y';
-    if (code == "C0503" && wire.vendorAccepted && action.rfind("REPLACE", 0) == 0) {
-        RequestC0503Record reply;
-        std::memcpy(reply.Wire(), buffer, size_t(std::min(length, reply.Size())));
-        reply.Unpack();
-        if (reply.Header().error_code == 20 && reply.Header().error_control_id == 10) {
-            reply.Header().error_code = 0;
-            reply.Header().error_control_id = 0;
-            reply.Header().error_text[0] = '\0';
-        }
-        reply.Pack();
-        std::memcpy(buffer, reply.Wire(), size_t(reply.Size()));
-        length = reply.Size();
-    }
     if (code == "C0507" && wire.otherLetterType != 0 && (++wire.c0507 % 2) == 0) {
         RequestC0507Record reply;
         std::memcpy(reply.Wire(), buffer, size_t(std::min(length, reply.Size())));
@@ -392,14 +392,12 @@ TEST_F(OrderPage, RefreshPricesAndOkStores) {
 }
 
 // OK answered without a warning reloads the list positioned on the order, shown again as a
-// stored order. (The demo's vendors carry no active status: Server's warning on the vendor is
-// passed over in the reply.)
+// stored order.
 TEST_F(OrderPage, AStoredOrderIsShownAgainWhereItStands) {
     ASSERT_TRUE(Start(kTitle));
     Select(5);
     EXPECT_FALSE(form->Item(IDOK)->Enabled()) << "nothing changed yet";
     const int32_t sequence = form->Key().order_sequence;
-    wire.vendorAccepted = true;
     Type(OrderForm::kLibraryNote, "Again");
     ASSERT_TRUE(form->Item(IDOK)->Enabled());
     wire.sent.clear();
@@ -576,18 +574,18 @@ TEST_F(OrderPage, DeletePrintAndSendPrintTheirSheets) {
     EXPECT_EQ(Count("C0508 P-INFO"), 1);
     const std::string sheet = desk.PdfText("HG-0001");
     EXPECT_NE(sheet.find("HG-0001"), std::string::npos) << sheet << cups.Errors();
-    // The cancellation letter of a sent order: the runtime's vendor has no address record, so
-    // Server refuses the letter; its answer is shown and nothing is printed or reloaded.
+    // The cancellation letter of a sent order, to a vendor with an address, prints.
     ASSERT_TRUE(selectOrder(kSent));
     wire.sent.clear();
     driver->OnNextModal([](UiTestDriver &d) {
         d.Press(PrintTypeDialog::kCancelLetter);
         d.Press(IDOK);
     });
-    driver->ExpectBox("No such record", IDOK);
     Press(*list, OrderList::kPrint);
     EXPECT_EQ(Count("C0508 P-CANCEL"), 1);
-    EXPECT_EQ(Count("C0502"), 0);
+    const std::string letter = desk.PdfText("HG-0042");
+    EXPECT_NE(letter.find("Order HG-0042"), std::string::npos) << letter << cups.Errors();
+    EXPECT_NE(letter.find("Vendor HGBOOKS"), std::string::npos) << letter;
 
     ASSERT_TRUE(selectOrder(kReadyToSend));
     wire.sent.clear();

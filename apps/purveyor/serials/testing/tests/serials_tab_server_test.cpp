@@ -25,6 +25,7 @@
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/frame/screen_tabs.h"
+#include "client/printing/tests/printing_support.h"
 #include "client/requests/request_base.h"
 #include "client/requests/serials/subscription_requests.h"
 #include "client/shared/key_parsers.h"
@@ -244,6 +245,28 @@ TEST_F(PurveyorSerials, TitlesCopiesSelectTheContextsCopy) {
     EXPECT_EQ(Lines(list, SubscrList::kList), 0);
     EXPECT_EQ(Form()->EditMode(), 0);
     EXPECT_EQ(Form()->ListMode(), 1);
+}
+
+// Print: the copy's information sheet (C0135) is fetched from Server and reaches the printer
+// of its print.ini row, a CUPS queue of the test's own.
+TEST_F(PurveyorSerials, PrintSendsTheCopysSheetToItsPrinter) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("serials")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "serials", "CopyInfo");
+    ASSERT_TRUE(desk.Ready());
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(S().SelectTitle(kTitle), 1);
+    S().SelectSubscription(kTitle, 1, 0);
+    SubscrList &list = ShowCopies();
+    Pick(list, SubscrList::kList, 0);
+    Sent();
+    Press(list, SubscrList::kPrint);
+    for (const std::string &b : driver->Unexpected()) ADD_FAILURE() << "box: " << b;
+    EXPECT_TRUE(Has(Sent(), "C0135"));
+    const std::string sheet = desk.PdfText("Subscription");
+    EXPECT_NE(sheet.find("Subscription"), std::string::npos) << sheet << cups.Errors();
+    EXPECT_NE(sheet.find("From"), std::string::npos) << sheet;
 }
 
 // In mode 1 the sort type follows the order, not the title.

@@ -106,7 +106,12 @@ public:
                 << link << "\n";
         }
         ASSERT_TRUE(fixture.Runtime().load());
-        ASSERT_TRUE(fixture.Start(ClientServerSetup(), 1)) << fixture.Errors();
+        // Server's day is the tests' own, inside the validity of the budget above.
+        const std::string clock = fixture.Runtime().dir() + "/clock.txt";
+        std::ofstream(clock) << "20260315 1000\n";
+        ClientServerSetup setup;
+        setup.serverConfig = "\n(Test)\nClock = " + clock + "\n";
+        ASSERT_TRUE(fixture.Start(setup, 1)) << fixture.Errors();
         directory = fixture.LogIn(1); // the demo administrator: deleting an arrival needs it
         for (int i = 0; i < 45; ++i)
             listed.push_back(StoreOrder(kListTitle, "V-ACT", false));
