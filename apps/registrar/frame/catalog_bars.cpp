@@ -46,6 +46,8 @@ void RecordBar::FillButtons(std::vector<ToolBarButton> *list) { FillFieldBar(lis
 
 int RecordBar::OnCreate() {
     if (!Exists()) return -1;
+    // The button sizes first, so that each field is placed behind buttons of their width.
+    ApplySizes();
     if (!CreateBitmapField(kBitmap)) return -1;
     if (!CreateCommandEdit(kNumberLength, true)) return -1;
     // The number field is the bar's Return field: the frame's Return hook runs its go button.
@@ -59,6 +61,8 @@ void CatalogItemBar::FillButtons(std::vector<ToolBarButton> *list) { FillFieldBa
 
 int CatalogItemBar::OnCreate(const std::string &adm_library) {
     if (!Exists()) return -1;
+    // The button sizes first, so that each field is placed behind buttons of their width.
+    ApplySizes();
     if (!CreateBitmapField(kBitmap)) return -1;
     if (!CreateExpandEdit(kListButton, kItemLength, false)) return -1;
     ItemField()->ApplyAutoInput(kAutoInput, adm_library.c_str(), kAutoInputType);

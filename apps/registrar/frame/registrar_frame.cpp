@@ -125,6 +125,7 @@ RegistrarMainFrame::RegistrarMainFrame() : AMDIMainFrame(nullptr, kMenu) {
 
 RegistrarMainFrame::~RegistrarMainFrame() {
     UnwireRegistrarPrinting();  // the print utility goes with the frame
+    if (item_panes_) item_panes_->SaveHeights();  // the item views' row heights, for the next run
     if (Exists()) Destroy();
     record_tree_.reset();
     item_tree_.reset();
