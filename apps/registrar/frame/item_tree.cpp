@@ -193,7 +193,12 @@ void ItemPaneStack::ShowKind(int kind) {
 void ItemPaneStack::OnItemSelected(int flag, int32_t item_sequence) {
     if (flag == 0)
         if (CurrentItem *item = CurrentRegistrarItem()) item->SetItemSequence(item_sequence);
+    // The page's refresh shows the items list again, whose selection tells this stack once
+    // more: that nested call only takes the item, or the two would call each other for ever.
+    if (refreshing_) return;
+    refreshing_ = true;
     if (RegistrarMainFrame *frame = CurrentRegistrarFrame()) frame->RefreshMainTab();
+    refreshing_ = false;
 }
 
 void ItemPaneStack::OnItemNotify(int flag, void *, int64_t a, int64_t, int64_t, int64_t) {

@@ -100,6 +100,7 @@ private:
     ItemLenderSummaryList *summary_ = nullptr;
     DocTriggerList *triggers_ = nullptr;
     DocTriggerListExpand *trigger_form_ = nullptr;
+    bool refreshing_ = false;  // the main tab view's refresh under way
 };
 
 class ItemTree : public ABaseSwitchTree {
