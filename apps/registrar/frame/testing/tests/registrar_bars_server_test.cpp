@@ -243,7 +243,9 @@ TEST_F(RegistrarBars, TheLocationListsAnswerIsSearched) {
         } else {
             EXPECT_EQ(frame->ItemsShown().size(), before);
         }
-        if (c.answer != 1) EXPECT_EQ(app->Focus(), frame->ItemToolBar()->ItemField());
+        if (c.answer != 1) {
+            EXPECT_EQ(app->Focus(), frame->ItemToolBar()->ItemField());
+        }
     }
     // The shelf list itself, cancelled: nothing searched.
     frame->SetLocationListRunner(nullptr);
