@@ -32,6 +32,14 @@ void FillFieldBar(std::vector<ToolBarButton> *list, int field, int go) {
     add(AToolBar::kInfoFieldId, kPlaceholder, 0, 400);
 }
 
+// A field's text changed: the frame's go buttons follow their commands' rules.
+void FollowFieldChange(const UiEvent &event) {
+    bool changed = event.message == kMsgEditChanged ||
+                   (event.message == UI_COMMAND && ((event.wparam >> 16) & 0xFFFF) == UI_EN_CHANGE);
+    if (!changed) return;
+    if (RegistrarMainFrame *frame = CurrentRegistrarFrame()) frame->UpdateBarStates();
+}
+
 }  // namespace
 
 std::string TypedFieldText(VembaEdit *field) {
@@ -55,6 +63,16 @@ int RecordBar::OnCreate() {
     ResizeButtons(0);
     UpdateToolTip("Go", kGo);
     return 0;
+}
+
+int64_t RecordBar::OnMessage(const UiEvent &event) {
+    FollowFieldChange(event);
+    return AToolBar::OnMessage(event);
+}
+
+int64_t CatalogItemBar::OnMessage(const UiEvent &event) {
+    FollowFieldChange(event);
+    return AToolBar::OnMessage(event);
 }
 
 void CatalogItemBar::FillButtons(std::vector<ToolBarButton> *list) { FillFieldBar(list, kExpandEditId, kGo); }

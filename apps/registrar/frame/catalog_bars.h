@@ -26,6 +26,8 @@ public:
     /// The fields once the bar's window is there: 0, or -1 when one is not made.
     int OnCreate();
     VembaEdit *NumberField() const { return CommandEdit(); }
+    /// A change of the field's text updates the go button's state.
+    int64_t OnMessage(const UiEvent &event) override;
 };
 
 /// The record command bar (resource 162, band 1): TBarBmp.dat's buttons of its name.
@@ -47,6 +49,7 @@ public:
     /// the administrative library: 0, or -1 when one is not made.
     int OnCreate(const std::string &adm_library);
     ToolBarExpandEdit *ItemField() const { return ExpandEdit(); }
+    int64_t OnMessage(const UiEvent &event) override;
 };
 
 /// The item command bar's name and resource (band 3).

@@ -157,10 +157,14 @@ TEST_F(RegistrarBars, AnumberAndReturnOpensTheRecord) {
     TypeAndReturn(7175, "ab");
     ASSERT_EQ(frame->OpenedRecords().size(), 2u);
     EXPECT_EQ(frame->OpenedRecords()[1].number, 0);
-    // The go button: enabled only while the field holds text.
+    // The go button: enabled only while the field holds text, its window following as the
+    // text is typed.
+    UiWindow *go = frame->RecordToolBar()->ButtonWindow(3);
     EXPECT_FALSE(frame->IsRegistrarCommandEnabled(7191));
+    EXPECT_FALSE(go->Enabled());
     Type(7175, "4567890123");
     EXPECT_TRUE(frame->IsRegistrarCommandEnabled(7191));
+    EXPECT_TRUE(go->Enabled());
     Send(7191);
     ASSERT_EQ(frame->OpenedRecords().size(), 3u);
     EXPECT_EQ(frame->OpenedRecords()[2].number, 456789012) << "the first nine characters";
