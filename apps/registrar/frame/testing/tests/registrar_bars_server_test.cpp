@@ -185,10 +185,13 @@ TEST_F(RegistrarBars, WithoutALibraryTheRecordGoIsDisabled) {
 }
 
 // The item text and Return show the items of the administrative library (number and sequence
-// 0); the list button is enabled in the item layout and disabled in the holdings layout.
+// 0), leaving a maximised pane layout; the list button is enabled in the item layout and disabled in the holdings layout.
 TEST_F(RegistrarBars, TheItemFieldAndTheListButtonByLayout) {
     ASSERT_TRUE(StartFrame());
+    frame->CyclePaneLayout(0);
+    ASSERT_NE(frame->PaneLayoutState(), 0);
     TypeAndReturn(7178, "  30001000000002  ");
+    EXPECT_EQ(frame->PaneLayoutState(), 0) << "a maximised pane is left for the items";
     ASSERT_EQ(frame->ItemsShown().size(), 1u);
     EXPECT_EQ(frame->ItemsShown()[0].library, "L-BIB");
     EXPECT_EQ(frame->ItemsShown()[0].number, 0);
