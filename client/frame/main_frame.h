@@ -185,6 +185,10 @@ public:
     /// A toolbar (an AToolBar or a CommandToolBar) made as a band of the rebar with the id;
     /// bands 0, 1, 2 ... in order; 1 made, 0 not (also without a rebar).
     int AddToolBar(int band, UiWindow *toolbar, int id, bool command_bar);
+    /// AddToolBar under the name the programs' bar tables use.
+    int CreateToolBars(int band, UiWindow *toolbar, int resource, bool command_bar) {
+        return AddToolBar(band, toolbar, resource, command_bar);
+    }
     const std::vector<UiWindow *> &ToolBars() const { return toolbars_; }
     /// Ctrl+5 to Ctrl+7: the first input field of the field toolbar of band number digit - 5
     /// gets the focus; 1 when it did.

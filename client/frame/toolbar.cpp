@@ -74,6 +74,22 @@ bool AToolBar::Create(UiWindow *frame, int id) {
     return LoadButtons();
 }
 
+void AToolBar::FillButtonLayout(std::vector<ButtonLayoutEntry> *list) {
+    if (!list) return;
+    std::vector<ToolBarButton> buttons;
+    FillButtons(&buttons);
+    for (const ToolBarButton &b : buttons) {
+        ButtonLayoutEntry e;
+        e.command = b.command;
+        e.position = b.position;
+        bool separator = b.command == 0;
+        e.width = separator ? -1 : b.width > 0 ? b.width : -1;
+        e.placeholder = separator || b.style != 0 ? 1 : 0;
+        e.button = !separator && b.style == 0 ? 1 : 0;
+        list->push_back(e);
+    }
+}
+
 void AToolBar::LoadButtonTable() {
     std::string lang = Language();
     std::string path = BuildDataCommonPath({"tab", lang, "TBarBmp.dat"});

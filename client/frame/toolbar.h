@@ -30,6 +30,18 @@ struct ToolBarButton {
     int width = 0;            // pixels; 0 takes the bar's button width
 };
 
+/// A button of a bar's layout as the programs' bar tables write it: 0 for a separator, width
+/// -1 for a separator, placeholder 1 for separators and embedded fields, button 1 for a plain
+/// button.
+struct ButtonLayoutEntry {
+    int command = 0;
+    std::string text;
+    int position = -1;
+    int width = -1;
+    int placeholder = 0;
+    int button = 0;
+};
+
 class AToolBar : public UiWindow {
 public:
     enum : int {
@@ -53,6 +65,8 @@ public:
 
     /// The buttons of a toolbar that does not read TBarBmp.dat.
     virtual void FillButtons(std::vector<ToolBarButton> *) {}
+    /// The buttons of FillButtons as layout entries (appended).
+    void FillButtonLayout(std::vector<ButtonLayoutEntry> *list);
     /// The control embedded at the button index, when its window exists.
     virtual UiWindow *GetEmbeddedControl(int index);
 

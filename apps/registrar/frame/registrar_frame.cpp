@@ -9,9 +9,12 @@
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/frame/registrar_wiring.h"
+#include "client/controls/edit.h"
+#include "client/controls/expand_edit.h"
 #include "client/controls/masked_edit.h"
 #include "client/controls/request_fields.h"
 #include "client/core/date_format.h"
+#include "client/core/fields.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
 #include "client/frame/form_view.h"
@@ -19,6 +22,7 @@
 #include "client/frame/status_bar.h"
 #include "client/requests/request_base.h"
 #include "client/search/search_panes.h"
+#include "client/shared/item_dialogs.h"
 #include "client/shared/library_requests.h"
 #include "client/shared/rfid_reader.h"
 #include "client/text/fonts.h"
@@ -55,7 +59,8 @@ std::string InterfaceLanguage() {
 bool IsRegistrarCommand(int command) {
     return (command >= RegistrarMainFrame::kCmdAdmFirst && command <= RegistrarMainFrame::kCmdAdmLast) ||
            command == RegistrarMainFrame::kCmdSwitchSearch || command == RegistrarMainFrame::kCmdSwitchRecord ||
-           command == RegistrarMainFrame::kCmdSwitchItems;
+           command == RegistrarMainFrame::kCmdSwitchItems || command == RegistrarMainFrame::kCmdRecordGo ||
+           command == RegistrarMainFrame::kCmdItemGo || command == RegistrarMainFrame::kCmdItemList;
 }
 
 // The popup of the loaded menu that holds the command (null: none).
@@ -99,39 +104,6 @@ std::string RecordTree::SelectedTitle() const {
                                                                                 : "";
 }
 
-void ItemTree::AddNodes() { InsertItem(Caption("ItemTree", "ItemInfo", "Item"), kItemInfo); }
-
-void ItemTree::OnItemActivated(int, int command) {
-    if (command == kItemInfo && panes_) panes_->ShowItemInfo();
-}
-
-ItemPaneStack::~ItemPaneStack() { Release(); }
-
-void ItemPaneStack::Release() {
-    if (info_ && info_->Exists()) info_->Destroy();
-    info_.reset();
-}
-
-void ItemPaneStack::ShowItemInfo() {
-    RegistrarMainFrame *frame = CurrentRegistrarFrame();
-    UiWindow *upper = frame ? frame->GetUpperViewPane() : nullptr;
-    if (!upper) return;
-    if (!info_) {
-        info_ = std::make_unique<ItemInfo>();
-        if (!info_->CreateForm(upper, upper->ClientRect())) {
-            info_.reset();
-            return;
-        }
-    }
-    info_->Refresh();
-}
-
-std::string ItemPaneStack::GetCurrentLabel() const {
-    CurrentItem *item = CurrentRegistrarItem();
-    if (!item || !item->HasItem()) return "";
-    return item->ItemLibrary() + "," + std::to_string(item->ItemRecordNumber());
-}
-
 // ---- Construction and teardown ----
 
 RegistrarMainFrame::RegistrarMainFrame() : AMDIMainFrame(nullptr, kMenu) {
@@ -153,11 +125,15 @@ RegistrarMainFrame::RegistrarMainFrame() : AMDIMainFrame(nullptr, kMenu) {
 
 RegistrarMainFrame::~RegistrarMainFrame() {
     UnwireRegistrarPrinting();  // the print utility goes with the frame
-    if (item_panes_) item_panes_->Release();
+    if (item_panes_) item_panes_->SaveHeights();  // the item views' row heights, for the next run
     if (Exists()) Destroy();
     record_tree_.reset();
     item_tree_.reset();
     search_tree_.reset();
+    item_commands_.reset();
+    item_bar_.reset();
+    record_commands_.reset();
+    record_bar_.reset();
     item_panes_.reset();
     record_panes_.reset();
     SetCheckDocErrorsFactory(nullptr);
@@ -175,7 +151,7 @@ int RegistrarMainFrame::OnCreate() {
     SetBusy(1);  // siblings are answered "busy" until the set-up is done
     int started = StartSession();
     if (started < 0) return -1;
-    CreateCatalogBars();
+    if (FullMode() && !CreateCatalogBars()) return -1;
     if (MainTabStrip *strip = Strip()) {
         strip->CreateImageList(kTabImages, 0);
         if (!AddMainTabPages()) return -1;
@@ -186,6 +162,8 @@ int RegistrarMainFrame::OnCreate() {
         if (const LibraryDirectory *directory = RequestDirectory(); directory && !directory->Libraries().empty())
             OnLibrarySelect(directory->Libraries().front().code);
     WireRegistrarPrinting();
+    if (record_bar_ && record_bar_->NumberField()) RegisterView(record_bar_->NumberField());
+    if (item_bar_ && item_bar_->ItemField()) RegisterView(item_bar_->ItemField());
     OnMenusReloaded();
     RefreshPrintTemplates();
     AutoStartSpooler();
@@ -232,11 +210,6 @@ bool RegistrarMainFrame::OnCreateClient() {
     return true;
 }
 
-void RegistrarMainFrame::CreateCatalogBars() {
-    // The record and item bars come with their commands; until then the frame has none.
-    LogRegistrarNotThere("CatalogBars");
-}
-
 int RegistrarMainFrame::AddMainTabPages() {
     MainTabStrip *strip = Strip();
     if (!strip) return 0;
@@ -254,8 +227,7 @@ int RegistrarMainFrame::AddMainTabPages() {
     }
     if (!item_tree_ || !item_tree_->Exists()) {
         item_tree_ = std::make_unique<ItemTree>(item_panes_.get());
-        if (!item_tree_->CreateTree(strip, kItemTreeId, area)) return 0;
-        item_tree_->AddNodes();
+        if (!item_tree_->Create(strip, kItemTreeId, area)) return 0;
     }
     UiWindow *windows[] = {search_tree_.get(), record_tree_.get(), item_tree_.get()};
     for (int page = 0; page < 3; ++page)
@@ -339,12 +311,6 @@ void RegistrarMainFrame::ResetItemPage() {
         strip->OnPageActivated();
         strip->ArrangePageRows();
     }
-}
-
-void RegistrarMainFrame::SetBarTexts(const std::string &record1, const std::string &record2,
-                                     const std::string &item1, const std::string &item2) {
-    // Kept for the record and item bars, which show them once they exist.
-    bar_texts_ = {record1, record2, item1, item2};
 }
 
 void RegistrarMainFrame::AddCustomizePages(int *first, int *count) {
@@ -477,6 +443,12 @@ bool RegistrarMainFrame::IsRegistrarCommandEnabled(int command) {
     if (!IsRegistrarCommand(command)) return IsCommandEnabled(command);
     if (command >= kCmdAdmFirst && command <= kCmdAdmLast)
         return settings_ && size_t(command - kCmdAdmFirst) < settings_->libraryCodes.size();
+    if (command == kCmdRecordGo)
+        return settings_ && settings_->HasCurrentLibrary() && record_bar_ &&
+               !TypedFieldText(record_bar_->NumberField()).empty();
+    bool adm = settings_ && !settings_->admLibrary.empty();
+    if (command == kCmdItemGo) return adm && item_bar_ && !TypedFieldText(item_bar_->ItemField()).empty();
+    if (command == kCmdItemList) return adm && !settings_->holItemSupport;
     return true;
 }
 
@@ -504,6 +476,7 @@ void RegistrarMainFrame::UpdateMenuStates() {
     }
     shown_menu_ = shown;
     app->Backend().SetMenuBar(*this, shown_menu_);
+    UpdateBarStates();
 }
 
 // ---- Messages ----
@@ -519,6 +492,9 @@ int64_t RegistrarMainFrame::OnMessage(const UiEvent &event) {
         else if (command == kCmdSwitchSearch) SelectMainTabPage(MainTabStrip::kSearchPage, -1);
         else if (command == kCmdSwitchRecord) SelectMainTabPage(MainTabStrip::kRecordPage, -1);
         else if (command == kCmdSwitchItems) SelectMainTabPage(MainTabStrip::kItemPage, -1);
+        else if (command == kCmdRecordGo) OnRecordGo();
+        else if (command == kCmdItemGo) OnItemGo();
+        else if (command == kCmdItemList) OnItemListButton();
         return 0;
     }
     case kMsgRefresh:

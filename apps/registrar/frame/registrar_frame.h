@@ -5,10 +5,13 @@
 // (commands 33300 + i).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/registrar/frame/catalog_bars.h"
+#include "apps/registrar/frame/item_tree.h"
 #include "apps/registrar/frame/main_tab_view.h"
 #include "apps/registrar/record/current_item.h"
 #include "apps/registrar/record/registrar_settings.h"
@@ -51,37 +54,14 @@ private:
     std::vector<std::string> titles_;
 };
 
-class ItemPaneStack;
-
-/// The item page's tree: one node, the item's information (0).
-class ItemTree : public RegistrarTree {
-public:
-    enum : int { kItemInfo = 0 };
-    explicit ItemTree(ItemPaneStack *panes) : RegistrarTree("ItemTree"), panes_(panes) {}
-    void AddNodes();
-    void OnItemActivated(int item, int command) override;
-
-private:
-    ItemPaneStack *panes_;
-};
-
 /// The record page's views come with the record editor: the stack holds the panes only.
 class RecordPaneStack : public PaneStack {};
 
-/// The item page's views: the current item's information (ItemInfo) in the upper view pane.
-class ItemPaneStack : public PaneStack {
-public:
-    ~ItemPaneStack() override;
-    /// The item's information shown in the upper pane and refreshed from the current item.
-    void ShowItemInfo();
-    ItemInfo *Info() const { return info_.get(); }
-    /// The item bar's text of the item shown: its library and record, empty without an item.
-    std::string GetCurrentLabel() const;
-    void Release();
-
-private:
-    std::unique_ptr<ItemInfo> info_;
-};
+/// The location list the item bar's list button opens (RunLocationListDialog's arguments and
+/// answer); tests put their own in its place.
+using LocationListRunner = std::function<int(UiWindow *parent, const std::string &library, char list_type,
+                                             const std::string &text1, const std::string &text2, char *out1,
+                                             char *out2)>;
 
 class RegistrarMainFrame : public AMDIMainFrame {
 public:
@@ -95,8 +75,10 @@ public:
     // Commands.
     enum : int {
         kCmdAdmFirst = 33300, kCmdAdmLast = 33499, kCmdSwitchSearch = 33862, kCmdSwitchRecord = 34066,
-        kCmdSwitchItems = 34067,
+        kCmdSwitchItems = 34067, kCmdRecordGo = 7191, kCmdItemGo = 7190, kCmdItemList = 7200,
+        kCmdEditorMode = 34076, kCmdKeyboard = 34078, kCmdEditorView = 34079,
     };
+    static constexpr int kOpenKindNumber = 4;
 
     RegistrarMainFrame();
     ~RegistrarMainFrame() override;
@@ -122,6 +104,42 @@ public:
     void AddCustomizePages(int *first, int *count) override;
     void CreateMainTabPages(std::vector<std::string> *names) override;
     void OnMenusReloaded() override;
+    /// Return in a bar's field runs its go button; the item field lets the RFID reader fill an
+    /// empty field from a tag first.
+    void OnReturnKey() override;
+    void RegisterProgramWindows(void *receiver) override;
+
+    // The tool bars' commands.
+    /// 7191: the number field's record (its first nine characters) opened in the current
+    /// library with kind 4, the field emptied.
+    void OnRecordGo();
+    /// 7190: the items of the item field's text in the administrative library; 0 without one.
+    int OnItemGo();
+    /// 7200: the location list; its chosen text searched as the item text.
+    void OnItemListButton();
+    void SetLocationListRunner(LocationListRunner runner) { location_list_ = std::move(runner); }
+    /// The record command bar's button of 34076, 34078 or 34079 shown pressed or not.
+    void ShowCommandPressed(int command, bool down);
+    /// The go buttons and the list button enabled by their commands' rules.
+    void UpdateBarStates();
+
+    /// Opening a record and showing the items of an item come with the frame's commands: until
+    /// then each call is logged as not there and kept here; ShowItems answers -1 (not shown).
+    struct OpenedRecord {
+        int kind;
+        std::string path, library;
+        int32_t number;
+        int lower;
+    };
+    struct ShownItems {
+        std::string library;
+        int32_t number, sequence;
+        std::string text;
+    };
+    void OpenRecord(int kind, const std::string &path, const std::string &library, int32_t number, int lower);
+    int ShowItems(const std::string &library, int32_t number, int32_t sequence, const std::string &text);
+    const std::vector<OpenedRecord> &OpenedRecords() const { return opened_; }
+    const std::vector<ShownItems> &ItemsShown() const { return shown_items_; }
 
     /// The left column's two row layouts: the main tab view over the whole height (the
     /// navigation tree disabled), or the remembered height back with the tree enabled; the
@@ -138,7 +156,8 @@ public:
     int AddMainTabPages();
     /// The item looked at emptied, the item page's overview cleared and the page shown anew.
     void ResetItemPage();
-    /// The four texts of the record and item bars; kept until the bars exist.
+    /// The four texts of the record and item bars (first and second text of each), the bars'
+    /// fields made writable and enabled.
     void SetBarTexts(const std::string &record1, const std::string &record2, const std::string &item1,
                      const std::string &item2);
     const std::vector<std::string> &BarTexts() const { return bar_texts_; }
@@ -161,6 +180,10 @@ public:
     SearchTree *Search() const { return search_tree_.get(); }
     ItemPaneStack &ItemPanes() { return *item_panes_; }
     ABaseNavigateTree &NavigationTree() { return navigate_; }
+    RecordBar *RecordToolBar() const { return record_bar_.get(); }
+    RecordBarCommands *RecordCommands() const { return record_commands_.get(); }
+    CatalogItemBar *ItemToolBar() const { return item_bar_.get(); }
+    AGeneralCommandsBar *ItemCommands() const { return item_commands_.get(); }
     bool Collapsed() const { return collapsed_; }
     int CurrentPage() const;
     /// "%s.%s" of the server's version and its third part, "??" and "?" off line.
@@ -171,7 +194,8 @@ public:
 
 private:
     bool OnCreateClient();
-    void CreateCatalogBars();
+    /// The four bars in bands 0 to 3: 1, or 0 as soon as one is not made.
+    int CreateCatalogBars();
     void ShowOfflineState();
     void SelectAdmLibrary(int index);
 
@@ -183,6 +207,13 @@ private:
     std::unique_ptr<RecordTree> record_tree_;
     std::unique_ptr<ItemTree> item_tree_;
     std::unique_ptr<SearchTree> search_tree_;
+    std::unique_ptr<RecordBar> record_bar_;
+    std::unique_ptr<RecordBarCommands> record_commands_;
+    std::unique_ptr<CatalogItemBar> item_bar_;
+    std::unique_ptr<AGeneralCommandsBar> item_commands_;
+    LocationListRunner location_list_;
+    std::vector<OpenedRecord> opened_;
+    std::vector<ShownItems> shown_items_;
     TreeSplitter main_{1, 2};
     TreeSplitter left_{2, 1};
     MultiViewSplitter views_{2, 1};

@@ -21,6 +21,8 @@ public:
     /// C0217 for the holdings item: 1 found, 0 not (the error is shown).
     int FindHolding(const std::string &library, int32_t recordNumber, int32_t sequence);
     void SetHoldingSequence(int32_t sequence) { holding_sequence_ = sequence; }
+    /// The item chosen in an item view of the same record.
+    void SetItemSequence(int32_t sequence) { item_sequence_ = sequence; }
 
     bool HasItem() const { return item_record_ != 0 && !item_library_.empty(); }
     bool HasItemSequence() const { return HasItem() && item_sequence_ != 0; }

@@ -282,7 +282,7 @@ TEST_F(RegistrarFrame, PagesLayOutTheLeftColumn) {
 
     Send(RegistrarMainFrame::kCmdSwitchItems);
     EXPECT_EQ(frame->CurrentPage(), 2);
-    EXPECT_EQ(frame->Items()->GetSelectedData(), ItemTree::kItemInfo);
+    EXPECT_EQ(frame->Items()->GetSelectedData(), ItemPaneStack::kItemsList) << "the first node";
     EXPECT_TRUE(frame->Collapsed());
 
     // A record open and selected: the record page restores the column's rows.
@@ -354,16 +354,17 @@ TEST_F(RegistrarFrame, TheWiredFrameworkWindowsOpen) {
     // The item page shows the item looked at through Server's item information.
     ASSERT_EQ(frame->Item().Find("L-BIB", 0, 0, "30001000000002"), 0);
     SentRequests().clear();
-    frame->SelectMainTabPage(2, ItemTree::kItemInfo);
+    frame->SelectMainTabPage(2, ItemPaneStack::kItem);
     EXPECT_EQ(CountSent("C0152"), 1);
     ASSERT_NE(frame->ItemPanes().Info(), nullptr);
     EXPECT_EQ(frame->ItemPanes().Info()->EnabledState(), 1);
-    EXPECT_EQ(frame->BarTexts()[3], "L-BIB,1");
+    EXPECT_FALSE(frame->Item().ItemText().empty());
+    EXPECT_EQ(frame->BarTexts()[3], frame->Item().ItemText());
     // The item page emptied: no request, the view disabled.
     frame->ResetItemPage();
     EXPECT_FALSE(frame->Item().HasItem());
     SentRequests().clear();
-    frame->SelectMainTabPage(2, ItemTree::kItemInfo);
+    frame->SelectMainTabPage(2, ItemPaneStack::kItem);
     EXPECT_EQ(CountSent("C0152"), 0);
     EXPECT_EQ(frame->ItemPanes().Info()->EnabledState(), 0);
 
