@@ -3,3 +3,7 @@
 
 /// Registers "OrderList" and "OrderForm" (before the frame is made).
 void RegisterPurveyorOrderViews();
+/// Registers the arrivals, claims and log pairs ("OrderArrivalList", "OrderArrivalExpand",
+/// "OrderClaimList", "OrderClaimExpand", "OrderLog", "OrderLogExpand"); RegisterPurveyorOrderViews
+/// calls it.
+void RegisterPurveyorOrderPaneViews();
