@@ -376,6 +376,8 @@ int OrderArrivalExpand::SetRecord(int32_t document, int32_t sequence, int32_t li
     ShowModeCaption(1, nullptr);
     ShowRecord();
     ShowAltText1(IDOK);
+    // Update and Cancel come on with the user's first change.
+    ArmLinkedControls();
     return 1;
 }
 

@@ -301,6 +301,8 @@ int OrderClaimExpand::SetRecord(int32_t document, int32_t sequence, int32_t clai
     }
     ShowRecord();
     ShowAltText1(IDOK);
+    // Update and Cancel come on with the user's first change.
+    ArmLinkedControls();
     return 1;
 }
 

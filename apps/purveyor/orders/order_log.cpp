@@ -165,6 +165,7 @@ void OrderLog::UpdateButtons() {
 void OrderLog::OnFilter() {
     if (!PaneButtonUsable(Item(kFilter))) return;
     if (auto *types = GetExpandListCtrl(kTypes)) types->GetSelectedCodes(&filter_);
+    while (!filter_.empty() && filter_.back() == ' ') filter_.pop_back();
     if (filter_.size() > 100) filter_.resize(100);
     WriteProgramZadIviSetting("General", FilterKey(), filter_.c_str());
     if (!LoadPage("")) return;
@@ -245,7 +246,7 @@ OrderLogExpand::OrderLogExpand() : ABaseFormView("OrderLogExpand", kTemplate) {
     AddScreenTabCtrl(kTabs, 1);
     ControlTable &c = Controls();
     c.AddDateEdit(kActionDate);
-    c.AddExpandCombo(kType, "", "PURVEYOR_LOGGER_TYPE_MANUAL", nullptr, 0, 1);
+    c.AddExpandCombo(kType, "", "PURVEYOR_LOGGER_TYPE_MANUAL", nullptr, 0, 0);
     c.AddEdit(kSystemNote, 2000);
     c.AddEdit(kUserNote, 2000);
     c.AddButton(IDOK);
@@ -323,6 +324,8 @@ int OrderLogExpand::SetRecord(const OrderLogKey &key) {
     if (UiWindow *w = Item(kSystemNote)) w->SetText(system);
     if (UiWindow *w = Item(kUserNote)) w->SetText(user);
     ShowAltText1(IDOK);
+    // Update and Cancel come on with the user's first change.
+    ArmLinkedControls();
     return 1;
 }
 
