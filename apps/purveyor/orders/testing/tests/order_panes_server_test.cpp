@@ -16,11 +16,13 @@
 #include "apps/purveyor/orders/order_arrivals.h"
 #include "apps/purveyor/orders/order_claims.h"
 #include "apps/purveyor/orders/order_log.h"
+#include "apps/purveyor/orders/order_pane_support.h"
 #include "apps/purveyor/orders/order_views.h"
 #include "client/controls/check_lists.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
+#include "client/printing/tests/printing_support.h"
 #include "client/requests/acquisitions/acquisition_requests.h"
 #include "client/requests/acquisitions/order_log_requests.h"
 #include "client/requests/request_base.h"
@@ -32,8 +34,8 @@ namespace {
 ClientServerFixture server;
 constexpr int kTitle = 4;
 // Sequences of title 4: 1 sent (SV, type M, 2 units), 2 new (NEW), 3 closed (CLS), 4 sent of
-// type "O", 5 sent (SV, M) for the log.
-constexpr int kSent = 1, kNew = 2, kClosed = 3, kOther = 4, kLogged = 5;
+// type "O", 5 sent (SV, M) for the log, 6 sent (SV, M) for a requester (person 1).
+constexpr int kSent = 1, kNew = 2, kClosed = 3, kOther = 4, kLogged = 5, kRequested = 6;
 
 void AddOrders(DemoRuntime &demo) {
     int vendors = 0;
@@ -48,7 +50,8 @@ void AddOrders(DemoRuntime &demo) {
     const struct {
         int sequence;
         const char *status, *type;
-    } orders[] = {{kSent, "SV", "M"}, {kNew, "NEW", "M"}, {kClosed, "CLS", "M"}, {kOther, "SV", "O"}, {kLogged, "SV", "M"}};
+    } orders[] = {{kSent, "SV", "M"}, {kNew, "NEW", "M"}, {kClosed, "CLS", "M"}, {kOther, "SV", "O"}, {kLogged, "SV", "M"},
+                  {kRequested, "SV", "M"}};
     for (const auto &o : orders) {
         char number[16];
         std::snprintf(number, sizeof number, "PN-%04d", o.sequence);
@@ -56,7 +59,9 @@ void AddOrders(DemoRuntime &demo) {
             << "\n104 20261201\n115 N\n116 N\n118 HGBOOKS\n129 2\n130 10.00\n"
             << "BIB 000000004\nBUD    $L 000000005 $a BOOKS-2026\nCUR    $a EUR\nNUM " << number
             << "\nODT 20261201\nPRC 10.00\nQTY 2\nSEQ " << o.sequence << "\nSTA " << std::string(o.status).substr(0, 2)
-            << "\nSUB ZB\nVDR    $L " << vendor << "\nVEN " << vendor << "\n\n";
+            << "\nSUB ZB\nVDR    $L " << vendor << "\nVEN " << vendor << "\n";
+        if (o.sequence == kRequested) out << "113 M\nBEN    $L 000000001\n";
+        out << "\n";
     }
     std::ofstream(demo.dir() + "/clock") << "20261215 1000\n";
 }
@@ -413,6 +418,68 @@ TEST_F(OrderPanes, TheLogFilterOutlivesTheView) {
     later.SetMode(1);
     EXPECT_EQ(later.Filter(), "") << "the subscription log keeps a filter of its own";
     WriteProgramZadIviSetting("General", "PurveyorFilterLogger", "");
+}
+
+// The printouts on a CUPS queue of the test's own: an arrival for the order's requester prints
+// Server's notice, Print the arrival's ticket; a new claim with SendClaim is sent with the
+// "ClaimLetter" parameters.
+TEST_F(OrderPanes, TicketsNoticesAndTheClaimLetterParameters) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("arrivals")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "arrivals", "ArrivalSlip");
+    ASSERT_TRUE(desk.Ready());
+    {
+        const std::string ini = GetRootFolder(1, 1) + "/tab/print.ini";
+        std::ifstream in(ini);
+        std::string first;
+        std::getline(in, first);
+        std::ofstream out(ini, std::ios::app);
+        for (const char *row : {"ArrivalMessage", "ClaimLetter"}) {
+            std::string line = first;
+            line.replace(0, 40, std::string(40, ' '));
+            line.replace(0, std::strlen(row), row);
+            out << line << "\n";
+        }
+    }
+    ASSERT_TRUE(Start(kRequested, 4));
+    auto *list = Upper<OrderArrivalList>("OrderArrivalList");
+    auto *form = Upper<OrderArrivalExpand>("OrderArrivalExpand");
+    ASSERT_TRUE(list && form);
+    list->Refresh();
+    Press(*list, OrderArrivalList::kNew);
+    Type(*form, OrderArrivalExpand::kUnits, "1");
+    Press(*form, IDOK);
+    ASSERT_EQ(list->GetAListBox(OrderArrivalList::kList)->Count(), 1);
+    // Server's notice to the requester, dated with Server's day.
+    const std::string notice = desk.PdfText("2026");
+    EXPECT_NE(notice.find("2026"), std::string::npos) << notice << cups.Errors();
+
+    sent.clear();
+    Press(*list, OrderArrivalList::kPrint);
+    EXPECT_EQ(Count("C0523"), 1);
+    const std::string ticket = desk.PdfText("Arrival");
+    EXPECT_NE(ticket.find("Arrival"), std::string::npos) << ticket << cups.Errors();
+
+    // A new claim with SendClaim goes with the "ClaimLetter" parameters. The runtime's vendors
+    // have no letter address, so Server refuses the letter; the typed claim stays.
+    frame->OrderLayout().ShowCommand(5);
+    auto *claims = Upper<OrderClaimList>("OrderClaimList");
+    auto *claim = Upper<OrderClaimExpand>("OrderClaimExpand");
+    ASSERT_TRUE(claims && claim);
+    claims->Refresh();
+    Press(*claims, OrderClaimList::kNew);
+    Type(*claim, OrderClaimExpand::kClaimText, "Kindly deliver soon");
+    SelectPurveyorPrintout("ArrivalSlip");
+    driver->ExpectBox("No such record", IDOK);
+    Press(*claim, IDOK);
+    const PrintSelection letter = SelectPurveyorPrintout("ClaimLetter");
+    const C0163Message &m = RequestC0163::Instance()->Claim();
+    EXPECT_EQ(m.print_id, letter.number);
+    EXPECT_EQ(std::string(m.printer_name, 10).substr(0, letter.printers[0].size()), letter.printers[0]);
+    EXPECT_EQ(claim->Mode(), OrderClaimExpand::kNewMode);
+    EXPECT_EQ(TextOf(*claim, OrderClaimExpand::kClaimText), "Kindly deliver soon");
+    EXPECT_TRUE(driver->Unmet().empty());
 }
 
 }  // namespace
