@@ -3,6 +3,7 @@
 // day of 2026 through its clock file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -208,6 +209,51 @@ TEST_F(OrderPanes, ArrivalsChangeTheOrderAsServerComputesIt) {
     EXPECT_EQ(lines.Selection(), 0);
     EXPECT_EQ(Figures(kSent).no_units_reported, reportedBefore + 1);
     EXPECT_TRUE(driver->Unexpected().empty()) << driver->Unexpected()[0];
+}
+
+// An order of type "O" with more arrivals than a reply holds: the list goes on from the number
+// of lines it has until a reply brings none, losing none; a new arrival's box is off and
+// disabled, so nothing is asked whatever the units.
+TEST_F(OrderPanes, ALongArrivalListLosesNoLine) {
+    ASSERT_TRUE(Start(kOther, 4));
+    auto *list = Upper<OrderArrivalList>("OrderArrivalList");
+    auto *form = Upper<OrderArrivalExpand>("OrderArrivalExpand");
+    ASSERT_TRUE(list && form);
+    RequestResult out;
+    RequestC0515 arrival;
+    for (int i = 0; i < 45; ++i) {
+        arrival.Record().Reset();
+        arrival.Record().Msg().no_units_arrived = 1;
+        std::strcpy(arrival.Record().Msg().arrival_date, "20261210");
+        arrival.New(out, S().library, kTitle, kOther);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+    }
+    list->Refresh();
+    AListBox &lines = *list->GetAListBox(OrderArrivalList::kList);
+    ASSERT_EQ(lines.Count(), 45);
+    std::vector<int> numbers;
+    for (int i = 0; i < lines.Count(); ++i) {
+        std::string text;
+        lines.GetLineKey(&text, i);
+        OrderArrivalKey key;
+        ArrivalLineKey::Parse(&key, text.c_str());
+        numbers.push_back(key.arrival_sequence);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(std::unique(numbers.begin(), numbers.end()), numbers.end()) << "no line twice";
+    EXPECT_EQ(TextOf(*list, OrderArrivalList::kArrived), "45");
+
+    Press(*list, OrderArrivalList::kNew);
+    ASSERT_EQ(form->Mode(), OrderArrivalExpand::kNewMode);
+    EXPECT_EQ(TextOf(*form, OrderArrivalExpand::kUnits), "0") << "more arrived than ordered";
+    UiWindow *box = form->Item(OrderArrivalExpand::kComplete);
+    EXPECT_TRUE(box->Visible());
+    EXPECT_FALSE(box->Enabled());
+    EXPECT_EQ(box->Check(), 0);
+    Type(*form, OrderArrivalExpand::kUnits, "3");
+    Press(*form, IDOK);
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts()[0];
+    EXPECT_EQ(lines.Count(), 46);
 }
 
 // The order's question comes once per order: at the first New, not at the second, and again
