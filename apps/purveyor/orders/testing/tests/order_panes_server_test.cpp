@@ -434,7 +434,13 @@ TEST_F(OrderPanes, TheLogOfAnOrder) {
     driver->ExpectBox("needs a type", IDOK);
     Press(*form, IDOK);
     EXPECT_EQ(Count("C0526 CREATE"), 0);
+    // Server itself makes no entry of such a request, and answers without an error.
     const int total = log->TotalLines();
+    entries.Create(out, S().library, kTitle, kLogged, 0, 0, "", "no type", "O");
+    EXPECT_EQ(out.error_code, 0);
+    entries.Create(out, S().library, kTitle, kLogged, 0, 0, "MN", "", "O");
+    EXPECT_EQ(out.error_code, 0);
+    sent.clear();
     Type(*form, OrderLogExpand::kUserNote, "by hand");
     Press(*form, IDOK);
     EXPECT_EQ(Count("C0526 CREATE"), 1);
