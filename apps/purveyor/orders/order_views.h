@@ -4,3 +4,7 @@
 /// Registers "OrderList" and "OrderForm" and the frame's multiple-orders dialog (before the
 /// frame is made).
 void RegisterPurveyorOrderViews();
+/// Registers the arrivals, claims and log pairs ("OrderArrivalList", "OrderArrivalExpand",
+/// "OrderClaimList", "OrderClaimExpand", "OrderLog", "OrderLogExpand"); RegisterPurveyorOrderViews
+/// calls it.
+void RegisterPurveyorOrderPaneViews();

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kLowerHeight = 200;
 constexpr int kTextWidth = 50;  // a C0337 text
+// The node of the subscription copy's log (the log pair of kind 1).
+constexpr int kCopyLogNode = 15;
 
 // In tree order; the offsets are added to the layout's default height.
 const std::vector<SerialTabLayout::Node> kNodeTable = {
@@ -158,6 +160,12 @@ bool SerialTabLayout::MakeNodeViews(const Node &node) {
             list->SetExpandView(expand);
             if (expand) expand->SetListView(list);
         }
+        // The subscription copy's log: the order page's log pair in its copy kind.
+        if (node.id == kCopyLogNode)
+            if (auto *paired = dynamic_cast<PairedUpperView *>(upper)) {
+                paired->LinkLowerView(lower);
+                paired->SetListMode(1);
+            }
     }
     // A pair is stored only when both views are there; the node then shows the default panes.
     if (node.single || lower) {
