@@ -89,8 +89,8 @@ protected:
         fs::remove(SubscrListExpand::DefaultsPath(), ec);
         PurveyorFrameTest::TearDown();
     }
-    bool Start() {
-        if (!StartFrame()) return false;
+    bool Start(const std::string &user = "", const std::string &password = "") {
+        if (!(user.empty() ? StartFrame() : StartFrame(nullptr, user, password))) return false;
         SetRequestServerCall(Requests);
         sent.clear();
         copyTexts.clear();
@@ -341,6 +341,35 @@ TEST_F(PurveyorSerials, OrderCopyPrefilledAndTheDeleteRefused) {
     driver->ExpectBox("Delete this subscription copy", IDNO);
     Press(list, SubscrList::kDelete);
     EXPECT_TRUE(Sent().empty());
+}
+
+// A user who may delete copies: the last line deleted leaves an empty list and a cleared form.
+TEST_F(PurveyorSerials, DeletingTheLastCopyEmptiesTheListAndTheForm) {
+    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_EQ(S().SelectTitle(2), 1);
+    SubscrList &list = ShowCopies();
+    list.Refresh();
+    ASSERT_EQ(Lines(list, SubscrList::kList), 0);
+    SubscrListExpand &form = *Form();
+    Press(list, SubscrList::kAdd);
+    ASSERT_EQ(form.EditMode(), 2);
+    Select(form, 1);
+    driver->TypeInto(SubscrListExpand::kSubLibrary, "ZB");
+    Press(form, SubscrListExpand::kOk);
+    ASSERT_EQ(Lines(list, SubscrList::kList), 1);
+    const int32_t copy = list.Key().copySequence;
+    ASSERT_GT(copy, 0);
+    Sent();
+    driver->ExpectBox("Delete this subscription copy", IDYES);
+    Press(list, SubscrList::kDelete);
+    for (const std::string &b : driver->Unexpected()) ADD_FAILURE() << "box: " << b;
+    EXPECT_TRUE(Has(Sent(), "C0131"));
+    EXPECT_EQ(Lines(list, SubscrList::kList), 0);
+    EXPECT_EQ(form.EditMode(), 0) << "the form is cleared";
+    EXPECT_EQ(driver->Text(SubscrListExpand::kSubLibrary), "");
+    RequestResult out;
+    RequestC0131::Instance()->Get(out, "L-BIB", 2, copy, 0);
+    EXPECT_NE(out.error_code, 0) << "the copy is gone on Server";
 }
 
 // ---- The copy form ----
