@@ -175,7 +175,7 @@ void UserCash::Reload() {
     list->FillEmptyLines(total);
     if (select >= 1 && select <= list->Count()) {
         int index = select - 1;
-        SetListBoxSelection(list, nullptr, 0, false);
+        SetListBoxSelection(list, nullptr, -1, false);
         SetListBoxSelection(list, &index, 1, true);
     }
     OnSelChange();
@@ -457,7 +457,7 @@ void UserCash::OnNew() {
     if (form.DoModal(this) != IDOK) return;
     if (AListBox *list = GetAListBox(kList)) {
         list->FillEmptyLines(lines);
-        SetListBoxSelection(list, nullptr, 0, false);
+        SetListBoxSelection(list, nullptr, -1, false);
         if (line >= 1 && line <= list->Count()) {
             int index = line - 1;
             SetListBoxSelection(list, &index, 1, true);
