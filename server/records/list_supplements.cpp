@@ -233,7 +233,10 @@ void writeCell(Writer &w, Record *rec, const Cell &cell) {
         w.printf("%0*ld", cell.width, static_cast<long>(rec->id));
         break;
     case CellKind::Digits: {
+        // Amounts are stored right-aligned ("       12,50"): the digits alone, zero-filled.
         std::string v = value(rec, cell.ref);
+        v.erase(0, v.find_first_not_of(' '));
+        v.erase(v.find_last_not_of(' ') + 1);
         char digits[16] = {};
         CON_NumToIfc(v.c_str(), static_cast<int>(v.size()), digits);
         w.fixed(digits, static_cast<size_t>(cell.width));

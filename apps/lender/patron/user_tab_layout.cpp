@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "apps/lender/patron/user_address.h"
+#include "apps/lender/patron/user_cash.h"
 #include "apps/lender/patron/user_global_info.h"
 #include "apps/lender/patron/user_local_info.h"
 #include "apps/lender/patron/user_loan.h"
@@ -31,6 +32,8 @@ std::unique_ptr<UiWindow> UserTabLayout::MakeView(const std::string &className) 
     if (className == "UserAddressExpand") return std::make_unique<UserAddressExpand>();
     if (className == "UserLoan") return std::make_unique<UserLoan>();
     if (className == "UserLoanExpand") return std::make_unique<UserLoanExpand>();
+    if (className == "UserCash") return std::make_unique<UserCash>();
+    if (className == "UserCashExpand") return std::make_unique<UserCashExpand>();
     LogNotThere(className);
     return std::make_unique<AGenView>();
 }
@@ -71,9 +74,10 @@ void UserTabLayout::CreateFull(int node, UiWindow **view, const std::string &cla
 }
 
 void UserTabLayout::ShowCash(int node) {
-    // The cash list would learn its detail view here; both are placeholders until they come.
-    CreatePage(node, &cash_, "UserCash", &cash_expand_, "UserCashExpand", defaultHeight_,
-               kLowerHeight);
+    if (CreatePage(node, &cash_, "UserCash", &cash_expand_, "UserCashExpand", defaultHeight_,
+                   kLowerHeight))
+        if (auto *list = dynamic_cast<UserCash *>(cash_))
+            list->SetExpandView(dynamic_cast<UserCashExpand *>(cash_expand_));
     ShowPane(node);
 }
 
@@ -129,8 +133,7 @@ void UserTabLayout::ShowAddress(int node) {
 }
 
 void UserTabLayout::PayTotal() {
-    if (!cash_) return;
-    LogNotThere("UserCash::PayTotal");
+    if (auto *cash = dynamic_cast<UserCash *>(cash_)) cash->PayTotal();
 }
 
 void WireLenderPatronTab() {

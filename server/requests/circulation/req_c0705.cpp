@@ -46,7 +46,8 @@ int list() {
             listMsg.line_number = entries;
         }
         int lines = listMsg.no_lines;
-        rc = FRM_List(&set, "CSHLIST", listMsg.start, &listMsg.cshdata, &lines, ' ');
+        // Each line's key is the cash line key (layout 'G'), which the desk books by.
+        rc = FRM_List(&set, "CSHLIST", listMsg.start, &listMsg.cshdata, &lines, 'G');
         listMsg.no_lines = lines;
     }
     SET_Free(&set);

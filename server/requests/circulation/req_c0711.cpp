@@ -52,7 +52,8 @@ int list() {
     }
     if (rc == 0) {
         int lines = kMaxLines;
-        rc = FRM_List(&set, "CSHLIST", 1, &subMsg.cshdata, &lines, ' ');
+        // Keyed like the cash screen's lines (layout 'G').
+        rc = FRM_List(&set, "CSHLIST", 1, &subMsg.cshdata, &lines, 'G');
         subMsg.no_lines = lines > 0 ? lines + 1 : 0;
     }
     SET_Free(&set);

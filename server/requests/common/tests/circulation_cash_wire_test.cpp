@@ -243,9 +243,10 @@ protected:
 
     // One list line: a 4-character line head, then the columns (status, date, text,
     // indicator, amount), each a 4-digit length, 9 characters of layout and the value; the
-    // record number (9 digits) closes the line.
+    // cash line key closes the line: patron 12, transaction 15, title 9, status 1, waivable
+    // 1, debit or credit 1, amount in hundredths 14.
     struct Line {
-        std::string status, amount;
+        std::string status, amount, key;
         long id = 0;
     };
     static Line parse(const std::string &row) {
@@ -263,7 +264,8 @@ protected:
         l.amount = columns[4].substr(columns[4].find_first_not_of(' ') == std::string::npos
                                          ? columns[4].size()
                                          : columns[4].find_first_not_of(' '));
-        l.id = std::atol(row.substr(at, 9).c_str());
+        l.key = row.substr(at);
+        l.id = l.key.size() >= 27 ? std::atol(l.key.substr(12, 15).c_str()) : 0;
         return l;
     }
 
@@ -574,6 +576,44 @@ TEST_F(Cash, ListsOfABorrower) {
     b = send("C0710", "", t, IFC_PutC0710, &error);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(b.size(), IFC_HDR_LEN + 27 + 50000) << b.substr(IFC_HDR_LEN, 300);
+}
+
+// Every line of the cash screen (C0705) and of the sub-totals (C0711) is keyed by the cash
+// line key the desk books by: the patron, the transaction, its status, debit or credit and
+// the amount in hundredths.
+TEST_F(Cash, LinesKeyedByPatronTransactionStatusAndAmount) {
+    struct Want {
+        const char *status, *sign, *amount;
+    } want[] = {{"O", "D", "00000000001000"}, {"C", "D", "00000000002000"},
+                {"O", "C", "00000000000500"}, {"W", "D", "00000000000750"},
+                {"C", "C", "00000000000250"}, {"O", "D", "00000000009900"}};
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < 6; ++i) {
+        char key[64];
+        std::snprintf(key, sizeof key, "%012ld%015ld%09d%sY%s%s", static_cast<long>(kReport),
+                      txOf[kReport][i], 0, want[i].status, want[i].sign, want[i].amount);
+        keys.push_back(key);
+    }
+    std::vector<std::string> listed;
+    for (const std::string &row : list(kReport, "", 1, 100).rows)
+        listed.push_back(parse(row).key);
+    EXPECT_EQ(listed, keys);
+
+    C0711Message m;
+    IFC_IniC0711(&m);
+    m.id = static_cast<int32_t>(kReport);
+    int error = -1;
+    std::string b = send("C0711", "", m, IFC_PutC0711, &error);
+    MEM_DataFree(&m.cshdata);
+    ASSERT_EQ(error, 0);
+    ASSERT_GE(b.size(), IFC_HDR_LEN + 46);
+    std::vector<std::string> rows = entries(b.substr(IFC_HDR_LEN + 46));
+    ASSERT_FALSE(rows.empty()) << "the heading";
+    rows.erase(rows.begin());
+    std::vector<std::string> subTotals;
+    for (const std::string &row : rows)
+        subTotals.push_back(parse(row).key);
+    EXPECT_EQ(subTotals, keys);
 }
 
 TEST_F(Cash, PrintedCashListOfACreditBalance) {

@@ -255,7 +255,7 @@ TEST_F(PatronTab, TreeCaptionsCarryTheCountsOfTheCurrentPatron) {
 }
 
 // The layout: a page's views made once, the remembered height held to the page's minimum,
-// and the pay command idle until the cash page exists.
+// and the pay command idle without a patron.
 TEST_F(PatronTab, PagesAreMadeOnceWithTheirHeights) {
     WriteProgramZadIviSetting("UserTree", "1", "250");
     ASSERT_TRUE(Start());
@@ -280,10 +280,11 @@ TEST_F(PatronTab, PagesAreMadeOnceWithTheirHeights) {
     EXPECT_EQ(frame->ViewSplitter().ViewCount(), views) << "shown again, nothing made";
     EXPECT_EQ(layout.Entries()[2].height, 400) << "loans: base + 100";
 
+    // The cash page pays only a patron's balance: without one nothing is asked or sent.
     testing::internal::CaptureStderr();
     layout.PayTotal();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("UserCash::PayTotal is not there"),
-              std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(driver->Boxes().empty());
     struct Case {
         int remembered, minimum, height;
     } cases[] = {{250, 300, 300}, {0, 300, 300}, {-5, 220, 220}, {450, 300, 450}, {300, 300, 300}};

@@ -38,9 +38,10 @@ std::string KeyOfLine(const std::string &line) {
     return line.size() >= 21 ? line.substr(line.size() - 21, 19) : "";
 }
 
-// The transaction number that ends a cash line (nine digits), as its 15-digit text.
+// The transaction key of a cash line: the 15 digits after the patron id in the cash line key
+// (53 characters) that ends the line.
 std::string TransactionOfLine(const std::string &line) {
-    return line.size() >= 9 ? "000000" + line.substr(line.size() - 9) : "";
+    return line.size() >= 53 ? line.substr(line.size() - 53 + 12, 15) : "";
 }
 
 // The item's title and sequence by its barcode.
