@@ -24,6 +24,7 @@
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
 #include "client/frame/screen_tabs.h"
+#include "client/printing/tests/printing_support.h"
 #include "client/requests/request_base.h"
 #include "client/requests/serials/checkin_requests.h"
 #include "client/shared/key_parsers.h"
@@ -231,6 +232,11 @@ TEST_F(PurveyorCheckIn, ButtonsFollowTheSelection) {
 // ---- The arrival run ----
 
 TEST_F(PurveyorCheckIn, ArrivalRunOverMixedLinesLogsAndPrintsTheLabels) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("checkin")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "checkin", "ItemLabel");
+    ASSERT_TRUE(desk.Ready());
     WriteProgramSetting("CheckInListExpand", "ArriveAutoPrintLabel", "Y");
     ASSERT_TRUE(Start());
     CheckInList &list = ShowCheckIn();
@@ -272,6 +278,11 @@ TEST_F(PurveyorCheckIn, ArrivalRunOverMixedLinesLogsAndPrintsTheLabels) {
     EXPECT_EQ(list.EnabledState(), 1);
     EXPECT_TRUE(Arrived(kRunA));
     EXPECT_TRUE(Arrived(kRunB));
+    // Each issue's label went to the queue.
+    const std::string lp = desk.LpRecord();
+    size_t jobs = 0;
+    for (size_t at = lp.find("-d checkin "); at != std::string::npos; at = lp.find("-d checkin ", at + 1)) ++jobs;
+    EXPECT_EQ(jobs, 2u) << lp << cups.Errors();
 }
 
 TEST_F(PurveyorCheckIn, CancelAbandonsTheRestButShowsTheLog) {
@@ -428,6 +439,30 @@ TEST_F(PurveyorCheckIn, DefaultsFileAndDuplicate) {
         Press(form, CheckInListExpand::kCancel);
     }
     WriteCommonSetting("ItemForm", "DupCallNo", nullptr);
+}
+
+TEST_F(PurveyorCheckIn, LocationPickerCancelChangesNothing) {
+    WriteCommonSetting("ExpandField", "ItemLocation1Field", "4");
+    ASSERT_TRUE(Start());
+    CheckInList &list = ShowCheckIn(kForm);
+    CheckInListExpand &form = Form();
+    WriteCommonSetting("ExpandField", "ItemLocation1Field", nullptr);
+    ASSERT_EQ(form.Location1Kind(), '4');
+    ASSERT_EQ(form.Mode(), 1);
+    form.ScreenTabs()->SelectTab(1);
+    ASSERT_TRUE(form.Item(CheckInListExpand::kLocation1Button)->Visible());
+    const std::string before = form.Item(CheckInListExpand::kLocation1)->Text();
+    EXPECT_EQ(before, "Shelf 6");
+    bool shown = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        shown = true;
+        d.Press(IDCANCEL);
+    });
+    Press(form, CheckInListExpand::kLocation1Button);
+    EXPECT_TRUE(shown) << "the location list";
+    EXPECT_EQ(form.Item(CheckInListExpand::kLocation1)->Text(), before);
+    EXPECT_FALSE(form.Item(CheckInListExpand::kUpdate)->Enabled()) << "no change to store";
+    (void)list;
 }
 
 TEST_F(PurveyorCheckIn, CheckInNoteTakesItsThreeHundredCharacters) {
