@@ -903,13 +903,18 @@ void CheckInListExpand::ReadDefaultItem() {
             std::fprintf(stderr, "issue form: %s cannot be deleted (%s)\n", path.c_str(), std::strerror(errno));
         return;
     }
+    TakeDefaultItem(bytes.data(), got);
+}
+
+bool CheckInListExpand::TakeDefaultItem(const char *bytes, size_t size) {
+    if (!bytes || size != size_t(kDefaultSize)) return false;
     RequestC0138Record &record = RequestC0138::Instance()->Record();
     record.Pack();
     // The request code field (the first 10 bytes) stays the record's own.
-    std::memcpy(record.Wire() + 10, bytes.data() + 10, size_t(kDefaultSize) - 10);
+    std::memcpy(record.Wire() + 10, bytes + 10, size_t(kDefaultSize) - 10);
     if (record.Unpack() != 0) {
         record.Blank();
-        return;
+        return false;
     }
     C0138Message &m = ItemRecord();
     m.f120[0] = '\0';
@@ -919,6 +924,7 @@ void CheckInListExpand::ReadDefaultItem() {
     m.extra_35 = 0;
     m.a83 = 0;
     m.a77_a[0] = '\0';
+    return true;
 }
 
 bool CheckInListExpand::NewIssue(const CheckInKey &key) {

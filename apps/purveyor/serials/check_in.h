@@ -125,6 +125,10 @@ public:
     char Location2Kind() const { return location2_kind_; }
     /// tab/itemdef.dmp of the program folder under the data root.
     static std::string DefaultItemPath();
+    /// The bytes of a default item over the item record when they are exactly one record
+    /// (6447) that unpacks; its barcode, keys and numbers cleared. False leaves the record blank
+    /// or as it was.
+    static bool TakeDefaultItem(const char *bytes, size_t size);
 
     bool ShowIssue(const CheckInKey &key);
     bool StartArrival(const CheckInKey &key);
