@@ -24,6 +24,8 @@
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
 #include "client/printing/print_utility.h"
+#include "client/requests/request_base.h"
+#include "client/shared/key_parsers.h"
 #include "client/transport/saved_login.h"
 #include "client/ui/test_driver.h"
 
@@ -119,7 +121,8 @@ struct CheckInBench : BenchClient {
 void Press(UiApp &app, UiWindow &view, int id) { app.Send(&view, UI_COMMAND, MakeCommandParam(id, UI_BN_CLICKED), 0); }
 
 void BM_ArrivalRunOverExpectedIssues(benchmark::State &state) {
-    static CheckInBench b;
+    // Made and taken down in the one run, before the interface's globals go at exit.
+    CheckInBench b;
     if (!b.Use()) {
         state.SkipWithError(b.failure.c_str());
         return;
@@ -135,11 +138,24 @@ void BM_ArrivalRunOverExpectedIssues(benchmark::State &state) {
             before = issues;
             b.app->Send(b.list, kMsgShowScreen, 1, 0);
             AListBox *lines = b.list->ActiveList();
-            for (int i = 0; lines && i < lines->Count(); ++i) lines->SetSelected(i, true);
+            // The bench's own issues (subscription 4): the demo's want a barcode for routing.
+            for (int i = 0; lines && i < lines->Count(); ++i) {
+                std::string text;
+                lines->GetLineKey(&text, i);
+                CheckInKey k;
+                ParseCheckInKey(&k, text.c_str());
+                lines->SetSelected(i, k.subscription_sequence == 4);
+            }
             b.list->UpdateButtons();
             Press(*b.app, *b.list, CheckInList::kArrive);
-            while (b.form->Mode() == 4 && issues < 10 * kIssues) {
+            while (b.form->Mode() == 4) {
+                const int32_t item = b.form->Key().item_sequence;
                 Press(*b.app, *b.form, CheckInListExpand::kUpdate);
+                // A refused arrival keeps the form on its issue.
+                if (b.form->Mode() == 4 && b.form->Key().item_sequence == item) {
+                    state.SkipWithError((std::string("an arrival was refused: ") + LastRequestResult.error_text).c_str());
+                    return;
+                }
                 ++issues;
             }
         }
