@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "apps/purveyor/frame/purveyor_views.h"
+#include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/control_setup.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/serial_tab.h"
@@ -22,7 +23,7 @@ PurveyorViewMaker Maker() {
 
 const char *const kViews[] = {"SubscrList", "SubscrListExpand", "Subscription", "ItemHistoryList",
                               "ItemLenderSummaryList", "ControlSetup", "SerialClaimList",
-                              "SerialClaimExpand"};
+                              "SerialClaimExpand", "CheckInList", "CheckInListExpand"};
 
 }  // namespace
 
@@ -35,6 +36,8 @@ void RegisterPurveyorSerials() {
     RegisterPurveyorView("ControlSetup", Maker<ControlSetup>());
     RegisterPurveyorView("SerialClaimList", Maker<SerialClaimList>());
     RegisterPurveyorView("SerialClaimExpand", Maker<SerialClaimExpand>());
+    RegisterPurveyorView("CheckInList", Maker<CheckInList>());
+    RegisterPurveyorView("CheckInListExpand", Maker<CheckInListExpand>());
     PurveyorSerialPage page;
     page.layout = [] { return std::unique_ptr<TabLayout>(std::make_unique<SerialTabLayout>()); };
     page.tree = [](TabLayout *layout) { return std::unique_ptr<PurveyorTree>(std::make_unique<SerialTree>(layout)); };

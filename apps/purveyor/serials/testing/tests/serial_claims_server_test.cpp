@@ -348,10 +348,12 @@ TEST_F(PurveyorClaims, ItemAndSubscriptionClaimsAndTheSortType) {
     }
     EXPECT_TRUE(claimed && two) << "the claims of the copy's items: " << seen;
 
-    // No item: the list and the form are cleared and off.
+    // No item: the list and the form are cleared and off. (The list is given no item directly:
+    // showing the page refreshes the check-in node too, whose selection makes an item current.)
     S().serialItem = 0;
     sent.clear();
-    ShowClaims(11);
+    list.SetItem(S().library, kTitle, 0);
+    list.Refresh();
     EXPECT_EQ(Count("C0310"), 0);
     EXPECT_EQ(Lines(list).Count(), 0);
     EXPECT_EQ(form.Mode(), 0);

@@ -16,6 +16,7 @@
 
 #include "apps/purveyor/frame/purveyor_frame.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
+#include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
 #include "apps/purveyor/serials/subscr_list.h"
@@ -184,8 +185,14 @@ TEST_F(PurveyorSerials, NodeViewsAreMadeOnceWithTheirMinimumHeight) {
     EXPECT_EQ(S().serialItem, 1);
 
     // A node of a later part: its view is not there, the entry keeps the default panes.
+    Layout().ShowCommand(3);
+    EXPECT_EQ(Layout().Upper(3), nullptr);
+    // The check-in node's pair knows each other.
     Layout().ShowCommand(2);
-    EXPECT_EQ(Layout().Upper(2), nullptr);
+    auto *checkin = dynamic_cast<CheckInList *>(Layout().Upper(2));
+    ASSERT_NE(checkin, nullptr);
+    EXPECT_EQ(checkin->ExpandView(), Layout().Lower(2));
+    EXPECT_EQ(checkin->ExpandView()->ListView(), checkin);
 }
 
 TEST_F(PurveyorSerials, TriggersNodeShowsTheOrdersTriggers) {

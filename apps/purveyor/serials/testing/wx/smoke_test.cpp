@@ -1,6 +1,7 @@
 // The serials page on the wx back end under Xvfb: logged in as the acquisitions user, title 25
 // chosen, the subscriptions node shown with the list and the copy form, then the claims node of
-// the title's claimed issue; a screenshot of the frame of each among the build's test artifacts.
+// the title's claimed issue, then the check-in node with an expected issue opened for arrival; a
+// screenshot of the frame of each among the build's test artifacts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "apps/purveyor/frame/purveyor_frame.h"
 #include "apps/purveyor/frame/purveyor_wiring.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
+#include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
@@ -18,6 +20,7 @@
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
 #include "client/requests/request_base.h"
+#include "client/shared/key_parsers.h"
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
 #include "client/ui/test_driver.h"
@@ -85,6 +88,39 @@ TEST(PurveyorSerialsWx, TheSubscriptionsOfTheSerialTitleAreShown) {
         fs::remove(png);
         EXPECT_TRUE(app.Backend().Capture(frame, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+
+        // Check-in: the title's issue items, the expected one in arrival mode in the form.
+        frame.Settings().serialItem = 1;
+        layout.ShowCommand(2);
+        auto *checkin = dynamic_cast<CheckInList *>(layout.Upper(2));
+        ASSERT_NE(checkin, nullptr);
+        checkin->Refresh();
+        AListBox *issues = checkin->GetAListBox(CheckInList::kList);
+        EXPECT_GT(issues->Count(), 0);
+        int expected = -1;
+        for (int i = 0; i < issues->Count() && expected < 0; ++i) {
+            std::string text;
+            issues->GetLineKey(&text, i);
+            CheckInKey k;
+            ParseCheckInKey(&k, text.c_str());
+            if (!k.flag) expected = i;
+        }
+        ASSERT_GE(expected, 0) << "an expected issue";
+        issues->SetSelection(expected);
+        app.Send(checkin, UI_COMMAND, MakeCommandParam(CheckInList::kList, UI_LBN_SELCHANGE), 0);
+        app.Send(checkin, UI_COMMAND, MakeCommandParam(CheckInList::kArrive, UI_BN_CLICKED), 0);
+        auto *issue = dynamic_cast<CheckInListExpand *>(layout.Lower(2));
+        ASSERT_NE(issue, nullptr);
+        EXPECT_EQ(issue->Mode(), 4);
+        app.RunUntilIdle();
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        png = ArtifactFolder() + "/purveyor_wx_serials_checkin.png";
+        fs::remove(png);
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        // Cancel gives the run up; nothing was arrived.
+        app.Send(issue, UI_COMMAND, MakeCommandParam(CheckInListExpand::kCancel, UI_BN_CLICKED), 0);
+        EXPECT_EQ(checkin->RunPosition(), -1);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
