@@ -142,6 +142,9 @@ public:
     static constexpr int kTipMs = 2000;
     static constexpr int kStatusMessage = 1138;
     static constexpr int kAfterLoadMessage = 1144;
+    /// The same message from the side panel: wparam the mark type, lparam the field's position
+    /// (from 1); 0 clears the mark.
+    static constexpr int kMarkFieldMessage = 1144;
     static constexpr int kGrayCaretMessage = 1352;
     static constexpr int kDescriptionCells = 15;
     static constexpr int kMaxLines = 5000;
@@ -163,6 +166,9 @@ public:
     // ---- Layout, drawing and caret ----
     void Refresh();
     void RefreshAll();
+    /// Marks the record's field at the position (from 1, the leader the first) with the mark
+    /// type; position 0 clears the mark.
+    void MarkField(int kind, int position);
     /// The selection follows the caret (its end only while Shift is held), then Refresh and the
     /// side panel's 'T'.
     void AfterCaretMove();
