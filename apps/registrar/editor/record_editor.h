@@ -81,6 +81,8 @@ using LocalOwnerListFactory = std::function<std::unique_ptr<LocalOwnerListDialog
     UiWindow *owner, const std::string &library, int32_t number)>;
 /// The item views fill it at start-up; null empties it.
 void SetLocalOwnerListFactory(LocalOwnerListFactory factory);
+/// Fills the factory with the item views' LocalOwnerList (Registrar's start-up).
+void UseItemsLocalOwnerList();
 /// The dialog from the factory; null, logged, while none is filled in.
 std::unique_ptr<LocalOwnerListDialog> MakeLocalOwnerList(UiWindow *owner, const std::string &library,
                                                          int32_t number);
