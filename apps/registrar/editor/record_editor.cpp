@@ -473,10 +473,13 @@ void RecordEditor::MarkField(int kind, int position) {
     if (position <= 0 && doc.markedLine < 0) return;
     doc.markedLine = -1;
     doc.markKind = 0;
-    // Position n is the record's n-th field, the leader line the first.
-    for (int line = 0, field = 0; position > 0 && line < doc.LineCount(); ++line) {
-        if (RecordDocument::IsContinuation(doc.Line(line))) continue;
-        if (++field == position) {
+    // Position n is the n-th entry of the record's wire form: its CAT lines, the format entry,
+    // then its fields (the leader first, DB and SYSID not sent).
+    for (int line = 0, entry = doc.CatCount() + 1; position > 0 && line < doc.LineCount(); ++line) {
+        if (line > 0 && RecordDocument::IsContinuation(doc.Line(line))) continue;
+        const std::u16string tag = doc.Line(line).substr(1, 5);
+        if (tag == u"DB   " || tag == u"SYSID") continue;
+        if (++entry == position) {
             doc.markedLine = line;
             doc.markKind = kind;
             break;

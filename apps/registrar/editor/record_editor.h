@@ -145,7 +145,7 @@ public:
     static constexpr int kStatusMessage = 1138;
     static constexpr int kAfterLoadMessage = 1144;
     /// The same message from the side panel: wparam the mark type, lparam the field's position
-    /// (from 1); 0 clears the mark.
+    /// in the record's wire form (from 1); 0 clears the mark.
     static constexpr int kMarkFieldMessage = 1144;
     static constexpr int kGrayCaretMessage = 1352;
     static constexpr int kDescriptionCells = 15;
@@ -168,8 +168,8 @@ public:
     // ---- Layout, drawing and caret ----
     void Refresh();
     void RefreshAll();
-    /// Marks the record's field at the position (from 1, the leader the first) with the mark
-    /// type; position 0 clears the mark.
+    /// Marks the record's field at the position (from 1, of the record's wire form: CAT lines,
+    /// format, then the fields) with the mark type; position 0 clears the mark.
     void MarkField(int kind, int position);
     /// The selection follows the caret (its end only while Shift is held), then Refresh and the
     /// side panel's 'T'.

@@ -192,7 +192,8 @@ TEST_F(SidePanelTest, AnEmptyCheckShowsTheEmptyMessageLineWithViewDisabled) {
 TEST_F(SidePanelTest, TheMarkMessageMarksTheFieldAtItsPosition) {
     Record(u"10");
     RecordEditor &view = *editor;
-    app->Send(&view, RecordEditor::kMarkFieldMessage, 2, 3);  // leader, 245, 006
+    // The format entry first, then leader, 245, 006.
+    app->Send(&view, RecordEditor::kMarkFieldMessage, 2, 4);
     EXPECT_EQ(doc->markedLine, 3);
     EXPECT_EQ(doc->markKind, 2);
     app->Send(&view, RecordEditor::kMarkFieldMessage, 0, 0);
