@@ -128,6 +128,20 @@ int EditorPaneStack::OpenDocument(int mode, const std::string &path, const std::
     return 1;
 }
 
+int EditorPaneStack::DuplicateActiveRecord() {
+    RecordDocument *active = GetActiveDocument();
+    if (!active) return 0;
+    active->SaveLocal();
+    if (!CreatePanes(kEditorEntry)) return 0;
+    RecordDocument *copy = records_.back().get();
+    // The editor's copy of a record into another library comes with its record commands.
+    NotThere("the record editor's copy of the active record (NEW_CURRENT)");
+    CloseDocument(copy);
+    if (tree_) tree_->SelectRecord(active);
+    ActivateDocument(active);
+    return 0;
+}
+
 void EditorPaneStack::ActivateDocument(RecordDocument *record) {
     if (!record || !frame_) {
         ShowPane(kDefaultEntry);
@@ -329,6 +343,51 @@ void EditorPaneStack::ToggleEditorView() {
 }
 
 void EditorPaneStack::ToggleKeyboard() { NotThere("the special-character keyboard"); }
+
+bool EditorPaneStack::SplitMode() const {
+    RegistrarSettings *settings = CurrentRegistrarSettings();
+    return settings && settings->multiEditor;
+}
+
+bool EditorPaneStack::EditorViewOn() const {
+    RegistrarSettings *settings = CurrentRegistrarSettings();
+    return !settings || settings->editorView;
+}
+
+UiWindow *EditorPaneStack::MainView() const {
+    if (!frame_) return nullptr;
+    return EditorViewOn() ? static_cast<UiWindow *>(frame_->EditorOf(0)) : frame_->TreeOf(0);
+}
+
+UiWindow *EditorPaneStack::SecondView() const {
+    if (!frame_ || !SplitMode()) return nullptr;
+    return EditorViewOn() ? static_cast<UiWindow *>(frame_->EditorOf(1)) : frame_->TreeOf(1);
+}
+
+bool EditorPaneStack::FormOpenIn(int slot) const {
+    RecordEditor *editor = frame_ ? frame_->EditorOf(slot) : nullptr;
+    return editor && editor->Document() && editor->Document()->formOpen;
+}
+
+UiWindow *EditorPaneStack::NextFocusView(const UiWindow *window) const {
+    if (!frame_) return nullptr;
+    if (window && window == navigationTree_)
+        return SplitMode() && EditorViewOn() && FormOpenIn(1) ? SecondView() : MainView();
+    if (!SplitMode()) return nullptr;
+    if (window == MainView() && !FormOpenIn(0)) return SecondView();
+    return nullptr;
+}
+
+UiWindow *EditorPaneStack::PrevFocusView(const UiWindow *window) const {
+    if (!frame_ || !SplitMode() || !window || window == navigationTree_ || window == MainView()) return nullptr;
+    if (window == SecondView()) return FormOpenIn(1) ? nullptr : MainView();
+    UiApp *app = CurrentUi();
+    const UiWindow *focus = app ? app->Focus() : nullptr;
+    // The side panel (or a control of it) holds the focus: back to the second view.
+    for (const UiWindow *w = focus; w; w = w->Parent())
+        if (w == sidePanel_) return SecondView();
+    return nullptr;
+}
 
 void EditorPaneStack::ShowHoldingsPage() {
     if (sidePanel_) sidePanel_->ShowHoldingsPage(GetActiveDocument());

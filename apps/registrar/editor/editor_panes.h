@@ -48,8 +48,14 @@ public:
     void SetRecordTree(OpenRecordTree *tree) { tree_ = tree; }
     OpenRecordTree *Tree() const { return tree_; }
 
+    /// The main frame's navigation tree, where the focus cycle starts.
+    void SetNavigationTree(UiWindow *tree) { navigationTree_ = tree; }
+
     // Records.
     int OpenDocument(int mode, const std::string &path, const std::string &library, int32_t number);
+    /// NEW_CURRENT: the active record saved locally, then copied into a new record of the
+    /// active slot; 0 (the new record closed again) while the editor's copy is not there.
+    int DuplicateActiveRecord();
     void ActivateDocument(RecordDocument *record);
     void CloseDocument(RecordDocument *record);
     /// CLOSE_ALL_RECORDS: 1 when the record tree closed every record.
@@ -85,6 +91,10 @@ public:
     void ToggleEditorView();
     void ToggleKeyboard();
     void ShowHoldingsPage();
+    /// The main frame's Tab and Shift+Tab between the editor's views: the next view, or null
+    /// when the frame's own cycle goes on.
+    UiWindow *NextFocusView(const UiWindow *window) const;
+    UiWindow *PrevFocusView(const UiWindow *window) const;
     void ShowLowerPage() { ShowHoldingsPage(); }
 
     // EditorPanes.
@@ -106,7 +116,14 @@ private:
     void ShowEditorEntry();
     bool OfferNewFields();
 
+    UiWindow *MainView() const;
+    UiWindow *SecondView() const;
+    bool SplitMode() const;
+    bool EditorViewOn() const;
+    bool FormOpenIn(int slot) const;
+
     UiWindow *parent_ = nullptr;
+    UiWindow *navigationTree_ = nullptr;
     OpenRecordTree *tree_ = nullptr;
     std::vector<std::unique_ptr<RecordDocument>> records_;
     std::map<const RecordDocument *, int> slots_;

@@ -206,4 +206,53 @@ TEST_F(EditorPanesTest, SelectingTheSelectedRecordRefreshesAtOnceAnotherAfter800
     EXPECT_EQ(tree->NavigationRefreshes(), start + 2);
 }
 
+TEST_F(EditorPanesTest, TheFocusCycleBetweenTheViews) {
+    UiWindow navigation;
+    navigation.Create(&main, 7170, {0, 600, 200, 200});
+    panes->SetNavigationTree(&navigation);
+    EXPECT_EQ(panes->NextFocusView(&navigation), nullptr) << "no frame yet";
+    RecordDocument *a = OpenNew();
+    ASSERT_NE(a, nullptr);
+    RecordEditorFrame &frame = *panes->Frame();
+    UiWindow *first = frame.EditorOf(0), *second = frame.EditorOf(1);
+    struct Case {
+        bool split, formInSecond;
+        UiWindow *from;
+        UiWindow *next, *prev;
+    } cases[] = {
+        {false, false, &navigation, first, nullptr},
+        {false, false, first, nullptr, nullptr},
+        {true, false, &navigation, first, nullptr},
+        {true, false, first, second, nullptr},
+        {true, false, second, nullptr, first},
+        {true, true, &navigation, second, nullptr},
+        {true, true, second, nullptr, nullptr},
+    };
+    RecordDocument other;
+    other.InsertLine(u"LLDR   ", 0);
+    for (const Case &c : cases) {
+        settings->multiEditor = c.split;
+        other.formOpen = c.formInSecond;
+        frame.EditorOf(1)->SetDocument(c.formInSecond ? &other : nullptr);
+        EXPECT_EQ(panes->NextFocusView(c.from), c.next) << c.split << c.formInSecond;
+        EXPECT_EQ(panes->PrevFocusView(c.from), c.prev) << c.split << c.formInSecond;
+    }
+    frame.EditorOf(1)->SetDocument(nullptr);
+    // From the side panel back to the second view.
+    settings->multiEditor = true;
+    app->SetFocus(panes->SidePanel());
+    EXPECT_EQ(panes->PrevFocusView(panes->SidePanel()), second);
+    navigation.Destroy();
+}
+
+TEST_F(EditorPanesTest, DuplicatingTheActiveRecordIsRefusedWhileTheCopyIsNotThere) {
+    RecordDocument *a = OpenNew();
+    ASSERT_NE(a, nullptr);
+    a->savedFlag = true;
+    EXPECT_EQ(panes->DuplicateActiveRecord(), 0);
+    ASSERT_EQ(panes->Records().size(), 1u);
+    EXPECT_EQ(panes->GetActiveDocument(), a);
+    EXPECT_EQ(tree->SelectedRecord(), a);
+}
+
 } // namespace
