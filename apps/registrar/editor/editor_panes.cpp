@@ -427,6 +427,8 @@ void EditorPaneStack::SetRecordTreeActivation(bool on) {
 
 void EditorPaneStack::SetPaneHeight(int height) { SetHeight(frame_, height); }
 
+int EditorPaneStack::UpperRowHeight() const { return splitter_ ? splitter_->RowHeight(0) : -1; }
+
 // ---- OpenRecordTree ----
 
 OpenRecordTree::OpenRecordTree(EditorPaneStack *panes) : ABaseSwitchTree("RecordTree"), panes_(panes) {}
@@ -579,6 +581,31 @@ void OpenRecordTree::SelectFirstRecord() {
     Rebuild(order_.empty() ? nullptr : order_.front(), kNavigate);
 }
 
+void OpenRecordTree::OnCommandChosen() {
+    UiApp *app = CurrentUi();
+    auto area = [this](bool show) {
+        if (editorArea_) editorArea_(show);
+        else NotThere(show ? "the main frame's ShowEditorArea" : "the main frame's HideEditorArea");
+    };
+    if (!SelectedRecord()) {
+        if (app) app->KillTimer(this, kDeferTimer);
+        area(false);
+        return;
+    }
+    RegistrarSettings *settings = CurrentRegistrarSettings();
+    if (settings && !settings->editorView && notify_on_activation && panes_) {
+        // The main frame's EDITOR_VIEW: the records shown as editors again.
+        settings->editorView = true;
+        panes_->ToggleEditorView();
+    }
+    if (app) app->SetTimer(this, kDeferTimer, kDeferMs);
+    area(true);
+    AMDIMainFrame *main = MainFrame();
+    if (main && main->PaneLayoutState() == 1 && panes_ && panes_->UpperRowHeight() >= 0 &&
+        panes_->UpperRowHeight() < 2)
+        main->RestorePaneLayout();
+}
+
 bool OpenRecordTree::PreTranslateKey(const UiKey &key) {
     if (key.vk == VK_DELETE) {
         if (RecordDocument *record = SelectedRecord()) CloseRecordItem(record, true);
@@ -592,13 +619,6 @@ int64_t OpenRecordTree::OnMessage(const UiEvent &event) {
         RefreshNavigation();
         return 0;
     }
-    if (event.message == kMsgCommandSelected) {
-        UiApp *app = CurrentUi();
-        if (!SelectedRecord()) {
-            if (app) app->KillTimer(this, kDeferTimer);
-        } else if (app) {
-            app->SetTimer(this, kDeferTimer, kDeferMs);
-        }
-    }
+    if (event.message == kMsgCommandSelected) OnCommandChosen();
     return ABaseSwitchTree::OnMessage(event);
 }

@@ -80,6 +80,8 @@ public:
     RecordEditorSidePanel *SidePanel() const { return sidePanel_; }
     EditorFieldForm *GetFieldForm() const { return fieldForm_.get(); }
     int NewFieldIndex() const { return newFieldIndex_; }
+    /// The upper row's height in the splitter; -1 without one.
+    int UpperRowHeight() const;
 
     // Panes.
     int CreatePanes(int entry);
@@ -167,6 +169,9 @@ public:
     /// Navigation tree refreshes so far (the main frame's NavigateTree, told through the hook).
     int NavigationRefreshes() const { return refreshes_; }
     void SetNavigationRefresh(std::function<void()> refresh) { refreshNavigation_ = std::move(refresh); }
+    /// The main frame's HideEditorArea (false) and ShowEditorArea (true) after a chosen item;
+    /// without one the call is logged.
+    void SetEditorAreaHandler(std::function<void(bool show)> handler) { editorArea_ = std::move(handler); }
 
     int64_t OnMessage(const UiEvent &event) override;
     bool PreTranslateKey(const UiKey &key) override;
@@ -181,4 +186,6 @@ private:
     int nextCommand_ = kFirstRecord;
     int refreshes_ = 0;
     std::function<void()> refreshNavigation_;
+    std::function<void(bool)> editorArea_;
+    void OnCommandChosen();
 };

@@ -255,4 +255,23 @@ TEST_F(EditorPanesTest, DuplicatingTheActiveRecordIsRefusedWhileTheCopyIsNotTher
     EXPECT_EQ(tree->SelectedRecord(), a);
 }
 
+TEST_F(EditorPanesTest, AChosenItemShowsOrHidesTheEditorArea) {
+    std::vector<bool> area;
+    tree->SetEditorAreaHandler([&](bool show) { area.push_back(show); });
+    RecordDocument *a = OpenNew();
+    ASSERT_NE(a, nullptr);
+    settings->editorView = false;  // the records shown as trees
+    const int start = tree->NavigationRefreshes();
+    app->Send(tree.get(), kMsgCommandSelected, 0, 0);
+    EXPECT_EQ(area, std::vector<bool>{true});
+    EXPECT_TRUE(settings->editorView) << "back to the editors";
+    // Navigate chosen before the timer ran: hidden, and the pending refresh dropped.
+    tree->SelectFirstRecord();
+    tree->SetTreeSelection(0);
+    app->Send(tree.get(), kMsgCommandSelected, 0, 0);
+    EXPECT_EQ(area, (std::vector<bool>{true, false}));
+    app->AdvanceClock(OpenRecordTree::kDeferMs);
+    EXPECT_EQ(tree->NavigationRefreshes(), start);
+}
+
 } // namespace
