@@ -182,4 +182,22 @@ TEST_F(SidePanelServer, ShowLowOpensTheItemsLocalOwnerList) {
     EXPECT_TRUE(driver->Unexpected().empty());
 }
 
+TEST_F(SidePanelServer, ALocalANewAndAServerRecordListedNewestFirst) {
+    std::ofstream(settings->documentFolder + "LOCAL1.MRC") << "LDR   00000nam\n24510$$aLocal title\n";
+    ASSERT_EQ(panes->OpenDocument(3, "LOCAL1.MRC", "", 0), 1);
+    RecordDocument *local = panes->Records().back().get();
+    ASSERT_EQ(panes->OpenDocument(6, "", "", 0), 1);
+    RecordDocument *fresh = panes->Records().back().get();
+    RecordDocument *server = Open(1);
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(tree->ListedRecords(), (std::vector<RecordDocument *>{server, fresh, local}));
+    EXPECT_EQ(tree->SelectedRecord(), server);
+    EXPECT_EQ(panes->GetActiveDocument(), server);
+    for (RecordDocument *r : {local, fresh, server}) r->savedFlag = true;
+    ASSERT_EQ(panes->CloseAllDocuments(), 1);
+    EXPECT_TRUE(panes->Records().empty());
+    EXPECT_EQ(tree->GetSelectedData(), OpenRecordTree::kNavigate);
+    EXPECT_TRUE(driver->Unexpected().empty());
+}
+
 } // namespace
