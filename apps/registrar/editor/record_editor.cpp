@@ -467,6 +467,27 @@ void RecordEditor::OnKillFocus() {
     if (app) app->KillTimer(this, kTipTimer);
 }
 
+void RecordEditor::MarkField(int kind, int position) {
+    if (!document) return;
+    RecordDocument &doc = *document;
+    if (position <= 0 && doc.markedLine < 0) return;
+    doc.markedLine = -1;
+    doc.markKind = 0;
+    // Position n is the n-th entry of the record's wire form: its CAT lines, the format entry,
+    // then its fields (the leader first, DB and SYSID not sent).
+    for (int line = 0, entry = doc.CatCount() + 1; position > 0 && line < doc.LineCount(); ++line) {
+        if (line > 0 && RecordDocument::IsContinuation(doc.Line(line))) continue;
+        const std::u16string tag = doc.Line(line).substr(1, 5);
+        if (tag == u"DB   " || tag == u"SYSID") continue;
+        if (++entry == position) {
+            doc.markedLine = line;
+            doc.markKind = kind;
+            break;
+        }
+    }
+    RefreshAll();
+}
+
 int64_t RecordEditor::OnMessage(const UiEvent &event) {
     switch (event.message) {
     case UI_PAINT: {
@@ -497,6 +518,9 @@ int64_t RecordEditor::OnMessage(const UiEvent &event) {
         return OnInsertChar(reinterpret_cast<const char16_t *>(intptr_t(event.wparam)));
     case kGrayCaretMessage:
         return OnShowInactiveCaret(event.wparam ? 1 : 0);
+    case kMarkFieldMessage:
+        MarkField(int(event.wparam), int(event.lparam));
+        return ABaseView::OnMessage(event);
     case UI_KEYDOWN:
         return OnKeyDown(int(event.wparam), int(event.lparam));
     case UI_LBUTTONDOWN: case UI_LBUTTONDBLCLK: case UI_LBUTTONUP: case UI_MOUSEMOVE:

@@ -81,6 +81,8 @@ using LocalOwnerListFactory = std::function<std::unique_ptr<LocalOwnerListDialog
     UiWindow *owner, const std::string &library, int32_t number)>;
 /// The item views fill it at start-up; null empties it.
 void SetLocalOwnerListFactory(LocalOwnerListFactory factory);
+/// Fills the factory with the item views' LocalOwnerList (Registrar's start-up).
+void UseItemsLocalOwnerList();
 /// The dialog from the factory; null, logged, while none is filled in.
 std::unique_ptr<LocalOwnerListDialog> MakeLocalOwnerList(UiWindow *owner, const std::string &library,
                                                          int32_t number);
@@ -142,6 +144,9 @@ public:
     static constexpr int kTipMs = 2000;
     static constexpr int kStatusMessage = 1138;
     static constexpr int kAfterLoadMessage = 1144;
+    /// The same message from the side panel: wparam the mark type, lparam the field's position
+    /// in the record's wire form (from 1); 0 clears the mark.
+    static constexpr int kMarkFieldMessage = 1144;
     static constexpr int kGrayCaretMessage = 1352;
     static constexpr int kDescriptionCells = 15;
     static constexpr int kMaxLines = 5000;
@@ -163,6 +168,9 @@ public:
     // ---- Layout, drawing and caret ----
     void Refresh();
     void RefreshAll();
+    /// Marks the record's field at the position (from 1, of the record's wire form: CAT lines,
+    /// format, then the fields) with the mark type; position 0 clears the mark.
+    void MarkField(int kind, int position);
     /// The selection follows the caret (its end only while Shift is held), then Refresh and the
     /// side panel's 'T'.
     void AfterCaretMove();

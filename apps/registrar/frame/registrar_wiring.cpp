@@ -1,6 +1,7 @@
 // The wiring of the framework's services (registrar_wiring.h).
 #include "apps/registrar/frame/registrar_wiring.h"
 
+#include "apps/registrar/editor/record_editor.h"
 #include "apps/registrar/frame/registrar_frame.h"
 #include "client/shared/bind_list.h"
 #include "client/shared/item_barcode_dialogs.h"
@@ -31,7 +32,10 @@ CurrentItemView g_current;
 
 PrintUtility *RegistrarPrintUtility() { return DesktopPrintUtility(); }
 
-void WireRegistrarServices() { WireDesktopServices(); }
+void WireRegistrarServices() {
+    WireDesktopServices();
+    UseItemsLocalOwnerList();
+}
 
 void WireRegistrarPrinting() {
     WireDesktopPrinting();
@@ -50,4 +54,7 @@ void UnwireRegistrarPrinting() {
     UnwireDesktopPrinting();
 }
 
-void UnwireRegistrarServices() { UnwireDesktopServices(); }
+void UnwireRegistrarServices() {
+    SetLocalOwnerListFactory(nullptr);
+    UnwireDesktopServices();
+}

@@ -1,0 +1,191 @@
+// EditorPaneStack: the pane stack of the editor pages of the main window's right-hand splitter.
+// It owns every open record and the views that show them, made on first use: the side panel
+// (lower pane of the editor entry), the record editor frame with its two slots (upper pane) and
+// the field form (through a factory). Its four entries: the default panes (0), the conversion
+// panes (1), the editor (2) and the triggers list (3), their heights in section "RecordTree".
+//
+// OpenRecordTree: the record page's switch tree, "Navigate" with the open records as children
+// (newest first), "Convert" and "Triggers"; choosing an item shows its pane through the stack.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/registrar/editor/editor_frame.h"
+#include "apps/registrar/editor/record_editor.h"
+#include "apps/registrar/editor/side_panel.h"
+#include "client/frame/switch_tree.h"
+#include "client/search/pane_stack.h"
+
+class OpenRecordTree;
+
+/// The screen form of a field as the pane stack reaches it.
+class EditorFieldForm {
+public:
+    virtual ~EditorFieldForm() = default;
+    /// True when the record's caret field has a form and the form now shows it.
+    virtual bool OpenField(RecordDocument &record) = 0;
+};
+using EditorFieldFormFactory = std::function<std::unique_ptr<EditorFieldForm>()>;
+/// The screen forms fill it in; null empties it (the stack then has no field form, logged).
+void SetEditorFieldFormFactory(EditorFieldFormFactory factory);
+
+class EditorPaneStack : public PaneStack, public EditorPanes, public EditorFrameHost {
+public:
+    enum : int { kDefaultEntry = 0, kConvertEntry = 1, kEditorEntry = 2, kTriggersEntry = 3, kEntries = 4 };
+    static constexpr const char *kSection = "RecordTree";
+    static constexpr int kSidePanelHeight = 200;
+
+    EditorPaneStack();
+    ~EditorPaneStack() override;
+
+    /// The window the views are made in while the stack has no splitter.
+    void SetParentWindow(UiWindow *parent) { parent_ = parent; }
+    void SetRecordTree(OpenRecordTree *tree) { tree_ = tree; }
+    OpenRecordTree *Tree() const { return tree_; }
+
+    /// The main frame's navigation tree, where the focus cycle starts.
+    void SetNavigationTree(UiWindow *tree) { navigationTree_ = tree; }
+
+    // Records.
+    int OpenDocument(int mode, const std::string &path, const std::string &library, int32_t number);
+    /// NEW_CURRENT: the active record saved locally, then copied into a new record of the
+    /// active slot; 0 (the new record closed again) while the editor's copy is not there.
+    int DuplicateActiveRecord();
+    void ActivateDocument(RecordDocument *record);
+    void CloseDocument(RecordDocument *record);
+    /// CLOSE_ALL_RECORDS: 1 when the record tree closed every record.
+    int CloseAllDocuments();
+    int CanCloseDocument(RecordDocument *record);
+    int AnyUnsaved();
+    /// 0 not open; 1 the server's check gives 0, else 2 saved, 3 unsaved changes.
+    int FindDocument(const std::string &library, int32_t number, RecordDocument **out);
+    RecordDocument *FindByKey(const std::string &library, int32_t number) const;
+    int IsFileOpen(const std::string &path) const;
+    const std::vector<std::unique_ptr<RecordDocument>> &Records() const { return records_; }
+    int SlotOf(const RecordDocument *record) const;
+
+    // Accessors.
+    RecordDocument *GetActiveDocument() const;
+    RecordEditor *GetActiveEditor() const;
+    EditorTree *GetActiveAltView() const;
+    /// -1 without a frame.
+    int GetActiveSlot() const;
+    int IsActiveEditor(const UiWindow *view) const;
+    RecordEditorFrame *Frame() const { return frame_; }
+    RecordEditorSidePanel *SidePanel() const { return sidePanel_; }
+    EditorFieldForm *GetFieldForm() const { return fieldForm_.get(); }
+    int NewFieldIndex() const { return newFieldIndex_; }
+    /// The upper row's height in the splitter; -1 without one.
+    int UpperRowHeight() const;
+
+    // Panes.
+    int CreatePanes(int entry);
+    void ShowConvertPanes(int entry);
+    void ShowTriggersPane(int entry);
+    int OpenFieldForm(RecordDocument *record);
+    void CloseFieldForm(int apply);
+    void ToggleSplitMode();
+    void ToggleEditorView();
+    void ToggleKeyboard();
+    void ShowHoldingsPage();
+    /// The main frame's Tab and Shift+Tab between the editor's views: the next view, or null
+    /// when the frame's own cycle goes on.
+    UiWindow *NextFocusView(const UiWindow *window) const;
+    UiWindow *PrevFocusView(const UiWindow *window) const;
+    void ShowLowerPage() { ShowHoldingsPage(); }
+
+    // EditorPanes.
+    bool HoldsRecord(const RecordDocument *record) const override;
+    bool ListsView(const RecordEditor *view) const override;
+    bool OpenFieldForm(RecordEditor *view) override;
+    void ActivateView(RecordEditor *view) override;
+
+    // EditorFrameHost.
+    void UpdateEditorTitle(RecordEditor *editor) override;
+    void SelectRecordInTree(RecordDocument *document) override;
+    void SetRecordTreeActivation(bool on) override;
+    void SetPaneHeight(int height) override;
+
+private:
+    RecordDocument *NewRecordInActiveSlot();
+    void RemoveRecord(RecordDocument *record);
+    void EmptySlot(int slot);
+    void ShowEditorEntry();
+    bool OfferNewFields();
+
+    UiWindow *MainView() const;
+    UiWindow *SecondView() const;
+    bool SplitMode() const;
+    bool EditorViewOn() const;
+    bool FormOpenIn(int slot) const;
+
+    UiWindow *parent_ = nullptr;
+    UiWindow *navigationTree_ = nullptr;
+    OpenRecordTree *tree_ = nullptr;
+    std::vector<std::unique_ptr<RecordDocument>> records_;
+    std::map<const RecordDocument *, int> slots_;
+    std::unique_ptr<RecordEditorSidePanel> ownPanel_;
+    std::unique_ptr<RecordEditorFrame> ownFrame_;
+    RecordEditorSidePanel *sidePanel_ = nullptr;
+    RecordEditorFrame *frame_ = nullptr;
+    std::unique_ptr<EditorFieldForm> fieldForm_;
+    int newFieldIndex_ = 0;
+};
+
+/// The record page's pane stack by its other name.
+using RecordPaneStack = EditorPaneStack;
+
+class OpenRecordTree : public ABaseSwitchTree {
+public:
+    enum : int { kNavigate = 0, kConvert = 1, kTriggers = 3, kFirstRecord = 100 };
+    static constexpr int kDeferTimer = 1;
+    static constexpr int kDeferMs = 800;
+
+    explicit OpenRecordTree(EditorPaneStack *panes);
+    /// The three top items, the stack's four entries loaded and the captions.
+    void AddTopItems();
+
+    void OnItemActivated(int item, int command) override;
+    void RefreshItems() override;
+    int GetCommandCount() override { return 4; }
+
+    void AddRecordItem();
+    /// The item of the record, -1 for none.
+    int FindRecordItem(const RecordDocument *record) const;
+    void SelectRecord(RecordDocument *record);
+    void SelectRecordDeferred(RecordDocument *record);
+    int CloseRecordItem(RecordDocument *record, bool selectNext);
+    int CloseAllRecords();
+    void SelectFirstRecord();
+    /// The record of the selected item; null for a top item or none.
+    RecordDocument *SelectedRecord() const;
+    /// The records as the tree lists them under Navigate.
+    std::vector<RecordDocument *> ListedRecords() const { return order_; }
+    /// Navigation tree refreshes so far (the main frame's NavigateTree, told through the hook).
+    int NavigationRefreshes() const { return refreshes_; }
+    void SetNavigationRefresh(std::function<void()> refresh) { refreshNavigation_ = std::move(refresh); }
+    /// The main frame's HideEditorArea (false) and ShowEditorArea (true) after a chosen item;
+    /// without one the call is logged.
+    void SetEditorAreaHandler(std::function<void(bool show)> handler) { editorArea_ = std::move(handler); }
+
+    int64_t OnMessage(const UiEvent &event) override;
+    bool PreTranslateKey(const UiKey &key) override;
+
+private:
+    void Rebuild(RecordDocument *select, int selectCommand);
+    void RefreshNavigation();
+    EditorPaneStack *panes_;
+    std::vector<RecordDocument *> order_;  // newest first
+    std::map<int, RecordDocument *> byCommand_;
+    std::map<const RecordDocument *, int> commandOf_;
+    int nextCommand_ = kFirstRecord;
+    int refreshes_ = 0;
+    std::function<void()> refreshNavigation_;
+    std::function<void(bool)> editorArea_;
+    void OnCommandChosen();
+};
