@@ -19,6 +19,14 @@
 #include "apps/lender/desk/waiting_holds.h"
 #include "apps/lender/patron/hold_delete.h"
 #include "apps/lender/patron/hold_lists.h"
+#include "apps/lender/patron/user_hold.h"
+#include "apps/lender/patron/user_tab_layout.h"
+#include "apps/lender/patron/user_tree.h"
+#include "client/controls/list_box.h"
+#include "client/shared/record_requests.h"
+#include "client/ui/ui.h"
+#include <cstring>
+#include <set>
 #include "client/controls/masked_edit.h"
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
@@ -41,6 +49,8 @@ const char *const kDesk = "L-PAT";
 const char *const kAnna = "20009000000041";  // patron 4
 const char *const kBen = "20009000000042";   // patron 5
 const char *const kCarl = "20009000000043";  // patron 6, who borrows the held items
+const char *const kDora = "20009000000044";  // patron 7, with twelve holds
+constexpr int kDoraHolds = 12, kDoraFirstItem = 12;  // her items: records 12 to 23
 constexpr int kCodeEdit = 6037;              // the barcode prompt's edit
 
 // The test's items (item records 4 on, after the demo's three) and the patrons of their holds.
@@ -76,6 +86,13 @@ void AddHolds(DemoRuntime &demo) {
     for (const TestItem *i : kItems) {
         AddDeskItem(demo, i->barcode, 5, "01", std::string("120 ") + i->barcode + "\n");
         for (int h = 0; h < i->holds; ++h) holds += Hold(i->record, h % 2 ? 5 : 4);
+    }
+    AddDeskPatron(demo, {kDora, 7, "Many", "Dora", kFullRights});
+    for (int i = 0; i < kDoraHolds; ++i) {
+        char barcode[16];
+        std::snprintf(barcode, sizeof barcode, "HN-P%02d", i + 1);
+        AddDeskItem(demo, barcode, 5, "01", std::string("120 ") + barcode + "\n");
+        holds += Hold(kDoraFirstItem + i, 7);
     }
     std::ofstream(demo.dir() + "/records/holds.txt", std::ios::app) << holds;
     // The hold letters and notices as plain printouts, which the desk prints.
@@ -147,6 +164,7 @@ public:
 protected:
     void SetUp() override {
         LenderFrameTest::SetUp();
+        WireLenderPatronTab();
         WireHoldUtilities();
         WireHoldLists();
         fs::remove(InstallRoot() + "/lender/tab/ZadIvi.ini");
@@ -490,4 +508,97 @@ TEST_F(HoldLists, DeletingAReturnedItemsLastHoldPrintsItsLetterAndCloses) {
     EXPECT_EQ(HoldsOf(kReturnDelete), 0u);
     EXPECT_TRUE(closed);
     EXPECT_EQ(Jobs(desk), jobs + 1) << desk.LpRecord();
+}
+
+// The patron's holds as a new user meets them: twelve holds arrive as a page of 10 and, when the
+// list is scrolled past its end, 2 more, none twice (Server starts after the key it is given);
+// past the last page ("N") nothing is asked; the detail's summary is asked with SIMPLE for the
+// default format -1; EndHoldDate is writable only for a key marked "S".
+TEST_F(HoldLists, ThePatronsHoldsArePagedWithoutRepeats) {
+    ASSERT_TRUE(AtLibrary());
+    ASSERT_EQ(frame->Context().LoadPatron(frame.get(), kDesk, kDora), 0);
+    frame->SelectMainTabPage(LenderMainFrame::kPatronPage, UserTree::kHold);
+    auto &layout = dynamic_cast<UserTabLayout &>(frame->Patron());
+    auto *view = dynamic_cast<UserHold *>(layout.Hold());
+    auto *expand = dynamic_cast<UserHoldExpand *>(layout.HoldExpand());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(expand, nullptr);
+    AListBox &list = *view->GetAListBox(UserHold::kList);
+    ASSERT_EQ(list.Count(), 10);
+    EXPECT_EQ(list.Selection(), 0);
+    EXPECT_TRUE(view->HaveMore());
+    EXPECT_TRUE(expand->HoldShown());
+    EXPECT_EQ(expand->SummaryFormat(), -1);
+    EXPECT_EQ(std::strncmp(RequestC0169::Instance()->Record().Header().action, "SIMPLE", 6), 0);
+    driver->ActIn(*view);
+    driver->ClickListLine(UserHold::kList, 9);
+    driver->PressKey(VK_DOWN);
+    ASSERT_EQ(list.Count(), kDoraHolds);
+    EXPECT_FALSE(view->HaveMore());
+    std::set<std::string> keys;
+    for (int i = 0; i < list.Count(); ++i) {
+        std::string key;
+        list.GetLineKey(&key, i);
+        keys.insert(key.substr(0, 19));
+    }
+    EXPECT_EQ(keys.size(), size_t(kDoraHolds)) << "a line came twice";
+    ClearCalls();
+    driver->ClickListLine(UserHold::kList, kDoraHolds - 1);
+    driver->PressKey(VK_DOWN);
+    EXPECT_EQ(Calls("C0405"), 0u);
+    EXPECT_EQ(list.Count(), kDoraHolds);
+
+    PatronHoldKey key = view->Key();
+    ASSERT_NE(key.doc_number, 0);
+    EXPECT_TRUE(expand->Item(UserHoldExpand::kEndHoldDate)->Style() & UI_READONLY);
+    key.mark = 'S';
+    ASSERT_TRUE(expand->ShowHold(key));
+    EXPECT_FALSE(expand->Item(UserHoldExpand::kEndHoldDate)->Style() & UI_READONLY);
+}
+
+// On the patron's holds: Update reads the list again with the selection kept by its index;
+// deleting the last line ([HoldList] without a letter) selects the new last line without a new
+// list request; Goitem makes the hold's item current and shows the item page.
+TEST_F(HoldLists, ThePatronsHoldsUpdateDeleteAndGoToTheItem) {
+    ASSERT_TRUE(AtLibrary());
+    WriteProgramSetting("HoldList", "WantDeleteLetter", "N");
+    ASSERT_EQ(frame->Context().LoadPatron(frame.get(), kDesk, kDora), 0);
+    frame->SelectMainTabPage(LenderMainFrame::kPatronPage, UserTree::kHold);
+    auto &layout = dynamic_cast<UserTabLayout &>(frame->Patron());
+    auto *view = dynamic_cast<UserHold *>(layout.Hold());
+    auto *expand = dynamic_cast<UserHoldExpand *>(layout.HoldExpand());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(expand, nullptr);
+    AListBox &list = *view->GetAListBox(UserHold::kList);
+    ASSERT_GE(list.Count(), 3);
+    const int count = list.Count();
+
+    driver->ActIn(*view);
+    driver->ClickListLine(UserHold::kList, 2);
+    driver->ActIn(*expand);
+    expand->Item(UserHoldExpand::kNote1)->SetText("");
+    driver->TypeInto(UserHoldExpand::kNote1, "Updated");
+    ASSERT_TRUE(driver->Enabled(UserHoldExpand::kUpdate));
+    ClearCalls();
+    driver->Press(UserHoldExpand::kUpdate);
+    EXPECT_EQ(Calls("C0405"), 1u);
+    EXPECT_EQ(list.Selection(), 2);
+    EXPECT_EQ(driver->Text(UserHoldExpand::kNote1), "Updated");
+
+    driver->ActIn(*view);
+    driver->ClickListLine(UserHold::kList, count - 1);
+    driver->ExpectBox("Delete the selected hold", IDOK);
+    ClearCalls();
+    driver->Press(UserHold::kDelete);
+    EXPECT_EQ(Calls("C0405"), 0u);
+    EXPECT_EQ(list.Count(), count - 1);
+    EXPECT_EQ(list.Selection(), count - 2);
+
+    driver->ClickListLine(UserHold::kList, 0);
+    const PatronHoldKey key = view->Key();
+    driver->Press(UserHold::kGoItem);
+    EXPECT_TRUE(frame->Context().IsItemLoaded());
+    EXPECT_EQ(frame->Context().docNumber, key.doc_number);
+    EXPECT_EQ(frame->Context().itemSequence, key.item_sequence);
+    EXPECT_EQ(frame->CurrentPage(), 3);
 }
