@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/lender/desk/hold_letters.h"
 #include "apps/lender/desk/lender_print.h"
 #include "apps/lender/desk/lender_settings.h"
 #include "apps/lender/desk/return_panes.h"
@@ -208,7 +209,8 @@ protected:
 
 // The delay and mode of the automatic print as the settings give them: a number that is not
 // above 0 and at most 10, or none, takes 1.5 s; N switches it off whatever follows; milliseconds
-// are truncated; M/m print with at least one hold, anything else with exactly one.
+// are truncated; M/m print with at least one hold, anything else with exactly one. A letter
+// number outside 01 to 04 prints on the first letter's printout.
 TEST(HoldAutoSelectSettings, DelayAndModeFollowTheirText) {
     const struct {
         const char *value;
@@ -221,6 +223,9 @@ TEST(HoldAutoSelectSettings, DelayAndModeFollowTheirText) {
         int mode;
     } modes[] = {{"S", 1}, {"s", 1}, {"M", 2}, {"m", 2}, {"X", 1}, {"", 1}, {"Many", 2}};
     for (const auto &m : modes) EXPECT_EQ(HoldAutoSelectMode(m.value), m.mode) << m.value;
+    // Server's keys name letter 01; a key of letter 07 takes the first printout as well.
+    EXPECT_EQ(HoldLetterPrintout("ReturnHold", 7), "ReturnHold01");
+    EXPECT_EQ(HoldLetterPrintout("ReturnHold", 4), "ReturnHold04");
 }
 
 // PRINT_HOLD_LETTER: an item without holds is reported and the prompt comes back; with mode S
