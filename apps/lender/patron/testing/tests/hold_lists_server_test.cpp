@@ -607,3 +607,22 @@ TEST_F(HoldLists, ThePatronsHoldsUpdateDeleteAndGoToTheItem) {
     EXPECT_EQ(frame->Context().itemSequence, key.item_sequence);
     EXPECT_EQ(frame->CurrentPage(), 3);
 }
+
+// A patron without holds: the list is empty, Delete and Goitem are disabled, the detail is
+// cleared and disabled.
+TEST_F(HoldLists, APatronWithoutHoldsShowsAnEmptyDisabledPage) {
+    ASSERT_TRUE(AtLibrary());
+    ASSERT_EQ(frame->Context().LoadPatron(frame.get(), kDesk, kCarl), 0);
+    frame->SelectMainTabPage(LenderMainFrame::kPatronPage, UserTree::kHold);
+    auto &layout = dynamic_cast<UserTabLayout &>(frame->Patron());
+    auto *view = dynamic_cast<UserHold *>(layout.Hold());
+    auto *expand = dynamic_cast<UserHoldExpand *>(layout.HoldExpand());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(expand, nullptr);
+    EXPECT_EQ(view->GetAListBox(UserHold::kList)->Count(), 0);
+    driver->ActIn(*view);
+    EXPECT_FALSE(driver->Enabled(UserHold::kDelete));
+    EXPECT_FALSE(driver->Enabled(UserHold::kGoItem));
+    EXPECT_FALSE(expand->HoldShown());
+    EXPECT_EQ(expand->EnabledState(), 0);
+}
