@@ -13,6 +13,7 @@
 #include "apps/lender/desk/due_dates.h"
 #include "apps/lender/desk/fast_lender.h"
 #include "apps/lender/desk/hold_letters.h"
+#include "apps/lender/desk/waiting_holds.h"
 #include "apps/lender/desk/lender_wiring.h"
 #include "apps/lender/desk/station_report.h"
 #include "apps/lender/desk/offline_lender.h"
@@ -110,8 +111,6 @@ const char *MissingDialog(int command) {
     case LenderMainFrame::kCmdChangeItem: return "ItemChangeDialog";
     case LenderMainFrame::kCmdRestoreItem: return "ItemChangeDialog";
     case LenderMainFrame::kCmdCreateHold: return "CreateHoldUtility";
-    case LenderMainFrame::kCmdPrintHoldLetter: return "HoldListPrint";
-    case LenderMainFrame::kCmdPrintHoldWait: return "HoldListPrint";
     default: return nullptr;
     }
 }
@@ -565,6 +564,8 @@ void LenderMainFrame::RunCommand(int command) {
     case kCmdFastLender: RunFastLender(this); break;
     case kCmdDeleteHolds: RunHoldDeleteUtilityOf(this, 0); break;
     case kCmdDeleteHoldBarcode: RunHoldDeleteUtilityOf(this, 1); break;
+    case kCmdPrintHoldWait: RunHoldListUtilityOf(this, 0); break;
+    case kCmdPrintHoldLetter: RunHoldListUtilityOf(this, 1); break;
     default:
         if (command >= kCmdRemoteFirst && command <= kCmdRemoteLast) {
             RegisterRemotePatron(command);

@@ -10,6 +10,7 @@
 #include "apps/lender/desk/lender_settings.h"
 #include "apps/lender/desk/magnetic_media.h"
 #include "apps/lender/desk/return_panes.h"
+#include "apps/lender/desk/waiting_holds.h"
 #include "apps/lender/desk/stand_ins.h"
 #include "client/controls/masked_edit.h"
 #include "client/controls/tab_browser.h"
@@ -289,9 +290,11 @@ void ReturnSession::CheckAfterReturn() {
     }
 }
 
-int ReturnSession::ShowWaitingHolds(int32_t, int32_t) {
-    LogNotThere("RetHoldList");
-    return 2;
+int ReturnSession::ShowWaitingHolds(int32_t document, int32_t sequence) {
+    bool failed = false;
+    RetHoldList dialog(this, document, sequence, &failed);
+    if (failed) return 2;
+    return dialog.DoModal(this);
 }
 
 void ReturnSession::PrintLoanReceipt() {

@@ -47,7 +47,8 @@ public:
     void ResetCommandEdit();
     /// The receipt of the lines collected in C0444.
     void PrintReturnReceipt();
-    /// The holds waiting for the returned item; 2 while that dialog is not there (logged).
+    /// The holds waiting for the returned item (RetHoldList): 2 when they cannot be read (shown),
+    /// else the dialog's result.
     int ShowWaitingHolds(int32_t document, int32_t sequence);
 
     bool OverrideActive() const { return overrideActive_ != 0; }

@@ -8,6 +8,7 @@
 #include "apps/lender/patron/user_global_info.h"
 #include "apps/lender/patron/user_local_info.h"
 #include "apps/lender/patron/user_loan.h"
+#include "apps/lender/patron/user_hold.h"
 #include "apps/lender/patron/user_rout_list.h"
 #include "apps/lender/patron/user_tree.h"
 #include "client/frame/form_view.h"
@@ -34,6 +35,8 @@ std::unique_ptr<UiWindow> UserTabLayout::MakeView(const std::string &className) 
     if (className == "UserLoanExpand") return std::make_unique<UserLoanExpand>();
     if (className == "UserCash") return std::make_unique<UserCash>();
     if (className == "UserCashExpand") return std::make_unique<UserCashExpand>();
+    if (className == "UserHold") return std::make_unique<UserHold>();
+    if (className == "UserHoldExpand") return std::make_unique<UserHoldExpand>();
     LogNotThere(className);
     return std::make_unique<AGenView>();
 }
@@ -93,7 +96,12 @@ void UserTabLayout::ShowLoan(int node) {
 }
 
 void UserTabLayout::ShowHold(int node) {
-    CreatePage(node, &hold_, "UserHold", &hold_expand_, "UserHoldExpand", defaultHeight_ - 50, 0);
+    if (CreatePage(node, &hold_, "UserHold", &hold_expand_, "UserHoldExpand", defaultHeight_ - 50, 0)) {
+        auto *list = dynamic_cast<UserHold *>(hold_);
+        auto *expand = dynamic_cast<UserHoldExpand *>(hold_expand_);
+        if (list) list->SetExpandView(expand);
+        if (expand) expand->SetListView(list);
+    }
     ShowPane(node);
 }
 

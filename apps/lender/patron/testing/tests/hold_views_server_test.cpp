@@ -120,6 +120,12 @@ size_t Calls(const char *code) {
     return n;
 }
 
+// Empties the transaction log, which keeps only its newest 50 requests (across the suite's
+// sessions): Calls then counts from here on, however many requests came before.
+void ClearCalls() {
+    if (LibraryDirectory *directory = RequestDirectory()) directory->Transactions().Clear();
+}
+
 // A row of print.ini as the desk's printing writes it, with its own name and number.
 std::string PrintRow(const std::string &name, int number) {
     std::string line(171, ' ');
@@ -373,6 +379,7 @@ TEST_F(HoldViews, ItemHoldsDeleteFollowsTheLetterSettings) {
     ASSERT_EQ(driver->ListLines(ItemHoldList::kList).size(), 3u);
 
     WriteProgramSetting("ItemHoldList", "WantDeleteLetter", "N");
+    ClearCalls();
     size_t letters = Calls("C0448"), deletions = Calls("C0421");
     driver->ExpectBox("Delete the selected hold", IDOK);
     driver->Press(ItemHoldList::kDelete);  // the last line
@@ -383,6 +390,7 @@ TEST_F(HoldViews, ItemHoldsDeleteFollowsTheLetterSettings) {
     EXPECT_EQ(HoldKeys().size(), 2u);
 
     // Declined: nothing is sent.
+    ClearCalls();
     letters = Calls("C0448");
     deletions = Calls("C0421");
     driver->ExpectBox("Delete the selected hold", IDCANCEL);

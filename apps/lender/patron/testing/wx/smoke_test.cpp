@@ -10,6 +10,7 @@
 #include "apps/lender/desk/lender_wiring.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "apps/lender/patron/user_address.h"
+#include "apps/lender/patron/user_hold.h"
 #include "apps/lender/patron/user_tab_layout.h"
 #include "apps/lender/patron/user_tree.h"
 #include "client/controls/list_box.h"
@@ -69,6 +70,16 @@ TEST(PatronTabWx, TheAddressPageOfADemoPatron) {
         fs::remove(png);
         EXPECT_TRUE(app.Backend().Capture(frame, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        // The hold page on wx: the list over the hold's three-screen detail.
+        frame.SelectMainTabPage(LenderMainFrame::kPatronPage, UserTree::kHold);
+        ASSERT_NE(dynamic_cast<UserHold *>(layout.Hold()), nullptr);
+        ASSERT_NE(dynamic_cast<UserHoldExpand *>(layout.HoldExpand()), nullptr);
+        for (int i = 0; i < 20; ++i)
+            app.Backend().ProcessNative();
+        const std::string holds = ArtifactFolder() + "/lender_wx_patron_holds.png";
+        fs::remove(holds);
+        EXPECT_TRUE(app.Backend().Capture(frame, holds));
+        EXPECT_GT(fs::exists(holds) ? fs::file_size(holds) : 0, 300u);
         for (const auto &t : driver.Unexpected())
             ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
