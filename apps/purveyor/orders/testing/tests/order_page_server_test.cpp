@@ -24,6 +24,7 @@
 #include "client/core/settings.h"
 #include "client/frame/screen_tabs.h"
 #include "client/requests/acquisitions/acquisition_requests.h"
+#include "client/requests/acquisitions/posting_requests.h"
 #include "client/requests/request_base.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/transport/library_directory.h"
@@ -72,6 +73,7 @@ void AddTitleOrders(DemoRuntime &demo) {
         out << "002 20261201\n100 M\n102 " << number << "\n103 " << status << "\n104 20261201\n115 N\n116 N\n"
             << "118 HGBOOKS\n129 1\n130 10.00\n";
         if (s == kClaimed) out << "139 000000002\n";
+        if (s == kReadyToSend) out << "120 LE\n";  // sent by letter
         out << "BIB 000000004\nBUD    $L 000000005 $a BOOKS-2026\nCUR    $a EUR\nNUM " << number
             << "\nODT 20261201\nPRC 10.00\nQTY 1\nSEQ " << s << "\nSTA " << std::string(status).substr(0, 2)
             << "\nSUB ZB\nVDR    $L " << vendor << "\nVEN " << vendor << "\n\n";
@@ -155,7 +157,12 @@ public:
     static void SetUpTestSuite() {
         UsePurveyorRuntimeFolder("orderpage");
         ASSERT_TRUE(server.Make("kv_purveyor_orderpage_", false, AddTitleOrders));
-        ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
+        // Server's day is the tests' own, inside the validity of the demo's budgets.
+        const std::string clock = server.Runtime().dir() + "/clock.txt";
+        std::ofstream(clock) << "20261215 1000\n";
+        ClientServerSetup setup = PurveyorServerSetup();
+        setup.serverConfig += "\n(Test)\nClock = " + clock + "\n";
+        ASSERT_TRUE(server.Start(setup, 1)) << server.Errors();
         InstallPurveyorClientFiles();
         RegisterPurveyorOrderViews();
     }
@@ -587,6 +594,19 @@ TEST_F(OrderPage, DeletePrintAndSendPrintTheirSheets) {
     EXPECT_NE(letter.find("Order HG-0042"), std::string::npos) << letter << cups.Errors();
     EXPECT_NE(letter.find("Vendor HGBOOKS"), std::string::npos) << letter;
 
+    // Sent by letter: with its encumbrance the order goes out and its letter prints.
+    RequestResult out;
+    RequestC0528::Instance()->EncAdd(out, S().library, kTitle, kReadyToSend, "BOOKS-2026", 10.0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_TRUE(selectOrder(kReadyToSend));
+    wire.sent.clear();
+    Press(*list, OrderList::kSend);
+    for (const std::string &b : driver->Unexpected()) ADD_FAILURE() << "box: " << b;
+    EXPECT_EQ(Count("C0508 P-VENDOR"), 1);
+    const std::string sent = desk.PdfText("HG-0045");
+    EXPECT_NE(sent.find("HG-0045"), std::string::npos) << sent << cups.Errors();
+
+    // A vendor that takes its orders by EDI: Server's 15 (recorded) shows "EDIPrint".
     ASSERT_TRUE(selectOrder(kReadyToSend));
     wire.sent.clear();
     wire.ediLetter = true;

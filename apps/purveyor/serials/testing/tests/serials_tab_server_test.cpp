@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -380,6 +381,60 @@ TEST_F(PurveyorSerials, DeletingTheLastCopyEmptiesTheListAndTheForm) {
 }
 
 // ---- The copy form ----
+
+// The record after the header of the first C0131 of each action, as the golden file of the
+// action holds it (KV_WRITE_GOLDEN=1 writes the files instead).
+std::string CopyBodyOf(const std::string &action) {
+    for (const std::string &text : copyTexts) {
+        std::string sent = text.substr(10, 10);
+        if (sent.substr(0, sent.find(' ')) == action) return text.substr(2255);
+    }
+    return "";
+}
+
+TEST_F(PurveyorSerials, EachCopyRequestIsItsGoldenText) {
+    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_EQ(S().SelectTitle(kTitle), 1);
+    S().SelectSubscription(kTitle, 1, 0);
+    copyTexts.clear();
+    SubscrList &list = ShowCopies();
+    SubscrListExpand &form = *Form();
+    ASSERT_EQ(form.EditMode(), 1);
+    Select(form, 1);
+    Press(form, SubscrListExpand::kRefresh);
+    driver->TypeInto(SubscrListExpand::kVendorOrderNo, "VO-26");
+    Press(form, SubscrListExpand::kOk);
+    Press(form, SubscrListExpand::kCreateNew);
+    // A title without copies gets its first; the demo order of kind "S" offers its values.
+    list.SetMode(0);
+    ASSERT_EQ(S().SelectTitle(2), 1);
+    list.Refresh();
+    Press(list, SubscrList::kAdd);
+    ASSERT_EQ(form.EditMode(), 2);
+    Select(form, 1);
+    driver->TypeInto(SubscrListExpand::kSubLibrary, "ZB");
+    Press(form, SubscrListExpand::kOk);
+    ASSERT_EQ(S().SelectTitle(kTitle), 1);
+    ASSERT_EQ(S().SetCurrentOrder(kTitle, 1), 1);
+    list.SetMode(1);
+    list.Refresh();
+    Press(list, SubscrList::kAdd);
+    for (const UiShownBox &box : driver->Boxes()) ADD_FAILURE() << box.text;
+    const bool write = std::getenv("KV_WRITE_GOLDEN") != nullptr;
+    for (const char *action : {"GET", "CORRECT", "REPLACE", "CREATE", "NEW", "G-O-COPY"}) {
+        const std::string body = CopyBodyOf(action);
+        ASSERT_EQ(body.size(), 3003u - 2255u) << action << " was not sent";
+        const std::string golden = std::string(KV_SOURCE_DIR) +
+                                   "/apps/purveyor/serials/testing/tests/golden/c0131_" + action + ".txt";
+        if (write) {
+            std::ofstream(golden, std::ios::binary) << body;
+            continue;
+        }
+        std::ifstream in(golden, std::ios::binary);
+        const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(body, want) << action;
+    }
+}
 
 TEST_F(PurveyorSerials, CopyRequestsSendTheWholeRecord) {
     ASSERT_TRUE(Start());
