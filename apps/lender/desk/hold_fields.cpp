@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "client/controls/masked_edit.h"
 #include "client/core/fields.h"
+#include "client/ui/ui.h"
 
 std::string HoldPickupListText(int32_t docNumber, int32_t itemSequence, const HoldRecord &hold) {
     char text[32];
@@ -31,4 +33,87 @@ int32_t HoldPriority(const HoldRecord &hold) { return int32_t(std::atoi(hold.f20
 
 void SetHoldPriority(HoldRecord &hold, int32_t priority) {
     std::snprintf(hold.f207, sizeof hold.f207, "%02d", priority < 0 ? 0 : priority % 100);
+}
+
+namespace {
+
+template <size_t N> void putField(char (&field)[N], const std::string &text) {
+    std::snprintf(field, N, "%s", text.c_str());
+}
+
+} // namespace
+
+void ShowHoldControls(const HoldFormAccess &form, const HoldFormControls &ids, const HoldRecord &h) {
+    auto set = [&](int id, const std::string &text) {
+        if (UiWindow *w = id ? form.item(id) : nullptr) w->SetText(text);
+    };
+    auto date = [&](int id, const char *value) {
+        if (ADateEdit *d = id ? form.date(id) : nullptr) d->SetDateValue(std::atol(value));
+    };
+    date(ids.requestDate, h.f103);
+    date(ids.endRequestDate, h.f104);
+    date(ids.holdDate, h.f105);
+    date(ids.endHoldDate, h.f106);
+    set(ids.author, h.f202);
+    set(ids.title, h.f203);
+    set(ids.pages, h.f204);
+    set(ids.note1, h.f200);
+    set(ids.note2, h.f201);
+    set(ids.pickupLocation, h.f206);
+    set(ids.status, h.f100);
+    set(ids.printStatus, h.f219);
+    set(ids.recallType, h.f208);
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", HoldPriority(h));
+    set(ids.priority, number);
+    if (UiWindow *w = ids.rush ? form.item(ids.rush) : nullptr) w->SetCheck(h.f209[0] == 'Y' ? 1 : 0);
+    set(ids.subLibrary, h.f210);
+    set(ids.itemStatus, h.f211);
+    set(ids.processStatus, h.f212);
+    set(ids.collection, h.f213);
+    std::snprintf(number, sizeof number, "%ld", long(h.f214));
+    set(ids.copy, number);
+    set(ids.year, h.f215);
+    set(ids.volume, h.f216);
+    set(ids.part, h.f217);
+    set(ids.issueNumber, h.f218);
+}
+
+void ReadHoldControls(const HoldFormAccess &form, const HoldFormControls &ids, HoldRecord &h) {
+    auto has = [&](int id) { return id != 0 && form.item(id) != nullptr; };
+    auto text = [&](int id) { return form.item(id)->Text(); };
+    auto put = [&](auto &field, int id, const std::string &value) {
+        if (has(id)) putField(field, value);
+    };
+    auto date = [&](auto &field, int id) {
+        if (id == 0) return;
+        ADateEdit *d = form.date(id);
+        if (!d) return;
+        const long value = d->GetDateValue();
+        putField(field, value > 0 ? std::to_string(value) : std::string());
+    };
+    date(h.f103, ids.requestDate);
+    date(h.f104, ids.endRequestDate);
+    date(h.f105, ids.holdDate);
+    date(h.f106, ids.endHoldDate);
+    put(h.f202, ids.author, has(ids.author) ? text(ids.author) : "");
+    put(h.f203, ids.title, has(ids.title) ? text(ids.title).substr(0, 50) : "");
+    put(h.f204, ids.pages, has(ids.pages) ? text(ids.pages) : "");
+    put(h.f200, ids.note1, has(ids.note1) ? text(ids.note1) : "");
+    put(h.f201, ids.note2, has(ids.note2) ? text(ids.note2) : "");
+    put(h.f206, ids.pickupLocation, has(ids.pickupLocation) ? CollapsedHoldText(text(ids.pickupLocation), 5) : "");
+    put(h.f100, ids.status, has(ids.status) ? text(ids.status) : "");
+    put(h.f219, ids.printStatus, has(ids.printStatus) ? text(ids.printStatus) : "");
+    put(h.f208, ids.recallType, has(ids.recallType) ? text(ids.recallType) : "");
+    if (has(ids.priority)) SetHoldPriority(h, int32_t(std::atol(text(ids.priority).c_str())));
+    put(h.f209, ids.rush, has(ids.rush) && form.item(ids.rush)->Check() == 1 ? "Y" : "N");
+    put(h.f210, ids.subLibrary, has(ids.subLibrary) ? CollapsedHoldText(text(ids.subLibrary), 5) : "");
+    put(h.f211, ids.itemStatus, has(ids.itemStatus) ? text(ids.itemStatus) : "");
+    put(h.f212, ids.processStatus, has(ids.processStatus) ? text(ids.processStatus) : "");
+    put(h.f213, ids.collection, has(ids.collection) ? CollapsedHoldText(text(ids.collection), 5) : "");
+    if (has(ids.copy)) h.f214 = int32_t(std::atol(text(ids.copy).c_str()));
+    put(h.f215, ids.year, has(ids.year) ? text(ids.year) : "");
+    put(h.f216, ids.volume, has(ids.volume) ? text(ids.volume) : "");
+    put(h.f217, ids.part, has(ids.part) ? text(ids.part) : "");
+    put(h.f218, ids.issueNumber, has(ids.issueNumber) ? text(ids.issueNumber) : "");
 }

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "client/requests/circulation/hold_requests.h"
 #include "server/codecs/gen/fix.h"
+
+class ADateEdit;
+class UiWindow;
 
 /// Server field positions of the C0421 hold record.
 enum HoldFieldPosition : int {
@@ -47,3 +51,52 @@ int32_t HoldPriority(const HoldRecord &hold);
 /// A number as the record's two-digit priority ("07" for 7), zero-padded as the list's sort
 /// by priority compares it.
 void SetHoldPriority(HoldRecord &hold, int32_t priority);
+
+/// The controls of a hold form by the hold record's fields they show (0: the form has none).
+struct HoldFormControls {
+    int requestDate = 0, endRequestDate = 0, holdDate = 0, endHoldDate = 0;
+    int author = 0, title = 0, pages = 0, note1 = 0, note2 = 0;
+    int pickupLocation = 0, status = 0, printStatus = 0, recallType = 0, priority = 0, rush = 0;
+    int subLibrary = 0, itemStatus = 0, processStatus = 0, collection = 0, copy = 0, year = 0;
+    int volume = 0, part = 0, issueNumber = 0;
+};
+/// How a form gives its controls: a window by id, a date edit by id (either null when absent).
+struct HoldFormAccess {
+    std::function<UiWindow *(int id)> item;
+    std::function<ADateEdit *(int id)> date;
+};
+/// The record's fields into the form's controls (the priority as two digits, the rush box).
+void ShowHoldControls(const HoldFormAccess &form, const HoldFormControls &ids, const HoldRecord &hold);
+/// The form's controls over the record: texts (the pickup location, sublibrary and collection
+/// with runs of blanks collapsed, the title at most 50 characters), dates as YYYYMMDD or empty,
+/// the rush box as "Y" or "N"; a field without a control keeps its value.
+void ReadHoldControls(const HoldFormAccess &form, const HoldFormControls &ids, HoldRecord &hold);
+/// The controls of a form class by its control ids of the usual names (kRequestDate ...).
+template <class Form> HoldFormControls HoldControlsOf() {
+    HoldFormControls c;
+    if constexpr (requires { Form::kRequestDate; }) c.requestDate = Form::kRequestDate;
+    if constexpr (requires { Form::kEndRequestDate; }) c.endRequestDate = Form::kEndRequestDate;
+    if constexpr (requires { Form::kHoldDate; }) c.holdDate = Form::kHoldDate;
+    if constexpr (requires { Form::kEndHoldDate; }) c.endHoldDate = Form::kEndHoldDate;
+    if constexpr (requires { Form::kAuthor; }) c.author = Form::kAuthor;
+    if constexpr (requires { Form::kTitle; }) c.title = Form::kTitle;
+    if constexpr (requires { Form::kPages; }) c.pages = Form::kPages;
+    if constexpr (requires { Form::kNote1; }) c.note1 = Form::kNote1;
+    if constexpr (requires { Form::kNote2; }) c.note2 = Form::kNote2;
+    if constexpr (requires { Form::kPickupLocation; }) c.pickupLocation = Form::kPickupLocation;
+    if constexpr (requires { Form::kStatus; }) c.status = Form::kStatus;
+    if constexpr (requires { Form::kPrintStatus; }) c.printStatus = Form::kPrintStatus;
+    if constexpr (requires { Form::kRecallType; }) c.recallType = Form::kRecallType;
+    if constexpr (requires { Form::kPriority; }) c.priority = Form::kPriority;
+    if constexpr (requires { Form::kRush; }) c.rush = Form::kRush;
+    if constexpr (requires { Form::kSubLibrary; }) c.subLibrary = Form::kSubLibrary;
+    if constexpr (requires { Form::kItemStatus; }) c.itemStatus = Form::kItemStatus;
+    if constexpr (requires { Form::kProcessStatus; }) c.processStatus = Form::kProcessStatus;
+    if constexpr (requires { Form::kCollection; }) c.collection = Form::kCollection;
+    if constexpr (requires { Form::kCopy; }) c.copy = Form::kCopy;
+    if constexpr (requires { Form::kYear; }) c.year = Form::kYear;
+    if constexpr (requires { Form::kVolume; }) c.volume = Form::kVolume;
+    if constexpr (requires { Form::kPart; }) c.part = Form::kPart;
+    if constexpr (requires { Form::kIssueNumber; }) c.issueNumber = Form::kIssueNumber;
+    return c;
+}

@@ -10,6 +10,7 @@
 #include "client/frame/form_view.h"
 #include "client/requests/circulation/hold_requests.h"
 #include "client/shared/key_parsers.h"
+#include "apps/lender/desk/hold_fields.h"
 #include "server/codecs/gen/fix.h"
 
 class ItemHoldListExpand;
@@ -89,6 +90,7 @@ protected:
     bool OnCommand(int id, int code) override;
 
 private:
+    HoldFormAccess HoldAccess();
     void ShowRecord();
     void ReadRecord();
     ItemHoldList *list_ = nullptr;

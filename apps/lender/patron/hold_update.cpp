@@ -113,6 +113,10 @@ HoldUpdate::HoldUpdate(UiWindow *parent, int32_t docNumber, int32_t itemSequence
         c.AddButton(id);
 }
 
+HoldFormAccess HoldUpdate::HoldAccess() {
+    return {[this](int id) { return Item(id); }, [this](int id) { return GetDateEdit(id); }};
+}
+
 bool HoldUpdate::OnInitDialog() {
     if (!AScreenDialog::OnInitDialog()) return false;
     for (const TextField &f : kTextFields)
@@ -122,34 +126,7 @@ bool HoldUpdate::OnInitDialog() {
         if (f.digits)
             if (VembaEdit *e = GetEdit(f.id)) e->SetInputType(2);
     const HoldRecord &h = held_;
-    auto set = [this](int id, const std::string &text) {
-        if (UiWindow *w = Item(id)) w->SetText(text);
-    };
-    if (ADateEdit *d = GetDateEdit(kRequestDate)) d->SetDateValue(std::atol(h.f103));
-    if (ADateEdit *d = GetDateEdit(kEndRequestDate)) d->SetDateValue(std::atol(h.f104));
-    set(kAuthor, h.f202);
-    set(kTitle, h.f203);
-    set(kPages, h.f204);
-    set(kNote1, h.f200);
-    set(kNote2, h.f201);
-    set(kPickupLocation, h.f206);
-    set(kStatus, h.f100);
-    set(kPrintStatus, h.f219);
-    set(kRecallType, h.f208);
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d", HoldPriority(h));
-    set(kPriority, number);
-    if (UiWindow *w = Item(kRush)) w->SetCheck(h.f209[0] == 'Y' ? 1 : 0);
-    set(kSubLibrary, h.f210);
-    set(kItemStatus, h.f211);
-    set(kProcessStatus, h.f212);
-    set(kCollection, h.f213);
-    std::snprintf(number, sizeof number, "%ld", long(h.f214));
-    set(kCopy, number);
-    set(kYear, h.f215);
-    set(kVolume, h.f216);
-    set(kPart, h.f217);
-    set(kIssueNumber, h.f218);
+    ShowHoldControls(HoldAccess(), HoldControlsOf<HoldUpdate>(), h);
     FollowSubLibrary();
     // The exact request is kept as GET gave it; its box is not shown.
     if (UiWindow *w = Item(kExact)) {
@@ -202,35 +179,7 @@ void HoldUpdate::OnSave() {
     // The hold as GET gave it, with the controls over it: what no control covers (the exact
     // request among it) goes back unchanged.
     HoldRecord h = held_;
-    auto text = [this](int id) { return Item(id) ? Item(id)->Text() : std::string(); };
-    auto date = [this](int id) {
-        ADateEdit *d = GetDateEdit(id);
-        long value = d ? d->GetDateValue() : 0;
-        return value > 0 ? std::to_string(value) : std::string();
-    };
-    put(h.f103, date(kRequestDate));
-    put(h.f104, date(kEndRequestDate));
-    put(h.f202, text(kAuthor));
-    put(h.f203, text(kTitle).substr(0, 50));
-    put(h.f204, text(kPages));
-    put(h.f200, text(kNote1));
-    put(h.f201, text(kNote2));
-    put(h.f206, CollapsedHoldText(text(kPickupLocation), 5));
-    put(h.f100, text(kStatus));
-    put(h.f219, text(kPrintStatus));
-    put(h.f208, text(kRecallType));
-    SetHoldPriority(h, int32_t(std::atol(text(kPriority).c_str())));
-    UiWindow *rush = Item(kRush);
-    put(h.f209, rush && rush->Check() == 1 ? "Y" : "N");
-    put(h.f210, CollapsedHoldText(text(kSubLibrary), 5));
-    put(h.f211, text(kItemStatus));
-    put(h.f212, text(kProcessStatus));
-    put(h.f213, CollapsedHoldText(text(kCollection), 5));
-    h.f214 = int32_t(std::atol(text(kCopy).c_str()));
-    put(h.f215, text(kYear));
-    put(h.f216, text(kVolume));
-    put(h.f217, text(kPart));
-    put(h.f218, text(kIssueNumber));
+    ReadHoldControls(HoldAccess(), HoldControlsOf<HoldUpdate>(), h);
     RequestC0421 &hold = *RequestC0421::Instance();
     *hold.Record().Msg().hold = h;
     RequestResult out;

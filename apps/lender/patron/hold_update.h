@@ -9,6 +9,7 @@
 
 #include "client/dialogs/screen_dialog.h"
 #include "client/requests/circulation/hold_requests.h"
+#include "apps/lender/desk/hold_fields.h"
 #include "server/codecs/gen/fix.h"
 
 class HoldUpdate : public AScreenDialog {
@@ -33,6 +34,7 @@ protected:
     void OnSave();
 
 private:
+    HoldFormAccess HoldAccess();
     /// The filter sublibrary typed becomes the item-status and collection lists' text.
     void FollowSubLibrary();
     std::string library_;

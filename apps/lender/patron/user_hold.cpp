@@ -397,6 +397,11 @@ bool UserHoldExpand::ShowHold(const PatronHoldKey &key) {
     return true;
 }
 
+HoldFormAccess UserHoldExpand::HoldAccess() {
+    return {[this](int id) { return Item(id); },
+            [this](int id) { return dynamic_cast<ADateEdit *>(GetControl(id, BDLG_NONE)); }};
+}
+
 void UserHoldExpand::ShowRecord() {
     const C0421Message &m = RequestC0421::Instance()->Record().Msg();
     const HoldRecord &h = held_;
@@ -405,37 +410,11 @@ void UserHoldExpand::ShowRecord() {
     };
     set(kRequesterId, m.id > 0 ? std::to_string(m.id) : std::string());
     set(kRequesterName, m.name);
-    set(kAuthor, h.f202);
-    set(kTitle, h.f203);
-    set(kPages, h.f204);
-    set(kNote1, h.f200);
-    set(kNote2, h.f201);
     auto date = [this](int id, const char *value) {
         if (auto *d = dynamic_cast<ADateEdit *>(GetControl(id, BDLG_NONE))) d->SetDateValue(std::atol(value));
     };
     date(kOpenDate, openDate_.c_str());
-    date(kRequestDate, h.f103);
-    date(kEndRequestDate, h.f104);
-    date(kHoldDate, h.f105);
-    date(kEndHoldDate, h.f106);
-    set(kPickupLocation, h.f206);
-    set(kStatus, h.f100);
-    set(kPrintStatus, h.f219);
-    set(kRecallType, h.f208);
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d", HoldPriority(h));
-    set(kPriority, number);
-    if (UiWindow *w = Item(kRush)) w->SetCheck(h.f209[0] == 'Y' ? 1 : 0);
-    set(kSubLibrary, h.f210);
-    set(kItemStatus, h.f211);
-    set(kProcessStatus, h.f212);
-    set(kCollection, h.f213);
-    std::snprintf(number, sizeof number, "%ld", long(h.f214));
-    set(kCopy, number);
-    set(kYear, h.f215);
-    set(kVolume, h.f216);
-    set(kPart, h.f217);
-    set(kIssueNumber, h.f218);
+    ShowHoldControls(HoldAccess(), HoldControlsOf<UserHoldExpand>(), h);
     const std::string library = Library();
     if (auto *pickup = dynamic_cast<AExpandEdit *>(GetControl(kPickupLocation, BDLG_NONE)))
         pickup->SetExpandTexts(HoldPickupListText(key_.doc_number, key_.item_sequence, h).c_str(), library.c_str());
@@ -447,36 +426,7 @@ void UserHoldExpand::ReadRecord() {
     // The record as the last GET gave it with the edits over it: what no control covers goes
     // back unchanged.
     HoldRecord h = held_;
-    auto text = [this](int id) { return Item(id) ? Item(id)->Text() : std::string(); };
-    auto date = [this](int id) {
-        auto *d = dynamic_cast<ADateEdit *>(GetControl(id, BDLG_NONE));
-        return dateText(d ? d->GetDateValue() : 0);
-    };
-    put(h.f103, date(kRequestDate));
-    put(h.f104, date(kEndRequestDate));
-    put(h.f105, date(kHoldDate));
-    put(h.f106, date(kEndHoldDate));
-    put(h.f202, text(kAuthor));
-    put(h.f203, text(kTitle).substr(0, 50));
-    put(h.f204, text(kPages));
-    put(h.f200, text(kNote1));
-    put(h.f201, text(kNote2));
-    put(h.f206, CollapsedHoldText(text(kPickupLocation), 5));
-    put(h.f100, text(kStatus));
-    put(h.f219, text(kPrintStatus));
-    put(h.f208, text(kRecallType));
-    SetHoldPriority(h, int32_t(std::atol(text(kPriority).c_str())));
-    UiWindow *rush = Item(kRush);
-    put(h.f209, rush && rush->Check() == 1 ? "Y" : "N");
-    put(h.f210, CollapsedHoldText(text(kSubLibrary), 5));
-    put(h.f211, text(kItemStatus));
-    put(h.f212, text(kProcessStatus));
-    put(h.f213, CollapsedHoldText(text(kCollection), 5));
-    h.f214 = int32_t(std::atol(text(kCopy).c_str()));
-    put(h.f215, text(kYear));
-    put(h.f216, text(kVolume));
-    put(h.f217, text(kPart));
-    put(h.f218, text(kIssueNumber));
+    ReadHoldControls(HoldAccess(), HoldControlsOf<UserHoldExpand>(), h);
     *RequestC0421::Instance()->Record().Msg().hold = h;
 }
 

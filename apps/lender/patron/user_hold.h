@@ -9,6 +9,7 @@
 
 #include "client/frame/form_view.h"
 #include "client/shared/key_parsers.h"
+#include "apps/lender/desk/hold_fields.h"
 #include "server/codecs/gen/fix.h"
 
 class UserHoldExpand;
@@ -89,6 +90,7 @@ protected:
     int64_t OnMessage(const UiEvent &event) override;
 
 private:
+    HoldFormAccess HoldAccess();
     void ShowRecord();
     void ReadRecord();
     UserHold *list_ = nullptr;
