@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
 #include "client/core/fields.h"
 #include "client/ui/ui.h"
@@ -116,4 +117,25 @@ void ReadHoldControls(const HoldFormAccess &form, const HoldFormControls &ids, H
     put(h.f216, ids.volume, has(ids.volume) ? text(ids.volume) : "");
     put(h.f217, ids.part, has(ids.part) ? text(ids.part) : "");
     put(h.f218, ids.issueNumber, has(ids.issueNumber) ? text(ids.issueNumber) : "");
+}
+
+std::vector<std::string> FillHoldLists(AListBox *titles, AListBox *holds, const std::vector<std::string> &titleLines,
+                                       const std::vector<std::string> &holdLines) {
+    auto fill = [](AListBox *list, const std::vector<std::string> &lines) {
+        if (!list) return;
+        list->ClearLines();
+        if (lines.empty()) return;
+        list->SetCaptionLine(lines[0]);
+        for (size_t i = 1; i < lines.size(); ++i)
+            list->AddLine(lines[i]);
+    };
+    fill(titles, titleLines);
+    fill(holds, holdLines);
+    std::vector<std::string> keys;
+    for (int i = 0; holds && i < holds->Count(); ++i) {
+        std::string key;
+        holds->GetLineKey(&key, i);
+        keys.push_back(key);
+    }
+    return keys;
 }

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/requests/circulation/hold_requests.h"
 #include "server/codecs/gen/fix.h"
 
 class ADateEdit;
+class AListBox;
 class UiWindow;
 
 /// Server field positions of the C0421 hold record.
@@ -100,3 +102,8 @@ template <class Form> HoldFormControls HoldControlsOf() {
     if constexpr (requires { Form::kIssueNumber; }) c.issueNumber = Form::kIssueNumber;
     return c;
 }
+
+/// A reply's title and hold lines into the two lists of a hold dialog (each list's first line
+/// its caption line); the hold lines' keys in list order.
+std::vector<std::string> FillHoldLists(AListBox *titles, AListBox *holds, const std::vector<std::string> &titleLines,
+                                       const std::vector<std::string> &holdLines);

@@ -115,24 +115,9 @@ bool UtilDeleteHold::OnInitDialog() {
 
 void UtilDeleteHold::Fill() {
     const RequestC0454 &reply = *RequestC0454::Instance();
-    auto fill = [](AListBox *list, const std::vector<std::string> &lines) {
-        if (!list) return;
-        list->ClearLines();
-        if (lines.empty()) return;
-        list->SetCaptionLine(lines[0]);
-        for (size_t i = 1; i < lines.size(); ++i)
-            list->AddLine(lines[i]);
-    };
-    fill(GetAListBox(kTitles), reply.TitleLines());
     AListBox *holds = GetAListBox(kHolds);
-    fill(holds, reply.HoldLines());
-    keys_.clear();
+    keys_ = FillHoldLists(GetAListBox(kTitles), holds, reply.TitleLines(), reply.HoldLines());
     if (holds) {
-        for (int i = 0; i < holds->Count(); ++i) {
-            std::string key;
-            holds->GetLineKey(&key, i);
-            keys_.push_back(key);
-        }
         if (holds->Count() > 0) holds->SetSelection(selected_ >= 0 && selected_ < holds->Count() ? selected_ : 0);
         selected_ = holds->Selection();
     }
