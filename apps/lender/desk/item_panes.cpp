@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "apps/lender/desk/item_holds.h"
+#include "apps/lender/desk/item_views.h"
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_frame.h"
 #include "client/frame/form_view.h"
@@ -38,6 +39,9 @@ std::unique_ptr<UiWindow> ItemPanes::MakeView(const std::string &className) {
     if (className == "DocTriggerListExpand") return std::make_unique<DocTriggerListExpand>();
     if (className == "ItemHoldList") return std::make_unique<::ItemHoldList>();
     if (className == "ItemHoldListExpand") return std::make_unique<::ItemHoldListExpand>();
+    if (className == "ItemExpand") return std::make_unique<lender::ItemExpand>();
+    if (className == "ItemExpandItem") return std::make_unique<::ItemExpandItem>();
+    if (className == "ItemLoan") return std::make_unique<::ItemLoan>();
     LogNotThere(className);
     return std::make_unique<AGenView>();
 }

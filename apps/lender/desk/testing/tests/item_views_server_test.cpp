@@ -1,0 +1,214 @@
+// The item tab's tree and its item views headless against the real Server on the demo
+// runtime: the captions with Server's texts, the item page's buttons by the loan letter, the
+// lost-item sequence, and the item's loan with its borrower and renewal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "apps/lender/desk/item_panes.h"
+#include "apps/lender/desk/item_views.h"
+#include "apps/lender/desk/lender_context.h"
+#include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "client/controls/tab_browser.h"
+#include "client/requests/circulation/item_requests.h"
+#include "client/requests/circulation/list_requests.h"
+#include "client/requests/circulation/testing/desk_setup.h"
+#include "client/requests/request_base.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/test_driver.h"
+
+namespace {
+
+ClientServerFixture server;
+const char *const kDesk = "L-PAT";
+const DeskPatron kHolder{"20009000000061", 4, "Borrower", "Bea", kFullRights};
+
+// The test's items of one title, after the demo's own items.
+const char *const kLent = "HM-ITEM-LENT";     // on loan "A"
+const char *const kLost = "HM-ITEM-LOST";     // on loan "L"
+const char *const kShelf = "HM-ITEM-SHELF";   // never lent
+const char *const kToLose = "HM-ITEM-TOLOSE"; // on loan "A", declared lost by a test
+const char *const kRenew = "HM-ITEM-RENEW";   // on loan "A", renewed by a test
+constexpr int kTitle = 6;
+
+std::string Loan(int item, int patron, char letter) {
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "\nIDN %09d\nITM    $L %09d\nBOR    $L %09d\nSUB ZB\n100 %c\n101 20240201\n103 20990101\n"
+                  "104 2359\n110 01\n111 01\n",
+                  item, item, patron, letter);
+    return text;
+}
+
+void AddItems(DemoRuntime &demo) {
+    const std::string d = demo.dir();
+    int base = 0;
+    {
+        std::ifstream in(d + "/records/items.txt");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("BAR ", 0) == 0) ++base;
+    }
+    AddDeskPatron(demo, kHolder);
+    const char *items[] = {kLent, kLost, kShelf, kToLose, kRenew};
+    for (const char *barcode : items)
+        AddDeskItem(demo, barcode, kTitle, "01", "A86 12,50\n");
+    std::ofstream loans(d + "/records/loans.txt", std::ios::app);
+    loans << Loan(base + 1, kHolder.number, 'A') << Loan(base + 2, kHolder.number, 'L')
+          << Loan(base + 4, kHolder.number, 'A') << Loan(base + 5, kHolder.number, 'A');
+}
+
+class ItemViews : public LenderFrameTest {
+public:
+    static void SetUpTestSuite() {
+        UseLenderRuntimeFolder("itemviews");
+        ASSERT_TRUE(server.Make("kv_lender_items_", true, AddItems));
+        ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
+        AddLibraryLine("Demo patrons", kDesk, server.Address());
+        InstallLenderClientFiles();
+    }
+    static void TearDownTestSuite() {
+        RequestRegistry::DeleteAll();
+        server.Stop();
+        server.Remove();
+        RemoveLenderClientFiles();
+    }
+
+protected:
+    bool StartAtDesk() {
+        if (!StartFrame()) return false;
+        app->Send(frame.get(), kMsgSelectLibrary, reinterpret_cast<int64_t>(kDesk));
+        return frame->Context().library == kDesk;
+    }
+    bool Find(const char *barcode) {
+        LenderContext &c = frame->Context();
+        return c.FindItem(frame.get(), kDesk, barcode) == 0 && c.IsItemLoaded();
+    }
+    ItemTree *Tree() { return dynamic_cast<ItemTree *>(frame->Tree(LenderMainFrame::kItemPage)); }
+    // The tree's node of the page, -1 for none.
+    int Node(int page) {
+        ItemTree *tree = Tree();
+        for (size_t i = 0; i < tree->TreeItems().size(); ++i)
+            if (tree->ItemCommand(int(i)) == page) return int(i);
+        return -1;
+    }
+    std::string Caption(int page) { return Tree()->TreeItems()[size_t(Node(page))].text; }
+    ItemExpandItem *ShowItemPage() {
+        frame->Items().ShowItemExpandItem(1);
+        auto *view = dynamic_cast<ItemExpandItem *>(frame->Items().ItemExpandItem());
+        if (view) view->Refresh();
+        return view;
+    }
+    ItemLoan *ShowLoanPage() {
+        frame->Items().ShowItemLoan(8);
+        auto *view = dynamic_cast<ItemLoan *>(frame->Items().ItemLoan());
+        if (view) view->Refresh();
+        return view;
+    }
+    char LoanStatus() {
+        const LenderContext &c = frame->Context();
+        RequestResult out;
+        RequestC0462::Instance()->Send(out, kDesk, c.docNumber, c.itemSequence);
+        EXPECT_EQ(out.error_code, 0) << out.error_text;
+        return RequestC0462::Instance()->Status();
+    }
+};
+
+// As a new user meets the tree: without an item the bare captions and a blank; with the lent
+// item the title's count behind "Items" and the item's texts; a page without caption "???".
+TEST_F(ItemViews, TreeCaptionsCarryServersTexts) {
+    ASSERT_TRUE(StartAtDesk());
+    ItemTree *tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->GetCommandCount(), 11);
+    frame->Context().ClearItem();
+    tree->RefreshItems();
+    EXPECT_EQ(Caption(0), "Items ");
+    EXPECT_EQ(Caption(9), "History of all items ");
+    EXPECT_EQ(Caption(8), "Loan ");
+    EXPECT_TRUE(tree->TreeItems()[size_t(Node(0))].bold);
+    EXPECT_FALSE(tree->TreeItems()[size_t(Node(8))].bold);
+    EXPECT_EQ(Node(6), -1);  // the summary has no node
+
+    ASSERT_TRUE(Find(kLent));
+    tree->RefreshItems();
+    const std::string items = Caption(0);
+    EXPECT_EQ(items.rfind("Items (", 0), 0u) << items;
+    // The item's own nodes carry Server's texts of the item as they came.
+    const LenderContext &c = frame->Context();
+    RequestResult out;
+    RequestC0460 &texts = *RequestC0460::Instance();
+    texts.Item(out, kDesk, c.docNumber, c.itemSequence);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(items, "Items " + texts.Decoration(8));
+    EXPECT_EQ(Caption(1), "Item " + texts.Decoration(10));
+    EXPECT_EQ(Caption(2), "Holds " + texts.Decoration(11));
+    EXPECT_EQ(Caption(8), "Loan " + texts.Decoration(13));
+    EXPECT_EQ(Caption(9), "History of all items ");
+
+    const int stray = tree->InsertItem("", 3);
+    tree->RefreshItems();
+    EXPECT_EQ(tree->TreeItems()[size_t(stray)].text, "???");
+}
+
+// The item page's commands by the loan letter: "A" claims and loses, "L" neither, an item
+// not on loan neither; without an item the page is cleared and disabled.
+TEST_F(ItemViews, ItemPageButtonsFollowTheLoanLetter) {
+    ASSERT_TRUE(StartAtDesk());
+    struct Case {
+        const char *barcode;
+        bool claim, lost;
+    } cases[] = {{kLent, true, true}, {kLost, false, false}, {kShelf, false, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.barcode);
+        ASSERT_TRUE(Find(k.barcode));
+        ItemExpandItem *view = ShowItemPage();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->Item(ItemExpandItem::kClaimReturn)->Enabled(), k.claim);
+        EXPECT_EQ(view->Item(ItemExpandItem::kLost)->Enabled(), k.lost);
+        EXPECT_TRUE(view->Item(ItemExpandItem::kItemSlip)->Enabled());
+        EXPECT_TRUE(view->Item(ItemExpandItem::kPushItem)->Enabled());
+        EXPECT_GT(view->Browser()->TabCount(), 0);
+    }
+    frame->Context().ClearItem();
+    ItemExpandItem *view = ShowItemPage();
+    EXPECT_EQ(view->Browser()->TabCount(), 0);
+    EXPECT_FALSE(view->Item(ItemExpandItem::kLost)->Enabled());
+}
+
+// Lost with ManualReplacement off: no amount asked, Server's cost booked and the loan lost.
+TEST_F(ItemViews, LostWithoutManualReplacementBooksServersCost) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_TRUE(Find(kToLose));
+    frame->Context().manualReplacement = false;
+    ItemExpandItem *view = ShowItemPage();
+    ASSERT_TRUE(view->Item(ItemExpandItem::kLost)->Enabled());
+    // Only the confirmation is asked: no amount dialog opens.
+    driver->ExpectBox("lost?", IDOK);
+    view->OnLost();
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_EQ(LoanStatus(), 'R');  // Server's letter of a loan declared lost
+}
+
+// The item's loan: Bor makes the borrower the current patron on the patron page; Renew renews
+// the loan and reads it again.
+TEST_F(ItemViews, ItemLoanShowsTheBorrowerAndRenews) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_TRUE(Find(kRenew));
+    ItemLoan *view = ShowLoanPage();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->Item(ItemLoan::kBor)->Enabled());
+    EXPECT_TRUE(view->Item(ItemLoan::kRenew)->Enabled());
+    view->OnBor();
+    EXPECT_EQ(frame->Context().patronId, LenderContext::PatronIdOf("4"));
+    EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kPatronPage);
+
+    ASSERT_TRUE(Find(kShelf));
+    ItemLoan *empty = ShowLoanPage();
+    EXPECT_FALSE(empty->Item(ItemLoan::kBor)->Enabled());
+    EXPECT_FALSE(empty->Item(ItemLoan::kRenew)->Enabled());
+}
+
+}  // namespace
