@@ -7,11 +7,14 @@
 #include <fstream>
 #include <string>
 
+#include "apps/lender/desk/item_list.h"
 #include "apps/lender/desk/item_panes.h"
 #include "apps/lender/desk/item_views.h"
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "client/controls/combo_box.h"
+#include "client/controls/list_box.h"
 #include "client/controls/tab_browser.h"
 #include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/list_requests.h"
@@ -104,6 +107,12 @@ protected:
     ItemLoan *ShowLoanPage() {
         frame->Items().ShowItemLoan(8);
         auto *view = dynamic_cast<ItemLoan *>(frame->Items().ItemLoan());
+        if (view) view->Refresh();
+        return view;
+    }
+    ItemList *ShowList() {
+        frame->Items().ShowItemList(0);
+        auto *view = dynamic_cast<ItemList *>(frame->Items().ItemList());
         if (view) view->Refresh();
         return view;
     }
@@ -209,6 +218,83 @@ TEST_F(ItemViews, ItemLoanShowsTheBorrowerAndRenews) {
     ItemLoan *empty = ShowLoanPage();
     EXPECT_FALSE(empty->Item(ItemLoan::kBor)->Enabled());
     EXPECT_FALSE(empty->Item(ItemLoan::kRenew)->Enabled());
+}
+
+// The item list selects the current item and sets the commands by its line's loan letter,
+// the lower pane showing it; Recall keeps its state without a selection.
+TEST_F(ItemViews, ItemListButtonsFollowTheSelectedLine) {
+    ASSERT_TRUE(StartAtDesk());
+    struct Case {
+        const char *barcode;
+        bool claim, lost, recall;
+    } cases[] = {{kLent, true, true, true}, {kLost, false, false, true}, {kShelf, false, false, false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.barcode);
+        ASSERT_TRUE(Find(k.barcode));
+        const int32_t sequence = frame->Context().itemSequence;
+        ItemList *list = ShowList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->Key().item_sequence, sequence);
+        EXPECT_EQ(frame->Context().itemSequence, sequence);
+        EXPECT_EQ(list->Item(ItemList::kClaimReturn)->Enabled(), k.claim);
+        EXPECT_EQ(list->Item(ItemList::kLost)->Enabled(), k.lost);
+        EXPECT_EQ(list->Item(ItemList::kRecall)->Enabled(), k.recall);
+        EXPECT_TRUE(list->Item(ItemList::kItemSlip)->Enabled());
+        auto *expand = dynamic_cast<lender::ItemExpand *>(frame->Items().ItemExpand());
+        ASSERT_NE(expand, nullptr);
+        EXPECT_GT(expand->Browser()->TabCount(), 0);
+    }
+    // Nothing selected: the commands off but Recall as it was.
+    ItemList *list = dynamic_cast<ItemList *>(frame->Items().ItemList());
+    const bool recall = list->Item(ItemList::kRecall)->Enabled();
+    list->GetAListBox(ItemList::kList)->SetSelection(-1);
+    list->OnSelChange();
+    EXPECT_FALSE(list->Item(ItemList::kItemSlip)->Enabled());
+    EXPECT_FALSE(list->Item(ItemList::kLost)->Enabled());
+    EXPECT_EQ(list->Item(ItemList::kRecall)->Enabled(), recall);
+}
+
+// A line not fetched yet changes neither the current item nor the commands.
+TEST_F(ItemViews, ItemListPlaceholderChangesNothing) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_TRUE(Find(kLent));
+    ItemList *list = ShowList();
+    ASSERT_NE(list, nullptr);
+    AListBox *lines = list->GetAListBox(ItemList::kList);
+    const int32_t sequence = frame->Context().itemSequence;
+    const int placeholder = lines->Count();
+    lines->FillEmptyLines(lines->Count() + 1);
+    ASSERT_TRUE(lines->IsEmptyLine(placeholder));
+    lines->SetSelection(placeholder);
+    list->OnSelChange();
+    EXPECT_EQ(frame->Context().itemSequence, sequence);
+    EXPECT_TRUE(list->Item(ItemList::kClaimReturn)->Enabled());
+    EXPECT_TRUE(list->Item(ItemList::kItemSlip)->Enabled());
+}
+
+// A saved sort type the library's table lacks is replaced by its first code; the filter
+// switch lists the loans and keeps the lent item selected.
+TEST_F(ItemViews, ItemListSortTypeAndFilter) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_TRUE(Find(kLent));
+    LenderContext &c = frame->Context();
+    c.itemSortType = "NO-SUCH-SORT";
+    const int32_t sequence = c.itemSequence;
+    ItemList *list = ShowList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->ItemSorts().empty());
+    EXPECT_EQ(c.itemSortType, list->ItemSorts()[0].code);
+    EXPECT_EQ(list->GetComboBox(ItemList::kSort)->Selection(), 0);
+
+    list->Item(ItemList::kFilter)->SetCheck(1);
+    list->OnFilter();
+    EXPECT_EQ(c.filterType, 2);
+    EXPECT_EQ(list->Key().item_sequence, sequence);
+    EXPECT_EQ(c.itemSequence, sequence);
+    list->Item(ItemList::kFilter)->SetCheck(0);
+    list->OnFilter();
+    EXPECT_EQ(c.filterType, 1);
+    EXPECT_EQ(list->Key().item_sequence, sequence);
 }
 
 }  // namespace
