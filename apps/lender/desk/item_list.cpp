@@ -2,6 +2,7 @@
 #include "apps/lender/desk/item_list.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "apps/lender/desk/due_dates.h"
@@ -12,6 +13,7 @@
 #include "client/controls/buttons.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/list_box.h"
+#include "client/dialogs/input_dialogs.h"
 #include "client/dialogs/server_call.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
@@ -313,4 +315,174 @@ bool ItemList::OnCommand(int id, int code) {
         }
     }
     return ABaseFormView::OnCommand(id, code);
+}
+
+// ---- One item of a record chosen ----
+
+UtilItemList::UtilItemList(UiWindow *parent, int32_t *docNumber, int32_t *itemSequence, std::string *itemText,
+                           int *status)
+    : ABaseDialog(parent, "UtilItemList", kTemplate), docOut_(docNumber), sequenceOut_(itemSequence),
+      textOut_(itemText) {
+    int dummy = 0;
+    int &answer = status ? *status : dummy;
+    answer = 0;
+    if (textOut_) textOut_->clear();
+    if (docNumber && *docNumber != 0) {
+        docNumber_ = *docNumber;
+    } else {
+        long number = 0;
+        if (AskNumber(parent, "DocNoDialog", &number, 9) != 1) {
+            answer = 1;
+            return;
+        }
+        docNumber_ = int32_t(number);
+    }
+    const std::string lib = library();
+    sorts_ = fetchSorts(lib, "ITEM-SORT-TYPE");
+    const LenderContext *c = context();
+    if (c && hasCode(sorts_, c->itemSortType))
+        sortType_ = c->itemSortType.substr(0, 20);
+    else if (!sorts_.empty())
+        sortType_ = sorts_[0].code.substr(0, 20);
+    RequestC0414 &items = *RequestC0414::Instance();
+    items.Setup(1, lib, sortType_, docNumber_, itemSequence ? *itemSequence : 0);
+    RequestResult out;
+    BeginServerWait();
+    items.ClearParams(out, 0, 0);
+    EndServerWait();
+    LastRequestResult = out;
+    if (!listed(out.error_code)) {
+        KeepAndShowRequestResult(parent, out);
+        answer = out.error_code;
+        return;
+    }
+    if (items.TotalLines() < 1) {
+        ShowMessage(parent, "ItemListEmpty", "ld", {MessageArg(long(docNumber_))});
+        answer = 1;
+        return;
+    }
+    AddControl(kItems, std::make_unique<AListBox>(this, kItems, false, true), BDLG_ALISTBOX);
+    AddControl(kDescription, std::make_unique<AListBox>(this, kDescription, false, true), BDLG_ALISTBOX);
+    Controls().AddStatic(kSortCaption, 0);
+    Controls().AddCombo(kSort);
+    for (int id : {int(IDCANCEL), kHelpButton, kOk})
+        Controls().AddButton(id);
+}
+
+std::string UtilItemList::ItemText(int32_t docNumber, const std::string &key) {
+    std::string barcode = key.size() > 15 ? key.substr(15, 30) : std::string();
+    while (!barcode.empty() && barcode.back() == ' ') barcode.pop_back();
+    if (!barcode.empty()) return barcode;
+    char text[40];
+    std::snprintf(text, sizeof text, "%09ld-%.6s", long(docNumber), key.substr(0, 6).c_str());
+    return text;
+}
+
+bool UtilItemList::OnInitDialog() {
+    bool result = ABaseDialog::OnInitDialog();
+    if (UiWindow *ok = Item(kOk)) ok->Enable(false);
+    if (VembaComboBox *combo = GetComboBox(kSort)) {
+        combo->ClearEntries();
+        int selected = sorts_.empty() ? -1 : 0;
+        for (size_t i = 0; i < sorts_.size(); ++i) {
+            combo->AddEntry(sorts_[i].text, sorts_[i].code, nullptr, 0);
+            if (sorts_[i].code == sortType_) selected = int(i);
+        }
+        combo->SetSelection(selected);
+    }
+    RequestC0414 &items = *RequestC0414::Instance();
+    if (AListBox *rows = GetAListBox(kDescription)) {
+        const std::vector<std::string> &title = items.TitleLines();
+        rows->ClearLines();
+        if (!title.empty()) rows->SetCaptionLine(title[0]);
+        for (size_t i = 1; i < title.size(); ++i) rows->AddLine(title[i]);
+    }
+    if (AListBox *list = GetAListBox(kItems)) {
+        list->ClearLines();
+        list->SetLineSource(&items);
+        list->FillEmptyLines(items.TotalLines());
+        if (items.first_line && *items.first_line) list->SetCaptionLine(items.first_line);
+    }
+    SelectReplyLine();
+    return result;
+}
+
+void UtilItemList::SelectReplyLine() {
+    AListBox *list = GetAListBox(kItems);
+    if (!list) return;
+    const int line = RequestC0414::Instance()->LineNumber() - 1;
+    if (line >= 0 && line < list->Count()) {
+        list->SetSelection(line);
+        list->FetchRowsAround(line);
+    }
+    if (UiWindow *ok = Item(kOk)) ok->Enable(list->Selection() >= 0);
+}
+
+void UtilItemList::OnSortChange() {
+    VembaComboBox *combo = GetComboBox(kSort);
+    AListBox *list = GetAListBox(kItems);
+    if (!combo || !list) return;
+    const int at = combo->Selection();
+    if (at < 0 || at >= int(combo->Entries().size())) return;
+    sortType_ = combo->Entries()[size_t(at)].value.substr(0, 20);
+    if (LenderContext *c = context()) c->itemSortType = sortType_;
+    int32_t sequence = 0;
+    if (list->Selection() >= 0 && !list->IsEmptyLine(list->Selection())) {
+        std::string key;
+        list->GetLineKey(&key, list->Selection());
+        sequence = std::atoi(key.substr(0, 6).c_str());
+    }
+    RequestC0414 &items = *RequestC0414::Instance();
+    items.Setup(1, library(), sortType_, docNumber_, sequence);
+    RequestResult out;
+    BeginServerWait();
+    items.ClearParams(out, 0, 0);
+    EndServerWait();
+    LastRequestResult = out;
+    if (!listed(out.error_code)) {
+        KeepAndShowRequestResult(this, out);
+        return;
+    }
+    list->ClearLines();
+    list->FillEmptyLines(items.TotalLines());
+    SelectReplyLine();
+}
+
+void UtilItemList::OnOK() {
+    AListBox *list = GetAListBox(kItems);
+    if (!list || list->Selection() < 0 || list->IsEmptyLine(list->Selection())) return;
+    std::string key;
+    list->GetLineKey(&key, list->Selection());
+    if (docOut_) *docOut_ = docNumber_;
+    if (sequenceOut_) *sequenceOut_ = std::atoi(key.substr(0, 6).c_str());
+    if (textOut_) *textOut_ = ItemText(docNumber_, key).substr(0, 30);
+    EndDialog(IDOK);
+}
+
+bool UtilItemList::OnCommand(int id, int code) {
+    if (id == kOk && code == UI_BN_CLICKED) {
+        OnOK();
+        return true;
+    }
+    if (id == kItems && code == UI_LBN_DBLCLK) {
+        OnOK();
+        return true;
+    }
+    if (id == kItems && code == UI_LBN_SELCHANGE) {
+        AListBox *list = GetAListBox(kItems);
+        if (UiWindow *ok = Item(kOk)) ok->Enable(list && list->Selection() >= 0);
+        return true;
+    }
+    if (id == kSort && code == UI_CBN_SELCHANGE) {
+        OnSortChange();
+        return true;
+    }
+    return ABaseDialog::OnCommand(id, code);
+}
+
+int RunUtilItemList(UiWindow *parent, int32_t *docNumber, int32_t *itemSequence, std::string *itemText) {
+    int status = 0;
+    UtilItemList dialog(parent, docNumber, itemSequence, itemText, &status);
+    if (status != 0) return 2;
+    return dialog.DoModal(parent) == IDOK ? 1 : 2;
 }

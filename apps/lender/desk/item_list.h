@@ -65,3 +65,38 @@ private:
     LenderItemKey key_{};
     lender::ItemExpand *expand_ = nullptr;
 };
+
+#include "client/frame/base_dialog.h"
+
+/// One item of a record chosen (dialog 5081): the record's description over its items (C0414
+/// ITEM, paged), sorted by an item sort type. The start asks the document number
+/// ("DocNoDialog") unless given; a record without items shows "ItemListEmpty".
+class UtilItemList : public ABaseDialog {
+public:
+    static constexpr int kTemplate = 5081, kOk = 6977, kDescription = 6587, kItems = 6627, kSortCaption = 6095,
+                         kSort = 6370;
+    /// *status: 0 ready to show, 1 cancelled or no items, else the failed request's code.
+    UtilItemList(UiWindow *parent, int32_t *docNumber, int32_t *itemSequence, std::string *itemText, int *status);
+    /// The item text of a line key: its barcode without trailing blanks, else the document
+    /// number as 9 digits, "-" and the key's 6-character item sequence.
+    static std::string ItemText(int32_t docNumber, const std::string &key);
+    const std::string &SortType() const { return sortType_; }
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id, int code) override;
+    void OnOK() override;
+
+private:
+    void OnSortChange();
+    void SelectReplyLine();
+    int32_t *docOut_, *sequenceOut_;
+    std::string *textOut_;
+    int32_t docNumber_ = 0;
+    std::string sortType_;
+    std::vector<ItemList::SortCode> sorts_;
+};
+
+/// UtilItemList shown modally when it could start: 1 an item chosen (the outputs written), 2
+/// otherwise.
+int RunUtilItemList(UiWindow *parent, int32_t *docNumber, int32_t *itemSequence, std::string *itemText);

@@ -297,4 +297,40 @@ TEST_F(ItemViews, ItemListSortTypeAndFilter) {
     EXPECT_EQ(list->Key().item_sequence, sequence);
 }
 
+// The item text of a chosen line: the barcode without its trailing blanks, else the document
+// number and the key's item sequence.
+TEST(UtilItemListText, BarcodeElseDocumentAndSequence) {
+    const std::string blank(30, ' ');
+    struct Case {
+        int32_t doc;
+        std::string key, text;
+    } cases[] = {
+        {12345, "000010" "0001" "0002" "N" + blank + "00000", "000012345-000010"},
+        {12345, "000010" "0001" "0002" "A" + std::string("HM-BAR 1") + std::string(22, ' ') + "00000", "HM-BAR 1"},
+        {7, "000003", "000000007-000003"},
+    };
+    for (const Case &k : cases) EXPECT_EQ(UtilItemList::ItemText(k.doc, k.key), k.text) << k.key;
+}
+
+// The utility lists the record's items with the given item selected; OK hands back the
+// record, the item's sequence and its text (Server's item keys carry no barcode here, so the
+// record and sequence).
+TEST_F(ItemViews, UtilItemListHandsBackTheChosenItem) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_TRUE(Find(kShelf));
+    int32_t doc = frame->Context().docNumber, sequence = frame->Context().itemSequence;
+    const int32_t wanted = sequence;
+    std::string text = "old";
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_TRUE(d.Enabled(UtilItemList::kOk));
+        d.Press(UtilItemList::kOk);
+    });
+    EXPECT_EQ(RunUtilItemList(frame.get(), &doc, &sequence, &text), 1);
+    EXPECT_EQ(sequence, wanted);
+    EXPECT_EQ(doc, frame->Context().docNumber);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%09d-%06d", doc, wanted);
+    EXPECT_EQ(text, expected);
+}
+
 }  // namespace
