@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "apps/lender/desk/item_list.h"
 #include "apps/lender/desk/item_panes.h"
@@ -20,6 +21,7 @@
 #include "client/requests/circulation/list_requests.h"
 #include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/request_base.h"
+#include "client/startup/siblings.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/test_driver.h"
 
@@ -331,6 +333,33 @@ TEST_F(ItemViews, UtilItemListHandsBackTheChosenItem) {
     char expected[32];
     std::snprintf(expected, sizeof expected, "%09d-%06d", doc, wanted);
     EXPECT_EQ(text, expected);
+}
+
+// PushItem hands the item to the cataloguing client on the per-user sibling socket: command
+// 21 with "library,document(9),sequence(6)" and nothing else.
+TEST_F(ItemViews, PushItemReachesTheCataloguingClient) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_TRUE(Find(kLent));
+    SiblingReceiver registrar(2);
+    ASSERT_TRUE(registrar.Listening());
+    std::vector<std::pair<int, std::string>> got;
+    auto record = [&](int command, const std::string &text, std::string *) {
+        got.push_back({command, text});
+        return 0;
+    };
+    for (int command = 0; command < 50; ++command) registrar.SetHandler(command, record);
+    std::thread serve([&] {
+        for (int i = 0; i < 50 && got.empty(); ++i) registrar.Serve(100);
+    });
+    ItemExpandItem *view = ShowItemPage();
+    ASSERT_TRUE(view->Item(ItemExpandItem::kPushItem)->Enabled());
+    view->OnPushItem();
+    serve.join();
+    ASSERT_EQ(got.size(), 1u);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s,%09d,%06d", kDesk, frame->Context().docNumber, frame->Context().itemSequence);
+    EXPECT_EQ(got[0].first, 21);
+    EXPECT_EQ(got[0].second, text);
 }
 
 }  // namespace
