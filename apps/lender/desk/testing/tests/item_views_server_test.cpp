@@ -37,6 +37,7 @@ const char *const kLost = "HM-ITEM-LOST";     // on loan "L"
 const char *const kShelf = "HM-ITEM-SHELF";   // never lent
 const char *const kToLose = "HM-ITEM-TOLOSE"; // on loan "A", declared lost by a test
 const char *const kRenew = "HM-ITEM-RENEW";   // on loan "A", renewed by a test
+const char *const kAsked = "HM-ITEM-ASKED";   // on loan "A", lost with the cost asked
 constexpr int kTitle = 6;
 
 std::string Loan(int item, int patron, char letter) {
@@ -57,12 +58,13 @@ void AddItems(DemoRuntime &demo) {
             if (line.rfind("BAR ", 0) == 0) ++base;
     }
     AddDeskPatron(demo, kHolder);
-    const char *items[] = {kLent, kLost, kShelf, kToLose, kRenew};
+    const char *items[] = {kLent, kLost, kShelf, kToLose, kRenew, kAsked};
     for (const char *barcode : items)
         AddDeskItem(demo, barcode, kTitle, "01", "A86 12,50\n");
     std::ofstream loans(d + "/records/loans.txt", std::ios::app);
     loans << Loan(base + 1, kHolder.number, 'A') << Loan(base + 2, kHolder.number, 'L')
-          << Loan(base + 4, kHolder.number, 'A') << Loan(base + 5, kHolder.number, 'A');
+          << Loan(base + 4, kHolder.number, 'A') << Loan(base + 5, kHolder.number, 'A')
+          << Loan(base + 6, kHolder.number, 'A');
 }
 
 class ItemViews : public LenderFrameTest {
@@ -201,6 +203,33 @@ TEST_F(ItemViews, LostWithoutManualReplacementBooksServersCost) {
     view->OnLost();
     EXPECT_TRUE(driver->Unmet().empty());
     EXPECT_EQ(LoanStatus(), 'R');  // Server's letter of a loan declared lost
+}
+
+// Lost with ManualReplacement on: the cost is asked (Server's cost as the start) before the
+// loan is declared lost; a cancelled amount leaves the loan as it was.
+TEST_F(ItemViews, LostWithManualReplacementAsksTheCost) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_TRUE(Find(kAsked));
+    frame->Context().manualReplacement = true;
+    ItemExpandItem *view = ShowItemPage();
+    ASSERT_TRUE(view->Item(ItemExpandItem::kLost)->Enabled());
+    driver->ExpectBox("lost?", IDOK);
+    int asked = 0;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        ++asked;
+        d.Press(IDCANCEL);
+    });
+    view->OnLost();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(LoanStatus(), 'A');
+    driver->ExpectBox("lost?", IDOK);
+    driver->OnNextModal([&](UiTestDriver &d) {
+        ++asked;
+        d.Press(IDOK);
+    });
+    view->OnLost();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(LoanStatus(), 'R');
 }
 
 // The item's loan: Bor makes the borrower the current patron on the patron page; Renew renews
