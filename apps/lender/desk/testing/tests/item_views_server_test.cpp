@@ -13,15 +13,18 @@
 #include "apps/lender/desk/item_views.h"
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/renewals.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/list_box.h"
 #include "client/controls/tab_browser.h"
 #include "client/requests/circulation/item_requests.h"
 #include "client/requests/circulation/list_requests.h"
+#include "client/requests/circulation/loan_requests.h"
 #include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/request_base.h"
 #include "client/startup/siblings.h"
+#include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/test_driver.h"
 
@@ -40,12 +43,12 @@ const char *const kRenew = "HM-ITEM-RENEW";   // on loan "A", renewed by a test
 const char *const kAsked = "HM-ITEM-ASKED";   // on loan "A", lost with the cost asked
 constexpr int kTitle = 6;
 
-std::string Loan(int item, int patron, char letter) {
+std::string Loan(int item, int patron, char letter, const char *due = "20990101") {
     char text[300];
     std::snprintf(text, sizeof text,
-                  "\nIDN %09d\nITM    $L %09d\nBOR    $L %09d\nSUB ZB\n100 %c\n101 20240201\n103 20990101\n"
+                  "\nIDN %09d\nITM    $L %09d\nBOR    $L %09d\nSUB ZB\n100 %c\n101 20240201\n103 %s\n"
                   "104 2359\n110 01\n111 01\n",
-                  item, item, patron, letter);
+                  item, item, patron, letter, due);
     return text;
 }
 
@@ -63,7 +66,7 @@ void AddItems(DemoRuntime &demo) {
         AddDeskItem(demo, barcode, kTitle, "01", "A86 12,50\n");
     std::ofstream loans(d + "/records/loans.txt", std::ios::app);
     loans << Loan(base + 1, kHolder.number, 'A') << Loan(base + 2, kHolder.number, 'L')
-          << Loan(base + 4, kHolder.number, 'A') << Loan(base + 5, kHolder.number, 'A')
+          << Loan(base + 4, kHolder.number, 'A') << Loan(base + 5, kHolder.number, 'A', "20240229")
           << Loan(base + 6, kHolder.number, 'A');
 }
 
@@ -241,6 +244,17 @@ TEST_F(ItemViews, ItemLoanShowsTheBorrowerAndRenews) {
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->Item(ItemLoan::kBor)->Enabled());
     EXPECT_TRUE(view->Item(ItemLoan::kRenew)->Enabled());
+    // The renewal on the loan's own day: the dialog's OK renews, the loan is read again.
+    std::ofstream(server.Runtime().dir() + "/clock") << "20240201 1000\n";
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(LoanRenew::kOk); });
+    view->OnRenew();
+    std::remove((server.Runtime().dir() + "/clock").c_str());
+    EXPECT_EQ(LastRequestText().substr(0, 5), "C0462");  // the loan read again
+    RequestResult out;
+    RequestC0440 &dialogue = *RequestC0440::Instance();
+    dialogue.Get(out, kDesk, frame->Context().docNumber, frame->Context().itemSequence);
+    EXPECT_GT(dialogue.DueDate(), 20240229);
+
     view->OnBor();
     EXPECT_EQ(frame->Context().patronId, LenderContext::PatronIdOf("4"));
     EXPECT_EQ(frame->CurrentPage(), LenderMainFrame::kPatronPage);
