@@ -373,6 +373,9 @@ TEST_F(HoldViews, ItemHoldsDeleteFollowsTheLetterSettings) {
     ASSERT_EQ(driver->ListLines(ItemHoldList::kList).size(), 3u);
 
     WriteProgramSetting("ItemHoldList", "WantDeleteLetter", "N");
+    // The counts below are read from the client's ring of the last 50 requests: it starts empty
+    // here, so that the item page's own reads cannot push the counted ones out.
+    RequestDirectory()->Transactions().Clear();
     size_t letters = Calls("C0448"), deletions = Calls("C0421");
     driver->ExpectBox("Delete the selected hold", IDOK);
     driver->Press(ItemHoldList::kDelete);  // the last line
