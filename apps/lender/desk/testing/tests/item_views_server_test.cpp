@@ -41,6 +41,7 @@ const char *const kShelf = "HM-ITEM-SHELF";   // never lent
 const char *const kToLose = "HM-ITEM-TOLOSE"; // on loan "A", declared lost by a test
 const char *const kRenew = "HM-ITEM-RENEW";   // on loan "A", renewed by a test
 const char *const kAsked = "HM-ITEM-ASKED";   // on loan "A", lost with the cost asked
+const char *const kClaim = "HM-ITEM-CLAIM";   // on loan "A", claimed returned from the list
 constexpr int kTitle = 6;
 
 std::string Loan(int item, int patron, char letter, const char *due = "20990101") {
@@ -61,13 +62,13 @@ void AddItems(DemoRuntime &demo) {
             if (line.rfind("BAR ", 0) == 0) ++base;
     }
     AddDeskPatron(demo, kHolder);
-    const char *items[] = {kLent, kLost, kShelf, kToLose, kRenew, kAsked};
+    const char *items[] = {kLent, kLost, kShelf, kToLose, kRenew, kAsked, kClaim};
     for (const char *barcode : items)
         AddDeskItem(demo, barcode, kTitle, "01", "A86 12,50\n");
     std::ofstream loans(d + "/records/loans.txt", std::ios::app);
     loans << Loan(base + 1, kHolder.number, 'A') << Loan(base + 2, kHolder.number, 'L')
           << Loan(base + 4, kHolder.number, 'A') << Loan(base + 5, kHolder.number, 'A', "20240229")
-          << Loan(base + 6, kHolder.number, 'A');
+          << Loan(base + 6, kHolder.number, 'A') << Loan(base + 7, kHolder.number, 'A');
 }
 
 class ItemViews : public LenderFrameTest {
@@ -297,6 +298,24 @@ TEST_F(ItemViews, ItemListButtonsFollowTheSelectedLine) {
     EXPECT_FALSE(list->Item(ItemList::kItemSlip)->Enabled());
     EXPECT_FALSE(list->Item(ItemList::kLost)->Enabled());
     EXPECT_EQ(list->Item(ItemList::kRecall)->Enabled(), recall);
+}
+
+// ClaimReturn from the list: confirmed, booked by Server, and the list read again with the
+// same item selected, now under Server's letter (no second claim).
+TEST_F(ItemViews, ItemListClaimReloadsAroundTheItem) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_TRUE(Find(kClaim));
+    const int32_t sequence = frame->Context().itemSequence;
+    ItemList *list = ShowList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->Item(ItemList::kClaimReturn)->Enabled());
+    driver->ExpectBox("claims to have returned", IDOK);
+    list->OnClaimReturn();
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_EQ(list->Key().item_sequence, sequence);
+    EXPECT_NE(list->Key().flag_char, 'A');
+    EXPECT_EQ(list->Key().flag_char, LoanStatus());
+    EXPECT_FALSE(list->Item(ItemList::kClaimReturn)->Enabled());
 }
 
 // A line not fetched yet changes neither the current item nor the commands.
