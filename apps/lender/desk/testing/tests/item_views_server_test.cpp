@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,17 @@ void AddItems(DemoRuntime &demo) {
     const char *items[] = {kLent, kLost, kShelf, kToLose, kRenew, kAsked, kClaim};
     for (const char *barcode : items)
         AddDeskItem(demo, barcode, kTitle, "01", "A86 12,50\n");
+    // Without its bill's printout Server books a loss but refuses the bill (C0450 PUT).
+    {
+        const std::string path = d + "/dict/appl_form.ad";
+        std::ifstream in(path);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bill = "FORM=PRINT,NAME=LOSTBILL,";
+        const size_t at = text.find(bill);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, bill.size(), "FORM=PRINT,NAME=LOSTGONE,");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
     std::ofstream loans(d + "/records/loans.txt", std::ios::app);
     loans << Loan(base + 1, kHolder.number, 'A') << Loan(base + 2, kHolder.number, 'L')
           << Loan(base + 4, kHolder.number, 'A') << Loan(base + 5, kHolder.number, 'A', "20240229")
@@ -195,7 +207,9 @@ TEST_F(ItemViews, ItemPageButtonsFollowTheLoanLetter) {
     EXPECT_FALSE(view->Item(ItemExpandItem::kLost)->Enabled());
 }
 
-// Lost with ManualReplacement off: no amount asked, Server's cost booked and the loan lost.
+// Lost with ManualReplacement off: no amount asked, Server's cost booked and the loan lost;
+// the bill Server then refuses is said so and offered again ("LostBillRetry"), once more
+// refused and then given up.
 TEST_F(ItemViews, LostWithoutManualReplacementBooksServersCost) {
     ASSERT_TRUE(StartAtDesk());
     ASSERT_TRUE(Find(kToLose));
@@ -204,6 +218,8 @@ TEST_F(ItemViews, LostWithoutManualReplacementBooksServersCost) {
     ASSERT_TRUE(view->Item(ItemExpandItem::kLost)->Enabled());
     // Only the confirmation is asked: no amount dialog opens.
     driver->ExpectBox("lost?", IDOK);
+    driver->ExpectBox("bill is not booked", IDOK);
+    driver->ExpectBox("bill is not booked", IDCANCEL);
     view->OnLost();
     EXPECT_TRUE(driver->Unmet().empty());
     EXPECT_EQ(LoanStatus(), 'R');  // Server's letter of a loan declared lost
@@ -231,6 +247,7 @@ TEST_F(ItemViews, LostWithManualReplacementAsksTheCost) {
         ++asked;
         d.Press(IDOK);
     });
+    driver->ExpectBox("bill is not booked", IDCANCEL);
     view->OnLost();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(LoanStatus(), 'R');
