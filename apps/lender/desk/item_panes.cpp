@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "apps/lender/desk/item_holds.h"
+#include "apps/lender/desk/item_list.h"
+#include "apps/lender/desk/item_views.h"
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_frame.h"
 #include "client/frame/form_view.h"
@@ -38,6 +40,10 @@ std::unique_ptr<UiWindow> ItemPanes::MakeView(const std::string &className) {
     if (className == "DocTriggerListExpand") return std::make_unique<DocTriggerListExpand>();
     if (className == "ItemHoldList") return std::make_unique<::ItemHoldList>();
     if (className == "ItemHoldListExpand") return std::make_unique<::ItemHoldListExpand>();
+    if (className == "ItemList") return std::make_unique<::ItemList>();
+    if (className == "ItemExpand") return std::make_unique<lender::ItemExpand>();
+    if (className == "ItemExpandItem") return std::make_unique<::ItemExpandItem>();
+    if (className == "ItemLoan") return std::make_unique<::ItemLoan>();
     LogNotThere(className);
     return std::make_unique<AGenView>();
 }
@@ -70,6 +76,8 @@ void ItemPanes::ShowItemList(int entry, bool createOnly) {
         int height = std::max(Entry(entry).height, defaultHeight_);
         item_list_ = Create("ItemList", 0, height);
         if (item_list_ && !item_expand_) item_expand_ = Create("ItemExpand", 1, kLowerHeight);
+        if (auto *list = dynamic_cast<::ItemList *>(item_list_))
+            list->SetExpandPane(dynamic_cast<lender::ItemExpand *>(item_expand_));
         if (item_list_) Entry(entry) = {item_list_, item_expand_, height};
     }
     if (!createOnly) ShowPane(entry);

@@ -19,6 +19,7 @@
 #include "apps/lender/desk/offline_lender.h"
 #include "apps/lender/desk/triggers_list_dialog.h"
 #include "apps/lender/desk/renewals.h"
+#include "apps/lender/desk/item_views.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/masked_edit.h"
@@ -68,7 +69,7 @@ struct NodeInfo {
     const char *key;
 };
 constexpr NodeInfo kNodes[] = {
-    {2, 0, "Patron"},   {2, 1, "Cash"},     {2, 10, "GlobalInfo"}, {3, 0, "Item"},
+    {2, 0, "Patron"},   {2, 1, "Cash"},     {2, 10, "GlobalInfo"},
 };
 
 std::string Caption(const std::string &section, const std::string &key, const std::string &fallback) {
@@ -309,6 +310,11 @@ bool LenderMainFrame::CreateTabTrees() {
             auto returns = std::make_unique<ReturnTree>();
             if (!returns->Create(&strip, kPages[page].tree_id, area)) return false;
             tree = std::move(returns);
+            tree->SelectCommand(0);
+        } else if (page == kItemPage) {
+            auto items = std::make_unique<ItemTree>();
+            if (!items->Create(&strip, kPages[page].tree_id, area)) return false;
+            tree = std::move(items);
             tree->SelectCommand(0);
         } else if (page == kLoanPage) {
             auto loan = std::make_unique<LoanTree>();

@@ -76,6 +76,8 @@ void LenderMainTabCtrl::RefreshTree() {
             last_item_key_ = key;
             node = 0;
         }
+        // The captions carry Server's texts of the current item.
+        tree->RefreshItems();
     }
     tree->SelectCommand(node == -1 ? tree->GetSelectedData() : node);
     tree->Invalidate(tree->ClientRect());

@@ -523,7 +523,6 @@ TEST_F(LenderFrame, ANewItemSelectsTheItemNodeAndItsHistory) {
     LenderMainTabCtrl *strip = frame->TabStrip();
     ASSERT_NE(strip, nullptr);
     ABaseSwitchTree *tree = frame->Tree(LenderMainFrame::kItemPage);
-    tree->InsertItem("Second", 1);  // a node to stay on
     frame->SelectMainTabPage(LenderMainFrame::kItemPage, 1);
     ASSERT_EQ(tree->GetSelectedData(), 1);
     ASSERT_EQ(c.FindItem(frame.get(), kDesk, kItem), 0);
@@ -534,17 +533,15 @@ TEST_F(LenderFrame, ANewItemSelectsTheItemNodeAndItsHistory) {
     strip->RefreshTree();
     EXPECT_EQ(tree->GetSelectedData(), 1);  // the same item: the node stays
 
+    // The tree's node 0 showed the item list at start-up, which the history's page needs.
     ItemPanes &panes = frame->Items();
-    panes.ShowItemHistory(1);
-    EXPECT_EQ(panes.ItemHistory(), nullptr);  // nothing before the item list
-    panes.ShowItemList(0, true);
     ASSERT_NE(panes.ItemList(), nullptr);
     // The history asks Server (C0146) for the record it was given.
     auto asked = [] {
         RequestC0146 &history = *RequestC0146::Instance();
         return std::make_pair(history.Rec().Msg().doc_number, history.Rec().Msg().item_sequence);
     };
-    panes.ShowItemHistory(1);
+    panes.ShowItemHistory(5);
     ASSERT_NE(panes.ItemHistory(), nullptr);
     EXPECT_EQ(LastRequestText().substr(0, 5), "C0146");
     EXPECT_EQ(asked(), std::make_pair(c.docNumber, c.itemSequence));
@@ -552,7 +549,7 @@ TEST_F(LenderFrame, ANewItemSelectsTheItemNodeAndItsHistory) {
     const int32_t first_sequence = c.itemSequence;
     ASSERT_EQ(c.FindItem(frame.get(), kDesk, "30001000000002"), 0);
     ASSERT_NE(c.itemSequence, first_sequence);
-    panes.ShowItemHistory(1);
+    panes.ShowItemHistory(5);
     EXPECT_EQ(panes.ItemHistory(), first);  // made once
     EXPECT_EQ(LastRequestText().substr(0, 5), "C0146");
     EXPECT_EQ(asked(), std::make_pair(c.docNumber, c.itemSequence));
