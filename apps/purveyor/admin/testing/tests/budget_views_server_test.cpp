@@ -1,0 +1,299 @@
+// The budget list and form headless in Purveyor's frame against the real Server on the demo
+// runtime, on a day of the tests' own inside the budgets' year, with budgets of its own beside
+// the demo's. The search-mode and order-unit code tables are answered on the request path (the
+// demo has neither); what went out is recorded there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apps/purveyor/admin/admin_views.h"
+#include "apps/purveyor/admin/budget_views.h"
+#include "apps/purveyor/frame/purveyor_frame.h"
+#include "apps/purveyor/frame/purveyor_settings.h"
+#include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
+#include "client/controls/check_lists.h"
+#include "client/controls/combo_box.h"
+#include "client/controls/list_box.h"
+#include "client/core/settings.h"
+#include "client/frame/screen_tabs.h"
+#include "client/requests/common_requests.h"
+#include "client/requests/request_base.h"
+#include "client/requests/vendor_requests.h"
+#include "client/shared/budget_requests.h"
+#include "client/transport/library_directory.h"
+#include "client/ui/test_driver.h"
+#include "server/foundation/mem.h"
+
+namespace {
+
+ClientServerFixture server;
+
+// What went out: "C0116 <action> <start key>", "C0115 <key type> <budget>", "C0120 <action>",
+// "C0145 <action>"; the code tables are left out.
+std::vector<std::string> sent;
+int orderUnitRows = 0;  // ORDER-UNIT answered with U01 .. Unn
+bool nameError = false; // C0120 NEW answered with a field error on the name (12)
+
+std::string codePart(const std::string &text) {
+    char n[8];
+    std::snprintf(n, sizeof n, "%04zu", text.size());
+    return n + text;
+}
+
+std::string trimmed(const char *text, size_t width) {
+    std::string s(text, ::strnlen(text, width));
+    size_t end = s.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+template <class Record>
+void unpack(Record &r, const char *buffer, int32_t length) {
+    std::memcpy(r.Wire(), buffer, size_t(std::min(length, r.Size())));
+    r.Unpack();
+}
+
+template <class Record>
+int answer(Record &r, char *buffer, int32_t &length) {
+    r.Pack();
+    std::memcpy(buffer, r.Wire(), size_t(r.Size()));
+    length = r.Size();
+    return 0;
+}
+
+int CodeTable(char *buffer, int32_t &length) {
+    RequestC0104Record reply;
+    unpack(reply, buffer, length);
+    C0104Message &m = reply.Msg();
+    const std::string table = trimmed(m.longname, sizeof m.longname);
+    std::string data;
+    int rows = 0;
+    if (table == "PURVEYOR-BUDGET-SEARCH-MODE") {
+        for (const char *code : {"1", "2", "3", "4", "5", "6"}) {
+            data += codePart(code) + codePart(std::string("Mode ") + code) + codePart(code);
+            ++rows;
+        }
+    } else if (table == "ORDER-UNIT") {
+        for (int i = 1; i <= orderUnitRows; ++i) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U%02d", i);
+            data += codePart(code) + codePart(code) + codePart(code);
+            ++rows;
+        }
+    } else {
+        return -1;
+    }
+    m.no_lines = rows;
+    std::strcpy(m.have_more, "N");
+    MEM_DataMove(&m.boxdsp, uint32_t(data.size()), data.data());
+    return answer(reply, buffer, length);
+}
+
+int Requests(const std::string &lib, char *buffer, int32_t &length, int32_t size, bool cache) {
+    const std::string code(buffer, 5);
+    if (code == "C0104" && CodeTable(buffer, length) == 0) return 0;
+    if (code == "C0116") {
+        RequestC0116Record r;
+        unpack(r, buffer, length);
+        sent.push_back("C0116 " + trimmed(r.Msg().header.action, 9) + " " +
+                       trimmed(r.Msg().list_start, sizeof r.Msg().list_start));
+    } else if (code == "C0115") {
+        RequestC0115Record r;
+        unpack(r, buffer, length);
+        sent.push_back("C0115 " + trimmed(r.Msg().key_type, 16) + " " + trimmed(r.Msg().budget_number, 51));
+    } else if (code == "C0120" || code == "C0145") {
+        RequestC0120Record r;
+        unpack(r, buffer, length);
+        const std::string action = trimmed(r.Msg().header.action, 9);
+        sent.push_back(code + " " + action);
+        if (code == "C0120" && nameError && action == "NEW") {
+            MessageHeader &h = r.Msg().header;
+            h.error_code = 20;
+            h.error_control_id = 12;
+            std::snprintf(h.error_text, sizeof h.error_text, "%s", "The name is missing");
+            return answer(r, buffer, length);
+        }
+    } else if (code != "C0104") {
+        sent.push_back(code);
+    }
+    return RequestDirectory()->ServerCall(lib, buffer, length, size, cache);
+}
+
+std::vector<std::string> Sent() {
+    std::vector<std::string> codes = sent;
+    sent.clear();
+    return codes;
+}
+
+bool Has(const std::vector<std::string> &codes, const std::string &prefix) {
+    return std::any_of(codes.begin(), codes.end(), [&](const std::string &c) { return c.rfind(prefix, 0) == 0; });
+}
+
+class PurveyorBudgets : public PurveyorFrameTest {
+public:
+    static void SetUpTestSuite() {
+        UsePurveyorRuntimeFolder("budgets");
+        ASSERT_TRUE(server.Make("kv_purveyor_budgets_", false, [](DemoRuntime &demo) {
+            std::ofstream b(demo.dir() + "/records/budgets.txt", std::ios::app);
+            for (const char *c : {"KV-A", "KV-B", "KV-C"})
+                b << "\nCOD " << c << "\n100 " << c << "\nNAM Fund " << c << "\nYEA 2026\nSUB ZB\nCUR EUR\n"
+                  << "105 AC\n106 20260101\n107 20261231\n";
+        }));
+        // Server's day is the tests' own, inside the budgets' year.
+        const std::string clock = server.Runtime().dir() + "/clock.txt";
+        std::ofstream(clock) << "20260315 1000\n";
+        ClientServerSetup setup = PurveyorServerSetup();
+        setup.serverConfig = "\n(Test)\nClock = " + clock + "\n";
+        ASSERT_TRUE(server.Start(setup, 1)) << server.Errors();
+        InstallPurveyorClientFiles();
+        RegisterPurveyorAdminViews();
+        RegisterPurveyorBudgetViews();
+    }
+    static void TearDownTestSuite() {
+        for (const char *name : {"NewMessages", "EDIErrorList", "NewCanIndexList", "AdminBudgets", "AdminBudgetsExpand"})
+            RegisterPurveyorView(name, nullptr);
+        RequestRegistry::DeleteAll();
+        server.Stop();
+        server.Remove();
+        RemovePurveyorClientFiles();
+    }
+
+protected:
+    void TearDown() override {
+        SetRequestServerCall(nullptr);
+        orderUnitRows = 0;
+        nameError = false;
+        PurveyorFrameTest::TearDown();
+    }
+    // The demo's ACQ user may not insert, update or delete budgets: the form's tests are SYS's.
+    bool Start(const std::string &user = "SYS", const std::string &password = "DEMO-ADMIN") {
+        if (!StartFrame(nullptr, user, password)) return false;
+        SetRequestServerCall(Requests);
+        sent.clear();
+        return true;
+    }
+    AdminBudgets *Show() {
+        frame->SelectMainTabPage(PurveyorMainFrame::kAdminPage, -1);
+        frame->AdminLayout().ShowCommand(1);
+        auto *view = dynamic_cast<AdminBudgets *>(frame->AdminLayout().View("AdminBudgets"));
+        if (view) view->Refresh();
+        return view;
+    }
+    bool Enabled(ABaseFormView &view, int id) { return view.Item(id) && view.Item(id)->Enabled(); }
+    void Press(ABaseFormView &view, int id) { app->Send(&view, UI_COMMAND, MakeCommandParam(id, UI_BN_CLICKED), 0); }
+    void Mode(AdminBudgets &view, const char *code) {
+        view.GetExpandCombo(AdminBudgets::kMode)->SelectCode(code);
+        app->Send(&view, UI_COMMAND, MakeCommandParam(AdminBudgets::kMode, UI_CBN_SELCHANGE), 0);
+    }
+    void Search(AdminBudgets &view, const char *mode, const std::string &text) {
+        Mode(view, mode);
+        view.Item(AdminBudgets::kText)->SetText(text);
+        Press(view, AdminBudgets::kApply);
+    }
+    std::vector<std::string> Codes(AdminBudgets &view) {
+        std::vector<std::string> codes;
+        AListBox &list = *view.GetAListBox(AdminBudgets::kList);
+        for (int i = 0; i < list.Count(); ++i) {
+            std::string line;
+            list.GetLine(&line, i);
+            codes.push_back(BudgetListKey::FromLine(line).code);
+        }
+        return codes;
+    }
+    int LineOf(AdminBudgets &view, const std::string &code) {
+        std::vector<std::string> codes = Codes(view);
+        auto it = std::find(codes.begin(), codes.end(), code);
+        return it == codes.end() ? -1 : int(it - codes.begin());
+    }
+    void Select(AdminBudgets &view, int line) {
+        view.GetAListBox(AdminBudgets::kList)->SetSelection(line);
+        app->Send(&view, UI_COMMAND, MakeCommandParam(AdminBudgets::kList, UI_LBN_SELCHANGE), 0);
+    }
+};
+
+}  // namespace
+
+// The search modes go out as their sub-functions; GROUP joins text, year (or "%") and
+// status; mode 5 leaves year and status, the other searches no filter; the title follows the
+// filters; the filters are kept in [BudgetListFilter]; the same library again sends nothing.
+TEST_F(PurveyorBudgets, SearchModesFiltersAndTitle) {
+    ASSERT_TRUE(Start());
+    AdminBudgets *view = Show();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->ExpandView(), nullptr);
+    std::vector<std::string> first = Sent();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0], "C0116 LIST ");
+    EXPECT_TRUE(Has(first, "C0120 GET")) << ::testing::PrintToString(first);
+    view->Refresh();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_GE(LineOf(*view, "KV-A"), 0);
+
+    struct Case {
+        const char *mode, *text, *sent;
+    } cases[] = {
+        {"1", "KV-B", "C0116 LIST KV-B"},       {"2", "KV-A", "C0116 KEYWORDS KV-A"},
+        {"3", "KV-C", "C0116 SINGLE KV-C"},     {"4", "KV-", "C0116 WILDCARD KV-"},
+        {"5", "ZB", "C0116 GROUP ZB"},          {"6", "ZB", "C0116 GROUP ZB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        Search(*view, c.mode, c.text);
+        std::vector<std::string> out = Sent();
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out[0], c.sent);
+    }
+    // SINGLE lists the one budget, and its form shows it.
+    Search(*view, "3", "KV-C");
+    Sent();
+    EXPECT_EQ(Codes(*view), std::vector<std::string>{"KV-C"});
+    EXPECT_EQ(view->ExpandView()->Key().code, "KV-C");
+    EXPECT_EQ(view->ExpandView()->Mode(), 1);
+
+    // GROUP with a status and no year: "%" stands for the year.
+    Mode(*view, "5");
+    EXPECT_FALSE(Enabled(*view, AdminBudgets::kSubFilter));
+    EXPECT_FALSE(Enabled(*view, AdminBudgets::kAuthorized));
+    for (int id : {AdminBudgets::kYearFilter, AdminBudgets::kStatusFilter, AdminBudgets::kClear, AdminBudgets::kApply})
+        EXPECT_TRUE(Enabled(*view, id)) << id;
+    view->Item(AdminBudgets::kStatusFilter)->SetText("AC");
+    view->Item(AdminBudgets::kText)->SetText("ZB");
+    Press(*view, AdminBudgets::kApply);
+    EXPECT_EQ(Sent()[0], "C0116 GROUP ZB % AC");
+    Mode(*view, "3");
+    for (int id : {AdminBudgets::kSubFilter, AdminBudgets::kYearFilter, AdminBudgets::kStatusFilter,
+                   AdminBudgets::kAuthorized, AdminBudgets::kClear})
+        EXPECT_FALSE(Enabled(*view, id)) << id;
+    Mode(*view, "1");
+    EXPECT_TRUE(Enabled(*view, AdminBudgets::kSubFilter));
+
+    // The filters were written where the next start reads them.
+    char status[4] = "";
+    ReadCommonZadIviSetting("BudgetListFilter", "Status", "", status, sizeof status, 0, false);
+    EXPECT_STREQ(status, "AC");
+    char authorized[4] = "";
+    ReadCommonZadIviSetting("BudgetListFilter", "Authorized", "", authorized, sizeof authorized, 0, false);
+    EXPECT_STREQ(authorized, "N");
+    RequestC0116 &request = *RequestC0116::Instance();
+    EXPECT_EQ(request.GetStatusFilter(), "AC");
+
+    // The title on the next load: a filter gives "Title", none (authorized "N") "Title1".
+    PurveyorSettings &settings = *CurrentPurveyorSettings();
+    const std::string lib = settings.library;
+    for (bool filtered : {true, false}) {
+        SCOPED_TRACE(filtered);
+        settings.library.clear();
+        view->Refresh();
+        request.SetStatusFilter(filtered ? "AC" : "");
+        request.SetYearFilter("");
+        request.SetSubLibraryFilter("");
+        request.SetAuthorizedFilter("N");
+        settings.library = lib;
+        view->Refresh();
+        EXPECT_EQ(view->Text(), filtered ? "Budgets (filtered)" : "Budgets");
+    }
+}
