@@ -38,6 +38,8 @@ ClientServerFixture server;
 std::vector<std::string> sent;
 int orderUnitRows = 0;  // ORDER-UNIT answered with U01 .. Unn
 bool nameError = false; // C0120 NEW answered with a field error on the name (12)
+bool moreHits = false;  // C0116 answered "more"
+bool deleteDone = false; // C0120 DELETE answered as done (the demo's purge rule keeps every budget)
 
 std::string codePart(const std::string &text) {
     char n[8];
@@ -101,6 +103,12 @@ int Requests(const std::string &lib, char *buffer, int32_t &length, int32_t size
         unpack(r, buffer, length);
         sent.push_back("C0116 " + trimmed(r.Msg().header.action, 9) + " " +
                        trimmed(r.Msg().list_start, sizeof r.Msg().list_start));
+        int rc = RequestDirectory()->ServerCall(lib, buffer, length, size, cache);
+        if (rc < 0 || !moreHits) return rc;
+        RequestC0116Record reply;
+        unpack(reply, buffer, length);
+        std::strcpy(reply.Msg().have_more, "Y");
+        return answer(reply, buffer, length);
     } else if (code == "C0115") {
         RequestC0115Record r;
         unpack(r, buffer, length);
@@ -117,6 +125,7 @@ int Requests(const std::string &lib, char *buffer, int32_t &length, int32_t size
             std::snprintf(h.error_text, sizeof h.error_text, "%s", "The name is missing");
             return answer(r, buffer, length);
         }
+        if (code == "C0120" && deleteDone && action == "DELETE") return answer(r, buffer, length);
     } else if (code != "C0104") {
         sent.push_back(code);
     }
@@ -142,6 +151,8 @@ public:
             for (const char *c : {"KV-A", "KV-B", "KV-C"})
                 b << "\nCOD " << c << "\n100 " << c << "\nNAM Fund " << c << "\nYEA 2026\nSUB ZB\nCUR EUR\n"
                   << "105 AC\n106 20260101\n107 20261231\n";
+            // One that nothing points to, for the delete.
+            b << "\nCOD KV-0\nNAM Fund to delete\nYEA 2026\nSUB ZB\nCUR EUR\n";
         }));
         // Server's day is the tests' own, inside the budgets' year.
         const std::string clock = server.Runtime().dir() + "/clock.txt";
@@ -166,7 +177,7 @@ protected:
     void TearDown() override {
         SetRequestServerCall(nullptr);
         orderUnitRows = 0;
-        nameError = false;
+        nameError = moreHits = deleteDone = false;
         PurveyorFrameTest::TearDown();
     }
     // The demo's ACQ user may not insert, update or delete budgets: the form's tests are SYS's.
@@ -295,5 +306,150 @@ TEST_F(PurveyorBudgets, SearchModesFiltersAndTitle) {
         settings.library = lib;
         view->Refresh();
         EXPECT_EQ(view->Text(), filtered ? "Budgets (filtered)" : "Budgets");
+    }
+}
+
+// Scrolling past the last line: a code list goes on from its last code (the repeated line
+// left out); the other searches with more hits send nothing and say so once.
+TEST_F(PurveyorBudgets, PagingOnlyContinuesACodeList) {
+    ASSERT_TRUE(Start());
+    AdminBudgets *view = Show();
+    ASSERT_NE(view, nullptr);
+    auto pageOn = [&] { app->Send(view, UI_COMMAND, MakeCommandParam(AdminBudgets::kList, kNotifyNextPage), 0); };
+    moreHits = true;
+    Search(*view, "1", "KV-A");
+    Sent();
+    const std::vector<std::string> before = Codes(*view);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before[0], "KV-A");
+    pageOn();
+    EXPECT_EQ(Sent()[0], "C0116 LIST " + before.back());
+    std::vector<std::string> after = Codes(*view);
+    EXPECT_EQ(std::count(after.begin(), after.end(), before.back()), 1);
+
+    Search(*view, "2", "KV-B");
+    Sent();
+    ASSERT_EQ(Codes(*view), std::vector<std::string>{"KV-B"});
+    driver->ExpectBox("narrow the search", IDOK);
+    pageOn();
+    pageOn();
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(driver->Unexpected().empty());
+    EXPECT_FALSE(Has(Sent(), "C0116"));
+    EXPECT_EQ(Codes(*view), std::vector<std::string>{"KV-B"});
+}
+
+// The form: New stores a budget and the list runs from its code; a field error on the name
+// keeps the creation and focuses the name; Duplicate empties the code and keeps the rest; the
+// order units: 21 refused before C0145, 20 stored and shown again; deleting the first line
+// selects the new first line (Server's purge rule of the demo keeps every budget: the delete
+// is answered as done on the request path).
+TEST_F(PurveyorBudgets, NewDuplicateOrderUnitsAndDelete) {
+    ASSERT_TRUE(Start());
+    orderUnitRows = 21;
+    AdminBudgets *view = Show();
+    ASSERT_NE(view, nullptr);
+    AdminBudgetsExpand *form = view->ExpandView();
+    ASSERT_NE(form, nullptr);
+    Sent();
+
+    Press(*view, AdminBudgets::kNew);
+    EXPECT_EQ(form->Mode(), 2);
+    EXPECT_FALSE(Enabled(*view, AdminBudgets::kList));
+    EXPECT_EQ(form->Item(AdminBudgetsExpand::kType)->Text(), "REG");
+    EXPECT_EQ(form->Item(AdminBudgetsExpand::kStatus)->Text(), "AC");
+    form->Item(AdminBudgetsExpand::kCode)->SetText("KV-NEW");
+    form->Item(AdminBudgetsExpand::kName)->SetText("Fund of the form");
+    nameError = true;
+    Press(*form, AdminBudgetsExpand::kUpdate);
+    nameError = false;
+    EXPECT_EQ(form->Mode(), 2);
+    EXPECT_EQ(app->Focus(), form->Item(AdminBudgetsExpand::kName));
+    EXPECT_EQ(form->Item(AdminBudgetsExpand::kCode)->Text(), "KV-NEW");
+    Sent();
+    Press(*form, AdminBudgetsExpand::kUpdate);
+    std::vector<std::string> out = Sent();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], "C0120 NEW");
+    EXPECT_TRUE(Has(out, "C0116 LIST KV-NEW")) << ::testing::PrintToString(out);
+    ASSERT_FALSE(Codes(*view).empty());
+    EXPECT_EQ(Codes(*view)[0], "KV-NEW");
+    EXPECT_EQ(form->Mode(), 1);
+    EXPECT_EQ(form->Item(AdminBudgetsExpand::kName)->Text(), "Fund of the form");
+    EXPECT_TRUE(Enabled(*view, AdminBudgets::kList));
+
+    Press(*view, AdminBudgets::kDuplicate);
+    EXPECT_EQ(form->Mode(), 2);
+    EXPECT_EQ(form->Item(AdminBudgetsExpand::kCode)->Text(), "");
+    EXPECT_EQ(form->Item(AdminBudgetsExpand::kName)->Text(), "Fund of the form");
+    Press(*form, IDCANCEL);
+    EXPECT_EQ(form->Mode(), 1);
+    EXPECT_EQ(form->Key().code, "KV-NEW");
+
+    // Order units: every one of 21 ticked is refused; 20 are stored and read back.
+    AExp_ListCtrl *units = form->GetExpandListCtrl(AdminBudgetsExpand::kOrderUnits);
+    ASSERT_NE(units, nullptr);
+    form->ScreenTabs()->SelectTab(4);
+    std::string all, twenty;
+    for (int i = 1; i <= 21; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "U%02d ", i);
+        all += code;
+        if (i <= 20) twenty += code;
+    }
+    units->SetSelectedCodes(all);
+    form->Item(AdminBudgetsExpand::kRecordUpdate)->Enable(true);
+    driver->ExpectBox("order units", IDOK);
+    Sent();
+    Press(*form, AdminBudgetsExpand::kRecordUpdate);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_FALSE(Has(Sent(), "C0145 REPLACE"));
+    units->SetSelectedCodes(twenty);
+    form->Item(AdminBudgetsExpand::kRecordUpdate)->Enable(true);
+    Press(*form, AdminBudgetsExpand::kRecordUpdate);
+    out = Sent();
+    EXPECT_TRUE(Has(out, "C0145 REPLACE"));
+    EXPECT_TRUE(Has(out, "C0145 GET"));
+    std::string shown;
+    units->GetSelectedCodes(&shown);
+    EXPECT_EQ(shown, twenty);
+
+    // Delete the first line: the new first line is selected and shown.
+    Search(*view, "1", "KV-0");
+    std::vector<std::string> codes = Codes(*view);
+    ASSERT_GE(codes.size(), 2u);
+    ASSERT_EQ(codes[0], "KV-0");
+    deleteDone = true;
+    driver->ExpectBox("Delete this budget", IDYES);
+    Press(*view, AdminBudgets::kDelete);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_EQ(Codes(*view)[0], codes[1]);
+    EXPECT_EQ(view->GetAListBox(AdminBudgets::kList)->Selection(), 0);
+    EXPECT_EQ(form->Key().code, codes[1]);
+}
+
+// A summary line: only the balance screen, read with the key type of the line; Duplicate and
+// Delete go off.
+TEST_F(PurveyorBudgets, SummaryLinesShowOnlyTheBalance) {
+    ASSERT_TRUE(Start());
+    AdminBudgets *view = Show();
+    ASSERT_NE(view, nullptr);
+    AdminBudgetsExpand *form = view->ExpandView();
+    struct Case {
+        const char *type, *keyType;
+    } cases[] = {{"W", "BUDGET-NUMBER-W"}, {"G", "SUB-KEY"}, {"", "BUDGET-NUMBER"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        Sent();
+        BudgetListKey key;
+        key.code = "KV-B";
+        key.type = c.type;
+        EXPECT_EQ(form->ShowBudget(key), 1);
+        std::vector<std::string> out = Sent();
+        EXPECT_TRUE(Has(out, std::string("C0115 ") + c.keyType + " KV-B")) << ::testing::PrintToString(out);
+        const bool summary = *c.type != 0;
+        EXPECT_EQ(Has(out, "C0120 GET"), !summary);
+        AScreenTabCtrl *tabs = form->ScreenTabs();
+        if (summary) EXPECT_EQ(tabs->CurrentTab(), 2);
     }
 }
