@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "apps/purveyor/admin/budget_transfer.h"
 #include "apps/purveyor/admin/budget_views.h"
 #include "apps/purveyor/admin/currency_views.h"
 #include "apps/purveyor/admin/edi_error_list.h"
@@ -27,4 +28,5 @@ void RegisterPurveyorReferenceViews() {
 void RegisterPurveyorBudgetViews() {
     RegisterPurveyorView("AdminBudgets", [] { return std::unique_ptr<UiWindow>(std::make_unique<AdminBudgets>()); });
     RegisterPurveyorView("AdminBudgetsExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<AdminBudgetsExpand>()); });
+    RegisterPurveyorView("BudgetTransfer", [] { return std::unique_ptr<UiWindow>(std::make_unique<BudgetTransfer>()); });
 }

@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "apps/purveyor/admin/admin_views.h"
+#include "apps/purveyor/admin/budget_transfer.h"
 #include "apps/purveyor/admin/budget_views.h"
+#include "client/controls/number_fields.h"
+#include "client/shared/acquisition_requests.h"
 #include "apps/purveyor/frame/purveyor_frame.h"
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "client/controls/check_lists.h"
 #include "client/controls/combo_box.h"
+#include "client/controls/edit.h"
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/frame/screen_tabs.h"
@@ -52,6 +56,8 @@ std::string trimmed(const char *text, size_t width) {
     size_t end = s.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
+
+std::string library() { return CurrentPurveyorSettings() ? CurrentPurveyorSettings()->library : ""; }
 
 template <class Record>
 void unpack(Record &r, const char *buffer, int32_t length) {
@@ -165,7 +171,7 @@ public:
         RegisterPurveyorBudgetViews();
     }
     static void TearDownTestSuite() {
-        for (const char *name : {"NewMessages", "EDIErrorList", "NewCanIndexList", "AdminBudgets", "AdminBudgetsExpand"})
+        for (const char *name : {"NewMessages", "EDIErrorList", "NewCanIndexList", "AdminBudgets", "AdminBudgetsExpand", "BudgetTransfer"})
             RegisterPurveyorView(name, nullptr);
         RequestRegistry::DeleteAll();
         server.Stop();
@@ -452,4 +458,91 @@ TEST_F(PurveyorBudgets, SummaryLinesShowOnlyTheBalance) {
         AScreenTabCtrl *tabs = form->ScreenTabs();
         if (summary) EXPECT_EQ(tabs->CurrentTab(), 2);
     }
+}
+
+// The transfer view of the administration page: the arrows want both codes, both sides
+// loaded and an amount above 0; a transfer goes out as C0129 with the direction's source and
+// target, both balances are read again, and the next amount typed enables the arrows again
+// although the target's code stays selected; with the active check on, a budget not "AC"
+// declined empties its side.
+TEST_F(PurveyorBudgets, TransferArrowsDirectionAndActiveCheck) {
+    WriteProgramSetting("Budget", "CheckActiveBudgetOnTransfer", "Y");
+    ASSERT_TRUE(Start());
+    frame->SelectMainTabPage(PurveyorMainFrame::kAdminPage, -1);
+    frame->AdminLayout().ShowCommand(7);
+    auto *view = dynamic_cast<BudgetTransfer *>(frame->AdminLayout().View("BudgetTransfer"));
+    ASSERT_NE(view, nullptr);
+    view->Refresh();
+    EXPECT_TRUE(Sent().empty());
+    auto type = [&](int id, const std::string &text) {
+        view->Item(id)->SetText(text);
+        app->Send(view, kMsgControlChanged, id, 0);
+    };
+    auto amount = [&](double value) {
+        dynamic_cast<ANumberEdit *>(view->GetControl(BudgetTransfer::kAmount, BDLG_NONE))->SetValue(value);
+        app->Send(view, kMsgControlChanged, BudgetTransfer::kAmount, 0);
+    };
+    auto enter = [&](int id) { app->Send(view, UI_COMMAND, MakeCommandParam(id, kNotifyEditReturn), 0); };
+    auto arrows = [&] {
+        bool right = Enabled(*view, BudgetTransfer::kToRight), left = Enabled(*view, BudgetTransfer::kToLeft);
+        EXPECT_EQ(right, left);
+        return right;
+    };
+
+    // The rule: codes, loaded sides, amount.
+    type(BudgetTransfer::kLeftCode, "KV-A");
+    enter(BudgetTransfer::kLeftCode);
+    EXPECT_TRUE(view->Loaded(true));
+    amount(10);
+    EXPECT_FALSE(arrows());  // the right side is empty
+    type(BudgetTransfer::kRightCode, "KV-B");
+    EXPECT_FALSE(arrows());  // typed, not loaded
+    enter(BudgetTransfer::kRightCode);
+    EXPECT_TRUE(arrows());
+    amount(0);
+    EXPECT_FALSE(arrows());
+    amount(10);
+    type(BudgetTransfer::kLeftCode, "KV-A ");
+    EXPECT_FALSE(view->Loaded(true));
+    EXPECT_FALSE(arrows());
+    enter(BudgetTransfer::kLeftCode);
+    EXPECT_TRUE(arrows());
+    Sent();
+
+    // Right to left: KV-B is the source; KV-A's balance changes.
+    auto balance = [&](const char *code) {
+        RequestResult r;
+        RequestC0115::Instance()->GetHtml(r, library(), code, "BUDGET-NUMBER");
+        EXPECT_EQ(r.error_code, 0);
+        return RequestC0115::Instance()->Html();
+    };
+    const std::string before = balance("KV-A");
+    Sent();
+    driver->ExpectBox("moved from KV-B to KV-A", IDOK);
+    Press(*view, BudgetTransfer::kToLeft);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_EQ(view->Direction(), 0);
+    const C0129Message &m = RequestC0129::Instance()->Transfer();
+    EXPECT_EQ(trimmed(m.from_budget, 51), "KV-B");
+    EXPECT_EQ(trimmed(m.to_budget, 51), "KV-A");
+    std::vector<std::string> out = Sent();
+    EXPECT_TRUE(Has(out, "C0129"));
+    EXPECT_TRUE(Has(out, "C0115 BUDGET-NUMBER KV-A"));
+    EXPECT_TRUE(Has(out, "C0115 BUDGET-NUMBER KV-B"));
+    EXPECT_EQ(app->Focus(), view->Item(BudgetTransfer::kLeftCode));
+    EXPECT_NE(balance("KV-A"), before);
+    Sent();
+    EXPECT_FALSE(arrows());
+    amount(5);
+    EXPECT_TRUE(arrows());
+
+    // A budget without the status "AC", declined: its side is emptied.
+    driver->ExpectBox("not active", IDCANCEL);
+    type(BudgetTransfer::kRightCode, "KV-0");
+    enter(BudgetTransfer::kRightCode);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_EQ(view->Item(BudgetTransfer::kRightCode)->Text(), "");
+    EXPECT_FALSE(view->Loaded(false));
+    EXPECT_FALSE(arrows());
+    WriteProgramSetting("Budget", "CheckActiveBudgetOnTransfer", "N");
 }
