@@ -15,6 +15,7 @@
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/vendor_requests.h"
+#include "client/shared/record_info_views.h"
 #include "client/shared/acquisition_requests.h"
 #include "client/shared/budget_requests.h"
 #include "client/text/messages.h"
@@ -180,6 +181,7 @@ void BudgetTransfer::Transfer() {
     // The message's arguments are texts: the amount goes with its two decimals.
     char shown[32];
     std::snprintf(shown, sizeof shown, "%.2f", amount);
+    ++transfers_;
     ShowMessage(this, "BudgetTransfer", "s s s", {std::string(shown), source, target});
     if (note) note->SetText("");
     if (amountEdit) amountEdit->SetValue(0);
@@ -233,4 +235,40 @@ bool BudgetTransfer::OnCommand(int id, int code) {
         }
     }
     return ABaseFormView::OnCommand(id, code);
+}
+
+// ---- BudgetTransferDialog ----
+
+BudgetTransferDialog::BudgetTransferDialog(UiWindow *parent, const std::string &budget)
+    : ABaseFormDlg(parent, "BudgetTransfer"), budget_(budget) {}
+
+BudgetTransferDialog::~BudgetTransferDialog() {
+    // The views go before the dialog's splitter.
+    if (view_) view_->Destroy();
+    if (gen_) gen_->Destroy();
+}
+
+bool BudgetTransferDialog::OnInitDialog() {
+    if (!ABaseFormDlg::OnInitDialog()) return false;
+    UiSplitter &splitter = Splitter();
+    UiRect r = splitter.ClientRect();
+    view_ = std::make_unique<BudgetTransfer>();
+    gen_ = std::make_unique<AGenView>();
+    if (!view_->CreateForm(&splitter, {r.left, r.top, r.right, r.top + ClientRect().Height() + 1}) ||
+        !gen_->Create(&splitter, 2, {r.left, r.bottom, r.right, r.bottom}) || !view_->Exists()) {
+        view_.reset();
+        gen_.reset();
+        splitter.Destroy();
+        return false;
+    }
+    splitter.SetPane(0, view_.get());
+    splitter.SetPane(1, gen_.get());
+    view_->SetDialogMode(1);
+    view_->SetHostDialog(this);
+    SetInitialFocus(view_.get(), nullptr);
+    view_->SetPresetBudget(budget_);
+    LayoutSplitter();
+    view_->Refresh();
+    if (UiApp *app = CurrentUi()) app->SetTimer(this, kStartTimer, kStartDelayMs);
+    return true;
 }

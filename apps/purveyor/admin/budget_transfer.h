@@ -2,9 +2,13 @@
 // balance (C0115), an amount and a note, and an arrow for each direction.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "client/frame/form_dialog.h"
 #include "client/frame/form_view.h"
+
+class AGenView;
 
 class BudgetTransfer : public ABaseFormView {
 public:
@@ -18,6 +22,8 @@ public:
     void SetPresetBudget(const std::string &code) { preset_ = code; }
     bool Loaded(bool left) const { return left ? leftLoaded_ : rightLoaded_; }
     int Direction() const { return direction_; }
+    /// The number of transfers made since the view was made.
+    int Transfers() const { return transfers_; }
 
     void OnInitialUpdate() override;
     void OnFormInitialized() override;
@@ -44,4 +50,23 @@ private:
     bool leftLoaded_ = false, rightLoaded_ = false;
     int direction_ = 1;
     bool checkActive_ = false;
+    int transfers_ = 0;
+};
+
+/// The budget form's transfer: a `BudgetTransfer` view in dialog mode with the budget given
+/// preset on the left, loaded without the active check (the form asked before).
+class BudgetTransferDialog : public ABaseFormDlg {
+public:
+    BudgetTransferDialog(UiWindow *parent, const std::string &budget);
+    ~BudgetTransferDialog() override;
+    BudgetTransfer *View() const { return view_.get(); }
+
+protected:
+    /// False (the dialog does not open) when a view cannot be made.
+    bool OnInitDialog() override;
+
+private:
+    std::string budget_;
+    std::unique_ptr<BudgetTransfer> view_;
+    std::unique_ptr<AGenView> gen_;
 };

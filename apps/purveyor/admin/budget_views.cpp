@@ -1,6 +1,8 @@
 // The budget list and form (budget_views.h).
 #include "apps/purveyor/admin/budget_views.h"
 
+#include "apps/purveyor/admin/budget_transfer.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -806,6 +808,32 @@ void AdminBudgetsExpand::RefreshBalance() {
     if (browser) browser->LoadTabFile(request.Html());
 }
 
+void AdminBudgetsExpand::TransferFromBudget() {
+    char value[2] = "";
+    ReadProgramSetting("Budget", "CheckActiveBudgetOnTransfer", "N", value, sizeof value, 1, false);
+    const std::string status = field(RequestC0120::Instance()->Budget().f105, 3);
+    if (status != "AC" && value[0] == 'Y' && ShowMessage(this, "BudgetNotActive", "") != 1) return;
+    BudgetTransferDialog dialog(this, key_.code);
+    transfer_ = &dialog;
+    dialog.DoModal(this);
+    transfer_ = nullptr;
+    if (dialog.View() && dialog.View()->Transfers() > 0) {
+        RequestResult out;
+        BeginServerWait();
+        RequestC0126::Instance()->ClearParams(out, 1, 20);
+        EndServerWait();
+        if (out.error_code != 0) {
+            KeepAndShowRequestResult(this, out);
+            return;
+        }
+        if (AListBox *list = GetAListBox(kTrList)) {
+            list->FillEmptyLines(RequestC0126::Instance()->Total());
+            if (list->Count() > 0) list->SetSelection(list->Count() - 1);
+        }
+    }
+    RefreshBalance();
+}
+
 void AdminBudgetsExpand::SaveOrderUnits() {
     if (!usable(Item(kRecordUpdate))) return;
     std::string codes;
@@ -864,7 +892,7 @@ bool AdminBudgetsExpand::OnCommand(int id, int code) {
         case kRecordUpdate: SaveOrderUnits(); return true;
         case kTrFilter: ListTransactions(); return true;
         case kTrAdd: LogPurveyorNotThere("TransactionAllocate"); return true;
-        case kTrTransfer: LogPurveyorNotThere("BudgetTransferDialog"); return true;
+        case kTrTransfer: TransferFromBudget(); return true;
         case kTrPrint: LogPurveyorNotThere("the transactions' printout"); return true;
         case kBalancePrint: LogPurveyorNotThere("the balance printout"); return true;
         default: break;

@@ -11,6 +11,7 @@
 
 class AListBox;
 class AdminBudgetsExpand;
+class BudgetTransferDialog;
 
 /// The key that ends a budget list line: code, two parts carried unread, the line type
 /// ("W" and "G" stand for no single budget).
@@ -103,6 +104,11 @@ public:
     void Cancel();
     void ListTransactions();
     void SaveOrderUnits();
+    /// TrTransfer: the transfer dialog with this budget on the left; the transactions are read
+    /// again after a transfer, the balance in any case.
+    void TransferFromBudget();
+    /// The transfer dialog while it runs, else null.
+    BudgetTransferDialog *OpenTransfer() const { return transfer_; }
     void RefreshBalance();
     void ShowBalanceScreen();
     void UpdatePercentCaptions();
@@ -122,4 +128,5 @@ private:
     int mode_ = 0;
     BudgetListKey key_;
     std::string newCode_, balanceKeyType_;
+    BudgetTransferDialog *transfer_ = nullptr;
 };

@@ -546,3 +546,38 @@ TEST_F(PurveyorBudgets, TransferArrowsDirectionAndActiveCheck) {
     EXPECT_FALSE(arrows());
     WriteProgramSetting("Budget", "CheckActiveBudgetOnTransfer", "N");
 }
+
+// TrTransfer of the budget form: the dialog opens with the shown budget loaded on the left
+// without the active question; after a transfer the form's transactions are read again.
+TEST_F(PurveyorBudgets, TransferDialogFromTheForm) {
+    ASSERT_TRUE(Start());
+    AdminBudgets *view = Show();
+    ASSERT_NE(view, nullptr);
+    AdminBudgetsExpand *form = view->ExpandView();
+    Search(*view, "3", "KV-C");
+    ASSERT_EQ(form->Key().code, "KV-C");
+    Sent();
+    bool loaded = false;
+    driver->OnNextModal([&](UiTestDriver &) {
+        BudgetTransferDialog *dialog = form->OpenTransfer();
+        ASSERT_NE(dialog, nullptr);
+        BudgetTransfer *t = dialog->View();
+        ASSERT_NE(t, nullptr);
+        loaded = t->Loaded(true) && t->Item(BudgetTransfer::kLeftCode)->Text() == "KV-C";
+        t->Item(BudgetTransfer::kRightCode)->SetText("KV-B");
+        app->Send(t, UI_COMMAND, MakeCommandParam(BudgetTransfer::kRightCode, kNotifyEditReturn), 0);
+        dynamic_cast<ANumberEdit *>(t->GetControl(BudgetTransfer::kAmount, BDLG_NONE))->SetValue(2);
+        app->Send(t, kMsgControlChanged, BudgetTransfer::kAmount, 0);
+        driver->ExpectBox("moved from KV-C to KV-B", IDOK);
+        app->Send(t, UI_COMMAND, MakeCommandParam(BudgetTransfer::kToRight, UI_BN_CLICKED), 0);
+        dialog->EndDialog(IDOK);
+    });
+    form->Item(AdminBudgetsExpand::kTrTransfer)->Enable(true);
+    Press(*form, AdminBudgetsExpand::kTrTransfer);
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(driver->Unmet().empty());
+    std::vector<std::string> out = Sent();
+    EXPECT_TRUE(Has(out, "C0129"));
+    EXPECT_EQ(std::count(out.begin(), out.end(), "C0126"), 1) << ::testing::PrintToString(out);
+    EXPECT_EQ(out.back(), "C0115 BUDGET-NUMBER KV-C");
+}
