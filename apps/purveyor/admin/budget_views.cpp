@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/purveyor/frame/purveyor_settings.h"
+#include "apps/purveyor/serials/transaction_allocate.h"
 #include "client/controls/check_lists.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
@@ -808,6 +809,32 @@ void AdminBudgetsExpand::RefreshBalance() {
     if (browser) browser->LoadTabFile(request.Html());
 }
 
+void AdminBudgetsExpand::AddTransaction() {
+    int32_t first = 0, second = 0;
+    TransactionAllocate dialog(this, library(), key_.code, &first, &second);
+    allocate_ = &dialog;
+    const int result = dialog.DoModal(this);
+    allocate_ = nullptr;
+    if (result == IDOK) {
+        RequestC0126 &request = *RequestC0126::Instance();
+        RequestResult out;
+        BeginServerWait();
+        request.ClearParams(out, 1, 20);
+        EndServerWait();
+        if (out.error_code != 0) {
+            KeepAndShowRequestResult(this, out);
+            return;
+        }
+        if (AListBox *list = GetAListBox(kTrList)) {
+            list->SetCaptionLine(request.Caption());
+            list->FillEmptyLines(request.Total());
+            if (list->Count() > 0) list->SetSelection(list->Count() - 1);
+        }
+        enable(Item(kTrPrint), true);
+    }
+    RefreshBalance();
+}
+
 void AdminBudgetsExpand::TransferFromBudget() {
     char value[2] = "";
     ReadProgramSetting("Budget", "CheckActiveBudgetOnTransfer", "N", value, sizeof value, 1, false);
@@ -891,7 +918,7 @@ bool AdminBudgetsExpand::OnCommand(int id, int code) {
         case IDCANCEL: Cancel(); return true;
         case kRecordUpdate: SaveOrderUnits(); return true;
         case kTrFilter: ListTransactions(); return true;
-        case kTrAdd: LogPurveyorNotThere("TransactionAllocate"); return true;
+        case kTrAdd: AddTransaction(); return true;
         case kTrTransfer: TransferFromBudget(); return true;
         case kTrPrint: LogPurveyorNotThere("the transactions' printout"); return true;
         case kBalancePrint: LogPurveyorNotThere("the balance printout"); return true;

@@ -12,6 +12,7 @@
 class AListBox;
 class AdminBudgetsExpand;
 class BudgetTransferDialog;
+class TransactionAllocate;
 
 /// The key that ends a budget list line: code, two parts carried unread, the line type
 /// ("W" and "G" stand for no single budget).
@@ -107,6 +108,10 @@ public:
     /// TrTransfer: the transfer dialog with this budget on the left; the transactions are read
     /// again after a transfer, the balance in any case.
     void TransferFromBudget();
+    /// TrAdd: the allocation dialog; after OK the transactions are read again.
+    void AddTransaction();
+    /// The allocation dialog while it runs, else null.
+    TransactionAllocate *OpenAllocation() const { return allocate_; }
     /// The transfer dialog while it runs, else null.
     BudgetTransferDialog *OpenTransfer() const { return transfer_; }
     void RefreshBalance();
@@ -129,4 +134,5 @@ private:
     BudgetListKey key_;
     std::string newCode_, balanceKeyType_;
     BudgetTransferDialog *transfer_ = nullptr;
+    TransactionAllocate *allocate_ = nullptr;
 };

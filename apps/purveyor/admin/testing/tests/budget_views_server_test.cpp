@@ -14,6 +14,7 @@
 #include "apps/purveyor/admin/admin_views.h"
 #include "apps/purveyor/admin/budget_transfer.h"
 #include "apps/purveyor/admin/budget_views.h"
+#include "apps/purveyor/serials/transaction_allocate.h"
 #include "client/controls/number_fields.h"
 #include "client/shared/acquisition_requests.h"
 #include "apps/purveyor/frame/purveyor_frame.h"
@@ -580,4 +581,41 @@ TEST_F(PurveyorBudgets, TransferDialogFromTheForm) {
     EXPECT_TRUE(Has(out, "C0129"));
     EXPECT_EQ(std::count(out.begin(), out.end(), "C0126"), 1) << ::testing::PrintToString(out);
     EXPECT_EQ(out.back(), "C0115 BUDGET-NUMBER KV-C");
+}
+
+// TrAdd: a currency Server does not know is refused (Server answers "No such record or entry"
+// at its position 457, which the dialog reports) and the dialog stays open; then OK books the
+// allocation and the transaction list grows by one.
+TEST_F(PurveyorBudgets, AllocationFromTheForm) {
+    ASSERT_TRUE(Start());
+    AdminBudgets *view = Show();
+    ASSERT_NE(view, nullptr);
+    AdminBudgetsExpand *form = view->ExpandView();
+    Search(*view, "3", "KV-B");
+    ASSERT_EQ(form->Key().code, "KV-B");
+    const int before = form->GetAListBox(AdminBudgetsExpand::kTrList)->Count();
+    Sent();
+    int position = -1;
+    bool open = false;
+    driver->OnNextModal([&](UiTestDriver &) {
+        TransactionAllocate *dialog = form->OpenAllocation();
+        ASSERT_NE(dialog, nullptr);
+        dialog->Item(TransactionAllocate::kCurrency)->SetText("QQQ");
+        driver->ExpectBox("no position 457", IDOK);
+        dynamic_cast<ANumberEdit *>(dialog->GetControl(TransactionAllocate::kAmount, BDLG_NONE))->SetValue(25);
+        app->Send(dialog, UI_COMMAND, MakeCommandParam(IDOK, UI_BN_CLICKED), 0);
+        position = RequestC0127::Instance()->Transaction().header.error_control_id;
+        open = form->OpenAllocation() != nullptr;
+        dialog->Item(TransactionAllocate::kCurrency)->SetText("EUR");
+        app->Send(dialog, UI_COMMAND, MakeCommandParam(IDOK, UI_BN_CLICKED), 0);
+    });
+    form->Item(AdminBudgetsExpand::kTrAdd)->Enable(true);
+    Press(*form, AdminBudgetsExpand::kTrAdd);
+    EXPECT_EQ(position, 457);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(open);
+    std::vector<std::string> out = Sent();
+    EXPECT_EQ(std::count(out.begin(), out.end(), "C0127"), 2) << ::testing::PrintToString(out);
+    EXPECT_EQ(form->GetAListBox(AdminBudgetsExpand::kTrList)->Count(), before + 1);
+    EXPECT_EQ(out.back(), "C0115 BUDGET-NUMBER KV-B");
 }
