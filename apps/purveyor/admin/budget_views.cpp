@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/purveyor/frame/purveyor_settings.h"
+#include "apps/purveyor/frame/purveyor_wiring.h"
 #include "apps/purveyor/serials/transaction_allocate.h"
 #include "client/controls/check_lists.h"
 #include "client/controls/combo_box.h"
@@ -809,6 +810,44 @@ void AdminBudgetsExpand::RefreshBalance() {
     if (browser) browser->LoadTabFile(request.Html());
 }
 
+void AdminBudgetsExpand::PrintBalance() {
+    if (!usable(Item(kBalancePrint))) return;
+    const std::string &type = key_.type;
+    const std::string keyType = type == "G" ? "SUB-KEY" : type == "W" ? "BUDGET-NUMBER-W" : "BUDGET-NUMBER";
+    PrintUtility *print = PurveyorPrintUtility();
+    if (!print) return;
+    print->SelectPrintoutParams("BudgetInfo");
+    RequestC0130 &request = *RequestC0130::Instance();
+    RequestResult out;
+    BeginServerWait();
+    request.Send(out, library(), key_.code, keyType, print->Selection());
+    EndServerWait();
+    if (out.error_code != 0) {
+        KeepAndShowRequestResult(this, out);
+        return;
+    }
+    if (!request.PrintFileName().empty()) print->FetchAndPrint(library(), request.PrintFileName(), true);
+}
+
+void AdminBudgetsExpand::PrintTransactions() {
+    if (!usable(Item(kTrPrint))) return;
+    PrintUtility *print = PurveyorPrintUtility();
+    if (!print) return;
+    std::string filter;
+    RequestC0126::Instance()->GetFilter(filter);
+    print->SelectPrintoutParams("Transactions");
+    RequestC0128 &request = *RequestC0128::Instance();
+    RequestResult out;
+    BeginServerWait();
+    request.Send(out, library(), key_.code, filter, print->Selection());
+    EndServerWait();
+    if (out.error_code != 0) {
+        KeepAndShowRequestResult(this, out);
+        return;
+    }
+    if (!request.PrintFileName().empty()) print->FetchAndPrint(library(), request.PrintFileName(), true);
+}
+
 void AdminBudgetsExpand::AddTransaction() {
     int32_t first = 0, second = 0;
     TransactionAllocate dialog(this, library(), key_.code, &first, &second);
@@ -920,8 +959,8 @@ bool AdminBudgetsExpand::OnCommand(int id, int code) {
         case kTrFilter: ListTransactions(); return true;
         case kTrAdd: AddTransaction(); return true;
         case kTrTransfer: TransferFromBudget(); return true;
-        case kTrPrint: LogPurveyorNotThere("the transactions' printout"); return true;
-        case kBalancePrint: LogPurveyorNotThere("the balance printout"); return true;
+        case kTrPrint: PrintTransactions(); return true;
+        case kBalancePrint: PrintBalance(); return true;
         default: break;
         }
     }

@@ -110,6 +110,10 @@ public:
     void TransferFromBudget();
     /// TrAdd: the allocation dialog; after OK the transactions are read again.
     void AddTransaction();
+    /// BalancePrint (C0130 "BudgetInfo") and TrPrint (C0128 "Transactions"), each printed
+    /// from the print file Server wrote.
+    void PrintBalance();
+    void PrintTransactions();
     /// The allocation dialog while it runs, else null.
     TransactionAllocate *OpenAllocation() const { return allocate_; }
     /// The transfer dialog while it runs, else null.

@@ -619,3 +619,21 @@ TEST_F(PurveyorBudgets, AllocationFromTheForm) {
     EXPECT_EQ(form->GetAListBox(AdminBudgetsExpand::kTrList)->Count(), before + 1);
     EXPECT_EQ(out.back(), "C0115 BUDGET-NUMBER KV-B");
 }
+
+// The two printouts go out with the shown budget: BalancePrint as C0130, TrPrint as C0128.
+TEST_F(PurveyorBudgets, PrintoutsGoOutForTheShownBudget) {
+    ASSERT_TRUE(Start());
+    AdminBudgets *view = Show();
+    ASSERT_NE(view, nullptr);
+    AdminBudgetsExpand *form = view->ExpandView();
+    Search(*view, "3", "KV-B");
+    ASSERT_EQ(form->Key().code, "KV-B");
+    Sent();
+    form->ShowBalanceScreen();
+    Press(*form, AdminBudgetsExpand::kBalancePrint);
+    EXPECT_TRUE(Has(Sent(), "C0130"));
+    form->ScreenTabs()->SelectTab(3);
+    form->Item(AdminBudgetsExpand::kTrPrint)->Enable(true);
+    Press(*form, AdminBudgetsExpand::kTrPrint);
+    EXPECT_TRUE(Has(Sent(), "C0128"));
+}
