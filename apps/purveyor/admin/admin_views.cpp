@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "apps/purveyor/admin/budget_transfer.h"
+#include "apps/purveyor/admin/budget_views.h"
 #include "apps/purveyor/admin/currency_views.h"
 #include "apps/purveyor/admin/edi_error_list.h"
 #include "apps/purveyor/admin/new_cancel_list.h"
@@ -21,4 +23,10 @@ void RegisterPurveyorReferenceViews() {
     RegisterPurveyorView("CurrencyExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<CurrencyExpand>()); });
     RegisterPurveyorView("Vendors", [] { return std::unique_ptr<UiWindow>(std::make_unique<Vendors>()); });
     RegisterPurveyorView("VendorsExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<VendorsExpand>()); });
+}
+
+void RegisterPurveyorBudgetViews() {
+    RegisterPurveyorView("AdminBudgets", [] { return std::unique_ptr<UiWindow>(std::make_unique<AdminBudgets>()); });
+    RegisterPurveyorView("AdminBudgetsExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<AdminBudgetsExpand>()); });
+    RegisterPurveyorView("BudgetTransfer", [] { return std::unique_ptr<UiWindow>(std::make_unique<BudgetTransfer>()); });
 }

@@ -6,3 +6,5 @@ void RegisterPurveyorAdminViews();
 /// Registers the reference data's views: "Currency", "CurrencyExpand", "Vendors" and
 /// "VendorsExpand".
 void RegisterPurveyorReferenceViews();
+/// Registers the budgets' views: "AdminBudgets", "AdminBudgetsExpand" and "BudgetTransfer".
+void RegisterPurveyorBudgetViews();

@@ -28,6 +28,7 @@ int RunPurveyor(const std::vector<std::string> &args) {
     UiApp ui(std::move(backend));
     RegisterPurveyorAdminViews();
     RegisterPurveyorReferenceViews();
+    RegisterPurveyorBudgetViews();
     RegisterPurveyorOrderViews();
     RegisterPurveyorSerials();
     PurveyorApp app;
