@@ -312,7 +312,9 @@ void VembaEdit::NotifyChanged() {
     if (UiApp *app = CurrentUi(); app && Owner()) app->Send(Owner(), kMsgEditChanged, ControlId(), 0);
 }
 
-void VembaEdit::InsertText(const std::string &added) {
+void VembaEdit::InsertText(const std::string &text) {
+    // What the user types or pastes into an upper-case edit goes in as capitals.
+    const std::string added = Style() & UI_UPPERCASE ? UiUpperCaseAscii(text) : text;
     std::string t = Text();
     int at = SelStart();
     t.replace(size_t(at), size_t(SelEnd() - at), added);

@@ -232,19 +232,18 @@ UiWindow *AToolBar::GetEmbeddedControl(int index) {
     return w && w->Exists() ? w : nullptr;
 }
 
-bool AToolBar::PlaceControl(UiWindow *control, int command, bool combo) {
+bool AToolBar::PlaceControl(UiWindow *control, int command, bool combo, unsigned style) {
     int index = FindButton(command);
     if (index < 0 || !Exists()) return false;
     UiRect r = ButtonRect(index);
     r.bottom = r.top + button_h_ + (combo ? kComboDrop : 0);
-    return control->Create(this, command, r, "", UI_TABSTOP);
+    return control->Create(this, command, r, "", style);
 }
 
 bool AToolBar::CreateCommandEdit(int max_length, bool upper) {
     if (FindButton(kCommandEditId) < 0) return false;
     auto edit = std::make_unique<VembaEdit>(this, kCommandEditId, max_length);
-    (void)upper;  // the interface's edits have no upper-case style yet
-    if (!PlaceControl(edit.get(), kCommandEditId, false)) return false;
+    if (!PlaceControl(edit.get(), kCommandEditId, false, UI_TABSTOP | (upper ? UI_UPPERCASE : 0u))) return false;
     edit->SetTextLimit(max_length < 0 ? -max_length : max_length);
     command_edit_ = std::move(edit);
     return true;
@@ -270,8 +269,7 @@ bool AToolBar::CreateCodeCombo(const char *library, const char *table, const cha
 bool AToolBar::CreateExpandEdit(int button_command, int max_length, bool upper) {
     if (FindButton(kExpandEditId) < 0) return false;
     auto edit = std::make_unique<ToolBarExpandEdit>(this, kExpandEditId, button_command, max_length);
-    (void)upper;  // the interface's edits have no upper-case style yet
-    if (!PlaceControl(edit.get(), kExpandEditId, false)) return false;
+    if (!PlaceControl(edit.get(), kExpandEditId, false, UI_TABSTOP | (upper ? UI_UPPERCASE : 0u))) return false;
     expand_edit_ = std::move(edit);
     return true;
 }

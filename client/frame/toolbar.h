@@ -132,7 +132,7 @@ private:
     void Layout();
     UiRect ButtonRect(int index) const;
     std::string ToolTipText(int command) const;
-    bool PlaceControl(UiWindow *control, int command, bool combo);
+    bool PlaceControl(UiWindow *control, int command, bool combo, unsigned style = UI_TABSTOP);
 
     std::string name_;
     bool read_table_;

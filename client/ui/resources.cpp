@@ -14,7 +14,7 @@ constexpr StyleName kStyles[] = {
     {"TABSTOP", UI_TABSTOP}, {"GROUP", UI_GROUP}, {"DEFAULT", UI_DEFAULT},
     {"MULTISELECT", UI_MULTISELECT}, {"EXTENDEDSELECT", UI_EXTENDEDSELECT},
     {"READONLY", UI_READONLY}, {"PASSWORD", UI_PASSWORD}, {"MULTILINE", UI_MULTILINE},
-    {"DISABLED", UI_DISABLED}, {"HIDDEN", UI_HIDDEN},
+    {"DISABLED", UI_DISABLED}, {"HIDDEN", UI_HIDDEN}, {"UPPERCASE", UI_UPPERCASE},
 };
 
 // One line cut into words; a quoted text is one word (quoted = true).

@@ -991,8 +991,7 @@ void UiApp::TypeChar(char32_t ch) {
     t.replace(size_t(at), size_t(end - at), typed);
     focus->SetText(t);
     if (focus->Kind() == UiKind::Edit) focus->SetEditSelection(at + int(typed.size()), at + int(typed.size()));
-    Send(focus, UI_EDITCHANGED, 0, 0);
-    if (!FromHandle(handle)) return;
+    if (!NoteUserEdit(focus)) return;
     if (focus->Parent())
         Send(focus->Parent(), UI_COMMAND, MakeCommandParam(focus->Id(), UI_EN_CHANGE),
              focus->Handle());
@@ -1004,6 +1003,20 @@ std::string UiApp::ClipboardText() const {
     return backend_->ReadClipboard(&text) ? text : clipboard_;
 }
 
+namespace {
+
+// An upper-case control's text as capitals; every byte keeps its place, so the caret stays put.
+void ApplyUpperCaseStyle(UiWindow *control) {
+    if (!(control->Style() & UI_UPPERCASE)) return;
+    std::string text = control->Text(), upper = UiUpperCaseAscii(text);
+    if (upper == text) return;
+    int start = control->SelStart(), end = control->SelEnd();
+    control->SetText(upper);
+    if (control->Kind() == UiKind::Edit) control->SetEditSelection(start, end);
+}
+
+}  // namespace
+
 void UiApp::Paste(UiWindow *edit) {
     if (!edit || !edit->Exists() || edit->Kind() != UiKind::Edit) return;
     int handle = edit->Handle();
@@ -1014,8 +1027,22 @@ void UiApp::Paste(UiWindow *edit) {
     t.replace(size_t(at), size_t(edit->SelEnd() - at), clip);
     edit->SetText(t);
     edit->SetEditSelection(at + int(clip.size()), at + int(clip.size()));
+    ApplyUpperCaseStyle(edit);
     if (edit->Parent())
         Send(edit->Parent(), UI_COMMAND, MakeCommandParam(edit->Id(), UI_EN_CHANGE), edit->Handle());
+}
+
+std::string UiUpperCaseAscii(std::string text) {
+    for (char &c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+bool UiApp::NoteUserEdit(UiWindow *control) {
+    int handle = control->Handle();
+    ApplyUpperCaseStyle(control);
+    Send(control, UI_EDITCHANGED, 0, 0);
+    return FromHandle(handle) != nullptr;
 }
 
 int UiApp::MessageBox(UiWindow *owner, const std::string &title, const std::string &text,

@@ -38,6 +38,9 @@ enum class UiKind {
     /// A grid of rows and columns (UiGrid, client/ui/grid.h).
     Grid,
 };
+/// The ASCII letters of a text as capitals (what an upper-case edit makes of typed text); other
+/// bytes stay, so every character keeps its place.
+std::string UiUpperCaseAscii(std::string text);
 /// "STATIC", "BUTTON", ... as the dialog templates spell the kinds; nullptr for none.
 const char *UiKindName(UiKind kind);
 bool UiKindFromName(const std::string &name, UiKind *kind);
@@ -49,6 +52,7 @@ enum : unsigned {
     UI_OWNERDRAW = 1024,  // a list whose lines the window draws and measures itself; any other
                           // window that paints itself on UI_PAINT
     UI_POPUP = 2048,      // a topmost top-level window that never takes the focus
+    UI_UPPERCASE = 4096,  // an edit or combo whose typed and pasted letters become capitals
 };
 
 // Messages. Those of the client's own (1124 to 1352) travel under their numbers.
@@ -453,6 +457,10 @@ public:
     bool FilterKey(const UiKey &key);
     /// A character typed into the focused control.
     void TypeChar(char32_t ch);
+    /// After the user changed an edit's or combo's text (typed; a back end's native input):
+    /// applies the upper-case style, then tells the control (UI_EDITCHANGED). False
+    /// when the control went away meanwhile.
+    bool NoteUserEdit(UiWindow *control);
     bool ShiftDown() const { return shift_; }
     bool CtrlDown() const { return ctrl_; }
     bool CapsLockOn() const { return caps_; }
@@ -524,7 +532,8 @@ public:
     bool ClipboardItem(const std::string &target, std::string *data) const;
     bool HasClipboardItem(const std::string &target) const { return ClipboardItem(target, nullptr); }
     /// The user's paste into an edit (Ctrl+V, Shift+Insert, its context menu): UI_PASTE goes to
-    /// the control; when it answers 0 the clipboard text replaces the selection.
+    /// the control; when it answers 0 the clipboard text replaces the selection (in capitals
+    /// in an upper-case edit).
     void Paste(UiWindow *edit);
 
     // Message boxes: a test driver may answer them; else the back end shows them.

@@ -55,7 +55,7 @@ TEST_F(ShellTest, FieldAndCommandBandsAndTheirDigitKeys) {
     ASSERT_TRUE(first.CreateInfoField());
     ASSERT_TRUE(first.CreateCommandEdit(20, false));
     ASSERT_TRUE(second.CreateBitmapField(20501));
-    ASSERT_TRUE(second.CreateExpandEdit(33000, 20, false));
+    ASSERT_TRUE(second.CreateExpandEdit(33000, 20, true));
     // Each field toolbar has a row of its own under the one before it.
     EXPECT_EQ(second.Rect().top, first.Rect().bottom);
     EXPECT_EQ(frame->ClientWnd().Rect().top, frame->Rebar()->Rect().bottom);  // room below the rows
@@ -69,6 +69,14 @@ TEST_F(ShellTest, FieldAndCommandBandsAndTheirDigitKeys) {
     EXPECT_EQ(frame->FocusToolbarBand(7), 0);
     EXPECT_EQ(frame->FocusToolbarBand(9), 0);
     EXPECT_EQ(app->Focus(), first.CommandEdit());
+
+    // A field made for upper case capitalises what is typed into it; the other keeps it.
+    for (UiWindow *field : {static_cast<UiWindow *>(first.CommandEdit()), static_cast<UiWindow *>(second.ExpandEdit())}) {
+        app->SetFocus(field);
+        for (char c : std::string("ab1")) app->TypeChar(char32_t(c));
+    }
+    EXPECT_EQ(first.CommandEdit()->Text(), "ab1");
+    EXPECT_EQ(second.ExpandEdit()->Text(), "AB1");
 }
 
 class ReturnFrame : public TestFrame {

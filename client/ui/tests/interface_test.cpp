@@ -614,6 +614,34 @@ TEST_F(UiInterface, APasteReplacesAnEditsSelectionUnlessTheEditTakesIt) {
     driver->Press(IDCANCEL);
 }
 
+// An upper-case edit capitalises what the user types and pastes, leaving the caret in place and
+// other characters as they are; a text the program sets stays as given.
+TEST_F(UiInterface, AnUpperCaseEditCapitalisesTypedAndPastedLetters) {
+    UiDialog dlg(7000);
+    ASSERT_TRUE(driver->Open(dlg));
+    UiWindow up(UiKind::Edit);
+    ASSERT_TRUE(up.Create(&dlg, 7090, {0, 0, 100, 20}, "", UI_TABSTOP | UI_UPPERCASE));
+    int heard = 0;
+    up.On(UI_EDITCHANGED, [&](const UiEvent &) { ++heard; return int64_t(0); });
+    driver->TypeInto(7090, "ab-1 \xC3\xA9 c");
+    EXPECT_EQ(driver->Text(7090), "AB-1 \xC3\xA9 C");
+    EXPECT_EQ(heard, 8) << "each typed character";
+    driver->SelectText(7090, 0, 2);
+    app->SetClipboardText("xy");
+    driver->PasteInto(7090);
+    EXPECT_EQ(driver->Text(7090), "XY-1 \xC3\xA9 C");
+    EXPECT_EQ(up.SelStart(), 2);
+    EXPECT_EQ(up.SelEnd(), 2);
+    EXPECT_EQ(heard, 8) << "a paste is not told as an edit change";
+    up.SetText("set by the program");
+    EXPECT_EQ(up.Text(), "set by the program");
+    // Without the style the letters stay as typed.
+    driver->TypeInto(7002, "ab");
+    EXPECT_EQ(driver->Text(7002), "ab");
+    up.Destroy();
+    driver->Press(IDCANCEL);
+}
+
 TEST_F(UiInterface, ADoubleClickedListLineReachesTheParentUnlessTheListTakesIt) {
     SampleDialog dlg;
     ASSERT_TRUE(driver->Open(dlg));

@@ -69,6 +69,14 @@ TEST(UiResources, TextsKeepTheirEscapesAndUtf8) {
     EXPECT_EQ(all[0].title, "A \"q\" \\ \xC3\xA9");
 }
 
+TEST(UiResources, AnEditMayAskForUpperCase) {
+    std::vector<UiDialogTemplate> all;
+    std::string error;
+    ASSERT_TRUE(ParseDialogTemplates("DIALOG 5 0 0 10 10\nEDIT 2 0 0 1 1 TABSTOP|UPPERCASE\nEND\n", &all, &error)) << error;
+    ASSERT_EQ(all[0].items.size(), 1u);
+    EXPECT_EQ(all[0].items[0].style, unsigned(UI_TABSTOP | UI_UPPERCASE));
+}
+
 TEST(UiResources, FaultyLinesAreRefusedWithTheirNumbers) {
     struct Case { const char *text; const char *error; };
     const Case dialogs[] = {

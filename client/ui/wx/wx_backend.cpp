@@ -1439,9 +1439,9 @@ private:
             updating_ = false;
             // The model's caret is where the user's is, for a control that corrects the text.
             if (auto *t = dynamic_cast<wxTextCtrl *>(p)) SyncSelection(t, *x);
-            // The control may correct what the user put in (its peer then shows the change).
-            app_->Send(x, UI_EDITCHANGED, 0, 0);
-            if (!(x = Model(handle))) return;
+            // The style or the control may correct what the user put in (its peer then shows
+            // the change).
+            if (!app_->NoteUserEdit(x) || !(x = Model(handle))) return;
             if (x->Parent())
                 app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_EN_CHANGE), handle);
         });

@@ -364,6 +364,30 @@ TEST_F(OrderPage, NewAndDuplicateArePendingUntilCancelled) {
     EXPECT_TRUE(wire.deletions.empty()) << "nothing pending is left to delete";
 }
 
+// Codes, numbers, ids and the budget are typed in upper case; the ISBN, the order group and the
+// free texts keep what the user typed.
+TEST_F(OrderPage, CodesAndNumbersAreTypedInUpperCase) {
+    ASSERT_TRUE(Start(kTitle));
+    Select(2);
+    struct Case { int id; const char *typed, *shown; };
+    const Case cases[] = {
+        {OrderForm::kVendorCode, "hg-b", "HG-B"}, {OrderForm::kOrderStatus, "ac", "AC"},
+        {OrderForm::kSubLibrary, "m1", "M1"},     {OrderForm::kTargetId, "id7", "ID7"},
+        {OrderForm::kBudget, "b-26", "B-26"},     {OrderForm::kUnitPrice, "1e", "1E"},
+        {OrderForm::kIsbn, "x", "x"},             {OrderForm::kOrderGroup, "gr", "gr"},
+        {OrderForm::kLibraryNote, "note", "note"}, {OrderForm::kVendorNote, "ab", "ab"},
+    };
+    for (const Case &c : cases) {
+        UiWindow *edit = form->Item(c.id);
+        ASSERT_NE(edit, nullptr) << c.id;
+        edit->SetText("");
+        app->SetFocus(edit);
+        ASSERT_EQ(app->Focus(), edit) << c.id;
+        for (const char *p = c.typed; *p; ++p) app->TypeChar(char32_t(*p));
+        EXPECT_EQ(edit->Text(), c.shown) << c.id;
+    }
+}
+
 // Refresh prices the order on Server without storing it; OK with a vendor Server does not know
 // goes to the vendor code with Server's text.
 TEST_F(OrderPage, RefreshPricesAndOkStores) {
