@@ -21,6 +21,7 @@ public:
     bool IsEmpty() const { return Items().empty(); }
     /// The tab chosen: its section shown (nothing without a selection).
     void OnReflectedSelection() override;
+    ATabBrowser *Browser() const { return browser_; }
 
 private:
     UiWindow *parent_;
@@ -50,6 +51,11 @@ public:
     void Clear();
     bool IsEmpty() const { return !strip_ || strip_->IsEmpty(); }
 
+    /// Whether a form's first-focus search may stop at the browser (off after construction:
+    /// the search passes over the browser and its tab strip).
+    void SetFocusFirst(bool on) { focus_first_ = on; }
+    bool FocusFirst() const { return focus_first_; }
+
     int TabCount() const { return tab_count_; }
     const std::vector<Section> &Sections() const { return sections_; }
     ABrowseTabCtrl *TabStrip() const { return strip_.get(); }
@@ -66,6 +72,7 @@ private:
     std::unique_ptr<ABrowseTabCtrl> strip_;
     std::vector<Section> sections_;
     int tab_count_ = 0;
+    bool focus_first_ = false;
 };
 
 /// Kinds 27 (the HTML view) and 28 (the tab browser) of the control tables, when not

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/controls/frame_services.h"
+#include "client/controls/tab_browser.h"
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/frame/form_dialog.h"
@@ -252,6 +253,10 @@ void ABaseFormView::FocusFirstControl() {
     for (UiWindow *c : Children()) {
         if (!c->Visible() || !c->Enabled() || !Focusable(c)) continue;
         if (c->Kind() == UiKind::Edit && (c->Style() & UI_READONLY)) continue;
+        // A tab browser, and its tab strip, take the first focus only when marked for it.
+        const ATabBrowser *browser = dynamic_cast<const ATabBrowser *>(c);
+        if (auto *strip = dynamic_cast<const ABrowseTabCtrl *>(c)) browser = strip->Browser();
+        if (browser && !browser->FocusFirst()) continue;
         app->SetFocus(c);
         return;
     }

@@ -8,6 +8,7 @@ TabBrowserForm::TabBrowserForm() : ABaseFormView("TabBrowserForm", kTemplate) {
     AddScreenTabCtrl(kScreenTab, 1);
     auto browser = std::make_unique<ATabBrowser>(this);
     browser_ = browser.get();
+    browser_->SetFocusFirst(true);
     AddControl(kBrowser, std::move(browser), BDLG_TAB_BROWSER);
 }
 

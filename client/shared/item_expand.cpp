@@ -184,7 +184,11 @@ ItemExpand::ItemExpand() : ABaseFormView("ItemExpand", kTemplate) {
     statistic_kind_ = value[0];
 
     AddScreenTabCtrl(kTabs, 6);
-    AddControl(kBrowser, std::make_unique<ATabBrowser>(this), BDLG_TAB_BROWSER);
+    {
+        auto browser = std::make_unique<ATabBrowser>(this);
+        browser->SetFocusFirst(true);  // the form's first focus may stop at it
+        AddControl(kBrowser, std::move(browser), BDLG_TAB_BROWSER);
+    }
     AddControl(kHoldings, std::make_unique<AListBox>(this, kHoldings), BDLG_ALISTBOX);
     for (int id : {kEditHol, kNewHol, kLinkHol, kUnlinkHol})
         Controls().AddButton(id);

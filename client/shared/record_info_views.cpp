@@ -31,6 +31,7 @@ RecordInfoView::RecordInfoView(const std::string &name, int templateId, int tabI
     AddScreenTabCtrl(tabId, 1);
     auto browser = std::make_unique<ATabBrowser>(this);
     browser_ = browser.get();
+    browser_->SetFocusFirst(true);
     AddControl(browserId, std::move(browser), BDLG_TAB_BROWSER);
 }
 

@@ -218,6 +218,7 @@ ItemExpand::ItemExpand() : ABaseFormView("ItemExpand", kTemplate) {
     AddScreenTabCtrl(kTabs, 1);
     auto browser = std::make_unique<ATabBrowser>(this);
     browser_ = browser.get();
+    browser_->SetFocusFirst(true);
     AddControl(kBrowser, std::move(browser), BDLG_TAB_BROWSER);
 }
 

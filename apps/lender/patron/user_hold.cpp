@@ -296,7 +296,11 @@ UserHoldExpand::UserHoldExpand() : ABaseFormView("UserHoldExpand", kTemplate) {
         c.AddStatic(id, 0);
     for (int id : kLabels1)
         c.AddStatic(id, 0);
-    AddControl(kBrowser, std::make_unique<ATabBrowser>(this), BDLG_TAB_BROWSER);
+    {
+        auto browser = std::make_unique<ATabBrowser>(this);
+        browser->SetFocusFirst(true);  // the form's first focus may stop at it
+        AddControl(kBrowser, std::move(browser), BDLG_TAB_BROWSER);
+    }
     for (int id : {int(kUpdate), int(IDCANCEL)})
         c.AddButton(id);
     SetUpdateCaption(kUpdate);

@@ -164,7 +164,11 @@ std::string errorText(const RequestResult &out) {
 
 OrderForm::OrderForm() : ABaseFormView("OrderForm", kTemplate) {
     AddScreenTabCtrl(kTabs, 4);
-    AddControl(kBrowser, std::make_unique<ATabBrowser>(this), BDLG_TAB_BROWSER);
+    {
+        auto browser = std::make_unique<ATabBrowser>(this);
+        browser->SetFocusFirst(true);  // the form's first focus may stop at it
+        AddControl(kBrowser, std::move(browser), BDLG_TAB_BROWSER);
+    }
     ControlTable &c = Controls();
     auto expand = [&c](int id, int width, const char *table, int popup = kExpandTemplateS) {
         c.AddExpandEdit(id, "", width, popup, table, nullptr, 0);

@@ -157,7 +157,11 @@ SubscrListExpand::SubscrListExpand() : ABaseFormView("SubscrListExpand", kTempla
     statistic_ = value[0];
 
     AddScreenTabCtrl(kTabs, 4);
-    AddControl(kBrowser, std::make_unique<ATabBrowser>(this), BDLG_TAB_BROWSER);
+    {
+        auto browser = std::make_unique<ATabBrowser>(this);
+        browser->SetFocusFirst(true);  // the form's first focus may stop at it
+        AddControl(kBrowser, std::move(browser), BDLG_TAB_BROWSER);
+    }
     for (const Field &f : kFields) {
         Controls().AddStatic(f.id + kLabelOffset, 0);
         bool code = f.kind == Kind::kCode || (f.kind == Kind::kLocation1 && location1_ == '1') ||

@@ -11,7 +11,11 @@
 
 Subscription::Subscription() : ABaseFormView("Subscription", kTemplate) {
     AddScreenTabCtrl(kTabs, 1);
-    AddControl(kBrowser, std::make_unique<ATabBrowser>(this), BDLG_TAB_BROWSER);
+    {
+        auto browser = std::make_unique<ATabBrowser>(this);
+        browser->SetFocusFirst(true);  // the form's first focus may stop at it
+        AddControl(kBrowser, std::move(browser), BDLG_TAB_BROWSER);
+    }
 }
 
 void Subscription::OnFormInitialized() {

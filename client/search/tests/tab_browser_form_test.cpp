@@ -92,4 +92,23 @@ TEST_F(TabBrowserFormTest, BrowserAndTabFollowTheForm) {
     EXPECT_EQ(browser2.Height() - browser.Height(), 80);
 }
 
+// The form's first focus stops at its browser, which is marked for it; an unmarked browser and
+// its tab strip are passed over.
+TEST_F(TabBrowserFormTest, TheFirstFocusStopsAtTheBrowserOnlyWhenItIsMarked) {
+    TabBrowserForm form;
+    ASSERT_TRUE(form.CreateForm(&frame, {0, 0, 400, 300}));
+    std::string sections = "##LABEL A##<p>a</p>##LABEL B##<p>b</p>";
+    form.ShowText(&sections);
+    ASSERT_NE(form.Browser()->TabStrip(), nullptr);
+    EXPECT_TRUE(form.Browser()->FocusFirst());
+    form.Item(TabBrowserForm::kScreenTab)->Enable(false);  // the browser comes first then
+    form.FocusFirstControl();
+    EXPECT_EQ(app->Focus(), static_cast<UiWindow *>(form.Browser()));
+    app->SetFocus(&frame);
+    form.Browser()->SetFocusFirst(false);
+    form.FocusFirstControl();
+    EXPECT_NE(app->Focus(), static_cast<UiWindow *>(form.Browser()));
+    EXPECT_NE(app->Focus(), static_cast<UiWindow *>(form.Browser()->TabStrip()));
+}
+
 }  // namespace
