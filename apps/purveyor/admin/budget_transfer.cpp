@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "apps/purveyor/admin/view_support.h"
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "client/controls/edit.h"
 #include "client/controls/number_fields.h"
@@ -22,17 +23,9 @@
 
 namespace {
 
-bool usable(UiWindow *w) { return w && w->Enabled() && w->Visible(); }
-
-std::string library() {
-    const PurveyorSettings *s = CurrentPurveyorSettings();
-    return s ? s->library : "";
-}
-
-std::string trimmed(std::string s) {
-    size_t end = s.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
+using admin_views::usable;
+using admin_views::library;
+using admin_views::trimmed;
 
 }  // namespace
 

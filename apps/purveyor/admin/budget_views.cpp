@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "apps/purveyor/admin/view_support.h"
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/purveyor_wiring.h"
 #include "apps/purveyor/serials/transaction_allocate.h"
@@ -40,49 +41,22 @@ using dialogtext::Put;
 
 namespace {
 
+using admin_views::usable;
+using admin_views::library;
+using admin_views::activatePaneRow;
+using admin_views::focus;
+using admin_views::enable;
+using admin_views::show;
+using admin_views::trimmed;
+using admin_views::cut;
+using admin_views::commonZadIvi;
+
 constexpr int kFieldError = 20;
 constexpr const char *kFilterSection = "BudgetListFilter";
 // C0145's key type selector of a budget's order units ("Z76").
 constexpr int kOrderUnitKind = 1;
 // The form modes.
 constexpr int kEditing = 1, kCreating = 2;
-
-bool usable(UiWindow *w) { return w && w->Enabled() && w->Visible(); }
-
-std::string library() {
-    const PurveyorSettings *s = CurrentPurveyorSettings();
-    return s ? s->library : "";
-}
-
-void activatePaneRow(int row) {
-    UiApp *app = CurrentUi();
-    if (auto *frame = app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr) frame->ActivatePaneRow(true, row);
-}
-
-void focus(UiWindow *w) {
-    if (UiApp *app = CurrentUi(); app && w) app->SetFocus(w);
-}
-
-void enable(UiWindow *w, bool on) {
-    if (w) w->Enable(on);
-}
-
-void show(UiWindow *w, bool on) {
-    if (w) w->Show(on);
-}
-
-std::string trimmed(std::string s) {
-    size_t end = s.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
-
-std::string cut(const std::string &s, size_t width) { return s.size() > width ? s.substr(0, width) : s; }
-
-std::string commonZadIvi(const char *key, int width) {
-    std::vector<char> value(size_t(width) + 1, '\0');
-    ReadCommonZadIviSetting(kFilterSection, key, "", value.data(), width + 1, 0, false);
-    return value.data();
-}
 
 BudgetListKey lineKey(AListBox *list, int index) {
     std::string line;
@@ -118,10 +92,10 @@ BudgetListKey BudgetListKey::FromLine(const std::string &line) {
 
 AdminBudgets::AdminBudgets() : ABaseFormView("AdminBudgets", kTemplate) {
     RequestC0116 &request = *RequestC0116::Instance();
-    request.SetSubLibraryFilter(commonZadIvi("SubLibrary", 5));
-    request.SetYearFilter(commonZadIvi("Year", 4));
-    request.SetStatusFilter(commonZadIvi("Status", 2));
-    request.SetAuthorizedFilter(commonZadIvi("Authorized", 1));
+    request.SetSubLibraryFilter(commonZadIvi(kFilterSection, "SubLibrary", 5));
+    request.SetYearFilter(commonZadIvi(kFilterSection, "Year", 4));
+    request.SetStatusFilter(commonZadIvi(kFilterSection, "Status", 2));
+    request.SetAuthorizedFilter(commonZadIvi(kFilterSection, "Authorized", 1));
     AddScreenTabCtrl(kTabs, 1);
     ControlTable &c = Controls();
     c.AddGroup(kGroup);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "apps/purveyor/admin/view_support.h"
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "client/controls/edit.h"
 #include "client/controls/list_box.h"
@@ -23,27 +24,13 @@
 
 namespace {
 
+using admin_views::usable;
+using admin_views::library;
+using admin_views::activatePaneRow;
+using admin_views::focus;
+using admin_views::enable;
+
 constexpr int kFieldError = 20;
-
-bool usable(UiWindow *w) { return w && w->Enabled() && w->Visible(); }
-
-std::string library() {
-    const PurveyorSettings *s = CurrentPurveyorSettings();
-    return s ? s->library : "";
-}
-
-void activatePaneRow(int row) {
-    UiApp *app = CurrentUi();
-    if (auto *frame = app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr) frame->ActivatePaneRow(true, row);
-}
-
-void focus(UiWindow *w) {
-    if (UiApp *app = CurrentUi(); app && w) app->SetFocus(w);
-}
-
-void enable(UiWindow *w, bool on) {
-    if (w) w->Enable(on);
-}
 
 }  // namespace
 

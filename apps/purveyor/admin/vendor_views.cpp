@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "apps/purveyor/admin/view_support.h"
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "client/controls/check_lists.h"
 #include "client/controls/combo_box.h"
@@ -35,47 +36,20 @@ using dialogtext::Put;
 
 namespace {
 
+using admin_views::usable;
+using admin_views::library;
+using admin_views::activatePaneRow;
+using admin_views::focus;
+using admin_views::enable;
+using admin_views::show;
+using admin_views::trimmed;
+using admin_views::cut;
+using admin_views::commonZadIvi;
+
 constexpr int kFieldError = 20;
 constexpr const char *kFilterSection = "VendorsFilter";
 // C0145's key type selector of a vendor's order units ("Z70").
 constexpr int kOrderUnitKind = 2;
-
-bool usable(UiWindow *w) { return w && w->Enabled() && w->Visible(); }
-
-std::string library() {
-    const PurveyorSettings *s = CurrentPurveyorSettings();
-    return s ? s->library : "";
-}
-
-void activatePaneRow(int row) {
-    UiApp *app = CurrentUi();
-    if (auto *frame = app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr) frame->ActivatePaneRow(true, row);
-}
-
-void focus(UiWindow *w) {
-    if (UiApp *app = CurrentUi(); app && w) app->SetFocus(w);
-}
-
-void enable(UiWindow *w, bool on) {
-    if (w) w->Enable(on);
-}
-
-void show(UiWindow *w, bool on) {
-    if (w) w->Show(on);
-}
-
-std::string trimmed(std::string s) {
-    size_t end = s.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
-
-std::string cut(const std::string &s, size_t width) { return s.size() > width ? s.substr(0, width) : s; }
-
-std::string commonZadIvi(const char *key, int width) {
-    std::vector<char> value(size_t(width) + 1, '\0');
-    ReadCommonZadIviSetting(kFilterSection, key, "", value.data(), width + 1, 0, false);
-    return value.data();
-}
 
 // The key of a sub-library list line: its code, without trailing blanks.
 std::string subLibraryKey(AListBox *list, int index) {
@@ -100,9 +74,9 @@ Vendors::Vendors() : ABaseFormView("Vendors", kTemplate) {
     // Acquisitions vendors: kind letter "A" in both requests.
     RequestC0113::Instance()->SetVendorType('A');
     RequestC0114::Instance()->SetVendorType('A');
-    subLibrary_ = commonZadIvi("SubLibrary", 5);
-    currency_ = commonZadIvi("Currency", 3);
-    status_ = commonZadIvi("Status", 200);
+    subLibrary_ = commonZadIvi(kFilterSection, "SubLibrary", 5);
+    currency_ = commonZadIvi(kFilterSection, "Currency", 3);
+    status_ = commonZadIvi(kFilterSection, "Status", 200);
     AddScreenTabCtrl(kTabs, 1);
     ControlTable &c = Controls();
     c.AddGroup(kGroup);
