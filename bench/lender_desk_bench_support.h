@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,19 @@
 
 extern char **environ;
 
-/// The desk's Server for the library code desk, made once per process under the prefix.
+/// The desk's Server for the library code desk, made once per process under the prefix; the
+/// benchmark's patron is number 4. more adds the benchmark's own records before Server starts.
 inline ClientServerFixture &DeskBenchServer(const char *prefix, const char *desk, const char *patron,
-                                            const char *item) {
+                                            const char *item,
+                                            std::function<void(DemoRuntime &)> more = nullptr) {
     static ClientServerFixture server;
     static bool made = false;
     if (!made) {
         made = true;
-        if (!server.Make(prefix, true, [patron, item](DemoRuntime &demo) {
+        if (!server.Make(prefix, true, [patron, item, more](DemoRuntime &demo) {
                 AddDeskPatron(demo, {patron, 4, "Bench", "Bea", kFullRights});
                 AddDeskItem(demo, item, 5, "01");
+                if (more) more(demo);
             }))
             return server;
         std::filesystem::create_directories(server.Runtime().dir() + "/run/pictures");
