@@ -9,6 +9,9 @@
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
 #include "client/core/fields.h"
+#include "client/controls/request_fields.h"
+#include "client/frame/form_view.h"
+#include "client/frame/server_wait.h"
 #include "client/ui/ui.h"
 
 std::string HoldPickupListText(int32_t docNumber, int32_t itemSequence, const HoldRecord &hold) {
@@ -139,3 +142,34 @@ std::vector<std::string> FillHoldLists(AListBox *titles, AListBox *holds, const 
     }
     return keys;
 }
+
+int ReplaceHoldRecord(ABaseFormView &form, const std::string &library, const HoldFormAccess &access,
+                      const HoldFormControls &ids, HoldRecord &held) {
+    form.HideBubble();
+    RequestC0421 &hold = *RequestC0421::Instance();
+    HoldRecord edited = held;
+    ReadHoldControls(access, ids, edited);
+    *hold.Record().Msg().hold = edited;
+    RequestResult out;
+    BeginServerWait();
+    hold.Replace(out, library, hold.Key().Text());
+    EndServerWait();
+    if (out.error_code == 20) {
+        // The desk's edits stay; the field Server names takes the focus with its message.
+        form.GoPosition(out.error_control_id, out.error_text);
+        return out.error_code;
+    }
+    if (out.error_code != 0) {
+        ShowRequestResult(&form, out);
+        return out.error_code;
+    }
+    held = *hold.Record().Msg().hold;
+    return 0;
+}
+
+HoldRecord ClearedHoldRecord() {
+    RequestC0421 &hold = *RequestC0421::Instance();
+    hold.Record().Reset();
+    return *hold.Record().Msg().hold;
+}
+

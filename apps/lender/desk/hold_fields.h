@@ -12,6 +12,7 @@
 #include "client/requests/circulation/hold_requests.h"
 #include "server/codecs/gen/fix.h"
 
+class ABaseFormView;
 class ADateEdit;
 class AListBox;
 class UiWindow;
@@ -107,3 +108,15 @@ template <class Form> HoldFormControls HoldControlsOf() {
 /// its caption line); the hold lines' keys in list order.
 std::vector<std::string> FillHoldLists(AListBox *titles, AListBox *holds, const std::vector<std::string> &titleLines,
                                        const std::vector<std::string> &holdLines);
+
+/// The Update of a hold form: the form's controls over the hold as the last GET or REPLACE gave
+/// it (held; what no control covers goes back unchanged) saved by C0421 REPLACE under the key
+/// of the last reply. A refusal with status 20 puts Server's message at the field it names and
+/// keeps the desk's edits; another failure is shown and not made the program's last result.
+/// On success held is Server's record. 0 saved, else the error code.
+int ReplaceHoldRecord(ABaseFormView &form, const std::string &library, const HoldFormAccess &access,
+                      const HoldFormControls &ids, HoldRecord &held);
+/// The C0421 record blanked (the request's code kept in its header); its blank hold, which a
+/// cleared hold form shows.
+HoldRecord ClearedHoldRecord();
+

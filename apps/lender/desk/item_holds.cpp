@@ -386,18 +386,8 @@ void ItemHoldListExpand::ShowRecord() {
         collection->SetExpandTexts(HoldCollectionListText(library(), h.f210).c_str(), library().c_str());
 }
 
-void ItemHoldListExpand::ReadRecord() {
-    // The record as the last GET gave it, with the edits over it: every field no control
-    // covers goes back unchanged.
-    HoldRecord h = held_;
-    ReadHoldControls(HoldAccess(), HoldControlsOf<ItemHoldListExpand>(), h);
-    *RequestC0421::Instance()->Record().Msg().hold = h;
-}
-
 void ItemHoldListExpand::Clear() {
-    RequestC0421 &hold = *RequestC0421::Instance();
-    hold.Record().Reset();
-    held_ = *hold.Record().Msg().hold;
+    held_ = ClearedHoldRecord();
     openDate_.clear();
     description_.clear();
     ShowRecord();
@@ -408,23 +398,7 @@ void ItemHoldListExpand::Clear() {
 
 void ItemHoldListExpand::OnUpdate() {
     if (!usable(Item(kUpdate))) return;
-    HideBubble();
-    ReadRecord();
-    RequestC0421 &hold = *RequestC0421::Instance();
-    RequestResult out;
-    BeginServerWait();
-    hold.Replace(out, library(), hold.Key().Text());
-    EndServerWait();
-    if (out.error_code == 20) {
-        // The desk's edits stay; the field Server names takes the focus with its message.
-        GoPosition(out.error_control_id, out.error_text);
-        return;
-    }
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);  // not made the program's last result
-        return;
-    }
-    held_ = *hold.Record().Msg().hold;
+    if (ReplaceHoldRecord(*this, library(), HoldAccess(), HoldControlsOf<ItemHoldListExpand>(), held_) != 0) return;
     ShowRecord();
     if (list_) list_->ReloadAfterUpdate();
 }

@@ -92,7 +92,6 @@ protected:
 private:
     HoldFormAccess HoldAccess();
     void ShowRecord();
-    void ReadRecord();
     ItemHoldList *list_ = nullptr;
     ItemHoldKey key_{};
     bool shown_ = false;

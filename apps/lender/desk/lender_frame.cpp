@@ -20,6 +20,7 @@
 #include "apps/lender/desk/triggers_list_dialog.h"
 #include "apps/lender/desk/renewals.h"
 #include "apps/lender/desk/item_views.h"
+#include "apps/lender/desk/item_change.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/masked_edit.h"
@@ -109,8 +110,6 @@ bool NeedsConnection(int command) {
 const char *MissingDialog(int command) {
     switch (command) {
     case LenderMainFrame::kCmdCatalogItem: return "CatalogItemDialog";
-    case LenderMainFrame::kCmdChangeItem: return "ItemChangeDialog";
-    case LenderMainFrame::kCmdRestoreItem: return "ItemChangeDialog";
     case LenderMainFrame::kCmdCreateHold: return "CreateHoldUtility";
     default: return nullptr;
     }
@@ -562,6 +561,8 @@ void LenderMainFrame::RunCommand(int command) {
     case kCmdLoanOptions: RunLoanOptions(this); break;
     case kCmdReturnOptions: RunReturnOptions(this); break;
     case kCmdChangeDueDates: RunChangeDueDates(this); break;
+    case kCmdChangeItem: RunChangeItemInput(this, 0); break;
+    case kCmdRestoreItem: RunChangeItemInput(this, 1); break;  // opens no dialog
     case kCmdLoanRenew: RunUtilLoanRenewLoop(this); break;
     case kCmdShortLoan:
     case kCmdUnnamed1:

@@ -426,19 +426,9 @@ void UserHoldExpand::ShowRecord() {
         collection->SetExpandTexts(HoldCollectionListText(library, h.f210).c_str(), library.c_str());
 }
 
-void UserHoldExpand::ReadRecord() {
-    // The record as the last GET gave it with the edits over it: what no control covers goes
-    // back unchanged.
-    HoldRecord h = held_;
-    ReadHoldControls(HoldAccess(), HoldControlsOf<UserHoldExpand>(), h);
-    *RequestC0421::Instance()->Record().Msg().hold = h;
-}
-
 void UserHoldExpand::Clear() {
     if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE))) browser->LoadTabFile("");
-    RequestC0421 &hold = *RequestC0421::Instance();
-    hold.Record().Reset();
-    held_ = *hold.Record().Msg().hold;
+    held_ = ClearedHoldRecord();
     openDate_.clear();
     ShowRecord();
     shown_ = false;
@@ -447,23 +437,7 @@ void UserHoldExpand::Clear() {
 
 void UserHoldExpand::OnUpdate() {
     if (!usable(Item(kUpdate))) return;
-    HideBubble();
-    ReadRecord();
-    RequestC0421 &hold = *RequestC0421::Instance();
-    RequestResult out;
-    BeginServerWait();
-    hold.Replace(out, Library(), hold.Key().Text());
-    EndServerWait();
-    if (out.error_code == 20) {
-        // The desk's edits stay; the field Server names takes the focus with its message.
-        GoPosition(out.error_control_id, out.error_text);
-        return;
-    }
-    if (out.error_code != 0) {
-        ShowRequestResult(this, out);  // not made the program's last result
-        return;
-    }
-    held_ = *hold.Record().Msg().hold;
+    if (ReplaceHoldRecord(*this, Library(), HoldAccess(), HoldControlsOf<UserHoldExpand>(), held_) != 0) return;
     ShowRecord();
     if (list_) list_->ReloadAfterUpdate();
 }

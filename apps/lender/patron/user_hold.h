@@ -92,7 +92,6 @@ protected:
 private:
     HoldFormAccess HoldAccess();
     void ShowRecord();
-    void ReadRecord();
     UserHold *list_ = nullptr;
     PatronHoldKey key_{};
     bool shown_ = false;

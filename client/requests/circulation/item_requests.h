@@ -169,7 +169,8 @@ public:
     RequestResult Check(RequestResult &out, const std::string &library, const Values &values);
     RequestResult Put(RequestResult &out, const std::string &library, int32_t docNumber,
                       int32_t itemSequence, const Values &values);
-    /// After Get: the desk may change items (the reply's second flag "Y").
+    /// After Get: the reply's second flag is "Y" (the change is restricted: the desk sends no
+    /// collection and no first location).
     bool Allowed() const { return allowed_; }
     const std::vector<std::string> &Lines() const { return lines_; }
     RequestC0424Record &Record() { return record_; }

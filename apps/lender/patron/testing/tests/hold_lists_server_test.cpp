@@ -626,3 +626,33 @@ TEST_F(HoldLists, APatronWithoutHoldsShowsAnEmptyDisabledPage) {
     EXPECT_FALSE(expand->HoldShown());
     EXPECT_EQ(expand->EnabledState(), 0);
 }
+
+// On the patron's holds: a date Server refuses on Update focuses that field with the desk's
+// edits kept and the list not read again; Cancel reads the hold again.
+TEST_F(HoldLists, ThePatronsRefusedUpdateKeepsTheEdits) {
+    ASSERT_TRUE(AtLibrary());
+    ASSERT_EQ(frame->Context().LoadPatron(frame.get(), kDesk, kDora), 0);
+    frame->SelectMainTabPage(LenderMainFrame::kPatronPage, UserTree::kHold);
+    auto &layout = dynamic_cast<UserTabLayout &>(frame->Patron());
+    auto *view = dynamic_cast<UserHold *>(layout.Hold());
+    auto *expand = dynamic_cast<UserHoldExpand *>(layout.HoldExpand());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(expand, nullptr);
+    driver->ActIn(*view);
+    driver->ClickListLine(UserHold::kList, 0);
+    driver->ActIn(*expand);
+    const std::string note = driver->Text(UserHoldExpand::kNote1);
+    auto *end = dynamic_cast<ADateEdit *>(expand->GetControl(UserHoldExpand::kEndRequestDate, BDLG_NONE));
+    ASSERT_NE(end, nullptr);
+    expand->Item(UserHoldExpand::kNote1)->SetText("");
+    driver->TypeInto(UserHoldExpand::kNote1, "Refused");
+    end->SetDateValue(20200101);
+    ASSERT_TRUE(driver->Enabled(UserHoldExpand::kUpdate));
+    ClearCalls();
+    driver->Press(UserHoldExpand::kUpdate);
+    EXPECT_EQ(driver->FocusedId(), int(UserHoldExpand::kEndRequestDate));
+    EXPECT_EQ(driver->Text(UserHoldExpand::kNote1), "Refused");
+    EXPECT_EQ(Calls("C0405"), 0u);
+    driver->Press(IDCANCEL);
+    EXPECT_EQ(driver->Text(UserHoldExpand::kNote1), note);
+}

@@ -1,0 +1,98 @@
+// The item change dialogs on the wx back end under Xvfb, opened from their templates over a
+// recorded C0424 GET: the input with its seven fields and OK only once one holds a value, the
+// barcode dialog with OK only once a barcode is typed; a screenshot of each among the build's
+// test artifacts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "apps/lender/desk/item_change.h"
+#include "apps/lender/desk/lender_context.h"
+#include "client/core/settings.h"
+#include "client/requests/circulation/item_requests.h"
+#include "client/requests/request_base.h"
+#include "client/requests/tests/request_support.h"
+#include "client/transport/server_connection.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string GetReply() {
+    static C0424Message m{};
+    IFC_IniC0424(&m);
+    ServerHeader(m.header, "C0424");
+    return Written(m, IFC_PutC0424);
+}
+
+TEST(LenderItemChangeWx, DialogsOpenFromTheirTemplates) {
+    const std::string root = fs::temp_directory_path() / ("kv-lender-change-wx-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root + "/data/lender/tab");
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    SetProgramNumber(3);
+    SetInstallRoot(root + "/install");
+    SetDataRoot(root + "/data");
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/lender/resources");
+    LoginState login;
+    login.userName = "CLERK";
+    login.password = "SECRET";
+    SetLoginState(login);
+    InstallRecordedCall();
+    RecordedReplies().push_back(GetReply());
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        LenderContext context;
+        context.library = "L-PAT";
+        SetCurrentLenderContext(&context);
+        auto settle = [&] {
+            app.RunUntilIdle();
+            for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        };
+        {
+            ChangeItemInput dialog(nullptr);
+            ASSERT_EQ(dialog.StartStatus(), 0);
+            EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
+                settle();
+                EXPECT_FALSE(d.Enabled(IDOK));
+                d.TypeInto(ChangeItemInput::kLocation, "Reading room");
+                EXPECT_TRUE(d.Enabled(IDOK));
+                EXPECT_EQ(d.Text(ChangeItemInput::kLocationLabel), "Location");
+                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_change_item_input.png")));
+                d.Press(IDCANCEL);
+            }), IDCANCEL);
+        }
+        {
+            ChangeItem dialog(nullptr);
+            EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
+                settle();
+                EXPECT_FALSE(d.Enabled(IDOK));
+                d.TypeInto(ChangeItem::kBarcode, "HA-1");
+                EXPECT_TRUE(d.Enabled(IDOK));
+                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_change_item.png")));
+                d.Press(IDCANCEL);
+            }), IDCANCEL);
+        }
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        SetCurrentLenderContext(nullptr);
+    }
+    UninstallRecordedCall();
+    SetLoginState(LoginState());
+    RequestRegistry::DeleteAll();
+    SetProgramResourceFolder("");
+    SetDataRoot("");
+    SetInstallRoot("");
+    fs::remove_all(root);
+}
+
+}  // namespace
