@@ -73,6 +73,7 @@ protected:
         fs::create_directories(root + "/data");
         fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
+        SetProgramNumber(1);  // the purveyor's texts
         SetInstallRoot(root + "/install");
         SetDataRoot(root + "/data");
         SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
