@@ -54,7 +54,7 @@ GetPatternLink::GetPatternLink(UiWindow *parent, const std::string &library, int
         if (status) *status = out.error_code;
         return;
     }
-    finish(parent, status);
+    finish(status);
 }
 
 GetPatternLink::GetPatternLink(UiWindow *parent, const std::string &library, int32_t docNumber,
@@ -70,10 +70,10 @@ GetPatternLink::GetPatternLink(UiWindow *parent, const std::string &library, int
         if (status) *status = out.error_code;
         return;
     }
-    finish(parent, status);
+    finish(status);
 }
 
-void GetPatternLink::finish(UiWindow *, int *status) {
+void GetPatternLink::finish(int *status) {
     RequestC0343 &link = *RequestC0343::Instance();
     if (link.RowCount() == 2) {
         // The caption line and one record: taken without asking.

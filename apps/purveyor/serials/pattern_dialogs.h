@@ -31,7 +31,8 @@ protected:
     void OnOK() override;
 
 private:
-    void finish(UiWindow *parent, int *status);
+    /// One offered record taken (status 100), or the dialog's controls made (status 0).
+    void finish(int *status);
     std::string *outLibrary_;
     int32_t *outDocNumber_;
 };
