@@ -267,3 +267,13 @@ void ParseTemplateText(char *text, const char *key);
 void ParseTemplateEntry(char *code, char *text, size_t size, const char *key);
 void ParseRoutingMemberKey(RoutingMemberKey *out, const char *key);
 void ParseTriggerKey(TriggerKey *out, const char *key);
+
+/// The pattern panes' names of the pattern keys' parsers (the same layouts): a captions line
+/// and a level line, a line of the link list, of the template list and of a template's entries.
+inline void ParseCaptionsKey(PatternKey *out, const char *key) { ParsePatternKey(out, key); }
+inline void ParseLevelKey(PatternSubKey *out, const char *key) { ParsePatternSubKey(out, key); }
+inline void ParseLinkKey(LinkChoiceKey *out, const char *key) { ParseLinkChoiceKey(out, key); }
+inline void ParseTemplateKey(char *text, const char *key) { ParseTemplateText(text, key); }
+inline void ParseTemplateEntryKey(char *code, char *text, size_t size, const char *key) {
+    ParseTemplateEntry(code, text, size, key);
+}

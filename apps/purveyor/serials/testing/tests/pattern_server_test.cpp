@@ -1,0 +1,199 @@
+// The pattern records, modes and dialogs headless in Purveyor's frame against the real Server
+// on a runtime of its own, which adds a title without a pattern: its captions made (NEW) and
+// changed (REPLACE) through the captions page, with the regularity split and joined back and
+// level a's units dropped; a level made, its values changed and only its copy changed (MOVE)
+// as the level Update decides; the link Server offers (the title itself, no dialog) and the
+// templates it does not serve.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "apps/purveyor/frame/purveyor_frame.h"
+#include "apps/purveyor/frame/purveyor_settings.h"
+#include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
+#include "apps/purveyor/serials/pattern_dialogs.h"
+#include "apps/purveyor/serials/pattern_modes.h"
+#include "apps/purveyor/serials/pattern_records.h"
+#include "apps/purveyor/serials/serials_views.h"
+#include "client/requests/request_base.h"
+#include "client/requests/serials/pattern_requests.h"
+#include "server/requests/wire/demo_runtime.h"
+
+namespace {
+
+ClientServerFixture server;
+// The demo's serial title has a pattern; the runtime's own title follows it and has none.
+constexpr int32_t kSerial = int32_t(WIRE_SERIAL_TITLE);
+constexpr int32_t kBare = int32_t(WIRE_SERIAL_TITLE) + 1;
+
+class PurveyorPatterns : public PurveyorFrameTest {
+public:
+    static void SetUpTestSuite() {
+        UsePurveyorRuntimeFolder("patterns");
+        ASSERT_TRUE(server.Make("kv_purveyor_patterns_", true, [](DemoRuntime &demo) {
+            std::ofstream(demo.dir() + "/records/serial_titles.txt", std::ios::app)
+                << "\n245 00 $a Pattern panes review\n";
+        }));
+        ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
+        InstallPurveyorClientFiles();
+        RegisterPurveyorSerials();
+    }
+    static void TearDownTestSuite() {
+        UnregisterPurveyorSerials();
+        RequestRegistry::DeleteAll();
+        server.Stop();
+        server.Remove();
+        RemovePurveyorClientFiles();
+    }
+
+protected:
+    std::string Library() { return frame->Settings().library; }
+};
+
+TEST_F(PurveyorPatterns, CaptionsMadeAndChangedThroughThePage) {
+    ASSERT_TRUE(StartFrame());
+    const std::string library = Library();
+    ASSERT_FALSE(library.empty());
+    RequestResult out;
+    RequestC0342 &pattern = *RequestC0342::Instance();
+    pattern.Get(out, library, kBare, "", 0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    CaptionsPage page = CaptionsPageOf(pattern.Record());
+    EXPECT_TRUE(page.captions[0].empty()) << "no pattern yet";
+
+    page.captions[0] = "v.";
+    page.captions[1] = "no.";
+    page.units[0] = "99";         // level a: shown only
+    page.continuity[0] = "c";
+    page.units[1] = "12";
+    page.continuity[1] = "r";
+    page.chronology[0] = "(year)";
+    page.chronology[1] = "(month)";
+    page.frequency = "m";
+    page.regularity = Regularity::Split("pm01,04,07,10");
+    ASSERT_EQ(CaptionsSendOf(kPatternNewCaptions), PatternSend::New);
+    ReadCaptionsPage(page, pattern.Record());
+    pattern.New(out, library, kBare, "", kNewCaptionsNumber);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+    const int32_t number = pattern.RecordNumber();
+
+    pattern.Get(out, library, kBare, "", number);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    CaptionsPage shown = CaptionsPageOf(pattern.Record());
+    EXPECT_EQ(shown.captions[0], "v.");
+    EXPECT_EQ(shown.captions[1], "no.");
+    EXPECT_EQ(shown.units[1], "12");
+    EXPECT_EQ(shown.continuity[1], "r");
+    EXPECT_EQ(shown.chronology[1], "(month)");
+    EXPECT_EQ(shown.frequency, "m");
+    EXPECT_EQ(shown.regularity.publication, "p");
+    EXPECT_EQ(shown.regularity.chronology, "m");
+    EXPECT_EQ(shown.regularity.values, "01,04,07,10");
+    EXPECT_EQ(shown.regularity.Join(), "pm01,04,07,10");
+    EXPECT_TRUE(shown.units[0].empty()) << "Server keeps nothing of level a's units";
+    EXPECT_TRUE(shown.continuity[0].empty());
+
+    // Changed and sent back (REPLACE); the page read unchanged keeps the stored regularity.
+    shown.frequency = "q";
+    ReadCaptionsPage(shown, pattern.Record());
+    ASSERT_EQ(CaptionsSendOf(kPatternUpdateCaptions), PatternSend::Replace);
+    pattern.Replace(out, library, kBare, "", number);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    pattern.Get(out, library, kBare, "", number);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    CaptionsPage again = CaptionsPageOf(pattern.Record());
+    EXPECT_EQ(again.frequency, "q");
+    EXPECT_EQ(again.regularity.Join(), "pm01,04,07,10");
+    EXPECT_EQ(again.captions, shown.captions);
+
+    // The longest values the page takes come back whole.
+    again.regularity.values = std::string(kRegularityValuesWidth, '5');
+    ReadCaptionsPage(again, pattern.Record());
+    pattern.Replace(out, library, kBare, "", number);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    pattern.Get(out, library, kBare, "", number);
+    EXPECT_EQ(CaptionsPageOf(pattern.Record()).regularity.values, std::string(kRegularityValuesWidth, '5'));
+}
+
+TEST_F(PurveyorPatterns, LevelMadeChangedAndMovedByTheUpdate) {
+    ASSERT_TRUE(StartFrame());
+    const std::string library = Library();
+    RequestResult out;
+    RequestC0338 &level = *RequestC0338::Instance();
+    LevelKey key;
+    key.library = library;
+    key.docNumber = kBare;
+    key.copy = 3;
+    LevelKey kept = key;
+
+    // New: the values and the start date of the page.
+    level.Get(out, library, kBare, key.levelFlag, key.sequence, key.copy);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    LevelPage page = LevelPageOf(level.Record());
+    page.values[0] = "1";
+    page.values[1] = "1";
+    page.values[8] = "2026";
+    page.startDate = 20260101;
+    ReadLevelPage(page, level.Record());
+    ASSERT_EQ(LevelSendOf(kPatternNewLevel, key, kept), PatternSend::New);
+    level.New(out, library, kBare, key.levelFlag, key.sequence, key.copy);
+    ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
+
+    // Values changed, the key as loaded: REPLACE.
+    level.Get(out, library, kBare, key.levelFlag, key.sequence, key.copy);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    page = LevelPageOf(level.Record());
+    EXPECT_EQ(page.values[0], "1");
+    EXPECT_EQ(page.startDate, 20260101);
+    page.values[1] = "2";
+    ReadLevelPage(page, level.Record());
+    ASSERT_EQ(LevelSendOf(kPatternUpdateLevel, key, kept), PatternSend::Replace);
+    level.Replace(out, library, kBare, key.levelFlag, key.sequence, key.copy);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    level.Get(out, library, kBare, key.levelFlag, key.sequence, key.copy);
+    EXPECT_EQ(LevelPageOf(level.Record()).values[1], "2");
+
+    // Only the copy changed: MOVE with the old copy and the new one.
+    key.copy = 4;
+    ASSERT_EQ(LevelSendOf(kPatternUpdateLevel, key, kept), PatternSend::Move);
+    level.Move(out, library, kBare, kept.levelFlag, kept.sequence, kept.copy, key.levelFlag, key.sequence,
+               key.copy);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    level.Get(out, library, kBare, "", 0, 3);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_TRUE(LevelPageOf(level.Record()).values[0].empty()) << "moved away from copy 3";
+    level.Get(out, library, kBare, "", 0, 4);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(LevelPageOf(level.Record()).values[1], "2");
+    EXPECT_EQ(LevelPageOf(level.Record()).startDate, 20260101);
+
+    // A second NEW on the level is refused at the copy field, on the level tab.
+    level.New(out, library, kBare, "", 0, 4);
+    ASSERT_NE(out.error_code, 0);
+    PatternControl at = PatternControlAt(kTitlePatternPane, out.error_control_id);
+    EXPECT_EQ(at.id, kTitlePatternPane.copy);
+    EXPECT_EQ(at.tab, kPatternLevelTab);
+    level.Delete(out, library, kBare, "", 0, 4);
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+}
+
+TEST_F(PurveyorPatterns, ServerOffersTheTitleAndServesNoTemplates) {
+    ASSERT_TRUE(StartFrame());
+    const std::string library = Library();
+    std::string linkLibrary;
+    int32_t linkRecord = 0;
+    int status = -1;
+    GetPatternLink link(frame.get(), library, kSerial, true, &linkLibrary, &linkRecord, &status);
+    EXPECT_EQ(status, GetPatternLink::kTakenWithoutDialog);
+    EXPECT_EQ(linkLibrary, library);
+    EXPECT_EQ(linkRecord, kSerial) << "the title itself";
+
+    std::string code = "?", text = "?";
+    driver->ExpectBox("", IDOK);
+    GetPatternTemplate templates(frame.get(), library, 0, &code, &text, &status);
+    EXPECT_EQ(status, 99) << "not opened";
+    EXPECT_EQ(code, "?");
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The pattern link dialog on wx under Xvfb, over a recorded reply of two records (Server
+// offers only one, which is taken without the dialog): the list with its caption line and the
+// reply's line selected, OK enabled; its screenshot among the build's test artifacts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/purveyor/serials/pattern_dialogs.h"
+#include "client/core/settings.h"
+#include "client/requests/request_base.h"
+#include "client/requests/serials/pattern_requests.h"
+#include "client/requests/tests/request_support.h"
+#include "client/ui/resources.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/wx_backend.h"
+#include "server/foundation/mem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Line(const std::string &text, const std::string &key) {
+    char head[8];
+    std::snprintf(head, sizeof head, "%04zu", 13 + text.size());
+    return std::string("001L") + head + "100" + "A00000" + text + key;
+}
+
+std::string LinkReply(const std::vector<std::string> &rows, int select) {
+    C0343Message m{};
+    IFC_IniC0343(&m);
+    ServerHeader(m.header, "C0343");
+    m.line_number = select;
+    std::string lines;
+    for (const std::string &r : rows) lines += Entry(r);
+    m.no_lines = static_cast<int32_t>(rows.size());
+    MEM_DataMoveX(&m.list_lines, static_cast<uint32_t>(lines.size()), 64, lines.data());
+    std::string reply = Written(m, IFC_PutC0343);
+    MEM_DataFree(&m.list_lines);
+    return reply;
+}
+
+class PatternDialogsWx : public RecordedCallTest {};
+
+TEST_F(PatternDialogsWx, TheLinkListShowsItsRecords) {
+    const std::string root = (fs::temp_directory_path() / ("kv-pattern-wx-" + std::to_string(::getpid()))).string();
+    fs::remove_all(root);
+    fs::create_directories(root + "/data");
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    SetProgramNumber(1);  // the purveyor's texts
+        SetInstallRoot(root + "/install");
+    SetDataRoot(root + "/data");
+    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
+    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/purveyor/resources");
+    RecordedReplies() = {LinkReply({Line("Records that may hold the pattern", ""),
+                                    Line("Pattern review (title)", "L-BIB000000025"),
+                                    Line("Pattern review (holdings)", "L-HOL000000077")},
+                                   2)};
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        std::string library;
+        int32_t record = 0;
+        int status = -1;
+        GetPatternLink dialog(nullptr, "L-BIB", 25, true, &library, &record, &status);
+        ASSERT_EQ(status, 0);
+        int end = driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
+            EXPECT_EQ(d.ListLines(GetPatternLink::kList).size(), 2u);
+            EXPECT_EQ(d.Selection(GetPatternLink::kList), 1);
+            EXPECT_TRUE(d.Enabled(IDOK));
+            for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+            const std::string png = ArtifactFolder() + "/purveyor_wx_pattern_link.png";
+            fs::remove(png);
+            EXPECT_TRUE(app.Backend().Capture(dialog, png));
+            EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+            d.Press(IDOK);
+        });
+        EXPECT_EQ(end, IDOK);
+        EXPECT_EQ(library, "L-HOL");
+        EXPECT_EQ(record, 77);
+    }
+    RequestRegistry::DeleteAll();
+    SetProgramResourceFolder("");
+    SetDataRoot("");
+    SetInstallRoot("");
+    fs::remove_all(root);
+}
+
+}  // namespace
