@@ -6,6 +6,7 @@
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/purveyor_views.h"
 #include "apps/purveyor/serials/check_in.h"
+#include "apps/purveyor/serials/schedule.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/subscr_list.h"
 #include "apps/purveyor/serials/subscr_list_expand.h"
@@ -165,6 +166,11 @@ bool SerialTabLayout::MakeNodeViews(const Node &node) {
             auto *expand = dynamic_cast<DocTriggerListExpand *>(lower);
             list->SetExpandView(expand);
             if (expand) expand->SetListView(list);
+        }
+        if (auto *schedule = dynamic_cast<Schedule *>(upper)) {
+            auto *preview = dynamic_cast<ScheduleExpand *>(lower);
+            schedule->SetExpandView(preview);
+            if (preview) preview->SetListView(schedule);
         }
         // The subscription copy's log: the order page's log pair in its copy kind.
         if (node.id == kCopyLogNode)
