@@ -1024,7 +1024,7 @@ bool RoutListExpand::OnCommand(int id, int code) {
         case kDown: OnMove(1); return true;
         case kUserPicker: {
             char id_text[32] = "", barcode[64] = "", name[256] = "", fourth[256] = "";
-            if (ShowUserList(this, Library(), false, false, -1, -1, id_text, barcode, name, fourth, nullptr, nullptr,
+            if (ShowUserList(this, Library(), true, true, -1, -1, id_text, barcode, name, fourth, nullptr, nullptr,
                              nullptr, false) == 1) {
                 if (UiWindow *w = Item(kId)) w->SetText(Trimmed(id_text));
                 EnableLinkedControls(1);
@@ -1125,7 +1125,7 @@ bool RoutMemberAddForm::OnCommand(int id, int code) {
         }
         if (id == kPicker) {
             char id_text[32] = "", barcode[64] = "", name[256] = "", fourth[256] = "";
-            if (ShowUserList(this, library_, false, false, -1, -1, id_text, barcode, name, fourth, nullptr, nullptr,
+            if (ShowUserList(this, library_, true, true, -1, -1, id_text, barcode, name, fourth, nullptr, nullptr,
                              nullptr, false) == 1)
                 if (UiWindow *w = Item(kId)) {
                     w->SetText(Trimmed(id_text));

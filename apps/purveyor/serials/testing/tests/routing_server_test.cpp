@@ -18,6 +18,7 @@
 #include "apps/purveyor/serials/serials_views.h"
 #include "client/controls/edit.h"
 #include "client/controls/list_box.h"
+#include "client/dialogs/user_list.h"
 #include "client/frame/screen_tabs.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/requests/request_base.h"
@@ -388,6 +389,36 @@ TEST_F(PurveyorRouting, TheNewMemberDialogNeedsAnIdAndKeepsAFieldErrorInItsMessa
     EXPECT_EQ(Count("C0313 NEW"), 2);
     EXPECT_EQ(StoredMembers(1, 2), before + 1);
     EXPECT_EQ(Lines(form, RoutListExpand::kMembers).Count(), before + 1);
+}
+
+// Routing members are patrons: the picker lists them and its choice fills the ID. Server lists
+// patrons only to the administrator, not to the acquisitions user.
+TEST_F(PurveyorRouting, ThePickerFillsTheNewMembersId) {
+    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    RoutList &list = TitleLists();
+    RoutListExpand &form = *list.ExpandView();
+    Pick(list, RoutList::kList, LineOf(list, RoutList::kList, 1, 2));
+    bool picked = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_FALSE(d.Enabled(RoutMemberAddForm::kUpdate));
+        UiWindow *dialog = d.Control(RoutMemberAddForm::kId)->Parent();
+        d.OnNextModal([&](UiTestDriver &users) {
+            picked = true;
+            users.ClickListLine(UserList::kList, 0);
+            users.Press(IDOK);
+        });
+        d.Press(RoutMemberAddForm::kPicker);
+        d.ActIn(*dialog);  // back from the user list
+        const std::string id = d.Text(RoutMemberAddForm::kId);
+        EXPECT_FALSE(id.empty());
+        EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
+        EXPECT_TRUE(d.Enabled(RoutMemberAddForm::kUpdate));
+        d.Press(IDCANCEL);
+    });
+    sent.clear();
+    Press(form, RoutListExpand::kNew);
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(Count("C0313"), 0) << "cancelled";
 }
 
 TEST_F(PurveyorRouting, AFailedGetNeverShowsTheModifyDialog) {
