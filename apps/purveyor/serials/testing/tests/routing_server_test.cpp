@@ -217,6 +217,15 @@ TEST_F(PurveyorRouting, AddFromTheTitleCreatesTheListWithItsFirstMemberAndDuplic
     EXPECT_EQ(Count("C0313 NEW"), 0);
     EXPECT_EQ(StoredLists(1), before + 2);
     EXPECT_GE(LineOf(list, RoutList::kList, 1, created + 1), 0) << "listed after the reload";
+
+    // Cancel of a new list: nothing sent, the list back and the form on its line again.
+    sent.clear();
+    Press(list, RoutList::kAdd);
+    Press(form, RoutListExpand::kCancel);
+    EXPECT_EQ(Count("C0311 NEW"), 0);
+    EXPECT_NE(list.EnabledState(), 0);
+    EXPECT_EQ(form.Mode(), 1);
+    EXPECT_EQ(StoredLists(1), before + 2);
 }
 
 TEST_F(PurveyorRouting, MovedMembersAskBeforeAnotherLineAndApplyStoresTheirOrder) {

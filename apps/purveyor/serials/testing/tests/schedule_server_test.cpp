@@ -75,8 +75,8 @@ protected:
         SetRequestServerCall(nullptr);
         PurveyorFrameTest::TearDown();
     }
-    bool Start() {
-        if (!StartFrame()) return false;
+    bool Start(const std::string &user = "ACQ", const std::string &password = "DEMO-ACQ") {
+        if (!StartFrame(nullptr, user, password)) return false;
         SetRequestServerCall(Requests);
         sent.clear();
         stored.clear();
@@ -202,6 +202,29 @@ TEST_F(PurveyorSchedule, ATitleWithAPatternAsksBeforeItsFirstSchedule) {
     EXPECT_TRUE(driver->Unmet().empty());
     EXPECT_EQ(Count("C0325 NEW"), 1);
     EXPECT_TRUE(schedule.Exists());
+}
+
+// Server lets only the administrators delete records: the administrator deletes.
+TEST_F(PurveyorSchedule, DeleteAsksAndLeavesTheTitleWithoutSchedule) {
+    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    Schedule &schedule = ShowSchedule(kPlainTitle);
+    FillMonthly(schedule);
+    Press(schedule, Schedule::kUpdate);
+    ASSERT_TRUE(schedule.Exists());
+    sent.clear();
+    driver->ExpectBox("Delete", IDNO);
+    Press(schedule, Schedule::kDelete);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_EQ(Count("C0325 DELETE"), 0);
+    driver->ExpectBox("Delete", IDYES);
+    Press(schedule, Schedule::kDelete);
+    EXPECT_TRUE(driver->Unmet().empty());
+    for (const std::string &b : driver->Unexpected()) ADD_FAILURE() << "box: " << b;
+    EXPECT_EQ(Count("C0325 DELETE"), 1);
+    EXPECT_FALSE(schedule.Exists());
+    EXPECT_FALSE(schedule.Item(Schedule::kDelete)->Enabled());
+    EXPECT_EQ(Preview(schedule).Count(), 0);
+    EXPECT_EQ(schedule.ExpandView()->EnabledState(), 0);
 }
 
 TEST_F(PurveyorSchedule, WithoutATitleTheFormIsEmptyAndDisabled) {
