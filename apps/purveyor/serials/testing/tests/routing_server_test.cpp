@@ -501,4 +501,23 @@ TEST_F(PurveyorRouting, TheCopysListsAreRenumberedBySortAndAddFixesTheCopy) {
     EXPECT_EQ(app->Focus(), form.Item(RoutListExpand::kId));
 }
 
+TEST_F(PurveyorRouting, AnOrderOfMoreThanAHundredListsIsRefusedBeforeSort) {
+    ASSERT_TRUE(Start());
+    RoutListSubscription &view = CopyLists(1);
+    AListBox &lines = Lines(view, RoutListSubscription::kList);
+    ASSERT_GT(lines.Count(), 0);
+    std::string line;
+    lines.GetLine(&line, lines.Count() - 1);
+    while (lines.Count() <= kMaxRoutingOrder) lines.AddLine(line);
+    Pick(view, RoutListSubscription::kList, 0);
+    Press(view, RoutListSubscription::kDown);
+    ASSERT_TRUE(view.Item(RoutListSubscription::kApply)->Enabled());
+    sent.clear();
+    driver->ExpectBox("more than 100", IDOK);
+    Press(view, RoutListSubscription::kApply);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(view.Item(RoutListSubscription::kApply)->Enabled()) << "the order is still to store";
+}
+
 }  // namespace
