@@ -49,3 +49,7 @@ struct LibraryDocument {
 void SplitLibraryText(LibraryText *out, const char *text);
 void ParseLibraryDocument(LibraryDocument *out, const char *text);
 void ParseLibraryDocumentItem(LibraryDocument *out, const char *text);
+/// The circulation client asked to open a user: the user's id pushed as text.
+inline int DdePushUserToLender(UiWindow *parent, const std::string &library, const std::string &user) {
+    return DdePushTextToLender(parent, library, user);
+}

@@ -6,6 +6,8 @@
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/purveyor_views.h"
 #include "apps/purveyor/serials/check_in.h"
+#include "apps/purveyor/serials/routing_lists.h"
+#include "apps/purveyor/serials/schedule.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/subscr_list.h"
 #include "apps/purveyor/serials/subscr_list_expand.h"
@@ -165,6 +167,27 @@ bool SerialTabLayout::MakeNodeViews(const Node &node) {
             auto *expand = dynamic_cast<DocTriggerListExpand *>(lower);
             list->SetExpandView(expand);
             if (expand) expand->SetListView(list);
+        }
+        if (auto *schedule = dynamic_cast<Schedule *>(upper)) {
+            auto *preview = dynamic_cast<ScheduleExpand *>(lower);
+            schedule->SetExpandView(preview);
+            if (preview) preview->SetListView(schedule);
+        }
+        if (auto *list = dynamic_cast<RoutList *>(upper)) {
+            auto *form = dynamic_cast<RoutListExpand *>(lower);
+            list->SetExpandView(form);
+            if (form) {
+                form->SetListView(list);
+                form->SetSubscriptionMode(0);
+            }
+        }
+        if (auto *view = dynamic_cast<RoutListSubscription *>(upper)) {
+            auto *form = dynamic_cast<RoutListExpand *>(lower);
+            view->SetExpandView(form);
+            if (form) {
+                form->SetSubscriptionView(view);
+                form->SetSubscriptionMode(1);
+            }
         }
         // The subscription copy's log: the order page's log pair in its copy kind.
         if (node.id == kCopyLogNode)

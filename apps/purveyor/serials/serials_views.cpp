@@ -7,6 +7,8 @@
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/control_setup.h"
 #include "apps/purveyor/serials/serial_claims.h"
+#include "apps/purveyor/serials/routing_lists.h"
+#include "apps/purveyor/serials/schedule.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/subscr_list.h"
 #include "apps/purveyor/serials/subscr_list_expand.h"
@@ -23,7 +25,9 @@ PurveyorViewMaker Maker() {
 
 const char *const kViews[] = {"SubscrList", "SubscrListExpand", "Subscription", "ItemHistoryList",
                               "ItemLenderSummaryList", "ControlSetup", "SerialClaimList",
-                              "SerialClaimExpand", "CheckInList", "CheckInListExpand"};
+                              "SerialClaimExpand", "CheckInList", "CheckInListExpand",
+                              "Schedule", "ScheduleExpand", "RoutList", "RoutListSubscription",
+                              "RoutListExpand"};
 
 }  // namespace
 
@@ -38,6 +42,11 @@ void RegisterPurveyorSerials() {
     RegisterPurveyorView("SerialClaimExpand", Maker<SerialClaimExpand>());
     RegisterPurveyorView("CheckInList", Maker<CheckInList>());
     RegisterPurveyorView("CheckInListExpand", Maker<CheckInListExpand>());
+    RegisterPurveyorView("Schedule", Maker<Schedule>());
+    RegisterPurveyorView("ScheduleExpand", Maker<ScheduleExpand>());
+    RegisterPurveyorView("RoutList", Maker<RoutList>());
+    RegisterPurveyorView("RoutListSubscription", Maker<RoutListSubscription>());
+    RegisterPurveyorView("RoutListExpand", Maker<RoutListExpand>());
     PurveyorSerialPage page;
     page.layout = [] { return std::unique_ptr<TabLayout>(std::make_unique<SerialTabLayout>()); };
     page.tree = [](TabLayout *layout) { return std::unique_ptr<PurveyorTree>(std::make_unique<SerialTree>(layout)); };
