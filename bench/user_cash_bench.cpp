@@ -20,6 +20,7 @@
 #include "client/controls/list_box.h"
 #include "client/frame/login.h"
 #include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
 #include "client/ui/backend.h"
 #include "client/ui/test_driver.h"
 

@@ -216,7 +216,7 @@ TEST_F(PurveyorFind, TheSerialBarTakesDigitsOnlyForRecordNumbers) {
     std::string index = bar.CodeCombo()->Request().TextRows().front().third;
     Choose(bar, index);
     Type(bar, "12a3");
-    EXPECT_EQ(SearchText(bar), "12a3");
+    EXPECT_EQ(SearchText(bar), "12A3") << "letters again, in the bar's upper case";
 }
 
 TEST_F(PurveyorFind, TheSerialIndexShowsOneHitAndLoadsSeveral) {
