@@ -13,6 +13,7 @@
 #include <X11/Xatom.h>
 #include <wx/wx.h>
 #include <wx/calctrl.h>
+#include <wx/statbmp.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/colordlg.h>
@@ -302,6 +303,14 @@ public:
             else p = new wxPanel(parent, wxID_ANY, pos, size);
             break;
         case UiKind::Static:
+            if (int picture = w.IconId(false); picture && w.Text().empty()) {
+                // A picture field (a toolbar's bitmap field): the bitmap resource.
+                UiImage image;
+                wxBitmap bitmap;
+                if (UiLoadPicture(BitmapPath(picture), &image)) bitmap = PictureBitmap(image);
+                p = new wxStaticBitmap(parent, wxID_ANY, bitmap, pos, size);
+                break;
+            }
             // A static text shows "&" as it is: it never takes a mnemonic.
             p = new wxStaticText(parent, wxID_ANY, "", pos, size);
             static_cast<wxStaticText *>(p)->SetLabelText(wxString::FromUTF8(w.Text()));
@@ -1486,6 +1495,17 @@ private:
                 });
             });
         BindList(l, wxEVT_LISTBOX, w);
+    }
+
+    // A picture of the model as a bitmap, grey 192,192,192 its mask as in the bitmap files.
+    static wxBitmap PictureBitmap(const UiImage &picture) {
+        if (picture.width <= 0 || picture.height <= 0 ||
+            picture.rgb.size() < size_t(picture.width) * size_t(picture.height) * 3)
+            return wxBitmap();
+        wxImage image(picture.width, picture.height, false);
+        std::memcpy(image.GetData(), picture.rgb.data(), size_t(picture.width) * size_t(picture.height) * 3);
+        image.SetMaskColour(192, 192, 192);
+        return wxBitmap(image);
     }
 
     // A picture of the model on a button, grey 192,192,192 its mask as in the bitmap files.
