@@ -10,6 +10,7 @@
 #include "apps/purveyor/orders/order_arrivals.h"
 #include "apps/purveyor/orders/order_claims.h"
 #include "apps/purveyor/orders/order_log.h"
+#include "apps/purveyor/orders/order_budget.h"
 
 void RegisterPurveyorOrderViews() {
     RegisterPurveyorView("OrderList", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderList>()); });
@@ -26,4 +27,5 @@ void RegisterPurveyorOrderPaneViews() {
     RegisterPurveyorView("OrderClaimExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderClaimExpand>()); });
     RegisterPurveyorView("OrderLog", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderLog>()); });
     RegisterPurveyorView("OrderLogExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderLogExpand>()); });
+    RegisterPurveyorView("OrderBudget", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderBudget>()); });
 }
