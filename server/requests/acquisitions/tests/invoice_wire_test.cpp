@@ -765,6 +765,18 @@ TEST_F(Invoices, LineListsPageByForty) {
         EXPECT_GE(l.rows.size(), static_cast<size_t>(c.listed));
     }
     EXPECT_EQ(c0518("", "H-NONE", order, 1).code, 457);
+    // Each line ends in its invoice line's key: vendor, invoice number, line, order title and
+    // sequence, as the lists' views parse it.
+    for (const char *action : {"", "ORDER"}) {
+        LineList l = c0518(action, "H-LIST", order, 1);
+        ASSERT_GE(l.rows.size(), 2u) << action;
+        for (size_t i = 1; i < l.rows.size(); ++i) {
+            const std::string &row = l.rows[i];
+            const size_t key = row.find(pad("V-INV", 20) + pad("H-LIST", 30));
+            ASSERT_NE(key, std::string::npos) << action << row;
+            EXPECT_EQ(row.substr(key + 55, 14), num(order.doc, 9) + num(order.seq, 5)) << action << row;
+        }
+    }
 }
 
 TEST_F(Invoices, RenumberingCarriesTheNumberIntoThePostings) {
