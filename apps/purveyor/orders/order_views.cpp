@@ -11,6 +11,7 @@
 #include "apps/purveyor/orders/order_claims.h"
 #include "apps/purveyor/orders/order_log.h"
 #include "apps/purveyor/orders/order_budget.h"
+#include "apps/purveyor/orders/order_invoice_lines.h"
 
 void RegisterPurveyorOrderViews() {
     RegisterPurveyorView("OrderList", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderList>()); });
@@ -28,4 +29,5 @@ void RegisterPurveyorOrderPaneViews() {
     RegisterPurveyorView("OrderLog", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderLog>()); });
     RegisterPurveyorView("OrderLogExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderLogExpand>()); });
     RegisterPurveyorView("OrderBudget", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderBudget>()); });
+    RegisterPurveyorView("OrderInvoiceLines", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderInvoiceLines>()); });
 }
