@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/purveyor/admin/admin_views.h"
+#include "apps/purveyor/admin/budget_views.h"
 #include "apps/purveyor/frame/purveyor_frame.h"
 #include "apps/purveyor/frame/purveyor_views.h"
 #include "apps/purveyor/frame/tab_layout.h"
@@ -19,6 +21,7 @@
 #include "apps/purveyor/orders/order_views.h"
 #include "client/controls/list_box.h"
 #include "client/controls/number_fields.h"
+#include "client/dialogs/html_text_dialog.h"
 #include "client/requests/acquisitions/invoice_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
 #include "client/requests/request_base.h"
@@ -140,10 +143,12 @@ public:
         ASSERT_TRUE(server.Start(setup, 1)) << server.Errors();
         InstallPurveyorClientFiles();
         RegisterPurveyorOrderViews();
+        RegisterPurveyorBudgetViews();
     }
     static void TearDownTestSuite() {
         for (const char *name : {"OrderList", "OrderForm", "OrderArrivalList", "OrderArrivalExpand", "OrderClaimList",
-                                 "OrderClaimExpand", "OrderLog", "OrderLogExpand", "OrderBudget"})
+                                 "OrderClaimExpand", "OrderLog", "OrderLogExpand", "OrderBudget", "AdminBudgets", "AdminBudgetsExpand",
+                                 "BudgetTransfer"})
             RegisterPurveyorView(name, nullptr);
         RequestRegistry::DeleteAll();
         server.Stop();
@@ -326,6 +331,43 @@ TEST_F(OrderBudgets, FieldErrorFocusesTheCode) {
     EXPECT_EQ(driver->FocusedId(), OrderBudget::kCode);
     ASSERT_NE(view->Bubble(), nullptr);
     EXPECT_EQ(TextOf(*view, OrderBudget::kCode), "KV-ENC");
+}
+
+// Balance on the order page shows the budget on the administration page; in the dialog it
+// shows the budget's balance (C0115) in a dialog of its own.
+TEST_F(OrderBudgets, BalanceOnThePageAndInTheDialog) {
+    OrderBudget *view = Start(kOther);
+    ASSERT_NE(view, nullptr);
+    Type(*view, OrderBudget::kCode, "KV-ENC");
+    ASSERT_TRUE(Enabled(*view, OrderBudget::kBalance));
+    Press(*view, OrderBudget::kBalance);
+    EXPECT_EQ(frame->CurrentPage(), PurveyorMainFrame::kAdminPage);
+    auto *budgets = dynamic_cast<AdminBudgets *>(frame->AdminLayout().View("AdminBudgets"));
+    ASSERT_NE(budgets, nullptr);
+    EXPECT_EQ(budgets->Key().code, "KV-ENC");
+
+    OrderBudgetDlg dialog(frame.get(), "OrderBudget", kTitle, kOther, "", "", 0, 0, 1);
+    bool balanceShown = false;
+    driver->RunModal(dialog, frame.get(), [&](UiTestDriver &d) {
+        OrderBudget *inside = dialog.View();
+        ASSERT_NE(inside, nullptr);
+        EXPECT_EQ(inside->Mode(), OrderBudget::kOrderMode);
+        EXPECT_FALSE(Shown(*inside, OrderBudget::kCreate));
+        Type(*inside, OrderBudget::kCode, "KV-ENC");
+        sent.clear();
+        d.OnNextModal([&](UiTestDriver &e) {
+            balanceShown = e.Control(HtmlTextDialog::kBrowser) != nullptr;
+            e.Press(IDCANCEL);
+        });
+        Press(*inside, OrderBudget::kBalance);
+        d.ActIn(dialog);
+        EXPECT_EQ(Count("C0115"), 1);
+        // Nothing encumbered: leaving asks, Yes closes.
+        d.ExpectBox("100.00", IDYES);
+        app->Send(&dialog, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
+    });
+    EXPECT_TRUE(balanceShown);
+    EXPECT_TRUE(driver->Unmet().empty());
 }
 
 // The invoice-line mode in its dialog on the demo's invoice: Create and Cancel shown, a posting
