@@ -200,7 +200,7 @@ TEST_F(OrderInvoiceLinesTest, ListsTheOrdersLines) {
     EXPECT_EQ(shown.order_sequence, kInvoiced);
     EXPECT_GE(shown.number, 1);
 
-    // The form saved a line: the list is read again and the form shown a line of it.
+    // The form saved a line: the list is read again positioned on it, and the form shown it.
     sent.clear();
     const size_t told = calls.shown.size();
     view->ReselectLine("HGBOOKS", "HG-INV-1", 2);
@@ -208,6 +208,9 @@ TEST_F(OrderInvoiceLinesTest, ListsTheOrdersLines) {
     EXPECT_EQ(Lines(*view).Count(), 2);
     ASSERT_EQ(calls.shown.size(), told + 1);
     EXPECT_EQ(trimmed(calls.shown.back().invoice_number), "HG-INV-1");
+    EXPECT_EQ(calls.shown.back().number, 2);
+    view->ReselectLine("HGBOOKS", "HG-INV-1", 1);
+    EXPECT_EQ(calls.shown.back().number, 1);
 
     Press(*view, OrderInvoiceLines::kGeneralInvoice);
     EXPECT_EQ(frame->CurrentPage(), PurveyorMainFrame::kInvoicePage);
