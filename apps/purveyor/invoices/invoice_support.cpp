@@ -46,11 +46,15 @@ void SetField(char *field, size_t width, const std::string &text) {
 }
 
 double NumberIn(ABaseFormView &form, int id) {
-    auto *e = dynamic_cast<ANumberEdit *>(form.GetControl(id, BDLG_NONE));
-    return e ? e->GetValue() : 0;
+    UiWindow *w = form.GetControl(id, BDLG_NONE);
+    if (auto *e = dynamic_cast<ANumberEdit *>(w)) return e->GetValue();
+    if (auto *d = dynamic_cast<ANumberDisplay *>(w)) return d->GetValue();
+    return 0;
 }
 void PutNumber(ABaseFormView &form, int id, double value) {
-    if (auto *e = dynamic_cast<ANumberEdit *>(form.GetControl(id, BDLG_NONE))) e->SetValue(value);
+    UiWindow *w = form.GetControl(id, BDLG_NONE);
+    if (auto *e = dynamic_cast<ANumberEdit *>(w)) e->SetValue(value);
+    else if (auto *d = dynamic_cast<ANumberDisplay *>(w)) d->SetValue(value);
 }
 long DateIn(ABaseFormView &form, int id) {
     auto *e = dynamic_cast<ADateEdit *>(form.GetControl(id, BDLG_NONE));

@@ -36,7 +36,7 @@ int work(C0518Message &m) {
     for (uint32_t i = 0; i < lines.list.count; ++i)
         LST_Put(&set.set.ids, lines.list.ids[i]);
     int listed = m.no_lines;
-    rc = FRM_List(&set.set, ofOrder ? "IVPLSTO" : "IVPLIST", m.start, &m.dsp, &listed, 'X');
+    rc = FRM_List(&set.set, ofOrder ? "IVPLSTO" : "IVPLIST", m.start, &m.dsp, &listed, 'N');
     m.no_lines = listed;
     if (rc == 0 && listed > 0) m.line_number = 1;
     return rc;

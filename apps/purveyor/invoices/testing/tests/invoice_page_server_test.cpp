@@ -1,0 +1,309 @@
+// The invoice page against the real Server on the demo runtime, in Purveyor's headless frame:
+// orders of this runtime's own on title 4 (vendor HGBOOKS), Server on a day of 2026 through its
+// clock file. The frame logs in as the demo administrator: the acquisitions user lacks the
+// invoice files' rights that REPLACE, DELETE and the renumbering need.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "apps/purveyor/frame/purveyor_frame.h"
+#include "apps/purveyor/frame/purveyor_views.h"
+#include "apps/purveyor/frame/tab_layout.h"
+#include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
+#include "apps/purveyor/invoices/invoice_gen.h"
+#include "apps/purveyor/invoices/invoice_items.h"
+#include "apps/purveyor/invoices/invoice_line.h"
+#include "apps/purveyor/invoices/invoice_views.h"
+#include "client/controls/expand_edit.h"
+#include "client/controls/list_box.h"
+#include "client/controls/number_fields.h"
+#include "client/requests/acquisitions/acquisition_requests.h"
+#include "client/requests/acquisitions/invoice_requests.h"
+#include "client/requests/request_base.h"
+#include "client/transport/library_directory.h"
+
+namespace {
+
+ClientServerFixture server;
+constexpr int kTitle = 4;
+// Sequences of title 4, all of HGBOOKS in euros on the demo's 2026 book budget: 1 sent (type M,
+// 2 units), 2 sent (M, 10 units) for the invoiced-beyond case, 3 sent (M, 2 units) for the lines.
+constexpr int kSent = 1, kTen = 2, kLines = 3;
+
+void AddOrders(DemoRuntime &demo) {
+    int vendors = 0;
+    {
+        std::ifstream in(demo.dir() + "/records/vendors.txt");
+        for (std::string line; std::getline(in, line);) vendors += line.rfind("COD ", 0) == 0 ? 1 : 0;
+    }
+    std::ofstream(demo.dir() + "/records/vendors.txt", std::ios::app) << "COD  HGBOOKS\n104  AC\nCUR  EUR\nNAM  Hg Books\n\n";
+    char vendor[16];
+    std::snprintf(vendor, sizeof vendor, "%09d", vendors + 1);
+    std::ofstream out(demo.dir() + "/records/account_orders.txt", std::ios::app);
+    const struct {
+        int sequence, units;
+    } orders[] = {{kSent, 2}, {kTen, 10}, {kLines, 2}};
+    for (const auto &o : orders) {
+        char number[16];
+        std::snprintf(number, sizeof number, "IN-%04d", o.sequence);
+        out << "002 20261201\n100 M\n102 " << number << "\n103 SV\n104 20261201\n115 N\n116 N\n118 HGBOOKS\n129 "
+            << o.units << "\n130 10.00\nBIB 000000004\nBUD    $L 000000005 $a BOOKS-2026\nCUR    $a EUR\nNUM " << number
+            << "\nODT 20261201\nPRC 10.00\nQTY " << o.units << "\nSEQ " << o.sequence << "\nSTA SV\nSUB ZB\nVDR    $L "
+            << vendor << "\nVEN " << vendor << "\n\n";
+    }
+    std::ofstream(demo.dir() + "/clock") << "20261215 1000\n";
+}
+
+std::vector<std::string> sent;
+
+int Record(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
+    const std::string code(buffer, 5), action = std::string(buffer + 10, 10);
+    int rc = RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    if (code != "C0104") sent.push_back(code + " " + action.substr(0, action.find(' ')));
+    return rc;
+}
+
+int Count(const std::string &prefix) {
+    int n = 0;
+    for (const std::string &s : sent) n += s.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+class InvoicePage : public PurveyorFrameTest {
+public:
+    static void SetUpTestSuite() {
+        UsePurveyorRuntimeFolder("invoicepage");
+        ASSERT_TRUE(server.Make("kv_purveyor_invoicepage_", false, AddOrders));
+        ClientServerSetup setup = PurveyorServerSetup();
+        setup.serverConfig = "(Test)\nClock = " + server.Runtime().dir() + "/clock\n";
+        ASSERT_TRUE(server.Start(setup, 1)) << server.Errors();
+        InstallPurveyorClientFiles();
+        RegisterPurveyorInvoiceViews();
+    }
+    static void TearDownTestSuite() {
+        for (const char *name : {"InvoiceGenInvoice", "InvoiceLineItems", "InvoiceLineExpand"}) RegisterPurveyorView(name, nullptr);
+        RequestRegistry::DeleteAll();
+        server.Stop();
+        server.Remove();
+        RemovePurveyorClientFiles();
+    }
+
+protected:
+    void TearDown() override {
+        SetRequestServerCall(nullptr);
+        sent.clear();
+        PurveyorFrameTest::TearDown();
+    }
+    // The frame with the vendor's invoice created, current and its command shown.
+    bool Start(const std::string &invoice, int command) {
+        if (!StartFrame(nullptr, "SYS", "DEMO-ADMIN")) return false;
+        SetRequestServerCall(Record);
+        driver->ExpectBox("", IDYES);  // "InvoiceCreate"
+        if (S().SetInvoice("HGBOOKS", invoice) != 1) return false;
+        frame->SelectMainTabPage(PurveyorMainFrame::kInvoicePage, -1);
+        frame->InvoiceLayout().ShowCommand(command);
+        sent.clear();
+        return true;
+    }
+    PurveyorSettings &S() { return frame->Settings(); }
+    template <class View>
+    View *Pane(const char *name) { return dynamic_cast<View *>(frame->InvoiceLayout().View(name)); }
+    void Press(ABaseFormView &view, int id) { app->Send(&view, UI_COMMAND, MakeCommandParam(id, UI_BN_CLICKED), 0); }
+    void Type(ABaseFormView &view, int id, const std::string &text) {
+        view.Item(id)->SetText(text);
+        app->Send(&view, UI_COMMAND, MakeCommandParam(id, UI_EN_CHANGE), 0);
+        app->Send(&view, kMsgControlChanged, id, 0);
+    }
+    void Amount(ABaseFormView &view, int id, double value) {
+        dynamic_cast<ANumberEdit *>(view.GetControl(id, BDLG_NONE))->SetValue(value);
+        app->Send(&view, UI_COMMAND, MakeCommandParam(id, UI_EN_CHANGE), 0);
+        app->Send(&view, kMsgControlChanged, id, 0);
+    }
+    double AmountOf(ABaseFormView &view, int id) {
+        UiWindow *w = view.GetControl(id, BDLG_NONE);
+        if (auto *e = dynamic_cast<ANumberEdit *>(w)) return e->GetValue();
+        if (auto *d = dynamic_cast<ANumberDisplay *>(w)) return d->GetValue();
+        return -1;
+    }
+    std::vector<std::string> BoxTexts() {
+        std::vector<std::string> texts;
+        for (const UiShownBox &b : driver->Boxes()) texts.push_back(b.text);
+        return texts;
+    }
+    // The header as Server keeps it.
+    C0511Message Header(const std::string &invoice) {
+        RequestC0511 request;
+        RequestResult out;
+        request.Get(out, S().library, "HGBOOKS", invoice);
+        EXPECT_EQ(out.error_code, 0) << out.error_text;
+        return request.Record().Msg();
+    }
+    // The header stored with the total and net amount, in euros.
+    void StoreHeader(const std::string &invoice, double total) {
+        RequestC0511 request;
+        RequestResult out;
+        request.Get(out, S().library, "HGBOOKS", invoice);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        C0511Message &m = request.Record().Msg();
+        std::snprintf(m.f104, sizeof m.f104, "EUR");
+        std::snprintf(m.f103, sizeof m.f103, "D");
+        m.f105 = total;
+        m.f110 = total;
+        request.Replace(out, S().library, "HGBOOKS", invoice);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+    }
+};
+
+// The general invoice: a field error focuses its control, Correct shows Server's local amount,
+// a renumbering onto an existing number is refused, Delete clears the current invoice and the
+// invoice bar's number.
+TEST_F(InvoicePage, GeneralInvoiceSavesCorrectsRenumbersAndDeletes) {
+    ASSERT_TRUE(Start("INV-GEN", 1));
+    auto *form = Pane<InvoiceGenInvoice>("InvoiceGenInvoice");
+    ASSERT_NE(form, nullptr);
+    form->Refresh();
+    EXPECT_EQ(form->Item(InvoiceGenInvoice::kVendor)->Text(), "HGBOOKS");
+    EXPECT_EQ(form->Item(InvoiceGenInvoice::kInvoice)->Text(), "INV-GEN");
+    EXPECT_TRUE(form->Item(InvoiceGenInvoice::kDelete)->Enabled());
+    EXPECT_EQ(Count("C0511 GET"), 1);
+    EXPECT_EQ(Count("C0536"), 1);
+    EXPECT_EQ(Count("C0537"), 1);
+
+    // Without a currency Server answers a field error on it: the focus goes there.
+    Type(*form, InvoiceGenInvoice::kCurrency, "");
+    Amount(*form, InvoiceGenInvoice::kNet, 110.0);
+    Amount(*form, InvoiceGenInvoice::kTotal, 110.0);
+    Press(*form, IDOK);
+    EXPECT_EQ(Count("C0511 REPLACE"), 1);
+    EXPECT_EQ(driver->FocusedId(), InvoiceGenInvoice::kCurrency);
+    EXPECT_NE(form->Bubble(), nullptr);
+
+    // With the currency the header is stored; Correct shows the local amount Server computes.
+    Type(*form, InvoiceGenInvoice::kCurrency, "EUR");
+    Amount(*form, InvoiceGenInvoice::kNet, 110.0);
+    Amount(*form, InvoiceGenInvoice::kTotal, 110.0);
+    Press(*form, IDOK);
+    EXPECT_EQ(Count("C0511 REPLACE"), 2);
+    EXPECT_TRUE(driver->Unexpected().empty()) << driver->Unexpected()[0];
+    EXPECT_DOUBLE_EQ(Header("INV-GEN").f105, 110.0);
+    EXPECT_FALSE(form->Item(IDOK)->Enabled()) << "a successful save disables OK";
+    Press(*form, InvoiceGenInvoice::kRefresh);
+    EXPECT_EQ(Count("C0511 CORRECT"), 1);
+    EXPECT_DOUBLE_EQ(AmountOf(*form, InvoiceGenInvoice::kLocal), 110.0);
+
+    // Without VAT codes: 10 % of 110.00 is 10.00; a typed VAT amount sets the percent to 0.
+    ASSERT_FALSE(form->UseVatCode());
+    Amount(*form, InvoiceGenInvoice::kVatPercent, 10.0);
+    EXPECT_DOUBLE_EQ(AmountOf(*form, InvoiceGenInvoice::kVatAmount), 10.0);
+    Amount(*form, InvoiceGenInvoice::kVatAmount, 7.0);
+    EXPECT_DOUBLE_EQ(AmountOf(*form, InvoiceGenInvoice::kVatPercent), 0.0);
+    EXPECT_DOUBLE_EQ(AmountOf(*form, InvoiceGenInvoice::kVatAmount), 7.0);
+
+    // Renumbering onto a number the vendor has already is refused; the invoice stays current.
+    {
+        RequestResult out;
+        RequestC0510::Instance()->Send(out, S().library, "HGBOOKS", "INV-TAKEN", true, "");
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+    }
+    sent.clear();
+    driver->OnNextModal([](UiTestDriver &d) {
+        EXPECT_FALSE(d.Enabled(IDOK)) << "OK waits for a change";
+        d.Control(InvoiceNumberDialog::kNew)->SetText("");
+        d.TypeInto(InvoiceNumberDialog::kNew, "INV-TAKEN");
+        d.Press(IDOK);
+    });
+    driver->ExpectBox("", IDOK);
+    Press(*form, InvoiceGenInvoice::kChangeInvoice);
+    EXPECT_EQ(Count("C0529"), 1);
+    ASSERT_FALSE(driver->Boxes().empty());
+    EXPECT_EQ(S().invoiceNumber, "INV-GEN");
+
+    // Delete: the current invoice and the bar's number go, the vendor stays in the bar.
+    driver->ExpectBox("Delete this invoice", IDYES);
+    frame->GetInvoiceBar()->InvoiceEdit()->SetText("INV-GEN");
+    Press(*form, InvoiceGenInvoice::kDelete);
+    EXPECT_EQ(Count("C0511 DELETE"), 1);
+    EXPECT_TRUE(S().invoiceNumber.empty());
+    EXPECT_EQ(frame->GetInvoiceBar()->InvoiceEdit()->Text(), "");
+    EXPECT_EQ(form->EnabledState(), 0);
+    RequestResult out;
+    RequestC0511 check;
+    check.Get(out, S().library, "HGBOOKS", "INV-GEN");
+    EXPECT_NE(out.error_code, 0) << "the header is gone";
+    EXPECT_TRUE(driver->Unmet().empty());
+}
+
+// A line of an order: prepared with the units still to invoice, saved by OK, listed and
+// totalled; the totals compared before the page is left.
+TEST_F(InvoicePage, LineOfAnOrderSavedListedAndBalanced) {
+    ASSERT_TRUE(Start("INV-LINES", 2));
+    StoreHeader("INV-LINES", 20.0);
+    auto *list = Pane<InvoiceLineItems>("InvoiceLineItems");
+    auto *line = dynamic_cast<InvoiceLineExpand *>(frame->InvoiceLayout().View("InvoiceLineExpand"));
+    ASSERT_TRUE(list && line);
+    EXPECT_EQ(line->OwnerKind(), 1);
+    list->Refresh();
+    EXPECT_EQ(list->GetAListBox(InvoiceLineItems::kList)->Count(), 0);
+
+    purveyor::InvoiceLineKey key;
+    key.vendor = "HGBOOKS";
+    key.invoice = "INV-LINES";
+    key.docNumber = kTitle;
+    key.sequence = kLines;
+    ASSERT_TRUE(line->EditLine(key, false));
+    EXPECT_EQ(line->CurrentMode(), InvoiceLineExpand::kEdit);
+    EXPECT_EQ(line->Item(InvoiceLineExpand::kUnits)->Text(), "2");
+    EXPECT_TRUE(line->OffersArrival());
+    Amount(*line, InvoiceLineExpand::kNet, 20.0);
+    Amount(*line, InvoiceLineExpand::kTotal, 20.0);
+    driver->ExpectBox("arrival", IDNO);
+    Press(*line, IDOK);
+    EXPECT_EQ(Count("C0513 NEW"), 1);
+    EXPECT_EQ(Count("C0533 CHECK"), 1);
+    ASSERT_EQ(list->GetAListBox(InvoiceLineItems::kList)->Count(), 1) << (BoxTexts().empty() ? "" : BoxTexts()[0]);
+    EXPECT_EQ(list->Key().line, 1);
+    EXPECT_EQ(list->Key().vendor, "HGBOOKS");
+    EXPECT_EQ(list->Key().invoice, "INV-LINES");
+    EXPECT_EQ(list->Key().docNumber, kTitle);
+    EXPECT_EQ(list->Key().sequence, kLines);
+    EXPECT_EQ(line->CurrentMode(), InvoiceLineExpand::kShow);
+    EXPECT_EQ(list->Item(InvoiceLineItems::kLineCount)->Text(), "1");
+
+    // 20.00 against 20.00 leaves without a question; 19.99 asks, and No keeps the user.
+    size_t asked = driver->Boxes().size();
+    EXPECT_TRUE(list->CanClose());
+    EXPECT_EQ(driver->Boxes().size(), asked);
+    StoreHeader("INV-LINES", 19.99);
+    driver->ExpectBox("20.00", IDNO);
+    EXPECT_FALSE(list->CanClose());
+    ASSERT_EQ(driver->Boxes().size(), asked + 1);
+    EXPECT_NE(driver->Boxes().back().text.find("19.99"), std::string::npos) << driver->Boxes().back().text;
+    EXPECT_TRUE(driver->Unmet().empty());
+}
+
+// An order of another vendor than the invoice's asks with both codes, the invoice's first.
+TEST_F(InvoicePage, VendorMismatchAsksWithBothCodes) {
+    ASSERT_TRUE(StartFrame(nullptr, "SYS", "DEMO-ADMIN"));
+    driver->ExpectBox("", IDYES);
+    ASSERT_EQ(S().SetInvoice("V-ALPHA", "INV-ALPHA"), 1);
+    frame->SelectMainTabPage(PurveyorMainFrame::kInvoicePage, -1);
+    frame->InvoiceLayout().ShowCommand(2);
+    auto *list = Pane<InvoiceLineItems>("InvoiceLineItems");
+    ASSERT_NE(list, nullptr);
+    const size_t asked = driver->Boxes().size();
+    driver->ExpectBox("V-ALPHA", IDNO);
+    EXPECT_FALSE(list->CheckOrderForInvoice(kTitle, kSent, true));
+    ASSERT_EQ(driver->Boxes().size(), asked + 1);
+    const std::string text = driver->Boxes().back().text;
+    EXPECT_LT(text.find("V-ALPHA"), text.find("HGBOOKS")) << text;
+    // Without the comparison the same order passes; no order line needs no request.
+    EXPECT_TRUE(list->CheckOrderForInvoice(kTitle, kSent, false));
+    EXPECT_TRUE(list->CheckOrderForInvoice(0, 0, true));
+    EXPECT_TRUE(driver->Unmet().empty());
+}
+
+}  // namespace
