@@ -23,16 +23,21 @@
 #include "client/controls/number_fields.h"
 #include "client/requests/acquisitions/acquisition_requests.h"
 #include "client/requests/acquisitions/invoice_requests.h"
+#include "client/requests/acquisitions/posting_requests.h"
 #include "client/requests/request_base.h"
+#include "server/codecs/gen/arrival.h"
+#include "server/codecs/gen/order.h"
+#include "server/foundation/mem.h"
 #include "client/transport/library_directory.h"
 
 namespace {
 
 ClientServerFixture server;
 constexpr int kTitle = 4;
-// Sequences of title 4, all of HGBOOKS in euros on the demo's 2026 book budget: 1 sent (type M,
-// 2 units), 2 sent (M, 10 units) for the invoiced-beyond case, 3 sent (M, 2 units) for the lines.
-constexpr int kSent = 1, kTen = 2, kLines = 3;
+// Sequences of title 4, all of HGBOOKS in euros, sent, of type M: 1 (2 units), 2 (10 units) for
+// the invoiced-beyond case, 3 (2 units) for the lines, 4 to 6 (2 units each) encumbered on
+// budgets of no, one and three years, 7 to 9 (2 units) for the OK steps.
+constexpr int kSent = 1, kTen = 2, kLines = 3, kNoYear = 4, kOneYear = 5, kThreeYears = 6, kFlow = 7;
 
 void AddOrders(DemoRuntime &demo) {
     int vendors = 0;
@@ -40,13 +45,33 @@ void AddOrders(DemoRuntime &demo) {
         std::ifstream in(demo.dir() + "/records/vendors.txt");
         for (std::string line; std::getline(in, line);) vendors += line.rfind("COD ", 0) == 0 ? 1 : 0;
     }
-    std::ofstream(demo.dir() + "/records/vendors.txt", std::ios::app) << "COD  HGBOOKS\n104  AC\nCUR  EUR\nNAM  Hg Books\n\n";
+    std::ofstream(demo.dir() + "/records/vendors.txt", std::ios::app) << "\nCOD HGBOOKS\n104 AC\nCUR EUR\nNAM Hg Books\n\n";
+    // Two budgets with their validity, each with 1000.00 allocated: one of 2026 and one of 2024
+    // to 2026.
+    int budgets = 0;
+    {
+        std::ifstream in(demo.dir() + "/records/budgets.txt");
+        for (std::string line; std::getline(in, line);) budgets += line.rfind("COD ", 0) == 0 ? 1 : 0;
+    }
+    std::ofstream(demo.dir() + "/records/budgets.txt", std::ios::app)
+        << "\nCOD B-ONE\nNAM One year\nYEA 2026\nSUB ZB\nCUR EUR\n106 20260101\n107 20261231\n"
+        << "\nCOD B-THREE\nNAM Three years\nYEA 2026\nSUB ZB\nCUR EUR\n106 20240101\n107 20261231\n";
+    {
+        std::ofstream t(demo.dir() + "/records/budget_transactions.txt", std::ios::app);
+        for (int b : {budgets + 1, budgets + 2}) {
+            char link[16];
+            std::snprintf(link, sizeof link, "%09d", b);
+            t << "\n002 20260101\n210 20260101\n211 ALC\n212 Allocation\n213    $c EUR\n213    $d 20260101\n"
+                 "220 1000,00\n221 1000,00\n222 1000,00\nBUD    $L " << link << "\n";
+        }
+    }
     char vendor[16];
     std::snprintf(vendor, sizeof vendor, "%09d", vendors + 1);
     std::ofstream out(demo.dir() + "/records/account_orders.txt", std::ios::app);
     const struct {
         int sequence, units;
-    } orders[] = {{kSent, 2}, {kTen, 10}, {kLines, 2}};
+    } orders[] = {{kSent, 2}, {kTen, 10}, {kLines, 2}, {kNoYear, 2}, {kOneYear, 2}, {kThreeYears, 2},
+                  {kFlow, 2},  {kFlow + 1, 2}, {kFlow + 2, 2}};
     for (const auto &o : orders) {
         char number[16];
         std::snprintf(number, sizeof number, "IN-%04d", o.sequence);
@@ -59,10 +84,42 @@ void AddOrders(DemoRuntime &demo) {
 }
 
 std::vector<std::string> sent;
+// What the line form sent: the units of each C0513 CORRECT, the year of each C0533 CHECK.
+std::vector<int32_t> correctUnits, checkYears;
+// When set, C0506 replies say 10 units ordered and 12 invoiced (Server counts no invoiced
+// units).
+bool invoicedBeyond = false;
 
 int Record(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
     const std::string code(buffer, 5), action = std::string(buffer + 10, 10);
+    if (code == "C0513" && action.rfind("CORRECT", 0) == 0) {
+        C0513Message m{};
+        int32_t remaining = length;
+        char *cursor = buffer;
+        IFC_GetC0513(remaining, cursor, &m);
+        correctUnits.push_back(m.line_204);
+    }
+    if (code == "C0533" && action.rfind("CHECK", 0) == 0) {
+        C0533Message m{};
+        int32_t remaining = length;
+        char *cursor = buffer;
+        IFC_GetC0533(remaining, cursor, &m);
+        checkYears.push_back(m.budget_number);
+        MEM_DataFree(&m.messages);
+    }
     int rc = RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    if (code == "C0506" && invoicedBeyond && rc == 0) {
+        C0506Message m{};
+        int32_t remaining = length;
+        char *cursor = buffer;
+        IFC_GetC0506(remaining, cursor, &m);
+        m.no_units = 10;
+        m.no_units_invoiced = 12;
+        int32_t written = 0;
+        cursor = buffer;
+        IFC_PutC0506(written, cursor, &m);
+        length = written;
+    }
     if (code != "C0104") sent.push_back(code + " " + action.substr(0, action.find(' ')));
     return rc;
 }
@@ -96,6 +153,9 @@ protected:
     void TearDown() override {
         SetRequestServerCall(nullptr);
         sent.clear();
+        correctUnits.clear();
+        checkYears.clear();
+        invoicedBeyond = false;
         PurveyorFrameTest::TearDown();
     }
     // The frame with the vendor's invoice created, current and its command shown.
@@ -304,6 +364,77 @@ TEST_F(InvoicePage, VendorMismatchAsksWithBothCodes) {
     EXPECT_TRUE(list->CheckOrderForInvoice(kTitle, kSent, false));
     EXPECT_TRUE(list->CheckOrderForInvoice(0, 0, true));
     EXPECT_TRUE(driver->Unmet().empty());
+}
+
+// A new line for an order line with 10 units ordered and 12 invoiced goes to its preparing
+// CORRECT with 0 units; Server's C0506 counts no invoiced units, so its reply is given those
+// figures on the way back. With them as Server gives them (no units counted) 0 goes too.
+TEST_F(InvoicePage, NewLinePreparesTheUnitsStillToInvoice) {
+    ASSERT_TRUE(Start("INV-UNITS", 2));
+    StoreHeader("INV-UNITS", 120.0);
+    auto *line = dynamic_cast<InvoiceLineExpand *>(frame->InvoiceLayout().View("InvoiceLineExpand"));
+    ASSERT_NE(line, nullptr);
+    purveyor::InvoiceLineKey key;
+    key.vendor = "HGBOOKS";
+    key.invoice = "INV-UNITS";
+    key.docNumber = kTitle;
+    key.sequence = kTen;
+    invoicedBeyond = true;
+    ASSERT_TRUE(line->EditLine(key, false));
+    ASSERT_EQ(correctUnits.size(), 1u);
+    EXPECT_EQ(correctUnits[0], 0);
+    EXPECT_EQ(RequestC0513::Instance()->Record().Msg().line_number, 0) << "CORRECT creates nothing";
+    Press(*line, IDCANCEL);
+    EXPECT_EQ(Count("C0513 DELETE"), 0) << "nothing was created to delete";
+}
+
+// The budget year of a new line: none without encumbrances, the one year of a one-year budget
+// without the dialog, the dialog's choice among the three years of a budget of 2024 to 2026.
+TEST_F(InvoicePage, BudgetYearOfANewLine) {
+    ASSERT_TRUE(Start("INV-YEARS", 2));
+    StoreHeader("INV-YEARS", 60.0);
+    RequestResult out;
+    RequestC0528 &posting = *RequestC0528::Instance();
+    posting.EncAdd(out, S().library, kTitle, kOneYear, "B-ONE", 20.0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    posting.EncAdd(out, S().library, kTitle, kThreeYears, "B-THREE", 20.0);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    auto *line = dynamic_cast<InvoiceLineExpand *>(frame->InvoiceLayout().View("InvoiceLineExpand"));
+    ASSERT_NE(line, nullptr);
+    const struct {
+        int sequence;
+        int32_t year;
+        bool dialog;
+    } cases[] = {{kNoYear, 0, false}, {kOneYear, 2026, false}, {kThreeYears, 2025, true}};
+    for (const auto &c : cases) {
+        purveyor::InvoiceLineKey key;
+        key.vendor = "HGBOOKS";
+        key.invoice = "INV-YEARS";
+        key.docNumber = kTitle;
+        key.sequence = c.sequence;
+        ASSERT_TRUE(line->EditLine(key, false));
+        Amount(*line, InvoiceLineExpand::kNet, 20.0);
+        Amount(*line, InvoiceLineExpand::kTotal, 20.0);
+        bool shown = false;
+        if (c.dialog)
+            driver->OnNextModal([&shown](UiTestDriver &d) {
+                shown = true;
+                EXPECT_EQ(d.ListLines(BudgetYearDialog::kList).size(), 3u);
+                d.ClickListLine(BudgetYearDialog::kList, 1);  // 2026, 2025, 2024: the second
+                d.Press(IDOK);
+            });
+        else  // whatever the budget check answers, an error list is closed
+            driver->OnNextModal([](UiTestDriver &d) { d.Press(IDOK); });
+        sent.clear();
+        driver->ExpectBox("arrival", IDNO);
+        Press(*line, IDOK);
+        EXPECT_EQ(Count("C0524"), 1) << c.sequence;
+        EXPECT_EQ(shown, c.dialog) << c.sequence;
+        ASSERT_EQ(checkYears.size(), 1u) << c.sequence;
+        EXPECT_EQ(checkYears[0], c.year) << c.sequence;
+        checkYears.clear();
+        if (line->CurrentMode() == InvoiceLineExpand::kEdit) Press(*line, IDCANCEL);
+    }
 }
 
 }  // namespace
