@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace purveyor {
@@ -24,11 +23,14 @@ std::string RatioWireText(double ratio) {
 }
 
 double RatioFromWire(const char *field) {
-    if (!field) return 0;
-    char whole[7] = {}, part[7] = {};
-    std::strncpy(whole, field, 6);
-    if (std::strlen(field) > 6) std::strncpy(part, field + 6, 6);
-    return double(std::atol(whole)) + double(std::atol(part)) / 1000000.0;
+    // Digits only, as Server reads the field: anything else counts as 0.
+    long whole = 0, part = 0;
+    for (int i = 0; field && i < 12 && field[i]; ++i) {
+        const int digit = field[i] >= '0' && field[i] <= '9' ? field[i] - '0' : 0;
+        if (i < 6) whole = whole * 10 + digit;
+        else part = part * 10 + digit;
+    }
+    return double(whole) + double(part) / 1000000.0;
 }
 
 double VatFromPercent(double total, double percent) {

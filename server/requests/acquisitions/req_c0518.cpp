@@ -15,6 +15,22 @@
 
 namespace {
 
+// The 1-based place in the list of the line that the request positions on (reserved_number:
+// the line's number in the invoice that vendor_code and invoice_number name); 1 when none is
+// asked for or it is not listed.
+int32_t placeOf(const C0518Message &m, const IdList &ids) {
+    if (m.reserved_number <= 0) return 1;
+    int32_t header = 0;
+    if (PURVEYOR_GetInvoiceHd(ACQI_Trim(m.vendor_code).c_str(), ACQI_Trim(m.invoice_number).c_str(), &header) != 0)
+        return 1;
+    uint32_t line = 0;
+    if (UTL_GetId("INVHD", "INVPY", static_cast<uint32_t>(header), m.reserved_number, &line) != 0) return 1;
+    UTL_SetFile("INVPY");
+    for (uint32_t i = 0; i < ids.count; ++i)
+        if (static_cast<uint32_t>(ids.ids[i]) == line) return static_cast<int32_t>(i) + 1;
+    return 1;
+}
+
 
 int work(C0518Message &m) {
     const bool ofOrder = std::strncmp(m.header.action, "ORDER", 5) == 0;
@@ -38,7 +54,7 @@ int work(C0518Message &m) {
     int listed = m.no_lines;
     rc = FRM_List(&set.set, ofOrder ? "IVPLSTO" : "IVPLIST", m.start, &m.dsp, &listed, 'N');
     m.no_lines = listed;
-    if (rc == 0 && listed > 0) m.line_number = 1;
+    if (rc == 0 && listed > 0) m.line_number = placeOf(m, lines.list);
     return rc;
 }
 

@@ -89,6 +89,9 @@ std::vector<int32_t> correctUnits, checkYears;
 // When set, C0506 replies say 10 units ordered and 12 invoiced (Server counts no invoiced
 // units).
 bool invoicedBeyond = false;
+// When not empty, the alert text of C0513 NEW replies; newNumber the last NEW reply's line.
+std::string newAlert;
+int32_t newNumber = 0;
 
 int Record(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
     const std::string code(buffer, 5), action = std::string(buffer + 10, 10);
@@ -119,6 +122,20 @@ int Record(const std::string &library, char *buffer, int32_t &length, int32_t si
         cursor = buffer;
         IFC_PutC0506(written, cursor, &m);
         length = written;
+    }
+    if (code == "C0513" && action.rfind("NEW", 0) == 0) {
+        C0513Message m{};
+        int32_t remaining = length;
+        char *cursor = buffer;
+        IFC_GetC0513(remaining, cursor, &m);
+        newNumber = m.line_number;
+        if (!newAlert.empty()) {
+            std::snprintf(m.extra_26, sizeof m.extra_26, "%s", newAlert.c_str());
+            int32_t written = 0;
+            cursor = buffer;
+            IFC_PutC0513(written, cursor, &m);
+            length = written;
+        }
     }
     if (code != "C0104") sent.push_back(code + " " + action.substr(0, action.find(' ')));
     return rc;
@@ -156,6 +173,8 @@ protected:
         correctUnits.clear();
         checkYears.clear();
         invoicedBeyond = false;
+        newAlert.clear();
+        newNumber = 0;
         PurveyorFrameTest::TearDown();
     }
     // The frame with the vendor's invoice created, current and its command shown.
@@ -201,6 +220,19 @@ protected:
         request.Get(out, S().library, "HGBOOKS", invoice);
         EXPECT_EQ(out.error_code, 0) << out.error_text;
         return request.Record().Msg();
+    }
+    C0506Message Figures(int sequence) {
+        RequestC0506 request;
+        RequestResult out;
+        request.Order(out, S().library, kTitle, sequence);
+        EXPECT_EQ(out.error_code, 0) << out.error_text;
+        return request.Record().Msg();
+    }
+    bool LineOnServer(const std::string &invoice, int32_t number) {
+        RequestC0513 request;
+        RequestResult out;
+        request.Get(out, S().library, "HGBOOKS", invoice, number, false);
+        return out.error_code == 0;
     }
     // The header stored with the total and net amount, in euros.
     void StoreHeader(const std::string &invoice, double total) {
@@ -434,6 +466,66 @@ TEST_F(InvoicePage, BudgetYearOfANewLine) {
         EXPECT_EQ(checkYears[0], c.year) << c.sequence;
         checkYears.clear();
         if (line->CurrentMode() == InvoiceLineExpand::kEdit) Press(*line, IDCANCEL);
+    }
+}
+
+// The OK steps of new lines, each with the answers scripted per question (and an alert text
+// put into Server's NEW reply where the step needs one), and which line Server holds afterwards.
+TEST_F(InvoicePage, OkStepsLeaveTheLinesTheAnswersSay) {
+    ASSERT_TRUE(Start("INV-FLOW", 2));
+    StoreHeader("INV-FLOW", 100.0);
+    auto *list = Pane<InvoiceLineItems>("InvoiceLineItems");
+    auto *line = dynamic_cast<InvoiceLineExpand *>(frame->InvoiceLayout().View("InvoiceLineExpand"));
+    ASSERT_TRUE(list && line);
+    list->Refresh();
+    const struct {
+        const char *step;
+        int sequence;           // 0: a line without an order
+        const char *alert;      // put into the NEW reply
+        int alertAnswer, budgetAnswer, arrivalAnswer;
+        bool told;              // the list shows the saved line in the form
+        bool cancelDeletes;     // a Cancel after the OK deletes the new line
+    } cases[] = {
+        {"order line, no arrival", kFlow, "", 0, 0, IDNO, true, false},
+        {"order line, arrival", kFlow + 1, "", 0, 0, IDYES, true, false},
+        {"no order line, budget question declined", 0, "", 0, IDNO, 0, true, false},
+        {"alert declined", kFlow + 2, "Check the price", IDNO, 0, 0, false, true},
+    };
+    for (const auto &c : cases) {
+        purveyor::InvoiceLineKey key;
+        key.vendor = "HGBOOKS";
+        key.invoice = "INV-FLOW";
+        key.docNumber = c.sequence ? kTitle : 0;
+        key.sequence = c.sequence;
+        ASSERT_TRUE(line->EditLine(key, false)) << c.step;
+        Amount(*line, InvoiceLineExpand::kNet, 10.0);
+        Amount(*line, InvoiceLineExpand::kTotal, 10.0);
+        newAlert = c.alert;
+        const int reported = c.sequence ? Figures(c.sequence).no_units_reported : 0;
+        const size_t asked = driver->Boxes().size();
+        if (c.alertAnswer) driver->ExpectBox(c.alert, c.alertAnswer);
+        if (c.budgetAnswer) driver->ExpectBox("budget", c.budgetAnswer);
+        if (c.arrivalAnswer) driver->ExpectBox("arrival", c.arrivalAnswer);
+        sent.clear();
+        Press(*line, IDOK);
+        newAlert.clear();
+        EXPECT_TRUE(driver->Unmet().empty()) << c.step;
+        EXPECT_EQ(driver->Boxes().size(), asked + (c.alertAnswer ? 1 : 0) + (c.budgetAnswer ? 1 : 0) + (c.arrivalAnswer ? 1 : 0))
+            << c.step << ": " << driver->Boxes().back().text;
+        ASSERT_EQ(Count("C0513 NEW"), 1) << c.step;
+        const int32_t number = newNumber;
+        ASSERT_NE(number, 0) << c.step;
+        EXPECT_TRUE(LineOnServer("INV-FLOW", number)) << c.step;
+        EXPECT_EQ(line->CurrentMode(), c.told ? InvoiceLineExpand::kShow : InvoiceLineExpand::kEdit) << c.step;
+        if (c.told) EXPECT_EQ(list->Key().line, number) << c.step;
+        EXPECT_EQ(Count("C0515 NEW"), c.arrivalAnswer == IDYES ? 1 : 0) << c.step;
+        if (c.arrivalAnswer == IDYES) EXPECT_EQ(Figures(c.sequence).no_units_reported, reported + 2) << c.step;
+        if (c.cancelDeletes) {
+            Press(*line, IDCANCEL);
+            EXPECT_EQ(Count("C0513 DELETE"), 1) << c.step;
+            EXPECT_FALSE(LineOnServer("INV-FLOW", number)) << c.step;
+            EXPECT_EQ(list->EnabledState(), 1) << c.step;
+        }
     }
 }
 
