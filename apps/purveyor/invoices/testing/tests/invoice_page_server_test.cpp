@@ -24,6 +24,7 @@
 #include "client/requests/acquisitions/acquisition_requests.h"
 #include "client/requests/acquisitions/invoice_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
+#include "client/core/settings.h"
 #include "client/requests/request_base.h"
 #include "server/codecs/gen/arrival.h"
 #include "server/codecs/gen/order.h"
@@ -527,6 +528,30 @@ TEST_F(InvoicePage, OkStepsLeaveTheLinesTheAnswersSay) {
             EXPECT_EQ(list->EnabledState(), 1) << c.step;
         }
     }
+}
+
+// With [Invoice] UseVATCode "Y" the VAT code takes part instead of the percent, and a change of
+// the total leaves the VAT amount alone; a cancelled renumbering sends nothing.
+TEST_F(InvoicePage, VatCodesLeaveTheVatAmountAlone) {
+    WriteProgramSetting("Invoice", "UseVATCode", "y");
+    ASSERT_TRUE(Start("INV-VAT", 1));
+    WriteProgramSetting("Invoice", "UseVATCode", "N");
+    auto *form = Pane<InvoiceGenInvoice>("InvoiceGenInvoice");
+    ASSERT_NE(form, nullptr);
+    form->Refresh();
+    ASSERT_TRUE(form->UseVatCode());
+    UiWindow *percent = form->Item(InvoiceGenInvoice::kVatPercent);
+    EXPECT_TRUE(!percent || !percent->Visible()) << "the percent takes no part";
+    ASSERT_NE(form->Item(InvoiceGenInvoice::kVatCode), nullptr);
+    Amount(*form, InvoiceGenInvoice::kVatAmount, 5.0);
+    Amount(*form, InvoiceGenInvoice::kTotal, 110.0);
+    EXPECT_DOUBLE_EQ(AmountOf(*form, InvoiceGenInvoice::kVatAmount), 5.0);
+
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    sent.clear();
+    Press(*form, InvoiceGenInvoice::kChangeInvoice);
+    EXPECT_EQ(Count("C0529"), 0);
+    EXPECT_EQ(S().invoiceNumber, "INV-VAT");
 }
 
 }  // namespace
