@@ -84,7 +84,7 @@ void InvoiceGenInvoice::OnInitialUpdate() {
     SetControlState(vatInput, 0);
     SetControlState(vatLabel, 0);
     for (int id : {useVatCode_ ? kVatPercent : kVatCode, useVatCode_ ? kVatPercentLabel : kVatCodeLabel, kCreditDebitGroup})
-        if (UiWindow *w = Item(id)) w->Show(false);
+        if (Item(id)) SetControlState(id, -3);  // hidden on both screens
     if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE))) browser->CreateTabStrip();
     if (UiWindow *w = Item(kLineCount)) w->Enable(false);
     ShowScreen(0);

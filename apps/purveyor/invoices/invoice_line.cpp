@@ -18,6 +18,7 @@
 #include "client/controls/masked_edit.h"
 #include "client/controls/screen_line.h"
 #include "client/controls/tab_browser.h"
+#include "client/frame/screen_tabs.h"
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
 #include "client/frame/request_errors.h"
@@ -109,7 +110,7 @@ void InvoiceLineExpand::OnInitialUpdate() {
         SetControlState(id, 0);
     SetControlState(kBrowser, 1);
     for (int id : {useVatCode_ ? kVatPercent : kVatCode, useVatCode_ ? 6156 : 6158})
-        if (UiWindow *w = Item(id)) w->Show(false);
+        if (Item(id)) SetControlState(id, -3);  // hidden on both screens
     if (auto *e = dynamic_cast<VembaEdit *>(GetControl(kUnits, BDLG_NONE))) e->SetInputType(2);
     if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE))) browser->CreateTabStrip();
     ShowScreen(0);
@@ -278,18 +279,21 @@ bool InvoiceLineExpand::LoadLine(const char *defaultIndicator) {
 }
 
 void InvoiceLineExpand::UpdateControlStates() {
+    // Screen 0 shows a control, -3 hides it on every screen.
+    auto place = [this](int id, bool shown) {
+        if (Item(id)) SetControlState(id, shown ? 0 : -3);
+    };
     // The standalone fields with their labels: on screen 0 for a standalone line, else hidden.
-    for (int id : {kType, kStatus, kInvoiceDate, kRecDate, kShipDate, kApprovalDep, 6189, 6183, 6199, 6224, 6228, 6435}) {
-        if (standalone_) SetControlState(id, 0);
-        if (UiWindow *w = Item(id)) w->Show(standalone_);
-    }
+    for (int id : {kType, kStatus, kInvoiceDate, kRecDate, kShipDate, kApprovalDep, 6189, 6183, 6199, 6224, 6228, 6435})
+        place(id, standalone_);
     if (auto *e = dynamic_cast<VembaEdit *>(GetControl(kCurrency, BDLG_NONE))) e->SetReadOnly(!standalone_);
-    for (int id : {kUnits, 6083})
-        if (UiWindow *w = Item(id)) w->Show(key_.docNumber != 0);
-    if (UiWindow *w = Item(kComplete)) w->Show(key_.line == 0);
+    for (int id : {kUnits, 6083}) place(id, key_.docNumber != 0);
+    place(kComplete, key_.line == 0);
     const bool subscription = orderType_ == "S" || orderType_ == "O";
-    for (int id : {kSubsFrom, kSubsTo, 6231, 6235, kCheckSubs})
-        if (UiWindow *w = Item(id)) w->Show(subscription);
+    for (int id : {kSubsFrom, kSubsTo, 6231, 6235, kCheckSubs}) place(id, subscription);
+    const AScreenTabCtrl *tabs = ScreenTabs();
+    const int screen = tabs ? tabs->CurrentTab() : 0;
+    ShowScreen(screen < 0 ? 0 : screen);
 }
 
 void InvoiceLineExpand::SetVatEditable(bool on) {

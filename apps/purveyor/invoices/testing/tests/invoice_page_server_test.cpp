@@ -554,4 +554,56 @@ TEST_F(InvoicePage, VatCodesLeaveTheVatAmountAlone) {
     EXPECT_EQ(S().invoiceNumber, "INV-VAT");
 }
 
+// Add with the order-number dialog cancelled opens a line without an order and asks nothing;
+// Cancel gives the list back. Delete removes the selected line on Server.
+TEST_F(InvoicePage, AddWithoutAnOrderAndDelete) {
+    ASSERT_TRUE(Start("INV-ADD", 2));
+    StoreHeader("INV-ADD", 10.0);
+    auto *list = Pane<InvoiceLineItems>("InvoiceLineItems");
+    auto *line = dynamic_cast<InvoiceLineExpand *>(frame->InvoiceLayout().View("InvoiceLineExpand"));
+    ASSERT_TRUE(list && line);
+    list->Refresh();
+    const size_t asked = driver->Boxes().size();
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    sent.clear();
+    Press(*list, InvoiceLineItems::kAdd);
+    EXPECT_EQ(Count("C0506"), 0) << "no order, no order question";
+    EXPECT_EQ(driver->Boxes().size(), asked);
+    ASSERT_EQ(line->CurrentMode(), InvoiceLineExpand::kEdit);
+    EXPECT_EQ(line->Key().docNumber, 0);
+    EXPECT_EQ(list->EnabledState(), 0);
+    EXPECT_FALSE(line->Item(InvoiceLineExpand::kUnits)->Visible()) << "units only for an order line";
+    Press(*line, IDCANCEL);
+    EXPECT_EQ(list->EnabledState(), 1);
+    EXPECT_EQ(Count("C0513 NEW"), 0);
+
+    // A line of an order stored through the request, then deleted from the list.
+    RequestResult out;
+    RequestC0513 &request = *RequestC0513::Instance();
+    request.Record().Reset();
+    C0513Message &m = request.Record().Msg();
+    std::snprintf(m.vendor_code, sizeof m.vendor_code, "HGBOOKS");
+    std::snprintf(m.invoice_number, sizeof m.invoice_number, "INV-ADD");
+    m.doc_number = kTitle;
+    m.sequence = kSent;
+    m.line_204 = 1;
+    m.line_202 = m.line_203 = 10.0;
+    std::snprintf(m.line_200, sizeof m.line_200, "D");
+    request.New(out, S().library, "HGBOOKS", "INV-ADD", false);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    const int32_t number = m.line_number;
+    list->Refresh();
+    ASSERT_EQ(list->GetAListBox(InvoiceLineItems::kList)->Count(), 1);
+    EXPECT_EQ(list->Key().line, number);
+    EXPECT_TRUE(list->Item(InvoiceLineItems::kOrder)->Enabled());
+    driver->ExpectBox("Delete", IDYES);
+    sent.clear();
+    Press(*list, InvoiceLineItems::kDelete);
+    EXPECT_EQ(Count("C0513 DELETE"), 1);
+    EXPECT_EQ(list->GetAListBox(InvoiceLineItems::kList)->Count(), 0);
+    EXPECT_FALSE(LineOnServer("INV-ADD", number));
+    EXPECT_FALSE(list->Item(InvoiceLineItems::kDelete)->Enabled());
+    EXPECT_TRUE(driver->Unmet().empty());
+}
+
 }  // namespace
