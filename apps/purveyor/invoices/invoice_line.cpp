@@ -187,6 +187,10 @@ bool InvoiceLineExpand::EditLine(const purveyor::InvoiceLineKey &key, bool stand
         ClearLine();
         return false;
     }
+    if (AScreenTabCtrl *tabs = ScreenTabs()) {
+        tabs->RememberSelection();
+        tabs->SelectTab(0);
+    }
     ShowScreen(0);
     ActivatePurveyorPaneRow(1);
     return true;
@@ -622,6 +626,7 @@ void InvoiceLineExpand::OnCancelLine() {
     }
     DeleteCreatedLine();
     NotifyOwner("", "", 0);
+    if (AScreenTabCtrl *tabs = ScreenTabs()) tabs->ApplyPendingSelection();
 }
 
 bool InvoiceLineExpand::CanClose() {
