@@ -606,4 +606,61 @@ TEST_F(InvoicePage, AddWithoutAnOrderAndDelete) {
     EXPECT_TRUE(driver->Unmet().empty());
 }
 
+struct BudgetCall {
+    std::string form, vendor, invoice;
+    int32_t doc = 0, sequence = 0, line = 0, year = -1;
+    int kind = 0;
+} budgetCall;
+
+int RecordBudgetDialog(UiWindow *, const std::string &form, int32_t doc, int32_t sequence, const std::string &vendor,
+                       const std::string &invoice, int32_t line, int32_t year, int kind) {
+    budgetCall = {form, vendor, invoice, doc, sequence, line, year, kind};
+    return IDOK;
+}
+
+// Budget stores the line and opens its budgets in the invoice kind of the order budget dialog;
+// without the dialog the command says it is not there and the line stays stored.
+TEST_F(InvoicePage, BudgetStoresTheLineAndOpensItsBudgets) {
+    ASSERT_TRUE(Start("INV-BUDGET", 2));
+    StoreHeader("INV-BUDGET", 20.0);
+    auto *line = dynamic_cast<InvoiceLineExpand *>(frame->InvoiceLayout().View("InvoiceLineExpand"));
+    ASSERT_NE(line, nullptr);
+    purveyor::InvoiceLineKey key;
+    key.vendor = "HGBOOKS";
+    key.invoice = "INV-BUDGET";
+    key.docNumber = kTitle;
+    key.sequence = kLines;
+
+    ASSERT_EQ(InvoiceBudgetDialog(), nullptr);
+    ASSERT_TRUE(line->EditLine(key, false));
+    Amount(*line, InvoiceLineExpand::kNet, 10.0);
+    Amount(*line, InvoiceLineExpand::kTotal, 10.0);
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDOK); });  // an error list of the check
+    testing::internal::CaptureStderr();
+    Press(*line, InvoiceLineExpand::kBudget);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("OrderBudgetDlg is not there"), std::string::npos) << logged;
+    ASSERT_EQ(Count("C0513 NEW"), 1);
+    EXPECT_TRUE(LineOnServer("INV-BUDGET", newNumber));
+    const int32_t first = newNumber;
+
+    // A second Budget stores the same line again (REPLACE) and opens the dialog.
+    SetInvoiceBudgetDialogRunner(RecordBudgetDialog);
+    sent.clear();
+    Press(*line, InvoiceLineExpand::kBudget);
+    SetInvoiceBudgetDialogRunner(nullptr);
+    EXPECT_EQ(Count("C0513 NEW"), 0);
+    EXPECT_EQ(Count("C0513 REPLACE"), 1);
+    EXPECT_EQ(budgetCall.form, "InvoiceBudgetList");
+    EXPECT_EQ(budgetCall.kind, 2);
+    EXPECT_EQ(budgetCall.line, first);
+    EXPECT_EQ(budgetCall.doc, kTitle);
+    EXPECT_EQ(budgetCall.sequence, kLines);
+    EXPECT_EQ(budgetCall.vendor, "HGBOOKS");
+    EXPECT_EQ(budgetCall.invoice, "INV-BUDGET");
+    // The line was not finished by OK: Cancel deletes it.
+    Press(*line, IDCANCEL);
+    EXPECT_FALSE(LineOnServer("INV-BUDGET", first));
+}
+
 }  // namespace
