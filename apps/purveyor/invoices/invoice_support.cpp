@@ -52,6 +52,7 @@ double NumberIn(ABaseFormView &form, int id) {
     return 0;
 }
 void PutNumber(ABaseFormView &form, int id, double value) {
+    if (value == 0) value = 0;  // a negated 0 (a debit of nothing) shows as 0.00
     UiWindow *w = form.GetControl(id, BDLG_NONE);
     if (auto *e = dynamic_cast<ANumberEdit *>(w)) e->SetValue(value);
     else if (auto *d = dynamic_cast<ANumberDisplay *>(w)) d->SetValue(value);
