@@ -350,6 +350,14 @@ void CheckInList::OnArrive() {
     if (!Usable(Item(kArrive))) return;
     position_ = -1;
     run_.clear();
+    // Selected lines beyond the pages fetched so far are fetched before the run, page by page
+    // as the list does when it is scrolled there: once issues arrive, the server's pages of
+    // the expected issues no longer hold the lines the user selected. A failed page (shown by
+    // the list) starts no run.
+    if (AListBox *list = ActiveList()) {
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->IsSelected(i) && list->IsEmptyLine(i) && list->FetchRowsAround(i) != 1) return;
+    }
     for (const auto &k : SelectedKeys()) run_.push_back(k.first);
     position_ = 0;
     NextArrival();
