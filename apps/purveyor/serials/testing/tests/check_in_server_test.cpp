@@ -48,14 +48,14 @@ const Added kAdded[] = {
     {"v.6 no.1", 2, false}, {"v.6 no.2", 2, false}, {"v.6 no.3", 2, true},  {"v.6 no.4", 2, true},
     {"v.6 no.5", 1, false}, {"v.6 no.6", 2, false}, {"v.6 no.7", 2, false}, {"v.6 no.8", 2, false},
     {"v.6 no.9", 2, false}, {"v.6 no.10", 2, false}, {"v.6 no.11", 2, false}, {"v.6 no.12", 2, false},
-    {"v.6 no.13", 2, false}, {"v.6 no.14", 2, true},  {"v.6 no.15", 2, false},
+    {"v.6 no.13", 2, false}, {"v.6 no.14", 2, true},  {"v.6 no.15", 2, false}, {"v.6 no.16", 4, false},
 };
 // Item sequences: the demo's title has three items.
 constexpr int32_t Seq(int added) { return 4 + added; }
 constexpr int32_t kRunA = Seq(0), kRunB = Seq(1), kArrivedA = Seq(2), kArrivedB = Seq(3), kRouted = Seq(4),
                   kCancelA = Seq(5), kCancelB = Seq(6), kDialogA = Seq(7), kDialogB = Seq(8), kDialogC = Seq(9),
                   kDelete = Seq(10), kNoLog = Seq(11), kForm = Seq(12), kArrivedC = Seq(13),
-                  kExpectedU = Seq(14);
+                  kExpectedU = Seq(14), kSlip = Seq(15);
 constexpr int32_t kClaimed = 2;  // the demo's issue with a claim
 
 // The requests sent (code, action), the first-of-run flag of each C0309 PUT and UNARRIVE, and
@@ -90,6 +90,9 @@ public:
     static void SetUpTestSuite() {
         UsePurveyorRuntimeFolder("checkin");
         ASSERT_TRUE(server.Make("kv_purveyor_checkin_", true, [](DemoRuntime &demo) {
+            // A fourth subscription that prints an arrival slip (120 "Y"), without routing.
+            std::ofstream(demo.dir() + "/records/subscriptions.txt", std::ios::app)
+                << "\n104 20040101\n120 Y\nBIB 000000025\nSEQ 4\nSUB ZB\nVEN 000000001\n";
             std::ofstream items(demo.dir() + "/records/serial_expected_issues.txt", std::ios::app);
             for (const Added &a : kAdded) {
                 items << "\n125 " << a.name << "\nA73 20260301\nA82 6\nABO    $L 00000000" << a.subscription
@@ -283,6 +286,29 @@ TEST_F(PurveyorCheckIn, ArrivalRunOverMixedLinesLogsAndPrintsTheLabels) {
     size_t jobs = 0;
     for (size_t at = lp.find("-d checkin "); at != std::string::npos; at = lp.find("-d checkin ", at + 1)) ++jobs;
     EXPECT_EQ(jobs, 2u) << lp << cups.Errors();
+}
+
+TEST_F(PurveyorCheckIn, ArrivalPrintoutReachesTheQueue) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("arrival")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "arrival", "ItemArrival");
+    ASSERT_TRUE(desk.Ready());
+    ASSERT_TRUE(Start());
+    CheckInList &list = ShowCheckIn(kSlip);
+    CheckInListExpand &form = Form();
+    Select(list, {kSlip});
+    Press(list, CheckInList::kArrive);
+    ASSERT_EQ(form.Mode(), 4);
+    std::vector<std::string> log{"none"};
+    CatchLog(&log);
+    Press(form, CheckInListExpand::kUpdate);
+    EXPECT_TRUE(Arrived(kSlip));
+    // The subscription's slip, printed from the file PUT named, read back from the queue.
+    const std::string slip = desk.PdfText("v.6 no.16");
+    EXPECT_NE(slip.find("Issue v.6 no.16"), std::string::npos) << slip << cups.Errors();
+    EXPECT_NE(slip.find("Arrived 20260315"), std::string::npos) << slip;
+    EXPECT_NE(desk.LpRecord().find("-d arrival "), std::string::npos) << desk.LpRecord();
 }
 
 TEST_F(PurveyorCheckIn, CancelAbandonsTheRestButShowsTheLog) {
