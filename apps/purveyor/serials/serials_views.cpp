@@ -6,6 +6,7 @@
 #include "apps/purveyor/frame/purveyor_views.h"
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/control_setup.h"
+#include "apps/purveyor/serials/issue_groups.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/subscr_list.h"
@@ -23,7 +24,7 @@ PurveyorViewMaker Maker() {
 
 const char *const kViews[] = {"SubscrList", "SubscrListExpand", "Subscription", "ItemHistoryList",
                               "ItemLenderSummaryList", "ControlSetup", "SerialClaimList",
-                              "SerialClaimExpand", "CheckInList", "CheckInListExpand"};
+                              "SerialClaimExpand", "CheckInList", "CheckInListExpand", "GroupList", "GroupListExpand"};
 
 }  // namespace
 
@@ -38,6 +39,8 @@ void RegisterPurveyorSerials() {
     RegisterPurveyorView("SerialClaimExpand", Maker<SerialClaimExpand>());
     RegisterPurveyorView("CheckInList", Maker<CheckInList>());
     RegisterPurveyorView("CheckInListExpand", Maker<CheckInListExpand>());
+    RegisterPurveyorView("GroupList", Maker<GroupList>());
+    RegisterPurveyorView("GroupListExpand", Maker<GroupListExpand>());
     PurveyorSerialPage page;
     page.layout = [] { return std::unique_ptr<TabLayout>(std::make_unique<SerialTabLayout>()); };
     page.tree = [](TabLayout *layout) { return std::unique_ptr<PurveyorTree>(std::make_unique<SerialTree>(layout)); };
