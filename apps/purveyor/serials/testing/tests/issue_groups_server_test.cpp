@@ -54,13 +54,38 @@ std::vector<std::string> sent;
 std::string autoFlags;
 std::vector<int32_t> gets;
 
+// A field error answered for C0307 REPLACE instead of Server (position 8, the pages), and
+// KEYS-U replies doctored to 4999 item sequences each.
+bool refuseReplace = false;
+bool manyKeys = false;
+
 int Requests(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
     std::string code(buffer, 5), action(buffer + 10, 10);
     action.erase(action.find_last_not_of(' ') + 1);
     sent.push_back(code + " " + action);
     if (code == "C0309" && action == "AUTO" && length >= 53738) autoFlags += buffer[53737];
     if (code == "C0307" && action == "GET") gets.push_back(std::atoi(std::string(buffer + 2284, 6).c_str()));
-    return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    if (code == "C0307" && action == "REPLACE" && refuseReplace) {
+        std::memcpy(buffer + 48, "200008E", 7);
+        std::string text = "Pages too long";
+        text.resize(200, ' ');
+        std::memcpy(buffer + 55, text.data(), text.size());
+        return 0;
+    }
+    const int rc = RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    const int32_t keysEnd = kC0306Keys + 5000 * 6;
+    if (code == "C0306" && action == "KEYS-U" && manyKeys && size >= keysEnd) {
+        if (length < keysEnd) {
+            std::memset(buffer + length, ' ', size_t(keysEnd - length));
+            length = keysEnd;
+        }
+        char seq[8];
+        for (int i = 0; i < 4999; ++i) {
+            std::snprintf(seq, sizeof seq, "%06d", i + 1);
+            std::memcpy(buffer + kC0306Keys + i * 6, seq, 6);
+        }
+    }
+    return rc;
 }
 
 int Count(const std::string &prefix) {
@@ -125,6 +150,7 @@ public:
     bool Start(const std::string &user = "ACQ", const std::string &password = "DEMO-ACQ") {
         if (!StartFrame(nullptr, user, password)) return false;
         SetRequestServerCall(Requests);
+        refuseReplace = manyKeys = false;
         S().logOnArrival = true;
         S().logOnDelete = true;
         sent.clear();
@@ -492,6 +518,48 @@ TEST_F(PurveyorIssueGroups, NewGroupWritesEveryValueAndAnEmptyGroupGetsItemZero)
     RequestC0307::Instance()->Get(out, S().library, "", kTitle, made.sequence);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_STREQ(RequestC0307::Instance()->Record().Msg().fa71, "New pages");
+}
+
+TEST_F(PurveyorIssueGroups, MoreThanTheDialogsIssuesOpenNothing) {
+    ASSERT_TRUE(Start());
+    GroupList &list = ShowGroups(0);
+    Select(list, {"Open issue", "Replace issue"});
+    manyKeys = true;
+    sent.clear();
+    driver->ExpectBox("more than 5000", IDOK);
+    Press(list, GroupList::kArrive);
+    EXPECT_TRUE(driver->Unmet().empty()) << ::testing::PrintToString(driver->Unmet());
+    EXPECT_EQ(Count("C0306 KEYS-U"), 2);
+    EXPECT_EQ(Count("C0309 GET"), 0) << "no arrival dialog";
+}
+
+TEST_F(PurveyorIssueGroups, FieldErrorFocusesTheFieldAndDuplicateCancelReturns) {
+    ASSERT_TRUE(Start());
+    GroupList &list = ShowGroups(0);
+    Select(list, {"Replace issue"});
+    GroupListExpand &form = Form();
+    ASSERT_EQ(form.Mode(), 1);
+    driver->ActIn(form);
+    form.Item(GroupListExpand::kPages)->SetText("");
+    driver->TypeInto(GroupListExpand::kPages, "Far too many pages");
+    refuseReplace = true;
+    Press(form, GroupListExpand::kOk);
+    EXPECT_EQ(driver->FocusedId(), GroupListExpand::kPages);
+    EXPECT_EQ(form.Mode(), 1);
+    EXPECT_EQ(form.Item(GroupListExpand::kPages)->Text(), "Far too many pages") << "the user's value stays";
+    refuseReplace = false;
+
+    // Duplicate: every box indeterminate, the list waits; Cancel gives the list back.
+    Select(list, {"Open issue"});
+    Press(list, GroupList::kDuplicate);
+    ASSERT_EQ(form.Mode(), 3);
+    EXPECT_EQ(list.EnabledState(), 0);
+    for (int box : {GroupListExpand::kPagesBox, GroupListExpand::kTextBox, GroupListExpand::kIssueDateBox})
+        EXPECT_EQ(form.Item(box)->Check(), GroupListExpand::kIndeterminate) << box;
+    EXPECT_EQ(form.Item(GroupListExpand::kPages)->Text(), "Pages 1");
+    Press(form, GroupListExpand::kCancel);
+    EXPECT_EQ(list.EnabledState(), 1);
+    EXPECT_EQ(form.Mode(), 1) << "the selected group shown again";
 }
 
 }  // namespace
