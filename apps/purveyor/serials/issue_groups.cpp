@@ -10,6 +10,7 @@
 #include "apps/purveyor/frame/purveyor_wiring.h"
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/control_setup.h"
+#include "apps/purveyor/serials/serial_view_support.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
@@ -29,45 +30,11 @@
 
 namespace {
 
+using namespace serial_views;
+
 constexpr int kSortWidth = 20;
 
 GroupVendorArrival g_vendor_arrival;
-
-bool Usable(UiWindow *button) { return button && button->Enabled() && button->Visible(); }
-
-void ActivateRow(const ABaseFormView &view, int row) {
-    if (view.DialogMode()) return;
-    UiApp *app = CurrentUi();
-    if (auto *frame = app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr) frame->ActivatePaneRow(true, row);
-}
-
-template <class Send>
-RequestResult Waiting(Send send) {
-    RequestResult out;
-    BeginServerWait();
-    send(out);
-    EndServerWait();
-    return out;
-}
-
-std::string ErrorText(const RequestResult &out) {
-    return std::string(out.error_text, ::strnlen(out.error_text, sizeof out.error_text));
-}
-
-RequestPrintParams SelectPrintout(const char *name) {
-    RequestPrintParams print;
-    PrintUtility *pu = PurveyorPrintUtility();
-    if (pu && pu->SelectPrintoutParams(name) != 0) {
-        print.number = pu->ParamNumber();
-        for (size_t i = 0; i < 10; ++i) print.devices[i] = pu->ShortDevices()[i];
-    }
-    return print;
-}
-
-void FetchAndPrint(const std::string &library, const char *file) {
-    if (!file || !*file) return;
-    if (PrintUtility *pu = PurveyorPrintUtility()) pu->FetchAndPrint(library, file, true);
-}
 
 std::string Trimmed(const char *text) {
     std::string s(text ? text : "");
@@ -121,12 +88,6 @@ const GroupField kFields[] = {
 
 RequestC0307 &Group() { return *RequestC0307::Instance(); }
 C0307Message &GroupRecord() { return RequestC0307::Instance()->Record().Msg(); }
-
-long DateNumber(const char *text) {
-    long v = 0;
-    for (int i = 0; i < 8 && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
-    return v;
-}
 
 }  // namespace
 
