@@ -13,6 +13,7 @@
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
+#include "apps/purveyor/serials/testing/tests/serials_test_support.h"
 #include "client/controls/list_box.h"
 #include "client/requests/request_base.h"
 #include "client/shared/key_parsers.h"
@@ -28,32 +29,21 @@ constexpr int kSubscription = 4, kIssues = 45;
 class PurveyorCheckInPages : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
-        UsePurveyorRuntimeFolder("checkin_pages");
-        ASSERT_TRUE(server.Make("kv_purveyor_checkin_pages_", true, [](DemoRuntime &demo) {
+        ASSERT_TRUE(StartSerialsServer(server, "checkin_pages", [](DemoRuntime &demo) {
             std::ofstream subs(demo.dir() + "/records/subscriptions.txt", std::ios::app);
             subs << "\n104 20040101\nBIB 000000025\nSEQ " << kSubscription << "\nSUB ZB\nVEN 000000002\n";
             std::ofstream items(demo.dir() + "/records/serial_expected_issues.txt", std::ios::app);
             for (int i = 1; i <= kIssues; ++i)
                 items << "\n125 v.8 no." << i << "\nA73 20260301\nABO    $L 00000000" << kSubscription
                       << "\nBIB 000000025\nSTA 02\nSUB ZB\n";
-            std::ofstream(demo.dir() + "/clock") << "20260315 1000\n";
         }));
-        ClientServerSetup setup = PurveyorServerSetup();
-        setup.serverConfig = "(Test)\nClock = " + server.Runtime().dir() + "/clock\n";
-        ASSERT_TRUE(server.Start(setup, 1)) << server.Errors();
-        InstallPurveyorClientFiles();
-        RegisterPurveyorSerials();
     }
     static void TearDownTestSuite() {
-        UnregisterPurveyorSerials();
-        RequestRegistry::DeleteAll();
-        server.Stop();
-        server.Remove();
-        RemovePurveyorClientFiles();
+        StopSerialsServer(server);
     }
 
 protected:
-    void Press(ABaseFormView &view, int id) { app->Send(&view, UI_COMMAND, MakeCommandParam(id, UI_BN_CLICKED), 0); }
+    void Press(ABaseFormView &view, int id) { PressButton(*app, view, id); }
 };
 
 TEST_F(PurveyorCheckInPages, ArrivalRunCoversTheLinesBeyondTheFirstPage) {

@@ -19,6 +19,7 @@
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
+#include "apps/purveyor/serials/testing/tests/serials_test_support.h"
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
 #include "client/core/date_format.h"
@@ -36,7 +37,6 @@ namespace {
 
 ClientServerFixture server;
 constexpr int32_t kTitle = int32_t(WIRE_SERIAL_TITLE);
-constexpr const char *kToday = "20260315";  // Server's day
 
 // The runtime's issues of title 25, after the demo's three: name, subscription, arrived.
 struct Added {
@@ -67,7 +67,7 @@ std::string refuseItemAction;
 int Requests(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
     std::string code(buffer, 5), action(buffer + 10, 10);
     action.erase(action.find_last_not_of(' ') + 1);
-    sent.push_back(code + " " + action);
+    sent.push_back(SentRequest(buffer));
     if (code == "C0309" && (action == "PUT" || action == "UNARRIVE") && length >= 53738) flags += buffer[53737];
     if (code == "C0138" && !refuseItemAction.empty() && action == refuseItemAction) {
         std::memcpy(buffer + 48, "300000L", 7);
@@ -79,17 +79,12 @@ int Requests(const std::string &library, char *buffer, int32_t &length, int32_t 
     return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
 }
 
-int Count(const std::string &prefix) {
-    int n = 0;
-    for (const std::string &s : sent) n += s.rfind(prefix, 0) == 0;
-    return n;
-}
+int Count(const std::string &prefix) { return CountSent(sent, prefix); }
 
 class PurveyorCheckIn : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
-        UsePurveyorRuntimeFolder("checkin");
-        ASSERT_TRUE(server.Make("kv_purveyor_checkin_", true, [](DemoRuntime &demo) {
+        ASSERT_TRUE(StartSerialsServer(server, "checkin", [](DemoRuntime &demo) {
             // A fourth subscription that prints an arrival slip (120 "Y"), without routing.
             std::ofstream(demo.dir() + "/records/subscriptions.txt", std::ios::app)
                 << "\n104 20040101\n120 Y\nBIB 000000025\nSEQ 4\nSUB ZB\nVEN 000000001\n";
@@ -99,21 +94,9 @@ public:
                       << "\nBIB 000000025\nSTA 02\nSUB ZB\n100    $a Shelf 6 $t 1\n107    $a Store $t 2\n";
                 if (a.arrived) items << "A02    $b 20260310\n";
             }
-            std::ofstream(demo.dir() + "/clock") << kToday << " 1000\n";
         }));
-        ClientServerSetup setup = PurveyorServerSetup();
-        setup.serverConfig = "(Test)\nClock = " + server.Runtime().dir() + "/clock\n";
-        ASSERT_TRUE(server.Start(setup, 1)) << server.Errors();
-        InstallPurveyorClientFiles();
-        RegisterPurveyorSerials();
     }
-    static void TearDownTestSuite() {
-        UnregisterPurveyorSerials();
-        RequestRegistry::DeleteAll();
-        server.Stop();
-        server.Remove();
-        RemovePurveyorClientFiles();
-    }
+    static void TearDownTestSuite() { StopSerialsServer(server); }
 
 protected:
     void TearDown() override {
@@ -133,7 +116,7 @@ protected:
     }
     PurveyorSettings &S() { return frame->Settings(); }
     SerialTabLayout &Layout() { return static_cast<SerialTabLayout &>(frame->SerialLayout()); }
-    void Press(ABaseFormView &view, int id) { app->Send(&view, UI_COMMAND, MakeCommandParam(id, UI_BN_CLICKED), 0); }
+    void Press(ABaseFormView &view, int id) { PressButton(*app, view, id); }
     CheckInList &ShowCheckIn(int32_t item = kRunA) {
         EXPECT_EQ(S().SelectItem(kTitle, item), 1);
         S().serialItem = item;
@@ -182,22 +165,7 @@ protected:
         return out.error_code == 0;
     }
     // The next log dialog's caption and lines; "none" stays when no dialog comes.
-    void CatchLog(std::vector<std::string> *caught) {
-        driver->OnNextModal([caught](UiTestDriver &d) {
-            UiWindow *list = d.Control(SerialArriveLogDlg::kList);
-            auto *box = dynamic_cast<AListBox *>(list);
-            caught->clear();
-            if (box) {
-                caught->push_back(box->CaptionLine());
-                for (int i = 0; i < box->Count(); ++i) {
-                    std::string line;
-                    box->GetLine(&line, i);
-                    caught->push_back(line);
-                }
-            }
-            d.Press(IDCANCEL);
-        });
-    }
+    void CatchLog(std::vector<std::string> *caught) { CatchSerialLog(*driver, caught); }
 };
 
 // ---- The button rules ----

@@ -15,6 +15,7 @@
 #include "apps/purveyor/serials/issue_groups.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
+#include "apps/purveyor/serials/testing/tests/serials_test_support.h"
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/printing/tests/printing_support.h"
@@ -38,35 +39,24 @@ int Requests(const std::string &library, char *buffer, int32_t &length, int32_t 
     return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
 }
 
-int Count(const std::string &prefix) {
-    int n = 0;
-    for (const std::string &s : sent) n += s.rfind(prefix, 0) == 0;
-    return n;
-}
+int Count(const std::string &prefix) { return CountSent(sent, prefix); }
 
 class PurveyorIssueGroupsNoVendor : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
-        UsePurveyorRuntimeFolder("issue_groups_no_vendor");
-        ASSERT_TRUE(server.Make("kv_purveyor_groups_nv_", true, [](DemoRuntime &demo) {
+        ASSERT_TRUE(StartSerialsServer(server, "issue_groups_no_vendor", [](DemoRuntime &demo) {
             std::ofstream(demo.dir() + "/records/subscriptions.txt", std::ios::app)
                 << "\n104 20040101\nBIB 000000025\nSEQ 4\nSUB ZB\nVEN 000000001\n";
             std::ofstream items(demo.dir() + "/records/serial_expected_issues.txt", std::ios::app);
             for (int sub : {2, 4})
                 items << "\n125 Plain issue\nA70 1\nA73 20260301\nA82 7\nABO    $L 00000000" << sub
                       << "\nBIB 000000025\nSTA 02\nSUB ZB\n";
-            std::ofstream(demo.dir() + "/clock") << "20260315 1000\n";
             std::string config = demo.config();
             const size_t at = config.find("(Acquisition)\n");
             ASSERT_NE(at, std::string::npos);
             config.insert(at + 14, "VendorArrival     = N\n");
             ASSERT_TRUE(demo.writeConfig(config));
         }));
-        ClientServerSetup setup = PurveyorServerSetup();
-        setup.serverConfig = "(Test)\nClock = " + server.Runtime().dir() + "/clock\n";
-        ASSERT_TRUE(server.Start(setup, 1)) << server.Errors();
-        InstallPurveyorClientFiles();
-        RegisterPurveyorSerials();
         SetGroupVendorArrival([](UiWindow *, const std::string &, const std::string &, int *) {
             ++vendorAsked;
             return true;
@@ -74,11 +64,7 @@ public:
     }
     static void TearDownTestSuite() {
         SetGroupVendorArrival(nullptr);
-        UnregisterPurveyorSerials();
-        RequestRegistry::DeleteAll();
-        server.Stop();
-        server.Remove();
-        RemovePurveyorClientFiles();
+        StopSerialsServer(server);
     }
     void TearDown() override {
         SetRequestServerCall(nullptr);

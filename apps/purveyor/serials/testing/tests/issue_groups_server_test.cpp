@@ -17,6 +17,7 @@
 #include "apps/purveyor/serials/issue_groups.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
+#include "apps/purveyor/serials/testing/tests/serials_test_support.h"
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
 #include "client/core/settings.h"
@@ -88,11 +89,7 @@ int Requests(const std::string &library, char *buffer, int32_t &length, int32_t 
     return rc;
 }
 
-int Count(const std::string &prefix) {
-    int n = 0;
-    for (const std::string &s : sent) n += s.rfind(prefix, 0) == 0;
-    return n;
-}
+int Count(const std::string &prefix) { return CountSent(sent, prefix); }
 
 // The vendor dialog as the user answers it: the counts it was given, and the answer.
 std::vector<int> vendorAsked;
@@ -101,8 +98,7 @@ int vendorConfirm = -1;  // the count confirmed; -1 the dialog's own count; -2 C
 class PurveyorIssueGroups : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
-        UsePurveyorRuntimeFolder("issue_groups");
-        ASSERT_TRUE(server.Make("kv_purveyor_groups_", true, [](DemoRuntime &demo) {
+        ASSERT_TRUE(StartSerialsServer(server, "issue_groups", [](DemoRuntime &demo) {
             std::ofstream(demo.dir() + "/records/subscriptions.txt", std::ios::app)
                 << "\n104 20040101\nBIB 000000025\nSEQ 4\nSUB ZB\nVEN 000000001\n";
             std::ofstream items(demo.dir() + "/records/serial_expected_issues.txt", std::ios::app);
@@ -114,18 +110,12 @@ public:
                           << "\nBIB 000000025\nSTA 02\nSUB ZB\n";
                     if (sub == 2 ? i.arrived2 : i.arrived4) items << "A02    $b 20260310\n";
                 }
-            std::ofstream(demo.dir() + "/clock") << "20260315 1000\n";
             std::string config = demo.config();
             const size_t at = config.find("(Acquisition)\n");
             ASSERT_NE(at, std::string::npos);
             config.insert(at + 14, "VendorArrival     = Y\n");
             ASSERT_TRUE(demo.writeConfig(config));
         }));
-        ClientServerSetup setup = PurveyorServerSetup();
-        setup.serverConfig = "(Test)\nClock = " + server.Runtime().dir() + "/clock\n";
-        ASSERT_TRUE(server.Start(setup, 1)) << server.Errors();
-        InstallPurveyorClientFiles();
-        RegisterPurveyorSerials();
         SetGroupVendorArrival([](UiWindow *, const std::string &, const std::string &, int *count) {
             vendorAsked.push_back(*count);
             if (vendorConfirm == -2) return false;
@@ -135,11 +125,7 @@ public:
     }
     static void TearDownTestSuite() {
         SetGroupVendorArrival(nullptr);
-        UnregisterPurveyorSerials();
-        RequestRegistry::DeleteAll();
-        server.Stop();
-        server.Remove();
-        RemovePurveyorClientFiles();
+        StopSerialsServer(server);
     }
 
     void TearDown() override {
@@ -162,7 +148,7 @@ public:
     }
     PurveyorSettings &S() { return frame->Settings(); }
     SerialTabLayout &Layout() { return static_cast<SerialTabLayout &>(frame->SerialLayout()); }
-    void Press(ABaseFormView &view, int id) { app->Send(&view, UI_COMMAND, MakeCommandParam(id, UI_BN_CLICKED), 0); }
+    void Press(ABaseFormView &view, int id) { PressButton(*app, view, id); }
     GroupList &ShowGroups(int tab = 0) {
         EXPECT_EQ(S().SelectItem(kTitle, 1), 1);
         frame->SelectMainTabPage(PurveyorMainFrame::kSerialPage, -1);
@@ -213,21 +199,7 @@ public:
         Lines(list).GetLineKey(&text, found[0]);
         return IssueGroupKey::Parse(text.c_str());
     }
-    void CatchLog(std::vector<std::string> *caught) {
-        driver->OnNextModal([caught](UiTestDriver &d) {
-            auto *box = dynamic_cast<AListBox *>(d.Control(SerialArriveLogDlg::kList));
-            caught->clear();
-            if (box) {
-                caught->push_back(box->CaptionLine());
-                for (int i = 0; i < box->Count(); ++i) {
-                    std::string line;
-                    box->GetLine(&line, i);
-                    caught->push_back(line);
-                }
-            }
-            d.Press(IDCANCEL);
-        });
-    }
+    void CatchLog(std::vector<std::string> *caught) { CatchSerialLog(*driver, caught); }
 };
 
 TEST_F(PurveyorIssueGroups, KeysAndButtonsFollowTheSelection) {
@@ -320,7 +292,7 @@ TEST_F(PurveyorIssueGroups, ArriveOnTheFirstTabWalksTheArrivalDialog) {
     sent.clear();
     std::vector<std::string> log{"none"};
     int opened = 0;
-    driver->OnNextModal([&](UiTestDriver &d) {
+    driver->OnNextModal([&](UiTestDriver &) {
         // Catching the log replaces this handler while it runs: only what lies on the stack is
         // used after that.
         PurveyorIssueGroups *self = this;
