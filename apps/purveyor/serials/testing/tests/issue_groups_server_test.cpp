@@ -12,6 +12,8 @@
 
 #include "apps/purveyor/frame/purveyor_frame.h"
 #include "apps/purveyor/frame/purveyor_settings.h"
+#include "apps/purveyor/admin/admin_views.h"
+#include "apps/purveyor/admin/vendor_arrival.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/issue_groups.h"
@@ -47,6 +49,7 @@ const Issue kIssues[] = {
     {"Replace issue", 7, true, false, true, false},  {"Delete issue", 8, true, false, false, false},
     {"Vendor issue", 9, true, false, true, false},   {"Walk issue", 10, true, false, true, false},
     {"Unarrive issue", 11, true, true, true, true},  {"Cancel issue", 12, true, false, true, false},
+    {"Dialog issue", 13, true, false, true, false},
 };
 
 // The requests sent (code and action), the first-call flags of C0309 AUTO, the item sequence of
@@ -94,6 +97,12 @@ int Count(const std::string &prefix) { return CountSent(sent, prefix); }
 // The vendor dialog as the user answers it: the counts it was given, and the answer.
 std::vector<int> vendorAsked;
 int vendorConfirm = -1;  // the count confirmed; -1 the dialog's own count; -2 Cancel
+bool StandInVendorArrival(UiWindow *, const std::string &, const std::string &, int *count) {
+    vendorAsked.push_back(*count);
+    if (vendorConfirm == -2) return false;
+    if (vendorConfirm >= 0) *count = vendorConfirm;
+    return true;
+}
 
 class PurveyorIssueGroups : public PurveyorFrameTest {
 public:
@@ -116,12 +125,7 @@ public:
             config.insert(at + 14, "VendorArrival     = Y\n");
             ASSERT_TRUE(demo.writeConfig(config));
         }));
-        SetGroupVendorArrival([](UiWindow *, const std::string &, const std::string &, int *count) {
-            vendorAsked.push_back(*count);
-            if (vendorConfirm == -2) return false;
-            if (vendorConfirm >= 0) *count = vendorConfirm;
-            return true;
-        });
+        SetGroupVendorArrival(StandInVendorArrival);
     }
     static void TearDownTestSuite() {
         SetGroupVendorArrival(nullptr);
@@ -532,6 +536,37 @@ TEST_F(PurveyorIssueGroups, FieldErrorFocusesTheFieldAndDuplicateCancelReturns) 
     Press(form, GroupListExpand::kCancel);
     EXPECT_EQ(list.EnabledState(), 1);
     EXPECT_EQ(form.Mode(), 1) << "the selected group shown again";
+}
+
+// The program's own vendor dialog, as the reference views hand it to the list: the count the
+// user types is arrived after the question.
+TEST_F(PurveyorIssueGroups, TheProgramsVendorDialogArrivesTheTypedCount) {
+    ASSERT_TRUE(Start());
+    S().logOnArrival = false;
+    RegisterPurveyorReferenceViews();
+    GroupList &list = ShowGroups(1);
+    const std::vector<int> lines = LinesOf(list, "Dialog issue");
+    ASSERT_EQ(lines.size(), 2u);
+    AListBox &box = Lines(list);
+    for (int i = 0; i < box.Count(); ++i) box.SetSelected(i, i == lines[0]);
+    app->Send(&list, UI_COMMAND, MakeCommandParam(GroupList::kListSub, UI_LBN_SELCHANGE), 0);
+    std::string expected;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        UiWindow *top = app->FindTopLevel("Items arrived");
+        if (!top) return;
+        d.ActIn(*top);
+        expected = d.Text(VendorArrival::kExpected);
+        d.TypeInto(VendorArrival::kArrived, "1");
+        d.ExpectBox("items arrived from", IDYES);
+        d.Press(IDOK);
+    });
+    sent.clear();
+    Press(list, GroupList::kArrive);
+    SetGroupVendorArrival(StandInVendorArrival);
+    EXPECT_EQ(expected, "1") << "the group's count still expected";
+    EXPECT_EQ(Count("C0309 AUTO"), 1);
+    ShowGroups(0);
+    EXPECT_EQ(Items(KeyOf(list, "Dialog issue"), "A"), 1) << "the one vendor's item arrived";
 }
 
 }  // namespace
