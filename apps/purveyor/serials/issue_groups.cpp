@@ -669,7 +669,9 @@ void GroupListExpand::ReadForm() {
     for (int32_t i = 0; i < d.nfix; ++i)
         if (d.fix[i].ref)
             if (char *flag = request.ChangeFlag(d.fix[i].ref)) std::strcpy(flag, "N");
-    std::strcpy(m.spare_46, "N");
+    // The flag of the number the form does not show, and the second of the last four fields.
+    std::strcpy(m.spare_41, "N");
+    std::strcpy(m.spare_47, "N");
     for (const GroupField &f : kFields)
         if (Check(f.box) != kUnchecked)
             if (char *flag = request.ChangeFlag(f.ref)) std::strcpy(flag, "Y");
