@@ -324,6 +324,11 @@ void GroupList::ArriveByVendor(const std::vector<IssueGroupKey> &keys, const std
     }
     const PurveyorSettings *s = CurrentPurveyorSettings();
     ShowLog(s && s->logOnArrival);
+    FinishArrival(library, first_sequence);
+}
+
+void GroupList::FinishArrival(const std::string &library, int32_t first_sequence) {
+    RequestC0306 &group = *RequestC0306::Instance();
     FetchAndPrint(library, group.PrintFile());
     char label[2] = "N";
     ReadProgramSetting(kSection, "ArrivePrintLabel", "N", label, sizeof label, 0, false);
@@ -369,17 +374,7 @@ bool GroupList::ArriveThroughForm(const std::vector<IssueGroupKey> &keys, const 
         CheckInArrivalDlg dialog(table.data(), document, this);
         dialog.DoModal(this);
     }
-    FetchAndPrint(library, group.PrintFile());
-    char label[2] = "N";
-    ReadProgramSetting(kSection, "ArrivePrintLabel", "N", label, sizeof label, 0, false);
-    if (label[0] == 'Y') {
-        const RequestPrintParams labels = SelectPrintout("ItemLabel");
-        RequestResult out = Waiting([&](RequestResult &o) { group.Labels(o, library, key_.text, key_.document, key_.sequence, labels); });
-        ShowServerMessages(this, out);
-        if (out.error_code != 0) KeepAndShowRequestResult(this, out);
-        else FetchAndPrint(library, group.PrintFile());
-    }
-    if (LoadGroups(first_sequence) == 0) ShowGroups();
+    FinishArrival(library, first_sequence);
     return true;
 }
 

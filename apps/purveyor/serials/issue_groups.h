@@ -97,6 +97,9 @@ private:
     std::vector<IssueGroupKey> SelectedKeys();
     void ArriveByVendor(const std::vector<IssueGroupKey> &keys, const std::string &library);
     bool ArriveThroughForm(const std::vector<IssueGroupKey> &keys, const std::string &library);
+    /// The print file of the last C0306 reply, the labels by [GroupList] ArrivePrintLabel, the
+    /// reload on the first group arrived.
+    void FinishArrival(const std::string &library, int32_t first_sequence);
     /// C0307 DELETE of each group, its lines collected; the log shown by SerialActivityLogDelete.
     void DeleteGroups(const std::vector<IssueGroupKey> &keys);
     void ShowLog(bool on);
