@@ -3,6 +3,7 @@
 // no maker answers null ("not there", logged), and its page shows the default panes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,14 @@ class LineCountedView {
 public:
     virtual ~LineCountedView() = default;
     virtual int GetLineCount() = 0;
+};
+
+/// A view of the order page that the layout hands the current order whenever it shows the
+/// view's command (the order budgets).
+class CurrentOrderView {
+public:
+    virtual ~CurrentOrderView() = default;
+    virtual void SetOrder(int32_t document, int32_t sequence) = 0;
 };
 
 using PurveyorViewMaker = std::function<std::unique_ptr<UiWindow>()>;

@@ -133,7 +133,10 @@ void TabLayout::DoExtraWork(int command) {
             if (auto *view = dynamic_cast<OrderShowExpand *>(View("OrderShowExpand")))
                 view->ShowOrder(s.library, s.orderDocument, s.orderSequence);
             break;
-        case 2: LogPurveyorNotThere("OrderBudget::SetOrder"); break;
+        case 2:
+            if (auto *view = dynamic_cast<CurrentOrderView *>(View("OrderBudget")))
+                view->SetOrder(s.orderDocument, s.orderSequence);
+            break;
         case 6:
             if (auto *view = dynamic_cast<BibInfo *>(View("BibInfo"))) view->SetRecord(s.library, s.orderDocument);
             break;

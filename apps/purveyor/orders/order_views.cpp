@@ -10,6 +10,8 @@
 #include "apps/purveyor/orders/order_arrivals.h"
 #include "apps/purveyor/orders/order_claims.h"
 #include "apps/purveyor/orders/order_log.h"
+#include "apps/purveyor/orders/order_budget.h"
+#include "apps/purveyor/orders/order_invoice_lines.h"
 
 void RegisterPurveyorOrderViews() {
     RegisterPurveyorView("OrderList", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderList>()); });
@@ -26,4 +28,6 @@ void RegisterPurveyorOrderPaneViews() {
     RegisterPurveyorView("OrderClaimExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderClaimExpand>()); });
     RegisterPurveyorView("OrderLog", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderLog>()); });
     RegisterPurveyorView("OrderLogExpand", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderLogExpand>()); });
+    RegisterPurveyorView("OrderBudget", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderBudget>()); });
+    RegisterPurveyorView("OrderInvoiceLines", [] { return std::unique_ptr<UiWindow>(std::make_unique<OrderInvoiceLines>()); });
 }

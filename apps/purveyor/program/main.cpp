@@ -8,6 +8,7 @@
 
 #include "apps/purveyor/admin/admin_views.h"
 #include "apps/purveyor/frame/purveyor_app.h"
+#include "apps/purveyor/invoices/invoice_views.h"
 #include "apps/purveyor/orders/order_views.h"
 #include "apps/purveyor/serials/serials_views.h"
 #include "client/startup/crash_guard.h"
@@ -31,6 +32,7 @@ int RunPurveyor(const std::vector<std::string> &args) {
     RegisterPurveyorBudgetViews();
     RegisterPurveyorOrderViews();
     RegisterPurveyorSerials();
+    RegisterPurveyorInvoiceViews();
     PurveyorApp app;
     if (!app.InitInstance(copies.empty() ? "purveyor" : copies[0])) return 0;
     std::printf("purveyor: %s\n", app.Frame()->Text().c_str());  // the session runs

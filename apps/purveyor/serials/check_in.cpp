@@ -17,6 +17,7 @@
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/purveyor_wiring.h"
 #include "apps/purveyor/serials/serial_claims.h"
+#include "apps/purveyor/serials/serial_view_support.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
@@ -41,65 +42,14 @@
 
 namespace {
 
+using namespace serial_views;
+
 constexpr int kSortWidth = 20;
-
-bool Usable(UiWindow *button) { return button && button->Enabled() && button->Visible(); }
-
-// The main frame's splitter row; a form in a dialog has none.
-void ActivateRow(const ABaseFormView &view, int row) {
-    if (view.DialogMode()) return;
-    UiApp *app = CurrentUi();
-    if (auto *frame = app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr) frame->ActivatePaneRow(true, row);
-}
-
-RequestResult Waiting(const std::function<void(RequestResult &)> &send) {
-    RequestResult out;
-    BeginServerWait();
-    send(out);
-    EndServerWait();
-    return out;
-}
-
-std::string ErrorText(const RequestResult &out) {
-    return std::string(out.error_text, ::strnlen(out.error_text, sizeof out.error_text));
-}
-
-// The print parameters of a printout as the requests carry them; none without the printout.
-RequestPrintParams SelectPrintout(const char *name) {
-    RequestPrintParams print;
-    PrintUtility *pu = PurveyorPrintUtility();
-    if (pu && pu->SelectPrintoutParams(name) != 0) {
-        print.number = pu->ParamNumber();
-        for (size_t i = 0; i < 10; ++i) print.devices[i] = pu->ShortDevices()[i];
-    }
-    return print;
-}
-
-// The parameters selected last, as ShowIssue sends them.
-RequestPrintParams CurrentPrintout() {
-    RequestPrintParams print;
-    if (PrintUtility *pu = PurveyorPrintUtility()) {
-        print.number = pu->ParamNumber();
-        for (size_t i = 0; i < 10; ++i) print.devices[i] = pu->ShortDevices()[i];
-    }
-    return print;
-}
-
-void FetchAndPrint(const std::string &library, const char *file) {
-    if (!file || !*file) return;
-    if (PrintUtility *pu = PurveyorPrintUtility()) pu->FetchAndPrint(library, file, true);
-}
 
 std::string Today() {
     char b[16];
     std::snprintf(b, sizeof b, "%08ld", ControlDates().TodayNumber());
     return b;
-}
-
-long DateNumber(const char *text) {
-    long v = 0;
-    for (int i = 0; i < 8 && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
-    return v;
 }
 
 std::string Collapsed(std::string s) {
@@ -350,6 +300,14 @@ void CheckInList::OnArrive() {
     if (!Usable(Item(kArrive))) return;
     position_ = -1;
     run_.clear();
+    // Selected lines beyond the pages fetched so far are fetched before the run, page by page
+    // as the list does when it is scrolled there: once issues arrive, the server's pages of
+    // the expected issues no longer hold the lines the user selected. A failed page (shown by
+    // the list) starts no run.
+    if (AListBox *list = ActiveList()) {
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->IsSelected(i) && list->IsEmptyLine(i) && list->FetchRowsAround(i) != 1) return;
+    }
     for (const auto &k : SelectedKeys()) run_.push_back(k.first);
     position_ = 0;
     NextArrival();

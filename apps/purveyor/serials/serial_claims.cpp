@@ -7,6 +7,7 @@
 
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/purveyor_wiring.h"
+#include "apps/purveyor/serials/serial_view_support.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
@@ -24,33 +25,11 @@
 
 namespace {
 
+using namespace serial_views;
+
 constexpr int kSortWidth = 20;
 
-bool Usable(UiWindow *button) { return button && button->Enabled() && button->Visible(); }
-
-// The main frame's splitter row; a form in a dialog has none.
-void ActivateRow(const ABaseFormView &view, int row) {
-    if (view.DialogMode()) return;
-    UiApp *app = CurrentUi();
-    if (auto *frame = app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr) frame->ActivatePaneRow(true, row);
-}
-
-RequestResult Waiting(const std::function<void(RequestResult &)> &send) {
-    RequestResult out;
-    BeginServerWait();
-    send(out);
-    EndServerWait();
-    return out;
-}
-
 C0317Message &Claim() { return RequestC0317::Instance()->Record().Msg(); }
-
-// A date text of the record (eight digits, empty or zeros for none) as the date edit's number.
-long DateNumber(const char *text) {
-    long v = 0;
-    for (int i = 0; i < 8 && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
-    return v;
-}
 
 void PutDate(char (&field)[9], long value) {
     if (value > 0 && value <= 99999999) std::snprintf(field, sizeof field, "%08d", int(value));

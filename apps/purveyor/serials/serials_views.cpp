@@ -6,6 +6,7 @@
 #include "apps/purveyor/frame/purveyor_views.h"
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/control_setup.h"
+#include "apps/purveyor/serials/issue_groups.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/routing_lists.h"
 #include "apps/purveyor/serials/schedule.h"
@@ -27,7 +28,7 @@ const char *const kViews[] = {"SubscrList", "SubscrListExpand", "Subscription", 
                               "ItemLenderSummaryList", "ControlSetup", "SerialClaimList",
                               "SerialClaimExpand", "CheckInList", "CheckInListExpand",
                               "Schedule", "ScheduleExpand", "RoutList", "RoutListSubscription",
-                              "RoutListExpand"};
+                              "RoutListExpand", "GroupList", "GroupListExpand"};
 
 }  // namespace
 
@@ -47,6 +48,8 @@ void RegisterPurveyorSerials() {
     RegisterPurveyorView("RoutList", Maker<RoutList>());
     RegisterPurveyorView("RoutListSubscription", Maker<RoutListSubscription>());
     RegisterPurveyorView("RoutListExpand", Maker<RoutListExpand>());
+    RegisterPurveyorView("GroupList", Maker<GroupList>());
+    RegisterPurveyorView("GroupListExpand", Maker<GroupListExpand>());
     PurveyorSerialPage page;
     page.layout = [] { return std::unique_ptr<TabLayout>(std::make_unique<SerialTabLayout>()); };
     page.tree = [](TabLayout *layout) { return std::unique_ptr<PurveyorTree>(std::make_unique<SerialTree>(layout)); };

@@ -1,6 +1,7 @@
 // C0518: the invoice lines of an order ("ORDER", list form "IVPLSTO") or of an invoice
 // ("IVPLIST"), at most 40 a reply from the 1-based entry start.
 #include <cstring>
+#include <string>
 
 #include "server/codecs/gen/arrival.h"
 #include "server/core/req.h"
@@ -15,6 +16,18 @@
 
 namespace {
 
+// The 1-based place in the list of the line the request names (vendor, invoice number and line
+// number, the line after a save); 1 when it names none or none of the list's lines is it.
+int32_t placeOfLine(const C0518Message &m, const IdList &lines) {
+    const std::string vendor = ACQI_Trim(m.vendor_code), number = ACQI_Trim(m.invoice_number);
+    int32_t id = 0;
+    if (m.reserved_number <= 0 || number.empty() ||
+        PURVEYOR_GetInvoiceLn(vendor.c_str(), number.c_str(), m.reserved_number, &id) != 0 || id <= 0)
+        return 1;
+    for (uint32_t i = 0; i < lines.count; ++i)
+        if (lines.ids[i] == id) return static_cast<int32_t>(i) + 1;
+    return 1;
+}
 
 int work(C0518Message &m) {
     const bool ofOrder = std::strncmp(m.header.action, "ORDER", 5) == 0;
@@ -36,9 +49,10 @@ int work(C0518Message &m) {
     for (uint32_t i = 0; i < lines.list.count; ++i)
         LST_Put(&set.set.ids, lines.list.ids[i]);
     int listed = m.no_lines;
-    rc = FRM_List(&set.set, ofOrder ? "IVPLSTO" : "IVPLIST", m.start, &m.dsp, &listed, 'X');
+    // Each line ends in its invoice line's key (vendor, invoice, line, order title and sequence).
+    rc = FRM_List(&set.set, ofOrder ? "IVPLSTO" : "IVPLIST", m.start, &m.dsp, &listed, 'N');
     m.no_lines = listed;
-    if (rc == 0 && listed > 0) m.line_number = 1;
+    if (rc == 0 && listed > 0) m.line_number = placeOfLine(m, lines.list);
     return rc;
 }
 

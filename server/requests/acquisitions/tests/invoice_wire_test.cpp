@@ -434,8 +434,9 @@ protected:
         long line = 0, listed = 0, total = 0;
         std::vector<std::string> rows; // the heading first
     };
-    LineList c0518(const char *action, const char *number, const Key &order, long start, long lineNo = 77) {
-        Answer a = send("C0518", action, pad("V-INV", 20) + pad(number, 30) + num(0, 5) + num(order.doc, 9) +
+    LineList c0518(const char *action, const char *number, const Key &order, long start, long lineNo = 77,
+                   long named = 0) {
+        Answer a = send("C0518", action, pad("V-INV", 20) + pad(number, 30) + num(named, 5) + num(order.doc, 9) +
                                              num(order.seq, 5) + num(lineNo, 6) + num(start, 6) + num(0, 4));
         LineList l;
         l.code = a.code;
@@ -765,6 +766,31 @@ TEST_F(Invoices, LineListsPageByForty) {
         EXPECT_GE(l.rows.size(), static_cast<size_t>(c.listed));
     }
     EXPECT_EQ(c0518("", "H-NONE", order, 1).code, 457);
+    // A line named by vendor, invoice and line number is the one the reply selects, in either
+    // list; a line the list lacks selects the first.
+    EXPECT_EQ(c0518("", "H-LIST", order, 1, 77, 43).line, 43);
+    EXPECT_EQ(c0518("ORDER", "H-LIST", order, 1, 77, 99).line, 1);
+    for (long named : {2L, 45L}) {
+        // The order's list holds its lines of other invoices too: the page from the place
+        // selected starts with the line named.
+        const long place = c0518("ORDER", "H-LIST", order, 1, 77, named).line;
+        LineList page = c0518("ORDER", "H-LIST", order, place);
+        ASSERT_GE(page.rows.size(), 2u) << named;
+        EXPECT_NE(page.rows[1].find(pad("V-INV", 20) + pad("H-LIST", 30) + num(named, 5)), std::string::npos)
+            << named << " at " << place << ": " << page.rows[1];
+    }
+    // Each line ends in its invoice line's key: vendor, invoice number, line, order title and
+    // sequence, as the lists' views parse it.
+    for (const char *action : {"", "ORDER"}) {
+        LineList l = c0518(action, "H-LIST", order, 1);
+        ASSERT_GE(l.rows.size(), 2u) << action;
+        for (size_t i = 1; i < l.rows.size(); ++i) {
+            const std::string &row = l.rows[i];
+            const size_t key = row.find(pad("V-INV", 20) + pad("H-LIST", 30));
+            ASSERT_NE(key, std::string::npos) << action << row;
+            EXPECT_EQ(row.substr(key + 55, 14), num(order.doc, 9) + num(order.seq, 5)) << action << row;
+        }
+    }
 }
 
 TEST_F(Invoices, RenumberingCarriesTheNumberIntoThePostings) {

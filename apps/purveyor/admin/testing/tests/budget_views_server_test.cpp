@@ -25,6 +25,7 @@
 #include "client/controls/edit.h"
 #include "client/controls/list_box.h"
 #include "client/core/settings.h"
+#include "client/printing/tests/printing_support.h"
 #include "client/frame/screen_tabs.h"
 #include "client/requests/common_requests.h"
 #include "client/requests/request_base.h"
@@ -620,8 +621,26 @@ TEST_F(PurveyorBudgets, AllocationFromTheForm) {
     EXPECT_EQ(out.back(), "C0115 BUDGET-NUMBER KV-B");
 }
 
-// The two printouts go out with the shown budget: BalancePrint as C0130, TrPrint as C0128.
+// The two printouts go out with the shown budget, BalancePrint as C0130 and TrPrint as C0128,
+// and print on a CUPS queue of the test's own with the budget's code.
 TEST_F(PurveyorBudgets, PrintoutsGoOutForTheShownBudget) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("budgets")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "budgets", "BudgetInfo");
+    ASSERT_TRUE(desk.Ready());
+    {
+        // The transactions on the same printer.
+        const std::string ini = GetRootFolder(1, 1) + "/tab/print.ini";
+        std::ifstream in(ini);
+        std::string first;
+        std::getline(in, first);
+        std::ofstream out(ini, std::ios::app);
+        std::string line = first;
+        line.replace(0, 40, std::string(40, ' '));
+        line.replace(0, std::strlen("Transactions"), "Transactions");
+        out << line << "\n";
+    }
     ASSERT_TRUE(Start());
     AdminBudgets *view = Show();
     ASSERT_NE(view, nullptr);
@@ -629,11 +648,19 @@ TEST_F(PurveyorBudgets, PrintoutsGoOutForTheShownBudget) {
     Search(*view, "3", "KV-B");
     ASSERT_EQ(form->Key().code, "KV-B");
     Sent();
-    form->ShowBalanceScreen();
-    Press(*form, AdminBudgetsExpand::kBalancePrint);
-    EXPECT_TRUE(Has(Sent(), "C0130"));
+    // The transactions first: the queue's first sheet names the budget; the balance after it
+    // is told by its sums.
     form->ScreenTabs()->SelectTab(3);
     form->Item(AdminBudgetsExpand::kTrPrint)->Enable(true);
     Press(*form, AdminBudgetsExpand::kTrPrint);
     EXPECT_TRUE(Has(Sent(), "C0128"));
+    const std::string transactions = desk.PdfText("Budget KV-B");
+    EXPECT_NE(transactions.find("Budget KV-B"), std::string::npos) << transactions << cups.Errors();
+    EXPECT_EQ(transactions.find("ALC"), std::string::npos) << transactions;
+    form->ShowBalanceScreen();
+    Press(*form, AdminBudgetsExpand::kBalancePrint);
+    EXPECT_TRUE(Has(Sent(), "C0130"));
+    const std::string balance = desk.PdfText("ALC");
+    EXPECT_NE(balance.find("Budget KV-B"), std::string::npos) << balance << cups.Errors();
+    EXPECT_NE(balance.find("ALC"), std::string::npos) << balance;
 }

@@ -19,6 +19,7 @@
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
+#include "apps/purveyor/serials/testing/tests/serials_test_support.h"
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
 #include "client/core/date_format.h"
@@ -36,7 +37,6 @@ namespace {
 
 ClientServerFixture server;
 constexpr int32_t kTitle = int32_t(WIRE_SERIAL_TITLE);
-constexpr const char *kToday = "20260315";  // Server's day
 
 // The runtime's issues of title 25, after the demo's three: name, subscription, arrived.
 struct Added {
@@ -48,14 +48,14 @@ const Added kAdded[] = {
     {"v.6 no.1", 2, false}, {"v.6 no.2", 2, false}, {"v.6 no.3", 2, true},  {"v.6 no.4", 2, true},
     {"v.6 no.5", 1, false}, {"v.6 no.6", 2, false}, {"v.6 no.7", 2, false}, {"v.6 no.8", 2, false},
     {"v.6 no.9", 2, false}, {"v.6 no.10", 2, false}, {"v.6 no.11", 2, false}, {"v.6 no.12", 2, false},
-    {"v.6 no.13", 2, false}, {"v.6 no.14", 2, true},  {"v.6 no.15", 2, false},
+    {"v.6 no.13", 2, false}, {"v.6 no.14", 2, true},  {"v.6 no.15", 2, false}, {"v.6 no.16", 4, false},
 };
 // Item sequences: the demo's title has three items.
 constexpr int32_t Seq(int added) { return 4 + added; }
 constexpr int32_t kRunA = Seq(0), kRunB = Seq(1), kArrivedA = Seq(2), kArrivedB = Seq(3), kRouted = Seq(4),
                   kCancelA = Seq(5), kCancelB = Seq(6), kDialogA = Seq(7), kDialogB = Seq(8), kDialogC = Seq(9),
                   kDelete = Seq(10), kNoLog = Seq(11), kForm = Seq(12), kArrivedC = Seq(13),
-                  kExpectedU = Seq(14);
+                  kExpectedU = Seq(14), kSlip = Seq(15);
 constexpr int32_t kClaimed = 2;  // the demo's issue with a claim
 
 // The requests sent (code, action), the first-of-run flag of each C0309 PUT and UNARRIVE, and
@@ -67,7 +67,7 @@ std::string refuseItemAction;
 int Requests(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
     std::string code(buffer, 5), action(buffer + 10, 10);
     action.erase(action.find_last_not_of(' ') + 1);
-    sent.push_back(code + " " + action);
+    sent.push_back(SentRequest(buffer));
     if (code == "C0309" && (action == "PUT" || action == "UNARRIVE") && length >= 53738) flags += buffer[53737];
     if (code == "C0138" && !refuseItemAction.empty() && action == refuseItemAction) {
         std::memcpy(buffer + 48, "300000L", 7);
@@ -79,38 +79,24 @@ int Requests(const std::string &library, char *buffer, int32_t &length, int32_t 
     return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
 }
 
-int Count(const std::string &prefix) {
-    int n = 0;
-    for (const std::string &s : sent) n += s.rfind(prefix, 0) == 0;
-    return n;
-}
+int Count(const std::string &prefix) { return CountSent(sent, prefix); }
 
 class PurveyorCheckIn : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
-        UsePurveyorRuntimeFolder("checkin");
-        ASSERT_TRUE(server.Make("kv_purveyor_checkin_", true, [](DemoRuntime &demo) {
+        ASSERT_TRUE(StartSerialsServer(server, "checkin", [](DemoRuntime &demo) {
+            // A fourth subscription that prints an arrival slip (120 "Y"), without routing.
+            std::ofstream(demo.dir() + "/records/subscriptions.txt", std::ios::app)
+                << "\n104 20040101\n120 Y\nBIB 000000025\nSEQ 4\nSUB ZB\nVEN 000000001\n";
             std::ofstream items(demo.dir() + "/records/serial_expected_issues.txt", std::ios::app);
             for (const Added &a : kAdded) {
                 items << "\n125 " << a.name << "\nA73 20260301\nA82 6\nABO    $L 00000000" << a.subscription
                       << "\nBIB 000000025\nSTA 02\nSUB ZB\n100    $a Shelf 6 $t 1\n107    $a Store $t 2\n";
                 if (a.arrived) items << "A02    $b 20260310\n";
             }
-            std::ofstream(demo.dir() + "/clock") << kToday << " 1000\n";
         }));
-        ClientServerSetup setup = PurveyorServerSetup();
-        setup.serverConfig = "(Test)\nClock = " + server.Runtime().dir() + "/clock\n";
-        ASSERT_TRUE(server.Start(setup, 1)) << server.Errors();
-        InstallPurveyorClientFiles();
-        RegisterPurveyorSerials();
     }
-    static void TearDownTestSuite() {
-        UnregisterPurveyorSerials();
-        RequestRegistry::DeleteAll();
-        server.Stop();
-        server.Remove();
-        RemovePurveyorClientFiles();
-    }
+    static void TearDownTestSuite() { StopSerialsServer(server); }
 
 protected:
     void TearDown() override {
@@ -130,7 +116,7 @@ protected:
     }
     PurveyorSettings &S() { return frame->Settings(); }
     SerialTabLayout &Layout() { return static_cast<SerialTabLayout &>(frame->SerialLayout()); }
-    void Press(ABaseFormView &view, int id) { app->Send(&view, UI_COMMAND, MakeCommandParam(id, UI_BN_CLICKED), 0); }
+    void Press(ABaseFormView &view, int id) { PressButton(*app, view, id); }
     CheckInList &ShowCheckIn(int32_t item = kRunA) {
         EXPECT_EQ(S().SelectItem(kTitle, item), 1);
         S().serialItem = item;
@@ -179,22 +165,7 @@ protected:
         return out.error_code == 0;
     }
     // The next log dialog's caption and lines; "none" stays when no dialog comes.
-    void CatchLog(std::vector<std::string> *caught) {
-        driver->OnNextModal([caught](UiTestDriver &d) {
-            UiWindow *list = d.Control(SerialArriveLogDlg::kList);
-            auto *box = dynamic_cast<AListBox *>(list);
-            caught->clear();
-            if (box) {
-                caught->push_back(box->CaptionLine());
-                for (int i = 0; i < box->Count(); ++i) {
-                    std::string line;
-                    box->GetLine(&line, i);
-                    caught->push_back(line);
-                }
-            }
-            d.Press(IDCANCEL);
-        });
-    }
+    void CatchLog(std::vector<std::string> *caught) { CatchSerialLog(*driver, caught); }
 };
 
 // ---- The button rules ----
@@ -283,6 +254,29 @@ TEST_F(PurveyorCheckIn, ArrivalRunOverMixedLinesLogsAndPrintsTheLabels) {
     size_t jobs = 0;
     for (size_t at = lp.find("-d checkin "); at != std::string::npos; at = lp.find("-d checkin ", at + 1)) ++jobs;
     EXPECT_EQ(jobs, 2u) << lp << cups.Errors();
+}
+
+TEST_F(PurveyorCheckIn, ArrivalPrintoutReachesTheQueue) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("arrival")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "arrival", "ItemArrival");
+    ASSERT_TRUE(desk.Ready());
+    ASSERT_TRUE(Start());
+    CheckInList &list = ShowCheckIn(kSlip);
+    CheckInListExpand &form = Form();
+    Select(list, {kSlip});
+    Press(list, CheckInList::kArrive);
+    ASSERT_EQ(form.Mode(), 4);
+    std::vector<std::string> log{"none"};
+    CatchLog(&log);
+    Press(form, CheckInListExpand::kUpdate);
+    EXPECT_TRUE(Arrived(kSlip));
+    // The subscription's slip, printed from the file PUT named, read back from the queue.
+    const std::string slip = desk.PdfText("v.6 no.16");
+    EXPECT_NE(slip.find("Issue v.6 no.16"), std::string::npos) << slip << cups.Errors();
+    EXPECT_NE(slip.find("Arrived 20260315"), std::string::npos) << slip;
+    EXPECT_NE(desk.LpRecord().find("-d arrival "), std::string::npos) << desk.LpRecord();
 }
 
 TEST_F(PurveyorCheckIn, CancelAbandonsTheRestButShowsTheLog) {

@@ -17,6 +17,7 @@
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
+#include "apps/purveyor/serials/testing/tests/serials_test_support.h"
 #include "client/controls/check_lists.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/list_box.h"
@@ -61,17 +62,12 @@ int Requests(const std::string &library, char *buffer, int32_t &length, int32_t 
     return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
 }
 
-int Count(const std::string &prefix) {
-    int n = 0;
-    for (const std::string &s : sent) n += s.rfind(prefix, 0) == 0;
-    return n;
-}
+int Count(const std::string &prefix) { return CountSent(sent, prefix); }
 
 class PurveyorClaims : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
-        UsePurveyorRuntimeFolder("claims");
-        ASSERT_TRUE(server.Make("kv_purveyor_claims_", true, [](DemoRuntime &demo) {
+        ASSERT_TRUE(StartSerialsServer(server, "claims", [](DemoRuntime &demo) {
             std::ofstream(demo.dir() + "/records/serial_expected_issues.txt", std::ios::app)
                 << "\n125 v.5 no.4 April 2004\nA73 20040401\nA02    $b 20040405\nABO    $L 000000001\n"
                    "BIB 000000025\nSTA 02\nSUB ZB\n"
@@ -91,21 +87,9 @@ public:
             std::ofstream(demo.dir() + "/dict/appl_form.ad", std::ios::app)
                 << "FORM=TABLE,NAME=ITEM-COLLECTION,TAG=TITMCOLL\n(TITMCOLL)\n"
                    "TAG=,INFO=GEN,TEXT=GEN,NAME=GEN\nTAG=,INFO=CHI,TEXT=CHI,NAME=CHI\n";
-            std::ofstream(demo.dir() + "/clock") << kToday << " 1000\n";
         }));
-        ClientServerSetup setup = PurveyorServerSetup();
-        setup.serverConfig = "(Test)\nClock = " + server.Runtime().dir() + "/clock\n";
-        ASSERT_TRUE(server.Start(setup, 1)) << server.Errors();
-        InstallPurveyorClientFiles();
-        RegisterPurveyorSerials();
     }
-    static void TearDownTestSuite() {
-        UnregisterPurveyorSerials();
-        RequestRegistry::DeleteAll();
-        server.Stop();
-        server.Remove();
-        RemovePurveyorClientFiles();
-    }
+    static void TearDownTestSuite() { StopSerialsServer(server); }
 
 protected:
     void TearDown() override {
@@ -121,7 +105,7 @@ protected:
     }
     PurveyorSettings &S() { return frame->Settings(); }
     SerialTabLayout &Layout() { return static_cast<SerialTabLayout &>(frame->SerialLayout()); }
-    void Press(ABaseFormView &view, int id) { app->Send(&view, UI_COMMAND, MakeCommandParam(id, UI_BN_CLICKED), 0); }
+    void Press(ABaseFormView &view, int id) { PressButton(*app, view, id); }
     // The claims node of the current item (11) or copy (17).
     SerialClaimList &ShowClaims(int node) {
         frame->SelectMainTabPage(PurveyorMainFrame::kSerialPage, -1);

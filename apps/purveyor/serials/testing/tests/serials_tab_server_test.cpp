@@ -18,6 +18,7 @@
 #include "apps/purveyor/frame/purveyor_frame.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "apps/purveyor/serials/check_in.h"
+#include "apps/purveyor/serials/issue_groups.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
 #include "apps/purveyor/serials/subscr_list.h"
@@ -186,9 +187,14 @@ TEST_F(PurveyorSerials, NodeViewsAreMadeOnceWithTheirMinimumHeight) {
     EXPECT_EQ(S().serialItem, 1);
 
     // A node of a later part: its view is not there, the entry keeps the default panes.
+    Layout().ShowCommand(4);
+    EXPECT_EQ(Layout().Upper(4), nullptr);
+    // The issue group node's pair and the check-in node's pair know each other.
     Layout().ShowCommand(3);
-    EXPECT_EQ(Layout().Upper(3), nullptr);
-    // The check-in node's pair knows each other.
+    auto *groups = dynamic_cast<GroupList *>(Layout().Upper(3));
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(groups->ExpandView(), Layout().Lower(3));
+    EXPECT_EQ(groups->ExpandView()->ListView(), groups);
     Layout().ShowCommand(2);
     auto *checkin = dynamic_cast<CheckInList *>(Layout().Upper(2));
     ASSERT_NE(checkin, nullptr);

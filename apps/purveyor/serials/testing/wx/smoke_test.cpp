@@ -11,6 +11,7 @@
 #include "apps/purveyor/frame/purveyor_wiring.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "apps/purveyor/serials/check_in.h"
+#include "apps/purveyor/serials/issue_groups.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
@@ -121,6 +122,25 @@ TEST(PurveyorSerialsWx, TheSubscriptionsOfTheSerialTitleAreShown) {
         // Cancel gives the run up; nothing was arrived.
         app.Send(issue, UI_COMMAND, MakeCommandParam(CheckInListExpand::kCancel, UI_BN_CLICKED), 0);
         EXPECT_EQ(checkin->RunPosition(), -1);
+
+        // Issue groups: the title's groups, the first one shown item by item in the form.
+        layout.ShowCommand(3);
+        auto *groups = dynamic_cast<GroupList *>(layout.Upper(3));
+        ASSERT_NE(groups, nullptr);
+        groups->Refresh();
+        AListBox *lines = groups->GetAListBox(GroupList::kListAll);
+        ASSERT_GT(lines->Count(), 0);
+        lines->SetSelection(0);
+        app.Send(groups, UI_COMMAND, MakeCommandParam(GroupList::kListAll, UI_LBN_SELCHANGE), 0);
+        auto *group = dynamic_cast<GroupListExpand *>(layout.Lower(3));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->Mode(), 1);
+        app.RunUntilIdle();
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        png = ArtifactFolder() + "/purveyor_wx_serials_groups.png";
+        fs::remove(png);
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
