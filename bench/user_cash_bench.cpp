@@ -18,6 +18,7 @@
 #include "bench/lender_desk_bench_support.h"
 #include "client/controls/custom_control.h"
 #include "client/controls/list_box.h"
+#include "client/frame/command_table.h"
 #include "client/frame/login.h"
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
@@ -55,6 +56,7 @@ struct Desk {
         }
         DeleteSavedLogin();
         SetLoginState(LoginState{3});
+        SetFrameKeyboardMode(1);  // the full frame, with its view splitter
         app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
         driver = std::make_unique<UiTestDriver>(*app);
         CustomControl::RegisterWindowClass();
@@ -89,15 +91,19 @@ Desk &TheDesk() {
     return desk;
 }
 
-// The page refreshed: what the user waits for before the first lines show.
+// The page refreshed and its first lines fetched: what the user waits for before they show.
 void BM_CashFirstPage(benchmark::State &state) {
     Desk &d = TheDesk();
     if (!d.failure.empty()) return state.SkipWithError(d.failure.c_str());
-    for (auto _ : state) d.view->Refresh();
+    for (auto _ : state) {
+        d.view->Refresh();
+        // The lines the list shows first, fetched as its first paint asks for them.
+        if (d.Lines().Count() > 0 && d.Lines().IsEmptyLine(0)) d.Lines().FetchRowsAround(0);
+    }
     if (d.Lines().Count() < kTransactions || d.Lines().IsEmptyLine(0))
         return state.SkipWithError("the first page is not there");
 }
-BENCHMARK(BM_CashFirstPage)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CashFirstPage)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 // From the first page to the last line, each page fetched as the scrolling reaches it.
 void BM_CashScrollToTheEnd(benchmark::State &state) {
@@ -121,6 +127,6 @@ void BM_CashScrollToTheEnd(benchmark::State &state) {
     state.counters["seconds_per_page"] =
         benchmark::Counter(double(pages), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CashScrollToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CashScrollToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
