@@ -13,10 +13,12 @@
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "apps/purveyor/serials/pattern_dialogs.h"
+#include "apps/purveyor/serials/pattern_list_expand.h"
 #include "apps/purveyor/serials/pattern_modes.h"
 #include "apps/purveyor/serials/pattern_records.h"
 #include "apps/purveyor/serials/serials_views.h"
 #include "client/requests/request_base.h"
+#include "client/frame/screen_tabs.h"
 #include "client/requests/serials/pattern_requests.h"
 #include "server/requests/wire/demo_runtime.h"
 
@@ -194,6 +196,121 @@ TEST_F(PurveyorPatterns, ServerOffersTheTitleAndServesNoTemplates) {
     GetPatternTemplate templates(frame.get(), library, 0, &code, &text, &status);
     EXPECT_EQ(status, 99) << "not opened";
     EXPECT_EQ(code, "?");
+}
+
+
+// What the detail pane asks of its list pane.
+struct RecordingList : PatternListLink {
+    struct Reload {
+        bool levels;
+        std::string library, flagOrCode;
+        int32_t docNumber, number, copy;
+        int cancel;
+    };
+    std::vector<Reload> reloads;
+    std::vector<LevelKey> current;
+    void ReloadLevels(const std::string &library, int32_t docNumber, const std::string &levelFlag, int32_t sequence,
+                      int32_t copy, int cancel) override {
+        reloads.push_back({true, library, levelFlag, docNumber, sequence, copy, cancel});
+    }
+    void ReloadCaptions(const std::string &library, int32_t docNumber, const std::string &code, int32_t number,
+                        int cancel) override {
+        reloads.push_back({false, library, code, docNumber, number, 0, cancel});
+    }
+    void SetCurrentLevel(const LevelKey &key) override { current.push_back(key); }
+};
+
+class PurveyorPatternPane : public PurveyorPatterns {
+protected:
+    void Press(ABaseFormView &view, int id) { app->Send(&view, UI_COMMAND, MakeCommandParam(id, UI_BN_CLICKED), 0); }
+    std::vector<bool> Tabs(PatternListExpand &pane) {
+        std::vector<bool> on;
+        for (int i = 0; i < 5; ++i) on.push_back(pane.ScreenTabs()->TabEnabled(i));
+        return on;
+    }
+};
+
+// A level made through the pane (NEW), its values changed (REPLACE), Cancel of a new level
+// handing back to the list, and the modes' tabs on the way.
+TEST_F(PurveyorPatternPane, LevelMadeChangedAndCancelledThroughThePane) {
+    ASSERT_TRUE(StartFrame());
+    const std::string library = Library();
+    frame->Settings().serialDocument = kBare;
+    PatternListExpand pane;
+    ASSERT_TRUE(pane.CreateForm(frame.get(), {0, 0, 900, 500}));
+    RecordingList list;
+    pane.SetListView(&list);
+    driver->ActIn(pane);
+    const PatternPaneIds &ids = kTitlePatternPane;
+    EXPECT_EQ(pane.Mode(), "");
+    EXPECT_EQ(pane.InfoFormat(), 999);
+
+    LevelKey fresh;
+    fresh.library = library;
+    fresh.docNumber = kBare;
+    ASSERT_EQ(pane.NewLevel(fresh), 1);
+    EXPECT_EQ(pane.Mode(), kPatternNewLevel);
+    EXPECT_EQ(pane.ScreenTabs()->CurrentTab(), kPatternLevelTab);
+    EXPECT_EQ(Tabs(pane), (std::vector<bool>{false, false, false, true, false}));
+    driver->TypeInto(ids.values[0], "1");
+    driver->TypeInto(ids.values[8], "2026");
+    Press(pane, ids.levelUpdate);
+    ASSERT_TRUE(driver->Boxes().empty()) << driver->Boxes().front().text;
+    ASSERT_EQ(list.reloads.size(), 1u);
+    EXPECT_TRUE(list.reloads[0].levels);
+    EXPECT_EQ(list.reloads[0].cancel, 0);
+    EXPECT_EQ(pane.Mode(), kPatternNewLevel) << "until the list selects the new line";
+    const LevelKey saved = pane.CurrentLevelKey();
+
+    RequestResult out;
+    RequestC0338 &level = *RequestC0338::Instance();
+    level.Get(out, library, kBare, saved.levelFlag, saved.sequence, saved.copy);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(LevelPageOf(level.Record()).values[8], "2026");
+
+    // The list selects the line: update mode, values changed and replaced. Without captions
+    // and a start date Server predicts no issue; the preview says so and the pane goes on.
+    driver->ExpectBox("No date of the next issue", IDOK);
+    ASSERT_EQ(pane.ShowLevel(saved), 1);
+    const size_t boxes = driver->Boxes().size();
+    EXPECT_FALSE(driver->Enabled(ids.open));
+    EXPECT_EQ(pane.Mode(), kPatternUpdateLevel);
+    EXPECT_EQ(Tabs(pane), (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_EQ(driver->Text(ids.values[0]), "1");
+    EXPECT_FALSE(driver->Enabled(ids.levelUpdate)) << "nothing changed yet";
+    driver->SelectText(ids.values[0], 0, 100);
+    driver->TypeInto(ids.values[0], "7");
+    EXPECT_TRUE(driver->Enabled(ids.levelUpdate));
+    Press(pane, ids.levelUpdate);
+    ASSERT_EQ(driver->Boxes().size(), boxes) << driver->Boxes().back().text;
+    level.Get(out, library, kBare, saved.levelFlag, saved.sequence, saved.copy);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(LevelPageOf(level.Record()).values[0], "7");
+    ASSERT_EQ(list.current.size(), 2u);
+    EXPECT_EQ(list.current.back(), saved);
+
+    // The preview tab hides Cancel; the level page shows it as its Update is.
+    pane.ScreenTabs()->SelectTab(kPatternPreviewTab);
+    EXPECT_FALSE(pane.Item(PatternListExpand::kCancel)->Visible());
+    pane.ScreenTabs()->SelectTab(kPatternLevelTab);
+    EXPECT_TRUE(pane.Item(PatternListExpand::kCancel)->Visible());
+    EXPECT_EQ(pane.Item(PatternListExpand::kCancel)->Enabled(), driver->Enabled(ids.levelUpdate));
+
+    // Cancel of a new level hands back to the list (cancel flag 1).
+    list.reloads.clear();
+    ASSERT_EQ(pane.NewLevel(fresh), 1);
+    Press(pane, PatternListExpand::kCancel);
+    ASSERT_EQ(list.reloads.size(), 1u);
+    EXPECT_EQ(list.reloads[0].cancel, 1);
+
+    // Without a title the pane clears itself.
+    LevelKey none;
+    none.library = library;
+    EXPECT_EQ(pane.ShowLevel(none), 0);
+    EXPECT_EQ(pane.Mode(), "");
+    level.Delete(out, library, kBare, saved.levelFlag, saved.sequence, saved.copy);
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    pane.Destroy();
 }
 
 }  // namespace
