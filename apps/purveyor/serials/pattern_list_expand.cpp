@@ -529,12 +529,20 @@ void PatternListExpand::OnUpdateLevel() {
         else
             request.New(o, k.library, k.docNumber, k.levelFlag, k.sequence, k.copy);
     });
+    if (out.error_code == 0 && send == PatternSend::New) {
+        // The reply names the stored level, which the list is to select.
+        const C0338Message &m = request.Record().Msg();
+        levelKey_.levelFlag = std::string(m.spare_4, ::strnlen(m.spare_4, sizeof m.spare_4));
+        levelKey_.sequence = m.spare_2;
+        levelKey_.copy = m.copy_sequence;
+    }
     FillLevelPage();
     if (!Report(out)) return;
     keptLevelKey_ = levelKey_;
     if (list_) {
-        list_->SetCurrentLevel(levelKey_);
-        list_->ReloadLevels(k.library, k.docNumber, k.levelFlag, k.sequence, k.copy, 0);
+        const LevelKey saved = levelKey_;
+        list_->SetCurrentLevel(saved);
+        list_->ReloadLevels(saved.library, saved.docNumber, saved.levelFlag, saved.sequence, saved.copy, 0);
     }
 }
 

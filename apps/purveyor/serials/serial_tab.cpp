@@ -6,6 +6,7 @@
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/purveyor_views.h"
 #include "apps/purveyor/serials/check_in.h"
+#include "apps/purveyor/serials/pattern_list.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/subscr_list.h"
 #include "apps/purveyor/serials/subscr_list_expand.h"
@@ -158,6 +159,11 @@ bool SerialTabLayout::MakeNodeViews(const Node &node) {
         }
         if (auto *list = dynamic_cast<CheckInList *>(upper)) {
             auto *expand = dynamic_cast<CheckInListExpand *>(lower);
+            list->SetExpandView(expand);
+            if (expand) expand->SetListView(list);
+        }
+        if (auto *list = dynamic_cast<PatternList *>(upper)) {
+            auto *expand = dynamic_cast<PatternListExpand *>(lower);
             list->SetExpandView(expand);
             if (expand) expand->SetListView(list);
         }

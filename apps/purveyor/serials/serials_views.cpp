@@ -6,6 +6,7 @@
 #include "apps/purveyor/frame/purveyor_views.h"
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/control_setup.h"
+#include "apps/purveyor/serials/pattern_list.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/subscr_list.h"
@@ -23,7 +24,7 @@ PurveyorViewMaker Maker() {
 
 const char *const kViews[] = {"SubscrList", "SubscrListExpand", "Subscription", "ItemHistoryList",
                               "ItemLenderSummaryList", "ControlSetup", "SerialClaimList",
-                              "SerialClaimExpand", "CheckInList", "CheckInListExpand"};
+                              "SerialClaimExpand", "CheckInList", "CheckInListExpand", "PatternList", "PatternListExpand"};
 
 }  // namespace
 
@@ -38,6 +39,8 @@ void RegisterPurveyorSerials() {
     RegisterPurveyorView("SerialClaimExpand", Maker<SerialClaimExpand>());
     RegisterPurveyorView("CheckInList", Maker<CheckInList>());
     RegisterPurveyorView("CheckInListExpand", Maker<CheckInListExpand>());
+    RegisterPurveyorView("PatternList", Maker<PatternList>());
+    RegisterPurveyorView("PatternListExpand", Maker<PatternListExpand>());
     PurveyorSerialPage page;
     page.layout = [] { return std::unique_ptr<TabLayout>(std::make_unique<SerialTabLayout>()); };
     page.tree = [](TabLayout *layout) { return std::unique_ptr<PurveyorTree>(std::make_unique<SerialTree>(layout)); };

@@ -13,12 +13,17 @@
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "apps/purveyor/serials/pattern_dialogs.h"
+#include "apps/purveyor/serials/pattern_list.h"
 #include "apps/purveyor/serials/pattern_list_expand.h"
+#include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/pattern_modes.h"
 #include "apps/purveyor/serials/pattern_records.h"
 #include "apps/purveyor/serials/serials_views.h"
 #include "client/requests/request_base.h"
+#include "client/controls/combo_box.h"
+#include "client/controls/list_box.h"
 #include "client/frame/screen_tabs.h"
+#include "client/startup/siblings.h"
 #include "client/requests/serials/pattern_requests.h"
 #include "server/requests/wire/demo_runtime.h"
 
@@ -311,6 +316,102 @@ TEST_F(PurveyorPatternPane, LevelMadeChangedAndCancelledThroughThePane) {
     level.Delete(out, library, kBare, saved.levelFlag, saved.sequence, saved.copy);
     EXPECT_EQ(out.error_code, 0) << out.error_text;
     pane.Destroy();
+}
+
+
+// The pattern node of a title in the serials tab: the list pane and the detail pane linked.
+class PurveyorPatternNode : public PurveyorPatternPane {
+protected:
+    SerialTabLayout &Layout() { return static_cast<SerialTabLayout &>(frame->SerialLayout()); }
+    PatternList &ShowNode(int32_t title) {
+        EXPECT_EQ(frame->Settings().SelectTitle(title), 1);
+        frame->SelectMainTabPage(PurveyorMainFrame::kSerialPage, -1);
+        Layout().ShowCommand(4);
+        auto *list = dynamic_cast<PatternList *>(Layout().Upper(4));
+        EXPECT_NE(list, nullptr);
+        list->Refresh();
+        return *list;
+    }
+    PatternListExpand &Pane() { return *dynamic_cast<PatternListExpand *>(Layout().Lower(4)); }
+    int Lines(ABaseFormView &view, int id) { return view.GetAListBox(id)->Count(); }
+};
+
+// Add on a title with captions (kind "DOC"): Server offers the title itself, so the pane
+// starts the new level without a dialog and the list waits; Cancel hands back; a saved level
+// is listed and shown in update mode; Delete asks first.
+TEST_F(PurveyorPatternNode, AddCancelSaveAndDeleteALevel) {
+    ASSERT_TRUE(StartFrame());
+    PatternList &list = ShowNode(kSerial);
+    ASSERT_EQ(list.ExpandView(), &Pane()) << "the pair is linked";
+    ASSERT_GT(Lines(list, PatternList::kCaptions), 0);
+    list.ScreenTabs()->SelectTab(PatternList::kLevelsTab);
+    EXPECT_EQ(list.ShownTab(), PatternList::kLevelsTab);
+    const int before = Lines(list, PatternList::kLevels);
+    driver->ActIn(list);
+    EXPECT_TRUE(driver->Enabled(PatternList::kAdd));
+    EXPECT_TRUE(driver->Enabled(PatternList::kLevelsRefresh));
+
+    Press(list, PatternList::kAdd);
+    ASSERT_TRUE(driver->Boxes().empty()) << driver->Boxes().front().text;
+    PatternListExpand &pane = Pane();
+    EXPECT_EQ(pane.Mode(), kPatternNewLevel);
+    EXPECT_EQ(pane.CurrentLevelKey().docNumber, kSerial);
+    EXPECT_EQ(list.EnabledState(), 0) << "the list waits for the pane";
+    driver->ActIn(pane);
+    Press(pane, PatternListExpand::kCancel);
+    EXPECT_NE(list.EnabledState(), 0);
+    EXPECT_NE(pane.Mode(), kPatternNewLevel);
+
+    // A level saved: the list reloads on it and the pane shows it in update mode.
+    Press(list, PatternList::kAdd);
+    ASSERT_EQ(pane.Mode(), kPatternNewLevel);
+    driver->ActIn(pane);
+    // Copy 3 of the title has no level yet.
+    pane.GetExpandCombo(kTitlePatternPane.copy)->SelectCode("3");
+    driver->TypeInto(kTitlePatternPane.values[0], "3");
+    // The new level has no start date: its preview says so when the pane shows it.
+    driver->ExpectBox("No date of the next issue", IDOK);
+    Press(pane, kTitlePatternPane.levelUpdate);
+    EXPECT_NE(list.EnabledState(), 0);
+    EXPECT_EQ(Lines(list, PatternList::kLevels), before + 1);
+    EXPECT_EQ(pane.Mode(), kPatternUpdateLevel);
+    EXPECT_EQ(list.CurrentLevelKey(), pane.CurrentLevelKey());
+    EXPECT_EQ(driver->Text(kTitlePatternPane.values[0]), "3");
+    EXPECT_EQ(pane.CurrentLevelKey().copy, 3) << "the saved level selected";
+
+    // Delete: No keeps the level, Yes removes it.
+    driver->ActIn(list);
+    driver->ExpectBox("", IDNO);
+    Press(list, PatternList::kDelete);
+    EXPECT_EQ(Lines(list, PatternList::kLevels), before + 1);
+    driver->ExpectBox("", IDYES);
+    Press(list, PatternList::kDelete);
+    EXPECT_EQ(Lines(list, PatternList::kLevels), before);
+}
+
+// EditDoc pushes the title to the cataloguing client on the sibling socket.
+TEST_F(PurveyorPatternNode, EditDocReachesTheCataloguingClient) {
+    ASSERT_TRUE(StartFrame());
+    SiblingReceiver registrar(2);
+    ASSERT_TRUE(registrar.Listening());
+    std::vector<std::string> pushed;
+    registrar.SetHandler(13, [&](int, const std::string &text, std::string *) {
+        pushed.push_back(text);
+        return 0;
+    });
+    static SiblingReceiver *serving = nullptr;
+    serving = &registrar;
+    SetSiblingPump([] { serving->Serve(0); });
+    PatternList &list = ShowNode(kSerial);
+    ASSERT_GT(Lines(list, PatternList::kCaptions), 0);
+    list.GetAListBox(PatternList::kCaptions)->SetSelection(0);
+    app->Send(&list, UI_COMMAND, MakeCommandParam(PatternList::kCaptions, UI_LBN_SELCHANGE), 0);
+    Press(list, PatternList::kCaptionsEditDoc);
+    SetSiblingPump(nullptr);
+    ASSERT_EQ(pushed.size(), 1u);
+    char want[64];
+    std::snprintf(want, sizeof want, "%09d,%s,N", kSerial, Library().c_str());
+    EXPECT_EQ(pushed[0], want);
 }
 
 }  // namespace
