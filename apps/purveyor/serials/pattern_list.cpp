@@ -80,7 +80,9 @@ constexpr int kLevelsButtons[] = {PatternList::kDelete, PatternList::kAdd, Patte
 
 }  // namespace
 
-PatternList::PatternList() : ABaseFormView("PatternList", kTemplate) {
+PatternList::PatternList() : PatternList("PatternList") {}
+
+PatternList::PatternList(const std::string &formKey) : ABaseFormView(formKey, kTemplate) {
     AddScreenTabCtrl(kTabs, 2);
     AddControl(kCaptions, std::make_unique<AListBox>(this, kCaptions), BDLG_ALISTBOX);
     AddControl(kLevels, std::make_unique<AListBox>(this, kLevels), BDLG_ALISTBOX);
@@ -117,7 +119,7 @@ void PatternList::OnInitialUpdate() {
 
 int PatternList::LoadCaptions(const CaptionsKey *position) {
     RequestC0319 &request = *RequestC0319::Instance();
-    request.SetTitle(CurrentLibrary(), "", "", CurrentTitle());
+    SetSources();
     if (position) request.SetPosition(position->library, position->docNumber, position->code, position->number);
     RequestResult out = Waiting([&](RequestResult &o) { request.FetchPage(o, 0, 0); });
     if (out.error_code != 0) KeepAndShowRequestResult(this, out);
@@ -126,7 +128,7 @@ int PatternList::LoadCaptions(const CaptionsKey *position) {
 
 int PatternList::LoadLevels(const LevelKey *position) {
     RequestC0329 &request = *RequestC0329::Instance();
-    request.SetTitle(CurrentLibrary(), "", "", CurrentTitle());
+    SetSources();
     if (position)
         request.SetPosition(position->library, position->docNumber, position->levelFlag, position->sequence,
                             position->copy);
@@ -145,9 +147,16 @@ void PatternList::ShowLevels() {
     OnLevelSelChange();
 }
 
+bool PatternList::HasContext() const { return HasTitle(); }
+
+void PatternList::SetSources() {
+    RequestC0319::Instance()->SetTitle(CurrentLibrary(), "", "", CurrentTitle());
+    RequestC0329::Instance()->SetTitle(CurrentLibrary(), "", "", CurrentTitle());
+}
+
 void PatternList::Refresh() {
     EnableForm(1);
-    if (!HasTitle()) {
+    if (!HasContext()) {
         Clear();
         return;
     }
@@ -240,7 +249,7 @@ void PatternList::ReloadLevels(const std::string &library, int32_t docNumber, co
     position.docNumber = docNumber;
     position.levelFlag = levelFlag;
     position.sequence = sequence;
-    position.copy = copy;
+    position.copy = PositionCopy(copy);
     if (LoadLevels(&position) != 0) return;
     ShowPage(GetAListBox(kLevels), *RequestC0329::Instance());
     SelectKey(GetAListBox(kLevels), position);

@@ -33,7 +33,7 @@ public:
 
     void OnCaptionsSelChange();
     void OnLevelSelChange();
-    void OnAddLevel();
+    virtual void OnAddLevel();
     void OnDuplicateLevel();
     void OnDeleteLevel();
     void OnEditLevelDocument();
@@ -53,26 +53,35 @@ public:
     int64_t OnMessage(const UiEvent &event) override;
 
 protected:
+    /// The subscription's list: its form key.
+    explicit PatternList(const std::string &formKey);
     bool OnCommand(int id, int code) override;
+    /// Refresh loads only with this context (the library and the title).
+    virtual bool HasContext() const;
+    /// The lists' requests set for the title (or the subscription).
+    virtual void SetSources();
+    /// The copy of a levels position key.
+    virtual int32_t PositionCopy(int32_t copy) const { return copy; }
     /// The list's first page, positioned on the key when one is given; 0 or the failure's
     /// status (shown).
     int LoadCaptions(const CaptionsKey *position);
     int LoadLevels(const LevelKey *position);
     void ShowCaptions();
     void ShowLevels();
-    void UpdateLevelButtons();
+    virtual void UpdateLevelButtons();
 
     /// The kind of the title's new level (C0322): "DOC", "Z12", or empty when Server refuses.
     std::string LevelKind();
     /// The record that is to hold a new level or captions; false when none was chosen.
-    bool ChooseLink(bool check, std::string *library, int32_t *docNumber);
+    virtual bool ChooseLink(bool check, std::string *library, int32_t *docNumber);
     /// The "ADM"/"HOL" questions before a level of the chosen library; false when refused.
     bool ConfirmLibrary(const std::string &kind, const std::string &chosenLibrary);
     void EnterEdit(int answer);
     void Focus(int list);
 
-private:
     PatternListExpand *expand_ = nullptr;
+
+private:
     int tab_ = 0;
     CaptionsKey captionsKey_;
     LevelKey levelKey_;

@@ -340,7 +340,8 @@ void PatternListExpand::LoadCaptions() {
 bool PatternListExpand::LoadLevel() {
     RequestC0338 &request = *RequestC0338::Instance();
     RequestResult out = Waiting([&](RequestResult &o) {
-        request.Get(o, levelKey_.library, levelKey_.docNumber, levelKey_.levelFlag, levelKey_.sequence, levelKey_.copy);
+        request.Get(o, levelKey_.library, levelKey_.docNumber, levelKey_.levelFlag, levelKey_.sequence,
+                    LevelCopy(levelKey_));
     });
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -356,7 +357,8 @@ bool PatternListExpand::LoadLevel() {
 void PatternListExpand::LoadPreview() {
     AListBox *list = GetAListBox(ids_.previewList);
     RequestC0324 &request = *RequestC0324::Instance();
-    request.SetLevel(levelKey_.library, levelKey_.docNumber, levelKey_.levelFlag, levelKey_.sequence, levelKey_.copy);
+    request.SetLevel(levelKey_.library, levelKey_.docNumber, levelKey_.levelFlag, levelKey_.sequence,
+                     LevelCopy(levelKey_));
     RequestResult out = Waiting([&](RequestResult &o) { request.FetchPage(o, 0, 0); });
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -527,7 +529,7 @@ void PatternListExpand::OnUpdateLevel() {
         else if (send == PatternSend::Replace)
             request.Replace(o, k.library, k.docNumber, k.levelFlag, k.sequence, k.copy);
         else
-            request.New(o, k.library, k.docNumber, k.levelFlag, k.sequence, k.copy);
+            request.New(o, k.library, k.docNumber, k.levelFlag, k.sequence, LevelCopy(k));
     });
     if (out.error_code == 0 && send == PatternSend::New) {
         // The reply names the stored level, which the list is to select.
@@ -583,7 +585,7 @@ void PatternListExpand::OnOpenIssues() {
 void PatternListExpand::OnLevelTemplate() {
     std::string code, text;
     int status = 0;
-    GetPatternTemplate dialog(this, levelKey_.library, 1, &code, &text, &status);
+    GetPatternTemplate dialog(this, LevelTemplateLibrary(), 1, &code, &text, &status);
     if (status != 0 || dialog.DoModal(this) != IDOK) return;
     RequestC0338 &request = *RequestC0338::Instance();
     RequestResult out = Waiting([&](RequestResult &o) { request.Template(o, levelKey_.library, code, text); });

@@ -78,6 +78,10 @@ protected:
     virtual int32_t InfoCopy(const LevelKey &key) const { return key.copy; }
     /// Whether the level Update may move a level to another copy.
     virtual bool CanMove() const { return true; }
+    /// The copy a level is loaded and previewed with, and the copy of a new level.
+    virtual int32_t LevelCopy(const LevelKey &key) const { return key.copy; }
+    /// The library the level template dialog lists.
+    virtual std::string LevelTemplateLibrary() const { return levelKey_.library; }
 
     void FillCaptionsPage();
     void FillLevelPage();

@@ -7,6 +7,7 @@
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/control_setup.h"
 #include "apps/purveyor/serials/pattern_list.h"
+#include "apps/purveyor/serials/pattern_list_subscription.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/subscr_list.h"
@@ -24,7 +25,8 @@ PurveyorViewMaker Maker() {
 
 const char *const kViews[] = {"SubscrList", "SubscrListExpand", "Subscription", "ItemHistoryList",
                               "ItemLenderSummaryList", "ControlSetup", "SerialClaimList",
-                              "SerialClaimExpand", "CheckInList", "CheckInListExpand", "PatternList", "PatternListExpand"};
+                              "SerialClaimExpand", "CheckInList", "CheckInListExpand", "PatternList", "PatternListExpand",
+                              "PatternListSubscription", "PatternListSubscriptionExpand"};
 
 }  // namespace
 
@@ -41,6 +43,8 @@ void RegisterPurveyorSerials() {
     RegisterPurveyorView("CheckInListExpand", Maker<CheckInListExpand>());
     RegisterPurveyorView("PatternList", Maker<PatternList>());
     RegisterPurveyorView("PatternListExpand", Maker<PatternListExpand>());
+    RegisterPurveyorView("PatternListSubscription", Maker<PatternListSubscription>());
+    RegisterPurveyorView("PatternListSubscriptionExpand", Maker<PatternListSubscriptionExpand>());
     PurveyorSerialPage page;
     page.layout = [] { return std::unique_ptr<TabLayout>(std::make_unique<SerialTabLayout>()); };
     page.tree = [](TabLayout *layout) { return std::unique_ptr<PurveyorTree>(std::make_unique<SerialTree>(layout)); };

@@ -15,6 +15,7 @@
 #include "apps/purveyor/serials/pattern_dialogs.h"
 #include "apps/purveyor/serials/pattern_list.h"
 #include "apps/purveyor/serials/pattern_list_expand.h"
+#include "apps/purveyor/serials/pattern_list_subscription.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/pattern_modes.h"
 #include "apps/purveyor/serials/pattern_records.h"
@@ -412,6 +413,52 @@ TEST_F(PurveyorPatternNode, EditDocReachesTheCataloguingClient) {
     char want[64];
     std::snprintf(want, sizeof want, "%09d,%s,N", kSerial, Library().c_str());
     EXPECT_EQ(pushed[0], want);
+}
+
+
+// The subscription's panes: copy 3 of the title without a level offers Add and Refresh only;
+// the new level is made on the subscription's copy whatever the key holds, and then Add is off.
+TEST_F(PurveyorPatternPane, SubscriptionLevelMadeOnItsCopy) {
+    ASSERT_TRUE(StartFrame());
+    const std::string library = Library();
+    ASSERT_EQ(frame->Settings().SelectSubscription(kSerial, 3, 1), 1);
+    PatternListSubscription list;
+    PatternListSubscriptionExpand pane;
+    ASSERT_TRUE(list.CreateForm(frame.get(), {0, 0, 900, 250}));
+    ASSERT_TRUE(pane.CreateForm(frame.get(), {0, 250, 900, 750}));
+    list.SetExpandView(&pane);
+    pane.SetListView(&list);
+    list.Refresh();
+    list.ScreenTabs()->SelectTab(PatternList::kLevelsTab);
+    driver->ActIn(list);
+    EXPECT_EQ(list.GetAListBox(PatternList::kLevels)->Count(), 0);
+    EXPECT_TRUE(driver->Enabled(PatternList::kAdd));
+    EXPECT_TRUE(driver->Enabled(PatternList::kLevelsRefresh));
+    for (int id : {PatternList::kDuplicate, PatternList::kDelete, PatternList::kLevelsEditDoc})
+        EXPECT_FALSE(driver->Enabled(id)) << id;
+
+    Press(list, PatternList::kAdd);
+    ASSERT_EQ(pane.Mode(), kPatternNewLevel);
+    EXPECT_EQ(pane.Item(kTitlePatternPane.copy), nullptr) << "no copy combo";
+    driver->ActIn(pane);
+    driver->TypeInto(kSubscriptionPatternPane.values[0], "4");
+    driver->ExpectBox("No date of the next issue", IDOK);
+    Press(pane, kSubscriptionPatternPane.levelUpdate);
+    RequestResult out;
+    RequestC0338 &level = *RequestC0338::Instance();
+    level.Get(out, library, kSerial, "", 0, 3);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(LevelPageOf(level.Record()).values[0], "4") << "made on the subscription's copy";
+    EXPECT_EQ(pane.Mode(), kPatternUpdateLevel);
+    EXPECT_EQ(driver->Text(kSubscriptionPatternPane.values[0]), "4");
+    driver->ActIn(list);
+    EXPECT_FALSE(driver->Enabled(PatternList::kAdd)) << "one level per subscription";
+    EXPECT_TRUE(driver->Enabled(PatternList::kDelete));
+    EXPECT_FALSE(driver->Enabled(PatternList::kDuplicate));
+    level.Delete(out, library, kSerial, "", 0, 3);
+    EXPECT_EQ(out.error_code, 0) << out.error_text;
+    pane.Destroy();
+    list.Destroy();
 }
 
 }  // namespace
