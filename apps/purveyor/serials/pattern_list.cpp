@@ -4,10 +4,12 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/serials/pattern_dialogs.h"
 #include "client/controls/list_box.h"
+#include "client/controls/list_caption.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/screen_tabs.h"
@@ -217,6 +219,10 @@ void PatternList::UpdateLevelButtons() {
 
 int PatternList::OnShowScreen(int tab) {
     tab_ = tab;
+    // Each list's column captions are a window of their own beside it.
+    for (auto [id, on] : {std::pair{kCaptions, kCaptionsTab}, std::pair{kLevels, kLevelsTab}})
+        if (AListBox *list = GetAListBox(id))
+            if (ListBoxCaption *caption = list->Caption()) caption->Show(tab == on);
     if (!HasTitle()) {
         Clear();
         return 0;

@@ -12,6 +12,7 @@
 #include "client/controls/combo_box.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
+#include "client/controls/list_caption.h"
 #include "client/controls/masked_edit.h"
 #include "client/controls/tab_browser.h"
 #include "client/core/settings.h"
@@ -618,6 +619,9 @@ int PatternListExpand::OnShowScreen(int tab) {
     const bool page = tab == kPatternCaptionsTab || tab == kPatternLevelTab;
     if (UiWindow *cancel = Item(kCancel)) cancel->Show(page);
     if (page) SyncLinkedLabel(tab);
+    // The list's column captions are a window of their own beside it.
+    if (AListBox *list = GetAListBox(ids_.previewList))
+        if (ListBoxCaption *caption = list->Caption()) caption->Show(tab == kPatternPreviewTab);
     return 1;
 }
 
