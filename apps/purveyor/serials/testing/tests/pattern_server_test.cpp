@@ -25,6 +25,7 @@
 #include "client/controls/list_box.h"
 #include "client/frame/screen_tabs.h"
 #include "client/startup/siblings.h"
+#include "client/requests/serials/issue_requests.h"
 #include "client/requests/serials/pattern_requests.h"
 #include "server/requests/wire/demo_runtime.h"
 
@@ -459,6 +460,39 @@ TEST_F(PurveyorPatternPane, SubscriptionLevelMadeOnItsCopy) {
     EXPECT_EQ(out.error_code, 0) << out.error_text;
     pane.Destroy();
     list.Destroy();
+}
+
+
+// Open makes the issues a level predicts; the list reloads on that level and the pane shows
+// it again in update mode.
+TEST_F(PurveyorPatternNode, OpenMakesThePredictedIssues) {
+    ASSERT_TRUE(StartFrame());
+    PatternList &list = ShowNode(kSerial);
+    PatternListExpand &pane = Pane();
+    list.ScreenTabs()->SelectTab(PatternList::kLevelsTab);
+    ASSERT_GT(Lines(list, PatternList::kLevels), 0);
+    ASSERT_EQ(pane.Mode(), kPatternUpdateLevel);
+    const LevelKey shown = pane.CurrentLevelKey();
+    driver->ActIn(pane);
+    pane.ScreenTabs()->SelectTab(kPatternPreviewTab);
+    const int predicted = pane.GetAListBox(kTitlePatternPane.previewList)->Count();
+    ASSERT_GT(predicted, 0);
+    ASSERT_TRUE(driver->Enabled(kTitlePatternPane.open));
+    auto items = [&] {
+        RequestC0308 items;
+        items.SetItems(Library(), "", "", kSerial, 0);
+        RequestResult out;
+        items.FetchPage(out, 0, 0);
+        EXPECT_EQ(out.error_code, 0) << out.error_text;
+        return items.TotalLines();
+    };
+    const int32_t before = items();
+    const size_t boxes = driver->Boxes().size();
+    Press(pane, kTitlePatternPane.open);
+    EXPECT_GT(items(), before) << "the predicted issues made";
+    EXPECT_EQ(driver->Boxes().size(), boxes);
+    EXPECT_EQ(pane.Mode(), kPatternUpdateLevel);
+    EXPECT_EQ(pane.CurrentLevelKey(), shown) << "the list reloaded on the level";
 }
 
 }  // namespace
