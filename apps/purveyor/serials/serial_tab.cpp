@@ -9,6 +9,7 @@
 #include "apps/purveyor/serials/routing_lists.h"
 #include "apps/purveyor/serials/schedule.h"
 #include "apps/purveyor/serials/issue_groups.h"
+#include "apps/purveyor/serials/pattern_list.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/subscr_list.h"
 #include "apps/purveyor/serials/subscr_list_expand.h"
@@ -166,6 +167,11 @@ bool SerialTabLayout::MakeNodeViews(const Node &node) {
         }
         if (auto *list = dynamic_cast<GroupList *>(upper)) {
             auto *expand = dynamic_cast<GroupListExpand *>(lower);
+            list->SetExpandView(expand);
+            if (expand) expand->SetListView(list);
+        }
+        if (auto *list = dynamic_cast<PatternList *>(upper)) {
+            auto *expand = dynamic_cast<PatternListExpand *>(lower);
             list->SetExpandView(expand);
             if (expand) expand->SetListView(list);
         }

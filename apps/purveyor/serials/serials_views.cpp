@@ -7,6 +7,8 @@
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/control_setup.h"
 #include "apps/purveyor/serials/issue_groups.h"
+#include "apps/purveyor/serials/pattern_list.h"
+#include "apps/purveyor/serials/pattern_list_subscription.h"
 #include "apps/purveyor/serials/serial_claims.h"
 #include "apps/purveyor/serials/routing_lists.h"
 #include "apps/purveyor/serials/schedule.h"
@@ -28,7 +30,8 @@ const char *const kViews[] = {"SubscrList", "SubscrListExpand", "Subscription", 
                               "ItemLenderSummaryList", "ControlSetup", "SerialClaimList",
                               "SerialClaimExpand", "CheckInList", "CheckInListExpand",
                               "Schedule", "ScheduleExpand", "RoutList", "RoutListSubscription",
-                              "RoutListExpand", "GroupList", "GroupListExpand"};
+                              "RoutListExpand", "GroupList", "GroupListExpand", "PatternList", "PatternListExpand",
+                              "PatternListSubscription", "PatternListSubscriptionExpand"};
 
 }  // namespace
 
@@ -50,6 +53,10 @@ void RegisterPurveyorSerials() {
     RegisterPurveyorView("RoutListExpand", Maker<RoutListExpand>());
     RegisterPurveyorView("GroupList", Maker<GroupList>());
     RegisterPurveyorView("GroupListExpand", Maker<GroupListExpand>());
+    RegisterPurveyorView("PatternList", Maker<PatternList>());
+    RegisterPurveyorView("PatternListExpand", Maker<PatternListExpand>());
+    RegisterPurveyorView("PatternListSubscription", Maker<PatternListSubscription>());
+    RegisterPurveyorView("PatternListSubscriptionExpand", Maker<PatternListSubscriptionExpand>());
     PurveyorSerialPage page;
     page.layout = [] { return std::unique_ptr<TabLayout>(std::make_unique<SerialTabLayout>()); };
     page.tree = [](TabLayout *layout) { return std::unique_ptr<PurveyorTree>(std::make_unique<SerialTree>(layout)); };

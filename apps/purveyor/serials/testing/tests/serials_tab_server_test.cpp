@@ -18,6 +18,7 @@
 #include "apps/purveyor/frame/purveyor_frame.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "apps/purveyor/serials/check_in.h"
+#include "apps/purveyor/serials/pattern_list.h"
 #include "apps/purveyor/serials/issue_groups.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
@@ -186,9 +187,11 @@ TEST_F(PurveyorSerials, NodeViewsAreMadeOnceWithTheirMinimumHeight) {
     Layout().OnItemSelected(1, 9);
     EXPECT_EQ(S().serialItem, 1);
 
-    // A node of a later part: its view is not there, the entry keeps the default panes.
+    // The pattern node's pair knows each other.
     Layout().ShowCommand(4);
-    EXPECT_EQ(Layout().Upper(4), nullptr);
+    auto *patterns = dynamic_cast<PatternList *>(Layout().Upper(4));
+    ASSERT_NE(patterns, nullptr);
+    EXPECT_EQ(static_cast<UiWindow *>(patterns->ExpandView()), Layout().Lower(4));
     // The issue group node's pair and the check-in node's pair know each other.
     Layout().ShowCommand(3);
     auto *groups = dynamic_cast<GroupList *>(Layout().Upper(3));
