@@ -19,6 +19,7 @@
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "apps/purveyor/serials/check_in.h"
 #include "apps/purveyor/serials/pattern_list.h"
+#include "apps/purveyor/serials/pattern_list_expand.h"
 #include "apps/purveyor/serials/issue_groups.h"
 #include "apps/purveyor/serials/serial_tab.h"
 #include "apps/purveyor/serials/serials_views.h"
