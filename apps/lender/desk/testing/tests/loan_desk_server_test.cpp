@@ -75,6 +75,10 @@ public:
         UseLenderRuntimeFolder("loandesk");
         ASSERT_TRUE(server.Make("kv_lender_loandesk_", true));
         DemoRuntime &demo = server.Runtime();
+        // The receipts and cash slips as plain printouts, which the desk prints (XML ones it says
+        // it does not).
+        ASSERT_TRUE(MakePrintFormsPlain(demo, {"RECEIPTH", "RECEIPTENT", "RRECEIPTH", "RRECEIPTENT",
+                                               "RTRANSPORT", "PAYMENT", "CTRECP", "CTLIST", "PAYHEADER"}));
         AddDeskPatron(demo, {kRita, 4, "Override", "Rita", kFullRights});
         std::ofstream(demo.dir() + "/records/patrons.txt", std::ios::app) << "108 PIN4711\n";  // her verification
         AddDeskPatron(demo, {kNed, 5, "Norights", "Ned", "202 20991231\n204 Y\n205 Y\n206 N\n207 Y\n209 Y\n210 Y\n"});
