@@ -36,6 +36,8 @@
 #include "client/controls/number_fields.h"
 #include "client/mail/tests/mail_support.h"
 #include "client/printing/dialogs/mailer_dialog.h"
+#include "client/printing/tests/printing_support.h"
+#include "client/testing/cups_scheduler.h"
 #include "client/core/settings.h"
 #include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/desk_requests.h"
@@ -838,9 +840,15 @@ TEST_F(LoanDesk, ChangeDateReplacesTheLineInPlace) {
 
 namespace {
 
-// PrintReceipt 1: each booked loan is printed at once, one receipt of that loan.
+// PrintReceipt 1: each booked loan is printed at once, one receipt of that loan, read back
+// from a CUPS queue.
 TEST_F(LoanDesk, PrintReceiptOnePrintsEachLoan) {
     LoanOptions("PrintReceipt=1\n");
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("receipts")) << cups.Errors();
+    CupsDeskPrinting printing(cups, "receipts", "LoanReceipt");
+    ASSERT_TRUE(printing.Ready());
     ASSERT_TRUE(AtDesk());
     EnterPatron(kRita);
     const size_t before = ReceiptCalls().size();
@@ -850,6 +858,10 @@ TEST_F(LoanDesk, PrintReceiptOnePrintsEachLoan) {
     const C0443Message &m = RequestC0443::Instance()->Record().Msg();
     EXPECT_EQ(m.no_loans, 1);
     EXPECT_EQ(m.doc_number[0], RequestC0441::Instance()->DocNumber());
+    const std::string text = printing.PdfText(kRita);
+    EXPECT_NE(text.find(kRita), std::string::npos) << text << cups.Errors();
+    EXPECT_NE(text.find("LD-12"), std::string::npos) << text;
+    frame.reset();  // before the desk's printing hooks go
 }
 
 }  // namespace

@@ -512,6 +512,10 @@ TEST_F(UserCashPage, PayingSelectedLinesWholeOrInPart) {
         EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
         EXPECT_EQ(States(), r.after);
         EXPECT_NE(RequestC0708::Instance()->PrintFile(), "") << "Server's receipt";
+        // The receipt reached the queue: its head names the patron who paid.
+        const std::string text = desk.PdfText(r.patron->barcode);
+        EXPECT_NE(text.find(r.patron->barcode), std::string::npos) << text << cups.Errors();
+        EXPECT_NE(text.find(r.patron->surname), std::string::npos) << text;
         frame.reset();
     }
 }
