@@ -673,6 +673,15 @@ TEST_F(LoanDesk, TheDueDateLineIsUpdatedOrRefused) {
     EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
     EXPECT_EQ(list->Selection(), 1);
     EXPECT_EQ(CurrentLenderSettings()->selectedDueDateRow, 1);
+
+    // A refusal's position focuses its value of the line (no "GoPositionError").
+    const std::pair<int, int> positions[] = {{1, LoanDatesInfo::kDueDate}, {2, LoanDatesInfo::kDueHour},
+                                             {3, LoanDatesInfo::kReqDueDate}, {4, LoanDatesInfo::kReqDueHour}};
+    for (const auto &[position, id] : positions) {
+        SCOPED_TRACE(position);
+        info.GoPosition(position, "refused");
+        EXPECT_EQ(driver->FocusedId(), id);
+    }
     WriteProgramSetting("General", "DatesDefaultSubLibrary", nullptr);
 }
 
