@@ -513,16 +513,23 @@ int PrintUtility::PrintPrintout(const std::string &library, const std::string &p
         info.kind = PRINT_TYPE_EXECUTE;
         info.command = "EDIT";
     }
-    if (info.kind < 0 || info.kind > 5)
-        return 0;
-    const PrintoutHandler &handler = hooks_.handlers[static_cast<size_t>(info.kind)];
-    if (!handler) {
-        if (log_)
-            std::fprintf(log_, "No handler for printouts of kind %d: %s\n", info.kind,
-                         path.c_str());
+    // A raw XML printout names no form to make a page of, and a kind without a handler has
+    // nothing to print it: either is said (box, or the log in Spooler) and noted in the log,
+    // and the printout counts as not delivered.
+    if (info.kind == PRINT_TYPE_RAW_XML) {
+        Report("PrintRawXmlNotPrinted", "s", {path});
+        Note("A raw XML printout is not printed: " + path);
         return 0;
     }
-    return handler(*this, library, path, info);
+    const PrintoutHandler *handler = info.kind >= 0 && info.kind <= 5
+                                         ? &hooks_.handlers[static_cast<size_t>(info.kind)]
+                                         : nullptr;
+    if (!handler || !*handler) {
+        Report("PrintKindNotPrinted", "d s", {info.kind, path});
+        Note("No handler for printouts of kind " + std::to_string(info.kind) + ": " + path);
+        return 0;
+    }
+    return (*handler)(*this, library, path, info);
 }
 
 int PrintUtility::FetchAndPrint(const std::string &library, const std::string &serverFile,

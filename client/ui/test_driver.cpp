@@ -15,6 +15,9 @@ char32_t NextChar(const std::string &s, size_t *i) {
     return v;
 }
 
+// Steps of any driver running now: a modal answered inside another's steps is nested.
+int stepsRunning = 0;
+
 }  // namespace
 
 UiTestDriver::UiTestDriver(UiApp &app) : app_(app), previous_answerer_(app.GetBoxAnswerer()) {
@@ -38,7 +41,9 @@ int UiTestDriver::RunModal(UiDialog &dialog, UiWindow *parent,
         if (ran) return false;
         ran = true;
         window_ = &dialog;
+        ++stepsRunning;
         steps(*this);
+        --stepsRunning;
         return true;
     });
     int code = dialog.DoModal(parent);
@@ -47,13 +52,29 @@ int UiTestDriver::RunModal(UiDialog &dialog, UiWindow *parent,
 }
 
 void UiTestDriver::OnNextModal(std::function<void(UiTestDriver &)> steps) {
-    auto ran = std::make_shared<bool>(false);
-    app_.SetIdleHook([this, ran, steps]() {
-        if (*ran) return false;
-        *ran = true;
-        UiWindow *f = app_.Focus();
-        window_ = f ? f->TopLevel() : nullptr;
-        steps(*this);
+    struct Pending {
+        bool ran = false;
+        std::function<void(UiTestDriver &)> steps;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->steps = std::move(steps);
+    app_.SetIdleHook([this, pending]() {
+        if (pending->ran) return false;
+        pending->ran = true;
+        // A step may set the next hook (a nested answer), which destroys this one while it
+        // runs: the steps and the driver are held here, not read from the hook any more.
+        std::shared_ptr<Pending> keep = pending;
+        UiTestDriver &driver = *this;
+        UiWindow *before = driver.window_;
+        const bool nested = stepsRunning > 0;
+        UiWindow *f = driver.app_.Focus();
+        driver.window_ = f ? f->TopLevel() : nullptr;
+        ++stepsRunning;
+        keep->steps(driver);
+        --stepsRunning;
+        // The modal window is gone once its steps ended it: the step that opened it goes on
+        // with the window it acted in.
+        if (nested) driver.window_ = before;
         return true;
     });
 }

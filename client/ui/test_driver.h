@@ -25,7 +25,9 @@ public:
     int RunModal(UiDialog &dialog, UiWindow *parent, std::function<void(UiTestDriver &)> steps);
 
     /// Runs the steps in the next modal window once it waits for the user (for a modal run
-    /// the test does not start itself); call before the code that opens it.
+    /// the test does not start itself); call before the code that opens it. A step may set
+    /// the answer of a modal it opens itself; when that one ends, the step acts in its own
+    /// window again.
     void OnNextModal(std::function<void(UiTestDriver &)> steps);
 
     UiWindow *Control(int id) const;

@@ -235,6 +235,36 @@ TEST_F(PrintFile, SpoolerModeLogsAndPrints) {
     std::fclose(log);
 }
 
+// Server's raw XML printout (an XML print form's) names no form: it is not printed, and that
+// is said, in the box or in Spooler's log with a note of the file, never passed over. The
+// printout beside it is printed all the same.
+TEST_F(PrintFile, ARawXmlPrintoutIsSaidNotPrinted) {
+    const std::string content = "## - RAW_XML\n\n<?xml version=\"1.0\"?>\n<PRINTOUT><REPREC>"
+                                "<barcode>20009000000071</barcode></REPREC></PRINTOUT>\n"
+                                "## - PLAIN,L01\nbeside it\n";
+    ASSERT_EQ(Run(content), 1);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].kind, PRINT_TYPE_PLAIN);
+    EXPECT_EQ(pu->FailedPrintouts(), 1);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_FALSE(reported[0].logged);
+    EXPECT_EQ(reported[0].id, "PrintRawXmlNotPrinted");
+
+    const std::string logPath = roots.path() + "/spooler.log";
+    std::FILE *log = std::fopen(logPath.c_str(), "w");
+    ASSERT_NE(log, nullptr);
+    pu->SetLogFile(log);
+    ASSERT_EQ(Run(content), 1);
+    pu->SetLogFile(nullptr);
+    std::fclose(log);
+    EXPECT_EQ(pu->FailedPrintouts(), 1);
+    ASSERT_EQ(reported.size(), 2u); // NoPrintoutFiles, then the raw XML
+    EXPECT_TRUE(reported[1].logged);
+    EXPECT_EQ(reported[1].id, "PrintRawXmlNotPrinted");
+    EXPECT_NE(ReadText(logPath).find("A raw XML printout is not printed: "), std::string::npos)
+        << ReadText(logPath);
+}
+
 TEST_F(PrintFile, DescribePrintout) {
     PrintoutInfo info;
     info.kind = PRINT_TYPE_HTML;

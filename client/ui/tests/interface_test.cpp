@@ -393,6 +393,28 @@ TEST_F(UiInterface, InputLineAndChoosers) {
     EXPECT_EQ(colour, 0x00FF8000u);
 }
 
+// A step that sets the answer of a modal window it opens itself: the answer replaces the
+// running step's hook, and the step goes on safely with what it holds (ASan would tell).
+TEST_F(UiInterface, AStepMaySetTheAnswerOfAModalItOpens) {
+    std::string outer = "Bern", inner = "Genf";
+    std::vector<std::string> seen;
+    int innerCode = 0;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        d.OnNextModal([&](UiTestDriver &n) {
+            seen.push_back("inner " + n.Text(6099));
+            n.PressKey(VK_ESCAPE);
+        });
+        innerCode = InputLineDialog(nullptr, "Place", "City", &inner, 20);
+        seen.push_back("outer " + d.Text(6099));
+        d.TypeInto(6099, "!");  // back in its own window
+        d.PressKey(VK_RETURN);
+    });
+    EXPECT_EQ(InputLineDialog(nullptr, "Place", "City", &outer, 20), IDOK);
+    EXPECT_EQ(outer, "Bern!");
+    EXPECT_EQ(innerCode, IDCANCEL);
+    EXPECT_EQ(seen, (std::vector<std::string>{"inner Genf", "outer Bern"}));
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/lender/desk/lender_frame.h"
 #include "client/transport/testing/client_fixture.h"
@@ -36,3 +37,8 @@ protected:
     std::unique_ptr<UiTestDriver> driver;
     std::unique_ptr<LenderMainFrame> frame;
 };
+
+/// The named print forms of the runtime's dictionary made plain printouts: Server writes an
+/// XML print form as raw XML, which the print utility does not print (it says so), while a
+/// plain one the desk prints. False when a form is not in the dictionary.
+bool MakePrintFormsPlain(DemoRuntime &demo, const std::vector<std::string> &forms);

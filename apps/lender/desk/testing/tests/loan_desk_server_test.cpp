@@ -36,6 +36,8 @@
 #include "client/controls/number_fields.h"
 #include "client/mail/tests/mail_support.h"
 #include "client/printing/dialogs/mailer_dialog.h"
+#include "client/printing/tests/printing_support.h"
+#include "client/testing/cups_scheduler.h"
 #include "client/core/settings.h"
 #include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/desk_requests.h"
@@ -75,6 +77,10 @@ public:
         UseLenderRuntimeFolder("loandesk");
         ASSERT_TRUE(server.Make("kv_lender_loandesk_", true));
         DemoRuntime &demo = server.Runtime();
+        // The receipts and cash slips as plain printouts, which the desk prints (XML ones it says
+        // it does not).
+        ASSERT_TRUE(MakePrintFormsPlain(demo, {"RECEIPTH", "RECEIPTENT", "RRECEIPTH", "RRECEIPTENT",
+                                               "RTRANSPORT", "PAYMENT", "CTRECP", "CTLIST", "PAYHEADER"}));
         AddDeskPatron(demo, {kRita, 4, "Override", "Rita", kFullRights});
         std::ofstream(demo.dir() + "/records/patrons.txt", std::ios::app) << "108 PIN4711\n";  // her verification
         AddDeskPatron(demo, {kNed, 5, "Norights", "Ned", "202 20991231\n204 Y\n205 Y\n206 N\n207 Y\n209 Y\n210 Y\n"});
@@ -667,6 +673,15 @@ TEST_F(LoanDesk, TheDueDateLineIsUpdatedOrRefused) {
     EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
     EXPECT_EQ(list->Selection(), 1);
     EXPECT_EQ(CurrentLenderSettings()->selectedDueDateRow, 1);
+
+    // A refusal's position focuses its value of the line (no "GoPositionError").
+    const std::pair<int, int> positions[] = {{1, LoanDatesInfo::kDueDate}, {2, LoanDatesInfo::kDueHour},
+                                             {3, LoanDatesInfo::kReqDueDate}, {4, LoanDatesInfo::kReqDueHour}};
+    for (const auto &[position, id] : positions) {
+        SCOPED_TRACE(position);
+        info.GoPosition(position, "refused");
+        EXPECT_EQ(driver->FocusedId(), id);
+    }
     WriteProgramSetting("General", "DatesDefaultSubLibrary", nullptr);
 }
 
@@ -834,9 +849,15 @@ TEST_F(LoanDesk, ChangeDateReplacesTheLineInPlace) {
 
 namespace {
 
-// PrintReceipt 1: each booked loan is printed at once, one receipt of that loan.
+// PrintReceipt 1: each booked loan is printed at once, one receipt of that loan, read back
+// from a CUPS queue.
 TEST_F(LoanDesk, PrintReceiptOnePrintsEachLoan) {
     LoanOptions("PrintReceipt=1\n");
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("receipts")) << cups.Errors();
+    CupsDeskPrinting printing(cups, "receipts", "LoanReceipt");
+    ASSERT_TRUE(printing.Ready());
     ASSERT_TRUE(AtDesk());
     EnterPatron(kRita);
     const size_t before = ReceiptCalls().size();
@@ -846,6 +867,10 @@ TEST_F(LoanDesk, PrintReceiptOnePrintsEachLoan) {
     const C0443Message &m = RequestC0443::Instance()->Record().Msg();
     EXPECT_EQ(m.no_loans, 1);
     EXPECT_EQ(m.doc_number[0], RequestC0441::Instance()->DocNumber());
+    const std::string text = printing.PdfText(kRita);
+    EXPECT_NE(text.find(kRita), std::string::npos) << text << cups.Errors();
+    EXPECT_NE(text.find("LD-12"), std::string::npos) << text;
+    frame.reset();  // before the desk's printing hooks go
 }
 
 }  // namespace

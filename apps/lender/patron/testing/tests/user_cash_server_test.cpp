@@ -102,11 +102,16 @@ public:
             std::stringstream s;
             s << in.rdbuf();
             std::string text = s.str();
-            for (const char *form : {"NAME=PAYMENT,POOL=L,FILE=CSH,TYPE=XML", "NAME=CTRECP,POOL=L,FILE=CSH,TYPE=XML",
-                                     "NAME=CTLIST,POOL=L,FILE=CSH,TYPE=XML"}) {
+            // The heads and sums go into the same printouts: an XML head would make the whole
+            // printout raw XML, which the desk does not print.
+            for (const char *name : {"PAYMENT", "CTRECP", "CTLIST", "PAYHEADER", "CASHLISTH", "REPHDRP",
+                                     "REPBDYP", "REPSUMH", "REPSUMP", "CTRSUM", "CTLSUM"}) {
+                const std::string form = std::string("FORM=PRINT,NAME=") + name + ",";
                 size_t at = text.find(form);
                 ASSERT_NE(at, std::string::npos) << form;
-                text.replace(at + std::string(form).size() - 3, 3, "PLAIN");
+                size_t type = text.find(",TYPE=XML", at);
+                ASSERT_LT(type, text.find('\n', at)) << form;
+                text.replace(type, 9, ",TYPE=PLAIN");
             }
             std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         }
@@ -507,6 +512,10 @@ TEST_F(UserCashPage, PayingSelectedLinesWholeOrInPart) {
         EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
         EXPECT_EQ(States(), r.after);
         EXPECT_NE(RequestC0708::Instance()->PrintFile(), "") << "Server's receipt";
+        // The receipt reached the queue: its head names the patron who paid.
+        const std::string text = desk.PdfText(r.patron->barcode);
+        EXPECT_NE(text.find(r.patron->barcode), std::string::npos) << text << cups.Errors();
+        EXPECT_NE(text.find(r.patron->surname), std::string::npos) << text;
         frame.reset();
     }
 }
