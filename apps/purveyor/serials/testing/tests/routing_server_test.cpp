@@ -303,6 +303,14 @@ TEST_F(PurveyorRouting, LoanOffSendsLoanDaysZero) {
     EXPECT_STREQ(RequestC0311::Instance()->Record().Msg().f104, "N");
 }
 
+// The form's screen tabs: every tab is shown, -1 is not a tab.
+TEST_F(PurveyorRouting, TheFormAcceptsEveryScreenButMinusOne) {
+    ASSERT_TRUE(Start());
+    RoutListExpand &form = *TitleLists().ExpandView();
+    EXPECT_EQ(app->Send(&form, kMsgShowScreen, -1, 0), 0);
+    for (int tab : {0, 1, 5}) EXPECT_EQ(app->Send(&form, kMsgShowScreen, tab, 0), 1) << tab;
+}
+
 // Server lets only the administrators delete records: the administrator deletes.
 TEST_F(PurveyorRouting, DeleteAsksAndRemovesTheListWithItsMembers) {
     ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
