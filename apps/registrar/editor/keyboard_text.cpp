@@ -1,0 +1,66 @@
+#include "apps/registrar/editor/keyboard_text.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Trim(const std::string &s) {
+    const char *blanks = " \t\r\n";
+    size_t b = s.find_first_not_of(blanks);
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(blanks) - b + 1);
+}
+
+// One hexadecimal piece as a code unit; 0 when it is empty, not hexadecimal or wider than a unit.
+char16_t Unit(const std::string &piece) {
+    if (piece.empty() || piece.size() > 4) return 0;
+    unsigned value = 0;
+    for (char c : piece) {
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return 0;
+        value = value * 16 + unsigned(digit);
+    }
+    return char16_t(value);
+}
+
+}  // namespace
+
+std::vector<KeyboardGroup> ParseKeyboardText(const std::string &text) {
+    std::vector<KeyboardGroup> groups;
+    KeyboardGroup keys;
+    bool grouped = false;
+    size_t start = 0, number = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        ++number;
+        if (line.empty() || line[0] == '!') continue;
+        if (line[0] == '[') {
+            if (grouped) groups.push_back(keys);
+            keys.clear();  // keys before the first group are dropped
+            grouped = true;
+            continue;
+        }
+        if (line[0] != '\\' || (line.size() > 1 && line[1] == '\\')) {
+            std::fprintf(stderr, "keyboard.txt: line %zu is not a key, skipped\n", number);
+            continue;
+        }
+        std::u16string key;
+        size_t at = 1;
+        while (at <= line.size() && key.size() < kKeyboardKeyUnits) {
+            size_t next = line.find('\\', at);
+            if (next == std::string::npos) next = line.size();
+            const std::string piece = line.substr(at, next - at);
+            if (piece.empty() && next == line.size()) break;  // a trailing backslash
+            const char16_t unit = Unit(piece);
+            if (unit == 0) break;
+            key.push_back(unit);
+            at = next + 1;
+        }
+        keys.push_back(key);
+    }
+    groups.push_back(keys);
+    return groups;
+}

@@ -1,0 +1,19 @@
+// The keys of the special-character keyboard as keyboard.txt defines them: groups (one a tab)
+// of keys, each key up to 10 UTF-16 code units.
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// The code units a key may carry.
+constexpr size_t kKeyboardKeyUnits = 10;
+
+using KeyboardGroup = std::vector<std::u16string>;
+
+/// Reads keyboard.txt's text: empty lines and lines starting with "!" are skipped; a line
+/// starting with "[" opens the next group (keys before the first one are dropped; a text without
+/// any makes one group of all its keys); any other line is one key, "\XXXX" code units separated
+/// by backslashes, read to the line's end (blanks cut at both ends) and kept to 10 units. A piece
+/// that is not hexadecimal ends the key's text there; a trailing backslash is ignored. A line
+/// that is not a key (no single leading backslash) is skipped and logged.
+std::vector<KeyboardGroup> ParseKeyboardText(const std::string &text);

@@ -1,0 +1,36 @@
+#include "apps/registrar/editor/keyboard_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    const char *name;
+    std::string text;
+    std::vector<KeyboardGroup> groups;
+};
+
+TEST(KeyboardText, GroupsAndKeys) {
+    const std::vector<Case> cases = {
+        {"keys before the first group are dropped", "\\0041\n[Latin\n\\00E9\n\\00E8\n[Arabic\n\\0627\n",
+         {{u"\u00E9", u"\u00E8"}, {u"\u0627"}}},
+        {"no group line: one group of all keys", "\\0041\n\\0042\n", {{u"A", u"B"}}},
+        {"two code units in one key", "[x\n\\0041\\0301\n", {{u"A\u0301"}}},
+        {"a non-hexadecimal piece ends the key there", "[x\n\\0041\\zz\\0042\n\\qq\n", {{u"A", u""}}},
+        {"a trailing backslash is ignored", "[x\n\\00E9\\\n", {{u"\u00E9"}}},
+        {"comments, empty lines and blanks around keys", "! note\n\n[x\n   \\0041   \r\n! \\0042\n",
+         {{u"A"}}},
+        {"a double backslash is no key", "[x\n\\0041\n\\\\0042\n", {{u"A"}}},
+        {"a line without a leading backslash is no key", "[x\n0042\n\\0043\n", {{u"C"}}},
+        {"a long line is read to its end, kept to 10 units",
+         "[x\n\\0041\\0042\\0043\\0044\\0045\\0046\\0047\\0048\\0049\\004A\\004B\n",
+         {{u"ABCDEFGHIJ"}}},
+        {"an empty group", "[a\n[b\n\\0041\n", {{}, {u"A"}}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(ParseKeyboardText(c.text), c.groups) << c.name;
+}
+
+}  // namespace
