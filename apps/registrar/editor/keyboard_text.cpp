@@ -1,6 +1,11 @@
 #include "apps/registrar/editor/keyboard_text.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/core/settings.h"
 
 namespace {
 
@@ -63,4 +68,23 @@ std::vector<KeyboardGroup> ParseKeyboardText(const std::string &text) {
     }
     groups.push_back(keys);
     return groups;
+}
+
+std::string FindKeyboardFile(const std::string &name) {
+    for (int root : {2, 4}) {
+        const std::string path = BuildPathFor(ProgramNumber(), root, {"tab", name});
+        std::error_code error;
+        if (!path.empty() && std::filesystem::is_regular_file(path, error)) return path;
+    }
+    return "";
+}
+
+bool ReadKeyboardText(const std::string &path, std::vector<KeyboardGroup> &groups) {
+    groups.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (path.empty() || !in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    groups = ParseKeyboardText(text.str());
+    return true;
 }

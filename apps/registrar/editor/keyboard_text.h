@@ -17,3 +17,10 @@ using KeyboardGroup = std::vector<std::u16string>;
 /// that is not hexadecimal ends the key's text there; a trailing backslash is ignored. A line
 /// that is not a key (no single leading backslash) is skipped and logged.
 std::vector<KeyboardGroup> ParseKeyboardText(const std::string &text);
+
+/// keyboard.ini or keyboard.txt: the file in the common folder's "tab" at the data root, else the
+/// one at the installation root; empty when neither exists.
+std::string FindKeyboardFile(const std::string &name);
+
+/// Reads keyboard.txt from path into groups; false (groups empty) when it cannot be opened.
+bool ReadKeyboardText(const std::string &path, std::vector<KeyboardGroup> &groups);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "client/core/settings.h"
+#include "client/core/tests/core_support.h"
 
 namespace {
 
@@ -31,6 +35,28 @@ TEST(KeyboardText, GroupsAndKeys) {
         {"an empty group", "[a\n[b\n\\0041\n", {{}, {u"A"}}},
     };
     for (const Case &c : cases) EXPECT_EQ(ParseKeyboardText(c.text), c.groups) << c.name;
+}
+
+// The data root's copy wins over the installation's; either alone is found; neither: none.
+TEST(KeyboardText, FilesAtTheDataRootThenTheInstallation) {
+    TempDir dir;
+    UseRoots(dir, 1);
+    const std::string data = BuildPathFor(ProgramNumber(), 2, {"tab", ""});
+    const std::string install = BuildPathFor(ProgramNumber(), 4, {"tab", ""});
+    std::vector<KeyboardGroup> groups;
+    EXPECT_EQ(FindKeyboardFile("keyboard.txt"), "");
+    EXPECT_FALSE(ReadKeyboardText(FindKeyboardFile("keyboard.txt"), groups));
+    EXPECT_TRUE(groups.empty());
+
+    std::filesystem::create_directories(install);
+    WriteText(install + "keyboard.txt", "[x\n\\0042\n");
+    EXPECT_EQ(FindKeyboardFile("keyboard.txt"), install + "keyboard.txt");
+    std::filesystem::create_directories(data);
+    WriteText(data + "keyboard.txt", "[x\n\\0041\n");
+    ASSERT_EQ(FindKeyboardFile("keyboard.txt"), data + "keyboard.txt");
+    ASSERT_TRUE(ReadKeyboardText(FindKeyboardFile("keyboard.txt"), groups));
+    EXPECT_EQ(groups, (std::vector<KeyboardGroup>{{u"A"}}));
+    ClearRoots();
 }
 
 }  // namespace
