@@ -1,10 +1,12 @@
 #include "apps/registrar/editor/keyboard_text.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "client/core/ini_file.h"
 #include "client/core/settings.h"
 
 namespace {
@@ -87,4 +89,37 @@ bool ReadKeyboardText(const std::string &path, std::vector<KeyboardGroup> &group
     text << in.rdbuf();
     groups = ParseKeyboardText(text.str());
     return true;
+}
+
+namespace {
+
+std::string KeyText(const std::string &path, const std::string &section, const char *key, const char *fallback) {
+    std::string value;
+    if (path.empty() || !IniReadValue(path, section, key, value)) return fallback;
+    return value.substr(0, 255);
+}
+
+// A decimal value; the default when it is missing, 0 when it is not a number or negative.
+int KeyNumber(const std::string &path, const std::string &section, const char *key, const char *fallback) {
+    const std::string text = KeyText(path, section, key, fallback);
+    long n = std::strtol(text.c_str(), nullptr, 10);
+    return n < 0 || n > 100000 ? 0 : int(n);
+}
+
+}  // namespace
+
+KeyboardLayout ReadKeyboardLayout(const std::string &path) {
+    KeyboardLayout layout;
+    layout.title = KeyText(path, "Main", "Title", "Keyboard");
+    const int count = KeyNumber(path, "Tabs", "NoTabs", "1");
+    for (int n = 1; n <= count; ++n) {
+        const std::string section = "Tab" + std::to_string(n);
+        KeyboardTab tab;
+        tab.caption = KeyText(path, section, "Caption", "");
+        tab.columns = KeyNumber(path, section, "NoCols", "7");
+        tab.key_width = KeyNumber(path, section, "BtnWidth", "40");
+        tab.key_height = KeyNumber(path, section, "BtnHeight", "25");
+        layout.tabs.push_back(tab);
+    }
+    return layout;
 }

@@ -24,3 +24,19 @@ std::string FindKeyboardFile(const std::string &name);
 
 /// Reads keyboard.txt from path into groups; false (groups empty) when it cannot be opened.
 bool ReadKeyboardText(const std::string &path, std::vector<KeyboardGroup> &groups);
+
+/// One tab of keyboard.ini ([TabN]): its caption (UTF-8), keys per row and key size in pixels.
+struct KeyboardTab {
+    std::string caption;
+    int columns = 7;
+    int key_width = 40;
+    int key_height = 25;
+};
+
+/// keyboard.ini: the title ([Main] Title) and the tabs ([Tabs] NoTabs, then [Tab1] ...), each
+/// value missing from the file taking its default.
+struct KeyboardLayout {
+    std::string title = "Keyboard";
+    std::vector<KeyboardTab> tabs;
+};
+KeyboardLayout ReadKeyboardLayout(const std::string &path);

@@ -59,4 +59,29 @@ TEST(KeyboardText, FilesAtTheDataRootThenTheInstallation) {
     ClearRoots();
 }
 
+// keyboard.ini: the values given and the defaults of the missing ones; no file: one default tab.
+TEST(KeyboardText, LayoutFromTheIniWithItsDefaults) {
+    TempDir dir;
+    const std::string ini = dir.File("keyboard.ini");
+    WriteText(ini, "[Main]\nTitle=Special\n[Tabs]\nNoTabs=3\n[Tab1]\nCaption=Latin\nNoCols=5\n"
+                   "[Tab2]\nCaption=Arabic\nBtnWidth=30\nBtnHeight=20\n");
+    const KeyboardLayout layout = ReadKeyboardLayout(ini);
+    EXPECT_EQ(layout.title, "Special");
+    ASSERT_EQ(layout.tabs.size(), 3u);
+    EXPECT_EQ(layout.tabs[0].caption, "Latin");
+    EXPECT_EQ(layout.tabs[0].columns, 5);
+    EXPECT_EQ(layout.tabs[0].key_width, 40);
+    EXPECT_EQ(layout.tabs[1].caption, "Arabic");
+    EXPECT_EQ(layout.tabs[1].columns, 7);
+    EXPECT_EQ(layout.tabs[1].key_width, 30);
+    EXPECT_EQ(layout.tabs[1].key_height, 20);
+    EXPECT_EQ(layout.tabs[2].caption, "");
+    EXPECT_EQ(layout.tabs[2].key_height, 25);
+
+    const KeyboardLayout missing = ReadKeyboardLayout(dir.File("none.ini"));
+    EXPECT_EQ(missing.title, "Keyboard");
+    ASSERT_EQ(missing.tabs.size(), 1u);
+    EXPECT_EQ(missing.tabs[0].columns, 7);
+}
+
 }  // namespace
