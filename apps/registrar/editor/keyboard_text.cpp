@@ -111,7 +111,12 @@ int KeyNumber(const std::string &path, const std::string &section, const char *k
 KeyboardLayout ReadKeyboardLayout(const std::string &path) {
     KeyboardLayout layout;
     layout.title = KeyText(path, "Main", "Title", "Keyboard");
-    const int count = KeyNumber(path, "Tabs", "NoTabs", "1");
+    std::string text = KeyText(path, "Tabs", "NoTabs", "1");
+    char *end = nullptr;
+    long count = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || count < 1 || count > 100000) count = 1;  // unreadable: one tab
+    layout.captions = count > 1;
+    layout.row_offset = count > 1 ? 52 : 0;
     for (int n = 1; n <= count; ++n) {
         const std::string section = "Tab" + std::to_string(n);
         KeyboardTab tab;
@@ -122,4 +127,21 @@ KeyboardLayout ReadKeyboardLayout(const std::string &path) {
         layout.tabs.push_back(tab);
     }
     return layout;
+}
+
+KeyboardPlaces PlaceKeyboardKeys(size_t keys, const KeyboardTab &tab, int row_offset, int left, int top,
+                                 int frame_width) {
+    KeyboardPlaces places;
+    const int columns = tab.columns > 0 ? tab.columns : 1;
+    for (size_t i = 0; i < keys; ++i) {
+        const int row = int(i) / columns, column = int(i) % columns;
+        places.keys.push_back({kFirstKeyId + int(i), left + 8 + column * tab.key_width,
+                               top + row_offset + row * tab.key_height, tab.key_width, tab.key_height});
+    }
+    const int rows = (int(keys) + columns - 1) / columns;
+    places.tabs_x = left + 5;
+    places.tabs_y = top + 30;
+    places.tabs_width = columns * tab.key_width + 2 * frame_width;
+    places.tabs_height = tab.key_height * (rows + 1);
+    return places;
 }

@@ -37,6 +37,24 @@ struct KeyboardTab {
 /// value missing from the file taking its default.
 struct KeyboardLayout {
     std::string title = "Keyboard";
+    /// At least one: tab 0 is shown even when NoTabs is 0 or not a number.
     std::vector<KeyboardTab> tabs;
+    /// Several tabs show their captions, and the key rows start 52 pixels down.
+    bool captions = false;
+    int row_offset = 0;
 };
+
+/// Where a tab's keys go: row by row, `columns` a row, from (left + 8, top + row offset); key ids
+/// from 50 upward. The tab control at (left + 5, top + 30), as wide as a row plus both frames and
+/// as high as the rows and one more.
+struct KeyPlace {
+    int id, x, y, width, height;
+};
+struct KeyboardPlaces {
+    std::vector<KeyPlace> keys;
+    int tabs_x = 0, tabs_y = 0, tabs_width = 0, tabs_height = 0;
+};
+constexpr int kFirstKeyId = 50;
+KeyboardPlaces PlaceKeyboardKeys(size_t keys, const KeyboardTab &tab, int row_offset, int left, int top,
+                                 int frame_width);
 KeyboardLayout ReadKeyboardLayout(const std::string &path);

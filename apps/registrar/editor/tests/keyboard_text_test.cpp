@@ -67,6 +67,8 @@ TEST(KeyboardText, LayoutFromTheIniWithItsDefaults) {
                    "[Tab2]\nCaption=Arabic\nBtnWidth=30\nBtnHeight=20\n");
     const KeyboardLayout layout = ReadKeyboardLayout(ini);
     EXPECT_EQ(layout.title, "Special");
+    EXPECT_TRUE(layout.captions);
+    EXPECT_EQ(layout.row_offset, 52);
     ASSERT_EQ(layout.tabs.size(), 3u);
     EXPECT_EQ(layout.tabs[0].caption, "Latin");
     EXPECT_EQ(layout.tabs[0].columns, 5);
@@ -82,6 +84,36 @@ TEST(KeyboardText, LayoutFromTheIniWithItsDefaults) {
     EXPECT_EQ(missing.title, "Keyboard");
     ASSERT_EQ(missing.tabs.size(), 1u);
     EXPECT_EQ(missing.tabs[0].columns, 7);
+    EXPECT_FALSE(missing.captions);
+    EXPECT_EQ(missing.row_offset, 0);
+    for (const char *count : {"0", "x", "1"}) {
+        WriteText(ini, std::string("[Tabs]\nNoTabs=") + count + "\n");
+        EXPECT_EQ(ReadKeyboardLayout(ini).tabs.size(), 1u) << count;
+        EXPECT_EQ(ReadKeyboardLayout(ini).row_offset, 0) << count;
+    }
+}
+
+// Keys row by row from id 50, the rows below the offset, the tab control around them.
+TEST(KeyboardText, KeyPlaces) {
+    KeyboardTab tab;
+    tab.columns = 3;
+    tab.key_width = 40;
+    tab.key_height = 25;
+    const KeyboardPlaces p = PlaceKeyboardKeys(7, tab, 52, 10, 20, 2);
+    ASSERT_EQ(p.keys.size(), 7u);
+    EXPECT_EQ(p.keys[0].id, 50);
+    EXPECT_EQ(p.keys[0].x, 18);
+    EXPECT_EQ(p.keys[0].y, 72);
+    EXPECT_EQ(p.keys[2].x, 98);
+    EXPECT_EQ(p.keys[3].x, 18);
+    EXPECT_EQ(p.keys[3].y, 97);
+    EXPECT_EQ(p.keys[6].id, 56);
+    EXPECT_EQ(p.keys[6].y, 122);
+    EXPECT_EQ(p.tabs_x, 15);
+    EXPECT_EQ(p.tabs_y, 50);
+    EXPECT_EQ(p.tabs_width, 124);
+    EXPECT_EQ(p.tabs_height, 100) << "three rows and one more";
+    EXPECT_TRUE(PlaceKeyboardKeys(0, tab, 0, 0, 0, 2).keys.empty());
 }
 
 }  // namespace
