@@ -1000,6 +1000,14 @@ void RoutListExpand::OnCancel() {
     }
 }
 
+int64_t RoutListExpand::OnMessage(const UiEvent &event) {
+    if (event.message == kMsgShowScreen) {
+        ABaseFormView::OnMessage(event);
+        return int(event.wparam) == -1 ? 0 : 1;
+    }
+    return ABaseFormView::OnMessage(event);
+}
+
 bool RoutListExpand::OnCommand(int id, int code) {
     if (id == kMembers && code == UI_LBN_SELCHANGE) {
         OnMemberSelChange();

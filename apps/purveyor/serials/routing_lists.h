@@ -144,6 +144,8 @@ public:
 
 protected:
     bool OnCommand(int id, int code) override;
+    /// Message 1336 (show screen): 0 for tab -1, 1 for every other tab.
+    int64_t OnMessage(const UiEvent &event) override;
 
 private:
     std::string Library() const;

@@ -41,14 +41,15 @@ constexpr int kLoanDaysAt = 18344, kLoanFlagAt = 18346;
 std::vector<std::string> sent;
 std::string stored;
 std::string refuse;  // "C0313 NEW": a field error at position 0; "C0313 GET": 114
+std::string refuse_with;  // when set, the code, position and alpha of the refusal instead
 int Requests(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
     std::string code(buffer, 5), action(buffer + 10, 10);
     action.erase(action.find_last_not_of(' ') + 1);
     sent.push_back(code + " " + action);
     if (code == "C0311" && (action == "NEW" || action == "REPLACE")) stored.assign(buffer, size_t(length));
     if (!refuse.empty() && refuse == code + " " + action) {
-        std::memcpy(buffer + 48, action == "NEW" ? "200000E" : "114000E", 7);
-        std::string text = action == "NEW" ? "No such user" : "No such member";
+        std::memcpy(buffer + 48, !refuse_with.empty() ? refuse_with.c_str() : action == "NEW" ? "200000E" : "114000E", 7);
+        std::string text = !refuse_with.empty() ? "Field refused" : action == "NEW" ? "No such user" : "No such member";
         text.resize(200, ' ');
         std::memcpy(buffer + 55, text.data(), text.size());
         return 0;
@@ -86,6 +87,7 @@ protected:
     void TearDown() override {
         SetRequestServerCall(nullptr);
         refuse.clear();
+        refuse_with.clear();
         PurveyorFrameTest::TearDown();
     }
     bool Start(const std::string &user = "ACQ", const std::string &password = "DEMO-ACQ") {
@@ -301,6 +303,45 @@ TEST_F(PurveyorRouting, LoanOffSendsLoanDaysZero) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(RequestC0311::Instance()->Record().Msg().f103, 0);
     EXPECT_STREQ(RequestC0311::Instance()->Record().Msg().f104, "N");
+}
+
+// The form's screen tabs: every tab is shown, -1 is not a tab.
+TEST_F(PurveyorRouting, TheFormAcceptsEveryScreenButMinusOne) {
+    ASSERT_TRUE(Start());
+    RoutListExpand &form = *TitleLists().ExpandView();
+    EXPECT_EQ(app->Send(&form, kMsgShowScreen, -1, 0), 0);
+    for (int tab : {0, 1, 5}) EXPECT_EQ(app->Send(&form, kMsgShowScreen, tab, 0), 1) << tab;
+}
+
+// A field error of OK: the refused field (the note, position 5) is focused, the user's values
+// stay and nothing is stored; OK again stores them.
+TEST_F(PurveyorRouting, AFieldErrorOfOkFocusesItsFieldAndKeepsTheValues) {
+    ASSERT_TRUE(Start());
+    RoutList &list = TitleLists();
+    RoutListExpand &form = *list.ExpandView();
+    Pick(list, RoutList::kList, LineOf(list, RoutList::kList, 1, 1));
+    driver->ActIn(form);
+    Type(form, RoutListExpand::kNote, "Desk first");
+    Type(form, RoutListExpand::kLoanDays, "4");
+    refuse = "C0311 REPLACE";
+    refuse_with = "200005E";
+    Press(form, RoutListExpand::kOk);
+    for (const UiShownBox &box : driver->Boxes()) ADD_FAILURE() << box.text;
+    EXPECT_EQ(driver->FocusedId(), RoutListExpand::kNote);
+    EXPECT_EQ(form.Item(RoutListExpand::kNote)->Text(), "Desk first");
+    EXPECT_EQ(form.Item(RoutListExpand::kLoanDays)->Text(), "4");
+    EXPECT_TRUE(form.Item(RoutListExpand::kOk)->Enabled()) << "the edit is still to store";
+    RequestResult out;
+    RequestC0311::Instance()->Get(out, S().library, kTitle, 1, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STRNE(RequestC0311::Instance()->Record().Msg().f105, "Desk first") << "nothing stored";
+
+    refuse.clear();
+    Press(form, RoutListExpand::kOk);
+    for (const UiShownBox &box : driver->Boxes()) ADD_FAILURE() << box.text;
+    RequestC0311::Instance()->Get(out, S().library, kTitle, 1, 1);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_STREQ(RequestC0311::Instance()->Record().Msg().f105, "Desk first");
 }
 
 // Server lets only the administrators delete records: the administrator deletes.

@@ -3,6 +3,7 @@
 // but loses its schedule; the lending serial has neither.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,13 +34,27 @@ constexpr int kEnumerationBAt = 2455, kBindAt = 2481;
 // The requests sent (code and action) and the last C0325 NEW or REPLACE as it left.
 std::vector<std::string> sent;
 std::string stored;
+// The test's own answers: a field error (20) at the issue date for this C0325 action, and a
+// bind period put into Server's C0325 GET reply.
+std::string refuse;
+char stored_bind = 0;
+constexpr int kIssueDatePosition = 4;
 
 int Requests(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
     std::string code(buffer, 5), action(buffer + 10, 10);
     action.erase(action.find_last_not_of(' ') + 1);
     sent.push_back(code + " " + action);
     if (code == "C0325" && (action == "NEW" || action == "REPLACE")) stored.assign(buffer, size_t(length));
-    return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    if (code == "C0325" && refuse == action) {
+        std::memcpy(buffer + 48, "200004E", 7);
+        std::string text = "Date out of range";
+        text.resize(200, ' ');
+        std::memcpy(buffer + 55, text.data(), text.size());
+        return 0;
+    }
+    int answer = RequestDirectory()->ServerCall(library, buffer, length, size, cache);
+    if (code == "C0325" && action == "GET" && stored_bind != 0 && length > kBindAt) buffer[kBindAt] = stored_bind;
+    return answer;
 }
 
 int Count(const std::string &prefix) {
@@ -80,6 +95,8 @@ protected:
         SetRequestServerCall(Requests);
         sent.clear();
         stored.clear();
+        refuse.clear();
+        stored_bind = 0;
         return true;
     }
     PurveyorSettings &S() { return frame->Settings(); }
@@ -240,3 +257,43 @@ TEST_F(PurveyorSchedule, WithoutATitleTheFormIsEmptyAndDisabled) {
 }
 
 }  // namespace
+
+// A field error of NEW and of REPLACE: the field is focused, the user's values stay, nothing is
+// stored; the next Update goes through.
+TEST_F(PurveyorSchedule, AFieldErrorFocusesItsFieldAndKeepsTheValues) {
+    ASSERT_TRUE(Start());
+    Schedule &schedule = ShowSchedule(kPlainTitle);
+    ASSERT_FALSE(schedule.Exists());
+    FillMonthly(schedule);
+    for (const char *action : {"NEW", "REPLACE"}) {
+        SCOPED_TRACE(action);
+        refuse = action;
+        Press(schedule, Schedule::kUpdate);
+        for (const UiShownBox &box : driver->Boxes()) ADD_FAILURE() << box.text;
+        EXPECT_EQ(driver->FocusedId(), Schedule::kIssueDate);
+        EXPECT_EQ(schedule.Item(Schedule::kEnumerationB)->Text(), "7");
+        EXPECT_EQ(schedule.Item(Schedule::kNote)->Text().rfind("Monthly", 0), 0u);
+        EXPECT_EQ(schedule.Exists(), refuse == "REPLACE") << "NEW refused: still no schedule";
+        EXPECT_TRUE(schedule.Item(Schedule::kUpdate)->Enabled()) << "the edit is still to store";
+        refuse.clear();
+        Press(schedule, Schedule::kUpdate);
+        EXPECT_TRUE(schedule.Exists());
+        driver->TypeInto(Schedule::kNote, ".");
+    }
+}
+
+// A bind period Server keeps other than V and Y is shown as "any".
+TEST_F(PurveyorSchedule, AStoredBindPeriodOtherThanVolumeOrYearIsShownAsAny) {
+    ASSERT_TRUE(Start());
+    Schedule &schedule = ShowSchedule(kPlainTitle);
+    FillMonthly(schedule);
+    driver->Press(Schedule::kBindPerVolume);
+    Press(schedule, Schedule::kUpdate);
+    ASSERT_TRUE(schedule.Exists());
+    ASSERT_EQ(schedule.Item(Schedule::kBindPerVolume)->Check(), 1);
+    stored_bind = 'Q';
+    schedule.Refresh();
+    EXPECT_EQ(schedule.Item(Schedule::kBindPerVolume)->Check(), 0);
+    EXPECT_EQ(schedule.Item(Schedule::kBindPerYear)->Check(), 0);
+    EXPECT_EQ(schedule.Item(Schedule::kBindAny)->Check(), 1);
+}
