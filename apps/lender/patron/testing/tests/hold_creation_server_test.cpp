@@ -1,0 +1,167 @@
+// The creation of holds headless against the real Server on the demo runtime, as the desk user
+// DESK at the patron library: the patron and item dialog's OK by mode, its checks of the
+// patron (C0106) and the item (C0105), and a patron picked from the patron list.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apps/lender/desk/lender_context.h"
+#include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "apps/lender/patron/user_item_dialog.h"
+#include "client/dialogs/user_list.h"
+#include "client/requests/patron_requests.h"
+#include "client/requests/request_base.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/test_driver.h"
+
+namespace {
+
+ClientServerFixture server;
+const char *const kDesk = "L-PAT";
+const char *const kPatron = "20001000000001";
+const char *const kItem = "30001000000003";
+
+size_t Calls(const char *code) {
+    LibraryDirectory *directory = RequestDirectory();
+    if (!directory) return 0;
+    const TransactionLog &log = directory->Transactions();
+    size_t n = 0;
+    for (size_t i = 0; i < log.Count(); ++i)
+        if (log.GetLine(i)->compare(17, 5, code) == 0) ++n;
+    return n;
+}
+
+void ClearCalls() {
+    if (LibraryDirectory *directory = RequestDirectory()) directory->Transactions().Clear();
+}
+
+class HoldCreation : public LenderFrameTest {
+public:
+    static void SetUpTestSuite() {
+        UseLenderRuntimeFolder("holdcreate");
+        ASSERT_TRUE(server.Make("kv_lender_holdcreate_", true, nullptr));
+        ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
+        AddLibraryLine("Demo patrons", kDesk, server.Address());
+        InstallLenderClientFiles();
+    }
+    static void TearDownTestSuite() {
+        RequestRegistry::DeleteAll();
+        server.Stop();
+        server.Remove();
+        RemoveLenderClientFiles();
+    }
+
+protected:
+    bool StartAtDesk() {
+        if (!StartFrame()) return false;
+        app->Send(frame.get(), kMsgSelectLibrary, reinterpret_cast<int64_t>(kDesk));
+        return frame->Context().library == kDesk;
+    }
+    // The patron's id and the item's record and sequence as the desk loads them.
+    std::string PatronId() {
+        LenderContext &c = frame->Context();
+        EXPECT_EQ(c.LoadPatron(frame.get(), kDesk, kPatron), 0);
+        return c.patronId;
+    }
+};
+
+// Mode 0 asks only the patron: OK waits for it, and the id comes from C0106. Mode 1 needs the
+// barcode too, which C0105 turns into the item's record and sequence.
+TEST_F(HoldCreation, UserItemDialogNeedsThePatronAndInModeOneTheItem) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_FALSE(PatronId().empty());
+    ASSERT_EQ(frame->Context().FindItem(frame.get(), kDesk, kItem), 0);
+    const int32_t doc = frame->Context().docNumber, sequence = frame->Context().itemSequence;
+
+    ClearCalls();
+    std::string patron = "old";
+    int32_t document = -1, item = -1;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_FALSE(d.Control(UserItemDialog::kBarcode)->Visible());
+        EXPECT_FALSE(d.Control(UserItemDialog::kFindItem)->Visible());
+        EXPECT_FALSE(d.Enabled(IDOK));
+        d.TypeInto(UserItemDialog::kPatron, kPatron);
+        EXPECT_TRUE(d.Enabled(IDOK));
+        d.Press(IDOK);
+    });
+    EXPECT_EQ(RunUserItemDialog(frame.get(), &patron, &document, &item, 0), 1);
+    const std::string id = RequestC0106::Instance()->RecordId();
+    EXPECT_EQ(id.size(), 12u);
+    EXPECT_EQ(patron, id);
+    EXPECT_EQ(document, 0);
+    EXPECT_EQ(Calls("C0106"), 1u);
+    EXPECT_EQ(Calls("C0105"), 0u);
+
+    ClearCalls();
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_TRUE(d.Control(UserItemDialog::kBarcode)->Visible());
+        d.TypeInto(UserItemDialog::kPatron, kPatron);
+        EXPECT_FALSE(d.Enabled(IDOK));
+        d.TypeInto(UserItemDialog::kBarcode, kItem);
+        EXPECT_TRUE(d.Enabled(IDOK));
+        d.Press(IDOK);
+    });
+    EXPECT_EQ(RunUserItemDialog(frame.get(), &patron, &document, &item, 1), 1);
+    EXPECT_EQ(patron, id);
+    EXPECT_EQ(document, doc);
+    EXPECT_EQ(item, sequence);
+    EXPECT_EQ(Calls("C0106"), 1u);
+    EXPECT_EQ(Calls("C0105"), 1u);
+}
+
+// A patron or a barcode Server does not know is shown and keeps the dialog open; Cancel then
+// leaves the outputs cleared.
+TEST_F(HoldCreation, UserItemDialogStaysOnAnUnknownPatronOrItem) {
+    ASSERT_TRUE(StartAtDesk());
+    driver->ExpectBox("", IDOK);
+    driver->ExpectBox("", IDOK);
+    std::string patron = "old";
+    int32_t document = -1, item = -1;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        d.TypeInto(UserItemDialog::kPatron, "NO-SUCH-PATRON");
+        d.TypeInto(UserItemDialog::kBarcode, kItem);
+        d.Press(IDOK);
+        EXPECT_EQ(d.FocusedId(), int(UserItemDialog::kPatron));
+        d.Control(UserItemDialog::kPatron)->SetText("");
+        d.TypeInto(UserItemDialog::kPatron, kPatron);
+        d.Control(UserItemDialog::kBarcode)->SetText("");
+        d.TypeInto(UserItemDialog::kBarcode, "39999999999999");
+        d.Press(IDOK);
+        EXPECT_EQ(d.FocusedId(), int(UserItemDialog::kBarcode));
+        d.Press(IDCANCEL);
+    });
+    EXPECT_EQ(RunUserItemDialog(frame.get(), &patron, &document, &item, 1), 2);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_EQ(patron, "");
+    EXPECT_EQ(document, 0);
+    EXPECT_EQ(item, 0);
+}
+
+// A patron picked from the list shows its id while its key is remembered: OK still checks the
+// shown id with C0106, in the "!" form Server takes a record id in, and hands out that patron.
+TEST_F(HoldCreation, UserItemDialogChecksAPickedPatron) {
+    ASSERT_TRUE(StartAtDesk());
+    ClearCalls();
+    std::string patron, picked;
+    int32_t document = 0, item = 0;
+    UserItemDialog dialog(frame.get(), &patron, &document, &item, 0);
+    driver->RunModal(dialog, frame.get(), [&](UiTestDriver &d) {
+        d.OnNextModal([&](UiTestDriver &list) {
+            list.ClickListLine(UserList::kList, 0);
+            list.Press(IDOK);
+        });
+        d.Press(UserItemDialog::kPatronList);
+        d.ActIn(dialog);
+        picked = d.Text(UserItemDialog::kPatron);
+        EXPECT_FALSE(picked.empty());
+        EXPECT_TRUE(d.Enabled(IDOK));
+        d.Press(IDOK);
+    });
+    EXPECT_FALSE(picked.empty());
+    EXPECT_EQ(patron.substr(0, picked.size()), picked);
+    EXPECT_EQ(Calls("C0106"), 1u);
+}
+
+}  // namespace
