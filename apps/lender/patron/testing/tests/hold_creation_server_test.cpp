@@ -8,7 +8,11 @@
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "apps/lender/desk/item_panes.h"
+#include "apps/lender/desk/item_views.h"
+#include "apps/lender/patron/item_create_hold.h"
 #include "apps/lender/patron/user_item_dialog.h"
+#include "client/requests/circulation/list_requests.h"
 #include "client/dialogs/user_list.h"
 #include "client/requests/patron_requests.h"
 #include "client/requests/request_base.h"
@@ -21,7 +25,9 @@ namespace {
 ClientServerFixture server;
 const char *const kDesk = "L-PAT";
 const char *const kPatron = "20001000000001";
-const char *const kItem = "30001000000003";
+const char *const kItem = "30001000000003";      // Server's checks warn: no item can fill a hold
+const char *const kHoldItem = "30001000000001";  // a hold Server takes without checks
+const char *const kOverrider = "000000000003";   // patron 3, who may override the checks
 
 size_t Calls(const char *code) {
     LibraryDirectory *directory = RequestDirectory();
@@ -164,4 +170,112 @@ TEST_F(HoldCreation, UserItemDialogChecksAPickedPatron) {
     EXPECT_EQ(Calls("C0106"), 1u);
 }
 
+// The holds a patron has as Server lists them (C0405), caption line first.
+size_t HoldCount(const std::string &patronId) {
+    RequestResult out;
+    RequestC0405::Instance()->List(out, kDesk, patronId);
+    const size_t lines = RequestC0405::Instance()->Lines().size();
+    return out.error_code == 0 && lines > 0 ? lines - 1 : 0;
+}
+
+// The item tab's HoldReq asks the patron, opens the hold form with GET's values and places
+// the hold with PUT "N": Server lists it for the patron afterwards.
+TEST_F(HoldCreation, ItemPageHoldReqPlacesAHold) {
+    WireHoldCreation();
+    ASSERT_TRUE(StartAtDesk());
+    const std::string id = PatronId();
+    const size_t before = HoldCount(id);
+    ASSERT_EQ(frame->Context().FindItem(frame.get(), kDesk, kHoldItem), 0);
+    frame->Items().ShowItemExpandItem(1);
+    auto *view = dynamic_cast<ItemExpandItem *>(frame->Items().ItemExpandItem());
+    ASSERT_NE(view, nullptr);
+    view->Refresh();
+    ASSERT_TRUE(view->Item(ItemExpandItem::kHoldReq)->Visible());
+    ASSERT_TRUE(view->Item(ItemExpandItem::kHoldReq)->Enabled());
+    ClearCalls();
+    bool formShown = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        d.TypeInto(UserItemDialog::kPatron, kPatron);
+        d.OnNextModal([&](UiTestDriver &form) {
+            formShown = true;
+            EXPECT_FALSE(form.Text(ItemCreateHold::kPatron).empty());
+            EXPECT_FALSE(form.Text(ItemCreateHold::kRequestDate).empty());
+            EXPECT_EQ(form.Text(ItemCreateHold::kAuthor), "");
+            EXPECT_EQ(form.Checked(ItemCreateHold::kExact), 0);
+            EXPECT_TRUE(form.Enabled(ItemCreateHold::kOk));
+            form.Press(ItemCreateHold::kOk);
+        });
+        d.Press(IDOK);
+    });
+    view->OnHoldReq();
+    EXPECT_TRUE(formShown);
+    EXPECT_EQ(Calls("C0419"), 2u);  // GET, then PUT
+    EXPECT_EQ(HoldCount(id), before + 1);
+}
+
+// ExactRequest empties and disables the nine filter fields and gives their values back when
+// cleared; checked at OK, the hold goes out exact with empty filters.
+TEST_F(HoldCreation, ExactRequestEmptiesAndRestoresTheFilter) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_EQ(frame->Context().FindItem(frame.get(), kDesk, kHoldItem), 0);
+    const LenderContext &c = frame->Context();
+    int status = -1;
+    ItemCreateHold dialog(frame.get(), c.docNumber, c.itemSequence, kOverrider, &status);
+    ASSERT_EQ(status, 0);
+    const int filters[] = {ItemCreateHold::kSubLibrary, ItemCreateHold::kItemStatus, ItemCreateHold::kProcessStatus,
+                           ItemCreateHold::kCollection, ItemCreateHold::kCopy,       ItemCreateHold::kYear,
+                           ItemCreateHold::kVolume,     ItemCreateHold::kPart,       ItemCreateHold::kIssueNumber};
+    int answer = driver->RunModal(dialog, frame.get(), [&](UiTestDriver &d) {
+        d.TypeInto(ItemCreateHold::kYear, "2024");
+        d.TypeInto(ItemCreateHold::kVolume, "7");
+        std::vector<std::string> shown;
+        for (int id : filters) shown.push_back(d.Text(id));
+        d.Press(ItemCreateHold::kExact);
+        for (int id : filters) {
+            EXPECT_EQ(d.Text(id), "") << id;
+            EXPECT_FALSE(d.Enabled(id)) << id;
+        }
+        d.Press(ItemCreateHold::kExact);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(d.Text(filters[i]), shown[i]) << filters[i];
+            EXPECT_TRUE(d.Enabled(filters[i])) << filters[i];
+        }
+        d.Press(ItemCreateHold::kExact);
+        d.Press(ItemCreateHold::kOk);
+    });
+    EXPECT_EQ(answer, IDOK);
+    const HoldRecord &sent = *RequestC0419::Instance()->Record().Msg().hold;
+    EXPECT_STREQ(sent.f220, "Y");
+    EXPECT_STREQ(sent.f215, "");
+    EXPECT_STREQ(sent.f216, "");
+}
+
+// Server's checks at GET: without the override right the list can only be cancelled (the
+// start reports 1, no form); with it, OK on the list opens the form.
+TEST_F(HoldCreation, ChecksAtTheStartAreOverriddenOnlyWithTheRight) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_EQ(frame->Context().FindItem(frame.get(), kDesk, kItem), 0);
+    const LenderContext &c = frame->Context();
+    struct Case {
+        const char *patron;
+        bool okEnabled;
+        int status;
+    } cases[] = {{"000000000001", false, 1}, {kOverrider, true, 0}};
+    for (const Case &k : cases) {
+        bool listed = false;
+        driver->OnNextModal([&](UiTestDriver &d) {
+            listed = true;
+            EXPECT_EQ(d.Enabled(IDOK), k.okEnabled) << k.patron;
+            d.Press(IDOK);  // refused while disabled
+            if (!k.okEnabled) d.Press(IDCANCEL);
+        });
+        int status = -1;
+        ItemCreateHold dialog(frame.get(), c.docNumber, c.itemSequence, k.patron, &status);
+        EXPECT_TRUE(listed) << k.patron;
+        EXPECT_EQ(status, k.status) << k.patron;
+        EXPECT_EQ(dialog.Controls().Count() > 0, k.status == 0) << k.patron;  // no form without the start
+    }
+}
+
 }  // namespace
+
