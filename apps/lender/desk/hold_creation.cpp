@@ -6,6 +6,7 @@
 
 namespace {
 CreateItemHoldRunner createItemHold;
+std::function<int(UiWindow *)> holdCreationUtility;
 }
 
 void SetCreateItemHold(CreateItemHoldRunner runner) { createItemHold = std::move(runner); }
@@ -16,4 +17,14 @@ int RunCreateItemHold(UiWindow *parent, int32_t docNumber, int32_t itemSequence)
         return 2;
     }
     return createItemHold(parent, docNumber, itemSequence, std::string());
+}
+
+void SetHoldCreationUtility(std::function<int(UiWindow *)> utility) { holdCreationUtility = std::move(utility); }
+
+int RunHoldCreationUtility(UiWindow *parent) {
+    if (!holdCreationUtility) {
+        std::fprintf(stderr, "lender: CreateHoldUtility is not there\n");
+        return 2;
+    }
+    return holdCreationUtility(parent);
 }

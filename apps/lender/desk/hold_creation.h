@@ -14,3 +14,8 @@ void SetCreateItemHold(CreateItemHoldRunner runner);
 /// The runner handed over for the item with an empty patron text (the patron is asked); 2 and
 /// "lender: CreateItemHold is not there" on the error output without one.
 int RunCreateItemHold(UiWindow *parent, int32_t docNumber, int32_t itemSequence);
+
+/// The menu's CREATE_HOLD: the hold-creation loop the patron views hand over; without one it
+/// logs "lender: CreateHoldUtility is not there".
+void SetHoldCreationUtility(std::function<int(UiWindow *)> utility);
+int RunHoldCreationUtility(UiWindow *parent);

@@ -2,6 +2,8 @@
 // framework's hooks, the commands and their enabling, and the routing of entered texts.
 #include "apps/lender/desk/lender_frame.h"
 
+#include "apps/lender/desk/hold_creation.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -111,7 +113,6 @@ const char *MissingDialog(int command) {
     case LenderMainFrame::kCmdCatalogItem: return "CatalogItemDialog";
     case LenderMainFrame::kCmdChangeItem: return "ItemChangeDialog";
     case LenderMainFrame::kCmdRestoreItem: return "ItemChangeDialog";
-    case LenderMainFrame::kCmdCreateHold: return "CreateHoldUtility";
     default: return nullptr;
     }
 }
@@ -572,6 +573,7 @@ void LenderMainFrame::RunCommand(int command) {
     case kCmdDeleteHoldBarcode: RunHoldDeleteUtilityOf(this, 1); break;
     case kCmdPrintHoldWait: RunHoldListUtilityOf(this, 0); break;
     case kCmdPrintHoldLetter: RunHoldListUtilityOf(this, 1); break;
+    case kCmdCreateHold: RunHoldCreationUtility(this); break;
     default:
         if (command >= kCmdRemoteFirst && command <= kCmdRemoteLast) {
             RegisterRemotePatron(command);

@@ -3,6 +3,7 @@
 // patron (C0106) and the item (C0105), and a patron picked from the patron list.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "apps/lender/desk/lender_context.h"
@@ -12,6 +13,7 @@
 #include "apps/lender/desk/item_views.h"
 #include "apps/lender/patron/item_create_hold.h"
 #include "apps/lender/patron/user_item_dialog.h"
+#include "apps/lender/patron/util_create_hold.h"
 #include "client/requests/circulation/list_requests.h"
 #include "client/dialogs/user_list.h"
 #include "client/requests/patron_requests.h"
@@ -275,6 +277,88 @@ TEST_F(HoldCreation, ChecksAtTheStartAreOverriddenOnlyWithTheRight) {
         EXPECT_EQ(status, k.status) << k.patron;
         EXPECT_EQ(dialog.Controls().Count() > 0, k.status == 0) << k.patron;  // no form without the start
     }
+}
+
+// The menu's CREATE_HOLD asks the patron and the item, shows C0425's item lines and places the
+// hold with PUT, then asks again until the desk cancels.
+TEST_F(HoldCreation, MenuCreateHoldLoopsUntilCancelled) {
+    WireHoldCreationUtility();
+    ASSERT_TRUE(StartAtDesk());
+    const char *const patron = "20001000000002";
+    ASSERT_EQ(frame->Context().LoadPatron(frame.get(), kDesk, patron), 0);
+    const std::string id = frame->Context().patronId;
+    const size_t before = HoldCount(id);
+    ClearCalls();
+    int forms = 0, asked = 0;
+    std::function<void(UiTestDriver &)> ask = [&](UiTestDriver &d) {
+        if (++asked > 1) {
+            d.Press(IDCANCEL);
+            return;
+        }
+        EXPECT_TRUE(d.Control(UserItemDialog::kBarcode)->Visible());
+        d.TypeInto(UserItemDialog::kPatron, patron);
+        d.TypeInto(UserItemDialog::kBarcode, "30001000000002");
+        d.OnNextModal([&](UiTestDriver &form) {
+            ++forms;
+            EXPECT_EQ(form.Text(UtilCreateHold::kDocument).size(), 9u);
+            EXPECT_EQ(form.Checked(UtilCreateHold::kRush), 0);
+            form.Press(IDOK);
+            form.OnNextModal(ask);
+        });
+        d.Press(IDOK);
+    };
+    driver->OnNextModal(ask);
+    Send(LenderMainFrame::kCmdCreateHold);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(forms, 1);
+    EXPECT_EQ(Calls("C0425"), 2u);  // GET, then PUT
+    EXPECT_EQ(HoldCount(id), before + 1);
+}
+
+// Server's checks at the menu's GET: the list's OK only where GET allows an override.
+TEST_F(HoldCreation, MenuChecksOverriddenOnlyWithTheRight) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_EQ(frame->Context().FindItem(frame.get(), kDesk, kItem), 0);
+    const LenderContext &c = frame->Context();
+    for (const auto &[patron, allowed] : {std::pair{"000000000001", false}, {kOverrider, true}}) {
+        driver->OnNextModal([&](UiTestDriver &d) {
+            EXPECT_EQ(d.Enabled(IDOK), allowed) << patron;
+            d.Press(IDOK);
+            if (!allowed) d.Press(IDCANCEL);
+        });
+        int status = -1;
+        UtilCreateHold dialog(frame.get(), patron, c.docNumber, c.itemSequence, &status);
+        EXPECT_EQ(status, allowed ? 0 : 1) << patron;
+    }
+}
+
+// Server's checks again at PUT: the list asked with OK for the patron who may override, and
+// PUT "Y" places the hold.
+TEST_F(HoldCreation, ChecksAtPutOverriddenPlaceTheHold) {
+    ASSERT_TRUE(StartAtDesk());
+    ASSERT_EQ(frame->Context().LoadPatron(frame.get(), kDesk, "20001000000003"), 0);
+    const std::string id = frame->Context().patronId;
+    const size_t before = HoldCount(id);
+    ASSERT_EQ(frame->Context().FindItem(frame.get(), kDesk, kItem), 0);
+    const LenderContext &c = frame->Context();
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDOK); });  // the checks at GET
+    int status = -1;
+    ItemCreateHold dialog(frame.get(), c.docNumber, c.itemSequence, kOverrider, &status);
+    ASSERT_EQ(status, 0);
+    ClearCalls();
+    int lists = 0;
+    const int answer = driver->RunModal(dialog, frame.get(), [&](UiTestDriver &d) {
+        d.OnNextModal([&](UiTestDriver &checks) {
+            ++lists;
+            EXPECT_TRUE(checks.Enabled(IDOK));
+            checks.Press(IDOK);
+        });
+        d.Press(ItemCreateHold::kOk);
+    });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(Calls("C0419"), 2u);  // PUT "N", then PUT "Y"
+    EXPECT_EQ(HoldCount(id), before + 1);
 }
 
 }  // namespace
