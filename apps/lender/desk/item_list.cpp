@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "apps/lender/desk/due_dates.h"
+#include "apps/lender/desk/hold_creation.h"
 #include "apps/lender/desk/item_views.h"
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_frame.h"
@@ -78,8 +79,6 @@ void ItemList::OnInitialUpdate() {
     ABaseFormView::OnInitialUpdate();
     if (!first) return;
     if (UiWindow *w = Item(kRfid)) w->Show(rfidActive());
-    // The hold creation is not there yet: its button stays hidden.
-    if (UiWindow *w = Item(kHoldReq)) w->Show(false);
     if (AListBox *list = GetAListBox(kList)) list->SetLineSource(RequestC0414::Instance());
 }
 
@@ -214,8 +213,8 @@ void ItemList::Reload() {
 }
 
 void ItemList::OnHoldReq() {
-    if (!usable(Item(kHoldReq))) return;
-    std::fprintf(stderr, "lender: CreateItemHold is not there\n");
+    if (!usable(Item(kHoldReq)) || key_.item_sequence == 0) return;
+    RunCreateItemHold(this, document(), key_.item_sequence);
 }
 
 void ItemList::OnClaimReturn() {

@@ -1,5 +1,6 @@
 // The item tab's tree and item views (item_views.h).
 #include "apps/lender/desk/item_views.h"
+#include "apps/lender/desk/hold_creation.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -266,11 +267,7 @@ ItemExpandItem::ItemExpandItem() : ABaseFormView("ItemExpandItem", kTemplate) {
         Controls().AddButton(id);
 }
 
-void ItemExpandItem::OnInitialUpdate() {
-    ABaseFormView::OnInitialUpdate();
-    // The hold creation is not there yet: its button stays hidden.
-    if (UiWindow *w = Item(kHoldReq)) w->Show(false);
-}
+void ItemExpandItem::OnInitialUpdate() { ABaseFormView::OnInitialUpdate(); }
 
 void ItemExpandItem::OnFormInitialized() {
     Resizer &r = FormResizer();
@@ -316,9 +313,9 @@ void ItemExpandItem::Load() {
 }
 
 void ItemExpandItem::OnHoldReq() {
-    if (!usable(Item(kHoldReq))) return;
-    // The hold creation is not built yet.
-    std::fprintf(stderr, "lender: CreateItemHold is not there\n");
+    if (!usable(Item(kHoldReq)) || !itemLoaded()) return;
+    const LenderContext *c = context();
+    RunCreateItemHold(this, c->docNumber, c->itemSequence);
 }
 
 void ItemExpandItem::OnClaimReturn() {

@@ -2,6 +2,8 @@
 // framework's hooks, the commands and their enabling, and the routing of entered texts.
 #include "apps/lender/desk/lender_frame.h"
 
+#include "apps/lender/desk/hold_creation.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -110,7 +112,6 @@ bool NeedsConnection(int command) {
 const char *MissingDialog(int command) {
     switch (command) {
     case LenderMainFrame::kCmdCatalogItem: return "CatalogItemDialog";
-    case LenderMainFrame::kCmdCreateHold: return "CreateHoldUtility";
     default: return nullptr;
     }
 }
@@ -573,6 +574,7 @@ void LenderMainFrame::RunCommand(int command) {
     case kCmdDeleteHoldBarcode: RunHoldDeleteUtilityOf(this, 1); break;
     case kCmdPrintHoldWait: RunHoldListUtilityOf(this, 0); break;
     case kCmdPrintHoldLetter: RunHoldListUtilityOf(this, 1); break;
+    case kCmdCreateHold: RunHoldCreationUtility(this); break;
     default:
         if (command >= kCmdRemoteFirst && command <= kCmdRemoteLast) {
             RegisterRemotePatron(command);

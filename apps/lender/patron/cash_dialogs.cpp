@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "apps/lender/desk/common_find.h"
+#include "apps/lender/desk/item_list.h"
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/stand_ins.h"
 #include "client/controls/edit.h"
@@ -191,11 +193,6 @@ bool CashForm::OnInitDialog() {
     if (UiWindow *w = Item(kSubLibrary)) w->SetText(FieldValue(m.sub_library));
     for (int id : {int(kDocument), int(kSequence)})
         if (UiWindow *w = Item(id)) w->SetReadOnlyStyle(true);
-    // The item search comes with the common find dialog; until then its button is hidden.
-    if (UiWindow *find = Item(kFindItem)) {
-        find->Show(false);
-        find->Enable(false);
-    }
     return true;
 }
 
@@ -248,7 +245,12 @@ void CashForm::OnItemChanged() { LookUpItem(); }
 void CashForm::OnFindItem() {
     UiWindow *find = Item(kFindItem);
     if (!find || !find->Enabled() || !find->Visible()) return;
-    LogNotThere("RunCommonFind");
+    int32_t document = 0, sequence = 0;
+    if (RunCommonFindAtDesk(this, &document) != 1) return;
+    std::string text;
+    if (RunUtilItemList(this, &document, &sequence, &text) != 1) return;
+    if (UiWindow *edit = Item(kItem)) edit->SetText(text);
+    OnItemChanged();
 }
 
 void CashForm::ReadPair(std::string &type, std::string &subLibrary) {

@@ -10,7 +10,9 @@
 #include "apps/lender/patron/user_tab_layout.h"
 #include "apps/lender/patron/hold_delete.h"
 #include "apps/lender/patron/hold_lists.h"
+#include "apps/lender/patron/item_create_hold.h"
 #include "apps/lender/patron/loan_desk_dialogs.h"
+#include "apps/lender/patron/util_create_hold.h"
 #include "client/startup/crash_guard.h"
 #include "client/ui/wx/wx_backend.h"
 
@@ -32,6 +34,8 @@ int RunLender(const std::vector<std::string> &args) {
     WireLoanPatronDialogs();
     WireHoldUtilities();
     WireHoldLists();
+    WireHoldCreation();
+    WireHoldCreationUtility();
     if (!app.InitInstance(copies.empty() ? "lender" : copies[0])) return 0;
     std::printf("lender: %s\n", app.Frame()->Text().c_str());  // the session runs
     std::fflush(stdout);

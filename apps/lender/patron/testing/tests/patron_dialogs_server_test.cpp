@@ -12,6 +12,7 @@
 #include "apps/lender/desk/lender_print.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "apps/lender/patron/bor_print.h"
+#include "apps/lender/desk/common_find.h"
 #include "apps/lender/patron/cash_dialogs.h"
 #include "client/controls/custom_control.h"
 #include "client/controls/expand_edit.h"
@@ -128,7 +129,18 @@ TEST_F(PatronDialogs, CashFormShowsTheDefaultsAndLooksItemsUp) {
         EXPECT_EQ(d.Checked(CashForm::kDebit), 1);
         EXPECT_EQ(d.Checked(CashForm::kCredit), 0);
         EXPECT_FALSE(d.Text(CashForm::kSubLibrary).empty());
-        EXPECT_FALSE(form.Item(CashForm::kFindItem)->Visible());
+        EXPECT_TRUE(form.Item(CashForm::kFindItem)->Visible());
+        // The item search opens the common find dialog; cancelled, it leaves the item alone.
+        bool found = false;
+        d.OnNextModal([&](UiTestDriver &f) {
+            found = f.Control(CommonFind::kLibrary) != nullptr;
+            f.Press(IDCANCEL);
+        });
+        d.Press(CashForm::kFindItem);
+        d.ActIn(form);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(d.Text(CashForm::kItem), "");
+        EXPECT_EQ(d.Text(CashForm::kDocument), "0");
         d.TypeInto(CashForm::kItem, kItem);
         d.FocusOn(CashForm::kItem);
         d.PressKey(kVkReturn);
