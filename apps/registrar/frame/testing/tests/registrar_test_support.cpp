@@ -35,7 +35,7 @@ std::string Trimmed(const char *s, size_t n) {
 }
 
 int Recording(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
-    SentRequest sent{std::string(buffer, 5), library, ""};
+    SentRequest sent{std::string(buffer, 5), library, "", std::string(buffer, size_t(std::max(length, 0)))};
     if (sent.code == "C0101") {
         RequestC0101Record record;
         std::memcpy(record.Wire(), buffer, size_t(std::min(length, record.Size())));
@@ -108,6 +108,11 @@ void RecordRequests() {
 }
 void StopRecordingRequests() { SetRequestServerCall(nullptr); }
 std::vector<SentRequest> &SentRequests() { return g_sent; }
+std::string LastSentWire(const std::string &code) {
+    for (auto it = g_sent.rbegin(); it != g_sent.rend(); ++it)
+        if (it->code == code) return it->wire;
+    return "";
+}
 int CountSent(const std::string &code) {
     return int(std::count_if(g_sent.begin(), g_sent.end(), [&](const SentRequest &s) { return s.code == code; }));
 }
