@@ -124,6 +124,25 @@ template <typename F> void ForEachTempDocument(const std::string &folder, F f) {
     closedir(dir);
 }
 
+// The frame's registered views in Tab order: the bar fields without the list buttons that
+// follow their expand edits; each as its index among the toolbar fields.
+std::vector<int> RegisteredViews(const std::vector<UiWindow *> &fields) {
+    std::vector<int> out;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (!dynamic_cast<const ToolBarExpandButton *>(fields[i])) out.push_back(int(i));
+    return out;
+}
+
+// The registered view holding the window (a list button counts as its field); -1 for none.
+int RegisteredViewOf(const std::vector<UiWindow *> &fields, const std::vector<int> &views, const UiWindow *w) {
+    for (size_t k = 0; k < views.size(); ++k) {
+        size_t end = k + 1 < views.size() ? size_t(views[k + 1]) : fields.size();
+        for (size_t i = size_t(views[k]); i < end; ++i)
+            if (Within(w, fields[i])) return int(k);
+    }
+    return -1;
+}
+
 }  // namespace
 
 // ---- Records and items ----
@@ -515,7 +534,7 @@ void RegistrarMainFrame::CleanTempDocuments() {
     ForEachTempDocument(settings_->documentFolder, [&](const std::string &path, const struct stat &st) {
         if (int64_t(now) - int64_t(st.st_mtime) <= limit) return;
         // A read-only file stays: its attributes are not changed.
-        if (access(path.c_str(), W_OK) != 0) return;
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return;
         unlink(path.c_str());
     });
 }
@@ -535,8 +554,11 @@ int RegistrarMainFrame::OnSiblingRequest(int command, const std::string &text) {
 int RegistrarMainFrame::RunSiblingRequest(int command, const std::string &text) {
     SiblingRequest r;
     if (!ParseSiblingText(command, text, &r)) return 0;
-    if (activate_own_) activate_own_();
-    else SendToSibling(2, 0);
+    // The program's own window first, as sibling command 0 brings it forward; done here
+    // rather than through the socket, which this thread itself serves.
+    SetMinimised(false);
+    Show(true);
+    if (UiApp *app = CurrentUi()) app->SetFocus(this);
     switch (command) {
     case 13: OpenRecord(kOpenKindNumber, "", r.library, r.number, r.lower ? 1 : 0); return 1;
     case 21: ShowItems(r.library, r.number, r.sequence, ""); return 1;
@@ -621,11 +643,12 @@ int RegistrarMainFrame::HandleNavKeyArg(int flag) {
 int RegistrarMainFrame::FocusNextInView(UiWindow *focused) {
     if (CurrentPage() != MainTabStrip::kRecordPage || !IsEditorContext() || !record_panes_) return 0;
     const std::vector<UiWindow *> &fields = ToolbarFields();
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (Within(focused, fields[i])) {
-            if (i + 1 < fields.size() && FocusToolbarField(int(i + 1), false) == 1) return 1;
-            return HandleNavKey();
-        }
+    const std::vector<int> views = RegisteredViews(fields);
+    if (int k = RegisteredViewOf(fields, views, focused); k >= 0) {
+        if (size_t(k + 1) < views.size() && FocusToolbarField(views[size_t(k + 1)], false) == 1) return 1;
+        return HandleNavKey();
+    }
+    auto first_view = [&] { return !views.empty() && FocusToolbarField(views.front(), false) == 1 ? 1 : 0; };
     UiWindow *side = record_panes_->SidePanel();
     if (Within(focused, &navigate_)) {
         UiWindow *view = record_panes_->NextFocusView(&navigate_);
@@ -642,17 +665,18 @@ int RegistrarMainFrame::FocusNextInView(UiWindow *focused) {
             ActivateEditor(next);
             return 1;
         }
-        if (!ShownOnScreen(side)) return FocusToolbarField(0, false);
+        if (!ShownOnScreen(side)) return first_view() == 1 ? 1 : HandleNavKey();
         BroadcastToDescendants(&views_, kMsgPaneLeft, 0, 0);
         return HandleNavKeyArg(0);
     }
-    if (Within(focused, side)) return FocusToolbarField(0, false) == 1 ? 1 : HandleNavKey();
+    if (Within(focused, side)) return first_view() == 1 ? 1 : HandleNavKey();
     return 0;
 }
 
 int RegistrarMainFrame::FocusPrevInView(UiWindow *focused) {
     if (CurrentPage() != MainTabStrip::kRecordPage || !IsEditorContext() || !record_panes_) return 0;
     const std::vector<UiWindow *> &fields = ToolbarFields();
+    const std::vector<int> views = RegisteredViews(fields);
     UiWindow *side = record_panes_->SidePanel();
     auto to_side_or_editor = [&] {
         if (ShownOnScreen(side) && HandleNavKeyArg(0) == 1) return 1;
@@ -661,11 +685,10 @@ int RegistrarMainFrame::FocusPrevInView(UiWindow *focused) {
         ActivateEditor(GetActiveEditor());
         return 1;
     };
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (Within(focused, fields[i])) {
-            if (i > 0 && FocusToolbarField(int(i - 1), true) == 1) return 1;
-            return to_side_or_editor();
-        }
+    if (int k = RegisteredViewOf(fields, views, focused); k >= 0) {
+        if (k > 0 && FocusToolbarField(views[size_t(k - 1)], true) == 1) return 1;
+        return to_side_or_editor();
+    }
     if (Within(focused, side)) {
         main_.SetActivePane(0, 1);
         ActivatePaneRow(true, 0);
@@ -680,10 +703,8 @@ int RegistrarMainFrame::FocusPrevInView(UiWindow *focused) {
         }
         return HandleNavKey();
     }
-    if (Within(focused, &navigate_)) {
-        int n = int(fields.size());
-        return n > 0 && FocusToolbarField(n - 1, true) == 1 ? 1 : to_side_or_editor();
-    }
+    if (Within(focused, &navigate_))
+        return !views.empty() && FocusToolbarField(views.back(), true) == 1 ? 1 : to_side_or_editor();
     return 0;
 }
 

@@ -155,8 +155,6 @@ public:
     int OnSiblingRequest(int command, const std::string &text);
     /// 1224: the request carried out; 1 (0 for 23 when no record was found).
     int RunSiblingRequest(int command, const std::string &text);
-    /// How the program's own window is brought forward first (tests count it).
-    void SetActivateOwnWindow(std::function<void()> activate) { activate_own_ = std::move(activate); }
 
     // Focus (frame_ops.cpp).
     int FocusNextInView(UiWindow *focused) override;
@@ -240,7 +238,6 @@ private:
     std::unique_ptr<AGeneralCommandsBar> item_commands_;
     LocationListRunner location_list_;
     std::function<int(UiWindow *)> lib_sheet_;
-    std::function<void()> activate_own_;
     std::string sibling_text_;  // the last sibling request's text, until the next
     UiWindow *focus_restore_ = nullptr;
     int64_t OnActivation(const UiEvent &event);

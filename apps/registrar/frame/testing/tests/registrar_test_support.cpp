@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<SentRequest> g_sent;
+bool g_fail_check_cat = false;
 
 std::string Trimmed(const char *s, size_t n) {
     std::string t(s, strnlen(s, n));
@@ -43,6 +44,8 @@ int Recording(const std::string &library, char *buffer, int32_t &length, int32_t
         sent.relationType = Trimmed(record.Msg().relation_type, sizeof record.Msg().relation_type);
     }
     g_sent.push_back(sent);
+    // The cataloguing question refused before it reaches Server.
+    if (g_fail_check_cat && sent.code == "C0203" && sent.wire.find("CHECK-CAT") != std::string::npos) return -1;
     return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
 }
 
@@ -106,7 +109,11 @@ void RecordRequests() {
     g_sent.clear();
     SetRequestServerCall(Recording);
 }
-void StopRecordingRequests() { SetRequestServerCall(nullptr); }
+void StopRecordingRequests() {
+    SetRequestServerCall(nullptr);
+    g_fail_check_cat = false;
+}
+void FailCheckCataloguing(bool on) { g_fail_check_cat = on; }
 std::vector<SentRequest> &SentRequests() { return g_sent; }
 std::string LastSentWire(const std::string &code) {
     for (auto it = g_sent.rbegin(); it != g_sent.rend(); ++it)

@@ -35,6 +35,9 @@ struct SentRequest {
 /// Every request of the process is recorded from here on.
 void RecordRequests();
 void StopRecordingRequests();
+/// While on, C0203 CHECK-CAT (has the record been catalogued since it was opened?) fails with
+/// -1 without reaching Server.
+void FailCheckCataloguing(bool on);
 std::vector<SentRequest> &SentRequests();
 int CountSent(const std::string &code);
 /// The wire of the last request of the code; empty when none was sent.
