@@ -209,6 +209,36 @@ TEST_F(RegistrarCommands, OfflineTogglesTheEnvironment) {
     for (RecordDocument *record : Listed()) record->savedFlag = true;
 }
 
+// PANE_FULL_SCREEN from the editor maximises its row and disables the layout toggles; a record
+// opened from a search view leaves it. The search views' second mode shows the items: of the
+// administrative record itself, or not at all without an administrative library.
+TEST_F(RegistrarCommands, TheMaximisedLayoutAndTheSearchViewsRecords) {
+    ASSERT_TRUE(StartFrame());
+    ASSERT_NE(Open(1), nullptr);
+    EXPECT_TRUE(frame->CommandState(kEditorMode).enabled);
+    frame->ActivateEditor(frame->GetActiveEditor());
+    Send(kPaneFullScreen);
+    EXPECT_EQ(frame->PaneLayoutState(), 1);
+    EXPECT_FALSE(frame->CommandState(kEditorMode).enabled);
+    EXPECT_FALSE(frame->CommandState(kEditorView).enabled);
+    std::string where = "L-BIBL-BIB";
+    frame->OpenSearchRecord(where.data(), "2", 0);
+    EXPECT_EQ(frame->PaneLayoutState(), 0);
+    ASSERT_EQ(Listed().size(), 2u);
+    EXPECT_EQ(NumberOf(Listed().front()), 2);
+
+    ASSERT_EQ(frame->Item().Find("L-BIB", 0, 0, "30001000000002"), 0);
+    const int32_t adm = frame->Item().ItemRecordNumber();
+    frame->Item().Reset();
+    frame->OpenSearchRecord(where.data(), std::to_string(adm), 1);
+    EXPECT_EQ(frame->CurrentPage(), MainTabStrip::kItemPage);
+    EXPECT_EQ(frame->Item().ItemRecordNumber(), adm);
+    frame->Settings().admLibrary.clear();
+    driver->ExpectBox("No administrative library", IDOK);
+    frame->OpenSearchRecord(where.data(), "2", 1);
+    for (RecordDocument *record : Listed()) record->savedFlag = true;
+}
+
 // [Editor] DeleteTempDocumentsInterval "2": at start-up a temporary document modified 2 days and
 // 1 second ago goes, one of exactly 2 days stays, a read-only one and a link stay, other names
 // stay. DEL_TEMP_DOC answered No deletes nothing; Yes deletes every temporary document, read-only
