@@ -2,6 +2,8 @@
 #include "apps/registrar/frame/frame_commands.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <iterator>
 
 namespace {
@@ -123,4 +125,54 @@ FrameCommandState RegistrarCommandState(int id, const FrameCommandInputs &in) {
     default: s.known = false; break;
     }
     return s;
+}
+
+namespace {
+
+// A number field of the sibling texts: exactly its width in digits.
+bool ParseDigits(const std::string &text, size_t at, size_t width, int32_t *out) {
+    if (text.size() < at + width) return false;
+    int64_t value = 0;
+    for (size_t i = at; i < at + width; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (value > INT32_MAX) return false;
+    *out = int32_t(value);
+    return true;
+}
+
+bool ParseLibrary(const std::string &text, size_t at, std::string *out) {
+    if (text.size() < at + 5) return false;
+    std::string code = text.substr(at, 5);
+    code.erase(code.find_last_not_of(' ') + 1);
+    for (char c : code)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    *out = code;
+    return !code.empty();
+}
+
+}  // namespace
+
+bool ParseRegistrarSiblingText(int command, const std::string &text, RegistrarSiblingRequest *out) {
+    RegistrarSiblingRequest r;
+    bool ok = false;
+    switch (command) {
+    case 13:
+        ok = text.size() == 17 && text[9] == ',' && text[15] == ',' && ParseDigits(text, 0, 9, &r.number) &&
+             ParseLibrary(text, 10, &r.library) && (text[16] == 'Y' || text[16] == 'N');
+        r.lower = ok && text[16] == 'Y';
+        break;
+    case 21:
+        ok = text.size() == 22 && text[5] == ',' && text[15] == ',' && ParseLibrary(text, 0, &r.library) &&
+             ParseDigits(text, 6, 9, &r.number) && ParseDigits(text, 16, 6, &r.sequence);
+        break;
+    case 23:
+        ok = text.size() == 15 && text[5] == ',' && ParseLibrary(text, 0, &r.library) &&
+             ParseDigits(text, 6, 9, &r.number);
+        break;
+    default: break;
+    }
+    if (ok && out) *out = r;
+    return ok;
 }

@@ -3,6 +3,7 @@
 // frame's state so that the rules can be checked without a frame.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -73,3 +74,14 @@ struct FrameCommandState {
 
 /// The state of a command of the frame or of the editor family.
 FrameCommandState RegistrarCommandState(int id, const FrameCommandInputs &in);
+
+/// A sibling program's request to Registrar.
+struct RegistrarSiblingRequest {
+    std::string library;
+    int32_t number = 0, sequence = 0;
+    bool lower = false;  // 13: the record's lower page too
+};
+/// The fixed-width texts of commands 13 ("nnnnnnnnn,LLLLL,Y|N"), 21 ("LLLLL,nnnnnnnnn,ssssss")
+/// and 23 ("LLLLL,nnnnnnnnn"): exactly that length, the number fields all digits, the library
+/// code (blanks after it trimmed) of letters, digits, "-" and "_"; false for anything else.
+bool ParseRegistrarSiblingText(int command, const std::string &text, RegistrarSiblingRequest *out);

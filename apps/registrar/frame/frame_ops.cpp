@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,51 +55,6 @@ std::string Trimmed(const std::string &text) {
     size_t end = text.find_last_not_of(' ');
     size_t start = text.find_first_not_of(' ');
     return end == std::string::npos ? "" : text.substr(start, end - start + 1);
-}
-
-// A number field of the sibling texts: exactly its width in digits.
-bool ParseDigits(const std::string &text, size_t at, size_t width, int32_t *out) {
-    if (text.size() < at + width) return false;
-    int64_t value = 0;
-    for (size_t i = at; i < at + width; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    if (value > INT32_MAX) return false;
-    *out = int32_t(value);
-    return true;
-}
-
-struct SiblingRequest {
-    std::string library;
-    int32_t number = 0, sequence = 0;
-    bool lower = false;
-};
-
-// The fixed-width texts of commands 13, 21 and 23; false for a text of another shape.
-bool ParseSiblingText(int command, const std::string &text, SiblingRequest *out) {
-    auto library_at = [&](size_t at) {
-        if (text.size() < at + 5) return false;
-        out->library = Trimmed(text.substr(at, 5));
-        for (char c : out->library)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
-        return !out->library.empty();
-    };
-    switch (command) {
-    case 13:  // number(9) "," library(5) "," Y|N
-        if (text.size() != 17 || text[9] != ',' || text[15] != ',') return false;
-        if (!ParseDigits(text, 0, 9, &out->number) || !library_at(10)) return false;
-        if (text[16] != 'Y' && text[16] != 'N') return false;
-        out->lower = text[16] == 'Y';
-        return true;
-    case 21:  // library(5) "," number(9) "," sequence(6)
-        if (text.size() != 22 || text[5] != ',' || text[15] != ',') return false;
-        return library_at(0) && ParseDigits(text, 6, 9, &out->number) && ParseDigits(text, 16, 6, &out->sequence);
-    case 23:  // library(5) "," number(9)
-        if (text.size() != 15 || text[5] != ',') return false;
-        return library_at(0) && ParseDigits(text, 6, 9, &out->number);
-    default: return false;
-    }
 }
 
 // A temporary document's name: "new*.mrc" without regard to case.
@@ -542,18 +496,18 @@ void RegistrarMainFrame::CleanTempDocuments() {
 // ---- Sibling requests ----
 
 int RegistrarMainFrame::OnSiblingRequest(int command, const std::string &text) {
-    SiblingRequest parsed;
+    RegistrarSiblingRequest parsed;
     if (command == 23 && (!settings_ || settings_->admLibrary.empty())) return -5;
     if (command != 13 && command != 21 && command != 23) return kSiblingFailed;
-    if (!ParseSiblingText(command, text, &parsed)) return kSiblingFailed;
+    if (!ParseRegistrarSiblingText(command, text, &parsed)) return kSiblingFailed;
     sibling_text_ = text;
     if (UiApp *app = CurrentUi()) app->Post(this, kMsgSiblingRun, command, 0);
     return kSiblingDone;
 }
 
 int RegistrarMainFrame::RunSiblingRequest(int command, const std::string &text) {
-    SiblingRequest r;
-    if (!ParseSiblingText(command, text, &r)) return 0;
+    RegistrarSiblingRequest r;
+    if (!ParseRegistrarSiblingText(command, text, &r)) return 0;
     // The program's own window first, as sibling command 0 brings it forward; done here
     // rather than through the socket, which this thread itself serves.
     SetMinimised(false);

@@ -202,3 +202,51 @@ TEST(FrameCommands, TheFramesOwnCommandsByTheirRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sibling texts by their fixed widths: anything else is refused (answered -3).
+TEST(SiblingTexts, ParsedByTheirFixedWidths) {
+    struct Case {
+        int command;
+        const char *text;
+        bool ok;
+        const char *library;
+        int32_t number, sequence;
+        bool lower;
+    };
+    const Case cases[] = {
+        {13, "000000123,DEMO1,Y", true, "DEMO1", 123, 0, true},
+        {13, "000000123,L-BIB,N", true, "L-BIB", 123, 0, false},
+        {13, "000000123,AB   ,N", true, "AB", 123, 0, false},
+        {13, "00000012X,DEMO1,Y", false, "", 0, 0, false},
+        {13, " 00000123,DEMO1,Y", false, "", 0, 0, false},
+        {13, "-00000123,DEMO1,Y", false, "", 0, 0, false},
+        {13, "123,DEMO1,Y", false, "", 0, 0, false},
+        {13, "000000123,DEMO1,y", false, "", 0, 0, false},
+        {13, "000000123,DEMO1,YY", false, "", 0, 0, false},
+        {13, "000000123,     ,Y", false, "", 0, 0, false},
+        {13, "000000123,../x/,Y", false, "", 0, 0, false},
+        {13, "999999999,DEMO1,Y", true, "DEMO1", 999999999, 0, true},
+        {21, "L-BIB,000000042,000007", true, "L-BIB", 42, 7, false},
+        {21, "L-BIB,000000042,00007", false, "", 0, 0, false},
+        {21, "L-BIB,000000042;000007", false, "", 0, 0, false},
+        {23, "L-BIB,000000042", true, "L-BIB", 42, 0, false},
+        {23, "L-BIB,00000004 ", false, "", 0, 0, false},
+        {99, "000000123,DEMO1,Y", false, "", 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " '" + c.text + "'");
+        RegistrarSiblingRequest r;
+        ASSERT_EQ(ParseRegistrarSiblingText(c.command, c.text, &r), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(r.library, c.library);
+        EXPECT_EQ(r.number, c.number);
+        EXPECT_EQ(r.sequence, c.sequence);
+        EXPECT_EQ(r.lower, c.lower);
+    }
+    std::string nul("000000123,DE\0O1,Y", 17);
+    EXPECT_FALSE(ParseRegistrarSiblingText(13, nul, nullptr));
+}
+
+}  // namespace
