@@ -9,7 +9,10 @@
 #include "apps/registrar/frame/registrar_frame.h"
 #include "apps/registrar/frame/registrar_wiring.h"
 #include "apps/registrar/frame/testing/tests/registrar_test_support.h"
+#include "apps/registrar/editor/side_panel.h"
 #include "apps/registrar/record/record_document.h"
+#include "client/controls/list_box.h"
+#include "client/frame/screen_tabs.h"
 #include "client/controls/edit.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
@@ -65,7 +68,13 @@ TEST(RegistrarWx, TheFrameShowsTheDemoLibrary) {
         EXPECT_EQ(frame.CurrentPage(), MainTabStrip::kRecordPage);
         EXPECT_EQ(frame.IsEditorContext(), 1);
         EXPECT_TRUE(frame.EditorAvailable(1));
-        EXPECT_NE(frame.RecordPanes()->SidePanel(), nullptr);
+        ASSERT_NE(frame.RecordPanes()->SidePanel(), nullptr);
+        // The side panel is its form: the four tabs over the messages page with View.
+        RecordEditorSidePanel &side = *frame.RecordPanes()->SidePanel();
+        ASSERT_TRUE(side.ScreenTabs() && side.ScreenTabs()->Exists());
+        EXPECT_EQ(side.ScreenTabs()->TabCount(), 4);
+        EXPECT_TRUE(side.GetAListBox(RecordEditorSidePanel::kMessageList)->Visible());
+        EXPECT_FALSE(side.GetAListBox(RecordEditorSidePanel::kHoldingsList)->Visible());
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
         app.Send(&frame, UI_SIZE);
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
