@@ -171,6 +171,7 @@ UiRect RecordEditorSidePanel::BrowserRect() const {
 }
 
 void RecordEditorSidePanel::ShowControls() {
+    painting_ = true;
     if (AListBox *list = GetAListBox(kMessageList); list && list->Exists()) {
         list->ClearLines();
         if (!messageCaption_.empty()) list->SetCaptionLine(messageCaption_);
@@ -191,13 +192,30 @@ void RecordEditorSidePanel::ShowControls() {
     }
     EnableControl(kEditHol, editHolEnabled_);
     EnableControl(kAddHol, addHolEnabled_);
+    painting_ = false;
 }
 
 bool RecordEditorSidePanel::OnCommand(int id, int code) {
-    if (id == kView) ViewMessageRecord();
-    else if (id == kEditHol) EditHoldings();
-    else if (id == kAddHol) AddHoldings();
-    else return ABaseFormView::OnCommand(id, code);
+    if (painting_) return true;  // the panel's own painting is no choice of the person
+    if (code == UI_BN_CLICKED && id == kView) ViewMessageRecord();
+    else if (code == UI_BN_CLICKED && id == kEditHol) EditHoldings();
+    else if (code == UI_BN_CLICKED && id == kAddHol) AddHoldings();
+    else if (code == UI_LBN_SELCHANGE && id == kMessageList) {
+        if (AListBox *list = GetAListBox(kMessageList)) SelectMessage(list->Selection());
+        EnableControl(kView, viewEnabled_);
+    } else if (code == UI_LBN_SELCHANGE && id == kHoldingsList) {
+        std::vector<int> lines;
+        if (AListBox *list = GetAListBox(kHoldingsList))
+            for (int i = 0; i < int(holLines_.size()); ++i)
+                if (list->IsSelected(i)) lines.push_back(i);
+        SetHoldingsSelection(lines);
+        EnableControl(kEditHol, editHolEnabled_);
+    } else if (code == UI_CBN_SELCHANGE && id == kHolLibraryCombo) {
+        if (VembaComboBox *combo = GetComboBox(kHolLibraryCombo)) SelectHoldingsLibrary(combo->Selection());
+        ShowControls();
+    } else {
+        return ABaseFormView::OnCommand(id, code);
+    }
     return true;
 }
 

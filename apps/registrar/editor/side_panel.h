@@ -134,7 +134,7 @@ private:
     bool noRecord_ = true;
     bool messagesDirty_ = false, helpDirty_ = false, holdingsDirty_ = false;
     int tab_ = kMessagesTab;
-    bool selectingTab_ = false;
+    bool selectingTab_ = false, painting_ = false;
     AWebBrowser2 help_, web_;
     // Messages.
     std::string messageCaption_;
