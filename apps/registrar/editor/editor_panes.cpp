@@ -63,7 +63,7 @@ int EditorPaneStack::CreatePanes(int entry) {
         if (splitter_) {
             sidePanel_ = panel.get();
             if (splitter_->CreatePaneView(1, 0, std::move(panel), kSidePanelHeight) < 0) sidePanel_ = nullptr;
-        } else if (parent_ && panel->Create(parent_, 0, {0, 0, 300, kSidePanelHeight})) {
+        } else if (parent_ && panel->CreateForm(parent_, {0, 0, 300, kSidePanelHeight})) {
             ownPanel_ = std::move(panel);
             sidePanel_ = ownPanel_.get();
         }

@@ -13,10 +13,13 @@
 #include "apps/registrar/editor/scan_list.h"
 #include "apps/registrar/items/owner_dialogs.h"
 #include "apps/registrar/record/registrar_settings.h"
+#include "client/controls/combo_box.h"
+#include "client/controls/list_box.h"
 #include "client/controls/request_fields.h"
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/frame/splitters.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
@@ -113,20 +116,107 @@ HelpNames HelpNamesOf(const std::u16string &fieldLine, const std::string &format
     return names;
 }
 
-RecordEditorSidePanel::RecordEditorSidePanel() {
+RecordEditorSidePanel::RecordEditorSidePanel() : ABaseFormView("RecordEditorExpand", kTemplate) {
     ownerTextAsk_ = [](UiWindow *owner, const std::string &library, std::string *text) {
         HolOwnTextDlg dialog(owner, library, text);
         return dialog.DoModal(owner) == IDOK;
     };
+    AddScreenTabCtrl(kTabs, 4);
+    AddControl(kMessageList, std::make_unique<AListBox>(this, kMessageList), BDLG_ALISTBOX);
+    Controls().AddButton(kView);
+    AddControl(kHoldingsList, std::make_unique<AListBox>(this, kHoldingsList), BDLG_ALISTBOX);
+    Controls().AddButton(kEditHol);
+    Controls().AddButton(kAddHol);
+    Controls().AddCombo(kHolLibraryCombo);
+    Controls().AddStatic(kHolLibraryLabel, 0);
 }
 
 RecordEditorSidePanel::~RecordEditorSidePanel() = default;
 
 void RecordEditorSidePanel::OnCreated() {
-    help_.Create(this, 6067, ClientRect());
-    web_.Create(this, 6064, ClientRect());
+    // The browsers are the panel's own, at the pages' place; the shown page's has the room.
+    help_.Create(this, kHelpView, UiRect{});
+    web_.Create(this, kWebView, UiRect{});
     tab_ = kMessagesTab;
     viewEnabled_ = false;
+}
+
+void RecordEditorSidePanel::OnInitialUpdate() {
+    bool first = !Initialised();
+    ABaseFormView::OnInitialUpdate();
+    if (!first) return;
+    for (int id : {kMessageList, kView}) SetControlState(id, kMessagesTab);
+    for (int id : {kHoldingsList, kEditHol, kAddHol, kHolLibraryCombo, kHolLibraryLabel})
+        SetControlState(id, kHoldingsTab);
+    tab_ = -1;
+    SelectTab(FirstScreen() >= 0 && FirstScreen() < 4 ? FirstScreen() : kMessagesTab);
+    viewEnabled_ = false;
+    ShowControls();
+}
+
+void RecordEditorSidePanel::OnFormInitialized() {
+    Resizer &r = FormResizer();
+    const int all = ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM;
+    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
+    r.AddToResizer(this, kMessageList, all);
+    r.AddToResizer(this, kHoldingsList, all);
+    for (int id : {kView, kEditHol, kAddHol}) r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
+    for (int id : {kHolLibraryCombo, kHolLibraryLabel}) r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_TOP);
+}
+
+UiRect RecordEditorSidePanel::BrowserRect() const {
+    UiRect r = ClientRect();
+    if (AScreenTabCtrl *tabs = ScreenTabs(); tabs && tabs->Exists()) r.top = tabs->Rect().bottom + 2;
+    return r;
+}
+
+void RecordEditorSidePanel::ShowControls() {
+    painting_ = true;
+    if (AListBox *list = GetAListBox(kMessageList); list && list->Exists()) {
+        list->ClearLines();
+        if (!messageCaption_.empty()) list->SetCaptionLine(messageCaption_);
+        for (const std::string &line : messageLines_) list->AddLine(line);
+        if (selectedMessage_ >= 0) list->SetSelection(selectedMessage_);
+    }
+    EnableControl(kView, viewEnabled_);
+    if (VembaComboBox *combo = GetComboBox(kHolLibraryCombo); combo && combo->Exists()) {
+        combo->ClearEntries();
+        for (const std::string &library : holLibraries_) combo->AddEntry(library, library, nullptr, 0);
+        if (holLibraryIndex_ >= 0) combo->SetSelection(holLibraryIndex_);
+    }
+    if (AListBox *list = GetAListBox(kHoldingsList); list && list->Exists()) {
+        list->ClearLines();
+        if (!holCaption_.empty()) list->SetCaptionLine(holCaption_);
+        for (const std::string &line : holLines_) list->AddLine(line);
+        for (int line : holSelection_) list->SetSelected(line, true);
+    }
+    EnableControl(kEditHol, editHolEnabled_);
+    EnableControl(kAddHol, addHolEnabled_);
+    painting_ = false;
+}
+
+bool RecordEditorSidePanel::OnCommand(int id, int code) {
+    if (painting_) return true;  // the panel's own painting is no choice of the person
+    if (code == UI_BN_CLICKED && id == kView) ViewMessageRecord();
+    else if (code == UI_BN_CLICKED && id == kEditHol) EditHoldings();
+    else if (code == UI_BN_CLICKED && id == kAddHol) AddHoldings();
+    else if (code == UI_LBN_SELCHANGE && id == kMessageList) {
+        if (AListBox *list = GetAListBox(kMessageList)) SelectMessage(list->Selection());
+        EnableControl(kView, viewEnabled_);
+    } else if (code == UI_LBN_SELCHANGE && id == kHoldingsList) {
+        std::vector<int> lines;
+        if (AListBox *list = GetAListBox(kHoldingsList))
+            for (int i = 0; i < int(holLines_.size()); ++i)
+                if (list->IsSelected(i)) lines.push_back(i);
+        SetHoldingsSelection(lines);
+        EnableControl(kEditHol, editHolEnabled_);
+    } else if (code == UI_CBN_SELCHANGE && id == kHolLibraryCombo) {
+        if (VembaComboBox *combo = GetComboBox(kHolLibraryCombo)) SelectHoldingsLibrary(combo->Selection());
+        ShowControls();
+    } else {
+        return ABaseFormView::OnCommand(id, code);
+    }
+    return true;
 }
 
 void RecordEditorSidePanel::Notify(char what, RecordDocument *document, int sameCheck) {
@@ -189,10 +279,18 @@ void RecordEditorSidePanel::ShowHoldingsPage(RecordDocument *) {
 }
 
 void RecordEditorSidePanel::SelectTab(int tab) {
-    if (tab < 0 || tab > 3) return;
+    if (tab < 0 || tab > 3 || selectingTab_) return;
+    selectingTab_ = true;
     tab_ = tab;
+    if (Initialised()) {
+        if (AScreenTabCtrl *tabs = ScreenTabs(); tabs && tabs->CurrentTab() != tab) tabs->SelectTab(tab);
+        ShowScreen(tab);
+    }
     help_.Show(tab == kHelpTab);
     web_.Show(tab == kWebTab);
+    help_.Move(tab == kHelpTab ? BrowserRect() : UiRect{});
+    web_.Move(tab == kWebTab ? BrowserRect() : UiRect{});
+    selectingTab_ = false;
 }
 
 RecordEditor *RecordEditorSidePanel::ActiveEditor() const {
@@ -215,15 +313,13 @@ void RecordEditorSidePanel::ClearPages() {
     shownHelpPath_.clear();
 }
 
-void RecordEditorSidePanel::Refresh() {
+void RecordEditorSidePanel::RefreshPages() {
     if (UiApp *app = CurrentUi()) app->KillTimer(this, kRefreshTimer);
-    if (noRecord_) {
-        ClearPages();
-        return;
-    }
-    if (tab_ == kMessagesTab) RefreshMessages();
+    if (noRecord_) ClearPages();
+    else if (tab_ == kMessagesTab) RefreshMessages();
     else if (tab_ == kHelpTab) RefreshHelp();
     else if (tab_ == kHoldingsTab) RefreshHoldings(0, 0);
+    ShowControls();
 }
 
 // ---- Messages ----
@@ -412,22 +508,23 @@ int64_t RecordEditorSidePanel::OnMessage(const UiEvent &event) {
     switch (event.message) {
     case UI_TIMER:
         if (int(event.wparam) == kRefreshTimer) {
-            Refresh();
+            RefreshPages();
             return 0;
         }
         break;
     case kTabChosenMessage:
-        if (int(event.wparam) >= 0) {
+        // A tab chosen by the person refreshes its page; the panel's own choice has its caller.
+        if (int(event.wparam) >= 0 && !selectingTab_) {
             SelectTab(int(event.wparam));
-            Refresh();
+            RefreshPages();
         }
         return 0;
     case UI_SIZE:
-        help_.Move(ClientRect());
-        web_.Move(ClientRect());
+        help_.Move(tab_ == kHelpTab ? BrowserRect() : UiRect{});
+        web_.Move(tab_ == kWebTab ? BrowserRect() : UiRect{});
         break;
     default:
         break;
     }
-    return UiWindow::OnMessage(event);
+    return ABaseFormView::OnMessage(event);
 }

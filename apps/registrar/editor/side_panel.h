@@ -1,7 +1,9 @@
 // RecordEditorSidePanel: the side panel beside the record editor with four pages: the check
 // messages of the record's last server check (0), the help page of the field under the caret
 // (1), a web page the editor asks for (2) and the holdings records of the title (3). Notices only
-// mark pages and restart a 500 ms timer; the work runs in the timer, for the page shown.
+// mark pages and restart a 500 ms timer; the work runs in the timer, for the page shown. The
+// panel is the form "RecordEditorExpand" of template 5018: its screen tab control shows one page's
+// controls at a time, and the pages' lists, combo and buttons show what the panel holds.
 #pragma once
 
 #include <array>
@@ -13,6 +15,7 @@
 
 #include "apps/registrar/editor/record_editor.h"
 #include "apps/registrar/record/record_document.h"
+#include "client/frame/form_view.h"
 #include "client/ui/html_view.h"
 #include "client/ui/ui.h"
 
@@ -28,7 +31,7 @@ struct HelpNames {
 };
 HelpNames HelpNamesOf(const std::u16string &fieldLine, const std::string &formatCode);
 
-class RecordEditorSidePanel : public UiWindow, public RecordEditorExpand {
+class RecordEditorSidePanel : public ABaseFormView, public RecordEditorExpand {
 public:
     static constexpr int kRefreshTimer = 1;
     static constexpr int kRefreshMs = 500;
@@ -36,6 +39,11 @@ public:
     static constexpr int kTabChosenMessage = 1336;
     static constexpr int kMaxEditHol = 50;
     enum Tab : int { kMessagesTab = 0, kHelpTab = 1, kWebTab = 2, kHoldingsTab = 3 };
+    // The form's template and controls.
+    static constexpr int kTemplate = 5018;
+    static constexpr int kTabs = 6059, kMessageList = 6060, kView = 6063, kHelpView = 6067,
+                         kWebView = 6064, kHoldingsList = 6195, kEditHol = 6196, kAddHol = 6197,
+                         kHolLibraryCombo = 6200, kHolLibraryLabel = 6198;
 
     RecordEditorSidePanel();
     ~RecordEditorSidePanel() override;
@@ -54,7 +62,11 @@ public:
     void ShowHelpPage(RecordDocument *document) override;
 
     /// The timer's work: the pages cleared without a record, else the shown tab's page.
-    void Refresh();
+    void RefreshPages();
+    /// The form's own refresh does nothing: the pages follow the notices.
+    void Refresh() override {}
+    void OnInitialUpdate() override;
+    void OnFormInitialized() override;
     void SelectTab(int tab);
     int SelectedTab() const { return tab_; }
 
@@ -103,6 +115,7 @@ public:
 
 protected:
     void OnCreated() override;
+    bool OnCommand(int id, int code) override;
 
 private:
     RecordEditor *ActiveEditor() const;
@@ -110,12 +123,18 @@ private:
     void RefreshHelp();
     void ClearPages();
     void ShowPageOf(RecordDocument *document, int tab);
+    /// The pages' controls painted from what the panel holds (a panel without its template
+    /// has none).
+    void ShowControls();
+    /// The browsers' place: the form's client area below the tab row.
+    UiRect BrowserRect() const;
 
     RecordEditorFrame *editorFrame_ = nullptr;
     RecordDocument record_;
     bool noRecord_ = true;
     bool messagesDirty_ = false, helpDirty_ = false, holdingsDirty_ = false;
     int tab_ = kMessagesTab;
+    bool selectingTab_ = false, painting_ = false;
     AWebBrowser2 help_, web_;
     // Messages.
     std::string messageCaption_;

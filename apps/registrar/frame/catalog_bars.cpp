@@ -205,16 +205,3 @@ void RegistrarMainFrame::OnReturnKey() {
         OnItemGo();
     }
 }
-
-void RegistrarMainFrame::OpenRecord(int kind, const std::string &path, const std::string &library, int32_t number,
-                                    int lower) {
-    opened_.push_back({kind, path, library, number, lower});
-    LogRegistrarNotThere("OpenRecord");
-}
-
-int RegistrarMainFrame::ShowItems(const std::string &library, int32_t number, int32_t sequence,
-                                  const std::string &text) {
-    shown_items_.push_back({library, number, sequence, text});
-    LogRegistrarNotThere("ShowItems");
-    return -1;
-}

@@ -2,6 +2,7 @@
 #include "apps/registrar/frame/main_tab_view.h"
 
 #include "apps/registrar/frame/registrar_frame.h"
+#include "apps/registrar/record/record_document.h"
 #include "client/core/settings.h"
 #include "client/ui/ui.h"
 
@@ -17,7 +18,9 @@ MainTabStrip::MainTabStrip(ABaseMainTabView *view) : AMainTabCtrl(view) {
 void MainTabStrip::AppendNewestRecord(const std::string &title) {
     if (CurrentPage() < 0 || Preview() || !GetPageWindow(CurrentPage())) return;
     RegistrarMainFrame *frame = CurrentRegistrarFrame();
-    if (frame && frame->Records()) frame->Records()->AppendRecord(title);
+    // The pane stack's newest record (its title shown by the tree).
+    (void)title;
+    if (frame && frame->Records()) frame->Records()->AddRecordItem();
 }
 
 void MainTabStrip::OnPageActivated() {
@@ -36,7 +39,10 @@ void MainTabStrip::OnPageActivated() {
         if (UiWindow *tree = GetPageWindow(kSearchPage); tree && app) app->SetFocus(tree);
         break;
     case kRecordPage:
-        frame->SetBarTexts("", frame->Records() ? frame->Records()->SelectedTitle() : "", "", "");
+        frame->SetBarTexts("", frame->Records() && frame->Records()->SelectedRecord()
+                                   ? frame->Records()->SelectedRecord()->titleText
+                                   : "",
+                           "", "");
         first_node(frame->Records());
         if (frame->Records() && app) app->SetFocus(frame->Records());
         break;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
+#include "apps/registrar/dialogs/directory_listing.h"
+#include "apps/registrar/editor/scan_list.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/frame/registrar_wiring.h"
 #include "client/controls/edit.h"
@@ -56,12 +59,7 @@ std::string InterfaceLanguage() {
     return languages && !languages->Code().empty() ? languages->Code() : "ENG";
 }
 
-bool IsRegistrarCommand(int command) {
-    return (command >= RegistrarMainFrame::kCmdAdmFirst && command <= RegistrarMainFrame::kCmdAdmLast) ||
-           command == RegistrarMainFrame::kCmdSwitchSearch || command == RegistrarMainFrame::kCmdSwitchRecord ||
-           command == RegistrarMainFrame::kCmdSwitchItems || command == RegistrarMainFrame::kCmdRecordGo ||
-           command == RegistrarMainFrame::kCmdItemGo || command == RegistrarMainFrame::kCmdItemList;
-}
+bool IsRegistrarCommand(int command) { return RegistrarCommandState(command, FrameCommandInputs{}).known; }
 
 // The popup of the loaded menu that holds the command (null: none).
 UiMenu::Item *PopupHolding(UiMenu &menu, int command) {
@@ -83,27 +81,6 @@ void LogRegistrarNotThere(const std::string &what) {
     std::fprintf(stderr, "registrar: %s is not there\n", what.c_str());
 }
 
-// ---- The trees and pane stacks ----
-
-void RecordTree::AddTopNodes() {
-    InsertItem(Caption("RecordTree", "Navigate", "Navigate"), kNavigate);
-    InsertItem(Caption("RecordTree", "Convert", "Convert"), kConvert);
-    InsertItem(Caption("RecordTree", "Triggers", "Triggers"), kTriggers);
-}
-
-int RecordTree::AppendRecord(const std::string &title) {
-    int datum = kFirstRecord + records_++;
-    titles_.push_back(title);
-    InsertItem(title, datum);
-    return datum;
-}
-
-std::string RecordTree::SelectedTitle() const {
-    int datum = GetSelectedData();
-    return datum >= kFirstRecord && datum - kFirstRecord < int(titles_.size()) ? titles_[size_t(datum - kFirstRecord)]
-                                                                                : "";
-}
-
 // ---- Construction and teardown ----
 
 RegistrarMainFrame::RegistrarMainFrame() : AMDIMainFrame(nullptr, kMenu) {
@@ -117,14 +94,24 @@ RegistrarMainFrame::RegistrarMainFrame() : AMDIMainFrame(nullptr, kMenu) {
     item_ = std::make_unique<CurrentItem>();
     item_->Reset();
     g_item = item_.get();
-    record_panes_ = std::make_unique<RecordPaneStack>();
+    record_panes_ = std::make_unique<EditorPaneStack>();
+    record_panes_->SetParentWindow(this);
     item_panes_ = std::make_unique<ItemPaneStack>();
     rfid_ = std::make_unique<RfidReader>();
-    // The temporary documents are cleaned with the record documents' files when they come.
+    // The scan list, the side panel and the record views open records through the frame.
+    SetOpenRecordHandler([this](UiWindow *, const std::string &library, int32_t number, int mode) {
+        OpenRecord(mode, "", library, number, 0);
+        return 1;
+    });
+    SetEditedFileTest([this](const std::string &path) { return record_panes_ && record_panes_->IsFileOpen(path); });
+    CleanTempDocuments();
 }
 
 RegistrarMainFrame::~RegistrarMainFrame() {
     UnwireRegistrarPrinting();  // the print utility goes with the frame
+    SetOpenRecordHandler(nullptr);
+    SetEditedFileTest(nullptr);
+    SetEditorRecordToolBar(nullptr);
     if (item_panes_) item_panes_->SaveHeights();  // the item views' row heights, for the next run
     if (Exists()) Destroy();
     record_tree_.reset();
@@ -162,6 +149,7 @@ int RegistrarMainFrame::OnCreate() {
         if (const LibraryDirectory *directory = RequestDirectory(); directory && !directory->Libraries().empty())
             OnLibrarySelect(directory->Libraries().front().code);
     WireRegistrarPrinting();
+    if (record_bar_) SetEditorRecordToolBar(record_bar_.get());
     if (record_bar_ && record_bar_->NumberField()) RegisterView(record_bar_->NumberField());
     if (item_bar_ && item_bar_->ItemField()) RegisterView(item_bar_->ItemField());
     OnMenusReloaded();
@@ -205,6 +193,7 @@ bool RegistrarMainFrame::OnCreateClient() {
     left_.SetTreePane(&main_tab_);
     saved_upper_ = left_.RowHeight(0);
     if (MainTabStrip *strip = Strip()) strip->SetNavigationSplitter(&main_);
+    record_panes_->SetNavigationTree(&navigate_);
     SetViewPanes(up, low);
     SetPaneSplitters(&main_, &left_, &views_, &main_tab_);
     return true;
@@ -221,9 +210,20 @@ int RegistrarMainFrame::AddMainTabPages() {
         search_tree_->SetPaneStack(SearchPanesOf(this));
     }
     if (!record_tree_ || !record_tree_->Exists()) {
-        record_tree_ = std::make_unique<RecordTree>();
+        record_tree_ = std::make_unique<OpenRecordTree>(record_panes_.get());
         if (!record_tree_->CreateTree(strip, kRecordTreeId, area)) return 0;
-        record_tree_->AddTopNodes();
+        record_tree_->AddTopItems();
+        // A chosen record shows the editor area (the left column's rows), another item hides it.
+        record_tree_->SetEditorAreaHandler([this](bool show) {
+            if (show) RestoreTreeRow();
+            else CollapseTreeRow();
+        });
+        record_tree_->SetNavigationRefresh([this] {
+            if (navigate_.Exists()) {
+                navigate_.RefreshItems();
+                if (UiApp *app = CurrentUi()) app->Invalidate(&navigate_);
+            }
+        });
     }
     if (!item_tree_ || !item_tree_->Exists()) {
         item_tree_ = std::make_unique<ItemTree>(item_panes_.get());
@@ -245,11 +245,7 @@ int RegistrarMainFrame::CurrentPage() const {
 
 int RegistrarMainFrame::IsEditorContext() const {
     if (CurrentPage() != MainTabStrip::kRecordPage || !record_tree_) return 0;
-    int datum = record_tree_->GetSelectedData();
-    return datum >= 0 && datum != RecordTree::kNavigate && datum != RecordTree::kConvert &&
-                   datum != RecordTree::kTriggers
-               ? 1
-               : 0;
+    return record_tree_->SelectedRecord() ? 1 : 0;
 }
 
 void RegistrarMainFrame::CollapseTreeRow() {
@@ -440,16 +436,8 @@ bool RegistrarMainFrame::OnUpdateFrameCommand(int command) {
 }
 
 bool RegistrarMainFrame::IsRegistrarCommandEnabled(int command) {
-    if (!IsRegistrarCommand(command)) return IsCommandEnabled(command);
-    if (command >= kCmdAdmFirst && command <= kCmdAdmLast)
-        return settings_ && size_t(command - kCmdAdmFirst) < settings_->libraryCodes.size();
-    if (command == kCmdRecordGo)
-        return settings_ && settings_->HasCurrentLibrary() && record_bar_ &&
-               !TypedFieldText(record_bar_->NumberField()).empty();
-    bool adm = settings_ && !settings_->admLibrary.empty();
-    if (command == kCmdItemGo) return adm && item_bar_ && !TypedFieldText(item_bar_->ItemField()).empty();
-    if (command == kCmdItemList) return adm && !settings_->holItemSupport;
-    return true;
+    FrameCommandState state = CommandState(command);
+    return state.known ? state.enabled : IsCommandEnabled(command);
 }
 
 void RegistrarMainFrame::OnMenusReloaded() { UpdateMenuStates(); }
@@ -465,15 +453,24 @@ void RegistrarMainFrame::UpdateMenuStates() {
         bool none = !settings_ || settings_->libraryCodes.empty();
         if (none) adm->flags |= MF_GRAYED;
         else adm->flags &= ~MF_GRAYED;
-        for (UiMenu::Item &item : adm->popup->items) {
-            int index = item.id - kCmdAdmFirst;
-            bool current = settings_ && index >= 0 && size_t(index) < settings_->libraryCodes.size() &&
-                           settings_->libraryCodes[size_t(index)] == settings_->admLibrary;
-            if (current) item.flags |= MF_CHECKED;
-            else item.flags &= ~MF_CHECKED;
-            if (none) item.flags |= MF_GRAYED;
-        }
     }
+    // Every command of the frame and of the editor family by its rule.
+    FrameCommandInputs inputs = CommandInputs();
+    std::function<void(UiMenu &)> apply = [&](UiMenu &menu) {
+        for (UiMenu::Item &item : menu.items) {
+            if (item.popup) {
+                apply(*item.popup);
+                continue;
+            }
+            FrameCommandState state = RegistrarCommandState(item.id, inputs);
+            if (!state.known) continue;
+            if (state.enabled) item.flags &= ~MF_GRAYED;
+            else item.flags |= MF_GRAYED;
+            if (state.checked) item.flags |= MF_CHECKED;
+            else item.flags &= ~MF_CHECKED;
+        }
+    };
+    apply(shown);
     shown_menu_ = shown;
     app->Backend().SetMenuBar(*this, shown_menu_);
     UpdateBarStates();
@@ -486,20 +483,33 @@ int64_t RegistrarMainFrame::OnMessage(const UiEvent &event) {
     case UI_COMMAND: {
         int command = int(event.wparam & 0xFFFF);
         if (!IsRegistrarCommand(command)) break;
-        // These ids lie in the frame's service range: they never reach a service.
+        // Some ids lie in the frame's service range: they never reach a service.
         if (!IsRegistrarCommandEnabled(command)) return 0;
-        if (command >= kCmdAdmFirst && command <= kCmdAdmLast) SelectAdmLibrary(command - kCmdAdmFirst);
-        else if (command == kCmdSwitchSearch) SelectMainTabPage(MainTabStrip::kSearchPage, -1);
-        else if (command == kCmdSwitchRecord) SelectMainTabPage(MainTabStrip::kRecordPage, -1);
-        else if (command == kCmdSwitchItems) SelectMainTabPage(MainTabStrip::kItemPage, -1);
-        else if (command == kCmdRecordGo) OnRecordGo();
-        else if (command == kCmdItemGo) OnItemGo();
-        else if (command == kCmdItemList) OnItemListButton();
+        RunCommand(command);
+        UpdateMenuStates();
         return 0;
     }
     case kMsgRefresh:
+        // The record page's triggers list takes the library once it is there.
+        LogRegistrarNotThere("the triggers list of the record page (1142)");
         ResetItemPage();
         return 1;
+    case kMsgCloseVeto: return record_panes_ && record_panes_->AnyUnsaved() ? 1 : 0;
+    case kMsgStatusText: {
+        const char *text = reinterpret_cast<const char *>(event.lparam);
+        std::string copy = text ? std::string(text, strnlen(text, 1000)) : "";
+        SetStatusText(copy);
+        return 1;
+    }
+    case kMsgKeyboardChar:
+    case kMsgKeyboardCaret: return OnKeyboardMessage(event);
+    case kMsgSiblingOwnCommand:
+        return OnSiblingRequest(int(event.wparam), event.lparam ? reinterpret_cast<const char *>(event.lparam) : "");
+    case kMsgSiblingRun: return RunSiblingRequest(int(event.wparam), sibling_text_);
+    case kMsgActivate:
+    case UI_SYSCOMMAND:
+        if (int64_t handled = OnActivation(event); handled >= 0) return handled;
+        break;
     default: break;
     }
     return AMDIMainFrame::OnMessage(event);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/registrar/editor/editor_panes.h"
 #include "apps/registrar/frame/catalog_bars.h"
+#include "apps/registrar/frame/frame_commands.h"
 #include "apps/registrar/frame/item_tree.h"
 #include "apps/registrar/frame/main_tab_view.h"
 #include "apps/registrar/record/current_item.h"
@@ -35,28 +37,6 @@ public:
     int GetCommandCount() override { return 1000; }
 };
 
-/// The record page's tree: the top nodes Navigate (0), Convert (1) and Triggers (3), then one
-/// node per open record (data from 100 on).
-class RecordTree : public RegistrarTree {
-public:
-    enum : int { kNavigate = 0, kConvert = 1, kTriggers = 3, kFirstRecord = 100 };
-    RecordTree() : RegistrarTree("RecordTree") {}
-    /// The top nodes with their captions.
-    void AddTopNodes();
-    /// A node for the newest open record; its datum.
-    int AppendRecord(const std::string &title);
-    int RecordCount() const { return records_; }
-    /// The title of the record whose node is selected; empty when none is.
-    std::string SelectedTitle() const;
-
-private:
-    int records_ = 0;
-    std::vector<std::string> titles_;
-};
-
-/// The record page's views come with the record editor: the stack holds the panes only.
-class RecordPaneStack : public PaneStack {};
-
 /// The location list the item bar's list button opens (RunLocationListDialog's arguments and
 /// answer); tests put their own in its place.
 using LocationListRunner = std::function<int(UiWindow *parent, const std::string &library, char list_type,
@@ -72,6 +52,12 @@ public:
     static constexpr int kMainTabHeight = 200;
     // Window messages.
     static constexpr int kMsgRefresh = 1142;
+    static constexpr int kMsgStatusText = 1138, kMsgKeyboardChar = 1347, kMsgKeyboardCaret = 1352;
+    static constexpr int kMsgSiblingRun = 1224;
+    static constexpr int kMsgPaneLeft = 1346;
+    // The activation messages the frame's focus restore reads: wparam 0 inactive, else active,
+    // with a non-zero high word while minimised; the minimise system command.
+    static constexpr int kMsgActivate = 0x0006, kSysMinimize = 0xF020;
     // Commands.
     enum : int {
         kCmdAdmFirst = 33300, kCmdAdmLast = 33499, kCmdSwitchSearch = 33862, kCmdSwitchRecord = 34066,
@@ -123,23 +109,61 @@ public:
     /// The go buttons and the list button enabled by their commands' rules.
     void UpdateBarStates();
 
-    /// Opening a record and showing the items of an item come with the frame's commands: until
-    /// then each call is logged as not there and kept here; ShowItems answers -1 (not shown).
-    struct OpenedRecord {
-        int kind;
-        std::string path, library;
-        int32_t number;
-        int lower;
-    };
-    struct ShownItems {
-        std::string library;
-        int32_t number, sequence;
-        std::string text;
-    };
+    // Records and items (frame_ops.cpp).
+    /// Opens (kind 3 local file, 4 record by number, 6 new, 7 template) or shows again an open
+    /// copy of a record on the record page; the lower-page flag brings its holdings page forward.
     void OpenRecord(int kind, const std::string &path, const std::string &library, int32_t number, int lower);
+    /// 0 shown, else CurrentItem's non-zero answer.
     int ShowItems(const std::string &library, int32_t number, int32_t sequence, const std::string &text);
-    const std::vector<OpenedRecord> &OpenedRecords() const { return opened_; }
-    const std::vector<ShownItems> &ItemsShown() const { return shown_items_; }
+    void ShowHolItems(const std::string &library, int32_t number, int32_t sequence);
+    /// The administrative record of a title (C0102 twice, asking "BIBHasITMLink" when the title
+    /// has item links): 1 found, 0 not (the message shown).
+    int FindAdmRecord(const std::string &adm, const std::string &library, int32_t number, int32_t *out);
+    void OpenSearchRecord(void *buffer, const std::string &reference, int mode) override;
+    void OnRecordsChanged(int64_t library, int64_t numbers, int64_t count, int64_t flag) override;
+
+    // The commands (frame_ops.cpp).
+    /// The record page is current, the pane stack has an active editor, and it (level 1) or it
+    /// or its side panel (level 0) is visible.
+    bool EditorAvailable(int level) const;
+    int EditorCommandState(int code, int level);
+    void ForwardToEditor(int command, int level);
+    RecordEditor *GetActiveEditor() const;
+    void ActivateEditor(UiWindow *view);
+    /// The snapshot the enabling rules read.
+    FrameCommandInputs CommandInputs();
+    FrameCommandState CommandState(int command);
+    /// Carries out a command of the frame or of the editor family; false for another command.
+    bool RunCommand(int command);
+    void DeleteTempDocuments();
+    /// The files "new*.mrc" older than [Editor] DeleteTempDocumentsInterval days deleted.
+    void CleanTempDocuments();
+    void ToggleOffline();
+    void ToggleEditorMode();
+    void ToggleEditorView();
+    void ToggleKeyboard();
+    /// Leaves a maximised pane layout.
+    void LeaveMaximised();
+    void OnPaneFullScreen();
+    /// The test's stand-in of the library sheet (answers its end code); null: CLibSheet.
+    void SetLibSheetRunner(std::function<int(UiWindow *)> runner) { lib_sheet_ = std::move(runner); }
+
+    // Sibling requests (frame_ops.cpp).
+    /// 1324: 13, 21 (and 23 with an administrative library) kept and posted as 1224: 0; 23
+    /// without an administrative library -5; a text not of its fixed widths or another
+    /// command -3.
+    int OnSiblingRequest(int command, const std::string &text);
+    /// 1224: the request carried out; 1 (0 for 23 when no record was found).
+    int RunSiblingRequest(int command, const std::string &text);
+
+    // Focus (frame_ops.cpp).
+    int FocusNextInView(UiWindow *focused) override;
+    int FocusPrevInView(UiWindow *focused) override;
+    int HandleNavKey() override;
+    int HandleNavKeyArg(int flag) override;
+    UiWindow *GetActiveProgramPane() override;
+    UiWindow *GetLowerProgramPane() override;
+    UiWindow *RememberedFocus() const { return focus_restore_; }
 
     /// The left column's two row layouts: the main tab view over the whole height (the
     /// navigation tree disabled), or the remembered height back with the tree enabled; the
@@ -175,7 +199,8 @@ public:
     MainTabStrip *Strip() const { return main_tab_.TabStrip(); }
     TreeSplitter &LeftColumn() { return left_; }
     MultiViewSplitter &Views() { return views_; }
-    RecordTree *Records() const { return record_tree_.get(); }
+    OpenRecordTree *Records() const { return record_tree_.get(); }
+    EditorPaneStack *RecordPanes() const { return record_panes_.get(); }
     ItemTree *Items() const { return item_tree_.get(); }
     SearchTree *Search() const { return search_tree_.get(); }
     ItemPaneStack &ItemPanes() { return *item_panes_; }
@@ -204,7 +229,7 @@ private:
     std::unique_ptr<RecordPaneStack> record_panes_;
     std::unique_ptr<ItemPaneStack> item_panes_;
     std::unique_ptr<RfidReader> rfid_;
-    std::unique_ptr<RecordTree> record_tree_;
+    std::unique_ptr<OpenRecordTree> record_tree_;
     std::unique_ptr<ItemTree> item_tree_;
     std::unique_ptr<SearchTree> search_tree_;
     std::unique_ptr<RecordBar> record_bar_;
@@ -212,8 +237,12 @@ private:
     std::unique_ptr<CatalogItemBar> item_bar_;
     std::unique_ptr<AGeneralCommandsBar> item_commands_;
     LocationListRunner location_list_;
-    std::vector<OpenedRecord> opened_;
-    std::vector<ShownItems> shown_items_;
+    std::function<int(UiWindow *)> lib_sheet_;
+    std::string sibling_text_;  // the last sibling request's text, until the next
+    UiWindow *focus_restore_ = nullptr;
+    int64_t OnActivation(const UiEvent &event);
+    int64_t OnKeyboardMessage(const UiEvent &event);
+    void ShowLowerOf(int lower);
     TreeSplitter main_{1, 2};
     TreeSplitter left_{2, 1};
     MultiViewSplitter views_{2, 1};

@@ -101,6 +101,7 @@ public:
     int currentAlphabet = 0;
     bool editorMode = false;
     bool editorView = true;
+    bool keyboard = false;  // the on-screen keyboard shown
     bool multiEditor = false;
     bool busy = false; // set while every library's tables are reloaded
 

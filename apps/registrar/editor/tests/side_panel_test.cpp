@@ -8,7 +8,9 @@
 
 #include "apps/registrar/editor/side_panel.h"
 #include "apps/registrar/editor/tests/editor_support.h"
+#include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
+#include "client/frame/screen_tabs.h"
 #include "client/text/fonts.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +23,7 @@ protected:
         EditorTest::SetUp();
         settings->currentLibrary = "L-BIB";
         tab = TabFolder("L-BIB");
-        panel.Create(&frame, 200, {0, 0, 300, 400});
+        ASSERT_TRUE(panel.CreateForm(&frame, {0, 0, 300, 400}));
         panel.SelectTab(RecordEditorSidePanel::kHelpTab);
     }
     void TearDown() override {
@@ -187,6 +189,40 @@ TEST_F(SidePanelTest, AnEmptyCheckShowsTheEmptyMessageLineWithViewDisabled) {
     EXPECT_FALSE(panel.ViewEnabled());
     panel.SelectMessage(0);
     EXPECT_FALSE(panel.ViewMessageRecord());
+}
+
+TEST_F(SidePanelTest, TheFormShowsThePageOfTheChosenTabWithWhatThePanelHolds) {
+    using P = RecordEditorSidePanel;
+    AScreenTabCtrl *tabs = panel.ScreenTabs();
+    ASSERT_TRUE(tabs && tabs->Exists());
+    EXPECT_EQ(tabs->TabCount(), 4);
+    AListBox *messages = panel.GetAListBox(P::kMessageList);
+    AListBox *holdings = panel.GetAListBox(P::kHoldingsList);
+    ASSERT_TRUE(messages && messages->Exists() && holdings && holdings->Exists());
+    panel.SelectTab(P::kMessagesTab);
+    panel.Notify('A', &Record(u"10"), 0);
+    app->AdvanceClock(P::kRefreshMs);
+    EXPECT_EQ(tabs->CurrentTab(), P::kMessagesTab);
+    EXPECT_TRUE(messages->Visible());
+    EXPECT_FALSE(holdings->Visible());
+    EXPECT_TRUE(panel.HelpBrowser().Rect() == UiRect{});
+    ASSERT_EQ(messages->Count(), 1);
+    std::string line;
+    messages->GetLine(&line, 0);
+    EXPECT_EQ(line, panel.MessageLines()[0]);
+    EXPECT_FALSE(panel.GetButton(P::kView)->Enabled());
+    // The person's tab: its page shows and refreshes; a record without library has no holdings.
+    tabs->SelectTab(P::kHoldingsTab);
+    EXPECT_EQ(panel.SelectedTab(), P::kHoldingsTab);
+    EXPECT_TRUE(holdings->Visible());
+    EXPECT_FALSE(messages->Visible());
+    EXPECT_FALSE(panel.GetButton(P::kAddHol)->Enabled());
+    EXPECT_FALSE(panel.GetButton(P::kEditHol)->Enabled());
+    tabs->SelectTab(P::kHelpTab);
+    EXPECT_EQ(panel.SelectedTab(), P::kHelpTab);
+    EXPECT_FALSE(holdings->Visible());
+    EXPECT_GT(panel.HelpBrowser().Rect().Height(), 0);
+    EXPECT_EQ(panel.HelpSearches(), 1);
 }
 
 TEST_F(SidePanelTest, TheMarkMessageMarksTheFieldAtItsPosition) {

@@ -14,6 +14,7 @@
 #include "apps/registrar/editor/scan_list.h"
 #include "apps/registrar/items/owner_dialogs.h"
 #include "apps/registrar/record/record_document.h"
+#include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
 #include "client/requests/cataloguing/catalogue_records.h"
@@ -103,7 +104,13 @@ TEST_F(SidePanelServer, MessagesOfACheckMarkTheFieldTheySelect) {
     for (size_t i = 0; i < panel.MessageLines().size(); ++i)
         if (panel.MessageLines()[i].find("This tag is not defined") != std::string::npos) line = int(i);
     ASSERT_GE(line, 0);
-    panel.SelectMessage(line);
+    // The person chooses the line in the page's list.
+    AListBox *list = panel.GetAListBox(RecordEditorSidePanel::kMessageList);
+    ASSERT_EQ(list->Count(), int(panel.MessageLines().size()));
+    list->SetSelection(line);
+    app->Send(&panel, UI_COMMAND, MakeCommandParam(RecordEditorSidePanel::kMessageList, UI_LBN_SELCHANGE),
+              list->Handle());
+    EXPECT_EQ(panel.SelectedMessage(), line);
     // The key's position is the 999 field's: the editor marks it.
     ASSERT_GE(record->markedLine, 0);
     EXPECT_EQ(record->Line(record->markedLine).substr(1, 3), u"999");
@@ -125,9 +132,15 @@ TEST_F(SidePanelServer, HoldingsOfADemoTitleOpenedAndAdded) {
     ASSERT_TRUE(panel.AddHolEnabled()) << LastRequestResult.error_code << LastRequestResult.error_text;
     const size_t before = panel.HoldingsLines().size();
     if (before > 0) {
-        panel.SetHoldingsSelection({0});
+        AListBox *list = panel.GetAListBox(RecordEditorSidePanel::kHoldingsList);
+        ASSERT_EQ(list->Count(), int(before));
+        list->SetSelection(0);
+        app->Send(&panel, UI_COMMAND, MakeCommandParam(RecordEditorSidePanel::kHoldingsList, UI_LBN_SELCHANGE),
+                  list->Handle());
         ASSERT_TRUE(panel.EditHolEnabled());
-        EXPECT_EQ(panel.EditHoldings(), 1);
+        UiWindow *edit = panel.GetButton(RecordEditorSidePanel::kEditHol);
+        ASSERT_TRUE(edit->Enabled());
+        app->Click(edit);
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0].library, panel.HoldingsLibraries()[0]);
         EXPECT_EQ(opened[0].mode, 4);

@@ -137,37 +137,46 @@ TEST_F(RegistrarBars, TheFourBarsInTheirBandsWithTheirLayouts) {
     EXPECT_EQ(frame->ItemToolBar()->ItemField()->ButtonId(), 7200);
 }
 
-// " 123 " and Return opens record 123 of the current library with kind 4 and empties the field;
-// Return in the empty field, and blanks alone, open nothing; a text without digits opens 0.
+// " 1 " and Return opens record 1 of the current library on the record page and empties the
+// field; Return in the empty field, and blanks alone, open nothing; a text without digits asks
+// for record 0, which Server refuses, and the open records stay as they were.
 TEST_F(RegistrarBars, AnumberAndReturnOpensTheRecord) {
     ASSERT_TRUE(StartFrame());
-    TypeAndReturn(7175, " 123 ");
-    ASSERT_EQ(frame->OpenedRecords().size(), 1u);
-    const RegistrarMainFrame::OpenedRecord &opened = frame->OpenedRecords()[0];
-    EXPECT_EQ(opened.kind, 4);
-    EXPECT_EQ(opened.library, "L-BIB");
-    EXPECT_EQ(opened.number, 123);
-    EXPECT_EQ(opened.path, "");
+    auto keys = [this] {
+        std::vector<std::pair<std::string, int32_t>> out;
+        for (const auto &record : frame->RecordPanes()->Records()) {
+            std::pair<std::string, int32_t> key;
+            record->GetKey(key.first, key.second);
+            out.push_back(key);
+        }
+        return out;
+    };
+    using Keys = std::vector<std::pair<std::string, int32_t>>;
+    TypeAndReturn(7175, " 1 ");
+    EXPECT_EQ(keys(), (Keys{{"L-BIB", 1}})) << LastRequestResult.error_text;
+    EXPECT_EQ(frame->CurrentPage(), MainTabStrip::kRecordPage);
+    EXPECT_EQ(frame->IsEditorContext(), 1);
     EXPECT_EQ(FieldText(7175), "");
     for (const char *nothing : {"", "   "}) {
         TypeAndReturn(7175, nothing);
-        EXPECT_EQ(frame->OpenedRecords().size(), 1u) << "'" << nothing << "'";
+        EXPECT_EQ(keys().size(), 1u) << "'" << nothing << "'";
         EXPECT_EQ(FieldText(7175), nothing);
     }
+    int before = CountSent("C0202");
+    driver->ExpectBox("No such record or entry", IDOK);
     TypeAndReturn(7175, "ab");
-    ASSERT_EQ(frame->OpenedRecords().size(), 2u);
-    EXPECT_EQ(frame->OpenedRecords()[1].number, 0);
+    EXPECT_EQ(CountSent("C0202"), before + 1) << "record 0 asked for";
+    EXPECT_EQ(keys(), (Keys{{"L-BIB", 1}})) << "a failed load leaves the records";
     // The go button: enabled only while the field holds text, its window following as the
     // text is typed.
     UiWindow *go = frame->RecordToolBar()->ButtonWindow(3);
     EXPECT_FALSE(frame->IsRegistrarCommandEnabled(7191));
     EXPECT_FALSE(go->Enabled());
-    Type(7175, "4567890123");
+    Type(7175, "0000000023");
     EXPECT_TRUE(frame->IsRegistrarCommandEnabled(7191));
     EXPECT_TRUE(go->Enabled());
     Send(7191);
-    ASSERT_EQ(frame->OpenedRecords().size(), 3u);
-    EXPECT_EQ(frame->OpenedRecords()[2].number, 456789012) << "the first nine characters";
+    EXPECT_EQ(keys(), (Keys{{"L-BIB", 1}, {"L-BIB", 2}})) << "the first nine characters";
 }
 
 // Without a library 7191 is disabled: neither the command nor Return opens a record.
@@ -179,7 +188,7 @@ TEST_F(RegistrarBars, WithoutALibraryTheRecordGoIsDisabled) {
     EXPECT_FALSE(frame->IsRegistrarCommandEnabled(7191));
     Send(7191);
     TypeAndReturn(7175, "123");
-    EXPECT_TRUE(frame->OpenedRecords().empty());
+    EXPECT_TRUE(frame->RecordPanes()->Records().empty());
     EXPECT_FALSE(frame->IsRegistrarCommandEnabled(7190));
     EXPECT_FALSE(frame->IsRegistrarCommandEnabled(7200));
 }
@@ -192,11 +201,11 @@ TEST_F(RegistrarBars, TheItemFieldAndTheListButtonByLayout) {
     ASSERT_NE(frame->PaneLayoutState(), 0);
     TypeAndReturn(7178, "  30001000000002  ");
     EXPECT_EQ(frame->PaneLayoutState(), 0) << "a maximised pane is left for the items";
-    ASSERT_EQ(frame->ItemsShown().size(), 1u);
-    EXPECT_EQ(frame->ItemsShown()[0].library, "L-BIB");
-    EXPECT_EQ(frame->ItemsShown()[0].number, 0);
-    EXPECT_EQ(frame->ItemsShown()[0].sequence, 0);
-    EXPECT_EQ(frame->ItemsShown()[0].text, "30001000000002");
+    // The demo item found in the administrative library and shown on the item page.
+    EXPECT_NE(LastSentWire("C0174").find("30001000000002"), std::string::npos);
+    ASSERT_TRUE(frame->Item().HasItem());
+    EXPECT_EQ(frame->Item().ItemLibrary(), "L-BIB");
+    EXPECT_EQ(frame->CurrentPage(), MainTabStrip::kItemPage);
     EXPECT_EQ(FieldText(7178), "");
     EXPECT_TRUE(frame->IsRegistrarCommandEnabled(7200));
     EXPECT_TRUE(frame->ItemToolBar()->ItemField()->Button()->Enabled());
@@ -223,10 +232,12 @@ TEST_F(RegistrarBars, TheLocationListsAnswerIsSearched) {
         int answer;
         const char *first, *second, *searched;
     };
+    // The chosen text is the demo item's barcode, so that each search finds it.
+    const char *item = "30001000000002";
     const Case cases[] = {
-        {1, "A 12", "", "A 12"},      {1, "A 12", "3000100", "3000100"}, {1, "A 12", " x", "A 12"},
-        {1, "A 12", "\tx", "A 12"},   {1, " A", " x", "x"},              {1, "", "", nullptr},
-        {2, "A 12", "3000100", nullptr},
+        {1, item, "", item},   {1, "A 12", item, item},      {1, item, " x", item},
+        {1, item, "\tx", item}, {1, " A", " 30001000000002", item}, {1, "", "", nullptr},
+        {2, "A 12", item, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.first) + "|" + c.second);
@@ -240,15 +251,16 @@ TEST_F(RegistrarBars, TheLocationListsAnswerIsSearched) {
             std::strcpy(out2, c.second);
             return c.answer;
         });
-        size_t before = frame->ItemsShown().size();
+        int before = CountSent("C0174");
         Send(7200);
         EXPECT_EQ(library, "L-BIB");
         EXPECT_EQ(type, '1');
         if (c.searched) {
-            ASSERT_EQ(frame->ItemsShown().size(), before + 1);
-            EXPECT_EQ(frame->ItemsShown().back().text, c.searched);
+            ASSERT_EQ(CountSent("C0174"), before + 1);
+            EXPECT_NE(LastSentWire("C0174").find(c.searched), std::string::npos);
+            EXPECT_EQ(frame->CurrentPage(), MainTabStrip::kItemPage);
         } else {
-            EXPECT_EQ(frame->ItemsShown().size(), before);
+            EXPECT_EQ(CountSent("C0174"), before);
         }
         if (c.answer != 1) {
             EXPECT_EQ(app->Focus(), frame->ItemToolBar()->ItemField());
@@ -257,9 +269,9 @@ TEST_F(RegistrarBars, TheLocationListsAnswerIsSearched) {
     // The shelf list itself, cancelled: nothing searched.
     frame->SetLocationListRunner(nullptr);
     driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
-    size_t before = frame->ItemsShown().size();
+    int before = CountSent("C0174");
     Send(7200);
-    EXPECT_EQ(frame->ItemsShown().size(), before);
+    EXPECT_EQ(CountSent("C0174"), before);
     EXPECT_EQ(app->Focus(), frame->ItemToolBar()->ItemField());
 }
 
@@ -273,8 +285,7 @@ TEST_F(RegistrarBars, TheItemFieldsConversionRefusedKeepsTheTypedValue) {
     size_t boxes = driver->Boxes().size();
     TypeAndReturn(7178, "30001000000002");
     EXPECT_EQ(driver->Boxes().size(), boxes + 1) << "the refusal once";
-    ASSERT_EQ(frame->ItemsShown().size(), 1u);
-    EXPECT_EQ(frame->ItemsShown()[0].text, "30001000000002");
+    EXPECT_NE(LastSentWire("C0174").find("30001000000002"), std::string::npos) << "the typed value searched";
 }
 
 }  // namespace

@@ -274,8 +274,8 @@ TEST_F(RegistrarFrame, TheRememberedPageIsOneOfTheThree) {
 TEST_F(RegistrarFrame, PagesLayOutTheLeftColumn) {
     WriteRegistrarZadIvi("[MainTab]\nSelected=1\n");
     ASSERT_TRUE(StartFrame());
-    RecordTree &records = *frame->Records();
-    EXPECT_EQ(records.GetSelectedData(), RecordTree::kNavigate) << "the first node selected";
+    OpenRecordTree &records = *frame->Records();
+    EXPECT_EQ(records.GetSelectedData(), OpenRecordTree::kNavigate) << "the first node selected";
     EXPECT_TRUE(frame->Collapsed()) << "no record selected";
     EXPECT_FALSE(frame->NavigationTree().Enabled());
     int collapsed = frame->LeftColumn().RowHeight(0);
@@ -286,16 +286,18 @@ TEST_F(RegistrarFrame, PagesLayOutTheLeftColumn) {
     EXPECT_TRUE(frame->Collapsed());
 
     // A record open and selected: the record page restores the column's rows.
-    frame->Strip()->AppendNewestRecord("Handbook of cats");
-    ASSERT_EQ(records.RecordCount(), 1);
-    records.SelectCommand(RecordTree::kFirstRecord);
+    frame->OpenRecord(RegistrarMainFrame::kOpenKindNumber, "", "L-BIB", 1, 0);
+    ASSERT_EQ(records.ListedRecords().size(), 1u) << LastRequestResult.error_text;
+    const std::string title = records.ListedRecords()[0]->titleText;
+    ASSERT_FALSE(title.empty());
+    Send(RegistrarMainFrame::kCmdSwitchItems);
     Send(RegistrarMainFrame::kCmdSwitchRecord);
     EXPECT_EQ(frame->CurrentPage(), 1);
     EXPECT_EQ(frame->IsEditorContext(), 1);
     EXPECT_FALSE(frame->Collapsed());
     EXPECT_TRUE(frame->NavigationTree().Enabled());
     EXPECT_LT(frame->LeftColumn().RowHeight(0), collapsed);
-    EXPECT_EQ(frame->BarTexts()[1], "Handbook of cats");
+    EXPECT_EQ(frame->BarTexts()[1], title);
     int restored = frame->LeftColumn().RowHeight(0);
 
     Send(RegistrarMainFrame::kCmdSwitchSearch);
@@ -309,7 +311,7 @@ TEST_F(RegistrarFrame, PagesLayOutTheLeftColumn) {
     EXPECT_EQ(frame->LeftColumn().RowHeight(0), restored) << "the height from before";
 
     // A top node selected again: collapsed on the record page too.
-    records.SelectCommand(RecordTree::kTriggers);
+    records.SelectCommand(OpenRecordTree::kTriggers);
     Send(RegistrarMainFrame::kCmdSwitchItems);
     Send(RegistrarMainFrame::kCmdSwitchRecord);
     EXPECT_EQ(frame->IsEditorContext(), 0);

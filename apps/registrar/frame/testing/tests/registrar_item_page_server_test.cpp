@@ -156,6 +156,8 @@ TEST_F(RegistrarItemPage, TheHistoryComesOnlyAfterTheItemsList) {
     EXPECT_EQ(Panes().Summary(), nullptr);
     EXPECT_TRUE(SentRequests().empty());
 
+    // On the item page: a refresh of the record page would show the record page's own panes.
+    Send(RegistrarMainFrame::kCmdSwitchItems);
     Panes().ShowKind(ItemPaneStack::kItemsList);
     ASSERT_NE(Panes().Items(), nullptr);
     ASSERT_NE(Panes().ItemForm(), nullptr);

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<SentRequest> g_sent;
+bool g_fail_check_cat = false;
 
 std::string Trimmed(const char *s, size_t n) {
     std::string t(s, strnlen(s, n));
@@ -35,7 +36,7 @@ std::string Trimmed(const char *s, size_t n) {
 }
 
 int Recording(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
-    SentRequest sent{std::string(buffer, 5), library, ""};
+    SentRequest sent{std::string(buffer, 5), library, "", std::string(buffer, size_t(std::max(length, 0)))};
     if (sent.code == "C0101") {
         RequestC0101Record record;
         std::memcpy(record.Wire(), buffer, size_t(std::min(length, record.Size())));
@@ -43,6 +44,8 @@ int Recording(const std::string &library, char *buffer, int32_t &length, int32_t
         sent.relationType = Trimmed(record.Msg().relation_type, sizeof record.Msg().relation_type);
     }
     g_sent.push_back(sent);
+    // The cataloguing question refused before it reaches Server.
+    if (g_fail_check_cat && sent.code == "C0203" && sent.wire.find("CHECK-CAT") != std::string::npos) return -1;
     return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
 }
 
@@ -106,8 +109,17 @@ void RecordRequests() {
     g_sent.clear();
     SetRequestServerCall(Recording);
 }
-void StopRecordingRequests() { SetRequestServerCall(nullptr); }
+void StopRecordingRequests() {
+    SetRequestServerCall(nullptr);
+    g_fail_check_cat = false;
+}
+void FailCheckCataloguing(bool on) { g_fail_check_cat = on; }
 std::vector<SentRequest> &SentRequests() { return g_sent; }
+std::string LastSentWire(const std::string &code) {
+    for (auto it = g_sent.rbegin(); it != g_sent.rend(); ++it)
+        if (it->code == code) return it->wire;
+    return "";
+}
 int CountSent(const std::string &code) {
     return int(std::count_if(g_sent.begin(), g_sent.end(), [&](const SentRequest &s) { return s.code == code; }));
 }

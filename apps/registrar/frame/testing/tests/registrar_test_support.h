@@ -30,12 +30,18 @@ std::string ReadRegistrarZadIvi();
 /// One request as it went to Server: its code and, for C0101, the library and relation type.
 struct SentRequest {
     std::string code, library, relationType;
+    std::string wire;  // the request record as sent
 };
 /// Every request of the process is recorded from here on.
 void RecordRequests();
 void StopRecordingRequests();
+/// While on, C0203 CHECK-CAT (has the record been catalogued since it was opened?) fails with
+/// -1 without reaching Server.
+void FailCheckCataloguing(bool on);
 std::vector<SentRequest> &SentRequests();
 int CountSent(const std::string &code);
+/// The wire of the last request of the code; empty when none was sent.
+std::string LastSentWire(const std::string &code);
 
 /// A headless interface and its driver, the framework wired, and the frame once started.
 class RegistrarFrameTest : public testing::Test {

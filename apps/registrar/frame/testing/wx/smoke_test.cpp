@@ -1,6 +1,7 @@
-// Registrar on the wx back end under Xvfb: logged in as the cataloguer through the login dialog,
-// the demo library connected with its tables, the three pages shown; a screenshot of the frame
-// among the build's test artifacts.
+// Registrar on the wx back end under Xvfb, tried as a new user would: logged in as the cataloguer
+// through the login dialog, the demo library connected with its tables, a demo record opened by
+// its number from the record bar; a screenshot of the frame with the editor, the record tree and
+// the side panel among the build's test artifacts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,11 @@
 #include "apps/registrar/frame/registrar_frame.h"
 #include "apps/registrar/frame/registrar_wiring.h"
 #include "apps/registrar/frame/testing/tests/registrar_test_support.h"
+#include "apps/registrar/editor/side_panel.h"
+#include "apps/registrar/record/record_document.h"
+#include "client/controls/list_box.h"
+#include "client/frame/screen_tabs.h"
+#include "client/controls/edit.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
 #include "client/requests/request_base.h"
@@ -51,6 +57,24 @@ TEST(RegistrarWx, TheFrameShowsTheDemoLibrary) {
         EXPECT_NE(frame.Text().find("L-BIB"), std::string::npos) << frame.Text();
         EXPECT_EQ(frame.Strip()->TabCount(), 3);
         app.RunUntilIdle();
+        // Record 1 typed into the record bar's number field and Return pressed.
+        UiWindow *number = frame.RecordToolBar()->NumberField();
+        app.SetFocus(number);
+        for (char c : std::string("1")) app.TypeChar(char32_t(c));
+        app.RunUntilIdle();
+        driver.PressKey(VK_RETURN);
+        app.RunUntilIdle();
+        ASSERT_EQ(frame.Records()->ListedRecords().size(), 1u) << LastRequestResult.error_text;
+        EXPECT_EQ(frame.CurrentPage(), MainTabStrip::kRecordPage);
+        EXPECT_EQ(frame.IsEditorContext(), 1);
+        EXPECT_TRUE(frame.EditorAvailable(1));
+        ASSERT_NE(frame.RecordPanes()->SidePanel(), nullptr);
+        // The side panel is its form: the four tabs over the messages page with View.
+        RecordEditorSidePanel &side = *frame.RecordPanes()->SidePanel();
+        ASSERT_TRUE(side.ScreenTabs() && side.ScreenTabs()->Exists());
+        EXPECT_EQ(side.ScreenTabs()->TabCount(), 4);
+        EXPECT_TRUE(side.GetAListBox(RecordEditorSidePanel::kMessageList)->Visible());
+        EXPECT_FALSE(side.GetAListBox(RecordEditorSidePanel::kHoldingsList)->Visible());
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
         app.Send(&frame, UI_SIZE);
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
@@ -59,6 +83,7 @@ TEST(RegistrarWx, TheFrameShowsTheDemoLibrary) {
         EXPECT_TRUE(app.Backend().Capture(frame, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        for (const auto &record : frame.RecordPanes()->Records()) record->savedFlag = true;
         frame.Destroy();
     }
     UnwireRegistrarServices();
