@@ -620,5 +620,18 @@ int64_t OpenRecordTree::OnMessage(const UiEvent &event) {
         return 0;
     }
     if (event.message == kMsgCommandSelected) OnCommandChosen();
+    if (event.message == UI_TREEEXPANDING) {
+        // The Navigate item opened: its first record is selected.
+        const int item = int(event.wparam);
+        if (item >= 0 && size_t(item) < TreeItems().size() && !TreeItems()[size_t(item)].expanded &&
+            ItemCommand(item) == kNavigate) {
+            for (size_t i = 0; i < TreeItems().size(); ++i)
+                if (TreeItems()[i].parent == item) {
+                    SelectItem(int(i));
+                    break;
+                }
+            if (UiWindow *parent = Parent()) parent->Invalidate(parent->ClientRect());
+        }
+    }
     return ABaseSwitchTree::OnMessage(event);
 }

@@ -95,6 +95,28 @@ TEST_F(EditorPanesTest, RecordsListedNewestFirstAndClosedWithTheirNeighbourSelec
     EXPECT_EQ(panes->Frame()->EditorOf(1)->Document(), nullptr);
 }
 
+// Opening the Navigate item selects its first record, the newest; opening it again while open,
+// or another item, moves nothing.
+TEST_F(EditorPanesTest, OpeningTheNavigateItemSelectsItsFirstRecord) {
+    RecordDocument *a = OpenNew();
+    RecordDocument *b = OpenNew();
+    ASSERT_TRUE(a && b);
+    const int navigate = 0;
+    ASSERT_EQ(tree->ItemCommand(navigate), OpenRecordTree::kNavigate);
+    tree->SelectItem(navigate);
+    ASSERT_EQ(tree->SelectedRecord(), nullptr);
+    UiTreeItem closed = tree->TreeItems()[navigate];
+    closed.expanded = false;
+    tree->SetTreeItem(navigate, closed);
+    app->ExpandTreeItem(tree.get(), navigate);
+    EXPECT_TRUE(tree->TreeItems()[navigate].expanded);
+    EXPECT_EQ(tree->SelectedRecord(), b);
+    EXPECT_EQ(panes->GetActiveDocument(), b);
+    tree->SelectItem(navigate);
+    app->ExpandTreeItem(tree.get(), navigate);
+    EXPECT_EQ(tree->SelectedRecord(), nullptr) << "already open";
+}
+
 TEST_F(EditorPanesTest, AFailingLoadLeavesTheListUnchanged) {
     RecordDocument *a = OpenNew();
     ASSERT_NE(a, nullptr);
