@@ -18,6 +18,7 @@
 #include "apps/purveyor/invoices/invoice_items.h"
 #include "apps/purveyor/invoices/invoice_line.h"
 #include "apps/purveyor/invoices/invoice_views.h"
+#include "apps/purveyor/orders/order_budget.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/number_fields.h"
@@ -631,7 +632,10 @@ TEST_F(InvoicePage, BudgetStoresTheLineAndOpensItsBudgets) {
     key.docNumber = kTitle;
     key.sequence = kLines;
 
-    ASSERT_EQ(InvoiceBudgetDialog(), nullptr);
+    // The program's start-up gives the line form the order budget dialog; first without it.
+    const InvoiceBudgetDialogRunner wired = InvoiceBudgetDialog();
+    EXPECT_EQ(wired, &RunOrderBudgetDlg);
+    SetInvoiceBudgetDialogRunner(nullptr);
     ASSERT_TRUE(line->EditLine(key, false));
     Amount(*line, InvoiceLineExpand::kNet, 10.0);
     Amount(*line, InvoiceLineExpand::kTotal, 10.0);
@@ -648,7 +652,7 @@ TEST_F(InvoicePage, BudgetStoresTheLineAndOpensItsBudgets) {
     SetInvoiceBudgetDialogRunner(RecordBudgetDialog);
     sent.clear();
     Press(*line, InvoiceLineExpand::kBudget);
-    SetInvoiceBudgetDialogRunner(nullptr);
+    SetInvoiceBudgetDialogRunner(wired);
     EXPECT_EQ(Count("C0513 NEW"), 0);
     EXPECT_EQ(Count("C0513 REPLACE"), 1);
     EXPECT_EQ(budgetCall.form, "InvoiceBudgetList");
