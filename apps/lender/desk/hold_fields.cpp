@@ -173,3 +173,13 @@ HoldRecord ClearedHoldRecord() {
     return *hold.Record().Msg().hold;
 }
 
+void SetExactRequestFilters(const HoldFormAccess &form, bool exact, const HoldFormControls &ids,
+                            const std::vector<int> &filterIds, HoldRecord &filters) {
+    if (exact) ReadHoldControls(form, ids, filters);
+    else ShowHoldControls(form, ids, filters);
+    for (int id : filterIds)
+        if (UiWindow *w = form.item(id)) {
+            if (exact) w->SetText("");
+            w->Enable(!exact);
+        }
+}

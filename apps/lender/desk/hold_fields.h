@@ -74,6 +74,10 @@ void ShowHoldControls(const HoldFormAccess &form, const HoldFormControls &ids, c
 /// with runs of blanks collapsed, the title at most 50 characters), dates as YYYYMMDD or empty,
 /// the rush box as "Y" or "N"; a field without a control keeps its value.
 void ReadHoldControls(const HoldFormAccess &form, const HoldFormControls &ids, HoldRecord &hold);
+/// ExactRequest checked: the filter controls' values are kept in filters, the controls emptied and
+/// disabled; unchecked: the kept values shown again and the controls enabled.
+void SetExactRequestFilters(const HoldFormAccess &form, bool exact, const HoldFormControls &ids,
+                            const std::vector<int> &filterIds, HoldRecord &filters);
 /// The controls of a form class by its control ids of the usual names (kRequestDate ...).
 template <class Form> HoldFormControls HoldControlsOf() {
     HoldFormControls c;

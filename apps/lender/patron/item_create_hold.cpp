@@ -58,7 +58,7 @@ const int kCaptions[] = {6170, 6089, 6292, 6247, 6225, 6235, 6154, 6298, 6265, 6
                          6321, 6286, 6191, 6269, 6100, 6136, 6312, 6304, 6257, 6186};
 
 // The nine filter fields, which ExactRequest empties and gives back.
-const int kFilterIds[] = {ItemCreateHold::kSubLibrary, ItemCreateHold::kItemStatus, ItemCreateHold::kProcessStatus,
+const std::vector<int> kFilterIds = {ItemCreateHold::kSubLibrary, ItemCreateHold::kItemStatus, ItemCreateHold::kProcessStatus,
                           ItemCreateHold::kCollection, ItemCreateHold::kCopy,       ItemCreateHold::kYear,
                           ItemCreateHold::kVolume,     ItemCreateHold::kPart,       ItemCreateHold::kIssueNumber};
 
@@ -206,18 +206,7 @@ void ItemCreateHold::OnExactRequest() {
     UiWindow *box = Item(kExact);
     if (!box) return;
     const HoldFormAccess form{[this](int id) { return Item(id); }, [this](int id) { return GetDateEdit(id); }};
-    if (box->Check() == 1) {
-        ReadHoldControls(form, filtersOnly(), filters_);
-        for (int id : kFilterIds)
-            if (UiWindow *w = Item(id)) {
-                w->SetText("");
-                w->Enable(false);
-            }
-    } else {
-        ShowHoldControls(form, filtersOnly(), filters_);
-        for (int id : kFilterIds)
-            if (UiWindow *w = Item(id)) w->Enable(true);
-    }
+    SetExactRequestFilters(form, box->Check() == 1, filtersOnly(), kFilterIds, filters_);
     FieldsChanged();
 }
 

@@ -69,7 +69,7 @@ const CodeField kCodeFields[] = {
 
 const int kCaptions0[] = {6172, 6214, 6094, 6300, 6259, 6239, 6250, 6157, 6306, 6273, 6285, 6187, 7181};
 const int kCaptions1[] = {6030, 6033, 6037, 6115, 6040, 6043, 6311, 6046, 6005};
-const int kFilterIds[] = {UtilCreateHold::kSubLibrary, UtilCreateHold::kItemStatus, UtilCreateHold::kProcessStatus,
+const std::vector<int> kFilterIds = {UtilCreateHold::kSubLibrary, UtilCreateHold::kItemStatus, UtilCreateHold::kProcessStatus,
                           UtilCreateHold::kCollection, UtilCreateHold::kCopy,       UtilCreateHold::kYear,
                           UtilCreateHold::kVolume,     UtilCreateHold::kPart,       UtilCreateHold::kIssueNumber};
 
@@ -233,18 +233,7 @@ void UtilCreateHold::OnExactRequest() {
     UiWindow *box = Item(kExact);
     if (!box) return;
     const HoldFormAccess form{[this](int id) { return Item(id); }, [this](int id) { return GetDateEdit(id); }};
-    if (box->Check() == 1) {
-        ReadHoldControls(form, filtersOnly(), filters_);
-        for (int id : kFilterIds)
-            if (UiWindow *w = Item(id)) {
-                w->SetText("");
-                w->Enable(false);
-            }
-    } else {
-        ShowHoldControls(form, filtersOnly(), filters_);
-        for (int id : kFilterIds)
-            if (UiWindow *w = Item(id)) w->Enable(true);
-    }
+    SetExactRequestFilters(form, box->Check() == 1, filtersOnly(), kFilterIds, filters_);
     FollowSubLibrary();
 }
 
