@@ -1,6 +1,8 @@
 // C0506: the figures of an order that the order form shows ("ORDER": number, vendor, the three
-// permissions, type, units ordered and arrived) and, for every action word, its title's line.
+// permissions, type, units ordered, arrived and invoiced) and, for every action word, its title's
+// line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,6 +19,24 @@
 namespace {
 
 using purveyor_detail::field;
+
+// The units of the order's invoice lines (field 204 of each line linked by "INV"), so that the
+// invoice line form can offer what is left to invoice; a line that cannot be read counts 0.
+long unitsInvoiced(int32_t order) {
+    purveyor_detail::KeepFile keep;
+    OwnedList lines{OwnedList::Allocated};
+    if (UTL_SetFile("ORDER") != 0 ||
+        UTL_GetLinkList(static_cast<uint32_t>(order), "INV", nullptr, &lines.list) != 0)
+        return 0;
+    if (UTL_SetFile("INVPY") != 0) return 0;
+    long units = 0;
+    for (uint32_t i = 0; i < lines.list.count; ++i) {
+        OwnedRecord line;
+        if (UTL_ReadRecord(static_cast<uint32_t>(lines.list.ids[i]), &line.rec) != 0) continue;
+        units += std::strtol(field(&line.rec, "204", 9).c_str(), nullptr, 10);
+    }
+    return units;
+}
 
 int figures(C0506Message &m) {
     OwnedRecord rec;
@@ -35,7 +55,7 @@ int figures(C0506Message &m) {
     UTL_SetFile("ORDER");
     PURVEYOR_GetNoUnitsArrived(id, &arrived);
     m.no_units_reported = static_cast<int32_t>(arrived);
-    m.no_units_invoiced = 0;
+    m.no_units_invoiced = static_cast<int32_t>(unitsInvoiced(id));
     return 0;
 }
 

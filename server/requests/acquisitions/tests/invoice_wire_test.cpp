@@ -643,6 +643,13 @@ TEST_F(Invoices, CorrectProposesTheUnitsLeftAndDeletingTheLastLineResetsTheState
         ln()->line_204 = units;
         ASSERT_EQ(line("NEW").code, 0) << ln()->header.error_text;
     }
+    // The order's figures count the units of its invoice lines.
+    auto invoiced = [&] {
+        Answer a = send("C0506", "ORDER", num(order.doc, 9) + num(order.seq, 5) + pad("", 50));
+        EXPECT_EQ(a.code, 0) << a.text;
+        return a.body.size() >= 83u ? std::atol(a.body.substr(78, 5).c_str()) : -1;
+    };
+    EXPECT_EQ(invoiced(), 7);
     struct Case {
         const char *name;
         long line, units;
@@ -657,6 +664,7 @@ TEST_F(Invoices, CorrectProposesTheUnitsLeftAndDeletingTheLastLineResetsTheState
     ASSERT_EQ(line("DELETE").code, 0);
     EXPECT_EQ(c0518("ORDER", "", order, 1).total, 1);
     EXPECT_EQ(invoiceState(order), "P");
+    EXPECT_EQ(invoiced(), 4);
     EXPECT_TRUE(logged(log(order), "Invoice line H-COR / 2 deleted"));
     lineForm("H-COR", order, 0, 0, "D", 1);
     ASSERT_EQ(line("DELETE").code, 0);
@@ -664,6 +672,7 @@ TEST_F(Invoices, CorrectProposesTheUnitsLeftAndDeletingTheLastLineResetsTheState
     EXPECT_EQ(sumOf(postings(order), "ENC"), 10000);
     EXPECT_EQ(c0518("ORDER", "", order, 1).total, 0);
     EXPECT_EQ(readLine("H-COR", 1).code, 457);
+    EXPECT_EQ(invoiced(), 0);
 }
 
 TEST_F(Invoices, AOneLineInvoiceKeepsItsHeaderWithItsLine) {
