@@ -482,24 +482,13 @@ void CheckInList::OnDuplicate() {
 }
 
 void CheckInList::RefreshAfterEdit(int32_t item_sequence) {
-    ActivateRow(*this, 0);
-    EnableForm(1);
-    UiApp *app = CurrentUi();
-    AListBox *list = ActiveList();
-    if (item_sequence == -1) {
-        if (app && list) app->SetFocus(list);
-        OnSelChange();
-        return;
-    }
-    SetOverviewText("", nullptr, 1);
-    if (LoadList(item_sequence) == 0) ShowList();
+    BackToList(*this, ActiveList(), item_sequence, [this] { OnSelChange(); }, [this, item_sequence] {
+        if (LoadList(item_sequence) == 0) ShowList();
+    });
 }
 
 void CheckInList::Clear() {
-    for (int id : {kList, kExpected})
-        if (AListBox *list = GetAListBox(id)) list->ClearLines();
-    if (AExpand_Combo *combo = GetExpandCombo(kSortType)) combo->SetSource(nullptr, "");
-    sort_library_.clear();
+    ClearListsAndSort(*this, {kList, kExpected}, kSortType, sort_library_);
     key_ = {};
     EnableForm(0);
     if (expand_) expand_->Clear();
@@ -511,13 +500,8 @@ void CheckInList::Refresh() {
         Clear();
         return;
     }
-    const PurveyorSettings *s = CurrentPurveyorSettings();
-    if (s->library != sort_library_) {
-        if (AExpand_Combo *combo = GetExpandCombo(kSortType)) combo->SetSource(nullptr, s->library.c_str());
-        sort_library_ = s->library;
-    }
-    if (AExpand_Combo *combo = GetExpandCombo(kSortType)) combo->SelectCode(sort_type_);
-    if (LoadList(s->serialItem) != 0) return;
+    FollowSortLibrary(*this, kSortType, sort_library_, sort_type_);
+    if (LoadList(CurrentPurveyorSettings()->serialItem) != 0) return;
     ShowList();
     log_.clear();
 }

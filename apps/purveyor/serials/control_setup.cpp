@@ -2,12 +2,13 @@
 #include "apps/purveyor/serials/control_setup.h"
 
 #include "apps/purveyor/frame/purveyor_settings.h"
+#include "apps/purveyor/serials/serial_view_support.h"
 #include "client/controls/check_lists.h"
 #include "client/controls/combo_box.h"
 
 namespace {
 
-bool Usable(UiWindow *button) { return button && button->Enabled() && button->Visible(); }
+using serial_views::Usable;
 
 std::string Library() {
     const PurveyorSettings *s = CurrentPurveyorSettings();

@@ -471,24 +471,13 @@ void GroupList::OnDuplicate() {
 // ---- Loading and the frame's calls ----
 
 void GroupList::ReloadAfterChange(int32_t sequence) {
-    ActivateRow(*this, 0);
-    EnableForm(1);
-    if (sequence == -1) {
-        UiApp *app = CurrentUi();
-        AListBox *list = ActiveList();
-        if (app && list) app->SetFocus(list);
-        OnSelChange();
-        return;
-    }
-    SetOverviewText("", nullptr, 1);
-    if (LoadGroups(sequence) == 0) ShowGroups();
+    BackToList(*this, ActiveList(), sequence, [this] { OnSelChange(); }, [this, sequence] {
+        if (LoadGroups(sequence) == 0) ShowGroups();
+    });
 }
 
 void GroupList::Clear() {
-    for (int id : {kListAll, kListSub})
-        if (AListBox *list = GetAListBox(id)) list->ClearLines();
-    if (AExpand_Combo *combo = GetExpandCombo(kSortType)) combo->SetSource(nullptr, "");
-    library_.clear();
+    ClearListsAndSort(*this, {kListAll, kListSub}, kSortType, library_);
     key_ = {};
     EnableForm(0);
     if (expand_) expand_->ClearForm();
@@ -500,13 +489,8 @@ void GroupList::Refresh() {
         Clear();
         return;
     }
-    const PurveyorSettings *s = CurrentPurveyorSettings();
-    if (s->library != library_) {
-        if (AExpand_Combo *combo = GetExpandCombo(kSortType)) combo->SetSource(nullptr, s->library.c_str());
-        library_ = s->library;
-    }
-    if (AExpand_Combo *combo = GetExpandCombo(kSortType)) combo->SelectCode(sort_type_);
-    if (LoadGroups(s->serialItem) == 0) ShowGroups();
+    FollowSortLibrary(*this, kSortType, library_, sort_type_);
+    if (LoadGroups(CurrentPurveyorSettings()->serialItem) == 0) ShowGroups();
 }
 
 int GroupList::OnShowScreen(int tab) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "apps/purveyor/serials/serial_view_support.h"
 #include "client/controls/list_box.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-bool Usable(UiWindow *button) { return button && button->Enabled() && button->Visible(); }
+using serial_views::Usable;
 
 // The lines of a reply into a list: the first as its caption line, the others in order.
 template <class Request>

@@ -8,6 +8,7 @@
 
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/serials/pattern_dialogs.h"
+#include "apps/purveyor/serials/serial_view_support.h"
 #include "client/controls/list_box.h"
 #include "client/controls/list_caption.h"
 #include "client/frame/main_frame.h"
@@ -20,15 +21,8 @@
 
 namespace {
 
-bool Usable(UiWindow *button) { return button && button->Enabled() && button->Visible(); }
-
-RequestResult Waiting(const std::function<void(RequestResult &)> &send) {
-    RequestResult out;
-    BeginServerWait();
-    send(out);
-    EndServerWait();
-    return out;
-}
+using serial_views::Usable;
+using serial_views::Waiting;
 
 std::string CurrentLibrary() {
     const PurveyorSettings *s = CurrentPurveyorSettings();

@@ -8,6 +8,7 @@
 
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/purveyor_wiring.h"
+#include "apps/purveyor/serials/serial_view_support.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
@@ -26,26 +27,15 @@
 
 namespace {
 
+using serial_views::Usable;
+using serial_views::Waiting;
+using serial_views::ActivateRow;
+using serial_views::BackToList;
+
 constexpr int kFieldError = 20;
 constexpr int kDigitsOnly = 2;
 constexpr int kIdWidth = 12, kBudgetWidth = 50, kStatusWidth = 2, kLoanDaysWidth = 2, kNoteWidth = 100,
               kCopyWidth = 5, kGroupWidth = 2;
-
-bool Usable(UiWindow *button) { return button && button->Enabled() && button->Visible(); }
-
-RequestResult Waiting(const std::function<void(RequestResult &)> &send) {
-    RequestResult out;
-    BeginServerWait();
-    send(out);
-    EndServerWait();
-    return out;
-}
-
-void ActivateRow(const ABaseFormView &view, int row) {
-    if (view.DialogMode()) return;
-    UiApp *app = CurrentUi();
-    if (auto *frame = app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr) frame->ActivatePaneRow(true, row);
-}
 
 std::string Trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -256,17 +246,9 @@ void RoutList::OnPrint() {
 }
 
 void RoutList::ReloadAfterChange(int32_t copy_sequence, int32_t routing_sequence, int reselect) {
-    ActivateRow(*this, 0);
-    EnableForm(1);
-    AListBox *list = List();
-    if (reselect) {
-        if (UiApp *app = CurrentUi(); app && list) app->SetFocus(list);
-        OnSelChange();
-        return;
-    }
-    SetOverviewText("", nullptr, 1);
-    if (LoadRoutLists(copy_sequence, routing_sequence) != 0) return;
-    ShowRoutLists();
+    BackToList(*this, List(), reselect ? -1 : 0, [this] { OnSelChange(); }, [this, copy_sequence, routing_sequence] {
+        if (LoadRoutLists(copy_sequence, routing_sequence) == 0) ShowRoutLists();
+    });
 }
 
 bool RoutList::OnCommand(int id, int code) {
@@ -465,17 +447,9 @@ void RoutListSubscription::OnPrint() {
 }
 
 void RoutListSubscription::ReloadAfterChange(int32_t routing_sequence, int reselect) {
-    ActivateRow(*this, 0);
-    EnableForm(1);
-    AListBox *list = List();
-    if (reselect) {
-        if (UiApp *app = CurrentUi(); app && list) app->SetFocus(list);
-        OnSelChange();
-        return;
-    }
-    SetOverviewText("", nullptr, 1);
-    if (LoadRoutLists(routing_sequence) != 0) return;
-    ShowRoutLists();
+    BackToList(*this, List(), reselect ? -1 : 0, [this] { OnSelChange(); }, [this, routing_sequence] {
+        if (LoadRoutLists(routing_sequence) == 0) ShowRoutLists();
+    });
 }
 
 bool RoutListSubscription::OnCommand(int id, int code) {

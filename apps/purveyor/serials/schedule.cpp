@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apps/purveyor/frame/purveyor_settings.h"
+#include "apps/purveyor/serials/serial_view_support.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
@@ -23,15 +24,8 @@ const int Schedule::kIssues[24] = {7088, 7089, 7090, 7091, 7092, 7093, 7094, 709
 
 namespace {
 
-bool Usable(UiWindow *button) { return button && button->Enabled() && button->Visible(); }
-
-RequestResult Waiting(const std::function<void(RequestResult &)> &send) {
-    RequestResult out;
-    BeginServerWait();
-    send(out);
-    EndServerWait();
-    return out;
-}
+using serial_views::Usable;
+using serial_views::Waiting;
 
 C0325Message &Record() { return RequestC0325::Instance()->Record().Msg(); }
 

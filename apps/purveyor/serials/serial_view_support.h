@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "client/frame/form_view.h"
@@ -26,6 +27,16 @@ RequestPrintParams SelectPrintout(const char *name);
 RequestPrintParams CurrentPrintout();
 /// A reply's print file fetched and printed; nothing for no name.
 void FetchAndPrint(const std::string &library, const char *file);
+/// The sort combo's code table follows the session's library: its source is set anew when the
+/// library is not the one remembered in `shown` (which then remembers it), and `code` is chosen.
+void FollowSortLibrary(ABaseFormView &view, int combo, std::string &shown, const std::string &code);
+/// A list view emptied: its lists and the sort combo's code table, the remembered library too.
+void ClearListsAndSort(ABaseFormView &view, std::initializer_list<int> lists, int combo, std::string &shown);
+/// Back at a list after its expand form ended: the pane row shown and the form enabled; for no
+/// changed entry (-1) the list takes the focus and `reselect` shows its selection, otherwise the
+/// overview text is cleared and `reload` runs.
+void BackToList(ABaseFormView &view, AListBox *list, int32_t changed, const std::function<void()> &reselect,
+                const std::function<void()> &reload);
 /// A date text of a record (eight digits; empty or zeros for none) as a date edit's number.
 long DateNumber(const char *text);
 

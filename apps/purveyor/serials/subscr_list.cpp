@@ -7,6 +7,7 @@
 
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/purveyor_wiring.h"
+#include "apps/purveyor/serials/serial_view_support.h"
 #include "apps/purveyor/serials/subscr_list_expand.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/list_box.h"
@@ -101,11 +102,7 @@ void SubscrList::Refresh() {
         ClearView();
         return;
     }
-    if (s->library != library_) {
-        if (AExpand_Combo *combo = GetExpandCombo(kSortType)) combo->SetSource(nullptr, s->library.c_str());
-        library_ = s->library;
-    }
-    if (AExpand_Combo *combo = GetExpandCombo(kSortType)) combo->SelectCode(sort_type_);
+    serial_views::FollowSortLibrary(*this, kSortType, library_, sort_type_);
     int rc = mode_ == 0 ? Load(s->serialKey1, s->serialKey2) : Load(0, 0);
     if (rc == 0) Show();
 }
@@ -137,9 +134,7 @@ void SubscrList::Show() {
 }
 
 void SubscrList::ClearView() {
-    if (AListBox *list = List()) list->ClearLines();
-    if (AExpand_Combo *combo = GetExpandCombo(kSortType)) combo->SetSource(nullptr, "");
-    library_.clear();
+    serial_views::ClearListsAndSort(*this, {kList}, kSortType, library_);
     key_ = SubscrCopyKey{};
     UpdateButtons();
     EnableForm(0);
