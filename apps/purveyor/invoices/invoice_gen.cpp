@@ -199,18 +199,7 @@ void InvoiceGenInvoice::ClearInvoice() {
 }
 
 void InvoiceGenInvoice::ShowTotals() {
-    RequestC0537 &request = *RequestC0537::Instance();
-    RequestResult out;
-    BeginServerWait();
-    request.Send(out, InvoiceLibrary(), InvoiceVendor(), InvoiceNumber());
-    EndServerWait();
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
-        return;
-    }
-    PutText(*this, kLineCount, request.LineCount());
-    PutNumber(*this, kInvoiceTotal, request.InvoiceTotal());
-    PutNumber(*this, kLinesTotal, request.LinesTotal());
+    ShowInvoiceTotals(*this, kLineCount, kInvoiceTotal, kLinesTotal);
 }
 
 void InvoiceGenInvoice::ReadForm() {
@@ -249,22 +238,27 @@ void InvoiceGenInvoice::ReadForm() {
     m.f115 = 0;
 }
 
-void InvoiceGenInvoice::Save() {
+bool InvoiceGenInvoice::SendForm(HeaderSend send) {
     HideBubble();
     ReadForm();
     RequestResult out;
     BeginServerWait();
-    RequestC0511::Instance()->Replace(out, InvoiceLibrary(), InvoiceVendor(), InvoiceNumber());
+    (RequestC0511::Instance()->*send)(out, InvoiceLibrary(), InvoiceVendor(), InvoiceNumber());
     EndServerWait();
     if (out.error_code == 20) {
         ShowInvoice();
         GoPosition(out.error_control_id, ReplyErrorText(out));
-        return;
+        return false;
     }
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
-        return;
+        return false;
     }
+    return true;
+}
+
+void InvoiceGenInvoice::Save() {
+    if (!SendForm(&RequestC0511::Replace)) return;
     DisableLinkedControls();
     ShowTotals();
     ShowInvoice();
@@ -272,21 +266,7 @@ void InvoiceGenInvoice::Save() {
 }
 
 void InvoiceGenInvoice::OnCorrect() {
-    HideBubble();
-    ReadForm();
-    RequestResult out;
-    BeginServerWait();
-    RequestC0511::Instance()->Correct(out, InvoiceLibrary(), InvoiceVendor(), InvoiceNumber());
-    EndServerWait();
-    if (out.error_code == 20) {
-        ShowInvoice();
-        GoPosition(out.error_control_id, ReplyErrorText(out));
-        return;
-    }
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
-        return;
-    }
+    if (!SendForm(&RequestC0511::Correct)) return;
     ShowTotals();
     ShowInvoice();
 }

@@ -10,6 +10,9 @@
 #include "client/frame/base_dialog.h"
 #include "client/frame/form_view.h"
 
+class RequestC0511;
+struct RequestResult;
+
 class InvoiceGenInvoice : public ABaseFormView {
 public:
     static constexpr int kTemplate = 5088;
@@ -52,6 +55,11 @@ protected:
     int64_t OnMessage(const UiEvent &event) override;
 
 private:
+    using HeaderSend = RequestResult (RequestC0511::*)(RequestResult &, const std::string &, const std::string &,
+                                                       const std::string &);
+    /// The form's values sent as the header (REPLACE or CORRECT); a field error shows the
+    /// invoice again and focuses its field, another refusal is shown; true when Server took it.
+    bool SendForm(HeaderSend send);
     void EnableCommands(bool on);
     bool useVatCode_ = false;
     bool showing_ = false;  // the record being shown: its changes compute nothing

@@ -100,18 +100,7 @@ void InvoiceLineItems::ClearList() {
 }
 
 void InvoiceLineItems::ShowTotals() {
-    RequestC0537 &request = *RequestC0537::Instance();
-    RequestResult out;
-    BeginServerWait();
-    request.Send(out, InvoiceLibrary(), InvoiceVendor(), InvoiceNumber());
-    EndServerWait();
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
-        return;
-    }
-    PutText(*this, kLineCount, request.LineCount());
-    PutNumber(*this, kInvoiceTotal, request.InvoiceTotal());
-    PutNumber(*this, kLinesTotal, request.LinesTotal());
+    ShowInvoiceTotals(*this, kLineCount, kInvoiceTotal, kLinesTotal);
 }
 
 void InvoiceLineItems::OnSelChange() {

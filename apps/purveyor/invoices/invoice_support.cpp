@@ -11,6 +11,9 @@
 #include "client/controls/number_fields.h"
 #include "client/core/settings.h"
 #include "client/frame/form_view.h"
+#include "client/frame/request_errors.h"
+#include "client/frame/server_wait.h"
+#include "client/requests/acquisitions/invoice_requests.h"
 
 namespace purveyor {
 
@@ -77,6 +80,21 @@ bool CheckedIn(ABaseFormView &form, int id) {
 }
 void PutCheck(ABaseFormView &form, int id, bool on) {
     if (UiWindow *w = form.Item(id)) w->SetCheck(on ? 1 : 0);
+}
+
+void ShowInvoiceTotals(ABaseFormView &form, int lineCount, int invoiceTotal, int linesTotal) {
+    RequestC0537 &request = *RequestC0537::Instance();
+    RequestResult out;
+    BeginServerWait();
+    request.Send(out, InvoiceLibrary(), InvoiceVendor(), InvoiceNumber());
+    EndServerWait();
+    if (out.error_code != 0) {
+        KeepAndShowRequestResult(&form, out);
+        return;
+    }
+    PutText(form, lineCount, request.LineCount());
+    PutNumber(form, invoiceTotal, request.InvoiceTotal());
+    PutNumber(form, linesTotal, request.LinesTotal());
 }
 
 }  // namespace purveyor

@@ -29,6 +29,9 @@ void PutDate(ABaseFormView &form, int id, const char *yyyymmdd);
 std::string TextIn(ABaseFormView &form, int id);
 void PutText(ABaseFormView &form, int id, const std::string &text);
 bool CheckedIn(ABaseFormView &form, int id);
+/// The current invoice's totals from Server (C0537) into the form's line count, invoice total
+/// and lines total; a refusal is shown and leaves the controls as they were.
+void ShowInvoiceTotals(ABaseFormView &form, int lineCount, int invoiceTotal, int linesTotal);
 void PutCheck(ABaseFormView &form, int id, bool on);
 
 }  // namespace purveyor
