@@ -15,9 +15,11 @@
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "client/controls/edit.h"
+#include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
 #include "client/requests/circulation/item_requests.h"
 #include "client/requests/request_base.h"
+#include "client/requests/tests/request_support.h"
 #include "client/shared/fast_catalogue.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/testing/client_fixture.h"
@@ -52,6 +54,41 @@ int32_t Found(const char *barcode) {
     RequestResult r;
     RequestC0461::Instance()->ByBarcode(r, kDesk, barcode);
     return r.error_code == 0 ? RequestC0461::Instance()->DocNumber() : 0;
+}
+
+// A brief form as Server would answer GET: twelve entries, the first hidden, the second
+// required, the last two past the form's ten rows; or the reply refused with error at position.
+std::string FormReply(int error = 0, int position = 0) {
+    static C0402Message m{};
+    IFC_IniC0402(&m);
+    ServerHeader(m.header, "C0402", error);
+    m.header.error_control_id = position;
+    if (error != 0) std::snprintf(m.header.error_text, sizeof m.header.error_text, "%s", "Entry refused");
+    m.no_form_lines = error != 0 ? 0 : 12;
+    for (int i = 0; i < m.no_form_lines; ++i) {
+        C0402Message::FormLinesEntry &e = m.form_lines[i];
+        std::snprintf(e.record_type, sizeof e.record_type, "%s", "BIB");
+        std::snprintf(e.optional, sizeof e.optional, "%s", i == 0 ? "H" : i == 1 ? "N" : "Y");
+        std::snprintf(e.tag, sizeof e.tag, "%d", 500 + i);
+        std::snprintf(e.subfield, sizeof e.subfield, "%s", "a");
+        std::snprintf(e.label, sizeof e.label, i == 0 ? "Hidden text" : "Entry %d", i);
+        if (i >= CatalogDoc::kRows) std::snprintf(e.data, sizeof e.data, "As given %d", i);
+    }
+    return Written(m, IFC_PutC0402);
+}
+
+// A request as Server's codec reads it.
+C0402Message Sent(const std::string &bytes) {
+    static C0402Message m{};
+    IFC_IniC0402(&m);
+    std::vector<char> buffer(bytes.begin(), bytes.end());
+    buffer.resize(buffer.size() + 20000, ' ');
+    char *cursor = buffer.data();
+    int32_t remaining = static_cast<int32_t>(bytes.size());
+    IfcWindow w = IFC_OpenWindow(cursor, remaining);
+    IFC_GetC0402(remaining, cursor, &m);
+    IFC_CloseWindow(w);
+    return m;
 }
 
 bool IsForm(UiTestDriver &d) { return d.Control(CatalogDoc::kSaveDef) != nullptr; }
@@ -175,6 +212,15 @@ TEST_F(CatalogDocTest, RowsOfTheBriefForm) {
         EXPECT_FALSE(d.Control(CatalogDoc::kValues[0])->Visible());
         EXPECT_EQ(d.Text(CatalogDoc::kSequence), "000000");
         EXPECT_FALSE(d.Text(CatalogDoc::kNoteLender).empty()) << "Server's default circulation note";
+        // The sublibrary typed narrows the lists of the status, the collection and the locations.
+        d.Control(CatalogDoc::kSubLibrary)->SetText("");
+        d.TypeInto(CatalogDoc::kSubLibrary, "L-PAT  X");
+        for (int id : {int(CatalogDoc::kStatus), int(CatalogDoc::kCollection), int(CatalogDoc::kLocation),
+                       int(CatalogDoc::kLocation2)}) {
+            auto *e = dynamic_cast<AExpandEdit *>(d.Control(id));
+            ASSERT_NE(e, nullptr) << id;
+            EXPECT_EQ(e->Filter(), "L-PAT") << id;
+        }
         d.Press(IDCANCEL);
     });
 }
@@ -299,6 +345,13 @@ TEST_F(CatalogDocTest, SavedDefaultsFillTheNextForm) {
                 d.Control(f.id)->SetText("");
                 d.TypeInto(f.id, f.value);
             }
+            // A folder in the way of the file: told with its path, the form stays.
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+            d.ExpectBox("default", IDYES);
+            d.ExpectBox(path, IDOK);
+            d.Press(CatalogDoc::kSaveDef);
+            EXPECT_TRUE(d.Unmet().empty());
+            ASSERT_EQ(::rmdir(path.c_str()), 0);
             d.ExpectBox("default", IDNO);
             d.Press(CatalogDoc::kSaveDef);
             struct stat st {};
@@ -330,6 +383,48 @@ TEST_F(CatalogDocTest, SavedDefaultsFillTheNextForm) {
             else EXPECT_NE(d.Text(f.id), f.value) << f.id;
         d.Press(IDCANCEL);
     });
+}
+
+// Over recorded replies: a hidden entry goes back with its own text, entries past the ten rows
+// as GET gave them; a refused entry is told at its row and a Cancel without a WRITE sends
+// nothing; a refused GET opens no form.
+TEST_F(CatalogDocTest, EntriesGoBackAsGivenAndRefusalsAreTold) {
+    ASSERT_TRUE(StartAtDesk());
+    frame->Context().linked = {kDesk};
+    InstallRecordedCall();
+    RecordedReplies().push_back(FormReply());
+    RecordedReplies().push_back(FormReply(20, 3));  // the third entry's row
+    int forms = 0;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        ++forms;
+        for (int id : {CatalogDoc::kLabels[0], CatalogDoc::kCodes[0], CatalogDoc::kValues[0]})
+            EXPECT_FALSE(d.Control(id)->Visible()) << id;
+        for (int row = 1; row < CatalogDoc::kRows; ++row) EXPECT_TRUE(d.Control(CatalogDoc::kValues[row])->Visible());
+        EXPECT_EQ(d.Text(CatalogDoc::kLabels[9]), "Entry 9");
+        d.TypeInto(CatalogDoc::kValues[1], "Typed title");
+        d.TypeInto(CatalogDoc::kValues[9], "Row nine");
+        d.Press(IDOK);
+        EXPECT_EQ(d.FocusedId(), CatalogDoc::kValues[2]);
+        EXPECT_EQ(d.Text(CatalogDoc::kMessage), "Entry refused");
+        d.Press(IDCANCEL);
+    });
+    Send(LenderMainFrame::kCmdCatalogItem);
+    EXPECT_EQ(forms, 1);
+    RecordedReplies().push_back(FormReply(13));
+    driver->ExpectBox("Entry refused", IDOK);
+    EXPECT_EQ(RunCatalogDoc(frame.get(), nullptr, nullptr), 2);
+    EXPECT_TRUE(driver->Unmet().empty());
+    UninstallRecordedCall();
+    ASSERT_EQ(SentRequests().size(), 3u) << "GET, WRITE and the refused GET: no DELETE";
+    const C0402Message write = Sent(SentRequests()[1]);
+    EXPECT_STREQ(write.header.action, "WRITE");
+    ASSERT_EQ(write.no_form_lines, 12);
+    EXPECT_STREQ(write.form_lines[0].data, "Hidden text");
+    EXPECT_STREQ(write.form_lines[1].data, "Typed title");
+    EXPECT_STREQ(write.form_lines[2].data, "");
+    EXPECT_STREQ(write.form_lines[9].data, "Row nine");
+    EXPECT_STREQ(write.form_lines[10].data, "As given 10");
+    EXPECT_STREQ(write.form_lines[11].data, "As given 11");
 }
 
 }  // namespace
