@@ -186,6 +186,7 @@ TEST_F(CatalogDocTest, CatalogueLibraryChosenFromTheLinkedCodes) {
     EXPECT_EQ(RunCatalogDoc(frame.get(), nullptr, nullptr), 2);
     EXPECT_EQ(forms, 1);
     EXPECT_EQ(Calls("C0402"), gets + 2);
+    EXPECT_STREQ(RequestC0402::Instance()->Record().Msg().spare_1, kDesk) << "the library chosen, not the first";
 }
 
 // The rows of Server's brief form: its entries shown with their texts and read-only fields, the
