@@ -237,8 +237,10 @@ TEST_F(CatalogDocTest, WrittenItemReachesTheItemBar) {
     driver->OnNextModal([&](UiTestDriver &d) {
         ASSERT_TRUE(IsForm(d));
         FillItem(d, barcode);
+        ToScreen(d, 1);
         d.Press(IDOK);
         EXPECT_EQ(d.FocusedId(), CatalogDoc::kValues[kTitleRow]) << "the required title's row";
+        EXPECT_TRUE(d.Control(CatalogDoc::kValues[kTitleRow])->Visible()) << "its screen shown";
         EXPECT_TRUE(d.Control(CatalogDoc::kMessage)->Visible());
         EXPECT_EQ(Found(barcode), 0);
         d.TypeInto(CatalogDoc::kValues[kTitleRow], "Counter copy");
