@@ -6,10 +6,26 @@
 #include "apps/lender/desk/item_defaults.h"
 #include "client/core/date_format.h"
 
+namespace {
+
+// The record's reset blanks its wire and header, not the item's fields; Server answers a GET
+// with the fields it was sent, so a run would start with the last run's barcode, notes and
+// locations. Each run starts from an empty item.
+void BlankItem(C0402Message &m) {
+    m.doc_number = m.spare_3 = m.item_sequence = 0;
+    for (char *field : {m.spare_1, m.barcode, m.sub_library, m.fa87, m.item_status, m.f002, m.spare_10,
+                        m.collection, m.f100_t, m.location, m.f107_t, m.location_2, m.f125, m.fa98_b,
+                        m.fa98_a, m.fa94, m.spare_20, m.f115, m.proc_status})
+        field[0] = '\0';
+}
+
+}  // namespace
+
 CatalogRun::CatalogRun(std::string library, std::string bibLibrary)
     : library_(std::move(library)), bibLibrary_(std::move(bibLibrary)) {}
 
 RequestResult CatalogRun::Get(RequestResult &out) {
+    BlankItem(Record().Msg());
     RequestResult result = RequestC0402::Instance()->Get(out, library_, bibLibrary_);
     if (result.error_code != 0) return result;
     DateFormat dates;

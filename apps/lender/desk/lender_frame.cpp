@@ -23,6 +23,7 @@
 #include "apps/lender/desk/renewals.h"
 #include "apps/lender/desk/item_views.h"
 #include "apps/lender/desk/item_change.h"
+#include "apps/lender/desk/catalog_doc.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/masked_edit.h"
@@ -105,14 +106,6 @@ bool NeedsConnection(int command) {
     case LenderMainFrame::kCmdRrReport:
     case LenderMainFrame::kCmdUnnamed2: return true;
     default: return false;
-    }
-}
-
-// The commands whose action is a dialog of the desk not built yet, by its class name.
-const char *MissingDialog(int command) {
-    switch (command) {
-    case LenderMainFrame::kCmdCatalogItem: return "CatalogItemDialog";
-    default: return nullptr;
     }
 }
 
@@ -575,13 +568,11 @@ void LenderMainFrame::RunCommand(int command) {
     case kCmdPrintHoldWait: RunHoldListUtilityOf(this, 0); break;
     case kCmdPrintHoldLetter: RunHoldListUtilityOf(this, 1); break;
     case kCmdCreateHold: RunHoldCreationUtility(this); break;
+    case kCmdCatalogItem: OnCatalogItem(); break;
     default:
         if (command >= kCmdRemoteFirst && command <= kCmdRemoteLast) {
             RegisterRemotePatron(command);
             break;
-        }
-        if (const char *missing = MissingDialog(command)) {
-            if (RunMissingDialog(missing) != 1 && command == kCmdCatalogItem) FocusEdit(item_bar_);
         }
         break;
     }
@@ -677,6 +668,17 @@ void LenderMainFrame::OnPatronEntered() {
         LoadTypedPatron(text, false);
     }
     UpdateMenuStates();
+}
+
+void LenderMainFrame::OnCatalogItem() {
+    std::string barcode;
+    if (RunCatalogDoc(this, nullptr, &barcode) != 1 || barcode.empty()) {
+        FocusEdit(item_bar_);
+        return;
+    }
+    SelectMainTabPage(kItemPage, -1);
+    SetEditText(item_bar_, barcode);
+    OnItemEntered();
 }
 
 void LenderMainFrame::OnItemEntered() {

@@ -122,6 +122,9 @@ public:
     // Entry routing.
     void OnPatronEntered();
     void OnItemEntered();
+    /// CATALOG_ITEM: the quick cataloguing form; a confirmed item becomes the item page's
+    /// current item as if its barcode had been typed, else the item bar gets the focus.
+    void OnCatalogItem();
     void OnFindPatron();
     void OnNewPatron();
     void OnDuplicatePatron();

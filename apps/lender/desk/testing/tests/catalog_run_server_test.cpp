@@ -23,13 +23,14 @@ namespace {
 ClientServerFixture server;
 const char *const kDesk = "L-PAT";
 
-size_t Calls(const char *code, const char *word) {
+// The server calls of the code so far (the log names the code, not the action).
+size_t Calls(const char *code) {
     LibraryDirectory *directory = RequestDirectory();
     if (!directory) return 0;
     const TransactionLog &log = directory->Transactions();
     size_t n = 0;
     for (size_t i = 0; i < log.Count(); ++i)
-        if (log.GetLine(i)->compare(17, 5, code) == 0 && log.GetLine(i)->find(word) != std::string::npos) ++n;
+        if (log.GetLine(i)->compare(17, 5, code) == 0) ++n;
     return n;
 }
 
@@ -76,9 +77,10 @@ TEST_F(CatalogRunTest, CancelDeletesOnlyWhatTheRunWrote) {
     {
         CatalogRun run(kDesk, kDesk);
         ASSERT_EQ(run.Get(r).error_code, 0) << r.error_text;
-        const size_t deletes = Calls("C0402", "DELETE");
+        const size_t calls = Calls("C0402");
+        ASSERT_GT(calls, 0u);
         EXPECT_EQ(run.Cancel(r).error_code, 0);
-        EXPECT_EQ(Calls("C0402", "DELETE"), deletes) << "nothing written, nothing deleted";
+        EXPECT_EQ(Calls("C0402"), calls) << "nothing written, nothing deleted";
     }
     CatalogRun run(kDesk, kDesk);
     ASSERT_EQ(run.Get(r).error_code, 0) << r.error_text;
