@@ -104,7 +104,7 @@ function(kv_tests)
     target_compile_definitions(${exe} PRIVATE
       KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       KV_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()
