@@ -9,8 +9,10 @@
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
 #include "client/core/fields.h"
+#include "client/dialogs/screen_dialog.h"
 #include "client/controls/request_fields.h"
 #include "client/frame/form_view.h"
+#include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/ui/ui.h"
 
@@ -182,4 +184,28 @@ void SetExactRequestFilters(const HoldFormAccess &form, bool exact, const HoldFo
             if (exact) w->SetText("");
             w->Enable(!exact);
         }
+}
+
+bool FinishHoldPut(AScreenDialog &dialog, RequestResult &out, bool hasCheckLines, const std::function<bool()> &accept,
+                   const std::function<void(RequestResult &)> &forcedPut) {
+    if (out.error_code == 20) {
+        if (!hasCheckLines) {
+            dialog.ShowRequestError(out);  // the message line, the field Server names focused
+            return false;
+        }
+        if (!accept()) return false;
+        dialog.BeginServerCall();
+        forcedPut(out);
+        EndServerWait();
+        LastRequestResult = out;
+        if (out.error_code == 20) {
+            dialog.ShowRequestError(out);
+            return false;
+        }
+    }
+    if (out.error_code != 0) {
+        KeepAndShowRequestResult(&dialog, out);
+        return false;
+    }
+    return true;
 }

@@ -12,6 +12,8 @@
 #include "client/requests/circulation/hold_requests.h"
 #include "server/codecs/gen/fix.h"
 
+class AScreenDialog;
+
 class ABaseFormView;
 class ADateEdit;
 class AListBox;
@@ -120,6 +122,12 @@ std::vector<std::string> FillHoldLists(AListBox *titles, AListBox *holds, const 
 /// On success held is Server's record. 0 saved, else the error code.
 int ReplaceHoldRecord(ABaseFormView &form, const std::string &library, const HoldFormAccess &access,
                       const HoldFormControls &ids, HoldRecord &held);
+/// What follows the first PUT of a hold creation dialog: a refusal with Server's check lines is
+/// asked (`accept`) and, when taken, the hold is put again with force (`forcedPut`, between the
+/// dialog's server call and its end); a field error without check lines, or of the forced PUT,
+/// shows its message at the field it names; another refusal is shown. True when the hold stands.
+bool FinishHoldPut(AScreenDialog &dialog, RequestResult &out, bool hasCheckLines, const std::function<bool()> &accept,
+                   const std::function<void(RequestResult &)> &forcedPut);
 /// The C0421 record blanked (the request's code kept in its header); its blank hold, which a
 /// cleared hold form shows.
 HoldRecord ClearedHoldRecord();

@@ -317,25 +317,12 @@ void ItemCreateHold::OnSave() {
         patronId_ = id;
         remembered_ = text;
         if (UiWindow *w = Item(kName)) w->SetText(hold.Name());
-        if (hold.ErrorLines().empty()) {
-            ShowRequestError(out);  // the message line, the field Server names focused
-            return;
-        }
-        if (!AcceptChecks(this, hold.Record().Msg().override[0] == 'Y')) return;
-        BeginServerCall();
-        hold.Put(out, library_, patronId_, docNumber_, itemSequence_, true);
-        EndServerWait();
-        LastRequestResult = out;
-        if (out.error_code == 20) {
-            ShowRequestError(out);
-            return;
-        }
     }
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
-        return;
-    }
-    EndDialog(IDOK);
+    const bool overrideAllowed = hold.Record().Msg().override[0] == 'Y';
+    if (FinishHoldPut(
+            *this, out, !hold.ErrorLines().empty(), [&] { return AcceptChecks(this, overrideAllowed); },
+            [&](RequestResult &o) { hold.Put(o, library_, patronId_, docNumber_, itemSequence_, true); }))
+        EndDialog(IDOK);
 }
 
 int CreateItemHold(UiWindow *parent, int32_t docNumber, int32_t itemSequence, const std::string &) {

@@ -275,26 +275,9 @@ void UtilCreateHold::OnOK() {
     hold.Put(out, library_, patron, doc, sequence, false);
     EndServerWait();
     LastRequestResult = out;
-    if (out.error_code == 20) {
-        if (hold.ErrorLines().empty()) {
-            ShowRequestError(out);  // the message line, the field Server names focused
-            return;
-        }
-        if (!AcceptChecks(this)) return;
-        BeginServerCall();
-        hold.Put(out, library_, patron, doc, sequence, true);
-        EndServerWait();
-        LastRequestResult = out;
-        if (out.error_code == 20) {
-            ShowRequestError(out);
-            return;
-        }
-    }
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
-        return;
-    }
-    EndDialog(IDOK);
+    if (FinishHoldPut(*this, out, !hold.ErrorLines().empty(), [this] { return AcceptChecks(this); },
+                      [&](RequestResult &o) { hold.Put(o, library_, patron, doc, sequence, true); }))
+        EndDialog(IDOK);
 }
 
 int RunUtility(UiWindow *parent, int mode) {
