@@ -52,7 +52,7 @@ protected:
     bool OnCommand(int id, int code) override;
     int64_t OnMessage(const UiEvent &event) override;
     void OnOK() override { OnSend(); }
-    /// Escape or the close box: after a Delete the object is gone, which the caller must hear.
+    /// Cancel or the close box: after a Delete the object is gone, which the caller must hear.
     void OnCancel() override { EndDialog(changed_ ? IDOK : IDCANCEL); }
 
 private:

@@ -218,3 +218,46 @@ TEST_F(ObjectBrowseServer, TheDemoObjectShownAndLeft) {
 }
 
 } // namespace
+
+namespace {
+
+// Without the GET reply (a library the client does not know) neither the permission nor the
+// link text enables OK, Browse still does; the failed upload ends the dialog with Cancel.
+TEST_F(ObjectBrowseServer, AFailedReadAndAFailedUploadEndWithCancel) {
+    const std::string file = PcFile("lost.txt", "never stored");
+    driver->ExpectBox("", IDOK);  // the read refused
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_FALSE(static_cast<ObjectBrowse *>(d.Control(ObjectBrowse::kOk)->Parent())->Initialised());
+        d.TypeInto(ObjectBrowse::kUrlText, "text");
+        d.Press(ObjectBrowse::kHide);
+        EXPECT_FALSE(Shown(d, ObjectBrowse::kOk));
+        app->QueueChooserAnswer(file);
+        d.Press(ObjectBrowse::kBrowse);
+        EXPECT_TRUE(Shown(d, ObjectBrowse::kOk));
+        d.ExpectBox("", IDOK);  // the upload refused
+        d.Press(ObjectBrowse::kOk);
+    });
+    EXPECT_EQ(RunObjectBrowse(&frame, 2, "L-XYZ"), IDCANCEL);
+    EXPECT_EQ(Stored(2).file_size, 0);
+}
+
+// A Delete has changed the stored object even when the dialog is then closed by its close box
+// (which the interface sends as Cancel: the Cancel button itself is hidden then).
+TEST_F(ObjectBrowseServer, TheCloseBoxAfterADeleteStillSaysTheObjectChanged) {
+    const std::string file = PcFile("short.txt", "short");
+    EXPECT_EQ(Run(2, [&](UiTestDriver &d) {
+        app->QueueChooserAnswer(file);
+        d.Press(ObjectBrowse::kBrowse);
+        d.Press(ObjectBrowse::kOk);
+    }), IDOK);
+    ASSERT_EQ(Stored(2).file_size, 5);
+    EXPECT_EQ(Run(2, [&](UiTestDriver &d) {
+        d.ExpectBox("Delete the digital object", IDYES);
+        d.Press(ObjectBrowse::kDelete);
+        UiWindow *dialog = d.Control(ObjectBrowse::kOk)->Parent();
+        app->Send(dialog, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);
+    }), IDOK);
+    EXPECT_EQ(Stored(2).file_size, 0);
+}
+
+} // namespace
