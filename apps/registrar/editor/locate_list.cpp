@@ -153,10 +153,14 @@ void LocateList::OnLocate() {
     if (list == nullptr) return;
     std::vector<int> lines = SelectedLines();
     if (lines.size() > size_t(kMaxLines)) lines.resize(kMaxLines);
+    // The setting holds whole codes only: a code cut at its end would stand for another base.
     std::string selection;
     for (int index : lines) {
+        const std::string code = KeyOf(index).base;
+        const size_t grown = selection.size() + (selection.empty() ? 0 : 1) + code.size();
+        if (grown > size_t(kSelectionBytes)) break;
         if (!selection.empty()) selection += ' ';
-        selection += KeyOf(index).base;
+        selection += code;
     }
     const bool single = lines.size() == 1;
     std::string failed;

@@ -263,3 +263,38 @@ TEST_F(LocateListServer, SelectionRefusalsAndAFailedQuery) {
 }
 
 } // namespace
+
+namespace {
+
+// 501 bases without locate definition, each code of 20 characters: the first 500 are asked for
+// (each line says it is not located), the last is left; the saved selection keeps whole codes
+// within its 10000 characters.
+TEST_F(LocateListServer, AtMost500LinesAndASelectionOfWholeCodes) {
+    {
+        std::ofstream out(path);
+        char code[24];
+        for (int i = 0; i < 501; ++i) {
+            std::snprintf(code, sizeof code, "NO-BASE-%012d", i);
+            out << BaseLine("Undefined", code, "L-BIB") << "\n";
+        }
+    }
+    EXPECT_EQ(Run(1, nullptr, [&](UiTestDriver &d) {
+        AListBox *list = ListOf(d);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->Count(), 501);
+        std::vector<int> all;
+        for (int i = 0; i < 501; ++i)
+            all.push_back(i);
+        SelectOnly(list, all);
+        d.Press(IDOK);
+        EXPECT_EQ(ResultAt(list, 499), "Not located");
+        EXPECT_EQ(ResultAt(list, 500), "") << "the 501st line is not asked for";
+        EXPECT_EQ(Selected(list), std::vector<int>{499});
+        d.Press(IDCANCEL);
+    }), IDCANCEL);
+    const std::string saved = SavedSelection();
+    EXPECT_EQ(saved.size(), 476u * 21 - 1) << "476 whole codes of 20 and their blanks";
+    EXPECT_EQ(saved.substr(saved.size() - 20), "NO-BASE-000000000475");
+}
+
+} // namespace

@@ -17,6 +17,7 @@
 
 #include "apps/registrar/dialogs/testing/tests/server_dialogs_support.h"
 #include "client/core/settings.h"
+#include "client/requests/cataloguing/common_requests.h"
 #include "client/requests/cataloguing/tree_object_requests.h"
 #include "client/ui/ui.h"
 #include "server/requests/wire/wire.h"
@@ -137,6 +138,11 @@ TEST_F(ObjectBrowseServer, AttachReplaceChangeAndDeleteTheObjectOfATitle) {
         EXPECT_TRUE(Shown(d, ObjectBrowse::kOk));
         d.Press(ObjectBrowse::kOk);
     }), IDOK);
+    // Server was given the temporary file by its bare name, not by the path C0173 answered.
+    const std::string sent = RequestC9017::Instance()->Record().Msg().ftp_file;
+    EXPECT_EQ(sent, RequestC0173::Instance()->BaseName());
+    EXPECT_EQ(sent.find('/'), std::string::npos) << sent;
+    EXPECT_NE(std::string(RequestC0173::Instance()->FileName()).find('/'), std::string::npos);
     C9017Message m = Stored(title);
     EXPECT_EQ(m.file_size, 17);
     EXPECT_STREQ(m.pc_file, first.c_str()) << "the PC path in UTF-8";
