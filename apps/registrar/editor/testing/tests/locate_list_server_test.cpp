@@ -18,8 +18,11 @@
 #include "client/core/settings.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/display_requests.h"
+#include "client/requests/request_base.h"
 #include "client/requests/search_requests.h"
 #include "client/shared/record_display.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/transaction_log.h"
 #include "client/ui/ui.h"
 #include "server/codecs/message_parts.h"
 
@@ -225,8 +228,12 @@ TEST_F(LocateListServer, SelectionRefusalsAndAFailedQuery) {
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(Selected(list), std::vector<int>{2}) << "SAME-AUTHORS is not SAME-AUTHOR";
 
+        // The client's log of its server calls shows that nothing was sent.
+        TransactionLog &calls = RequestDirectory()->Transactions();
+        const size_t sent = calls.Count();
         SelectOnly(list, {});
         d.Press(IDOK);
+        EXPECT_EQ(calls.Count(), sent);
         for (int i = 0; i < list->Count(); ++i) {
             EXPECT_EQ(ResultAt(list, i), "") << "line " << i;
             EXPECT_EQ(SetAt(list, i), 0) << "line " << i;
@@ -241,6 +248,10 @@ TEST_F(LocateListServer, SelectionRefusalsAndAFailedQuery) {
         SelectOnly(list, {0});
         d.ExpectBox("Locate the record in this base first", IDOK);
         d.Press(LocateList::kShowRec);
+        EXPECT_EQ(calls.Count(), sent);
+        d.ExpectBox("Locate query: AUT=Jack Collins", IDOK);
+        d.Press(LocateList::kShowRequest);
+        EXPECT_EQ(calls.Count(), sent + 1) << "ShowRequest sends C1016 alone";
         d.Press(IDCANCEL);
     }), IDCANCEL);
 
