@@ -19,6 +19,8 @@
 #include "client/core/settings.h"
 #include "client/requests/cataloguing/common_requests.h"
 #include "client/requests/cataloguing/tree_object_requests.h"
+#include "client/transport/library_directory.h"
+#include "client/transport/transaction_log.h"
 #include "client/ui/ui.h"
 #include "server/requests/wire/wire.h"
 
@@ -200,9 +202,9 @@ TEST_F(ObjectBrowseServer, AttachReplaceChangeAndDeleteTheObjectOfATitle) {
                        ObjectBrowse::kFileSize, ObjectBrowse::kDateTime})
             EXPECT_EQ(d.Text(id), "") << id;
         EXPECT_EQ(d.Checked(ObjectBrowse::kLoggedUser), 0);
+        const size_t sent = RequestDirectory()->Transactions().Count();
         d.Press(ObjectBrowse::kOk);
-        EXPECT_EQ(std::string(RequestC9017::Instance()->Record().Msg().header.action).substr(0, 6),
-                  "DELETE") << "no request after the delete";
+        EXPECT_EQ(RequestDirectory()->Transactions().Count(), sent) << "no request after the delete";
     }), IDOK);
     m = Stored(title);
     EXPECT_EQ(m.file_size, 0);
