@@ -204,6 +204,12 @@ TEST_F(NavigateTreeServer, TheTreeOfALinkedTitleAsServerSendsIt) {
     EXPECT_EQ(tree.TreeItems().size(), before);
     EXPECT_EQ(ATreeView::kSlots - tree.FreeSlots(), int(before));
     EXPECT_TRUE(opened.empty());
+
+    // Closing the record rebuilds the tree of the pane stack's navigation tree: no record of
+    // Server is left, so it is empty.
+    panes->SetNavigationTree(&tree);
+    panes->CloseDocument(panes->Records().back().get());
+    EXPECT_TRUE(tree.TreeItems().empty());
 }
 
 TEST_F(NavigateTreeServer, TheAdmAndHolListsOfTheTopLibraryFilterTheRows) {
