@@ -52,7 +52,7 @@ public:
     void SetNavigationTree(UiWindow *tree) { navigationTree_ = tree; }
     /// The navigation tree rebuilt for the active record (a closed record leaves it); nothing
     /// while it is no NavigateTree.
-    void RefreshNavigationTree();
+    void RefreshNavigationTree() override;
 
     // Records.
     int OpenDocument(int mode, const std::string &path, const std::string &library, int32_t number);

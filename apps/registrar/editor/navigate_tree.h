@@ -82,6 +82,8 @@ public:
     /// The items of a C1506 reply (what Rebuild does after the request).
     void Build(const C1506Message &reply);
     void RefreshTree() override { Rebuild(); }
+    /// Removes every item and frees every slot.
+    void Clear();
 
     NavigationNode NodeOf(int item) const;
     NavigationNode SelectedNode() const { return NodeOf(TreeSelection()); }
@@ -115,7 +117,6 @@ private:
     int ShowItems(const std::string &library, int32_t number, int32_t sequence);
     int CreateHoldings(const NavigationNode &node);
     void MakeVisible(int item);
-    void Clear();
 
     EditorPaneStack *panes_ = nullptr;
     ShowItemsHandler showItems_;

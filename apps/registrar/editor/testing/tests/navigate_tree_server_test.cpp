@@ -208,8 +208,15 @@ TEST_F(NavigateTreeServer, TheTreeOfALinkedTitleAsServerSendsIt) {
     // Closing the record rebuilds the tree of the pane stack's navigation tree: no record of
     // Server is left, so it is empty.
     panes->SetNavigationTree(&tree);
-    panes->CloseDocument(panes->Records().back().get());
+    ASSERT_EQ(records->CloseRecordItem(panes->Records().back().get(), true), 1);
     EXPECT_TRUE(tree.TreeItems().empty());
+    // The editor's view of the pane stack rebuilds it too (after SEND, LOCATE, OBJECT).
+    ASSERT_NE(Open(part), nullptr);
+    tree.Clear();
+    EditorPanes &asTheEditorSeesIt = *panes;
+    asTheEditorSeesIt.RefreshNavigationTree();
+    ASSERT_FALSE(tree.TreeItems().empty());
+    EXPECT_EQ(tree.NodeOf(0).Number(), part);
 }
 
 TEST_F(NavigateTreeServer, TheAdmAndHolListsOfTheTopLibraryFilterTheRows) {
