@@ -87,7 +87,10 @@ int EditorPaneStack::CreatePanes(int entry) {
     pane.view = frame_;
     pane.companion = sidePanel_;
     frame_->SetSidePanel(sidePanel_);
-    if (sidePanel_) sidePanel_->SetEditorFrame(frame_);
+    if (sidePanel_) {
+        sidePanel_->SetEditorFrame(frame_);
+        sidePanel_->SetNavigationRefresh([this] { RefreshNavigationTree(); });
+    }
     NewRecordInActiveSlot();
     return 1;
 }

@@ -20,6 +20,7 @@
 #include "apps/registrar/editor/editor_panes.h"
 #include "apps/registrar/editor/navigate_tree.h"
 #include "apps/registrar/editor/scan_list.h"
+#include "apps/registrar/editor/side_panel.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/trees/testing/tests/linked_titles_support.h"
 #include "client/core/settings.h"
@@ -465,6 +466,21 @@ TEST_F(NavigateTreeServer, TheRightClickShowsTheNavigatePopup) {
     EXPECT_EQ(app->ShownPopupMenus().size(), 1u);
     EXPECT_EQ(tree.TreeSelection(), 0);
     SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/registrar/resources");
+}
+
+// The side panel's AddHol makes a holdings record of the title: the navigation tree is rebuilt.
+TEST_F(NavigateTreeServer, AHoldingsRecordAddedInTheSidePanelRebuildsTheTree) {
+    ASSERT_NE(Open(3), nullptr) << LastRequestResult.error_text;
+    panes->SetNavigationTree(&tree);
+    RecordEditorSidePanel &panel = *panes->SidePanel();
+    panes->ShowHoldingsPage();
+    panel.Notify('H', panes->GetActiveDocument(), 0);
+    app->AdvanceClock(RecordEditorSidePanel::kRefreshMs);
+    ASSERT_TRUE(panel.AddHolEnabled()) << LastRequestResult.error_text;
+    tree.Clear();
+    ASSERT_TRUE(panel.AddHoldings()) << LastRequestResult.error_text;
+    ASSERT_FALSE(tree.TreeItems().empty());
+    EXPECT_EQ(tree.NodeOf(0).Number(), 3);
 }
 
 TEST_F(NavigateTreeServer, APressMovesTheFocusMarkToTheTreesSplitter) {
