@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "apps/registrar/editor/navigate_tree.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/record/registrar_settings.h"
 #include "client/frame/main_frame.h"
@@ -86,7 +87,10 @@ int EditorPaneStack::CreatePanes(int entry) {
     pane.view = frame_;
     pane.companion = sidePanel_;
     frame_->SetSidePanel(sidePanel_);
-    if (sidePanel_) sidePanel_->SetEditorFrame(frame_);
+    if (sidePanel_) {
+        sidePanel_->SetEditorFrame(frame_);
+        sidePanel_->SetNavigationRefresh([this] { RefreshNavigationTree(); });
+    }
     NewRecordInActiveSlot();
     return 1;
 }
@@ -205,6 +209,7 @@ void EditorPaneStack::CloseDocument(RecordDocument *record) {
     }
     RemoveRecord(record);
     if (records_.empty() && frame_) frame_->SetActiveColumn(0);
+    RefreshNavigationTree();
 }
 
 int EditorPaneStack::CloseAllDocuments() {
@@ -215,7 +220,12 @@ int EditorPaneStack::CloseAllDocuments() {
     records_.clear();
     slots_.clear();
     if (frame_) frame_->SetActiveColumn(0);
+    RefreshNavigationTree();
     return 1;
+}
+
+void EditorPaneStack::RefreshNavigationTree() {
+    if (auto *tree = dynamic_cast<NavigateTree *>(navigationTree_); tree && tree->Exists()) tree->Refresh();
 }
 
 int EditorPaneStack::CanCloseDocument(RecordDocument *record) {

@@ -50,6 +50,9 @@ public:
 
     /// The main frame's navigation tree, where the focus cycle starts.
     void SetNavigationTree(UiWindow *tree) { navigationTree_ = tree; }
+    /// The navigation tree rebuilt for the active record (a closed record leaves it); nothing
+    /// while it is no NavigateTree.
+    void RefreshNavigationTree() override;
 
     // Records.
     int OpenDocument(int mode, const std::string &path, const std::string &library, int32_t number);

@@ -43,6 +43,9 @@ public:
     virtual bool OpenFieldForm(RecordEditor *view);
     /// The view is the active one of the editor frame (after a new field).
     virtual void ActivateView(RecordEditor *) {}
+    /// The main frame's navigation tree rebuilt (after a record was stored, merged or given a
+    /// digital object); nothing for a manager without one.
+    virtual void RefreshNavigationTree() {}
 };
 
 /// What the find and replace dialog tells the view with each notification: which button

@@ -500,7 +500,7 @@ bool RecordEditorSidePanel::AddHoldings() {
     createdHoldings_ = create.HoldingsRecordNumber();
     holdingsDirty_ = true;
     RefreshHoldings(index, 99);
-    // The navigation tree is the main frame's; it rebuilds from its own notice.
+    if (navigationRefresh_) navigationRefresh_();
     return true;
 }
 

@@ -53,6 +53,8 @@ public:
     /// items' HolOwnTextDlg unless a test gives another.
     using OwnerTextAsk = std::function<bool(UiWindow *owner, const std::string &library, std::string *text)>;
     void SetOwnerTextAsk(OwnerTextAsk ask) { ownerTextAsk_ = std::move(ask); }
+    /// The navigation tree's rebuild after AddHol made a holdings record (the pane stack's).
+    void SetNavigationRefresh(std::function<void()> refresh) { navigationRefresh_ = std::move(refresh); }
 
     // RecordEditorExpand.
     void Notify(char what, RecordDocument *document, int sameCheck) override;
@@ -157,4 +159,5 @@ private:
     bool editHolEnabled_ = false, addHolEnabled_ = false;
     int32_t createdHoldings_ = 0;
     OwnerTextAsk ownerTextAsk_;
+    std::function<void()> navigationRefresh_;
 };

@@ -23,6 +23,7 @@
 #include "client/controls/request_fields.h"
 #include "client/core/settings.h"
 #include "client/frame/server_wait.h"
+#include "client/requests/cataloguing/tree_object_requests.h"
 #include "client/requests/request_base.h"
 #include "client/search/search_panes.h"
 #include "client/shared/item_barcode_dialogs.h"
@@ -170,26 +171,33 @@ void RegistrarMainFrame::ShowHolItems(const std::string &library, int32_t number
 
 int RegistrarMainFrame::FindAdmRecord(const std::string &adm, const std::string &library, int32_t number,
                                       int32_t *out) {
-    RequestC0102 &request = *RequestC0102::Instance();
-    RequestResult result;
-    BeginServerWait();
-    request.ListAdm(result, adm, number, library, false, 0);
-    EndServerWait();
-    LastRequestResult = result;
-    if (result.error_code != 0) {
-        ShowRequestResult(this, result);
-        return 0;
+    return CreateAdmRecord(this, adm, library, number, out);
+}
+
+int RegistrarMainFrame::OnDeleteTotalBib() {
+    if (!navigate_.Exists() || !navigate_.DeleteBibRecord()) return 0;
+    // The records the deletion took: no longer the current item's, their editors closed without
+    // a question (what they held is gone on Server). The tree is rebuilt after the closing, so
+    // that it never asks Server for a record it has just deleted.
+    const RequestC1505 &deleted = *RequestC1505::Instance();
+    std::vector<std::pair<std::string, int32_t>> records;
+    for (int32_t i = 0; i < deleted.AffectedCount(); ++i)
+        records.push_back({Trimmed(deleted.AffectedRecord(i).library), deleted.AffectedRecord(i).record_number});
+    for (const auto &[library, number] : records) {
+        if (item_ && item_->HasItem() && item_->ItemLibrary() == library && item_->ItemRecordNumber() == number) {
+            item_->Reset();
+            if (item_bar_) item_bar_->SetInfoText(item_->ItemText());
+            if (item_tree_) item_tree_->RefreshItems();
+        }
+        if (!record_panes_ || !record_tree_) continue;
+        if (RecordDocument *open = record_panes_->FindByKey(library, number)) {
+            open->savedFlag = true;
+            record_tree_->CloseRecordItem(open, true);
+        }
     }
-    if (request.ItemLink() && ShowMessage(this, "BIBHasITMLink", "") == 2) return 0;
-    BeginServerWait();
-    request.ListAdm(result, adm, number, library, true, 0);
-    EndServerWait();
-    LastRequestResult = result;
-    if (result.error_code != 0) {
-        ShowRequestResult(this, result);
-        return 0;
-    }
-    if (out) *out = request.Record().Msg().select_doc_no;
+    navigate_.Refresh();
+    if (record_tree_) record_tree_->RefreshItems();
+    UpdateMenuStates();
     return 1;
 }
 
@@ -301,7 +309,10 @@ FrameCommandInputs RegistrarMainFrame::CommandInputs() {
             if (UiWindow *push = upper->FindChild(6718)) in.searchLowControl = push->Enabled() && ShownOnScreen(push);
     in.recordField = record_bar_ && !TypedFieldText(record_bar_->NumberField()).empty();
     in.itemField = item_bar_ && !TypedFieldText(item_bar_->ItemField()).empty();
-    // The navigation tree's edit and delete queries come with the tree of the record's links.
+    if (navigate_.Exists()) {
+        in.navigateQuery1 = navigate_.CanRunCommand(1) != 0;
+        in.navigateQuery2 = navigate_.CanRunCommand(2) != 0;
+    }
     return in;
 }
 
@@ -361,10 +372,12 @@ bool RegistrarMainFrame::RunCommand(int command) {
     case kOffline: ToggleOffline(); return true;
     case kDelDoc: LogRegistrarNotThere("the record editor's deletion of its record (DEL_DOC)"); return true;
     case kEditNode:
+        LeaveMaximised();
+        if (navigate_.Exists()) navigate_.OpenNode();
+        return true;
     case kDeleteTotalBib:
         LeaveMaximised();
-        LogRegistrarNotThere(command == kEditNode ? "the navigation tree's node edit (EDIT_NODE)"
-                                                  : "the navigation tree's title deletion (DELETE_TOTAL_BIB)");
+        OnDeleteTotalBib();
         return true;
     case kSwitchRecord: SelectMainTabPage(MainTabStrip::kRecordPage, -1); return true;
     case kSwitchItems: SelectMainTabPage(MainTabStrip::kItemPage, -1); return true;

@@ -194,6 +194,11 @@ bool RegistrarMainFrame::OnCreateClient() {
     saved_upper_ = left_.RowHeight(0);
     if (MainTabStrip *strip = Strip()) strip->SetNavigationSplitter(&main_);
     record_panes_->SetNavigationTree(&navigate_);
+    // The navigation tree shows the active record's links and shows items through the frame.
+    navigate_.SetPanes(record_panes_.get());
+    navigate_.SetShowItemsHandler([this](const std::string &library, int32_t number, int32_t sequence) {
+        return ShowItems(library, number, sequence, "");
+    });
     SetViewPanes(up, low);
     SetPaneSplitters(&main_, &left_, &views_, &main_tab_);
     return true;
@@ -219,10 +224,7 @@ int RegistrarMainFrame::AddMainTabPages() {
             else CollapseTreeRow();
         });
         record_tree_->SetNavigationRefresh([this] {
-            if (navigate_.Exists()) {
-                navigate_.RefreshItems();
-                if (UiApp *app = CurrentUi()) app->Invalidate(&navigate_);
-            }
+            if (navigate_.Exists()) navigate_.Refresh();
         });
     }
     if (!item_tree_ || !item_tree_->Exists()) {

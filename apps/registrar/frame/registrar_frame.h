@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/registrar/editor/editor_panes.h"
+#include "apps/registrar/editor/navigate_tree.h"
 #include "apps/registrar/frame/catalog_bars.h"
 #include "apps/registrar/frame/frame_commands.h"
 #include "apps/registrar/frame/item_tree.h"
@@ -119,6 +120,10 @@ public:
     /// The administrative record of a title (C0102 twice, asking "BIBHasITMLink" when the title
     /// has item links): 1 found, 0 not (the message shown).
     int FindAdmRecord(const std::string &adm, const std::string &library, int32_t number, int32_t *out);
+    /// DELETE_TOTAL_BIB: the navigation tree's title deleted (C1505), then the records the reply
+    /// lists no longer current nor open (closed without a question) and both trees rebuilt; 1
+    /// when the title went.
+    int OnDeleteTotalBib();
     void OpenSearchRecord(void *buffer, const std::string &reference, int mode) override;
     void OnRecordsChanged(int64_t library, int64_t numbers, int64_t count, int64_t flag) override;
 
@@ -204,7 +209,8 @@ public:
     ItemTree *Items() const { return item_tree_.get(); }
     SearchTree *Search() const { return search_tree_.get(); }
     ItemPaneStack &ItemPanes() { return *item_panes_; }
-    ABaseNavigateTree &NavigationTree() { return navigate_; }
+    NavigateTree &NavigationTree() { return navigate_; }
+    NavigateTree *GetNavigateTree() { return &navigate_; }
     RecordBar *RecordToolBar() const { return record_bar_.get(); }
     RecordBarCommands *RecordCommands() const { return record_commands_.get(); }
     CatalogItemBar *ItemToolBar() const { return item_bar_.get(); }
@@ -247,7 +253,7 @@ private:
     TreeSplitter left_{2, 1};
     MultiViewSplitter views_{2, 1};
     registrar::MainTabView main_tab_;
-    ABaseNavigateTree navigate_;
+    NavigateTree navigate_;
     bool collapsed_ = false;
     int saved_upper_ = kMainTabHeight;
     UiMenu adm_menu_, shown_menu_;

@@ -37,8 +37,9 @@ void copyOver(DataBuffer &area, uint32_t width, const DataBuffer &work) {
 // The record reduced to 001, 002 and LDR "DELETED", replacing the stored one.
 int blank(Record &stored) {
     char f001[NUMBER_FIELD_LEN + 1] = "", f002[NUMBER_FIELD_LEN + 1] = "";
-    RCS_Get(&stored, "001", f001, sizeof f001);
-    RCS_Get(&stored, "002", f002, sizeof f002);
+    // RCS_Get takes the characters it may copy, the terminator coming after them.
+    RCS_Get(&stored, "001", f001, NUMBER_FIELD_LEN);
+    RCS_Get(&stored, "002", f002, NUMBER_FIELD_LEN);
     Record out{};
     int rc = REC_Init(&out, REC_MaxRecLen(), REC_EXTERNAL);
     if (rc != 0) return rc;

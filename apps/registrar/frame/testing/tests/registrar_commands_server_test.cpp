@@ -17,11 +17,14 @@
 #include <typeinfo>
 
 #include "apps/registrar/frame/registrar_frame.h"
+#include "apps/registrar/dialogs/catalogue_dialogs.h"
 #include "apps/registrar/frame/testing/tests/registrar_test_support.h"
+#include "apps/registrar/trees/testing/tests/linked_titles_support.h"
 #include "apps/registrar/record/record_document.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
 #include "client/core/settings.h"
+#include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/request_base.h"
 #include "client/startup/siblings.h"
 #include "client/ui/test_driver.h"
@@ -410,6 +413,67 @@ TEST_F(RegistrarCommands, TheFocusOrderAndItsRestore) {
     EXPECT_EQ(app->Focus(), editor);
     EXPECT_EQ(frame->RememberedFocus(), nullptr);
     for (RecordDocument *record : Listed()) record->savedFlag = true;
+}
+
+// EDIT_NODE and DELETE_TOTAL_BIB act on the navigation tree of the record page: disabled
+// without a node, and a title node of the tree only for the deletion. An unlinked demo title is
+// gone after one C1505 call and its editor closed without a question; a title whose items are
+// the current item's is blanked after the check, and the current item is reset.
+TEST_F(RegistrarCommands, TheNavigationTreesNodeEditAndTitleDeletion) {
+    ASSERT_TRUE(StartFrame());
+    const int32_t title = NewDemoTitle("Frame deletion");
+    ASSERT_GT(title, 0);
+    NavigateTree &tree = frame->NavigationTree();
+    EXPECT_FALSE(frame->CommandState(kEditNode).enabled);
+    EXPECT_FALSE(frame->CommandState(kDeleteTotalBib).enabled);
+    ASSERT_NE(Open(title), nullptr);
+    tree.Refresh();
+    ASSERT_FALSE(tree.TreeItems().empty());
+    EXPECT_EQ(tree.NodeOf(0).Number(), title);
+    EXPECT_FALSE(frame->CommandState(kEditNode).enabled);  // nothing selected
+    int items = -1;
+    for (size_t i = 0; i < tree.TreeItems().size(); ++i)
+        if (tree.NodeOf(int(i)).kind == "ITEMS") items = int(i);
+    ASSERT_GE(items, 0);
+    tree.SetTreeSelection(items);
+    EXPECT_TRUE(frame->CommandState(kEditNode).enabled);
+    EXPECT_FALSE(frame->CommandState(kDeleteTotalBib).enabled);
+    tree.SetTreeSelection(0);
+    EXPECT_TRUE(frame->CommandState(kDeleteTotalBib).enabled);
+    RecordRequests();
+    driver->ExpectBox("Delete title " + std::to_string(title), IDYES);
+    Send(kDeleteTotalBib);
+    EXPECT_EQ(CountSent("C1505"), 1);
+    EXPECT_EQ(frame->RecordPanes()->FindByKey("L-BIB", title), nullptr);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(tree.TreeItems().empty());
+    RequestResult out;
+    RequestC0202::Instance()->Send(out, "L-BIB", title, false);
+    EXPECT_NE(out.error_code, 0) << "the title is gone";
+
+    // Title 1's items become the current item through EDIT_NODE on its items node.
+    ASSERT_NE(Open(1), nullptr);
+    tree.Refresh();
+    items = -1;
+    for (size_t i = 0; i < tree.TreeItems().size(); ++i)
+        if (tree.NodeOf(int(i)).kind == "ITEMS") items = int(i);
+    ASSERT_GE(items, 0);
+    tree.SetTreeSelection(items);
+    Send(kEditNode);
+    ASSERT_TRUE(frame->Item().HasItem()) << LastRequestResult.error_text;
+    EXPECT_EQ(frame->Item().ItemLibrary(), "L-BIB");
+    EXPECT_EQ(frame->Item().ItemRecordNumber(), 1);
+    EXPECT_EQ(frame->CurrentPage(), MainTabStrip::kItemPage);
+    Send(kSwitchRecord);
+    tree.SetTreeSelection(0);
+    const int sent = CountSent("C1505");
+    driver->ExpectBox("Delete title 1", IDYES);
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(CheckDeleteErrors::kViewRelated); });
+    Send(kDeleteTotalBib);
+    EXPECT_EQ(CountSent("C1505"), sent + 2);
+    EXPECT_FALSE(frame->Item().HasItem());
+    EXPECT_EQ(frame->RecordPanes()->FindByKey("L-BIB", 1), nullptr);
+    StopRecordingRequests();
 }
 
 }  // namespace
