@@ -134,8 +134,12 @@ int EditorPaneStack::DuplicateActiveRecord() {
     active->SaveLocal();
     if (!CreatePanes(kEditorEntry)) return 0;
     RecordDocument *copy = records_.back().get();
-    // The editor's copy of a record into another library comes with its record commands.
-    NotThere("the record editor's copy of the active record (NEW_CURRENT)");
+    RecordEditor *editor = frame_ ? frame_->EditorOf(SlotOf(copy)) : nullptr;
+    if (editor && editor->DuplicateToLibrary(active)) {
+        FocusHighlightOffAndUpperRow();
+        if (tree_) tree_->AddRecordItem();
+        return 1;
+    }
     CloseDocument(copy);
     if (tree_) tree_->SelectRecord(active);
     ActivateDocument(active);
@@ -514,6 +518,11 @@ RecordDocument *OpenRecordTree::SelectedRecord() const {
     if (item < 0 || item >= int(data_.size())) return nullptr;
     auto it = byCommand_.find(data_[size_t(item)]);
     return it == byCommand_.end() ? nullptr : it->second;
+}
+
+void EditorPaneStack::RefreshNavigation() {
+    if (tree_) tree_->RefreshNavigation();
+    else EditorPanes::RefreshNavigation();
 }
 
 void OpenRecordTree::RefreshNavigation() {

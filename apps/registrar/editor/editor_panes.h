@@ -54,7 +54,8 @@ public:
     // Records.
     int OpenDocument(int mode, const std::string &path, const std::string &library, int32_t number);
     /// NEW_CURRENT: the active record saved locally, then copied into a new record of the
-    /// active slot; 0 (the new record closed again) while the editor's copy is not there.
+    /// active slot for the library of [Library] DuplicateRecord; 0 (the new record closed
+    /// again) when the copy did not load.
     int DuplicateActiveRecord();
     void ActivateDocument(RecordDocument *record);
     void CloseDocument(RecordDocument *record);
@@ -104,6 +105,7 @@ public:
     bool ListsView(const RecordEditor *view) const override;
     bool OpenFieldForm(RecordEditor *view) override;
     void ActivateView(RecordEditor *view) override;
+    void RefreshNavigation() override;
 
     // EditorFrameHost.
     void UpdateEditorTitle(RecordEditor *editor) override;
@@ -169,6 +171,8 @@ public:
     /// Navigation tree refreshes so far (the main frame's NavigateTree, told through the hook).
     int NavigationRefreshes() const { return refreshes_; }
     void SetNavigationRefresh(std::function<void()> refresh) { refreshNavigation_ = std::move(refresh); }
+    /// The navigation tree rebuilt now (after a store).
+    void RefreshNavigation();
     /// The main frame's HideEditorArea (false) and ShowEditorArea (true) after a chosen item;
     /// without one the call is logged.
     void SetEditorAreaHandler(std::function<void(bool show)> handler) { editorArea_ = std::move(handler); }
@@ -178,7 +182,6 @@ public:
 
 private:
     void Rebuild(RecordDocument *select, int selectCommand);
-    void RefreshNavigation();
     EditorPaneStack *panes_;
     std::vector<RecordDocument *> order_;  // newest first
     std::map<int, RecordDocument *> byCommand_;
