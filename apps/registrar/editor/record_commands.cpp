@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
@@ -22,6 +23,7 @@
 #include "apps/registrar/record/registrar_settings.h"
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
+#include "client/ui/dialog.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
@@ -68,7 +70,44 @@ OpenLocalRecordHandler &LocalHandler() {
     return handler;
 }
 
+LocateListRunner &LocateRunner() {
+    static LocateListRunner runner;
+    return runner;
+}
+
+ObjectBrowseRunner &ObjectRunner() {
+    static ObjectBrowseRunner runner;
+    return runner;
+}
+
+/// A library code that names a folder below "libs": no separators, no "..".
+bool FolderSafe(const std::string &code) {
+    return !code.empty() && code.find_first_of("/\\") == std::string::npos &&
+           code.find("..") == std::string::npos;
+}
+
 } // namespace
+
+// ---- The dialogs of LOCATE and OBJECT ----
+
+void SetLocateListRunner(LocateListRunner runner) { LocateRunner() = std::move(runner); }
+
+int RunLocateList(UiWindow *view, const std::string &library, int32_t number,
+                  const FlatRecordBuffer &packed, const std::string &file, LocateChoice *choice,
+                  int flag) {
+    if (LocateRunner()) return LocateRunner()(view, library, number, packed, file, choice, flag);
+    std::fprintf(stderr, "registrar: the locate list is not there yet (%s)\n", library.c_str());
+    return IDCANCEL;
+}
+
+void SetObjectBrowseRunner(ObjectBrowseRunner runner) { ObjectRunner() = std::move(runner); }
+
+int RunObjectBrowse(UiWindow *view, int32_t number, const std::string &library) {
+    if (ObjectRunner()) return ObjectRunner()(view, number, library);
+    std::fprintf(stderr, "registrar: the digital object dialog is not there yet (%s %ld)\n",
+                 library.c_str(), long(number));
+    return 0;
+}
 
 // ---- The main frame's OpenRecord for a local file ----
 
@@ -151,16 +190,44 @@ void RecordEditor::Locate() {
     auto packed = std::make_unique<FlatRecordBuffer>();
     int32_t position = 0;
     if (!doc.PackRecordForRequest(*packed, position, 0)) return;
-    // The list of found records is a dialog of its own; until it is there the command ends as
-    // after Cancel.
-    std::fprintf(stderr, "registrar: the locate list is not there yet (%s %ld)\n",
-                 doc.libraryCode.c_str(), long(doc.documentNumber));
+    std::string file;
+    if (FolderSafe(doc.libraryCode)) {
+        file = BuildDataProgramPath({"libs", doc.libraryCode, "locate.dat"});
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) file.clear();
+    }
+    LocateChoice choice;
+    if (RunLocateList(this, doc.libraryCode, 0, *packed, file, &choice, 1) != IDOK) return;
+    if (choice.numbers.empty()) return;
+    bool merge = false;
+    if (choice.numbers.size() == 1) {
+        char value[16] = {};
+        ReadProgramSetting("Locate", "MergeRecord", "N", value, sizeof value, 1, false);
+        const std::string setting = Upper(Trim(value));
+        if (setting == "Q") merge = ShowMessage(this, "LocateMergeRecord", "") == 1;
+        else merge = setting != "N";
+    }
+    if (!merge) {
+        for (int32_t number : choice.numbers) OpenRecordInFrame(this, choice.library, number, 4);
+        return;
+    }
+    auto found = std::make_unique<RecordDocument>(this);
+    if (!found->OpenFromServer(choice.library, choice.numbers.front())) return;
+    doc.PushUndoSnapshot();
+    for (int i = 0; i < found->LineCount(); ++i) doc.InsertLine(found->Line(i), doc.LineCount());
+    found.reset();
+    if (doc.RunFix("LOCAT") && sidePanel) sidePanel->Notify('M', &doc, 0);
+    CollapseAtCaret();
+    RefreshAll();
+    doc.SaveLocal();
+    SetSaved(0);
 }
 
 void RecordEditor::OpenObjects() {
     if (!document || document->LineCount() == 0) return;
-    std::fprintf(stderr, "registrar: the digital object dialog is not there yet (%s %ld)\n",
-                 document->libraryCode.c_str(), long(document->documentNumber));
+    if (RunObjectBrowse(this, document->documentNumber, document->libraryCode) != 1) return;
+    RefreshMainTabPage();
+    if (paneManager) paneManager->RefreshNavigation();
 }
 
 void RecordEditor::ShowDocTriggers() {

@@ -18,6 +18,7 @@
 #include "apps/registrar/editor/record_commands.h"
 #include "apps/registrar/editor/record_editor.h"
 #include "apps/registrar/editor/record_preview.h"
+#include "apps/registrar/editor/scan_list.h"
 #include "apps/registrar/record/record_document.h"
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
@@ -87,8 +88,12 @@ protected:
         editor->SetDocument(doc.get());
         CheckDocErrorsStandIn() = CheckDialogStandIn{};
         OpenLocalRecordStandInCalls().clear();
+        OpenRecordStandInCalls().clear();
     }
     void TearDown() override {
+        SetLocateListRunner(nullptr);
+        SetObjectBrowseRunner(nullptr);
+        WriteProgramSetting("Locate", "MergeRecord", "");
         editor->Destroy();
         frame.Destroy();
         DialogsServerTest::TearDown();
@@ -457,6 +462,81 @@ TEST_F(RecordCommandsServer, TheTriggerDialogOfARecord) {
     EXPECT_GT(formHeight, 0);
     EXPECT_FALSE(focusedBefore);
     EXPECT_TRUE(focusedAfter);
+}
+
+// LOCATE: two chosen records open two editors whatever MergeRecord says; one record is merged
+// without a question for "Y", after one for "Q", and the merged record runs Server's LOCAT.
+TEST_F(RecordCommandsServer, LocateOpensOrMergesTheFoundRecords) {
+    ASSERT_TRUE(Load(7));
+    std::vector<int32_t> chosen;
+    int runs = 0;
+    SetLocateListRunner([&](UiWindow *, const std::string &library, int32_t number,
+                            const FlatRecordBuffer &packed, const std::string &, LocateChoice *choice,
+                            int flag) {
+        ++runs;
+        EXPECT_EQ(library, "L-BIB");
+        EXPECT_EQ(number, 0);
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(packed.doc_number, 7);
+        choice->library = "L-BIB";
+        choice->numbers = chosen;
+        return int(IDOK);
+    });
+    const int lines = doc->LineCount();
+    for (const char *merge : {"Y", "Q", "N"}) {
+        ASSERT_EQ(WriteProgramSetting("Locate", "MergeRecord", merge), 1);
+        chosen = {8, 9};
+        OpenRecordStandInCalls().clear();
+        Command(RecordEditor::kLocate);
+        ASSERT_EQ(OpenRecordStandInCalls().size(), 2u) << merge;
+        EXPECT_EQ(OpenRecordStandInCalls()[1].number, 9);
+        EXPECT_EQ(OpenRecordStandInCalls()[0].mode, 4);
+        EXPECT_EQ(doc->LineCount(), lines);
+    }
+    // "Q" answered No: the one record opens in an editor of its own.
+    ASSERT_EQ(WriteProgramSetting("Locate", "MergeRecord", "q"), 1);
+    chosen = {8};
+    OpenRecordStandInCalls().clear();
+    driver->ExpectBox("Merge the found record", IDNO);
+    Command(RecordEditor::kLocate);
+    EXPECT_EQ(OpenRecordStandInCalls().size(), 1u);
+    EXPECT_EQ(doc->LineCount(), lines);
+    // "Q" answered Yes, then "Y" without a question: record 8's lines follow, LOCAT ran.
+    std::unique_ptr<RecordDocument> found = Stored(8);
+    for (int round = 0; round < 2; ++round) {
+        OpenRecordStandInCalls().clear();
+        panel.calls.clear();
+        if (round == 0) driver->ExpectBox("Merge the found record", IDYES);
+        else ASSERT_EQ(WriteProgramSetting("Locate", "MergeRecord", "Y"), 1);
+        const int before = doc->LineCount();
+        doc->savedFlag = true;
+        Command(RecordEditor::kLocate);
+        EXPECT_TRUE(OpenRecordStandInCalls().empty());
+        EXPECT_GE(doc->LineCount(), before + found->LineCount() - 1) << round;
+        EXPECT_EQ(panel.calls, (std::vector<std::string>{"M"})) << LastRequestResult.error_text;
+        EXPECT_EQ(doc->IsSaved(), 0);
+    }
+    EXPECT_EQ(runs, 6);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(driver->Unexpected().empty());
+}
+
+// OBJECT: a dialog that changed objects refreshes the trees; without the dialog nothing runs.
+TEST_F(RecordCommandsServer, ObjectRefreshesTheTreesAfterAChange) {
+    ASSERT_TRUE(Load(1));
+    Command(RecordEditor::kObject);
+    EXPECT_EQ(panes.navigations, 0);
+    int answer = 0;
+    SetObjectBrowseRunner([&](UiWindow *, int32_t number, const std::string &library) {
+        EXPECT_EQ(number, 1);
+        EXPECT_EQ(library, "L-BIB");
+        return answer;
+    });
+    Command(RecordEditor::kObject);
+    EXPECT_EQ(panes.navigations, 0);
+    answer = 1;
+    Command(RecordEditor::kObject);
+    EXPECT_EQ(panes.navigations, 1);
 }
 
 // PURVEYOR with no acquisitions client to reach: the hand-over's own message.
