@@ -22,6 +22,7 @@
 #include "client/search/pane_stack.h"
 
 class OpenRecordTree;
+class TriggersList;
 
 /// The screen form of a field as the pane stack reaches it.
 class EditorFieldForm {
@@ -88,6 +89,10 @@ public:
     int CreatePanes(int entry);
     void ShowConvertPanes(int entry);
     void ShowTriggersPane(int entry);
+    /// The triggers list of the record page takes the library (message 1142 of the main frame);
+    /// it keeps it for a list made later.
+    void SetTriggersLibrary(const std::string &library);
+    TriggersList *TriggersView() const { return triggers_; }
     int OpenFieldForm(RecordDocument *record);
     void CloseFieldForm(int apply);
     void ToggleSplitMode();
@@ -137,6 +142,9 @@ private:
     RecordEditorFrame *frame_ = nullptr;
     std::unique_ptr<EditorFieldForm> fieldForm_;
     int newFieldIndex_ = 0;
+    std::unique_ptr<TriggersList> ownTriggers_;
+    TriggersList *triggers_ = nullptr;
+    std::string triggersLibrary_;
 };
 
 /// The record page's pane stack by its other name.

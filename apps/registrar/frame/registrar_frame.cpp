@@ -496,8 +496,7 @@ int64_t RegistrarMainFrame::OnMessage(const UiEvent &event) {
         return 0;
     }
     case kMsgRefresh:
-        // The record page's triggers list takes the library once it is there.
-        LogRegistrarNotThere("the triggers list of the record page (1142)");
+        if (record_panes_ && settings_) record_panes_->SetTriggersLibrary(settings_->currentLibrary);
         ResetItemPage();
         return 1;
     case kMsgCloseVeto: return record_panes_ && record_panes_->AnyUnsaved() ? 1 : 0;

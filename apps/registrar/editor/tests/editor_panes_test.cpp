@@ -11,6 +11,7 @@
 #include "apps/registrar/editor/editor_panes.h"
 #include "apps/registrar/record/record_document.h"
 #include "client/core/settings.h"
+#include "client/shared/trigger_views.h"
 #include "client/ui/dialog.h"
 
 namespace {
@@ -290,6 +291,21 @@ TEST_F(EditorPanesTest, DuplicatingTheActiveRecordFollowsDuplicateRecord) {
     ASSERT_EQ(copy->LineCount(), a->LineCount());
     for (int i = 0; i < a->LineCount(); ++i) EXPECT_EQ(copy->Line(i), a->Line(i)) << i;
     WriteProgramSetting("Library", "DuplicateRecord", "");
+}
+
+// The record page's triggers list is made when its entry is first shown; the library of 1142
+// reaches it before and after.
+TEST_F(EditorPanesTest, TheTriggersListTakesTheLibrary) {
+    panes->SetTriggersLibrary("L-BIB");
+    EXPECT_EQ(panes->TriggersView(), nullptr);
+    panes->ShowTriggersPane(EditorPaneStack::kTriggersEntry);
+    ASSERT_NE(panes->TriggersView(), nullptr);
+    EXPECT_EQ(panes->TriggersView()->Library(), "L-BIB");
+    panes->SetTriggersLibrary("L-ITM");
+    EXPECT_EQ(panes->TriggersView()->Library(), "L-ITM");
+    TriggersList *made = panes->TriggersView();
+    panes->ShowTriggersPane(EditorPaneStack::kTriggersEntry);
+    EXPECT_EQ(panes->TriggersView(), made);
 }
 
 TEST_F(EditorPanesTest, AChosenItemShowsOrHidesTheEditorArea) {
