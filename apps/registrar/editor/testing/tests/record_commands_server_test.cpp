@@ -94,6 +94,7 @@ protected:
         SetLocateListRunner(nullptr);
         SetObjectBrowseRunner(nullptr);
         WriteProgramSetting("Locate", "MergeRecord", "");
+        WriteProgramSetting("Library", "DuplicateRecord", "");
         editor->Destroy();
         frame.Destroy();
         DialogsServerTest::TearDown();
@@ -537,6 +538,75 @@ TEST_F(RecordCommandsServer, ObjectRefreshesTheTreesAfterAChange) {
     answer = 1;
     Command(RecordEditor::kObject);
     EXPECT_EQ(panes.navigations, 1);
+}
+
+// SORT with SortDeleteEmptyFields: Server sorts the fields, the empty subfield is not sent.
+TEST_F(RecordCommandsServer, SortDropsEmptySubfieldsAndOrdersTheFields) {
+    ASSERT_TRUE(Load(1));
+    const int title = LineOf(u"245");
+    ASSERT_GT(title, 1);
+    doc->InsertLine(u"L500  aA note", 1);
+    doc->InsertLine(u"L590  a", 1);
+    editor->sortDeleteEmptyFields = 1;
+    Command(RecordEditor::kSort);
+    EXPECT_EQ(panel.calls, (std::vector<std::string>{"M"})) << LastRequestResult.error_text;
+    // The field whose only subfield was empty goes to Server without it.
+    const int empty = LineOf(u"590");
+    if (empty >= 0) EXPECT_NE(doc->Line(empty).substr(6, 1), u"a") << "empty $a sent";
+    ASSERT_GE(LineOf(u"500"), 0);
+    EXPECT_GT(LineOf(u"500"), LineOf(u"245"));
+    EXPECT_EQ(doc->selectionStartLine, doc->selectionEndLine);
+}
+
+// The copy into another library follows [Library] DuplicateRecord: a code of library.ini, a
+// list to choose from, ALL with Cancel, a code library.ini does not have.
+TEST_F(RecordCommandsServer, DuplicateToLibraryByTheSetting) {
+    ASSERT_TRUE(Load(1));
+    ASSERT_EQ(doc->SaveLocal(), 1);
+    RecordDocument copy(editor.get());
+    editor->SetDocument(&copy);
+    ASSERT_EQ(WriteProgramSetting("Library", "DuplicateRecord", "l-itm"), 1);
+    EXPECT_TRUE(editor->DuplicateToLibrary(doc.get()));
+    EXPECT_EQ(copy.libraryCode, "L-ITM");
+    EXPECT_EQ(copy.LineCount(), doc->LineCount());
+
+    ASSERT_EQ(WriteProgramSetting("Library", "DuplicateRecord", "L-BIB,L-ITM"), 1);
+    size_t offered = 0;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        offered = Lines(d, Connect::kList).size();
+        d.ClickListLine(Connect::kList, 0);
+        d.Press(IDOK);
+    });
+    EXPECT_TRUE(editor->DuplicateToLibrary(doc.get()));
+    EXPECT_EQ(offered, 2u);
+    EXPECT_EQ(copy.libraryCode, "L-BIB");
+
+    ASSERT_EQ(WriteProgramSetting("Library", "DuplicateRecord", "all"), 1);
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    EXPECT_FALSE(editor->DuplicateToLibrary(doc.get()));
+
+    ASSERT_EQ(WriteProgramSetting("Library", "DuplicateRecord", "L-XYZ"), 1);
+    driver->ExpectBox("The library L-XYZ is not in library.ini.", IDOK);
+    EXPECT_FALSE(editor->DuplicateToLibrary(doc.get()));
+    editor->SetDocument(doc.get());
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(driver->Unexpected().empty());
+}
+
+// Without an EXTDB field UPDATE_RECORD and DELETE_RECORD send nothing; OPAC on a record with
+// unstored changes asks first and stops on No.
+TEST_F(RecordCommandsServer, RemoteCommandsNeedAnExtDbFieldAndOpacAsksFirst) {
+    ASSERT_TRUE(Load(1));
+    StandInReplies standIn(fixture);
+    Command(RecordEditor::kUpdateRecord);
+    Command(RecordEditor::kDeleteRecord);
+    EXPECT_TRUE(standIn.Codes().empty());
+    doc->savedFlag = false;
+    driver->ExpectBox("has changes not stored on the server", IDNO);
+    Command(RecordEditor::kOpac);
+    EXPECT_TRUE(standIn.Codes().empty());
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(driver->Unexpected().empty());
 }
 
 // PURVEYOR with no acquisitions client to reach: the hand-over's own message.
