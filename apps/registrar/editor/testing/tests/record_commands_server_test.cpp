@@ -24,6 +24,7 @@
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
 #include "client/requests/cataloguing/catalogue_records.h"
+#include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/serials/pattern_requests.h"
 #include "client/shared/item_view_requests.h"
 #include "client/shared/trigger_views.h"
@@ -605,6 +606,73 @@ TEST_F(RecordCommandsServer, RemoteCommandsNeedAnExtDbFieldAndOpacAsksFirst) {
     driver->ExpectBox("has changes not stored on the server", IDNO);
     Command(RecordEditor::kOpac);
     EXPECT_TRUE(standIn.Codes().empty());
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(driver->Unexpected().empty());
+}
+
+// OK in the remote-record dialog sends the performing step; the record of its reply is loaded
+// into the document and written to the local file.
+TEST_F(RecordCommandsServer, AddRecordLoadsTheRecordOfTheReply) {
+    ASSERT_TRUE(Load(1));
+    settings->Current().remoteCatalogs = {{"Union catalogue", "UNION"}};
+    StandInReplies standIn(fixture);
+    standIn.Add(RemoteListReply("converted"));
+    RecordDocument changed(editor.get());
+    changed = *doc;
+    changed.InsertLine(u"L035  a(UNION)42", changed.LineCount());
+    auto flat = std::make_unique<FlatRecordBuffer>();
+    int32_t position = 0;
+    ASSERT_EQ(changed.PackRecordForRequest(*flat, position, 0), 1);
+    RequestC0214Record reply;
+    reply.Msg().mode = 2;
+    FlatToRecord(*flat, reply.Msg().record);
+    reply.Pack();
+    standIn.Add(std::string(reply.Wire(), size_t(reply.Size())));
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDOK); });
+    Command(RecordEditor::kAddRecord);
+    ASSERT_EQ(standIn.Requests("C0214").size(), 2u);
+    EXPECT_EQ(standIn.Pending(), 0u);
+    ASSERT_GE(LineOf(u"035"), 0) << LastRequestResult.error_text;
+    EXPECT_EQ(doc->Line(LineOf(u"035")).substr(7), u"(UNION)42");
+    RecordDocument local;
+    ASSERT_EQ(local.ReadLocalRecordFile(doc->LocalPath(), doc->localFileName), 1);
+    EXPECT_EQ(Count(local, u"035"), 1);
+    EXPECT_TRUE(driver->Unexpected().empty());
+}
+
+// From a holdings library the hand-over first asks C0206 for the title: Server has no handler,
+// so its refusal is shown and nothing is handed over; the stand-in's answer goes on to the
+// acquisitions client.
+TEST_F(RecordCommandsServer, HoldingsRecordsGoOverAsTheirTitle) {
+    ASSERT_TRUE(Load(1));
+    settings->Current().documentType = "HOL";
+    driver->ExpectBox("", IDOK);
+    Command(RecordEditor::kPurveyor);
+    EXPECT_NE(LastRequestResult.error_code, 0);
+    EXPECT_EQ(driver->Boxes().size(), 1u);
+
+    StandInReplies standIn(fixture);
+    RequestC0206Record reply;
+    reply.Msg().doc_number = 1;
+    std::snprintf(reply.Msg().link_library, sizeof reply.Msg().link_library, "%s", "L-BIB");
+    reply.Msg().link_doc_number = 3;
+    reply.Pack();
+    standIn.Add(std::string(reply.Wire(), size_t(reply.Size())));
+    const std::string folder = (fs::temp_directory_path() / "kv-serial-XXXXXX").string();
+    std::string made = folder;
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    const char *old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string kept = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", made.c_str(), 1);
+    driver->ExpectBox("was not found", IDOK);
+    driver->ExpectBox("is not running", IDOK);
+    Command(RecordEditor::kSerial);
+    if (old) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(made);
+    EXPECT_EQ(standIn.Requests("C0206").size(), 1u);
+    EXPECT_EQ(RequestC0206::Instance()->LinkRecordNumber(), 3);
+    settings->Current().documentType.clear();
     EXPECT_TRUE(driver->Unmet().empty());
     EXPECT_TRUE(driver->Unexpected().empty());
 }
