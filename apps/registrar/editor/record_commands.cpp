@@ -426,6 +426,12 @@ void RecordEditor::SendRemoteRecord(char action, const std::string &database) {
             else request.Delete(out, library, database, number);
         }))
         return;
+    // A reply without a record would empty the document: the record stays as it is.
+    if (request.Flat().doc_nr_lines <= 0) {
+        std::fprintf(stderr, "registrar: the remote catalogue answered no record (%s %ld)\n",
+                     library.c_str(), long(number));
+        return;
+    }
     if (!doc.UnpackRecordReply(request.Flat())) return;
     doc.SaveLocal();
     CollapseAtCaret();

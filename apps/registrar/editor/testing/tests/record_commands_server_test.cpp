@@ -460,7 +460,8 @@ TEST_F(RecordCommandsServer, TheTriggerDialogOfARecord) {
     });
     EXPECT_EQ(lines, 1);
     EXPECT_EQ(DocTriggerListDialog::ListHeight(height), height / 3 * 2);
-    EXPECT_EQ(listHeight, DocTriggerListDialog::ListHeight(height));
+    EXPECT_EQ(listHeight, DocTriggerListDialog::ListHeight(height)) << height;
+    EXPECT_NE(height % 3, 0) << "a height not divisible by 3";
     EXPECT_GT(formHeight, 0);
     EXPECT_FALSE(focusedBefore);
     EXPECT_TRUE(focusedAfter);
@@ -637,6 +638,18 @@ TEST_F(RecordCommandsServer, AddRecordLoadsTheRecordOfTheReply) {
     RecordDocument local;
     ASSERT_EQ(local.ReadLocalRecordFile(doc->LocalPath(), doc->localFileName), 1);
     EXPECT_EQ(Count(local, u"035"), 1);
+
+    // A success without a record leaves the record as it is.
+    const int lines = doc->LineCount();
+    standIn.Add(RemoteListReply("converted"));
+    RequestC0214Record empty;
+    empty.Msg().mode = 2;
+    empty.Pack();
+    standIn.Add(std::string(empty.Wire(), size_t(empty.Size())));
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDOK); });
+    Command(RecordEditor::kAddRecord);
+    EXPECT_EQ(standIn.Pending(), 0u);
+    EXPECT_EQ(doc->LineCount(), lines);
     EXPECT_TRUE(driver->Unexpected().empty());
 }
 
