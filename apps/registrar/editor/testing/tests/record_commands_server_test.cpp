@@ -4,6 +4,11 @@
 // the remote-record dialog against the stand-in and against Server, the trigger dialog.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +33,13 @@
 #include "client/requests/serials/pattern_requests.h"
 #include "client/shared/item_view_requests.h"
 #include "client/shared/trigger_views.h"
+#include "client/startup/siblings.h"
 #include "client/ui/dialog.h"
 #include "client/ui/html_view.h"
 #include "server/requests/wire/demo_runtime.h"
 
 namespace fs = std::filesystem;
+extern char **environ;
 
 namespace {
 
@@ -63,6 +70,26 @@ std::vector<std::string> Lines(UiTestDriver &d, int id) {
     }
     return out;
 }
+
+/// A folder of its own as XDG_RUNTIME_DIR (where the sibling sockets are) while it lives.
+struct RuntimeFolder {
+    RuntimeFolder() {
+        folder = (fs::temp_directory_path() / "kv-siblings-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) folder.clear();
+        const char *old = std::getenv("XDG_RUNTIME_DIR");
+        had = old != nullptr;
+        kept = old ? old : "";
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        if (had) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+        else unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+    std::string folder, kept;
+    bool had = false;
+};
 
 std::string Slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -671,18 +698,12 @@ TEST_F(RecordCommandsServer, HoldingsRecordsGoOverAsTheirTitle) {
     reply.Msg().link_doc_number = 3;
     reply.Pack();
     standIn.Add(std::string(reply.Wire(), size_t(reply.Size())));
-    const std::string folder = (fs::temp_directory_path() / "kv-serial-XXXXXX").string();
-    std::string made = folder;
-    ASSERT_NE(::mkdtemp(made.data()), nullptr);
-    const char *old = std::getenv("XDG_RUNTIME_DIR");
-    const std::string kept = old ? old : "";
-    setenv("XDG_RUNTIME_DIR", made.c_str(), 1);
-    driver->ExpectBox("was not found", IDOK);
-    driver->ExpectBox("is not running", IDOK);
-    Command(RecordEditor::kSerial);
-    if (old) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(made);
+    {
+        RuntimeFolder runtime;
+        driver->ExpectBox("was not found", IDOK);
+        driver->ExpectBox("is not running", IDOK);
+        Command(RecordEditor::kSerial);
+    }
     EXPECT_EQ(standIn.Requests("C0206").size(), 1u);
     EXPECT_EQ(RequestC0206::Instance()->LinkRecordNumber(), 3);
     settings->Current().documentType.clear();
@@ -690,21 +711,50 @@ TEST_F(RecordCommandsServer, HoldingsRecordsGoOverAsTheirTitle) {
     EXPECT_TRUE(driver->Unexpected().empty());
 }
 
+// PURVEYOR and SERIAL hand "library,nnnnnnnnn" over the sibling socket to the acquisitions
+// client (its stand-in, a second process), with their two commands.
+TEST_F(RecordCommandsServer, PurveyorAndSerialReachTheAcquisitionsClient) {
+    ASSERT_TRUE(Load(3));
+    RuntimeFolder runtime;
+    const std::string log = runtime.folder + "/peer.log";
+    setenv("KV_PEER_LOG", log.c_str(), 1);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string path = KV_PURVEYOR_PEER;
+    char *args[] = {path.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    unsetenv("KV_PEER_LOG");
+    ::close(out[1]);
+    ASSERT_EQ(spawned, 0);
+    // The peer writes its line once it listens (nothing when it could not).
+    char line[16] = {};
+    const bool listening = ::read(out[0], line, sizeof line - 1) > 0;
+    ::close(out[0]);
+    if (listening) {
+        Command(RecordEditor::kPurveyor);
+        Command(RecordEditor::kSerial);
+    }
+    if (SendToSibling(1, 3) != 0) ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(listening);
+    EXPECT_EQ(Slurp(log), "52 L-BIB,000000003\n62 L-BIB,000000003\n3 \n");
+    EXPECT_TRUE(driver->Unexpected().empty());
+}
+
 // PURVEYOR with no acquisitions client to reach: the hand-over's own message.
 TEST_F(RecordCommandsServer, PurveyorNotRunning) {
     ASSERT_TRUE(Load(1));
-    const std::string runtime = (fs::temp_directory_path() / "kv-purveyor-XXXXXX").string();
-    std::string folder = runtime;
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    const char *old = std::getenv("XDG_RUNTIME_DIR");
-    const std::string kept = old ? old : "";
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    RuntimeFolder runtime;
     driver->ExpectBox("was not found", IDOK);
     driver->ExpectBox("is not running", IDOK);
     Command(RecordEditor::kPurveyor);
-    if (old) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(folder);
     EXPECT_TRUE(driver->Unmet().empty());
     EXPECT_TRUE(driver->Unexpected().empty());
 }
