@@ -1,9 +1,12 @@
 // The record commands without Server: 1144 marking a field (caret, side panel notice only on a
-// change) and the commands refused by their state before any request.
+// change), 1125's direction, and the commands refused by their state before any request.
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "apps/registrar/editor/record_commands.h"
 #include "apps/registrar/editor/tests/editor_support.h"
+#include "client/text/fonts.h"
 #include "client/ui/backend.h"
 
 namespace {
@@ -61,6 +64,24 @@ TEST_F(RecordCommandsTest, MarkFieldMessage) {
     e.SetDocument(nullptr);
     app->Send(&e, RecordEditor::kMarkFieldMessage, 1, 4);
     e.SetDocument(doc.get());
+}
+
+// Message 1125: the screen direction follows the current language again.
+TEST_F(RecordCommandsTest, LibraryChangedTakesTheLanguagesDirection) {
+    RecordEditor &e = Record();
+    ASSERT_EQ(e.layoutDirection, 'L');
+    std::ofstream(dir.File("install") + "/vembacom/tab/conv_lng.dat")
+        << "ENG L English\nARA R Arabic\n";
+    LanguageTable languages;
+    ASSERT_EQ(languages.Count(), 2);
+    languages.Select(1);
+    SetCurrentLanguageTable(&languages);
+    app->Send(&e, RecordEditor::kLibraryChangedMessage, 0, 0);
+    EXPECT_EQ(e.layoutDirection, 'R');
+    languages.Select(0);
+    app->Send(&e, RecordEditor::kLibraryChangedMessage, 0, 0);
+    EXPECT_EQ(e.layoutDirection, 'L');
+    SetCurrentLanguageTable(nullptr);
 }
 
 // Commands on a record never stored, or without a field they need, end before a request (a
