@@ -24,6 +24,7 @@ public:
                          kSelect2 = 6622;
     TriggersList();
     void SetLibrary(const std::string &library) { library_ = library.substr(0, 5); }
+    const std::string &Library() const { return library_; }
     const TriggerKey &Key() const { return key_; }
 
     void OnInitialUpdate() override;

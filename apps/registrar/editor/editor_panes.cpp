@@ -12,6 +12,7 @@
 #include "apps/registrar/record/registrar_settings.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/splitters.h"
+#include "client/shared/trigger_views.h"
 #include "client/ui/ui.h"
 
 namespace {
@@ -50,6 +51,7 @@ EditorPaneStack::~EditorPaneStack() {
             if (RecordEditor *editor = frame_->EditorOf(slot)) editor->SetDocument(nullptr);
     if (ownFrame_) ownFrame_->Destroy();
     if (ownPanel_) ownPanel_->Destroy();
+    if (ownTriggers_) ownTriggers_->Destroy();
     ownFrame_.reset();
     ownPanel_.reset();
     records_.clear();
@@ -138,8 +140,12 @@ int EditorPaneStack::DuplicateActiveRecord() {
     active->SaveLocal();
     if (!CreatePanes(kEditorEntry)) return 0;
     RecordDocument *copy = records_.back().get();
-    // The editor's copy of a record into another library comes with its record commands.
-    NotThere("the record editor's copy of the active record (NEW_CURRENT)");
+    RecordEditor *editor = frame_ ? frame_->EditorOf(SlotOf(copy)) : nullptr;
+    if (editor && editor->DuplicateToLibrary(active)) {
+        FocusHighlightOffAndUpperRow();
+        if (tree_) tree_->AddRecordItem();
+        return 1;
+    }
     CloseDocument(copy);
     if (tree_) tree_->SelectRecord(active);
     ActivateDocument(active);
@@ -287,8 +293,29 @@ void EditorPaneStack::ShowConvertPanes(int entry) {
 }
 
 void EditorPaneStack::ShowTriggersPane(int entry) {
-    NotThere("the triggers list of the record page");
+    if (!triggers_ && entry >= 0 && entry < int(entries_.size())) {
+        auto view = std::make_unique<TriggersList>();
+        const int height = entries_[size_t(entry)].height;
+        if (splitter_) {
+            triggers_ = view.get();
+            if (splitter_->CreatePaneView(0, 0, std::move(view), height) < 0) triggers_ = nullptr;
+        } else if (parent_ && view->CreateForm(parent_, {0, 0, 800, height > 0 ? height : 300})) {
+            ownTriggers_ = std::move(view);
+            triggers_ = ownTriggers_.get();
+        }
+        if (triggers_) {
+            triggers_->SetLibrary(triggersLibrary_);
+            entries_[size_t(entry)].view = triggers_;
+        } else {
+            NotThere("the triggers list of the record page");
+        }
+    }
     ShowPane(entry);
+}
+
+void EditorPaneStack::SetTriggersLibrary(const std::string &library) {
+    triggersLibrary_ = library;
+    if (triggers_) triggers_->SetLibrary(library);
 }
 
 int EditorPaneStack::OpenFieldForm(RecordDocument *record) {

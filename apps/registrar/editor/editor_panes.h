@@ -22,6 +22,7 @@
 #include "client/search/pane_stack.h"
 
 class OpenRecordTree;
+class TriggersList;
 
 /// The screen form of a field as the pane stack reaches it.
 class EditorFieldForm {
@@ -57,7 +58,8 @@ public:
     // Records.
     int OpenDocument(int mode, const std::string &path, const std::string &library, int32_t number);
     /// NEW_CURRENT: the active record saved locally, then copied into a new record of the
-    /// active slot; 0 (the new record closed again) while the editor's copy is not there.
+    /// active slot for the library of [Library] DuplicateRecord; 0 (the new record closed
+    /// again) when the copy did not load.
     int DuplicateActiveRecord();
     void ActivateDocument(RecordDocument *record);
     void CloseDocument(RecordDocument *record);
@@ -90,6 +92,10 @@ public:
     int CreatePanes(int entry);
     void ShowConvertPanes(int entry);
     void ShowTriggersPane(int entry);
+    /// The triggers list of the record page takes the library (message 1142 of the main frame);
+    /// it keeps it for a list made later.
+    void SetTriggersLibrary(const std::string &library);
+    TriggersList *TriggersView() const { return triggers_; }
     int OpenFieldForm(RecordDocument *record);
     void CloseFieldForm(int apply);
     void ToggleSplitMode();
@@ -138,6 +144,9 @@ private:
     RecordEditorFrame *frame_ = nullptr;
     std::unique_ptr<EditorFieldForm> fieldForm_;
     int newFieldIndex_ = 0;
+    std::unique_ptr<TriggersList> ownTriggers_;
+    TriggersList *triggers_ = nullptr;
+    std::string triggersLibrary_;
 };
 
 /// The record page's pane stack by its other name.
@@ -172,6 +181,8 @@ public:
     /// Navigation tree refreshes so far (the main frame's NavigateTree, told through the hook).
     int NavigationRefreshes() const { return refreshes_; }
     void SetNavigationRefresh(std::function<void()> refresh) { refreshNavigation_ = std::move(refresh); }
+    /// The navigation tree rebuilt now (after a store).
+    void RefreshNavigation();
     /// The main frame's HideEditorArea (false) and ShowEditorArea (true) after a chosen item;
     /// without one the call is logged.
     void SetEditorAreaHandler(std::function<void(bool show)> handler) { editorArea_ = std::move(handler); }
@@ -181,7 +192,6 @@ public:
 
 private:
     void Rebuild(RecordDocument *select, int selectCommand);
-    void RefreshNavigation();
     EditorPaneStack *panes_;
     std::vector<RecordDocument *> order_;  // newest first
     std::map<int, RecordDocument *> byCommand_;

@@ -110,9 +110,7 @@ int RecordEditor::RunTextModeCommand() {
             ShowMessage(this, "TextModeInvalidParam", "s s", {name, verb});
             return 0;
         }
-        doc.RunFix(value);
-        if (doc.cursorLine >= doc.LineCount()) doc.cursorLine = std::max(0, doc.LineCount() - 1);
-        RefreshAll();
+        RunFixRoutine(value);
         return 1;
     }
     ShowMessage(this, "TextModeInvalidOpCode", "s", {verb});

@@ -468,11 +468,13 @@ void RecordEditor::OnKillFocus() {
 }
 
 void RecordEditor::MarkField(int kind, int position) {
-    if (!document) return;
+    if (!document) {
+        RefreshAll();
+        return;
+    }
     RecordDocument &doc = *document;
-    if (position <= 0 && doc.markedLine < 0) return;
-    doc.markedLine = -1;
-    doc.markKind = 0;
+    const int32_t oldLine = doc.markedLine, oldKind = doc.markKind;
+    int found = -1;
     // Position n is the n-th entry of the record's wire form: its CAT lines, the format entry,
     // then its fields (the leader first, DB and SYSID not sent).
     for (int line = 0, entry = doc.CatCount() + 1; position > 0 && line < doc.LineCount(); ++line) {
@@ -480,12 +482,22 @@ void RecordEditor::MarkField(int kind, int position) {
         const std::u16string tag = doc.Line(line).substr(1, 5);
         if (tag == u"DB   " || tag == u"SYSID") continue;
         if (++entry == position) {
-            doc.markedLine = line;
-            doc.markKind = kind;
+            found = line;
             break;
         }
     }
+    doc.markedLine = found;
+    doc.markKind = found >= 0 ? kind : 0;
+    if (found >= 0) {
+        doc.cursorLine = found;
+        doc.cursorColumn = std::min<int32_t>(RecordDocument::kTextStart, int32_t(doc.Line(found).size()));
+        GetCaretPosition(&doc.selectionStartColumn, &doc.selectionStartLine);
+        GetCaretPosition(&doc.selectionEndColumn, &doc.selectionEndLine);
+    }
+    if (doc.markedLine == oldLine && doc.markKind == oldKind) return;
     RefreshAll();
+    HideCaret();
+    if (sidePanel) sidePanel->Notify('T', document, 0);
 }
 
 int64_t RecordEditor::OnMessage(const UiEvent &event) {
@@ -545,6 +557,13 @@ int64_t RecordEditor::OnMessage(const UiEvent &event) {
             return 1;
         }
         if (OnEditCommand(int(event.wparam & 0xFFFF))) return 1;
+        if (OnRecordCommand(int(event.wparam & 0xFFFF))) return 1;
+        return ABaseView::OnMessage(event);
+    case kLibraryChangedMessage:
+        OnLibraryChanged();
+        return ABaseView::OnMessage(event);
+    case kRefreshTitleMessage:
+        OnRefreshTitle();
         return ABaseView::OnMessage(event);
     default:
         return ABaseView::OnMessage(event);

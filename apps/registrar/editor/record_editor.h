@@ -339,6 +339,44 @@ public:
     int RunTextModeCommand();
     const std::array<TextModeSlot, 5> &TextModeSlots() const { return textModeSlots; }
 
+    // ---- Record and server commands (record_commands.cpp) ----
+    enum RecordCommand {
+        kPurveyor = 34004, kOpac = 34005, kSaveFileAs = 34008, kSaveFileAsTemplate = 34009,
+        kSend = 34010, kLock = 34012, kUnlock = 34013, kPrint = 34016, kLocate = 34022,
+        kDocTriggers = 34023, kSort = 34048, kFix = 34049, kFixNew = 34050, kAddRecord = 34060,
+        kUpdateRecord = 34061, kDeleteRecord = 34062, kRecordPreview = 34074, kSerial = 34075,
+        kObject = 34084,
+    };
+    static constexpr int kLibraryChangedMessage = 1125;
+    static constexpr int kRefreshTitleMessage = 1158;
+    /// Runs the record command of the id: 1 when the id is one of them.
+    int OnRecordCommand(int id);
+    void Locate();
+    void ShowDocTriggers();
+    /// PURVEYOR (serials 0) and SERIAL (1): the record handed to the acquisitions client.
+    void PushToPurveyor(int serials);
+    void ShowInOpac();
+    void LockRecord(int lock);
+    void SendRecord();
+    void SortRecord();
+    void FixRecord();
+    void FixNewRecord();
+    /// The fix run of FIX and of text mode's fix: 1 when Server ran the routine.
+    int RunFixRoutine(const std::string &routine);
+    void OpenObjects();
+    void AddRemoteRecord();
+    void UpdateRemoteRecord();
+    void DeleteRemoteRecord();
+    void PrintRecord();
+    void PreviewRecord();
+    /// DEL_DOC: true when Server deleted the record.
+    bool DeleteRecordOnServer();
+    /// Loads the copy of source into this view's record for the library of [Library]
+    /// DuplicateRecord (mode 8): true when it loaded.
+    bool DuplicateToLibrary(RecordDocument *source);
+    void OnLibraryChanged();
+    void OnRefreshTitle();
+
     // ---- Messages ----
     void OnPaint(UiPainter &dc);
     void OnSize();
@@ -463,6 +501,12 @@ private:
     void AfterNewField();
     void ShowCheckResult(int failed, bool caretAfterRefresh);
     int DeleteSubfieldsIn(int first, int last);
+    // The record commands' steps (record_commands.cpp).
+    void CollapseAtCaret();
+    /// Removes every line whose units 1-5 are the key, the local file written after each.
+    void RemoveTemporaryLines(const std::u16string &key);
+    /// The remote catalogue request after its dialog (action 'I', 'R' or 'D').
+    void SendRemoteRecord(char action, const std::string &database);
 
     RecordDocument *document = nullptr;
     std::unique_ptr<FieldExpansionTable> fieldExpansion;

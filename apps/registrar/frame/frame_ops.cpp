@@ -370,7 +370,14 @@ bool RegistrarMainFrame::RunCommand(int command) {
         return true;
     case kDelTempDoc: DeleteTempDocuments(); return true;
     case kOffline: ToggleOffline(); return true;
-    case kDelDoc: LogRegistrarNotThere("the record editor's deletion of its record (DEL_DOC)"); return true;
+    case kDelDoc:
+        if (record_panes_)
+            if (RecordEditor *editor = record_panes_->GetActiveEditor()) {
+                RecordDocument *record = editor->Document();
+                if (record && editor->DeleteRecordOnServer() && record_tree_)
+                    record_tree_->CloseRecordItem(record, true);
+            }
+        return true;
     case kEditNode:
         LeaveMaximised();
         if (navigate_.Exists()) navigate_.OpenNode();

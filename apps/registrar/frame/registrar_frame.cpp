@@ -9,6 +9,7 @@
 
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
 #include "apps/registrar/dialogs/directory_listing.h"
+#include "apps/registrar/editor/record_commands.h"
 #include "apps/registrar/editor/scan_list.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/frame/registrar_wiring.h"
@@ -103,6 +104,10 @@ RegistrarMainFrame::RegistrarMainFrame() : AMDIMainFrame(nullptr, kMenu) {
         OpenRecord(mode, "", library, number, 0);
         return 1;
     });
+    SetOpenLocalRecordHandler([this](UiWindow *, const std::string &path, int mode) {
+        OpenRecord(mode, path, "", 0, 0);
+        return 1;
+    });
     SetEditedFileTest([this](const std::string &path) { return record_panes_ && record_panes_->IsFileOpen(path); });
     CleanTempDocuments();
 }
@@ -110,6 +115,7 @@ RegistrarMainFrame::RegistrarMainFrame() : AMDIMainFrame(nullptr, kMenu) {
 RegistrarMainFrame::~RegistrarMainFrame() {
     UnwireRegistrarPrinting();  // the print utility goes with the frame
     SetOpenRecordHandler(nullptr);
+    SetOpenLocalRecordHandler(nullptr);
     SetEditedFileTest(nullptr);
     SetEditorRecordToolBar(nullptr);
     if (item_panes_) item_panes_->SaveHeights();  // the item views' row heights, for the next run
@@ -492,8 +498,7 @@ int64_t RegistrarMainFrame::OnMessage(const UiEvent &event) {
         return 0;
     }
     case kMsgRefresh:
-        // The record page's triggers list takes the library once it is there.
-        LogRegistrarNotThere("the triggers list of the record page (1142)");
+        if (record_panes_ && settings_) record_panes_->SetTriggersLibrary(settings_->currentLibrary);
         ResetItemPage();
         return 1;
     case kMsgCloseVeto: return record_panes_ && record_panes_->AnyUnsaved() ? 1 : 0;

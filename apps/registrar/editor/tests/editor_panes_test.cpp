@@ -11,6 +11,7 @@
 #include "apps/registrar/editor/editor_panes.h"
 #include "apps/registrar/record/record_document.h"
 #include "client/core/settings.h"
+#include "client/shared/trigger_views.h"
 #include "client/ui/dialog.h"
 
 namespace {
@@ -267,14 +268,44 @@ TEST_F(EditorPanesTest, TheFocusCycleBetweenTheViews) {
     navigation.Destroy();
 }
 
-TEST_F(EditorPanesTest, DuplicatingTheActiveRecordIsRefusedWhileTheCopyIsNotThere) {
-    RecordDocument *a = OpenNew();
+// NEW_CURRENT copies the active record through its local file into a new record of the library
+// [Library] DuplicateRecord names; a name no library has refuses the copy and keeps the list.
+TEST_F(EditorPanesTest, DuplicatingTheActiveRecordFollowsDuplicateRecord) {
+    RecordDocument *a = OpenLocal("DUP.MRC");
     ASSERT_NE(a, nullptr);
     a->savedFlag = true;
+    ASSERT_EQ(WriteProgramSetting("Library", "DuplicateRecord", "xyz"), 1);
+    driver->ExpectBox("The library XYZ is not in library.ini.", IDOK);
     EXPECT_EQ(panes->DuplicateActiveRecord(), 0);
     ASSERT_EQ(panes->Records().size(), 1u);
     EXPECT_EQ(panes->GetActiveDocument(), a);
     EXPECT_EQ(tree->SelectedRecord(), a);
+
+    ASSERT_EQ(WriteProgramSetting("Library", "DuplicateRecord", "home"), 1);
+    EXPECT_EQ(panes->DuplicateActiveRecord(), 1);
+    ASSERT_EQ(panes->Records().size(), 2u);
+    RecordDocument *copy = panes->Records().back().get();
+    EXPECT_EQ(tree->SelectedRecord(), copy);
+    EXPECT_EQ(copy->libraryCode, "L-BIB");
+    EXPECT_NE(copy->localFileName, a->localFileName);
+    ASSERT_EQ(copy->LineCount(), a->LineCount());
+    for (int i = 0; i < a->LineCount(); ++i) EXPECT_EQ(copy->Line(i), a->Line(i)) << i;
+    WriteProgramSetting("Library", "DuplicateRecord", "");
+}
+
+// The record page's triggers list is made when its entry is first shown; the library of 1142
+// reaches it before and after.
+TEST_F(EditorPanesTest, TheTriggersListTakesTheLibrary) {
+    panes->SetTriggersLibrary("L-BIB");
+    EXPECT_EQ(panes->TriggersView(), nullptr);
+    panes->ShowTriggersPane(EditorPaneStack::kTriggersEntry);
+    ASSERT_NE(panes->TriggersView(), nullptr);
+    EXPECT_EQ(panes->TriggersView()->Library(), "L-BIB");
+    panes->SetTriggersLibrary("L-ITM");
+    EXPECT_EQ(panes->TriggersView()->Library(), "L-ITM");
+    TriggersList *made = panes->TriggersView();
+    panes->ShowTriggersPane(EditorPaneStack::kTriggersEntry);
+    EXPECT_EQ(panes->TriggersView(), made);
 }
 
 TEST_F(EditorPanesTest, AChosenItemShowsOrHidesTheEditorArea) {

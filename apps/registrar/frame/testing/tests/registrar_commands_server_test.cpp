@@ -191,6 +191,33 @@ TEST_F(RegistrarCommands, EditorCommandsTheCloseCheckAndCloseAll) {
     EXPECT_FALSE(frame->CommandState(kCloseAllRecords).enabled);
 }
 
+// DEL_DOC: the active editor deletes its record on Server; No, or a store the check refuses,
+// leaves the record open without its deletion mark. (The demo catalogue does not define the
+// mark's tag DEL, so its check never lets a deletion be stored.)
+TEST_F(RegistrarCommands, DelDocClosesTheRecordOnlyWhenStored) {
+    ASSERT_TRUE(StartFrame());
+    RecordDocument *record = Open(1);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(frame->CommandState(kDelDoc).enabled);
+    ASSERT_EQ(Listed().size(), 1u);
+    auto marks = [&] {
+        int n = 0;
+        for (int i = 0; i < record->LineCount(); ++i) n += record->Line(i).compare(1, 3, u"DEL") == 0;
+        return n;
+    };
+    driver->ExpectBox("Delete record 1", IDNO);
+    Send(kDelDoc);
+    ASSERT_EQ(Listed().size(), 1u);
+    // The check names the undefined field: its dialog is cancelled, nothing is stored.
+    record->InsertLine(u"L999  aodd", record->LineCount());
+    driver->ExpectBox("Delete record 1", IDYES);
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    Send(kDelDoc);
+    ASSERT_EQ(Listed().size(), 1u);
+    EXPECT_EQ(marks(), 0);
+    EXPECT_TRUE(driver->Unmet().empty());
+}
+
 // OFFLINE toggles the environment: the next record asked for answers -96 without a request.
 TEST_F(RegistrarCommands, OfflineTogglesTheEnvironment) {
     ASSERT_TRUE(StartFrame());
