@@ -9,6 +9,7 @@
 
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
 #include "apps/registrar/dialogs/directory_listing.h"
+#include "apps/registrar/editor/pack_files.h"
 #include "apps/registrar/editor/scan_list.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/frame/registrar_wiring.h"
@@ -354,7 +355,7 @@ int RegistrarMainFrame::OnLibrarySelect(const std::string &code) {
         s.currentLibrary = code;
     }
     SetCurrentLibrary(code);
-    if (RefreshPackFiles(code) != 1) {
+    if (RefreshPackFiles(this, code) != 1) {
         SetBusy(0);
         return 0;
     }
