@@ -22,6 +22,8 @@
 #include "client/search/pane_stack.h"
 
 class OpenRecordTree;
+class RecordConvert;
+class RecordConvertExpand;
 
 /// The screen form of a field as the pane stack reaches it.
 class EditorFieldForm {
@@ -78,6 +80,8 @@ public:
     int IsActiveEditor(const UiWindow *view) const;
     RecordEditorFrame *Frame() const { return frame_; }
     RecordEditorSidePanel *SidePanel() const { return sidePanel_; }
+    RecordConvert *ConvertPane() const { return convert_; }
+    RecordConvertExpand *ConvertExpandPane() const { return convertExpand_; }
     EditorFieldForm *GetFieldForm() const { return fieldForm_.get(); }
     int NewFieldIndex() const { return newFieldIndex_; }
     /// The upper row's height in the splitter; -1 without one.
@@ -135,6 +139,10 @@ private:
     RecordEditorFrame *frame_ = nullptr;
     std::unique_ptr<EditorFieldForm> fieldForm_;
     int newFieldIndex_ = 0;
+    std::unique_ptr<RecordConvert> ownConvert_;
+    std::unique_ptr<RecordConvertExpand> ownConvertExpand_;
+    RecordConvert *convert_ = nullptr;
+    RecordConvertExpand *convertExpand_ = nullptr;
 };
 
 /// The record page's pane stack by its other name.

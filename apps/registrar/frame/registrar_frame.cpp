@@ -10,6 +10,7 @@
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
 #include "apps/registrar/dialogs/directory_listing.h"
 #include "apps/registrar/editor/pack_files.h"
+#include "apps/registrar/editor/record_convert.h"
 #include "apps/registrar/editor/scan_list.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/frame/registrar_wiring.h"
@@ -105,12 +106,18 @@ RegistrarMainFrame::RegistrarMainFrame() : AMDIMainFrame(nullptr, kMenu) {
         return 1;
     });
     SetEditedFileTest([this](const std::string &path) { return record_panes_ && record_panes_->IsFileOpen(path); });
+    // A record of a converted file opens from its copy, as a file from elsewhere.
+    SetConvertedRecordOpener([this](const std::string &path) {
+        OpenRecord(2, path, "", 0, 0);
+        return 1;
+    });
     CleanTempDocuments();
 }
 
 RegistrarMainFrame::~RegistrarMainFrame() {
     UnwireRegistrarPrinting();  // the print utility goes with the frame
     SetOpenRecordHandler(nullptr);
+    SetConvertedRecordOpener(nullptr);
     SetEditedFileTest(nullptr);
     SetEditorRecordToolBar(nullptr);
     if (item_panes_) item_panes_->SaveHeights();  // the item views' row heights, for the next run
