@@ -292,9 +292,11 @@ void RecordConvertExpand::ShowRecord(const std::string &path, int number) {
     list->ClearLines();
     if (path.empty() || number < 1) return;
     const ConvertedRecord r = ReadConvertedRecord(path, number);
+    // A record without its library or system number is no record of a converted file.
+    if (!r.hasLibrary || !r.hasNumber) return;
     TabColLine line;
     line.EnsureColumnTable();
-    if (r.hasLibrary && r.hasNumber) {
+    {
         const std::pair<const char *, const std::string *> header[] = {
             {"Library - ", &r.library}, {"System Number - ", &r.number},
             {"Format - ", &r.format}, {"Cataloger - ", &r.cataloguer}};

@@ -177,13 +177,11 @@ TEST_F(RecordConversion, RecordsOfAFileAndOneRecordShown) {
     EXPECT_EQ(r.cataloguer, "CARL");
     EXPECT_EQ(ReadConvertedRecord(file, 2).hasLibrary, false);
 
-    // A record without DB (or SYSID) shows no header; several selected show nothing.
+    // A record without DB (or SYSID) shows nothing, nor do several selected.
     driver->ActIn(view);
     Select(RecordConvert::kRecordList, {1});
     driver->ActIn(expand);
-    shown = Lines(*driver, RecordConvertExpand::kList);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("Second"), std::string::npos);
+    EXPECT_TRUE(Lines(*driver, RecordConvertExpand::kList).empty());
     driver->ActIn(view);
     Select(RecordConvert::kRecordList, {0, 1});
     driver->ActIn(expand);
