@@ -57,6 +57,7 @@ public:
 
     bool PlainAttachment() const { return plainAttachment_; }
     bool HtmlBody() const { return htmlBody_; }
+    void SetHtmlBody(bool on) { htmlBody_ = on; }
     const std::string &LastPrinter() const { return lastPrinter_; }
 
 private:

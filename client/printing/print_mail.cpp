@@ -150,6 +150,24 @@ void PrintUtility::ReadSecureMailSettings() {
     std::fill(bytes.begin(), bytes.end(), '\0');
 }
 
+void PrintUtility::SetMailAccount(const MailAccount &account) {
+    // As [Mail] reads back: without secure mail the port stays part of the server text.
+    secureMail_ = !account.method.empty();
+    mailServer_ = account.server;
+    mailPort_ = account.port;
+    if (!secureMail_ && !mailPort_.empty()) {
+        mailServer_ += ":" + mailPort_;
+        mailPort_.clear();
+    }
+    if (!account.sender.empty())
+        fromAddress_ = account.sender;
+    Output().SetHtmlBody(account.htmlBody);
+    authMethod_ = account.method;
+    std::fill(mailPassword_.begin(), mailPassword_.end(), '\0');
+    mailUser_ = account.user;
+    mailPassword_ = account.password;
+}
+
 std::function<void()> PrintUtility::OpenMailWindow(const std::string &address) {
     if (LogFile() || !hooks_.mailWindow)
         return {};

@@ -241,7 +241,17 @@ public:
     const std::string &MailerName() const { return mailerName_; }
     const std::string &MailPort() const { return mailPort_; }
     const std::string &MailUser() const { return mailUser_; }
+    const std::string &MailPassword() const { return mailPassword_; }
+    const std::string &AuthMethod() const { return authMethod_; }
     bool SecureMail() const { return secureMail_; }
+    /// The mail settings chosen in the mail options dialog, without reading [Mail] again: the
+    /// server and port (empty: 25), the sender (empty keeps FromAddress), the HTML body flag,
+    /// the authentication method (empty: none, and no secure mail), the user and password.
+    struct MailAccount {
+        std::string server, port, sender, method, user, password;
+        bool htmlBody = false;
+    };
+    void SetMailAccount(const MailAccount &account);
     /// The mail head of the current language (data root, then installation root); the data
     /// root's path when neither holds it.
     std::string MailHeadPath() const;

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "apps/registrar/editor/navigate_tree.h"
+#include "apps/registrar/editor/record_convert.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/record/registrar_settings.h"
 #include "client/frame/main_frame.h"
@@ -49,6 +50,10 @@ EditorPaneStack::~EditorPaneStack() {
     if (frame_)
         for (int slot = 0; slot < 2; ++slot)
             if (RecordEditor *editor = frame_->EditorOf(slot)) editor->SetDocument(nullptr);
+    if (ownConvert_) ownConvert_->Destroy();
+    if (ownConvertExpand_) ownConvertExpand_->Destroy();
+    ownConvert_.reset();
+    ownConvertExpand_.reset();
     if (ownFrame_) ownFrame_->Destroy();
     if (ownPanel_) ownPanel_->Destroy();
     if (ownTriggers_) ownTriggers_->Destroy();
@@ -288,7 +293,37 @@ int EditorPaneStack::IsActiveEditor(const UiWindow *view) const {
 }
 
 void EditorPaneStack::ShowConvertPanes(int entry) {
-    NotThere("the record conversion");
+    if (entry < 0 || entry >= int(entries_.size())) return;
+    PaneEntry &pane = entries_[size_t(entry)];
+    if (!convert_) {
+        // The conversion form above its record pane, made on first use.
+        auto view = std::make_unique<RecordConvert>();
+        auto expand = std::make_unique<RecordConvertExpand>();
+        if (splitter_) {
+            convert_ = view.get();
+            convertExpand_ = expand.get();
+            if (splitter_->CreatePaneView(0, 0, std::move(view), pane.height) < 0) convert_ = nullptr;
+            if (splitter_->CreatePaneView(1, 0, std::move(expand), kSidePanelHeight) < 0) convertExpand_ = nullptr;
+        } else if (parent_ && view->CreateForm(parent_, {0, 0, 800, pane.height}) &&
+                   expand->CreateForm(parent_, {0, pane.height, 800, pane.height + kSidePanelHeight})) {
+            ownConvert_ = std::move(view);
+            ownConvertExpand_ = std::move(expand);
+            convert_ = ownConvert_.get();
+            convertExpand_ = ownConvertExpand_.get();
+        }
+        if (convert_) {
+            convert_->SetPaneManager(this);
+            convert_->SetExpandPane(convertExpand_);
+        }
+        if (convertExpand_) convertExpand_->SetPaneManager(this);
+    }
+    if (!convert_) {
+        NotThere("the record conversion's pane");
+        return;
+    }
+    pane.view = convert_;
+    pane.companion = convertExpand_;
+    convert_->Refresh();
     ShowPane(entry);
 }
 

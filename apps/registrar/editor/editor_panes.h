@@ -23,6 +23,8 @@
 
 class OpenRecordTree;
 class TriggersList;
+class RecordConvert;
+class RecordConvertExpand;
 
 /// The screen form of a field as the pane stack reaches it.
 class EditorFieldForm {
@@ -83,6 +85,8 @@ public:
     int IsActiveEditor(const UiWindow *view) const;
     RecordEditorFrame *Frame() const { return frame_; }
     RecordEditorSidePanel *SidePanel() const { return sidePanel_; }
+    RecordConvert *ConvertPane() const { return convert_; }
+    RecordConvertExpand *ConvertExpandPane() const { return convertExpand_; }
     EditorFieldForm *GetFieldForm() const { return fieldForm_.get(); }
     int NewFieldIndex() const { return newFieldIndex_; }
     /// The upper row's height in the splitter; -1 without one.
@@ -147,6 +151,10 @@ private:
     std::unique_ptr<TriggersList> ownTriggers_;
     TriggersList *triggers_ = nullptr;
     std::string triggersLibrary_;
+    std::unique_ptr<RecordConvert> ownConvert_;
+    std::unique_ptr<RecordConvertExpand> ownConvertExpand_;
+    RecordConvert *convert_ = nullptr;
+    RecordConvertExpand *convertExpand_ = nullptr;
 };
 
 /// The record page's pane stack by its other name.

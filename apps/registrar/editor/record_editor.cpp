@@ -19,6 +19,7 @@
 
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
 #include "apps/registrar/dialogs/dialog_support.h"
+#include "apps/registrar/editor/pack_files.h"
 #include "apps/registrar/record/field_expansion.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/record/registrar_settings.h"
@@ -226,7 +227,7 @@ int RecordEditor::LoadDocument(int mode, const std::string &path, const std::str
         const std::string library = doc.libraryCode;
         int index = settings->FindLibrary(library);
         bool loaded = index >= 0 && settings->TablesAt(size_t(index)).Loaded();
-        if (!loaded && RefreshPackFiles(library)) {
+        if (!loaded && RefreshPackFiles(this, library)) {
             if (settings->LoadLibraryTables(library, registrar_dialogs::LanguageCode()))
                 settings->MarkTablesLoaded(library);
         }

@@ -15,6 +15,8 @@
 #include <strings.h>
 
 #include "apps/registrar/dialogs/directory_listing.h"
+#include "apps/registrar/editor/mail_options.h"
+#include "apps/registrar/frame/registrar_wiring.h"
 #include "apps/registrar/frame/registrar_frame.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/tables/lib_sheet.h"
@@ -425,7 +427,7 @@ bool RegistrarMainFrame::RunCommand(int command) {
         SelectMainTabPage(MainTabStrip::kItemPage, 0);
         if (MainTabStrip *strip = Strip()) SetTabOverview(strip, "", nullptr, 0, MainTabStrip::kItemPage);
         return true;
-    case kEmailSettings: LogRegistrarNotThere("the mail options dialog (EMAIL_SETTINGS)"); return true;
+    case kEmailSettings: RunMailOptionsDialog(this, RegistrarPrintUtility()); return true;
     case kLibSheet:
         if (lib_sheet_) lib_sheet_(this);
         else RunLibSheet(this);

@@ -10,6 +10,8 @@
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
 #include "apps/registrar/dialogs/directory_listing.h"
 #include "apps/registrar/editor/record_commands.h"
+#include "apps/registrar/editor/pack_files.h"
+#include "apps/registrar/editor/record_convert.h"
 #include "apps/registrar/editor/scan_list.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/frame/registrar_wiring.h"
@@ -109,6 +111,11 @@ RegistrarMainFrame::RegistrarMainFrame() : AMDIMainFrame(nullptr, kMenu) {
         return 1;
     });
     SetEditedFileTest([this](const std::string &path) { return record_panes_ && record_panes_->IsFileOpen(path); });
+    // A record of a converted file opens from its copy, as a file from elsewhere.
+    SetConvertedRecordOpener([this](const std::string &path) {
+        OpenRecord(2, path, "", 0, 0);
+        return 1;
+    });
     CleanTempDocuments();
 }
 
@@ -116,6 +123,7 @@ RegistrarMainFrame::~RegistrarMainFrame() {
     UnwireRegistrarPrinting();  // the print utility goes with the frame
     SetOpenRecordHandler(nullptr);
     SetOpenLocalRecordHandler(nullptr);
+    SetConvertedRecordOpener(nullptr);
     SetEditedFileTest(nullptr);
     SetEditorRecordToolBar(nullptr);
     if (item_panes_) item_panes_->SaveHeights();  // the item views' row heights, for the next run
@@ -362,7 +370,7 @@ int RegistrarMainFrame::OnLibrarySelect(const std::string &code) {
         s.currentLibrary = code;
     }
     SetCurrentLibrary(code);
-    if (RefreshPackFiles(code) != 1) {
+    if (RefreshPackFiles(this, code) != 1) {
         SetBusy(0);
         return 0;
     }

@@ -60,12 +60,6 @@ void SetCurrentRegistrarSettings(RegistrarSettings *settings) {
     g_settings = settings;
 }
 
-int RefreshPackFiles(const std::string &library) {
-    std::fprintf(stderr, "registrar: pack files of %s are not kept; nothing to refresh\n",
-                 library.c_str());
-    return 1;
-}
-
 RegistrarSettings::RegistrarSettings() {
     dummy_.MarkLoaded();
     noLibrary_.tag = noText_.tag = "     ";

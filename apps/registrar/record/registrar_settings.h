@@ -120,5 +120,3 @@ private:
 RegistrarSettings *CurrentRegistrarSettings();
 void SetCurrentRegistrarSettings(RegistrarSettings *settings);
 
-/// Brings the library's pack files up to date. Answers 1: the pack files are not kept yet.
-int RefreshPackFiles(const std::string &library);

@@ -3,7 +3,8 @@
 smtp_peer.py DIR [--tls CERT KEY] [--auth]
 Prints the port, then serves until its standard input closes. Each message goes to DIR as
 N.eml (the DATA bytes as received, after the dot transparency is undone) and N.env (sender,
-recipients and the client's port, one a line). Recipients beginning with "refuse" get 550; a
+recipients, the AUTH mechanism the client logged in with (empty for none) and the client's
+port, one a line). Recipients beginning with "refuse" get 550; a
 sender beginning with "full" gets 552 after DATA. --auth takes LOGIN and PLAIN for alice /
 s3cret; with --tls only after STARTTLS.
 """
@@ -37,12 +38,15 @@ class Recorder:
         with open(base + ".env", "w") as f:
             f.write(envelope.mail_from + "\n")
             f.write(" ".join(envelope.rcpt_tos) + "\n")
+            f.write(getattr(session, "kv_mechanism", "") + "\n")
             f.write(str(session.peer[1]) + "\n")
         return "250 Message accepted"
 
 
 def authenticator(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and auth_data.login == b"alice" and auth_data.password == b"s3cret"
+    if ok:
+        session.kv_mechanism = mechanism
     return AuthResult(success=ok, handled=False)
 
 

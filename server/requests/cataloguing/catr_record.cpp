@@ -10,9 +10,11 @@
 #include "server/codecs/gen/catrec.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/foundation/bio.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/str.h"
+#include "server/foundation/uti.h"
 #include "server/records/flat_layout.h"
 #include "server/records/rec.h"
 #include "server/requests/cataloguing/catr.h"
@@ -97,13 +99,20 @@ int REQ_C0201(C0201Message &m, char *) {
     if (!exists(table) && std::strlen(m.header.library) > 2)
         table = tableName(form, m.header.library + 2);
     std::string utf = table + "UTF";
-    std::snprintf(m.filename, sizeof m.filename, "%s", utf.c_str());
     std::string stamp, copied;
     int rc = firstLine(table, &stamp);
     if (rc != 0) return rc;
     if (firstLine(utf, &copied) != 0 || copied != stamp) rc = UTL_File2UTF(table.c_str(), utf.c_str());
+    if (rc != 0) return rc;
+    // The client fetches a copy from the temporary folder: the file transfer serves no file of
+    // the tables folder (the user table lives there too).
+    rc = UTL_PrtFilenam(m.filename, sizeof m.filename);
+    if (rc != 0) return rc;
+    if (BIO_Copy(utf.c_str(), m.filename) != 0) return TABLE_OPEN;
+    const std::string copy = m.filename;
+    UTI_AnswerFetchable(m.filename, sizeof m.filename, copy.c_str());
     std::snprintf(m.filename_date, sizeof m.filename_date, "%s", stamp.c_str());
-    return rc;
+    return 0;
 }
 
 int REQ_C0202(C0202Message &m, char *record) {

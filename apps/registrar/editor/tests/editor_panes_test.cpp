@@ -9,6 +9,7 @@
 
 #include "apps/registrar/dialogs/tests/dialogs_support.h"
 #include "apps/registrar/editor/editor_panes.h"
+#include "apps/registrar/editor/record_convert.h"
 #include "apps/registrar/record/record_document.h"
 #include "client/core/settings.h"
 #include "client/shared/trigger_views.h"
@@ -325,6 +326,24 @@ TEST_F(EditorPanesTest, AChosenItemShowsOrHidesTheEditorArea) {
     EXPECT_EQ(area, (std::vector<bool>{true, false}));
     app->AdvanceClock(OpenRecordTree::kDeferMs);
     EXPECT_EQ(tree->NavigationRefreshes(), start);
+}
+
+} // namespace
+
+namespace {
+
+// The Convert entry makes the conversion form and its record pane once, both knowing the stack.
+TEST_F(EditorPanesTest, TheConvertEntryShowsTheConversionPanes) {
+    panes->Load(EditorPaneStack::kEntries, EditorPaneStack::kSection);
+    panes->ShowConvertPanes(EditorPaneStack::kConvertEntry);
+    RecordConvert *convert = panes->ConvertPane();
+    ASSERT_NE(convert, nullptr);
+    ASSERT_NE(panes->ConvertExpandPane(), nullptr);
+    EXPECT_TRUE(convert->Exists());
+    EXPECT_EQ(panes->Entries()[EditorPaneStack::kConvertEntry].view, convert);
+    EXPECT_EQ(panes->Entries()[EditorPaneStack::kConvertEntry].companion, panes->ConvertExpandPane());
+    panes->ShowConvertPanes(EditorPaneStack::kConvertEntry);
+    EXPECT_EQ(panes->ConvertPane(), convert);
 }
 
 } // namespace

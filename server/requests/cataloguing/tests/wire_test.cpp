@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -684,8 +685,11 @@ TEST_F(Cataloguing, CatalogueTableFileAndItsUtf8Copy) {
     // No table under the full library code: the file code alone names it.
     auto [stamp, name] = ask("L-BIB");
     EXPECT_EQ(stamp, "2026-12-01 Katalogtabellen der Demobibliothek");
-    EXPECT_EQ(name, "../tables/cat_BIB.tabUTF");
+    // The client fetches a copy in the temporary folder, named by its real path.
+    const std::string temp = std::filesystem::canonical(demo->dir() + "/run/tmp").string() + "/";
+    EXPECT_EQ(name.rfind(temp, 0), 0u) << name;
     std::string copy = readFile(tables + "cat_BIB.tabUTF");
+    EXPECT_EQ(readFile(name), copy);
     EXPECT_EQ(copy, iconv(tables + "cat_BIB.tab"));
     EXPECT_NE(copy, readFile(tables + "cat_BIB.tab")); // the umlauts were converted
 
@@ -705,7 +709,8 @@ TEST_F(Cataloguing, CatalogueTableFileAndItsUtf8Copy) {
     std::ofstream(tables + "cat_L-HOL.tab") << "2026-11-30 Bestand\n";
     auto [holStamp, holName] = ask("L-HOL");
     EXPECT_EQ(holStamp, "2026-11-30 Bestand");
-    EXPECT_EQ(holName, "../tables/cat_L-HOL.tabUTF");
+    EXPECT_EQ(holName.rfind(temp, 0), 0u) << holName;
+    EXPECT_EQ(readFile(holName), readFile(tables + "cat_L-HOL.tabUTF"));
 }
 
 // C0213 takes only a bare name of a file of the temporary directory and converts it by the

@@ -9,6 +9,7 @@
 #include "apps/registrar/editor/record_editor.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/record/registrar_settings.h"
+#include "apps/registrar/editor/testing/pack_stamp.h"
 #include "client/core/settings.h"
 #include "client/requests/request_base.h"
 #include "client/text/text_resources.h"
@@ -30,6 +31,7 @@ public:
         ASSERT_TRUE(fixture.Start(ClientServerSetup(), 2)) << fixture.Errors();
         fixture.LogIn(2, "CATALOGUER", "DEMO-CAT");
         ASSERT_EQ(WriteProgramSetting("OffLine", "OffLine", "N"), 1);
+        StampDemoPackFiles(fixture.Runtime().dir(), "L-BIB");
         const std::string tab = GetRootFolder(2, 3) + "/tab/eng/";
         fs::create_directories(tab);
         for (const char *f : {"message.dat", "window.dat"})

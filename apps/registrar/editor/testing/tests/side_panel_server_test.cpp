@@ -16,6 +16,7 @@
 #include "apps/registrar/record/record_document.h"
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
+#include "apps/registrar/editor/testing/pack_stamp.h"
 #include "client/core/settings.h"
 #include "client/requests/cataloguing/catalogue_records.h"
 #include "client/requests/request_base.h"
@@ -41,6 +42,7 @@ public:
         ini.close();
         ASSERT_NE(fixture.LogIn(2, "CATALOGUER", "DEMO-CAT"), nullptr);
         ASSERT_EQ(WriteProgramSetting("OffLine", "OffLine", "N"), 1);
+        StampDemoPackFiles(fixture.Runtime().dir(), "L-BIB");
         const std::string source = std::string(KV_SOURCE_DIR) + "/client/resources/install/";
         for (const char *name : {"tab_col.dat", "message.dat", "window.dat"}) {
             std::ifstream in(source + "vembacom/tab/eng/" + name);

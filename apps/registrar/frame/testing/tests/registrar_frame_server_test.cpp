@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "apps/registrar/editor/mail_options.h"
+#include "apps/registrar/frame/frame_commands.h"
 #include "apps/registrar/frame/registrar_frame.h"
+#include "apps/registrar/frame/registrar_wiring.h"
 #include "apps/registrar/frame/testing/tests/registrar_test_support.h"
 #include "client/core/settings.h"
 #include "client/frame/form_view.h"
@@ -396,3 +399,27 @@ TEST_F(RegistrarFrame, TheWiredFrameworkWindowsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// EMAIL_SETTINGS opens the mail options on the frame's print utility; OK writes [Mail].
+TEST_F(RegistrarFrame, EmailSettingsOpenTheMailOptions) {
+    ASSERT_TRUE(StartFrame());
+    int template_id = 0;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        UiWindow *w = app->Focus();
+        while (w && !dynamic_cast<UiDialog *>(w)) w = w->Parent();
+        if (auto *dialog = dynamic_cast<UiDialog *>(w)) template_id = dialog->TemplateId();
+        d.TypeInto(MailOptionsDlg::kServer, "mail.library.test");
+        d.Press(IDOK);
+    });
+    Send(registrar_cmd::kEmailSettings);
+    EXPECT_EQ(template_id, MailOptionsDlg::kTemplate);
+    char value[128] = "";
+    ReadCommonSetting("Mail", "MailServer", "", value, sizeof value, 1, false);
+    EXPECT_STREQ(value, "mail.library.test");
+    ASSERT_NE(RegistrarPrintUtility(), nullptr);
+    EXPECT_EQ(RegistrarPrintUtility()->MailServer(), "mail.library.test");
+}
+
+} // namespace
