@@ -545,6 +545,7 @@ int64_t RecordEditor::OnMessage(const UiEvent &event) {
             return 1;
         }
         if (OnEditCommand(int(event.wparam & 0xFFFF))) return 1;
+        if (OnLocateObjectCommand(int(event.wparam & 0xFFFF))) return 1;
         return ABaseView::OnMessage(event);
     default:
         return ABaseView::OnMessage(event);

@@ -481,6 +481,16 @@ private:
     std::string statusText, tipText;
     EditorCanvas canvas{*this};
     UiPopupText unicodeTip;
+
+public:
+    // ---- LOCATE and OBJECT (editor_locate.cpp) ----
+    enum LocateCommand { kLocate = 34022, kObject = 34084 };
+    /// 1 when the id is LOCATE or OBJECT, which then ran.
+    int OnLocateObjectCommand(int id);
+    /// LOCATE (state 37): the locate dialog, then each chosen record opened, or one merged.
+    void LocateRecord();
+    /// OBJECT: the digital object dialog; when it changed the object, the trees refresh.
+    void BrowseObject();
 };
 
 /// The main frame's record tool bar, whose info field shows the record's title (null: none
@@ -497,3 +507,13 @@ int RunScanDialog(UiWindow *parent, RecordDocument *document, int local, int who
 
 /// The "rrr,ggg,bbb" colour (exactly 11 characters) as 0x00BBGGRR; false for any other form.
 bool ParseEditorColour(const std::string &text, uint32_t *colour);
+
+// ---- LOCATE and OBJECT (editor_locate.cpp) ----
+struct Z00Record;
+/// The locate dialog as the editor's LOCATE runs it (RunLocateList's arguments and answer).
+using LocateListRunner = std::function<int(
+    UiWindow *parent, const std::string &library, std::string *locatedLibrary, int32_t number,
+    const Z00Record *packed, const std::string &locateFile, int32_t *chosen, int32_t *chosenCount,
+    bool fullOnly)>;
+/// Null restores RunLocateList.
+void SetLocateListRunner(LocateListRunner runner);
