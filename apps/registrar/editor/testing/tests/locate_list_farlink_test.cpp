@@ -121,14 +121,12 @@ public:
         const std::string dir = fixture.Runtime().dir();
         const int zebraPort = StartZebra(dir, dir + "/data/records/samples.mrc");
         ASSERT_GT(zebraPort, 0) << ReadAll(zebraDir + "/index.log");
-        // The gateway's M-BIB is zebrasrv; its CCL rules take the locate query's index AUT (the
-        // gateway asks in lower case).
+        // The gateway's M-BIB is zebrasrv; the demo's CCL rules name the locate queries' indexes.
         const std::string cfg = dir + "/etc/farlink.cfg";
         const int port = WIRE_FreePort();
         ASSERT_TRUE(SetKey(cfg, "Communication", "Port", std::to_string(port)));
         ASSERT_TRUE(SetKey(cfg, "M-BIB", "Target",
                            "tcp:127.0.0.1:" + std::to_string(zebraPort) + "/Default"));
-        std::ofstream(dir + "/etc/farlink.ccl", std::ios::app) << "aut  u=1003 s=al t=l,r\n";
         ASSERT_TRUE(farlink.start(KV_FARLINK_PROGRAM, dir));
         WireClient probe;
         ASSERT_TRUE(probe.open(port)) << farlink.err();
