@@ -1,8 +1,8 @@
 // The locate dialog with a remote base: the demo Server builds the locate query of a title, and
 // the base's library M-BIB (library.ini) is Farlink, the Z39.50 gateway, whose target is
 // zebrasrv holding the demo's MARC 21 samples (idzebra-2.0's examples), both on free loopback
-// ports. The line shows zebrasrv's hit count, and ShowRec lists its records, one chosen from the
-// list (the gateway's full display of M-BIB has no format in the demo's dictionaries).
+// ports. The line shows zebrasrv's hit count, and ShowRec lists its records, one chosen through
+// its full display.
 #include "apps/registrar/editor/locate_list.h"
 
 #include <gtest/gtest.h>
@@ -180,10 +180,16 @@ TEST_F(LocateListFarlink, TheRemoteBaseGivesTheTargetsCountAndItsRecords) {
         EXPECT_EQ(ResultAt(list, 0), std::to_string(hits));
         // The samples hold the title twice: the record display lists both, from the target.
         ASSERT_GE(hits, 2);
+        // The second record taken from the list's full display, whose TREEINFO form the
+        // gateway's dictionaries give the target's library.
         d.OnNextModal([](UiTestDriver &shown) {
             ASSERT_EQ(shown.ListLines(ShowDocShort::kSingleList).size(), 2u);
             shown.ClickListLine(ShowDocShort::kSingleList, 1);
-            shown.Press(IDOK);
+            shown.OnNextModal([](UiTestDriver &full) {
+                EXPECT_FALSE(full.ListLines(ShowDocFull::kList).empty());
+                full.Press(ShowDocFull::kSelect);
+            });
+            shown.Press(ShowDocShort::kSelect);
         });
         d.Press(LocateList::kShowRec);
     });
