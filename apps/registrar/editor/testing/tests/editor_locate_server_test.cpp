@@ -213,6 +213,29 @@ TEST_F(EditorLocateServer, TwoChosenRecordsAreOpenedWhateverTheSetting) {
     EXPECT_EQ(file, BuildDataProgramPath({"libs", "L-BIB", "locate.dat"}));
 }
 
+// The record's library code names the folder of the locate definition file only when it is
+// made of letters, digits, "-" and "_": another code passes no file (the dialog's default), even
+// where a file of that path exists.
+TEST_F(EditorLocateServer, OnlyAPlainLibraryCodeNamesTheLocateFolder) {
+    std::ofstream(BuildDataProgramPath({"locate.dat"})) << "outside\n";
+    std::vector<std::string> files;
+    SetLocateListRunner([&](UiWindow *, const std::string &, std::string *, int32_t, const Z00Record *,
+                            const std::string &locateFile, int32_t *, int32_t *, bool) {
+        files.push_back(locateFile);
+        return IDCANCEL;
+    });
+    RecordDocument *record = Open(1);
+    ASSERT_NE(record, nullptr) << LastRequestResult.error_text;
+    const std::string own = record->libraryCode;
+    for (const char *code : {"L-BIB", "..", "L/../..", "L-XYZ"}) {
+        record->libraryCode = code;
+        app->Send(panes->GetActiveEditor(), UI_COMMAND, RecordEditor::kLocate, 0);
+    }
+    record->libraryCode = own;
+    EXPECT_EQ(files, (std::vector<std::string>{BuildDataProgramPath({"libs", "L-BIB", "locate.dat"}), "", "",
+                                               ""}));
+}
+
 // Cancel in the locate dialog, or OK without a record, changes nothing and opens nothing.
 TEST_F(EditorLocateServer, CancelOpensAndMergesNothing) {
     WriteProgramSetting("Locate", "MergeRecord", "Y");
