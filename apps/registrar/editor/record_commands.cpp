@@ -85,10 +85,13 @@ ObjectBrowseRunner &ObjectRunner() {
     return runner;
 }
 
-/// A library code that names a folder below "libs": no separators, no "..".
+/// A library code that names a folder below "libs": only letters, digits, "-" and "_", so that
+/// no record's code reaches outside the libs folder.
 bool FolderSafe(const std::string &code) {
-    return !code.empty() && code.find_first_of("/\\") == std::string::npos &&
-           code.find("..") == std::string::npos;
+    if (code.empty()) return false;
+    for (char c : code)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    return true;
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "client/frame/server_wait.h"
 #include "client/requests/cataloguing/tree_object_requests.h"
 #include "client/requests/request_base.h"
+#include "client/search/full_view.h"
 #include "client/search/search_panes.h"
 #include "client/shared/item_barcode_dialogs.h"
 #include "client/shared/library_requests.h"
@@ -98,6 +99,28 @@ int RegisteredViewOf(const std::vector<UiWindow *> &fields, const std::vector<in
             if (Within(w, fields[i])) return int(k);
     }
     return -1;
+}
+
+
+// The Push button (6718) of the current search view: the full view is the brief list's
+// companion, so it lies in the lower pane; an upper pane holding one is asked first.
+UiWindow *SearchPushButton(UiWindow *upper, UiWindow *lower) {
+    for (UiWindow *pane : {upper, lower})
+        if (UiWindow *push = pane ? pane->FindChild(SearchFull::kPush) : nullptr) return push;
+    return nullptr;
+}
+
+// SHOW_LOW without an editor: the local owner list of the record shown by the search view whose
+// Push button the command's state looks at.
+void ShowSearchRecordOwners(UiWindow *owner, UiWindow *push) {
+    SearchFull *full = nullptr;
+    for (UiWindow *w = push; w && !full; w = w->Parent()) full = dynamic_cast<SearchFull *>(w);
+    std::string library;
+    int32_t number = 0;
+    if (full) full->GetShownRecord(&library, &number);
+    if (library.empty() || number <= 0) return;
+    auto dialog = MakeLocalOwnerList(owner, library, number);
+    if (dialog && dialog->Status() == 0) dialog->RunModal();
 }
 
 }  // namespace
@@ -307,8 +330,8 @@ FrameCommandInputs RegistrarMainFrame::CommandInputs() {
     in.hasItem = item_ && item_->HasItem();
     in.libSheet = settings_ && settings_->HasCurrentLibrary();
     if (SearchPanes *search = SearchPanesOf(this); search && in.page == MainTabStrip::kSearchPage)
-        if (UiWindow *upper = GetUpperViewPane())
-            if (UiWindow *push = upper->FindChild(6718)) in.searchLowControl = push->Enabled() && ShownOnScreen(push);
+        if (UiWindow *push = SearchPushButton(GetUpperViewPane(), GetLowerViewPane()))
+            in.searchLowControl = push->Enabled() && ShownOnScreen(push);
     in.recordField = record_bar_ && !TypedFieldText(record_bar_->NumberField()).empty();
     in.itemField = item_bar_ && !TypedFieldText(item_bar_->ItemField()).empty();
     if (navigate_.Exists()) {
@@ -366,9 +389,9 @@ bool RegistrarMainFrame::RunCommand(int command) {
             for (const auto &record : record_panes_->Records()) record->RewriteLocalCopy();
         return true;
     case kShowLow:
-        // The visible editor's record; the search view's selection comes with its record key.
+        // The visible editor's record, else the record of the current search view.
         if (EditorAvailable(1)) ForwardToEditor(RecordEditor::kShowLow, 1);
-        else LogRegistrarNotThere("the local owner list of the search view's record");
+        else ShowSearchRecordOwners(this, SearchPushButton(GetUpperViewPane(), GetLowerViewPane()));
         return true;
     case kDelTempDoc: DeleteTempDocuments(); return true;
     case kOffline: ToggleOffline(); return true;

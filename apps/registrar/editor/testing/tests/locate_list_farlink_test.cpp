@@ -1,8 +1,8 @@
 // The locate dialog with a remote base: the demo Server builds the locate query of a title, and
 // the base's library M-BIB (library.ini) is Farlink, the Z39.50 gateway, whose target is
 // zebrasrv holding the demo's MARC 21 samples (idzebra-2.0's examples), both on free loopback
-// ports. The line shows zebrasrv's hit count, and ShowRec lists its records, one chosen from the
-// list (the gateway's full display of M-BIB has no format in the demo's dictionaries).
+// ports. The line shows zebrasrv's hit count, and ShowRec lists its records, one chosen through
+// its full display.
 #include "apps/registrar/editor/locate_list.h"
 
 #include <gtest/gtest.h>
@@ -121,14 +121,12 @@ public:
         const std::string dir = fixture.Runtime().dir();
         const int zebraPort = StartZebra(dir, dir + "/data/records/samples.mrc");
         ASSERT_GT(zebraPort, 0) << ReadAll(zebraDir + "/index.log");
-        // The gateway's M-BIB is zebrasrv; its CCL rules take the locate query's index AUT (the
-        // gateway asks in lower case).
+        // The gateway's M-BIB is zebrasrv; the demo's CCL rules name the locate queries' indexes.
         const std::string cfg = dir + "/etc/farlink.cfg";
         const int port = WIRE_FreePort();
         ASSERT_TRUE(SetKey(cfg, "Communication", "Port", std::to_string(port)));
         ASSERT_TRUE(SetKey(cfg, "M-BIB", "Target",
                            "tcp:127.0.0.1:" + std::to_string(zebraPort) + "/Default"));
-        std::ofstream(dir + "/etc/farlink.ccl", std::ios::app) << "aut  u=1003 s=al t=l,r\n";
         ASSERT_TRUE(farlink.start(KV_FARLINK_PROGRAM, dir));
         WireClient probe;
         ASSERT_TRUE(probe.open(port)) << farlink.err();
@@ -182,10 +180,16 @@ TEST_F(LocateListFarlink, TheRemoteBaseGivesTheTargetsCountAndItsRecords) {
         EXPECT_EQ(ResultAt(list, 0), std::to_string(hits));
         // The samples hold the title twice: the record display lists both, from the target.
         ASSERT_GE(hits, 2);
+        // The second record taken from the list's full display, whose TREEINFO form the
+        // gateway's dictionaries give the target's library.
         d.OnNextModal([](UiTestDriver &shown) {
             ASSERT_EQ(shown.ListLines(ShowDocShort::kSingleList).size(), 2u);
             shown.ClickListLine(ShowDocShort::kSingleList, 1);
-            shown.Press(IDOK);
+            shown.OnNextModal([](UiTestDriver &full) {
+                EXPECT_FALSE(full.ListLines(ShowDocFull::kList).empty());
+                full.Press(ShowDocFull::kSelect);
+            });
+            shown.Press(ShowDocShort::kSelect);
         });
         d.Press(LocateList::kShowRec);
     });
