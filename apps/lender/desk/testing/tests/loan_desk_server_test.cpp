@@ -77,10 +77,6 @@ public:
         UseLenderRuntimeFolder("loandesk");
         ASSERT_TRUE(server.Make("kv_lender_loandesk_", true));
         DemoRuntime &demo = server.Runtime();
-        // The receipts and cash slips as plain printouts, which the desk prints (XML ones it says
-        // it does not).
-        ASSERT_TRUE(MakePrintFormsPlain(demo, {"RECEIPTH", "RECEIPTENT", "RRECEIPTH", "RRECEIPTENT",
-                                               "RTRANSPORT", "PAYMENT", "CTRECP", "CTLIST", "PAYHEADER"}));
         AddDeskPatron(demo, {kRita, 4, "Override", "Rita", kFullRights});
         std::ofstream(demo.dir() + "/records/patrons.txt", std::ios::app) << "108 PIN4711\n";  // her verification
         AddDeskPatron(demo, {kNed, 5, "Norights", "Ned", "202 20991231\n204 Y\n205 Y\n206 N\n207 Y\n209 Y\n210 Y\n"});
@@ -561,8 +557,14 @@ TEST_F(LoanDesk, AReceiptOfMoreThan200LoansGoesOutInRunsOf200) {
 namespace {
 
 // The cash buttons: the balance -12.50 shows 12.50 to pay; PayCash confirms with "PayFromConfirm"
-// and sends SUM-P of 12.50 as a debit; an amount of 0,00 does nothing.
+// and sends SUM-P of 12.50 as a debit, whose receipt (the demo's page) is read back from a CUPS
+// queue; an amount of 0,00 does nothing.
 TEST_F(LoanDesk, PayCashComparesAndSendsHundredths) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("payments")) << cups.Errors();
+    CupsDeskPrinting printing(cups, "payments", "PayLetter");
+    ASSERT_TRUE(printing.Ready());
     std::vector<std::string> asked;
     LoanPatronDialogs dialogs;
     dialogs.payCash = [&](UiWindow *, double, const std::string &text, int *mode) {
@@ -598,7 +600,11 @@ TEST_F(LoanDesk, PayCashComparesAndSendsHundredths) {
     EXPECT_DOUBLE_EQ(m.pay_amount, 12.5);
     EXPECT_EQ(m.pay_type[0], 'D');
     EXPECT_EQ(m.payment_mode, 1);
+    const std::string text = printing.PdfText(kPaula);
+    EXPECT_NE(text.find(kPaula), std::string::npos) << text << cups.Errors();
+    EXPECT_NE(text.find("12,50"), std::string::npos) << text;
     SetLoanPatronDialogs({});
+    frame.reset();  // before the desk's printing hooks go
 }
 
 // Amounts in hundredths, halves away from zero, binary neighbours of a half counted as it.

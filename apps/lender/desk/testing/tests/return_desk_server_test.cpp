@@ -119,10 +119,6 @@ public:
         UseLenderRuntimeFolder("returndesk");
         ASSERT_TRUE(server.Make("kv_lender_returndesk_", true));
         DemoRuntime &demo = server.Runtime();
-        // The receipts and cash slips as plain printouts, which the desk prints (XML ones it says
-        // it does not).
-        ASSERT_TRUE(MakePrintFormsPlain(demo, {"RECEIPTH", "RECEIPTENT", "RRECEIPTH", "RRECEIPTENT",
-                                               "RTRANSPORT", "PAYMENT", "CTRECP", "CTLIST", "PAYHEADER"}));
         AddDeskPatron(demo, {kRita, 4, "Override", "Rita", kFullRights});
         AddDeskPatron(demo, {kNed, 5, "Other", "Ned", kFullRights});
         AddDeskPatron(demo, {kNora, 6, "Norights", "Nora", "202 20991231\n204 Y\n205 Y\n206 N\n207 Y\n209 Y\n210 Y\n"});

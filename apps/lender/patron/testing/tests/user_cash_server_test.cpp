@@ -104,8 +104,8 @@ public:
             std::string text = s.str();
             // The heads and sums go into the same printouts: an XML head would make the whole
             // printout raw XML, which the desk does not print.
-            for (const char *name : {"PAYMENT", "CTRECP", "CTLIST", "PAYHEADER", "CASHLISTH", "REPHDRP",
-                                     "REPBDYP", "REPSUMH", "REPSUMP", "CTRSUM", "CTLSUM"}) {
+            // The receipts (PAYMENT, PAYHEADER, CTRECP, CTRSUM) are the demo's own printed pages.
+            for (const char *name : {"CTLIST", "CASHLISTH", "REPHDRP", "REPBDYP", "REPSUMH", "REPSUMP", "CTLSUM"}) {
                 const std::string form = std::string("FORM=PRINT,NAME=") + name + ",";
                 size_t at = text.find(form);
                 ASSERT_NE(at, std::string::npos) << form;

@@ -1,0 +1,37 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- The desk's receipts (loans, returns, payments) as a page to print: each record of the
+     printout (the borrower, a payment's total) as one paragraph of its values, each list (his
+     loans, returns or cleared transactions) as a table, one row per entry and one cell per
+     value, classed by the value's element. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="html" encoding="UTF-8"/>
+
+  <xsl:template match="/PRINTOUT">
+    <html>
+      <body>
+        <xsl:apply-templates select="REPREC|REPLIST"/>
+      </body>
+    </html>
+  </xsl:template>
+
+  <xsl:template match="REPREC">
+    <p class="record">
+      <xsl:for-each select=".//*[not(*)][normalize-space()]">
+        <xsl:if test="position() &gt; 1"><xsl:text> </xsl:text></xsl:if>
+        <span class="{local-name()}"><xsl:value-of select="normalize-space(.)"/></span>
+      </xsl:for-each>
+    </p>
+  </xsl:template>
+
+  <xsl:template match="REPLIST">
+    <table class="list">
+      <xsl:for-each select="ENTRY">
+        <tr>
+          <xsl:for-each select=".//*[not(*)][normalize-space()]">
+            <td class="{local-name()}"><xsl:value-of select="normalize-space(.)"/></td>
+          </xsl:for-each>
+        </tr>
+      </xsl:for-each>
+    </table>
+  </xsl:template>
+</xsl:stylesheet>
