@@ -39,6 +39,8 @@
 #include "client/controls/tab_browser.h"
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
+#include "client/printing/tests/printing_support.h"
+#include "client/testing/cups_scheduler.h"
 #include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/loan_requests.h"
@@ -586,6 +588,26 @@ TEST_F(ReturnDesk, AReturnedLoanDrivesTheMagneticMediaDevice) {
     EXPECT_EQ(ReadPeer(peer, 3), "RRR");
     ::close(peer);
     fs::remove_all(dir);
+}
+
+// [Return] PrintReceipt: the receipt of a returned loan, the demo's own page, read back from a
+// CUPS queue with the patron and the item on it.
+TEST_F(ReturnDesk, AReturnedLoanPrintsItsReceipt) {
+    Options("PrintReceipt=Y\n");
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("returns")) << cups.Errors();
+    CupsDeskPrinting printing(cups, "returns", "ReturnReceipt");
+    ASSERT_TRUE(printing.Ready());
+    ASSERT_TRUE(AtDesk());
+    Lend(kRita, "RD-11");
+    const size_t before = Calls("C0444");
+    Scan("RD-11");
+    EXPECT_EQ(Calls("C0444"), before + 1);
+    const std::string text = printing.PdfText("RD-11");
+    EXPECT_NE(text.find("RD-11"), std::string::npos) << text << cups.Errors();
+    EXPECT_NE(text.find(kRita), std::string::npos) << text;
+    frame.reset();  // before the desk's printing hooks go
 }
 
 // ---- Replies Server does not give: recorded, with the frame and its print utility real ----
