@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -389,6 +390,61 @@ TEST_F(LoanDesk, ThePatronPaneMakesAPatronReadyOrClearsHim) {
     EXPECT_TRUE(LoanLines().empty());
     EXPECT_EQ(RequestC0441::Instance()->OverrideCount(), 0);
     EXPECT_EQ(Patron().LastPatron(), c.patronId);
+}
+
+// The override codes last for the patron: OverrideUser merges the patron check's failed codes
+// into both lists, OverrideLoan adds the loan's, every later loan of the patron carries them all,
+// and another patron starts with none. The demo Server names no failed codes in its replies (the
+// lists come back as sent), so the test writes into each reply the codes a Server naming its
+// checks would give: 0148 for the patron's overdue loan, 0152 for the item's status.
+TEST_F(LoanDesk, OverrideCodesLastForThePatronAndGoWithHim) {
+    ASSERT_TRUE(AtDesk());
+    LendElsewhere(kOld, "LD-6", false);
+    std::ofstream(server.Runtime().dir() + "/clock") << "20981231 1000\n";
+    EnterPatron(kOld);
+    std::ofstream(server.Runtime().dir() + "/clock") << "";
+    ASSERT_EQ(Desk().CheckState(), LoanSession::kPatronChecks);
+    ASSERT_TRUE(Usable(LoanSession::kOverrideUser)) << "Otto may override";
+    RequestC0404 &check = *RequestC0404::Instance();
+    RequestC0441 &loan = *RequestC0441::Instance();
+    auto put = [](char *field, const std::string &codes) {
+        std::memcpy(field, OverrideList::FromText(codes).Text().data(), OverrideList::kLength);
+    };
+    put(check.Record().Msg().buf_error, "010148");
+    Desk().OnOverrideUser();
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kNoChecks);
+    EXPECT_TRUE(Writable(frame->UserBar()));
+    EXPECT_TRUE(Writable(frame->ItemBar()));
+    EXPECT_EQ(check.Overrides().Text(), OverrideList::FromText("010148").Text());
+    EXPECT_EQ(loan.Overrides().Text(), OverrideList::FromText("010148").Text());
+
+    // The first loan is refused with checks; its override sends both codes with "Y".
+    Scan("LD-NOLEND");
+    ASSERT_EQ(Desk().CheckState(), LoanSession::kLoanChecks);
+    ASSERT_TRUE(Usable(LoanSession::kOverrideLoan));
+    put(loan.Record().Msg().buf_error, "0201480152");
+    Desk().OnOverrideLoan();
+    const std::string both = OverrideList::FromText("0201480152").Text();
+    ASSERT_EQ(LoanLines().size(), 1u);
+    // Server gives the request's list back in its reply: the record holds what it was sent.
+    EXPECT_EQ(std::string(loan.Record().Msg().buf_error, OverrideList::kLength), both);
+    EXPECT_EQ(loan.Record().Msg().force[0], 'Y');
+
+    // The second loan carries the first's codes; a code granted twice stays once.
+    Scan("LD-3");
+    ASSERT_EQ(LoanLines().size(), 2u);
+    EXPECT_EQ(std::string(loan.Record().Msg().buf_error, OverrideList::kLength), both);
+    EXPECT_EQ(loan.Record().Msg().force[0], 'N');
+
+    // Another patron: the list and both override lists are empty, and his first loan carries no
+    // code.
+    EnterPatron(kRita);
+    EXPECT_TRUE(LoanLines().empty());
+    EXPECT_EQ(loan.OverrideCount(), 0);
+    EXPECT_EQ(check.Overrides().Count(), 0);
+    Scan("LD-7");
+    ASSERT_EQ(LoanLines().size(), 1u);
+    EXPECT_EQ(std::string(loan.Record().Msg().buf_error, OverrideList::kLength), OverrideList().Text());
 }
 
 // The verification text is asked masked, sent once and kept nowhere: the request's record holds
