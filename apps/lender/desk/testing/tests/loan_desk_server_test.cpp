@@ -31,6 +31,10 @@
 #include "apps/lender/desk/loan_session.h"
 #include "apps/lender/desk/loan_user_info.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "apps/lender/patron/cash_dialogs.h"
+#include "apps/lender/patron/loan_desk_dialogs.h"
+#include "client/controls/custom_control.h"
+#include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
 #include "client/core/date_format.h"
@@ -661,6 +665,78 @@ TEST_F(LoanDesk, PayCashComparesAndSendsHundredths) {
     EXPECT_NE(text.find("12,50"), std::string::npos) << text;
     SetLoanPatronDialogs({});
     frame.reset();  // before the desk's printing hooks go
+}
+
+// The patron pane's NewCash, Alt+F12 and Print open the dialogs the program wires (the cash
+// form, the payment and the letters of the patron views) for the patron shown: a debit booked in
+// the cash form shows Server's new balance, Alt+F12 pays that balance whole (TOTAL-P with its
+// sign) and its receipt is read back from a CUPS queue, Print opens the letters (the demo's
+// library has none, which the letters dialog says). Without a patron the three do nothing.
+TEST_F(LoanDesk, ThePatronPanesCashAndLetterCommandsOpenTheWiredDialogs) {
+    CustomControl::RegisterWindowClass();  // the cash form's number edits
+    WireLoanPatronDialogs();
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("payments")) << cups.Errors();
+    CupsDeskPrinting printing(cups, "payments", "PayLetter");
+    ASSERT_TRUE(printing.Ready());
+    ASSERT_TRUE(AtDesk());
+    auto *balance = dynamic_cast<ANumberDisplay *>(Patron().GetControl(LoanUserInfo::kBalance, BDLG_NONE));
+    auto *amount = dynamic_cast<ANumberEdit *>(Patron().GetControl(LoanUserInfo::kAmount, BDLG_NONE));
+    ASSERT_TRUE(balance && amount);
+
+    // No patron: the buttons and the key open nothing.
+    const std::string calls = Calls();
+    driver->ActIn(Patron());
+    driver->Press(LoanUserInfo::kNewCash);
+    driver->Press(LoanUserInfo::kPrint);
+    app->SetFocus(frame->UserBar().Edit());
+    driver->PressKey(kVkF12, UI_MOD_ALT);
+    EXPECT_EQ(Calls(), calls);
+
+    EnterPatron(kPaula);
+    ASSERT_TRUE(frame->Context().IsPatronLoaded());
+    EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), -1250);
+    bool cashForm = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        auto *type = dynamic_cast<AExpandEdit *>(d.Control(CashForm::kType));
+        cashForm = type != nullptr && d.Control(CashForm::kSum) != nullptr;
+        if (!cashForm) return d.Press(IDCANCEL);
+        type->PickEntry(1, true);
+        d.FocusOn(CashForm::kSum);
+        d.TypeInto(CashForm::kSum, "5.00");
+        d.Press(IDOK);
+    });
+    driver->ActIn(Patron());
+    driver->Press(LoanUserInfo::kNewCash);
+    ASSERT_TRUE(cashForm);
+    EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), -1750) << "Server's balance after the debit";
+    EXPECT_EQ(LoanAmountHundredths(amount->GetValue()), 1750);
+
+    // Alt+F12 in the patron bar: the whole balance, confirmed as taken from the patron.
+    std::string asked;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        asked = d.Text(PayCash::kInfo);
+        d.Press(IDOK);
+    });
+    app->SetFocus(frame->UserBar().Edit());
+    driver->PressKey(kVkF12, UI_MOD_ALT);
+    EXPECT_EQ(asked, "Take 17.50 from the patron?");
+    const C0708Message &m = RequestC0708::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(m.header.action).substr(0, 7), "TOTAL-P");
+    EXPECT_DOUBLE_EQ(m.pay_amount, 17.5);
+    EXPECT_EQ(m.pay_type[0], 'D');
+    EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), 0);
+    const std::string text = printing.PdfText("17,50");
+    EXPECT_NE(text.find("17,50"), std::string::npos) << text << cups.Errors();
+    EXPECT_NE(text.find(kPaula), std::string::npos) << text;
+
+    // Print: the letters dialog of the patron, which tells that the library has none.
+    driver->ExpectBox("no patron letters", IDOK);
+    driver->ActIn(Patron());
+    driver->Press(LoanUserInfo::kPrint);
+    frame.reset();  // before the desk's printing hooks go
+    UnwireLoanPatronDialogs();
 }
 
 // Amounts in hundredths, halves away from zero, binary neighbours of a half counted as it.
