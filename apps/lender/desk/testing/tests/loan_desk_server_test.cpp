@@ -6,6 +6,7 @@
 // byte for byte, the requests' fields and the client's transaction log.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -52,6 +53,7 @@
 #include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/patron_requests.h"
 #include "client/requests/request_base.h"
+#include "client/shared/rfid_reader.h"
 #include "client/transport/library_directory.h"
 #include "client/ui/backend.h"
 #include "client/ui/test_driver.h"
@@ -915,6 +917,82 @@ TEST_F(LoanDesk, ABookedLoanDrivesTheMagneticMediaDevice) {
 }  // namespace
 
 namespace {
+
+#ifdef KV_FAKE_RFID_VENDOR
+// The stand-in of the reader vendor's library, reached through its own handle: the reader
+// loads the same object through the installation's lib folder.
+struct FakeRfidVendor {
+    void *handle = dlopen(KV_FAKE_RFID_VENDOR, RTLD_NOW);
+    void (*reset)() = handle ? reinterpret_cast<void (*)()>(dlsym(handle, "FakeRfidReset")) : nullptr;
+    void (*set)(const char *, int) =
+        handle ? reinterpret_cast<void (*)(const char *, int)>(dlsym(handle, "FakeRfidSet")) : nullptr;
+    const char *(*calls)() = handle ? reinterpret_cast<const char *(*)()>(dlsym(handle, "FakeRfidCalls")) : nullptr;
+    bool Ok() const { return reset && set && calls; }
+    std::string Call(const std::string &name) const {
+        std::istringstream in(calls());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(name + "(", 0) == 0) return line.substr(name.size() + 1, line.size() - name.size() - 2);
+        return "<not called>";
+    }
+};
+
+// The tag of a booked loan is written last: the reader (LOCAL, the vendor's library) marks the
+// item lent; a refused loan leaves the tag alone; when the reader fails, the list line, the log
+// record and the sound are there already and stay.
+TEST_F(LoanDesk, ABookedLoanWritesTheTagLast) {
+    FakeRfidVendor vendor;
+    ASSERT_TRUE(vendor.Ok()) << dlerror();
+    fs::create_directories(InstallRoot() + "/lib");
+    fs::remove(InstallRoot() + "/lib/BiblioChip.so");
+    fs::create_symlink(KV_FAKE_RFID_VENDOR, InstallRoot() + "/lib/BiblioChip.so");
+    ASSERT_EQ(WriteCommonSetting("RfidMedia", "Method", "LOCAL"), 1);
+    struct Seen {
+        std::string message;
+        size_t lines = 0;
+        bool logged = false;
+        std::vector<std::string> sounds;
+    };
+    std::vector<Seen> seen;
+    std::string log;
+    size_t mark = 0;
+    std::string before;
+    RfidDisplay display;
+    display.message = [&](const std::string &id, const std::string &, const MessageArgs &) {
+        seen.push_back({id, LoanLines().size(), ReadAll(log) != before, SoundsSince(mark)});
+    };
+    SetRfidDisplay(display);
+    ASSERT_TRUE(AtDesk());
+    log = CurrentLenderSettings()->LoanLogPath();
+    EnterPatron(kRita);
+    vendor.reset();
+    Scan("LD-1");
+    ASSERT_EQ(LoanLines().size(), 1u);
+    EXPECT_EQ(vendor.Call("BibSetItemCheckedOut"), "0,1");
+    EXPECT_NE(vendor.Call("BibWriteChangedPages"), "<not called>");
+    EXPECT_TRUE(seen.empty()) << seen[0].message;
+
+    vendor.reset();
+    driver->ExpectBox("Item not found", IDOK);
+    Scan("LD-UNKNOWN");
+    EXPECT_EQ(std::string(vendor.calls()), "") << "a refused loan leaves the tag alone";
+
+    vendor.reset();
+    vendor.set("open", -1);
+    before = ReadAll(log);
+    mark = SoundMark();
+    Scan("LD-2");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, "RfidBibOpenReader");
+    EXPECT_EQ(seen[0].lines, 2u) << "the list line first";
+    EXPECT_TRUE(seen[0].logged) << "then the log record";
+    EXPECT_EQ(seen[0].sounds, std::vector<std::string>{"LoanSuccess"}) << "then the sound";
+    EXPECT_EQ(LoanLines().size(), 2u) << "the failed tag undoes nothing";
+    EXPECT_EQ(frame->ItemBar().Edit()->Text(), "");
+    frame.reset();
+    SetRfidDisplay({});
+    WriteCommonSetting("RfidMedia", "Method", nullptr);
+}
+#endif
 
 // A listed loan's two notes: read (C0423 GET), edited in the two-text question and stored
 // (PUT); Cancel stores nothing.
