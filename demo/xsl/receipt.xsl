@@ -1,6 +1,6 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- The desk's printouts (receipts of loans, returns and payments, transport tickets, a
-     patron's account and renewals, a lost item's bill) as a page to print: each record of the
+     patron's account and renewals, a lost item's bill, the hold letters) as a page to print: each record of the
      printout (the borrower, a payment's total, the bill) as one paragraph of its values, each
      list (his loans, returns, holds or cleared transactions) as a table, one row per entry and
      one cell per value, classed by the value's element; values with their blanks squeezed. -->
