@@ -531,21 +531,23 @@ TEST_F(CircLists, HoldDelHandsTheItemsOfShelfRequestsNotPickedUpOn) {
 
     // The hold letters of the demo show the request's borrower, dates and pick-up place.
     std::string expiry = DemoRuntime::read(jobName("holdclr_HD", run.job));
-    EXPECT_EQ(count(expiry, "## - RAW_XML\n"), 4u) << expiry;
+    // Each a page of the demo's style sheet, its values classed by their names.
+    EXPECT_EQ(count(expiry, "## - HTML\n"), 4u) << expiry;
     for (const char *until : {"20260305", "20260306", "20260310", "20260311"})
-        EXPECT_EQ(count(expiry, std::string("<until>") + until + "</until>"), 1u) << until << "\n" << expiry;
+        EXPECT_EQ(count(expiry, std::string("class=\"until\">") + until + "<"), 1u) << until << "\n" << expiry;
     EXPECT_EQ(expiry.find("EMAIL_ADDRESS"), std::string::npos) << expiry;
     // Pick-up notice and receipt of each, the transfer note only for the other sublibrary.
     std::string reserv = DemoRuntime::read(jobName("reserv_HD", run.job));
-    // The e-mail notice is an HTML printout, which the mail step sends; the others are XML.
-    EXPECT_EQ(count(reserv, "## - RAW_XML\n"), 4u) << reserv;
+    // All five are pages of the demo's style sheet; only the e-mail notice carries its
+    // address, which the mail step sends.
+    EXPECT_EQ(count(reserv, "## - HTML\n"), 5u) << reserv;
     EXPECT_EQ(reserv.rfind("## - HTML\n## - EMAIL_ADDRESS m@mail.invalid\n", 0), 0u) << reserv;
     EXPECT_EQ(count(reserv, "EMAIL_ADDRESS"), 1u) << reserv;
-    EXPECT_EQ(count(reserv, "<patron>Mailed"), 2u) << reserv;
-    EXPECT_EQ(count(reserv, "<pickup>HD</pickup>"), 2u) << reserv;
-    EXPECT_EQ(count(reserv, "<patron>Printed"), 3u) << reserv;
-    EXPECT_EQ(count(reserv, "<pickup>HX</pickup>"), 3u) << reserv;
-    EXPECT_EQ(count(reserv, "<until>20260316</until>"), 5u) << reserv;
+    EXPECT_EQ(count(reserv, "class=\"patron\">Mailed"), 2u) << reserv;
+    EXPECT_EQ(count(reserv, "class=\"pickup\">HD<"), 2u) << reserv;
+    EXPECT_EQ(count(reserv, "class=\"patron\">Printed"), 3u) << reserv;
+    EXPECT_EQ(count(reserv, "class=\"pickup\">HX<"), 3u) << reserv;
+    EXPECT_EQ(count(reserv, "class=\"until\">20260316<"), 5u) << reserv;
     for (const char *line : {"4 records deleted", "5 letters on paper", "1 letters by e-mail"})
         EXPECT_NE(run.console.find(line), std::string::npos) << line << "\n" << run.console;
 

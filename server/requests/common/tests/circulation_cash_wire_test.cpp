@@ -634,7 +634,7 @@ TEST_F(Cash, PrintedCashListOfACreditBalance) {
     std::vector<std::string> parts = printouts(name);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_TRUE(wellFormed(parts[0])) << parts[0];
-    EXPECT_NE(parts[0].find("<sign>C</sign>"), std::string::npos) << parts[0];
+    EXPECT_NE(parts[0].find("class=\"sign\">C<"), std::string::npos) << parts[0];
     EXPECT_NE(parts[0].find("Cash"), std::string::npos) << parts[0];
 }
 
@@ -675,27 +675,24 @@ TEST_F(Cash, StationReport) {
         ASSERT_EQ(parts.size(), 1u);
         const std::string &p = parts[0];
         EXPECT_TRUE(wellFormed(p)) << p;
-        // The header and the totals are records built for the printout: one element per
-        // field, in tag order; amounts are compared without their padding.
+        // The header and the totals are records built for the printout: on the demo's page
+        // one value per field classed by its tag, in tag order; compared without blanks.
         std::string squeezed;
         for (char c : p)
             if (c != ' ' && c != '\n') squeezed += c;
         auto field = [](const std::string &tag, const std::string &value) {
-            return "<NAME>" + tag + "</NAME><CONTENT>" + value + "</CONTENT>";
+            return "<spanclass=\"" + tag + "\">" + value + "</span>";
         };
         EXPECT_NE(squeezed.find(field("VON", r.from)), std::string::npos) << p;
         EXPECT_NE(squeezed.find(field("BIS", r.to)), std::string::npos) << p;
-        EXPECT_EQ(squeezed.find("<NAME>FLT</NAME><CONTENT>" + std::string(r.action)) !=
-                      std::string::npos,
-                  r.filtered)
+        EXPECT_EQ(squeezed.find("class=\"FLT\">" + std::string(r.action)) != std::string::npos, r.filtered)
             << p;
-        EXPECT_EQ(squeezed.find("<NAME>FLC</NAME>") != std::string::npos, r.filtered) << p;
+        EXPECT_EQ(squeezed.find("class=\"FLC\"") != std::string::npos, r.filtered) << p;
         const char *labels[] = {"Alltransactions", "Paid", "Open", "Waived"};
         const char *totals[] = {r.all, r.cleared, r.open, r.waived};
         for (int i = 0; i < 4; ++i) {
             std::string t = totals[i];
-            std::string want = field("HBN", t.substr(t.find('|') + 1)) + "</XTAG><XTAG>" +
-                               field("SLL", t.substr(0, t.find('|'))) + "</XTAG><XTAG>" +
+            std::string want = field("HBN", t.substr(t.find('|') + 1)) + field("SLL", t.substr(0, t.find('|'))) +
                                field("TXT", labels[i]);
             EXPECT_NE(squeezed.find(want), std::string::npos) << want << "\n" << p;
         }

@@ -177,11 +177,12 @@ protected:
     std::string path(const std::string &name) const {
         return name.empty() || name[0] == '/' ? name : demo_->dir() + "/run/" + name;
     }
-    // The printouts of a print file: each begins with its "## - " mode line.
+    // The printouts of a print file: each begins with its "## - " mode line (the demo's
+    // receipts and tickets are pages of its style sheet, "HTML").
     static std::vector<std::string> printouts(const std::string &text) {
         std::vector<std::string> out;
-        for (size_t at = text.find("## - RAW_XML"); at != std::string::npos;) {
-            size_t next = text.find("## - RAW_XML", at + 1);
+        for (size_t at = text.find("## - HTML"); at != std::string::npos;) {
+            size_t next = text.find("## - HTML", at + 1);
             out.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
             at = next;
         }
@@ -539,7 +540,7 @@ TEST_F(DeskItems, LoanReceiptsOnePrintoutPerBorrowerDescending) {
     EXPECT_NE(parts[0].find("## - EMAIL_ADDRESS karl.weber@mail.invalid"), std::string::npos);
     EXPECT_EQ(parts[1].find("EMAIL_ADDRESS"), std::string::npos) << "patron 2 has no address";
     EXPECT_NE(parts[2].find("## - EMAIL_ADDRESS john.smith@mail.invalid"), std::string::npos);
-    EXPECT_EQ(countOf(parts[1], "<item>"), 2u) << parts[1];
+    EXPECT_EQ(countOf(parts[1], "class=\"item\""), 2u) << parts[1];
     EXPECT_NE(parts[1].find("DI-3"), std::string::npos);
     // No lines: nothing printed; more than 200: refused, nothing printed.
     EXPECT_EQ(c0443({}), "");
@@ -594,7 +595,7 @@ TEST_F(DeskItems, ItemAndTransferTickets) {
     Reply transfer = call("C0449", "TRANS", body);
     EXPECT_EQ(transfer.code, 0);
     std::string text = readAll(path(trim(transfer.body.substr(2, 100))));
-    EXPECT_NE(text.find("<to>ZW</to>"), std::string::npos) << text;
+    EXPECT_NE(text.find("class=\"to\">ZW<"), std::string::npos) << text;
     EXPECT_TRUE(wellFormed(text)) << text;
     Reply slip = call("C0449", "PRINT", body);
     EXPECT_EQ(slip.code, 0);
@@ -613,13 +614,13 @@ TEST_F(DeskItems, LostItemBills) {
     Bill zero = c0450("PUT", 6, 1, 0);
     EXPECT_EQ(zero.r.code, 0);
     std::string bill = readAll(path(zero.prtfile));
-    EXPECT_NE(bill.find("<replacement>      0,00</replacement>"), std::string::npos) << bill;
+    EXPECT_NE(bill.find("class=\"replacement\">0,00<"), std::string::npos) << bill;
     EXPECT_TRUE(wellFormed(bill)) << bill;
     EXPECT_FALSE(blocked(1));
     // 35,00 for patron 1 at his limit of 20,00: booked, and the block follows.
     Bill lost = c0450("PUT", 6, 1, 3500);
     EXPECT_EQ(lost.r.code, 0);
-    EXPECT_NE(readAll(path(lost.prtfile)).find("<replacement>     35,00</replacement>"), std::string::npos);
+    EXPECT_NE(readAll(path(lost.prtfile)).find("class=\"replacement\">35,00<"), std::string::npos);
     EXPECT_TRUE(blocked(1));
     struct {
         long doc, sequence;

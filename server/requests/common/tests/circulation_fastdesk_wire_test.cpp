@@ -118,8 +118,8 @@ protected:
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         size_t xml = text.find('<');
         if (xml == std::string::npos) return false;
-        EXPECT_NE(text.find("<barcode>"), std::string::npos) << text;
-        EXPECT_NE(text.find(std::string("<item>") + item), std::string::npos) << text;
+        EXPECT_NE(text.find("class=\"barcode\""), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("class=\"item\">") + item), std::string::npos) << text;
         std::string copy = demo->dir() + "/receipt.xml";
         std::ofstream(copy) << text.substr(xml);
         return WIRE_Run("xmllint --noout '" + copy + "' 2>/dev/null") == 0;
@@ -204,7 +204,9 @@ TEST_F(FastDesk, ReceiptsOfLoansAndReturns) {
     // The return receipt carries the due date the closed loan had.
     std::ifstream in(path(given));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("<returned>20240229</returned><due>20240328</due>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<span class=\"returned\">20240229</span> <span class=\"due\">20240328</span>"),
+              std::string::npos)
+        << text;
     // The name as the reply gave it, its real path, is taken as one Server gave out.
     Fast again = send("LOAN", kPatron1, "FD-1", "N", back.prtfile);
     EXPECT_EQ(again.code, 0) << again.message;

@@ -211,21 +211,21 @@ protected:
             if (l.find(text) != std::string::npos) return true;
         return false;
     }
+    // The demo's hold letters are pages of its style sheet: one "<html>" each.
     static int printouts(const std::string &file) {
         int n = 0;
-        for (size_t at = file.find("<PRINTOUT>"); at != std::string::npos;
-             at = file.find("<PRINTOUT>", at + 1))
+        for (size_t at = file.find("<html>"); at != std::string::npos; at = file.find("<html>", at + 1))
             ++n;
         return n;
     }
-    // xmllint's verdict on every XML printout of a print file.
+    // xmllint's verdict on every page of a print file.
     bool wellFormed(const std::string &file) {
         int checked = 0;
-        for (size_t at = file.find("<?xml"); at != std::string::npos; at = file.find("<?xml", at + 1)) {
-            size_t end = file.find("</PRINTOUT>", at);
+        for (size_t at = file.find("<html>"); at != std::string::npos; at = file.find("<html>", at + 1)) {
+            size_t end = file.find("</html>", at);
             if (end == std::string::npos) return false;
             std::string path = rt_->dir() + "/printout.xml";
-            std::ofstream(path) << file.substr(at, end + 11 - at) << "\n";
+            std::ofstream(path) << file.substr(at, end + 7 - at) << "\n";
             if (WIRE_Run("xmllint --noout '" + path + "' 2>/dev/null") != 0) return false;
             ++checked;
         }
@@ -398,7 +398,7 @@ TEST_F(HoldFill, PrintoutsSmsAndFees) {
     EXPECT_EQ(printouts(out), 3) << out;
     EXPECT_TRUE(wellFormed(out)) << out;
     EXPECT_NE(out.find("EMAIL_ADDRESS john.smith@mail.invalid"), std::string::npos) << out;
-    EXPECT_NE(out.find("<until>20240308</until>"), std::string::npos) << out;
+    EXPECT_NE(out.find("class=\"until\">20240308<"), std::string::npos) << out;
     // Hold 2 (title 5) is picked up where the item is: no pickup notice.
     Filled home = fill(5, 0, 1, "", "", "");
     EXPECT_EQ(home.code, 0);

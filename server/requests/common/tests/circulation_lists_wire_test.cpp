@@ -292,7 +292,7 @@ TEST_F(HoldLists, HoldDeletionLetter) {
     std::ifstream in(name[0] == '/' ? name : demo->dir() + "/run/" + name);
     std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(out.find("EMAIL_ADDRESS karl.weber@mail.invalid"), std::string::npos) << out;
-    EXPECT_NE(out.find("<note>Deleted at the desk</note>"), std::string::npos) << out;
+    EXPECT_NE(out.find("class=\"note\">Deleted at the desk<"), std::string::npos) << out;
 }
 
 // C0406: one hold's fixed layout (864 characters) and the title's lines after it.

@@ -1509,11 +1509,15 @@ TEST_F(Renewal, PatronPrintouts) {
         std::vector<const char *> has, lacks;
     } rows[] = {
         {"card", 1, "CARD", {"<barcode>20001000000001"}, {"<due>"}},
-        {"account", 1, "LIST", {"<name>Smith</name>", "<due>20240205</due>", "<due>20240229</due>"},
-         {"<street>"}},
-        {"account, header A", 1, "LISTA", {"<street>12 High Street</street>", "<due>"}, {}},
-        {"no loans, no holds: the header alone", 5, "LIST", {"<name>Idle</name>"}, {"<due>", "<status>"}},
-        {"renewed today", 1, "RENEW-LIST", {"<renewed>20240201</renewed>"}, {"20240229"}},
+        // The account and the renewals are pages of the demo's style sheet: each value in an
+        // element classed by its name.
+        {"account", 1, "LIST",
+         {"class=\"name\">Smith<", "class=\"due\">20240205<", "class=\"due\">20240229<"},
+         {"class=\"street\""}},
+        {"account, header A", 1, "LISTA", {"class=\"street\">12 High Street<", "class=\"due\""}, {}},
+        {"no loans, no holds: the header alone", 5, "LIST", {"class=\"name\">Idle<"},
+         {"class=\"due\"", "class=\"status\""}},
+        {"renewed today", 1, "RENEW-LIST", {"class=\"renewed\">20240201<"}, {"20240229"}},
     };
     int n = 0;
     for (const Row &r : rows) {

@@ -58,17 +58,6 @@ void AddItems(DemoRuntime &demo) {
     AddDeskItem(demo, kSlip, kTitle, "01", std::string("A86 12,50\n125 The slip's own item\n120 ") + kSlip + "\n");
     for (const char *barcode : {kToLose, kRecall})
         AddDeskItem(demo, barcode, kTitle, "01", "A86 12,50\n");
-    // The bill as a plain printout, which the desk prints without a style sheet.
-    {
-        const std::string path = demo.dir() + "/dict/appl_form.ad";
-        std::ifstream in(path);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string form = "NAME=LOSTBILL,POOL=L,FILE=LOH,TYPE=XML";
-        const size_t at = text.find(form);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at + form.size() - 3, 3, "PLAIN");
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    }
     std::ofstream(demo.dir() + "/records/loans.txt", std::ios::app)
         << Loan(base + 1, kHolder.number) << Loan(base + 2, kHolder.number) << Loan(base + 3, kHolder.number);
 }

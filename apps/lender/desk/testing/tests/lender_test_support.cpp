@@ -86,26 +86,3 @@ bool LenderFrameTest::StartFrame() {
 
 void LenderFrameTest::Send(int command) { app->Send(frame.get(), UI_COMMAND, command); }
 
-bool MakePrintFormsPlain(DemoRuntime &demo, const std::vector<std::string> &forms) {
-    const std::string path = demo.dir() + "/dict/appl_form.ad";
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    for (const std::string &form : forms) {
-        // Every file's form of that name: "FORM=PRINT,NAME=<form>," up to its line's TYPE=XML.
-        const std::string head = "FORM=PRINT,NAME=" + form + ",";
-        bool found = false;
-        for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
-            const size_t end = text.find('\n', at);
-            const size_t type = text.find("TYPE=XML", at);
-            if (type == std::string::npos || (end != std::string::npos && type > end)) continue;
-            text.replace(type, 8, "TYPE=PLAIN");
-            found = true;
-        }
-        if (!found) return false;
-    }
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    return true;
-}

@@ -38,7 +38,3 @@ protected:
     std::unique_ptr<LenderMainFrame> frame;
 };
 
-/// The named print forms of the runtime's dictionary made plain printouts: Server writes an
-/// XML print form as raw XML, which the print utility does not print (it says so), while a
-/// plain one the desk prints. False when a form is not in the dictionary.
-bool MakePrintFormsPlain(DemoRuntime &demo, const std::vector<std::string> &forms);

@@ -6,6 +6,7 @@
 // byte for byte, the requests' fields and the client's transaction log.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,6 +32,10 @@
 #include "apps/lender/desk/loan_session.h"
 #include "apps/lender/desk/loan_user_info.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "apps/lender/patron/cash_dialogs.h"
+#include "apps/lender/patron/loan_desk_dialogs.h"
+#include "client/controls/custom_control.h"
+#include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
 #include "client/core/date_format.h"
@@ -47,6 +53,7 @@
 #include "client/requests/circulation/testing/desk_setup.h"
 #include "client/requests/patron_requests.h"
 #include "client/requests/request_base.h"
+#include "client/shared/rfid_reader.h"
 #include "client/transport/library_directory.h"
 #include "client/ui/backend.h"
 #include "client/ui/test_driver.h"
@@ -77,10 +84,6 @@ public:
         UseLenderRuntimeFolder("loandesk");
         ASSERT_TRUE(server.Make("kv_lender_loandesk_", true));
         DemoRuntime &demo = server.Runtime();
-        // The receipts and cash slips as plain printouts, which the desk prints (XML ones it says
-        // it does not).
-        ASSERT_TRUE(MakePrintFormsPlain(demo, {"RECEIPTH", "RECEIPTENT", "RRECEIPTH", "RRECEIPTENT",
-                                               "RTRANSPORT", "PAYMENT", "CTRECP", "CTLIST", "PAYHEADER"}));
         AddDeskPatron(demo, {kRita, 4, "Override", "Rita", kFullRights});
         std::ofstream(demo.dir() + "/records/patrons.txt", std::ios::app) << "108 PIN4711\n";  // her verification
         AddDeskPatron(demo, {kNed, 5, "Norights", "Ned", "202 20991231\n204 Y\n205 Y\n206 N\n207 Y\n209 Y\n210 Y\n"});
@@ -395,6 +398,61 @@ TEST_F(LoanDesk, ThePatronPaneMakesAPatronReadyOrClearsHim) {
     EXPECT_EQ(Patron().LastPatron(), c.patronId);
 }
 
+// The override codes last for the patron: OverrideUser merges the patron check's failed codes
+// into both lists, OverrideLoan adds the loan's, every later loan of the patron carries them all,
+// and another patron starts with none. The demo Server names no failed codes in its replies (the
+// lists come back as sent), so the test writes into each reply the codes a Server naming its
+// checks would give: 0148 for the patron's overdue loan, 0152 for the item's status.
+TEST_F(LoanDesk, OverrideCodesLastForThePatronAndGoWithHim) {
+    ASSERT_TRUE(AtDesk());
+    LendElsewhere(kOld, "LD-6", false);
+    std::ofstream(server.Runtime().dir() + "/clock") << "20981231 1000\n";
+    EnterPatron(kOld);
+    std::ofstream(server.Runtime().dir() + "/clock") << "";
+    ASSERT_EQ(Desk().CheckState(), LoanSession::kPatronChecks);
+    ASSERT_TRUE(Usable(LoanSession::kOverrideUser)) << "Otto may override";
+    RequestC0404 &check = *RequestC0404::Instance();
+    RequestC0441 &loan = *RequestC0441::Instance();
+    auto put = [](char *field, const std::string &codes) {
+        std::memcpy(field, OverrideList::FromText(codes).Text().data(), OverrideList::kLength);
+    };
+    put(check.Record().Msg().buf_error, "010148");
+    Desk().OnOverrideUser();
+    EXPECT_EQ(Desk().CheckState(), LoanSession::kNoChecks);
+    EXPECT_TRUE(Writable(frame->UserBar()));
+    EXPECT_TRUE(Writable(frame->ItemBar()));
+    EXPECT_EQ(check.Overrides().Text(), OverrideList::FromText("010148").Text());
+    EXPECT_EQ(loan.Overrides().Text(), OverrideList::FromText("010148").Text());
+
+    // The first loan is refused with checks; its override sends both codes with "Y".
+    Scan("LD-NOLEND");
+    ASSERT_EQ(Desk().CheckState(), LoanSession::kLoanChecks);
+    ASSERT_TRUE(Usable(LoanSession::kOverrideLoan));
+    put(loan.Record().Msg().buf_error, "0201480152");
+    Desk().OnOverrideLoan();
+    const std::string both = OverrideList::FromText("0201480152").Text();
+    ASSERT_EQ(LoanLines().size(), 1u);
+    // Server gives the request's list back in its reply: the record holds what it was sent.
+    EXPECT_EQ(std::string(loan.Record().Msg().buf_error, OverrideList::kLength), both);
+    EXPECT_EQ(loan.Record().Msg().force[0], 'Y');
+
+    // The second loan carries the first's codes; a code granted twice stays once.
+    Scan("LD-3");
+    ASSERT_EQ(LoanLines().size(), 2u);
+    EXPECT_EQ(std::string(loan.Record().Msg().buf_error, OverrideList::kLength), both);
+    EXPECT_EQ(loan.Record().Msg().force[0], 'N');
+
+    // Another patron: the list and both override lists are empty, and his first loan carries no
+    // code.
+    EnterPatron(kRita);
+    EXPECT_TRUE(LoanLines().empty());
+    EXPECT_EQ(loan.OverrideCount(), 0);
+    EXPECT_EQ(check.Overrides().Count(), 0);
+    Scan("LD-7");
+    ASSERT_EQ(LoanLines().size(), 1u);
+    EXPECT_EQ(std::string(loan.Record().Msg().buf_error, OverrideList::kLength), OverrideList().Text());
+}
+
 // The verification text is asked masked, sent once and kept nowhere: the request's record holds
 // no trace of it afterwards (the traffic log masks the field as its layout marks it secret). A
 // cancelled question clears the patron without a request.
@@ -561,8 +619,14 @@ TEST_F(LoanDesk, AReceiptOfMoreThan200LoansGoesOutInRunsOf200) {
 namespace {
 
 // The cash buttons: the balance -12.50 shows 12.50 to pay; PayCash confirms with "PayFromConfirm"
-// and sends SUM-P of 12.50 as a debit; an amount of 0,00 does nothing.
+// and sends SUM-P of 12.50 as a debit, whose receipt (the demo's page) is read back from a CUPS
+// queue; an amount of 0,00 does nothing.
 TEST_F(LoanDesk, PayCashComparesAndSendsHundredths) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("payments")) << cups.Errors();
+    CupsDeskPrinting printing(cups, "payments", "PayLetter");
+    ASSERT_TRUE(printing.Ready());
     std::vector<std::string> asked;
     LoanPatronDialogs dialogs;
     dialogs.payCash = [&](UiWindow *, double, const std::string &text, int *mode) {
@@ -598,7 +662,83 @@ TEST_F(LoanDesk, PayCashComparesAndSendsHundredths) {
     EXPECT_DOUBLE_EQ(m.pay_amount, 12.5);
     EXPECT_EQ(m.pay_type[0], 'D');
     EXPECT_EQ(m.payment_mode, 1);
+    const std::string text = printing.PdfText(kPaula);
+    EXPECT_NE(text.find(kPaula), std::string::npos) << text << cups.Errors();
+    EXPECT_NE(text.find("12,50"), std::string::npos) << text;
     SetLoanPatronDialogs({});
+    frame.reset();  // before the desk's printing hooks go
+}
+
+// The patron pane's NewCash, Alt+F12 and Print open the dialogs the program wires (the cash
+// form, the payment and the letters of the patron views) for the patron shown: a debit booked in
+// the cash form shows Server's new balance, Alt+F12 pays that balance whole (TOTAL-P with its
+// sign) and its receipt is read back from a CUPS queue, Print opens the letters (the demo's
+// library has none, which the letters dialog says). Without a patron the three do nothing.
+TEST_F(LoanDesk, ThePatronPanesCashAndLetterCommandsOpenTheWiredDialogs) {
+    CustomControl::RegisterWindowClass();  // the cash form's number edits
+    WireLoanPatronDialogs();
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("payments")) << cups.Errors();
+    CupsDeskPrinting printing(cups, "payments", "PayLetter");
+    ASSERT_TRUE(printing.Ready());
+    ASSERT_TRUE(AtDesk());
+    auto *balance = dynamic_cast<ANumberDisplay *>(Patron().GetControl(LoanUserInfo::kBalance, BDLG_NONE));
+    auto *amount = dynamic_cast<ANumberEdit *>(Patron().GetControl(LoanUserInfo::kAmount, BDLG_NONE));
+    ASSERT_TRUE(balance && amount);
+
+    // No patron: the buttons and the key open nothing.
+    const std::string calls = Calls();
+    driver->ActIn(Patron());
+    driver->Press(LoanUserInfo::kNewCash);
+    driver->Press(LoanUserInfo::kPrint);
+    app->SetFocus(frame->UserBar().Edit());
+    driver->PressKey(kVkF12, UI_MOD_ALT);
+    EXPECT_EQ(Calls(), calls);
+
+    EnterPatron(kPaula);
+    ASSERT_TRUE(frame->Context().IsPatronLoaded());
+    EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), -1250);
+    bool cashForm = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        auto *type = dynamic_cast<AExpandEdit *>(d.Control(CashForm::kType));
+        cashForm = type != nullptr && d.Control(CashForm::kSum) != nullptr;
+        if (!cashForm) return d.Press(IDCANCEL);
+        type->PickEntry(1, true);
+        d.FocusOn(CashForm::kSum);
+        d.TypeInto(CashForm::kSum, "5.00");
+        d.Press(IDOK);
+    });
+    driver->ActIn(Patron());
+    driver->Press(LoanUserInfo::kNewCash);
+    ASSERT_TRUE(cashForm);
+    EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), -1750) << "Server's balance after the debit";
+    EXPECT_EQ(LoanAmountHundredths(amount->GetValue()), 1750);
+
+    // Alt+F12 in the patron bar: the whole balance, confirmed as taken from the patron.
+    std::string asked;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        asked = d.Text(PayCash::kInfo);
+        d.Press(IDOK);
+    });
+    app->SetFocus(frame->UserBar().Edit());
+    driver->PressKey(kVkF12, UI_MOD_ALT);
+    EXPECT_EQ(asked, "Take 17.50 from the patron?");
+    const C0708Message &m = RequestC0708::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(m.header.action).substr(0, 7), "TOTAL-P");
+    EXPECT_DOUBLE_EQ(m.pay_amount, 17.5);
+    EXPECT_EQ(m.pay_type[0], 'D');
+    EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), 0);
+    const std::string text = printing.PdfText("17,50");
+    EXPECT_NE(text.find("17,50"), std::string::npos) << text << cups.Errors();
+    EXPECT_NE(text.find(kPaula), std::string::npos) << text;
+
+    // Print: the letters dialog of the patron, which tells that the library has none.
+    driver->ExpectBox("no patron letters", IDOK);
+    driver->ActIn(Patron());
+    driver->Press(LoanUserInfo::kPrint);
+    frame.reset();  // before the desk's printing hooks go
+    UnwireLoanPatronDialogs();
 }
 
 // Amounts in hundredths, halves away from zero, binary neighbours of a half counted as it.
@@ -777,6 +917,82 @@ TEST_F(LoanDesk, ABookedLoanDrivesTheMagneticMediaDevice) {
 }  // namespace
 
 namespace {
+
+#ifdef KV_FAKE_RFID_VENDOR
+// The stand-in of the reader vendor's library, reached through its own handle: the reader
+// loads the same object through the installation's lib folder.
+struct FakeRfidVendor {
+    void *handle = dlopen(KV_FAKE_RFID_VENDOR, RTLD_NOW);
+    void (*reset)() = handle ? reinterpret_cast<void (*)()>(dlsym(handle, "FakeRfidReset")) : nullptr;
+    void (*set)(const char *, int) =
+        handle ? reinterpret_cast<void (*)(const char *, int)>(dlsym(handle, "FakeRfidSet")) : nullptr;
+    const char *(*calls)() = handle ? reinterpret_cast<const char *(*)()>(dlsym(handle, "FakeRfidCalls")) : nullptr;
+    bool Ok() const { return reset && set && calls; }
+    std::string Call(const std::string &name) const {
+        std::istringstream in(calls());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(name + "(", 0) == 0) return line.substr(name.size() + 1, line.size() - name.size() - 2);
+        return "<not called>";
+    }
+};
+
+// The tag of a booked loan is written last: the reader (LOCAL, the vendor's library) marks the
+// item lent; a refused loan leaves the tag alone; when the reader fails, the list line, the log
+// record and the sound are there already and stay.
+TEST_F(LoanDesk, ABookedLoanWritesTheTagLast) {
+    FakeRfidVendor vendor;
+    ASSERT_TRUE(vendor.Ok()) << dlerror();
+    fs::create_directories(InstallRoot() + "/lib");
+    fs::remove(InstallRoot() + "/lib/BiblioChip.so");
+    fs::create_symlink(KV_FAKE_RFID_VENDOR, InstallRoot() + "/lib/BiblioChip.so");
+    ASSERT_EQ(WriteCommonSetting("RfidMedia", "Method", "LOCAL"), 1);
+    struct Seen {
+        std::string message;
+        size_t lines = 0;
+        bool logged = false;
+        std::vector<std::string> sounds;
+    };
+    std::vector<Seen> seen;
+    std::string log;
+    size_t mark = 0;
+    std::string before;
+    RfidDisplay display;
+    display.message = [&](const std::string &id, const std::string &, const MessageArgs &) {
+        seen.push_back({id, LoanLines().size(), ReadAll(log) != before, SoundsSince(mark)});
+    };
+    SetRfidDisplay(display);
+    ASSERT_TRUE(AtDesk());
+    log = CurrentLenderSettings()->LoanLogPath();
+    EnterPatron(kRita);
+    vendor.reset();
+    Scan("LD-1");
+    ASSERT_EQ(LoanLines().size(), 1u);
+    EXPECT_EQ(vendor.Call("BibSetItemCheckedOut"), "0,1");
+    EXPECT_NE(vendor.Call("BibWriteChangedPages"), "<not called>");
+    EXPECT_TRUE(seen.empty()) << seen[0].message;
+
+    vendor.reset();
+    driver->ExpectBox("Item not found", IDOK);
+    Scan("LD-UNKNOWN");
+    EXPECT_EQ(std::string(vendor.calls()), "") << "a refused loan leaves the tag alone";
+
+    vendor.reset();
+    vendor.set("open", -1);
+    before = ReadAll(log);
+    mark = SoundMark();
+    Scan("LD-2");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, "RfidBibOpenReader");
+    EXPECT_EQ(seen[0].lines, 2u) << "the list line first";
+    EXPECT_TRUE(seen[0].logged) << "then the log record";
+    EXPECT_EQ(seen[0].sounds, std::vector<std::string>{"LoanSuccess"}) << "then the sound";
+    EXPECT_EQ(LoanLines().size(), 2u) << "the failed tag undoes nothing";
+    EXPECT_EQ(frame->ItemBar().Edit()->Text(), "");
+    frame.reset();
+    SetRfidDisplay({});
+    WriteCommonSetting("RfidMedia", "Method", nullptr);
+}
+#endif
 
 // A listed loan's two notes: read (C0423 GET), edited in the two-text question and stored
 // (PUT); Cancel stores nothing.

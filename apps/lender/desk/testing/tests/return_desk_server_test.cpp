@@ -39,6 +39,8 @@
 #include "client/controls/tab_browser.h"
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
+#include "client/printing/tests/printing_support.h"
+#include "client/testing/cups_scheduler.h"
 #include "client/requests/circulation/cash_requests.h"
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/loan_requests.h"
@@ -119,10 +121,6 @@ public:
         UseLenderRuntimeFolder("returndesk");
         ASSERT_TRUE(server.Make("kv_lender_returndesk_", true));
         DemoRuntime &demo = server.Runtime();
-        // The receipts and cash slips as plain printouts, which the desk prints (XML ones it says
-        // it does not).
-        ASSERT_TRUE(MakePrintFormsPlain(demo, {"RECEIPTH", "RECEIPTENT", "RRECEIPTH", "RRECEIPTENT",
-                                               "RTRANSPORT", "PAYMENT", "CTRECP", "CTLIST", "PAYHEADER"}));
         AddDeskPatron(demo, {kRita, 4, "Override", "Rita", kFullRights});
         AddDeskPatron(demo, {kNed, 5, "Other", "Ned", kFullRights});
         AddDeskPatron(demo, {kNora, 6, "Norights", "Nora", "202 20991231\n204 Y\n205 Y\n206 N\n207 Y\n209 Y\n210 Y\n"});
@@ -590,6 +588,26 @@ TEST_F(ReturnDesk, AReturnedLoanDrivesTheMagneticMediaDevice) {
     EXPECT_EQ(ReadPeer(peer, 3), "RRR");
     ::close(peer);
     fs::remove_all(dir);
+}
+
+// [Return] PrintReceipt: the receipt of a returned loan, the demo's own page, read back from a
+// CUPS queue with the patron and the item on it.
+TEST_F(ReturnDesk, AReturnedLoanPrintsItsReceipt) {
+    Options("PrintReceipt=Y\n");
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("returns")) << cups.Errors();
+    CupsDeskPrinting printing(cups, "returns", "ReturnReceipt");
+    ASSERT_TRUE(printing.Ready());
+    ASSERT_TRUE(AtDesk());
+    Lend(kRita, "RD-11");
+    const size_t before = Calls("C0444");
+    Scan("RD-11");
+    EXPECT_EQ(Calls("C0444"), before + 1);
+    const std::string text = printing.PdfText("RD-11");
+    EXPECT_NE(text.find("RD-11"), std::string::npos) << text << cups.Errors();
+    EXPECT_NE(text.find(kRita), std::string::npos) << text;
+    frame.reset();  // before the desk's printing hooks go
 }
 
 // ---- Replies Server does not give: recorded, with the frame and its print utility real ----

@@ -52,29 +52,11 @@ std::string Crudini(const std::string &file, const std::string &key) {
     return value;
 }
 
-// The report's forms as plain printouts: the desk prints plain text, and the demo's XML forms
-// name no style sheet.
-void PlainReportForms(DemoRuntime &demo) {
-    const std::string form = demo.dir() + "/dict/appl_form.ad";
-    std::ifstream in(form, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string text = all.str();
-    for (const char *name : {"REPBDYP", "REPHDRP", "REPSUMH", "REPSUMP"}) {
-        size_t at = text.find(std::string("NAME=") + name + ",");
-        ASSERT_NE(at, std::string::npos) << name;
-        size_t type = text.find("TYPE=XML", at);
-        ASSERT_NE(type, std::string::npos) << name;
-        text.replace(type, 8, "TYPE=PLAIN");
-    }
-    std::ofstream(form, std::ios::binary | std::ios::trunc) << text;
-}
-
 class StationReportTest : public LenderFrameTest {
 public:
     static void SetUpTestSuite() {
         UseLenderRuntimeFolder("station");
-        ASSERT_TRUE(server.Make("kv_lender_station_", true, PlainReportForms));
+        ASSERT_TRUE(server.Make("kv_lender_station_", true));
         ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
         AddLibraryLine("Demo patrons", kDesk, server.Address());
         InstallLenderClientFiles();

@@ -96,17 +96,6 @@ void AddHolds(DemoRuntime &demo) {
         holds += Hold(kDoraFirstItem + i, 7);
     }
     std::ofstream(demo.dir() + "/records/holds.txt", std::ios::app) << holds;
-    // The hold letters and notices as plain printouts, which the desk prints.
-    const std::string path = demo.dir() + "/dict/appl_form.ad";
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char *form : {"NAME=HOLDLETT,POOL=L,FILE=HLD,TYPE=XML", "NAME=HOLDRECPT,POOL=L,FILE=HLD,TYPE=XML",
-                             "NAME=HOLDREQ,POOL=L,FILE=HLD,TYPE=XML", "NAME=HOLDCLR,POOL=L,FILE=HLD,TYPE=XML"}) {
-        size_t at = text.find(form);
-        ASSERT_NE(at, std::string::npos) << form;
-        text.replace(at + std::string(form).size() - 3, 3, "PLAIN");
-    }
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 // The requests of the code in the client's transaction log.

@@ -90,16 +90,9 @@ void AddHolds(DemoRuntime &demo) {
     holds += Hold(kUtilPrintItem.record, 4, "M", waiting) + "\n";
     holds += Hold(kUtilPrintItem.record, 5, "M", waiting);
     std::ofstream(demo.dir() + "/records/holds.txt", std::ios::app) << holds;
-    // The hold letters as plain printouts, which the desk prints.
     const std::string path = demo.dir() + "/dict/appl_form.ad";
     std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char *form : {"NAME=HOLDLETT,POOL=L,FILE=HLD,TYPE=XML", "NAME=HOLDRECPT,POOL=L,FILE=HLD,TYPE=XML",
-                             "NAME=HOLDCLR,POOL=L,FILE=HLD,TYPE=XML"}) {
-        size_t at = text.find(form);
-        ASSERT_NE(at, std::string::npos) << form;
-        text.replace(at + std::string(form).size() - 3, 3, "PLAIN");
-    }
     // Without its clear-shelf receipt Server refuses to delete a hold on the shelf (its letter
     // is still produced).
     const std::string shelf = "FORM=PRINT,NAME=CLEARSHELF,";

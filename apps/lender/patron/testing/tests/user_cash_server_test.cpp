@@ -95,26 +95,6 @@ public:
             cash << CashRecord(kShown.number, "O", "6,00");
             for (int i = 0; i < kManyLines; ++i) cash << CashRecord(kMany.number, "O", "0,01");
         }
-        // The receipts and lists as plain printouts, which the desk prints.
-        {
-            const std::string path = demo.dir() + "/dict/appl_form.ad";
-            std::ifstream in(path);
-            std::stringstream s;
-            s << in.rdbuf();
-            std::string text = s.str();
-            // The heads and sums go into the same printouts: an XML head would make the whole
-            // printout raw XML, which the desk does not print.
-            for (const char *name : {"PAYMENT", "CTRECP", "CTLIST", "PAYHEADER", "CASHLISTH", "REPHDRP",
-                                     "REPBDYP", "REPSUMH", "REPSUMP", "CTRSUM", "CTLSUM"}) {
-                const std::string form = std::string("FORM=PRINT,NAME=") + name + ",";
-                size_t at = text.find(form);
-                ASSERT_NE(at, std::string::npos) << form;
-                size_t type = text.find(",TYPE=XML", at);
-                ASSERT_LT(type, text.find('\n', at)) << form;
-                text.replace(type, 9, ",TYPE=PLAIN");
-            }
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-        }
         ASSERT_EQ(StartDesk(server, LenderServerSetup(server)), "");
         InstallLenderClientFiles();
         RequestRegistry::DeleteAll();

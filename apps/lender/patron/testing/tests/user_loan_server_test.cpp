@@ -130,19 +130,6 @@ public:
                 text.replace(at, 10, "RENEW=0.00");
             std::ofstream(path) << text;
         }
-        // The renewal list and the lost bill as plain printouts, which the desk prints.
-        {
-            std::string path = d + "/dict/appl_form.ad";
-            std::ifstream in(path);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            for (const char *form : {"NAME=RENEWLIST,POOL=L,FILE=PAT,TYPE=XML", "NAME=KONTOENT,POOL=L,FILE=LOA,TYPE=XML",
-                                     "NAME=LOSTBILL,POOL=L,FILE=LOH,TYPE=XML"}) {
-                size_t at = text.find(form);
-                ASSERT_NE(at, std::string::npos) << form;
-                text.replace(at + std::string(form).size() - 3, 3, "PLAIN");
-            }
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-        }
         std::ofstream(d + "/clock") << "20240201 1000\n";
         ClientServerSetup setup = LenderServerSetup(server);
         setup.serverConfig += "(Test)\nClock = " + d + "/clock\n";

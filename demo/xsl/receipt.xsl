@@ -1,0 +1,55 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- The desk's printouts (receipts of loans, returns and payments, transport tickets, a
+     patron's account and renewals, a lost item's bill, the hold letters, the cash list and the
+     cash station report) as a page to print: each record of the printout (the borrower, a
+     payment's total, the bill) as one paragraph of its values, each list (his loans, returns,
+     holds or cleared transactions) as a table, one row per entry and one cell per value,
+     classed by the value's element; values with their blanks squeezed. A record built for the
+     printout (a payment's total, a report's totals) names each field's tag (and subfield code)
+     beside its content: the content alone is shown, classed by the tag. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="html" encoding="UTF-8"/>
+
+  <xsl:template match="/PRINTOUT">
+    <html>
+      <body>
+        <!-- in their order, also inside a grouping element (a report's balance) -->
+        <xsl:apply-templates select=".//REPREC[not(ancestor::REPREC|ancestor::REPLIST)] |
+                                     .//REPLIST[not(ancestor::REPREC|ancestor::REPLIST)]"/>
+      </body>
+    </html>
+  </xsl:template>
+
+  <xsl:template match="REPREC">
+    <p class="record">
+      <xsl:for-each select=".//*[not(*)][normalize-space()][not(self::NAME or self::SUB)]">
+        <xsl:if test="position() &gt; 1"><xsl:text> </xsl:text></xsl:if>
+        <span><xsl:call-template name="class"/><xsl:value-of select="normalize-space(.)"/></span>
+      </xsl:for-each>
+    </p>
+  </xsl:template>
+
+  <xsl:template match="REPLIST">
+    <table class="list">
+      <xsl:for-each select="ENTRY">
+        <tr>
+          <xsl:for-each select=".//*[not(*)][normalize-space()][not(self::NAME or self::SUB)]">
+            <td><xsl:call-template name="class"/><xsl:value-of select="normalize-space(.)"/></td>
+          </xsl:for-each>
+        </tr>
+      </xsl:for-each>
+    </table>
+  </xsl:template>
+
+  <!-- A value's class: its element's name, or the tag of the field whose content it is. -->
+  <xsl:template name="class">
+    <xsl:attribute name="class">
+      <xsl:choose>
+        <xsl:when test="self::CONTENT and normalize-space(../NAME)">
+          <xsl:value-of select="normalize-space(../NAME)"/>
+        </xsl:when>
+        <xsl:otherwise><xsl:value-of select="local-name()"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:attribute>
+  </xsl:template>
+</xsl:stylesheet>
