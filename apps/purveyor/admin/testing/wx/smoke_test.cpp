@@ -174,6 +174,14 @@ TEST(PurveyorAdminWx, TheBarsTheEdiErrorListAndTheBudgetListAreShown) {
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->Key().code, "BOOKS-2026");
         EXPECT_EQ(form->Item(AdminBudgetsExpand::kCode)->Text(), "BOOKS-2026");
+        // The date edits and the opening date shown are the form's own controls (a template
+        // window of another kind would stand in their place and show nothing).
+        for (int id : {AdminBudgetsExpand::kFrom, AdminBudgetsExpand::kTo, AdminBudgetsExpand::kOpenDate}) {
+            UiWindow *shown = form->Item(id);
+            ASSERT_NE(shown, nullptr) << id;
+            EXPECT_EQ(shown, form->GetControl(id, BDLG_NONE)) << id;
+            EXPECT_TRUE(shown->Visible()) << id;
+        }
         // The transactions list of screen 4 is hidden, its caption with it.
         AListBox *transactions = form->GetAListBox(AdminBudgetsExpand::kTrList);
         ASSERT_NE(transactions, nullptr);
