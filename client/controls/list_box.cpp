@@ -97,6 +97,7 @@ void AListBox::CreateCaption() {
     caption_->Create(Parent(), Id() + 20000, {r.left, r.top, r.right, r.top + ListBoxCaption::kHeight});
     Move({r.left, r.top + ListBoxCaption::kHeight, r.right, r.bottom});
     caption_->RebuildItems(caption_->ColumnRoom());
+    if (!Visible()) caption_->Show(false);
 }
 
 void AListBox::SetCaptionLine(const std::string &line) {
@@ -594,6 +595,11 @@ int64_t AListBox::OnMessage(const UiEvent &e) {
     case UI_ERASEBKGND:
         if (auto *p = reinterpret_cast<UiPainter *>(e.wparam)) p->FillRect(ClientRect(), BackgroundColour());
         return 1;
+    case UI_SHOWWINDOW:
+        // The caption shows and hides with the list, so that a list on another screen of a
+        // form leaves no header over the controls of the screen shown.
+        if (caption_ && caption_->Exists() && caption_->Visible() != (e.wparam != 0)) caption_->Show(e.wparam != 0);
+        return UiWindow::OnMessage(e);
     case UI_KEYDOWN:
         return OnKey(int(e.wparam));
     case UI_VSCROLL:

@@ -231,7 +231,7 @@ void CatalogDoc::SaveDefaults() {
     if (!usable(Item(kSaveDef))) return;
     const std::string path = ItemDefaultsPath();
     ReadItem();
-    if (::ShowMessage(this, "SaveDefConfirmation", "") != 1) return;
+    if (::ShowMessage(this, "SaveItemDefConfirmation", "") != 1) return;
     switch (SaveItemDefaults(path, run_.Record())) {
     case ItemDefaultsWrite::CanNotOpen: ::ShowMessage(this, "SaveDefCanNotOpenFile", "s", {path}); break;
     case ItemDefaultsWrite::CanNotWrite: ::ShowMessage(this, "SaveDefCanNotWriteFile", "s", {path}); break;

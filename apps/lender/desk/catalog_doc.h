@@ -37,7 +37,7 @@ public:
     CatalogDoc(UiWindow *parent, const std::string &bibLibrary, int32_t *docNumber, std::string *barcode);
     int StartStatus() const { return startStatus_; }
     CatalogRun &Run() { return run_; }
-    /// SaveDef: the item fields of screen 1 kept in tab/itemdef.dmp after "SaveDefConfirmation".
+    /// SaveDef: the item fields of screen 1 kept in tab/itemdef.dmp after "SaveItemDefConfirmation".
     void SaveDefaults();
 
 protected:

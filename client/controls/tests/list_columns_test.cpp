@@ -38,6 +38,27 @@ protected:
     }
 };
 
+// The caption shows and hides with its list (a list on a screen of a form not shown leaves no
+// header behind), also when the list was hidden before its caption was made.
+TEST_F(ColumnsTest, TheCaptionShowsAndHidesWithTheList) {
+    AListBox &l = Make();
+    ASSERT_NE(l.Caption(), nullptr);
+    EXPECT_TRUE(l.Caption()->Visible());
+    l.Show(false);
+    EXPECT_FALSE(l.Caption()->Visible());
+    l.Show(true);
+    EXPECT_TRUE(l.Caption()->Visible());
+
+    AListBox hidden(&host, 101, false, true);
+    hidden.Create(&host, 101, {0, 320, 416, 600});
+    hidden.Show(false);
+    hidden.SetupControl();
+    ASSERT_NE(hidden.Caption(), nullptr);
+    EXPECT_FALSE(hidden.Caption()->Visible());
+    hidden.Show(true);
+    EXPECT_TRUE(hidden.Caption()->Visible());
+}
+
 TEST_F(ColumnsTest, TheCaptionLineGivesTheColumnsAndTheirSavedWidths) {
     AListBox &l = Make();
     ASSERT_NE(l.Caption(), nullptr);

@@ -320,7 +320,7 @@ TEST_F(CatalogDocTest, CancelDeletesOnlyTheRecordOfTheForm) {
     EXPECT_TRUE(frame->Context().itemBarcode.empty());
 }
 
-// SaveDef keeps the item values after "SaveDefConfirmation" (a "no" writes nothing); the next
+// SaveDef keeps the item values after "SaveItemDefConfirmation" (a "no" writes nothing); the next
 // form takes the seven kept ones only, and the file holds no password.
 TEST_F(CatalogDocTest, SavedDefaultsFillTheNextForm) {
     ASSERT_TRUE(StartAtDesk());
@@ -350,7 +350,7 @@ TEST_F(CatalogDocTest, SavedDefaultsFillTheNextForm) {
             }
             // A folder in the way of the file: told with its path, the form stays.
             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
-            d.ExpectBox("default", IDYES);
+            d.ExpectBox("item values as the defaults of new items", IDYES);
             d.ExpectBox(path, IDOK);
             d.Press(CatalogDoc::kSaveDef);
             EXPECT_TRUE(d.Unmet().empty());

@@ -59,6 +59,25 @@ std::string trimmed(const char *text, size_t width) {
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
+// The hundredths of a row of Server's balance table ("<td>TOTAL</td>\n<td>  -10,00</td>");
+// a row not there is a failure.
+long long BalanceRow(const std::string &html, const std::string &row) {
+    const size_t at = html.find("<td>" + row + "</td>");
+    const size_t cell = at == std::string::npos ? at : html.find("<td>", at + row.size() + 9);
+    if (cell == std::string::npos) {
+        ADD_FAILURE() << "no row " << row << " in " << html;
+        return 0;
+    }
+    const size_t end = html.find("</td>", cell);
+    long long value = 0;
+    bool negative = false;
+    for (size_t i = cell + 4; i < end; ++i) {
+        if (html[i] == '-') negative = true;
+        else if (html[i] >= '0' && html[i] <= '9') value = value * 10 + (html[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
 std::string library() { return CurrentPurveyorSettings() ? CurrentPurveyorSettings()->library : ""; }
 
 template <class Record>
@@ -464,9 +483,9 @@ TEST_F(PurveyorBudgets, SummaryLinesShowOnlyTheBalance) {
 
 // The transfer view of the administration page: the arrows want both codes, both sides
 // loaded and an amount above 0; a transfer goes out as C0129 with the direction's source and
-// target, both balances are read again, and the next amount typed enables the arrows again
-// although the target's code stays selected; with the active check on, a budget not "AC"
-// declined empties its side.
+// target, both balances are read again and on Server have changed by exactly the amount (12.34,
+// to the hundredth), and the next amount typed enables the arrows again although the target's
+// code stays selected; with the active check on, a budget not "AC" declined empties its side.
 TEST_F(PurveyorBudgets, TransferArrowsDirectionAndActiveCheck) {
     WriteProgramSetting("Budget", "CheckActiveBudgetOnTransfer", "Y");
     ASSERT_TRUE(Start());
@@ -511,14 +530,25 @@ TEST_F(PurveyorBudgets, TransferArrowsDirectionAndActiveCheck) {
     EXPECT_TRUE(arrows());
     Sent();
 
-    // Right to left: KV-B is the source; KV-A's balance changes.
+    // Right to left: KV-B is the source. Both balances change by exactly the amount, in its
+    // transfers and its total.
     auto balance = [&](const char *code) {
         RequestResult r;
         RequestC0115::Instance()->GetHtml(r, library(), code, "BUDGET-NUMBER");
         EXPECT_EQ(r.error_code, 0);
         return RequestC0115::Instance()->Html();
     };
+    struct Sums {
+        long long transferred, total;
+    };
+    auto sums = [&](const char *code) {
+        const std::string html = balance(code);
+        return Sums{BalanceRow(html, "TRANSFERRED"), BalanceRow(html, "TOTAL")};
+    };
     const std::string before = balance("KV-A");
+    const Sums targetBefore = sums("KV-A"), sourceBefore = sums("KV-B");
+    amount(12.34);
+    EXPECT_TRUE(arrows());
     Sent();
     driver->ExpectBox("moved from KV-B to KV-A", IDOK);
     Press(*view, BudgetTransfer::kToLeft);
@@ -533,6 +563,11 @@ TEST_F(PurveyorBudgets, TransferArrowsDirectionAndActiveCheck) {
     EXPECT_TRUE(Has(out, "C0115 BUDGET-NUMBER KV-B"));
     EXPECT_EQ(app->Focus(), view->Item(BudgetTransfer::kLeftCode));
     EXPECT_NE(balance("KV-A"), before);
+    const Sums targetAfter = sums("KV-A"), sourceAfter = sums("KV-B");
+    EXPECT_EQ(targetAfter.transferred - targetBefore.transferred, 1234);
+    EXPECT_EQ(targetAfter.total - targetBefore.total, 1234);
+    EXPECT_EQ(sourceAfter.transferred - sourceBefore.transferred, -1234);
+    EXPECT_EQ(sourceAfter.total - sourceBefore.total, -1234);
     Sent();
     EXPECT_FALSE(arrows());
     amount(5);

@@ -1,6 +1,8 @@
-// Purveyor's three search bars and the EDI error list on the wx back end under Xvfb: logged in
-// as the acquisitions user, a text in each bar, the EDI error list shown from a recorded C0534
-// reply (Server serves none); a screenshot of the frame among the build's test artifacts.
+// Purveyor's three search bars, the EDI error list and the budget list on the wx back end under
+// Xvfb: logged in as the acquisitions user, a text in each bar, the EDI error list shown from a
+// recorded C0534 reply (Server serves none), then Server's budgets listed with the first one's
+// form below (the search-mode code table, which the demo lacks, answered on the request path);
+// a screenshot of the frame for each among the build's test artifacts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,16 +12,19 @@
 #include <string>
 
 #include "apps/purveyor/admin/admin_views.h"
+#include "apps/purveyor/admin/budget_views.h"
 #include "apps/purveyor/admin/edi_error_list.h"
 #include "apps/purveyor/frame/purveyor_frame.h"
 #include "apps/purveyor/frame/purveyor_wiring.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
+#include "client/controls/list_caption.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
 #include "client/requests/acquisitions/order_list_requests.h"
+#include "client/requests/common_requests.h"
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/saved_login.h"
@@ -42,8 +47,36 @@ std::string Entry(const std::string &text, const std::string &key) {
     return length + line;
 }
 
-// Server's replies, C0534 answered with two recorded errors.
+std::string CodePart(const std::string &text) {
+    char n[8];
+    std::snprintf(n, sizeof n, "%04zu", text.size());
+    return n + text;
+}
+
+// The budget search modes 1 to 6 as the code table PURVEYOR-BUDGET-SEARCH-MODE; false for
+// another table.
+bool SearchModes(char *buffer, int32_t &length) {
+    RequestC0104Record reply;
+    std::memcpy(reply.Wire(), buffer, size_t(std::min(length, reply.Size())));
+    reply.Unpack();
+    C0104Message &m = reply.Msg();
+    std::string table(m.longname, ::strnlen(m.longname, sizeof m.longname));
+    table.erase(table.find_last_not_of(' ') + 1);
+    if (table != "PURVEYOR-BUDGET-SEARCH-MODE") return false;
+    std::string data;
+    for (const char *code : {"1", "2", "3", "4", "5", "6"}) data += CodePart(code) + CodePart(std::string("Mode ") + code) + CodePart(code);
+    m.no_lines = 6;
+    std::strcpy(m.have_more, "N");
+    MEM_DataMove(&m.boxdsp, uint32_t(data.size()), data.data());
+    reply.Pack();
+    std::memcpy(buffer, reply.Wire(), size_t(reply.Size()));
+    length = reply.Size();
+    return true;
+}
+
+// Server's replies, C0534 answered with two recorded errors, the budget search modes given.
 int RecordedEdi(const std::string &library, char *buffer, int32_t &length, int32_t size, bool cache) {
+    if (std::string(buffer, 5) == "C0104" && SearchModes(buffer, length)) return 0;
     if (std::string(buffer, 5) != "C0534") return RequestDirectory()->ServerCall(library, buffer, length, size, cache);
     RequestC0534Record reply;
     std::memcpy(reply.Wire(), buffer, size_t(std::min(length, reply.Size())));
@@ -69,13 +102,16 @@ int RecordedEdi(const std::string &library, char *buffer, int32_t &length, int32
 
 }  // namespace
 
-TEST(PurveyorAdminWx, TheBarsAndTheEdiErrorListAreShown) {
+TEST(PurveyorAdminWx, TheBarsTheEdiErrorListAndTheBudgetListAreShown) {
     UsePurveyorRuntimeFolder("adminwx");
     ClientServerFixture server;
     ASSERT_TRUE(server.Make("kv_purveyor_adminwx_"));
     ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
     InstallPurveyorClientFiles();
     RegisterPurveyorAdminViews();
+    RegisterPurveyorBudgetViews();
+    for (const char *key : {"SubLibrary", "Year", "Status"}) WriteCommonZadIviSetting("BudgetListFilter", key, "");
+    WriteCommonZadIviSetting("BudgetListFilter", "Authorized", "N");
     DeleteSavedLogin();
     SetLoginState(LoginState{1});
     SetFrameKeyboardMode(1);
@@ -112,6 +148,51 @@ TEST(PurveyorAdminWx, TheBarsAndTheEdiErrorListAreShown) {
         app.Send(&frame, UI_SIZE);
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
         std::string png = ArtifactFolder() + "/purveyor_wx_bars_and_edi_errors.png";
+        fs::remove(png);
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+
+        // The budget list in mode 1 (LIST) from the first budget; BOOKS-2026 chosen, its budget
+        // in the form below.
+        frame.AdminLayout().ShowCommand(1);
+        auto *budgets = dynamic_cast<AdminBudgets *>(frame.AdminLayout().View("AdminBudgets"));
+        ASSERT_NE(budgets, nullptr);
+        budgets->Refresh();
+        EXPECT_EQ(budgets->LastAction(), "LIST");
+        AListBox *list = budgets->GetAListBox(AdminBudgets::kList);
+        ASSERT_NE(list, nullptr);
+        int books = -1;
+        for (int i = 0; i < list->Count() && books < 0; ++i) {
+            std::string line;
+            list->GetLine(&line, i);
+            if (BudgetListKey::FromLine(line).code == "BOOKS-2026") books = i;
+        }
+        ASSERT_GE(books, 0);
+        list->SetSelection(books);
+        app.Send(budgets, UI_COMMAND, MakeCommandParam(AdminBudgets::kList, UI_LBN_SELCHANGE), 0);
+        AdminBudgetsExpand *form = budgets->ExpandView();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->Key().code, "BOOKS-2026");
+        EXPECT_EQ(form->Item(AdminBudgetsExpand::kCode)->Text(), "BOOKS-2026");
+        // The date edits and the opening date shown are the form's own controls (a template
+        // window of another kind would stand in their place and show nothing).
+        for (int id : {AdminBudgetsExpand::kFrom, AdminBudgetsExpand::kTo, AdminBudgetsExpand::kOpenDate}) {
+            UiWindow *shown = form->Item(id);
+            ASSERT_NE(shown, nullptr) << id;
+            EXPECT_EQ(shown, form->GetControl(id, BDLG_NONE)) << id;
+            EXPECT_TRUE(shown->Visible()) << id;
+        }
+        // The transactions list of screen 4 is hidden, its caption with it.
+        AListBox *transactions = form->GetAListBox(AdminBudgetsExpand::kTrList);
+        ASSERT_NE(transactions, nullptr);
+        EXPECT_FALSE(transactions->Visible());
+        ASSERT_NE(transactions->Caption(), nullptr);
+        EXPECT_FALSE(transactions->Caption()->Visible());
+        app.RunUntilIdle();
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        app.Send(&frame, UI_SIZE);
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        png = ArtifactFolder() + "/purveyor_wx_budgets.png";
         fs::remove(png);
         EXPECT_TRUE(app.Backend().Capture(frame, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);

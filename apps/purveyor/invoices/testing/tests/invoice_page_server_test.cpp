@@ -19,6 +19,8 @@
 #include "apps/purveyor/invoices/invoice_line.h"
 #include "apps/purveyor/invoices/invoice_views.h"
 #include "apps/purveyor/orders/order_budget.h"
+#include "apps/purveyor/orders/order_invoice_lines.h"
+#include "apps/purveyor/orders/order_views.h"
 #include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/number_fields.h"
@@ -37,9 +39,11 @@ namespace {
 ClientServerFixture server;
 constexpr int kTitle = 4;
 // Sequences of title 4, all of HGBOOKS in euros, sent, of type M: 1 (2 units), 2 (10 units) for
-// the invoiced-beyond case, 3 (2 units) for the lines, 4 to 6 (2 units each) encumbered on
-// budgets of no, one and three years, 7 to 9 (2 units) for the OK steps.
-constexpr int kSent = 1, kTen = 2, kLines = 3, kNoYear = 4, kOneYear = 5, kThreeYears = 6, kFlow = 7;
+// the units still to invoice, 3 (2 units) for the lines, 4 to 6 (2 units each) encumbered on
+// budgets of no, one and three years, 7 to 9 (2 units) for the OK steps, 10 (2 units) for a
+// line started from the order page.
+constexpr int kSent = 1, kTen = 2, kLines = 3, kNoYear = 4, kOneYear = 5, kThreeYears = 6, kFlow = 7,
+              kFromOrder = 10;
 
 void AddOrders(DemoRuntime &demo) {
     int vendors = 0;
@@ -69,11 +73,26 @@ void AddOrders(DemoRuntime &demo) {
     }
     char vendor[16];
     std::snprintf(vendor, sizeof vendor, "%09d", vendors + 1);
+    // The orders are numbered after those of orders.txt and the account orders already there.
+    int before = 0;
+    for (const char *file : {"/records/orders.txt", "/records/account_orders.txt"}) {
+        std::ifstream in(demo.dir() + file);
+        for (std::string line; std::getline(in, line);) before += line.rfind("NUM ", 0) == 0 ? 1 : 0;
+    }
+    // Server counts an order's units by the items linked to it: ten for the order of ten units.
+    {
+        std::ofstream items(demo.dir() + "/records/items.txt", std::ios::app);
+        char order[16];
+        std::snprintf(order, sizeof order, "%09d", before + kTen);
+        for (int i = 1; i <= 10; ++i)
+            items << "\n105 STACK\nA97 01\nBAR HG-UNIT-" << i << "\nBIB 000000004\nORD    $L " << order
+                  << "\nSTA 01\nSUB ZB\n";
+    }
     std::ofstream out(demo.dir() + "/records/account_orders.txt", std::ios::app);
     const struct {
         int sequence, units;
     } orders[] = {{kSent, 2}, {kTen, 10}, {kLines, 2}, {kNoYear, 2}, {kOneYear, 2}, {kThreeYears, 2},
-                  {kFlow, 2},  {kFlow + 1, 2}, {kFlow + 2, 2}};
+                  {kFlow, 2},  {kFlow + 1, 2}, {kFlow + 2, 2}, {kFromOrder, 2}};
     for (const auto &o : orders) {
         char number[16];
         std::snprintf(number, sizeof number, "IN-%04d", o.sequence);
@@ -88,9 +107,6 @@ void AddOrders(DemoRuntime &demo) {
 std::vector<std::string> sent;
 // What the line form sent: the units of each C0513 CORRECT, the year of each C0533 CHECK.
 std::vector<int32_t> correctUnits, checkYears;
-// When set, C0506 replies say 10 units ordered and 12 invoiced (Server counts no invoiced
-// units).
-bool invoicedBeyond = false;
 // When not empty, the alert text of C0513 NEW replies; newNumber the last NEW reply's line.
 std::string newAlert;
 int32_t newNumber = 0;
@@ -113,18 +129,6 @@ int Record(const std::string &library, char *buffer, int32_t &length, int32_t si
         MEM_DataFree(&m.messages);
     }
     int rc = RequestDirectory()->ServerCall(library, buffer, length, size, cache);
-    if (code == "C0506" && invoicedBeyond && rc == 0) {
-        C0506Message m{};
-        int32_t remaining = length;
-        char *cursor = buffer;
-        IFC_GetC0506(remaining, cursor, &m);
-        m.no_units = 10;
-        m.no_units_invoiced = 12;
-        int32_t written = 0;
-        cursor = buffer;
-        IFC_PutC0506(written, cursor, &m);
-        length = written;
-    }
     if (code == "C0513" && action.rfind("NEW", 0) == 0) {
         C0513Message m{};
         int32_t remaining = length;
@@ -143,6 +147,12 @@ int Record(const std::string &library, char *buffer, int32_t &length, int32_t si
     return rc;
 }
 
+std::string trimmed(const char *text, size_t width) {
+    std::string t(text, ::strnlen(text, width));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
 int Count(const std::string &prefix) {
     int n = 0;
     for (const std::string &s : sent) n += s.rfind(prefix, 0) == 0 ? 1 : 0;
@@ -158,10 +168,15 @@ public:
         setup.serverConfig = "(Test)\nClock = " + server.Runtime().dir() + "/clock\n";
         ASSERT_TRUE(server.Start(setup, 1)) << server.Errors();
         InstallPurveyorClientFiles();
+        RegisterPurveyorOrderViews();
         RegisterPurveyorInvoiceViews();
     }
     static void TearDownTestSuite() {
-        for (const char *name : {"InvoiceGenInvoice", "InvoiceLineItems", "InvoiceLineExpand"}) RegisterPurveyorView(name, nullptr);
+        for (const char *name : {"InvoiceGenInvoice", "InvoiceLineItems", "InvoiceLineExpand", "OrderList", "OrderForm",
+                                 "OrderArrivalList", "OrderArrivalExpand", "OrderClaimList", "OrderClaimExpand",
+                                 "OrderLog", "OrderLogExpand", "OrderBudget", "OrderInvoiceLines"})
+            RegisterPurveyorView(name, nullptr);
+        RegisterOrderInvoiceLineForm({});
         RequestRegistry::DeleteAll();
         server.Stop();
         server.Remove();
@@ -174,7 +189,6 @@ protected:
         sent.clear();
         correctUnits.clear();
         checkYears.clear();
-        invoicedBeyond = false;
         newAlert.clear();
         newNumber = 0;
         PurveyorFrameTest::TearDown();
@@ -400,9 +414,9 @@ TEST_F(InvoicePage, VendorMismatchAsksWithBothCodes) {
     EXPECT_TRUE(driver->Unmet().empty());
 }
 
-// A new line for an order line with 10 units ordered and 12 invoiced goes to its preparing
-// CORRECT with 0 units; Server's C0506 counts no invoiced units, so its reply is given those
-// figures on the way back. With them as Server gives them (no units counted) 0 goes too.
+// A new line is prepared with the units still to invoice of its order line, as Server's figures
+// count them from the order's invoice lines (10 ordered): all ten before any line, six after a
+// line of 4, none once lines of 12 units exceed the order; preparing creates no line.
 TEST_F(InvoicePage, NewLinePreparesTheUnitsStillToInvoice) {
     ASSERT_TRUE(Start("INV-UNITS", 2));
     StoreHeader("INV-UNITS", 120.0);
@@ -413,13 +427,39 @@ TEST_F(InvoicePage, NewLinePreparesTheUnitsStillToInvoice) {
     key.invoice = "INV-UNITS";
     key.docNumber = kTitle;
     key.sequence = kTen;
-    invoicedBeyond = true;
-    ASSERT_TRUE(line->EditLine(key, false));
-    ASSERT_EQ(correctUnits.size(), 1u);
-    EXPECT_EQ(correctUnits[0], 0);
-    EXPECT_EQ(RequestC0513::Instance()->Record().Msg().line_number, 0) << "CORRECT creates nothing";
-    Press(*line, IDCANCEL);
-    EXPECT_EQ(Count("C0513 DELETE"), 0) << "nothing was created to delete";
+    const struct {
+        int32_t stored;  // the units of a line stored before the form opens (0: none)
+        int32_t invoiced, prepared;
+    } cases[] = {{0, 0, 10}, {4, 4, 6}, {8, 12, 0}};
+    for (const auto &c : cases) {
+        if (c.stored) {
+            RequestResult out;
+            RequestC0513 &request = *RequestC0513::Instance();
+            request.Record().Reset();
+            C0513Message &m = request.Record().Msg();
+            std::snprintf(m.vendor_code, sizeof m.vendor_code, "HGBOOKS");
+            std::snprintf(m.invoice_number, sizeof m.invoice_number, "INV-UNITS");
+            m.doc_number = kTitle;
+            m.sequence = kTen;
+            m.line_204 = c.stored;
+            m.line_202 = m.line_203 = 10.0 * c.stored;
+            std::snprintf(m.line_200, sizeof m.line_200, "D");
+            request.New(out, S().library, "HGBOOKS", "INV-UNITS", false);
+            ASSERT_EQ(out.error_code, 0) << out.error_text;
+        }
+        const C0506Message figures = Figures(kTen);
+        EXPECT_EQ(figures.no_units, 10);
+        EXPECT_EQ(figures.no_units_invoiced, c.invoiced) << c.stored;
+        correctUnits.clear();
+        sent.clear();
+        ASSERT_TRUE(line->EditLine(key, false)) << c.stored;
+        ASSERT_EQ(correctUnits.size(), 1u) << c.stored;
+        EXPECT_EQ(correctUnits[0], c.prepared) << c.stored;
+        EXPECT_EQ(line->Item(InvoiceLineExpand::kUnits)->Text(), std::to_string(c.prepared)) << c.stored;
+        EXPECT_EQ(RequestC0513::Instance()->Record().Msg().line_number, 0) << "CORRECT creates nothing";
+        Press(*line, IDCANCEL);
+        EXPECT_EQ(Count("C0513 DELETE"), 0) << "nothing was created to delete";
+    }
 }
 
 // The budget year of a new line: none without encumbrances, the one year of a one-year budget
@@ -529,6 +569,71 @@ TEST_F(InvoicePage, OkStepsLeaveTheLinesTheAnswersSay) {
             EXPECT_EQ(list->EnabledState(), 1) << c.step;
         }
     }
+}
+
+// From the order page: the order's invoice lines start a line under a new invoice number (New),
+// the line form below takes it with the order's units, OK stores it on Server, and the list
+// shows it selected with the form on it.
+TEST_F(InvoicePage, LineStartedFromTheOrderIsStoredAndListed) {
+    ASSERT_TRUE(StartFrame(nullptr, "SYS", "DEMO-ADMIN"));
+    SetRequestServerCall(Record);
+    frame->Settings().SetCurrentOrder(kTitle, kFromOrder);
+    frame->SelectMainTabPage(PurveyorMainFrame::kOrderPage, -1);
+    frame->OrderLayout().ShowCommand(3);
+    auto *lines = dynamic_cast<OrderInvoiceLines *>(frame->OrderLayout().View("OrderInvoiceLines"));
+    auto *line = dynamic_cast<InvoiceLineExpand *>(frame->OrderLayout().View("InvoiceLineExpand"));
+    ASSERT_TRUE(lines && line);
+    EXPECT_EQ(line->OwnerKind(), 2);
+    lines->Refresh();
+    AListBox &list = *lines->GetAListBox(OrderInvoiceLines::kList);
+    EXPECT_EQ(list.Count(), 0);
+
+    driver->OnNextModal([](UiTestDriver &d) {
+        d.TypeInto(6036, "INV-FROM-ORDER");
+        d.Press(IDOK);
+    });
+    sent.clear();
+    Press(*lines, OrderInvoiceLines::kNew);
+    EXPECT_EQ(Count("C0510"), 2) << "the vendor's note and the invoice number";
+    ASSERT_EQ(line->CurrentMode(), InvoiceLineExpand::kEdit);
+    EXPECT_TRUE(line->Standalone());
+    EXPECT_EQ(line->Key().invoice, "INV-FROM-ORDER");
+    EXPECT_EQ(line->Key().docNumber, kTitle);
+    EXPECT_EQ(line->Key().sequence, kFromOrder);
+    EXPECT_EQ(line->Key().line, 0);
+    EXPECT_EQ(line->Item(InvoiceLineExpand::kUnits)->Text(), "2");
+    EXPECT_EQ(lines->EnabledState(), 0) << "the list waits for the form";
+
+    // A line without a general invoice carries the invoice's own fields; Server wants its
+    // currency.
+    Type(*line, InvoiceLineExpand::kCurrency, "EUR");
+    Amount(*line, InvoiceLineExpand::kNet, 20.0);
+    Amount(*line, InvoiceLineExpand::kTotal, 20.0);
+    driver->ExpectBox("arrival", IDNO);
+    sent.clear();
+    Press(*line, IDOK);
+    EXPECT_TRUE(driver->Unmet().empty());
+    ASSERT_EQ(Count("C0513 NEW"), 1) << (BoxTexts().empty() ? "" : BoxTexts().back());
+    const int32_t number = newNumber;
+    ASSERT_NE(number, 0);
+    RequestC0513 stored;
+    RequestResult out;
+    stored.Get(out, S().library, "HGBOOKS", "INV-FROM-ORDER", number, true);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    EXPECT_EQ(stored.Record().Msg().doc_number, kTitle);
+    EXPECT_EQ(stored.Record().Msg().sequence, kFromOrder);
+    EXPECT_EQ(stored.Record().Msg().line_204, 2);
+    EXPECT_DOUBLE_EQ(stored.Record().Msg().line_203, 20.0);
+
+    EXPECT_NE(lines->EnabledState(), 0);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(trimmed(lines->Key().vendor_code, sizeof lines->Key().vendor_code), "HGBOOKS");
+    EXPECT_EQ(trimmed(lines->Key().invoice_number, sizeof lines->Key().invoice_number), "INV-FROM-ORDER");
+    EXPECT_EQ(lines->Key().number, number);
+    EXPECT_EQ(line->CurrentMode(), InvoiceLineExpand::kShow);
+    EXPECT_EQ(line->Key().line, number);
+    EXPECT_TRUE(lines->Item(OrderInvoiceLines::kGeneralInvoice)->Enabled());
+    EXPECT_EQ(Figures(kFromOrder).no_units_invoiced, 2);
 }
 
 // With [Invoice] UseVATCode "Y" the VAT code takes part instead of the percent, and a change of

@@ -21,6 +21,9 @@
 #include "apps/purveyor/orders/order_views.h"
 #include "client/controls/list_box.h"
 #include "client/controls/number_fields.h"
+#include "client/controls/screen_line.h"
+#include "client/core/settings.h"
+#include "client/dialogs/budget_dialogs.h"
 #include "client/dialogs/html_text_dialog.h"
 #include "client/requests/acquisitions/invoice_requests.h"
 #include "client/requests/acquisitions/posting_requests.h"
@@ -33,8 +36,8 @@ namespace {
 
 ClientServerFixture server;
 constexpr int kTitle = 4;
-// Sequences of title 4: 1 priced 100.00, 2 priced 40.00, 3 priced 100.00.
-constexpr int kHundred = 1, kForty = 2, kOther = 3;
+// Sequences of title 4: 1 priced 100.00, 2 priced 40.00, 3 and 4 priced 100.00.
+constexpr int kHundred = 1, kForty = 2, kOther = 3, kPicked = 4;
 
 int countRecords(const std::string &path, const char *first) {
     int n = 0;
@@ -62,7 +65,7 @@ void AddData(DemoRuntime &demo) {
     const struct {
         int sequence;
         const char *price;
-    } orders[] = {{kHundred, "100.00"}, {kForty, "40.00"}, {kOther, "100.00"}};
+    } orders[] = {{kHundred, "100.00"}, {kForty, "40.00"}, {kOther, "100.00"}, {kPicked, "100.00"}};
     for (const auto &o : orders) {
         char number[16];
         std::snprintf(number, sizeof number, "PB-%04d", o.sequence);
@@ -131,6 +134,13 @@ std::string trimmed(const char *text) {
     std::string s(text);
     size_t end = s.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+// The budget number of a budget list line.
+std::string NumberOf(const std::string &line) {
+    std::string key = ScreenLineKey(line.c_str());
+    key.resize(std::min<size_t>(key.size(), 50));
+    return trimmed(key.c_str());
 }
 
 class OrderBudgets : public PurveyorFrameTest {
@@ -272,6 +282,64 @@ TEST_F(OrderBudgets, EncumbrancesAreAddedChangedAndDeleted) {
     EXPECT_FALSE(Enabled(*view, OrderBudget::kModify));
     EXPECT_DOUBLE_EQ(Value(*view, OrderBudget::kCovered), 0.0);
     EXPECT_TRUE(driver->Unmet().empty());
+}
+
+// The budget picker (6380) opens Server's budget list from the code typed, its line selected;
+// Cancel keeps the code, a line chosen replaces it, and the chosen budget is the one encumbered.
+TEST_F(OrderBudgets, PickerPutsTheChosenBudgetIntoTheCode) {
+    for (const char *key : {"SubLibrary", "Year", "Status"}) WriteCommonZadIviSetting("BudgetListFilter", key, "");
+    WriteCommonZadIviSetting("BudgetListFilter", "Authorized", "N");
+    OrderBudget *view = Start(kPicked);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Enabled(*view, OrderBudget::kChoose));
+    Type(*view, OrderBudget::kCode, "KV-ENC");
+    std::string start, selected;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        start = d.Text(BudgetList::kStart);
+        auto *list = dynamic_cast<AListBox *>(d.Control(BudgetList::kList));
+        ASSERT_NE(list, nullptr);
+        std::string line;
+        list->GetLine(&line, d.Selection(BudgetList::kList));
+        selected = NumberOf(line);
+        d.Press(IDCANCEL);
+    });
+    sent.clear();
+    Press(*view, OrderBudget::kChoose);
+    EXPECT_EQ(Count("C0116 LIST"), 1);
+    EXPECT_EQ(start, "KV-ENC");
+    EXPECT_EQ(selected, "KV-ENC");
+    EXPECT_EQ(TextOf(*view, OrderBudget::kCode), "KV-ENC") << "Cancel keeps the code";
+
+    // From an empty code the list starts at the first budget; BOOKS-2026 is chosen.
+    Type(*view, OrderBudget::kCode, "");
+    bool found = false;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        EXPECT_EQ(d.Text(BudgetList::kStart), "");
+        auto *list = dynamic_cast<AListBox *>(d.Control(BudgetList::kList));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->Count() && !found; ++i) {
+            std::string line;
+            list->GetLine(&line, i);
+            if (NumberOf(line) != "BOOKS-2026") continue;
+            found = true;
+            d.ClickListLine(BudgetList::kList, i);
+        }
+        if (found) d.Press(IDOK);
+        else d.Press(IDCANCEL);
+    });
+    Press(*view, OrderBudget::kChoose);
+    ASSERT_TRUE(found) << "BOOKS-2026 on the list's first page";
+    EXPECT_EQ(TextOf(*view, OrderBudget::kCode), "BOOKS-2026");
+    EXPECT_TRUE(Enabled(*view, OrderBudget::kBalance));
+    EXPECT_TRUE(Enabled(*view, IDOK));
+
+    sent.clear();
+    SetSum(*view, 100);
+    Press(*view, IDOK);
+    EXPECT_EQ(Count("C0528 ENC-A"), 1);
+    ASSERT_EQ(Lines(*view).Count(), 1);
+    EXPECT_EQ(Selected(*view), "BOOKS-2026");
+    EXPECT_DOUBLE_EQ(Value(*view, OrderBudget::kCovered), 100.0);
 }
 
 // The sum to add by the price and the cover, and the percentage of the price.
