@@ -218,6 +218,7 @@ void EditorPaneStack::CloseDocument(RecordDocument *record) {
             }
         }
     }
+    if (tree_) tree_->ForgetRecord(record);
     RemoveRecord(record);
     if (records_.empty() && frame_) frame_->SetActiveColumn(0);
     RefreshNavigationTree();
@@ -617,18 +618,27 @@ int OpenRecordTree::CloseRecordItem(RecordDocument *record, bool selectNext) {
         if (at + 1 != order_.end()) next = *(at + 1);
         else if (at != order_.begin()) next = *(at - 1);
     }
-    panes_->CloseDocument(record);
-    if (at != order_.end()) order_.erase(at);
-    if (auto it = commandOf_.find(record); it != commandOf_.end()) {
-        byCommand_.erase(it->second);
-        commandOf_.erase(it);
-    }
+    closingItem_ = true;
+    panes_->CloseDocument(record);  // which takes the record off the tree
+    closingItem_ = false;
+    ForgetRecord(record);           // a record the stack did not hold
     Rebuild(selectNext ? next : SelectedRecord(), selectNext ? kNavigate : GetSelectedData());
     if (selectNext) {
         if (next) panes_->ActivateDocument(next);
         else panes_->ActivateDocument(nullptr);
     }
     return 1;
+}
+
+void OpenRecordTree::ForgetRecord(const RecordDocument *record) {
+    auto it = commandOf_.find(record);
+    if (it == commandOf_.end()) return;
+    const bool selected = SelectedRecord() == record;
+    order_.erase(std::remove(order_.begin(), order_.end(), record), order_.end());
+    byCommand_.erase(it->second);
+    commandOf_.erase(it);
+    if (closingItem_) return;
+    Rebuild(selected ? nullptr : SelectedRecord(), selected ? kNavigate : GetSelectedData());
 }
 
 int OpenRecordTree::CloseAllRecords() {

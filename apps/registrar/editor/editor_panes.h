@@ -180,6 +180,9 @@ public:
     void SelectRecord(RecordDocument *record);
     void SelectRecordDeferred(RecordDocument *record);
     int CloseRecordItem(RecordDocument *record, bool selectNext);
+    /// The record, closed by the pane stack, taken off the tree (its item with it), so that no
+    /// item names a record that is gone.
+    void ForgetRecord(const RecordDocument *record);
     int CloseAllRecords();
     void SelectFirstRecord();
     /// The record of the selected item; null for a top item or none.
@@ -205,6 +208,7 @@ private:
     std::map<int, RecordDocument *> byCommand_;
     std::map<const RecordDocument *, int> commandOf_;
     int nextCommand_ = kFirstRecord;
+    bool closingItem_ = false;  // CloseRecordItem rebuilds itself
     int refreshes_ = 0;
     std::function<void()> refreshNavigation_;
     std::function<void(bool)> editorArea_;

@@ -230,6 +230,21 @@ TEST_F(EditorPanesTest, SelectingTheSelectedRecordRefreshesAtOnceAnotherAfter800
     EXPECT_EQ(tree->NavigationRefreshes(), start + 2);
 }
 
+// A record the pane stack closes itself leaves the tree with it: no item names it, and a
+// rebuild of the tree reads only the records that are still open.
+TEST_F(EditorPanesTest, ARecordClosedByThePaneStackLeavesTheTree) {
+    RecordDocument *a = OpenNew();
+    RecordDocument *b = OpenNew();
+    ASSERT_TRUE(a && b);
+    tree->SelectRecord(b);
+    panes->CloseDocument(b);
+    EXPECT_EQ(tree->ListedRecords(), std::vector<RecordDocument *>{a});
+    EXPECT_EQ(tree->SelectedRecord(), nullptr);
+    tree->SelectFirstRecord();
+    EXPECT_EQ(tree->SelectedRecord(), a);
+    EXPECT_EQ(tree->FindRecordItem(a) >= 0, true);
+}
+
 TEST_F(EditorPanesTest, TheFocusCycleBetweenTheViews) {
     UiWindow navigation;
     navigation.Create(&main, 7170, {0, 600, 200, 200});
