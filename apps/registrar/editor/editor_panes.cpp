@@ -69,6 +69,7 @@ int EditorPaneStack::CreatePanes(int entry) {
         }
     }
     if (!fieldForm_ && FieldFormFactory()) fieldForm_ = FieldFormFactory()();
+    if (fieldForm_) fieldForm_->Attach(this, sidePanel_, splitter_, parent_, pane.height);
     if (!frame_) {
         auto frame = std::make_unique<RecordEditorFrame>();
         frame->SetHost(this);
@@ -117,7 +118,7 @@ int EditorPaneStack::OpenDocument(int mode, const std::string &path, const std::
     if (tree_) tree_->AddRecordItem();
     if (record->openFormOnLoad) {
         record->formOpen = true;
-        if (!fieldForm_ || !fieldForm_->OpenField(*record)) {
+        if (!fieldForm_ || !OpenFormOn(*record)) {
             if (!fieldForm_) NotThere("the field form");
             record->formOpen = false;
             // Without a form the new record's fields follow at once.
@@ -155,7 +156,7 @@ void EditorPaneStack::ActivateDocument(RecordDocument *record) {
     editor->SetDocument(record);
     slots_[record] = frame_->ActiveColumn();
     (void)slot;
-    if (record->formOpen && fieldForm_ && fieldForm_->OpenField(*record)) {
+    if (record->formOpen && fieldForm_ && OpenFormOn(*record)) {
         FocusHighlightOffAndUpperRow();
         return;
     }
@@ -163,7 +164,18 @@ void EditorPaneStack::ActivateDocument(RecordDocument *record) {
     editor->ViewHook();
 }
 
+bool EditorPaneStack::OpenFormOn(RecordDocument &record) {
+    if (!fieldForm_->OpenField(record)) return false;
+    // The form takes the upper pane instead of the frame.
+    if (UiWindow *view = fieldForm_->View()) {
+        if (splitter_) splitter_->ShowViewOf(view);
+        else view->Show(true);
+    }
+    return true;
+}
+
 void EditorPaneStack::ShowEditorEntry() {
+    if (UiWindow *view = fieldForm_ ? fieldForm_->View() : nullptr; view && !splitter_) view->Show(false);
     ShowPane(kEditorEntry);
     if (frame_) frame_->ShowViews();
 }
@@ -286,7 +298,7 @@ int EditorPaneStack::OpenFieldForm(RecordDocument *record) {
         if (!fieldForm_) NotThere("the field form");
         return 0;
     }
-    if (!fieldForm_->OpenField(*record)) return 0;
+    if (!OpenFormOn(*record)) return 0;
     FocusHighlightOffAndUpperRow();
     return 1;
 }
@@ -308,7 +320,7 @@ bool EditorPaneStack::OfferNewFields() {
         record->savedFlag = false;
         if (editor->IsCommandEnabled(20)) {
             record->formOpen = true;
-            if (fieldForm_ && fieldForm_->OpenField(*record)) return true;
+            if (fieldForm_ && OpenFormOn(*record)) return true;
             record->formOpen = false;
         }
     }

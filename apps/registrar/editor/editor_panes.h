@@ -22,6 +22,8 @@
 #include "client/search/pane_stack.h"
 
 class OpenRecordTree;
+class EditorPaneStack;
+class MultiViewSplitter;
 
 /// The screen form of a field as the pane stack reaches it.
 class EditorFieldForm {
@@ -29,6 +31,11 @@ public:
     virtual ~EditorFieldForm() = default;
     /// True when the record's caret field has a form and the form now shows it.
     virtual bool OpenField(RecordDocument &record) = 0;
+    /// The stack hands over itself, its side panel and the place of the form's view: the
+    /// splitter's upper pane, else the parent window.
+    virtual void Attach(EditorPaneStack *, RecordEditorSidePanel *, MultiViewSplitter *, UiWindow *, int) {}
+    /// The view shown in the upper pane while a form is open; null for none.
+    virtual UiWindow *View() { return nullptr; }
 };
 using EditorFieldFormFactory = std::function<std::unique_ptr<EditorFieldForm>()>;
 /// The screen forms fill it in; null empties it (the stack then has no field form, logged).
@@ -116,6 +123,8 @@ private:
     void RemoveRecord(RecordDocument *record);
     void EmptySlot(int slot);
     void ShowEditorEntry();
+    /// The field form opened on the record and shown in the upper pane.
+    bool OpenFormOn(RecordDocument &record);
     bool OfferNewFields();
 
     UiWindow *MainView() const;
