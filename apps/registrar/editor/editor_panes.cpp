@@ -3,6 +3,8 @@
 // tree of the record page.
 #include "apps/registrar/editor/editor_panes.h"
 
+#include "apps/registrar/editor/vemba_keyboard.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <strings.h>
@@ -49,6 +51,7 @@ EditorPaneStack::~EditorPaneStack() {
             if (RecordEditor *editor = frame_->EditorOf(slot)) editor->SetDocument(nullptr);
     if (ownFrame_) ownFrame_->Destroy();
     if (ownPanel_) ownPanel_->Destroy();
+    if (ownKeyboard_) ownKeyboard_->Destroy();
     ownFrame_.reset();
     ownPanel_.reset();
     records_.clear();
@@ -354,7 +357,50 @@ void EditorPaneStack::ToggleEditorView() {
     if (frame_) frame_->SwitchPresentation();
 }
 
-void EditorPaneStack::ToggleKeyboard() { NotThere("the special-character keyboard"); }
+void EditorPaneStack::ToggleKeyboard() {
+    RegistrarSettings *settings = CurrentRegistrarSettings();
+    const bool on = settings && settings->keyboard;
+    if (on && !keyboard_) {
+        const int height = kEditorEntry < int(entries_.size()) ? entries_[kEditorEntry].height : kSidePanelHeight;
+        auto keyboard = std::make_unique<VembaKeyboard>();
+        keyboard->SetOwner(this);
+        VembaKeyboard *raw = keyboard.get();
+        if (splitter_) {
+            if (splitter_->CreatePaneView(1, 0, std::move(keyboard), height) >= 0) keyboard_ = raw;
+        } else if (parent_ && keyboard->CreateForm(parent_, {0, 0, 800, kSidePanelHeight})) {
+            ownKeyboard_ = std::move(keyboard);
+            keyboard_ = raw;
+        }
+    }
+    RecordEditor *editor = GetActiveEditor();
+    if (on && keyboard_) {
+        if (splitter_) splitter_->ShowViewOf(keyboard_);
+        else {
+            keyboard_->Show(true);
+            if (sidePanel_) sidePanel_->Show(false);
+        }
+        FocusHighlightOffAndUpperRow();
+        if (frame_ && editor) frame_->ActivateView(editor);
+        if (UiApp *app = CurrentUi(); app && editor) app->SetFocus(editor);
+        return;
+    }
+    if (sidePanel_) {
+        if (splitter_) splitter_->ShowViewOf(sidePanel_);
+        else {
+            if (keyboard_) keyboard_->Show(false);
+            sidePanel_->Show(true);
+        }
+    }
+    if (AMDIMainFrame *main = MainFrame()) main->ActivatePaneRow(true, 0);
+    if (frame_ && editor) frame_->ActivateView(editor);
+}
+
+UiWindow *EditorPaneStack::KeyboardTarget() const {
+    RecordEditor *editor = GetActiveEditor();
+    RecordDocument *record = GetActiveDocument();
+    if (record && record->formOpen && fieldForm_ && fieldForm_->View()) return fieldForm_->View();
+    return editor;
+}
 
 bool EditorPaneStack::SplitMode() const {
     RegistrarSettings *settings = CurrentRegistrarSettings();

@@ -23,6 +23,7 @@
 
 class OpenRecordTree;
 class EditorPaneStack;
+class VembaKeyboard;
 class MultiViewSplitter;
 
 /// The screen form of a field as the pane stack reaches it.
@@ -98,7 +99,13 @@ public:
     void CloseFieldForm(int apply);
     void ToggleSplitMode();
     void ToggleEditorView();
+    /// VEMBA_KEYBOARD after the main frame switched the settings' keyboard flag: the keyboard
+    /// made once in the lower pane, shown instead of the side panel while the flag is on.
     void ToggleKeyboard();
+    VembaKeyboard *Keyboard() const { return keyboard_; }
+    /// Where the keyboard's text goes: the open field form of the active record, else its
+    /// editor; null for none.
+    UiWindow *KeyboardTarget() const;
     void ShowHoldingsPage();
     /// The main frame's Tab and Shift+Tab between the editor's views: the next view, or null
     /// when the frame's own cycle goes on.
@@ -143,6 +150,8 @@ private:
     RecordEditorSidePanel *sidePanel_ = nullptr;
     RecordEditorFrame *frame_ = nullptr;
     std::unique_ptr<EditorFieldForm> fieldForm_;
+    std::unique_ptr<VembaKeyboard> ownKeyboard_;
+    VembaKeyboard *keyboard_ = nullptr;
     int newFieldIndex_ = 0;
 };
 
