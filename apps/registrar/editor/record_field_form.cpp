@@ -526,7 +526,7 @@ void RecordFieldForm::PlaceButtons() {
     if (!ok || !ok->Exists()) return;
     const UiRect c = ClientRect();
     const int w = ok->Rect().Width(), h = ok->Rect().Height();
-    const int right = c.right - kScrollBar - 10;
+    const int right = std::max(w, c.right - kScrollBar - 10);
     ok->Move({right - w, c.top + 10, right, c.top + 10 + h});
     if (cancel && cancel->Exists()) {
         const int ch = cancel->Rect().Height();
@@ -534,7 +534,7 @@ void RecordFieldForm::PlaceButtons() {
     }
     if (separator && separator->Exists()) {
         const int left = right - w - 10;
-        separator->Move({left, c.top + 5, left + 3, c.bottom - 5});
+        separator->Move({left, c.top + 5, left + 3, std::max(c.top + 5, c.bottom - 5)});
     }
     Invalidate(ClientRect());
 }
@@ -604,6 +604,12 @@ int64_t RecordFieldForm::OnMessage(const UiEvent &event) {
         return 1;
     case UI_SIZE: {
         const int64_t r = ABaseFormView::OnMessage(event);
+        // Only a new size places the controls again: moving them may bring the back end's
+        // size notice once more.
+        const UiRect c = ClientRect();
+        if (c.Width() == placedWidth_ && c.Height() == placedHeight_) return r;
+        placedWidth_ = c.Width();
+        placedHeight_ = c.Height();
         PlaceButtons();
         LayoutControls(0);
         return r;

@@ -144,6 +144,7 @@ private:
     std::string path_, formType_;
     int gridX_ = 9, gridY_ = 16;
     int scrollHeight_ = 0;
+    int placedWidth_ = -1, placedHeight_ = -1;
     int first_ = 0;
     std::vector<std::unique_ptr<AUnicodeEdit>> edits_;
     std::vector<std::unique_ptr<AStaticText>> statics_;
