@@ -3,6 +3,7 @@
 // pane stack into the editor or the open form's focused field; Enter and Space; the drawing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -170,6 +171,38 @@ TEST_F(VembaKeyboardTest, KeysTypeIntoTheEditorAndTheOpenForm) {
     settings->keyboard = false;
     panes->ToggleKeyboard();
     EXPECT_FALSE(k->Visible());
+}
+
+}  // namespace
+
+namespace {
+
+// keyboard.ini as Python's configparser writes it ("key = value", keys in lower case) reads back
+// through the client's ini layer.
+TEST(KeyboardIniFromConfigparser, ValuesReadBack) {
+    TempDir dir;
+    const std::string ini = dir.File("keyboard.ini");
+    const std::string script =
+        "import configparser,sys\n"
+        "c=configparser.ConfigParser()\n"
+        "c['Main']={'Title':'Special'}\n"
+        "c['Tabs']={'NoTabs':'2'}\n"
+        "c['Tab1']={'Caption':'Latin','NoCols':'5','BtnWidth':'30','BtnHeight':'20'}\n"
+        "c['Tab2']={'Caption':'\u0639\u0631\u0628\u064a'}\n"
+        "with open(sys.argv[1],'w',encoding='utf-8') as f: c.write(f)\n";
+    const std::string py = dir.File("write_ini.py");
+    WriteText(py, script);
+    ASSERT_EQ(std::system(("python3 " + py + " " + ini).c_str()), 0);
+    const KeyboardLayout layout = ReadKeyboardLayout(ini);
+    EXPECT_EQ(layout.title, "Special");
+    ASSERT_EQ(layout.tabs.size(), 2u);
+    EXPECT_EQ(layout.row_offset, 52);
+    EXPECT_EQ(layout.tabs[0].caption, "Latin");
+    EXPECT_EQ(layout.tabs[0].columns, 5);
+    EXPECT_EQ(layout.tabs[0].key_width, 30);
+    EXPECT_EQ(layout.tabs[0].key_height, 20);
+    EXPECT_EQ(layout.tabs[1].caption, "\u0639\u0631\u0628\u064a");
+    EXPECT_EQ(layout.tabs[1].columns, 7);
 }
 
 }  // namespace
