@@ -171,14 +171,21 @@ bool EditorPaneStack::OpenFormOn(RecordDocument &record) {
     if (!fieldForm_->OpenField(record)) return false;
     // The form takes the upper pane instead of the frame.
     if (UiWindow *view = fieldForm_->View()) {
-        if (splitter_) splitter_->ShowViewOf(view);
-        else view->Show(true);
+        if (splitter_) {
+            splitter_->ShowViewOf(view);
+        } else {
+            if (frame_) frame_->Show(false);
+            view->Show(true);
+        }
     }
     return true;
 }
 
 void EditorPaneStack::ShowEditorEntry() {
-    if (UiWindow *view = fieldForm_ ? fieldForm_->View() : nullptr; view && !splitter_) view->Show(false);
+    if (UiWindow *view = fieldForm_ ? fieldForm_->View() : nullptr; view && !splitter_ && view->Visible()) {
+        view->Show(false);
+        if (frame_) frame_->Show(true);
+    }
     ShowPane(kEditorEntry);
     if (frame_) frame_->ShowViews();
 }

@@ -1,6 +1,7 @@
 // The special-character keyboard on the wx back end under Xvfb: demo title 1 of L-BIB from the
 // real Server in the editor, the installed keyboard with its Latin and Arabic tabs below it; a
-// key's click types into the title. The screenshot is kept among the build's test artifacts.
+// key's click types into the title, then into the focused field of the title's 245 in the
+// installed screen form. The screenshot of form and keyboard is kept among the test artifacts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "apps/registrar/editor/editor_panes.h"
+#include "apps/registrar/editor/record_field_form.h"
 #include "apps/registrar/editor/vemba_keyboard.h"
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/record/registrar_settings.h"
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(KeyboardWx, AKeyTypesIntoADemoTitle) {
+TEST(KeyboardWx, AKeyTypesIntoADemoTitleAndItsScreenForm) {
     ClientServerFixture server;
     ASSERT_TRUE(server.Make("kv_registrar_keyboard_wx_", true));
     ASSERT_TRUE(server.Start(ClientServerSetup(), 2)) << server.Errors();
@@ -38,6 +40,13 @@ TEST(KeyboardWx, AKeyTypesIntoADemoTitle) {
     for (const char *name : {"keyboard.ini", "keyboard.txt", "font.ini"})
         fs::copy_file(install + "vembacom/tab/" + name, BuildInstallCommonPath({"tab", name}),
                       fs::copy_options::overwrite_existing);
+    // The captions of the form's buttons and its messages.
+    for (const char *name : {"message.dat", "window.dat"}) {
+        fs::copy_file(install + "vembacom/tab/eng/" + name, BuildInstallCommonPath({"tab", "eng", name}),
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(install + "registrar/tab/eng/" + name, BuildInstallProgramPath({"tab", "eng", name}),
+                      fs::copy_options::overwrite_existing);
+    }
     SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
     SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/registrar/resources");
     {
@@ -54,6 +63,7 @@ TEST(KeyboardWx, AKeyTypesIntoADemoTitle) {
         UiFrameWindow main;
         ASSERT_TRUE(main.Create(nullptr, 0, {20, 20, 920, 620}, "Special-character keyboard"));
         app.SetMainWindow(&main);
+        UseRecordFieldForm();
         auto panes = std::make_unique<EditorPaneStack>();
         panes->SetParentWindow(&main);
         panes->Load(EditorPaneStack::kEntries, EditorPaneStack::kSection);
@@ -76,6 +86,22 @@ TEST(KeyboardWx, AKeyTypesIntoADemoTitle) {
         driver.Press(56);  // the seventh key of the Latin tab: U+00E9
         EXPECT_EQ(record->Line(record->cursorLine), before.substr(0, 7) + u"\u00E9" + before.substr(7));
 
+        // The title's 245 in the installed form, in place of the editor: the key goes into the
+        // form's focused field.
+        fs::copy_file(install + "registrar/libs/L-BIB/tab/245_XX.ENG",
+                      BuildDataProgramPath({"libs", "L-BIB", "tab", "245_XX.ENG"}), fs::copy_options::overwrite_existing);
+        ASSERT_EQ(panes->OpenFieldForm(record), 1);
+        record->formOpen = true;
+        auto *form = dynamic_cast<RecordFieldForm *>(panes->GetFieldForm()->View());
+        ASSERT_NE(form, nullptr);
+        form->Move({0, 0, 900, 320});
+        ASSERT_EQ(form->EditCount(), 4u);
+        form->FieldEdit(2)->SetText(u"");
+        app.SetFocus(form->FieldEdit(2));
+        driver.ActIn(*keyboard);
+        driver.Press(56);
+        EXPECT_EQ(form->FieldEdit(2)->Text16(), u"\u00E9");
+
         app.RunUntilIdle();
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
         const std::string png = Artifact("registrar_wx_keyboard.png");
@@ -85,6 +111,7 @@ TEST(KeyboardWx, AKeyTypesIntoADemoTitle) {
         EXPECT_GE(shot.width, 900);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         panes.reset();
+        SetEditorFieldFormFactory(nullptr);
         main.Destroy();
         SetCurrentRegistrarSettings(nullptr);
         SetCurrentTextResources(nullptr);
