@@ -306,6 +306,12 @@ void ABaseFormView::ScrollTo(int x, int y) {
     }
 }
 
+void ABaseFormView::SetScrollSizes(int width, int height) {
+    content_w_ = std::max(0, width);
+    content_h_ = std::max(0, height);
+    ScrollTo(scroll_x_, scroll_y_);
+}
+
 void ABaseFormView::ScrollIntoView(UiWindow *control) {
     UiRect v = ClientRect();
     auto k = [&] { return control->Rect(); };

@@ -143,6 +143,9 @@ public:
 
     // Scrolling: the form's contents (its template's size) inside its window.
     void ScrollTo(int x, int y);
+    /// The size of the scrolled contents (a form that lays its controls out at run time); the
+    /// position is kept inside it.
+    void SetScrollSizes(int width, int height);
     int ScrollX() const { return scroll_x_; }
     int ScrollY() const { return scroll_y_; }
 

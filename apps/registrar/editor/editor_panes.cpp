@@ -3,6 +3,8 @@
 // tree of the record page.
 #include "apps/registrar/editor/editor_panes.h"
 
+#include "apps/registrar/editor/vemba_keyboard.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <strings.h>
@@ -57,6 +59,7 @@ EditorPaneStack::~EditorPaneStack() {
     if (ownFrame_) ownFrame_->Destroy();
     if (ownPanel_) ownPanel_->Destroy();
     if (ownTriggers_) ownTriggers_->Destroy();
+    if (ownKeyboard_) ownKeyboard_->Destroy();
     ownFrame_.reset();
     ownPanel_.reset();
     records_.clear();
@@ -77,6 +80,7 @@ int EditorPaneStack::CreatePanes(int entry) {
         }
     }
     if (!fieldForm_ && FieldFormFactory()) fieldForm_ = FieldFormFactory()();
+    if (fieldForm_) fieldForm_->Attach(this, sidePanel_, splitter_, parent_, pane.height);
     if (!frame_) {
         auto frame = std::make_unique<RecordEditorFrame>();
         frame->SetHost(this);
@@ -128,7 +132,7 @@ int EditorPaneStack::OpenDocument(int mode, const std::string &path, const std::
     if (tree_) tree_->AddRecordItem();
     if (record->openFormOnLoad) {
         record->formOpen = true;
-        if (!fieldForm_ || !fieldForm_->OpenField(*record)) {
+        if (!fieldForm_ || !OpenFormOn(*record)) {
             if (!fieldForm_) NotThere("the field form");
             record->formOpen = false;
             // Without a form the new record's fields follow at once.
@@ -170,7 +174,7 @@ void EditorPaneStack::ActivateDocument(RecordDocument *record) {
     editor->SetDocument(record);
     slots_[record] = frame_->ActiveColumn();
     (void)slot;
-    if (record->formOpen && fieldForm_ && fieldForm_->OpenField(*record)) {
+    if (record->formOpen && fieldForm_ && OpenFormOn(*record)) {
         FocusHighlightOffAndUpperRow();
         return;
     }
@@ -178,7 +182,25 @@ void EditorPaneStack::ActivateDocument(RecordDocument *record) {
     editor->ViewHook();
 }
 
+bool EditorPaneStack::OpenFormOn(RecordDocument &record) {
+    if (!fieldForm_->OpenField(record)) return false;
+    // The form takes the upper pane instead of the frame.
+    if (UiWindow *view = fieldForm_->View()) {
+        if (splitter_) {
+            splitter_->ShowViewOf(view);
+        } else {
+            if (frame_) frame_->Show(false);
+            view->Show(true);
+        }
+    }
+    return true;
+}
+
 void EditorPaneStack::ShowEditorEntry() {
+    if (UiWindow *view = fieldForm_ ? fieldForm_->View() : nullptr; view && !splitter_ && view->Visible()) {
+        view->Show(false);
+        if (frame_) frame_->Show(true);
+    }
     ShowPane(kEditorEntry);
     if (frame_) frame_->ShowViews();
 }
@@ -359,7 +381,7 @@ int EditorPaneStack::OpenFieldForm(RecordDocument *record) {
         if (!fieldForm_) NotThere("the field form");
         return 0;
     }
-    if (!fieldForm_->OpenField(*record)) return 0;
+    if (!OpenFormOn(*record)) return 0;
     FocusHighlightOffAndUpperRow();
     return 1;
 }
@@ -381,7 +403,7 @@ bool EditorPaneStack::OfferNewFields() {
         record->savedFlag = false;
         if (editor->IsCommandEnabled(20)) {
             record->formOpen = true;
-            if (fieldForm_ && fieldForm_->OpenField(*record)) return true;
+            if (fieldForm_ && OpenFormOn(*record)) return true;
             record->formOpen = false;
         }
     }
@@ -415,7 +437,50 @@ void EditorPaneStack::ToggleEditorView() {
     if (frame_) frame_->SwitchPresentation();
 }
 
-void EditorPaneStack::ToggleKeyboard() { NotThere("the special-character keyboard"); }
+void EditorPaneStack::ToggleKeyboard() {
+    RegistrarSettings *settings = CurrentRegistrarSettings();
+    const bool on = settings && settings->keyboard;
+    if (on && !keyboard_) {
+        const int height = kEditorEntry < int(entries_.size()) ? entries_[kEditorEntry].height : kSidePanelHeight;
+        auto keyboard = std::make_unique<VembaKeyboard>();
+        keyboard->SetOwner(this);
+        VembaKeyboard *raw = keyboard.get();
+        if (splitter_) {
+            if (splitter_->CreatePaneView(1, 0, std::move(keyboard), height) >= 0) keyboard_ = raw;
+        } else if (parent_ && keyboard->CreateForm(parent_, {0, 0, 800, kSidePanelHeight})) {
+            ownKeyboard_ = std::move(keyboard);
+            keyboard_ = raw;
+        }
+    }
+    RecordEditor *editor = GetActiveEditor();
+    if (on && keyboard_) {
+        if (splitter_) splitter_->ShowViewOf(keyboard_);
+        else {
+            keyboard_->Show(true);
+            if (sidePanel_) sidePanel_->Show(false);
+        }
+        FocusHighlightOffAndUpperRow();
+        if (frame_ && editor) frame_->ActivateView(editor);
+        if (UiApp *app = CurrentUi(); app && editor) app->SetFocus(editor);
+        return;
+    }
+    if (sidePanel_) {
+        if (splitter_) splitter_->ShowViewOf(sidePanel_);
+        else {
+            if (keyboard_) keyboard_->Show(false);
+            sidePanel_->Show(true);
+        }
+    }
+    if (AMDIMainFrame *main = MainFrame()) main->ActivatePaneRow(true, 0);
+    if (frame_ && editor) frame_->ActivateView(editor);
+}
+
+UiWindow *EditorPaneStack::KeyboardTarget() const {
+    RecordEditor *editor = GetActiveEditor();
+    RecordDocument *record = GetActiveDocument();
+    if (record && record->formOpen && fieldForm_ && fieldForm_->View()) return fieldForm_->View();
+    return editor;
+}
 
 bool EditorPaneStack::SplitMode() const {
     RegistrarSettings *settings = CurrentRegistrarSettings();

@@ -25,6 +25,9 @@ class OpenRecordTree;
 class TriggersList;
 class RecordConvert;
 class RecordConvertExpand;
+class EditorPaneStack;
+class VembaKeyboard;
+class MultiViewSplitter;
 
 /// The screen form of a field as the pane stack reaches it.
 class EditorFieldForm {
@@ -32,6 +35,11 @@ public:
     virtual ~EditorFieldForm() = default;
     /// True when the record's caret field has a form and the form now shows it.
     virtual bool OpenField(RecordDocument &record) = 0;
+    /// The stack hands over itself, its side panel and the place of the form's view: the
+    /// splitter's upper pane, else the parent window.
+    virtual void Attach(EditorPaneStack *, RecordEditorSidePanel *, MultiViewSplitter *, UiWindow *, int) {}
+    /// The view shown in the upper pane while a form is open; null for none.
+    virtual UiWindow *View() { return nullptr; }
 };
 using EditorFieldFormFactory = std::function<std::unique_ptr<EditorFieldForm>()>;
 /// The screen forms fill it in; null empties it (the stack then has no field form, logged).
@@ -104,7 +112,13 @@ public:
     void CloseFieldForm(int apply);
     void ToggleSplitMode();
     void ToggleEditorView();
+    /// VEMBA_KEYBOARD after the main frame switched the settings' keyboard flag: the keyboard
+    /// made once in the lower pane, shown instead of the side panel while the flag is on.
     void ToggleKeyboard();
+    VembaKeyboard *Keyboard() const { return keyboard_; }
+    /// Where the keyboard's text goes: the open field form of the active record, else its
+    /// editor; null for none.
+    UiWindow *KeyboardTarget() const;
     void ShowHoldingsPage();
     /// The main frame's Tab and Shift+Tab between the editor's views: the next view, or null
     /// when the frame's own cycle goes on.
@@ -129,6 +143,8 @@ private:
     void RemoveRecord(RecordDocument *record);
     void EmptySlot(int slot);
     void ShowEditorEntry();
+    /// The field form opened on the record and shown in the upper pane.
+    bool OpenFormOn(RecordDocument &record);
     bool OfferNewFields();
 
     UiWindow *MainView() const;
@@ -147,6 +163,8 @@ private:
     RecordEditorSidePanel *sidePanel_ = nullptr;
     RecordEditorFrame *frame_ = nullptr;
     std::unique_ptr<EditorFieldForm> fieldForm_;
+    std::unique_ptr<VembaKeyboard> ownKeyboard_;
+    VembaKeyboard *keyboard_ = nullptr;
     int newFieldIndex_ = 0;
     std::unique_ptr<TriggersList> ownTriggers_;
     TriggersList *triggers_ = nullptr;

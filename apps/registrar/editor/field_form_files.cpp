@@ -12,9 +12,29 @@ bool IsFormNamePart(const std::string &text) {
     return true;
 }
 
+namespace {
+
+// A library code names one folder: never a path of its own.
+bool IsLibraryFolder(const std::string &library) {
+    return !library.empty() && library.find_first_of("/\\") == std::string::npos && library.find("..") == std::string::npos;
+}
+
+// The file, once links are resolved, lies inside the folder.
+bool Inside(const std::string &path, const std::string &folder) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::canonical(folder, ec);
+    if (ec) return false;
+    const std::filesystem::path full = std::filesystem::canonical(path, ec);
+    if (ec) return false;
+    return full.parent_path() == base;
+}
+
+}  // namespace
+
 std::string FindFormFile(const std::string &head, const std::string &form_type, const std::string &library,
                          const std::string &language) {
-    if (!IsFormNamePart(library)) return "";
+    if (!IsLibraryFolder(library)) return "";
+    const std::string folder = BuildPathFor(ProgramNumber(), 1, {"libs", library, "tab"});
     std::vector<std::string> languages;
     if (IsFormNamePart(language)) languages.push_back(language);
     if (language != "ENG") languages.push_back("ENG");
@@ -29,7 +49,7 @@ std::string FindFormFile(const std::string &head, const std::string &form_type, 
             for (const std::string &name : names) {
                 const std::string path = BuildPathFor(ProgramNumber(), 1, {"libs", library, "tab", name});
                 std::error_code error;
-                if (!path.empty() && std::filesystem::is_regular_file(path, error)) return path;
+                if (!path.empty() && std::filesystem::is_regular_file(path, error) && Inside(path, folder)) return path;
             }
         }
     return "";

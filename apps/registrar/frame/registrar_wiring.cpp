@@ -2,6 +2,7 @@
 #include "apps/registrar/frame/registrar_wiring.h"
 
 #include "apps/registrar/editor/record_editor.h"
+#include "apps/registrar/editor/record_field_form.h"
 #include "apps/registrar/frame/registrar_frame.h"
 #include "client/shared/bind_list.h"
 #include "client/shared/item_barcode_dialogs.h"
@@ -35,6 +36,7 @@ PrintUtility *RegistrarPrintUtility() { return DesktopPrintUtility(); }
 void WireRegistrarServices() {
     WireDesktopServices();
     UseItemsLocalOwnerList();
+    UseRecordFieldForm();
 }
 
 void WireRegistrarPrinting() {
@@ -56,5 +58,6 @@ void UnwireRegistrarPrinting() {
 
 void UnwireRegistrarServices() {
     SetLocalOwnerListFactory(nullptr);
+    SetEditorFieldFormFactory(nullptr);
     UnwireDesktopServices();
 }
