@@ -38,33 +38,14 @@ namespace {
 
 using namespace registrar_cmd;
 
-ClientServerFixture server;
 time_t g_now = 0;
 
-class RegistrarCommands : public RegistrarFrameTest {
+class RegistrarCommands : public RegistrarServerTest {
 public:
-    static void SetUpTestSuite() {
-        UseRegistrarRuntimeFolder("commands");
-        ASSERT_TRUE(server.Make("kv_registrar_commands_", true));
-        ClientServerSetup setup;
-        setup.clientMain = "ActivateSplashWindow=N\n";
-        ASSERT_TRUE(server.Start(setup, 2)) << server.Errors();
-        InstallRegistrarClientFiles();
-    }
-    static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        server.Stop();
-        server.Remove();
-        RemoveRegistrarClientFiles();
-    }
+    static void SetUpTestSuite() { StartSuite("commands"); }
+    static void TearDownTestSuite() { StopSuite(); }
 
 protected:
-    void SetUp() override {
-        RegistrarFrameTest::SetUp();
-        WriteRegistrarIni("N");
-        WriteRegistrarZadIvi("");
-        WriteCommonSetting("Main", "DataBaseAutoSelect", "Y");
-    }
     void TearDown() override {
         DAT_SetClock(nullptr);
         FailCheckCataloguing(false);

@@ -158,3 +158,30 @@ bool RegistrarFrameTest::StartFrame(const char *user, const char *password) {
 }
 
 void RegistrarFrameTest::Send(int command) { app->Send(frame.get(), UI_COMMAND, command); }
+
+namespace {
+ClientServerFixture g_suite_server;
+}  // namespace
+
+void RegistrarServerTest::StartSuite(const std::string &tag) {
+    UseRegistrarRuntimeFolder(tag);
+    ASSERT_TRUE(g_suite_server.Make("kv_registrar_" + tag + "_", true));
+    ClientServerSetup setup;
+    setup.clientMain = "ActivateSplashWindow=N\n";
+    ASSERT_TRUE(g_suite_server.Start(setup, 2)) << g_suite_server.Errors();
+    InstallRegistrarClientFiles();
+}
+
+void RegistrarServerTest::StopSuite() {
+    RequestRegistry::DeleteAll();
+    g_suite_server.Stop();
+    g_suite_server.Remove();
+    RemoveRegistrarClientFiles();
+}
+
+void RegistrarServerTest::SetUp() {
+    RegistrarFrameTest::SetUp();
+    WriteRegistrarIni("N");
+    WriteRegistrarZadIvi(ZadIviText());
+    WriteCommonSetting("Main", "DataBaseAutoSelect", "Y");
+}
