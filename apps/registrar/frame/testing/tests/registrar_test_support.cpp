@@ -152,9 +152,14 @@ bool RegistrarFrameTest::StartFrame(const char *user, const char *password) {
     driver->OnNextModal([user, password](UiTestDriver &d) {
         d.TypeInto(LoginDialog::kUser, user);
         d.TypeInto(LoginDialog::kPassword, password);
+        // The print templates' transfer that the connection starts waits for its first tick.
+        d.OnNextModal([](UiTestDriver &) { CurrentUi()->AdvanceClock(1); });
         d.Press(IDOK);
     });
-    return frame->CreateFrame({0, 0, 1200, 800});
+    const bool created = frame->CreateFrame({0, 0, 1200, 800});
+    // A start that fetched nothing leaves no answer for a later dialog.
+    app->SetIdleHook(nullptr);
+    return created;
 }
 
 void RegistrarFrameTest::Send(int command) { app->Send(frame.get(), UI_COMMAND, command); }
