@@ -293,6 +293,9 @@ public:
     bool SpoolerAutoDeactivate() const { return spooler_stop_; }
     bool Docking() const { return docking_; }
     const UiMenu &Menu() const { return menu_; }
+    /// The menu bar as it shows now, its items enabled by their commands' present states: what
+    /// a pop-up taken from it (a pane's right-click menu) offers.
+    virtual UiMenu LiveMenu() { return menu_; }
     /// Whether the program asked for the end (the stop file, sibling command 3, a close).
     bool Ended() const { return ended_; }
 

@@ -15,6 +15,7 @@
 #include "apps/registrar/trees/editor_tree.h"
 #include "client/controls/request_fields.h"
 #include "client/core/settings.h"
+#include "client/frame/main_frame.h"
 #include "client/frame/server_wait.h"
 #include "client/frame/splitters.h"
 #include "client/requests/cataloguing/common_requests.h"
@@ -345,13 +346,25 @@ void NavigateTree::OnRightClick(int x, int y) {
     if (item >= 0) SetTreeSelection(item);
     UiMenu menu;
     if (!LoadMenu(kMainMenu, &menu)) return;
-    for (const UiMenu::Item &entry : menu.items) {
+    for (size_t position = 0; position < menu.items.size(); ++position) {
+        const UiMenu::Item &entry = menu.items[position];
         if (!entry.popup || entry.text.substr(0, 40) != "NAVIGATE") continue;
+        // The resource names the entry; the frame's live menu at its place is what shows, its
+        // texts translated and its items enabled by the commands' states (the tree's own
+        // CanRunCommand among them) as they are after the selection above.
+        // The main window, or the frame that holds the tree when none is known yet.
+        UiWindow *main = app->MainWindow() ? app->MainWindow() : TopLevel();
+        std::shared_ptr<UiMenu> popup = entry.popup;
+        if (auto *frame = dynamic_cast<AMDIMainFrame *>(main)) {
+            const UiMenu live = frame->LiveMenu();
+            if (position >= live.items.size() || !live.items[position].popup) return;
+            popup = live.items[position].popup;
+        }
         int sx = 0, sy = 0;
         ClientOrigin(*this, &sx, &sy);
-        UiWindow *owner = app->MainWindow() ? app->MainWindow() : static_cast<UiWindow *>(this);
+        UiWindow *owner = main ? main : static_cast<UiWindow *>(this);
         const int ownerHandle = owner->Handle();
-        const int chosen = app->TrackPopupMenu(owner, *entry.popup, sx + x, sy + y);
+        const int chosen = app->TrackPopupMenu(owner, *popup, sx + x, sy + y);
         // The command goes to the main window's routing, as its own menu's would.
         if (chosen != 0)
             if (UiWindow *target = app->FromHandle(ownerHandle))

@@ -458,6 +458,11 @@ bool RegistrarMainFrame::IsRegistrarCommandEnabled(int command) {
 
 void RegistrarMainFrame::OnMenusReloaded() { UpdateMenuStates(); }
 
+UiMenu RegistrarMainFrame::LiveMenu() {
+    UpdateMenuStates();
+    return shown_menu_;
+}
+
 void RegistrarMainFrame::UpdateMenuStates() {
     UiApp *app = CurrentUi();
     if (!app || !Exists()) return;

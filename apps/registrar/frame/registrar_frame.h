@@ -195,6 +195,8 @@ public:
     /// The menu shown with Registrar's items: the administrative libraries and the states.
     void UpdateMenuStates();
     const UiMenu &ShownMenu() const { return shown_menu_; }
+    /// The shown menu with every state taken anew.
+    UiMenu LiveMenu() override;
     const UiMenu &AdmLibraryMenu() const { return adm_menu_; }
 
     // Accessors.

@@ -20,31 +20,14 @@
 
 namespace {
 
-ClientServerFixture server;
-
-class RegistrarBars : public RegistrarFrameTest {
+class RegistrarBars : public RegistrarServerTest {
 public:
-    static void SetUpTestSuite() {
-        UseRegistrarRuntimeFolder("bars");
-        ASSERT_TRUE(server.Make("kv_registrar_bars_", true));
-        ClientServerSetup setup;
-        setup.clientMain = "ActivateSplashWindow=N\n";
-        ASSERT_TRUE(server.Start(setup, 2)) << server.Errors();
-        InstallRegistrarClientFiles();
-    }
-    static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        server.Stop();
-        server.Remove();
-        RemoveRegistrarClientFiles();
-    }
+    static void SetUpTestSuite() { StartSuite("bars"); }
+    static void TearDownTestSuite() { StopSuite(); }
 
 protected:
     void SetUp() override {
-        RegistrarFrameTest::SetUp();
-        WriteRegistrarIni("N");
-        WriteRegistrarZadIvi("");
-        WriteCommonSetting("Main", "DataBaseAutoSelect", "Y");
+        RegistrarServerTest::SetUp();
         WriteCommonSetting("AutoInputItemBarcode", "AutoInputMethod", "0");
     }
     // The bar's field window (the bar also holds a placeholder window of the same id).

@@ -27,6 +27,7 @@
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/request_base.h"
 #include "client/startup/siblings.h"
+#include "client/ui/menu.h"
 #include "client/ui/test_driver.h"
 #include "server/foundation/dat.h"
 
@@ -37,33 +38,14 @@ namespace {
 
 using namespace registrar_cmd;
 
-ClientServerFixture server;
 time_t g_now = 0;
 
-class RegistrarCommands : public RegistrarFrameTest {
+class RegistrarCommands : public RegistrarServerTest {
 public:
-    static void SetUpTestSuite() {
-        UseRegistrarRuntimeFolder("commands");
-        ASSERT_TRUE(server.Make("kv_registrar_commands_", true));
-        ClientServerSetup setup;
-        setup.clientMain = "ActivateSplashWindow=N\n";
-        ASSERT_TRUE(server.Start(setup, 2)) << server.Errors();
-        InstallRegistrarClientFiles();
-    }
-    static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        server.Stop();
-        server.Remove();
-        RemoveRegistrarClientFiles();
-    }
+    static void SetUpTestSuite() { StartSuite("commands"); }
+    static void TearDownTestSuite() { StopSuite(); }
 
 protected:
-    void SetUp() override {
-        RegistrarFrameTest::SetUp();
-        WriteRegistrarIni("N");
-        WriteRegistrarZadIvi("");
-        WriteCommonSetting("Main", "DataBaseAutoSelect", "Y");
-    }
     void TearDown() override {
         DAT_SetClock(nullptr);
         FailCheckCataloguing(false);
@@ -500,6 +482,61 @@ TEST_F(RegistrarCommands, TheNavigationTreesNodeEditAndTitleDeletion) {
     EXPECT_EQ(CountSent("C1505"), sent + 2);
     EXPECT_FALSE(frame->Item().HasItem());
     EXPECT_EQ(frame->RecordPanes()->FindByKey("L-BIB", 1), nullptr);
+    StopRecordingRequests();
+}
+
+// The navigation tree's right click selects the node under the pointer and shows the main
+// menu's NAVIGATE popup from the frame's live menu: EDIT_NODE enabled on
+// any node and DELETE_TOTAL_BIB on the title only (the tree's CanRunCommand); a chosen item runs
+// through the frame's routing.
+TEST_F(RegistrarCommands, TheNavigationTreesRightClickOffersItsCommands) {
+    ASSERT_TRUE(StartFrame());
+    NavigateTree &tree = frame->NavigationTree();
+    ASSERT_NE(Open(1), nullptr);
+    tree.Refresh();
+    int items = -1;
+    for (size_t i = 0; i < tree.TreeItems().size(); ++i)
+        if (tree.NodeOf(int(i)).kind == "ITEMS") items = int(i);
+    ASSERT_GE(items, 1);
+    const auto grayed = [](const UiMenu &menu, int id) {
+        for (const UiMenu::Item &item : menu.items)
+            if (item.id == id) return (item.flags & MF_GRAYED) != 0;
+        ADD_FAILURE() << "no item " << id;
+        return true;
+    };
+    struct Case {
+        const char *name;
+        int item;
+        bool editGrayed, deleteGrayed;
+    };
+    const Case cases[] = {{"the title", 0, false, false}, {"its items node", items, false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.SetTreeSelection(-1);
+        const UiRect r = tree.TextRect(c.item);
+        ASSERT_FALSE(r.Empty());
+        const size_t shown = app->ShownPopupMenus().size();
+        app->Send(&tree, UI_RBUTTONDOWN, 0, MakePointParam(r.left + 1, r.top + 1));
+        EXPECT_EQ(tree.TreeSelection(), c.item);
+        ASSERT_EQ(app->ShownPopupMenus().size(), shown + 1);
+        const UiMenu &menu = app->ShownPopupMenus().back();
+        ASSERT_EQ(menu.items.size(), 2u);
+        EXPECT_EQ(menu.items[0].id, kEditNode);
+        EXPECT_EQ(menu.items[1].id, kDeleteTotalBib);
+        EXPECT_EQ(grayed(menu, kEditNode), c.editGrayed);
+        EXPECT_EQ(grayed(menu, kDeleteTotalBib), c.deleteGrayed);
+    }
+    // Chosen on the items node: EDIT_NODE makes title 1's items the current item; the greyed
+    // deletion chosen there sends nothing.
+    RecordRequests();
+    const UiRect r = tree.TextRect(items);
+    app->QueuePopupMenuAnswer(kDeleteTotalBib);
+    app->Send(&tree, UI_RBUTTONDOWN, 0, MakePointParam(r.left + 1, r.top + 1));
+    EXPECT_EQ(CountSent("C1505"), 0);
+    app->QueuePopupMenuAnswer(kEditNode);
+    app->Send(&tree, UI_RBUTTONDOWN, 0, MakePointParam(r.left + 1, r.top + 1));
+    ASSERT_TRUE(frame->Item().HasItem()) << LastRequestResult.error_text;
+    EXPECT_EQ(frame->Item().ItemRecordNumber(), 1);
     StopRecordingRequests();
 }
 

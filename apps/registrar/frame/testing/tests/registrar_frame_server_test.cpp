@@ -29,32 +29,12 @@
 
 namespace {
 
-ClientServerFixture server;
-
-class RegistrarFrame : public RegistrarFrameTest {
+class RegistrarFrame : public RegistrarServerTest {
 public:
-    static void SetUpTestSuite() {
-        UseRegistrarRuntimeFolder("frame");
-        ASSERT_TRUE(server.Make("kv_registrar_frame_", true));
-        ClientServerSetup setup;
-        setup.clientMain = "ActivateSplashWindow=N\n";
-        ASSERT_TRUE(server.Start(setup, 2)) << server.Errors();
-        InstallRegistrarClientFiles();
-    }
-    static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        server.Stop();
-        server.Remove();
-        RemoveRegistrarClientFiles();
-    }
+    static void SetUpTestSuite() { StartSuite("frame"); }
+    static void TearDownTestSuite() { StopSuite(); }
 
 protected:
-    void SetUp() override {
-        RegistrarFrameTest::SetUp();
-        WriteRegistrarIni("N");
-        WriteRegistrarZadIvi("");
-        WriteCommonSetting("Main", "DataBaseAutoSelect", "Y");
-    }
     const std::vector<std::string> &Codes() { return frame->Settings().libraryCodes; }
 };
 

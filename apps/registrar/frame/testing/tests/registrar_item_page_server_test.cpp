@@ -25,34 +25,16 @@
 
 namespace {
 
-ClientServerFixture server;
 constexpr const char *kDemoBarcode = "30001000000002";
 
-class RegistrarItemPage : public RegistrarFrameTest {
+class RegistrarItemPage : public RegistrarServerTest {
 public:
-    static void SetUpTestSuite() {
-        UseRegistrarRuntimeFolder("items");
-        ASSERT_TRUE(server.Make("kv_registrar_items_", true));
-        ClientServerSetup setup;
-        setup.clientMain = "ActivateSplashWindow=N\n";
-        ASSERT_TRUE(server.Start(setup, 2)) << server.Errors();
-        InstallRegistrarClientFiles();
-    }
-    static void TearDownTestSuite() {
-        RequestRegistry::DeleteAll();
-        server.Stop();
-        server.Remove();
-        RemoveRegistrarClientFiles();
-    }
+    static void SetUpTestSuite() { StartSuite("items"); }
+    static void TearDownTestSuite() { StopSuite(); }
 
 protected:
-    void SetUp() override {
-        RegistrarFrameTest::SetUp();
-        WriteRegistrarIni("N");
-        // The record page first: the item page's first node is not shown by the start.
-        WriteRegistrarZadIvi("[MainTab]\nSelected=1\n");
-        WriteCommonSetting("Main", "DataBaseAutoSelect", "Y");
-    }
+    // The record page first: the item page's first node is not shown by the start.
+    std::string ZadIviText() const override { return "[MainTab]\nSelected=1\n"; }
     ItemTree &Tree() { return *frame->Items(); }
     ItemPaneStack &Panes() { return frame->ItemPanes(); }
     // The kinds of the tree's top nodes and of their children, in order.

@@ -152,9 +152,41 @@ bool RegistrarFrameTest::StartFrame(const char *user, const char *password) {
     driver->OnNextModal([user, password](UiTestDriver &d) {
         d.TypeInto(LoginDialog::kUser, user);
         d.TypeInto(LoginDialog::kPassword, password);
+        // The print templates' transfer that the connection starts waits for its first tick.
+        d.OnNextModal([](UiTestDriver &) { CurrentUi()->AdvanceClock(1); });
         d.Press(IDOK);
     });
-    return frame->CreateFrame({0, 0, 1200, 800});
+    const bool created = frame->CreateFrame({0, 0, 1200, 800});
+    // A start that fetched nothing leaves no answer for a later dialog.
+    app->SetIdleHook(nullptr);
+    return created;
 }
 
 void RegistrarFrameTest::Send(int command) { app->Send(frame.get(), UI_COMMAND, command); }
+
+namespace {
+ClientServerFixture g_suite_server;
+}  // namespace
+
+void RegistrarServerTest::StartSuite(const std::string &tag) {
+    UseRegistrarRuntimeFolder(tag);
+    ASSERT_TRUE(g_suite_server.Make("kv_registrar_" + tag + "_", true));
+    ClientServerSetup setup;
+    setup.clientMain = "ActivateSplashWindow=N\n";
+    ASSERT_TRUE(g_suite_server.Start(setup, 2)) << g_suite_server.Errors();
+    InstallRegistrarClientFiles();
+}
+
+void RegistrarServerTest::StopSuite() {
+    RequestRegistry::DeleteAll();
+    g_suite_server.Stop();
+    g_suite_server.Remove();
+    RemoveRegistrarClientFiles();
+}
+
+void RegistrarServerTest::SetUp() {
+    RegistrarFrameTest::SetUp();
+    WriteRegistrarIni("N");
+    WriteRegistrarZadIvi(ZadIviText());
+    WriteCommonSetting("Main", "DataBaseAutoSelect", "Y");
+}

@@ -56,3 +56,17 @@ protected:
     std::unique_ptr<UiTestDriver> driver;
     std::unique_ptr<RegistrarMainFrame> frame;
 };
+
+/// A suite of frame tests beside a demo Server of its own, started once for the suite (the
+/// splash window off) with Registrar's client files installed; each test starts on line with
+/// the suite's ZadIvi.ini and the first library chosen by itself.
+class RegistrarServerTest : public RegistrarFrameTest {
+protected:
+    /// For SetUpTestSuite: the sibling folder and Server's folder named after the tag.
+    static void StartSuite(const std::string &tag);
+    /// For TearDownTestSuite: the requests' instances, Server and the client files gone.
+    static void StopSuite();
+    void SetUp() override;
+    /// The suite's ZadIvi.ini, whole (none by default).
+    virtual std::string ZadIviText() const { return ""; }
+};
