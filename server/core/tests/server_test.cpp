@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -1270,6 +1271,7 @@ TEST(Server, LogLinesFollowTheRepliesOfTheirPassBeforeTheNextRequest) {
     }
     std::vector<int> replies(CONNS, 0);
     bool stopped = false;
+    int idle = 0; // polls in a row that saw no reply
     for (int round = 0; round < 200 && !stopped; ++round) {
         for (int i = 0; i < CONNS; ++i) // all at once, so that one pass serves them all
             ASSERT_TRUE(sendAll(fds[i], frames[i]));
@@ -1279,9 +1281,18 @@ TEST(Server, LogLinesFollowTheRepliesOfTheirPassBeforeTheNextRequest) {
             for (int fd : fds)
                 p.push_back(pollfd{fd, POLLIN, 0});
             if (poll(p.data(), p.size(), 2000) <= 0) {
-                stopped = true; // stuck in the write to the full pipe
-                break;
+                // Stuck in the write to the full pipe, or only slow: the system call Server
+                // waits in tells.
+                std::istringstream call(readFile("/proc/" + std::to_string(server.pid()) +
+                                                 "/syscall"));
+                long number = -1;
+                call >> number;
+                stopped = number == SYS_write;
+                ASSERT_LT(++idle, 30) << "no reply for a minute, and Server is not writing";
+                if (stopped) break;
+                continue;
             }
+            idle = 0;
             for (int i = 0; i < CONNS; ++i) {
                 if ((p[i].revents & POLLIN) == 0 || answered[i]) continue;
                 Reply reply;
