@@ -547,6 +547,14 @@ TEST(Server, AClockThatJumpsAheadClosesNoConnection) {
 TEST(Server, ConnectionsWithoutAUserCheckAreClosed) {
     ServerProcess server;
     server.start(baseConfig("LoginTime = 4\n"));
+    // The first request reads the settings and tables, which on a loaded machine may take
+    // longer than LoginTime: it is served before the two connections are timed.
+    int first = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(first, 0);
+    Reply warm;
+    ASSERT_TRUE(sendAll(first, frameOf("5.0", requestPayload("UTIL"), 0)));
+    ASSERT_TRUE(readReply(first, 0, warm, 30000));
+    close(first);
     int anonymous = connectFrom("127.0.0.1", server.port());
     int user = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(anonymous, 0);
@@ -719,6 +727,11 @@ TEST(Server, HangUpSignalReopensTheRequestLog) {
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("CAT", "C0168"), 0)));
     ASSERT_TRUE(readReply(fd, 0, reply));
     EXPECT_STREQ(reply.header.service, "C0168");
+    // A request's log lines are written before the next request of its connection is
+    // answered: one that is not logged itself makes those of C0168 due.
+    ASSERT_TRUE(sendAll(
+        fd, frameOf("5.0", requestPayload("CAT", "C1205", "DESK", "DEMO-DESK", ""), 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply, 30000));
     close(fd);
     std::string moved = readFile(log + ".1"), fresh = readFile(log);
     EXPECT_EQ(std::count(moved.begin(), moved.end(), '\n'), 2);
