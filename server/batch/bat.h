@@ -169,6 +169,8 @@ int BAT_OpenGen(BatchParmList *command, const char *recordType, char *language);
 int BAT_OpenGenMode(BatchParmList *command, const char *recordType, char *language, int mode);
 int BAT_PoolOpen(char mode, char save);
 int BAT_PoolOpenPerm(char mode, char save, int position);
+/// Closes the job's pool; what the job changed is synced first when [Storage] Sync is on. 0, the
+/// sync's error, or the close's.
 int BAT_PoolClose();
 /// Closes the pool a job opened when the job leaves, whatever path it takes.
 struct BatchPoolGuard {

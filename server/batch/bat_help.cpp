@@ -136,7 +136,12 @@ int BAT_PoolClose() {
     if (section == nullptr) return BAT_E_NO_POOL;
     // A pool that is not open is closed already: no storage error line for it.
     if (DBM_FindPool(section) == nullptr) return 0;
-    return DBM_ClosePool(section);
+    // What the job changed is made durable before the close ([Storage] Sync): the close
+    // writes without a sync, and the job's end finds no pool left to sync. The close's own
+    // marks may still be lost, which only makes the next open check the pool.
+    const int synced = DBM_SyncWanted() && DBM_Unsynced() ? DBM_SyncChanges() : 0;
+    const int closed = DBM_ClosePool(section);
+    return synced < 0 ? synced : closed;
 }
 
 int BAT_SelectPool(const char *letter) {

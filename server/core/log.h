@@ -59,6 +59,9 @@ void LOG_Defer(int on);
 void LOG_Flush();
 /// Whether lines wait to be written.
 bool LOG_Pending();
+/// How many times LOG_Flush has written (or dropped) the lines waiting: a line appended while
+/// it reads n goes out with the flush that makes it n + 1.
+uint64_t LOG_Flushes();
 
 /// Masks the secrets of a payload (envelope first) of the code's layout in place: the header
 /// password and every secret field, as far as the payload reaches (the codecs'

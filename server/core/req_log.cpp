@@ -66,6 +66,7 @@ private:
 };
 PendingLines pending;
 bool deferred = false;
+uint64_t flushes = 0; // writes of the lines waiting (or drops, when the log cannot take them)
 constexpr size_t FLUSH_AT = 1 << 20;
 BioFile reader{};
 bool readerOpen = false;
@@ -253,6 +254,11 @@ void LOG_Flush() {
     if (writer >= 0 && writeAll(pending.data(), pending.size()))
         written += static_cast<int64_t>(pending.size());
     pending.clear(4 * FLUSH_AT);
+    ++flushes;
+}
+
+uint64_t LOG_Flushes() {
+    return flushes;
 }
 
 void LOG_Write(const char *direction, const char *address, char *text) {

@@ -37,6 +37,9 @@ struct SlotIo {
     bool task_replay = false;
     // The reply waits for this sync of the changes (srv_sync.cpp) before it leaves; 0: none.
     uint64_t sync_wait = 0;
+    // The request log's lines of the last request served are written by this flush
+    // (LOG_Flushes), before the next request of the connection is served.
+    uint64_t log_due = 0;
 };
 constexpr int SRV_TASK_OWNER = 1;
 constexpr int SRV_TASK_QUEUED = 2;

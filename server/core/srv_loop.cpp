@@ -4,6 +4,8 @@
 // connections that had nothing to read, writes the replies as the sockets take them, and
 // runs the timers: the first frame of a new connection, a frame that does not complete, a
 // reply that is not taken, a reply held back. No client waits for another one.
+// The request log's lines of a pass go out with one write once the pass's replies are sent,
+// before the next pass serves any connection's next request.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -256,10 +258,14 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     slot->state = SRV_READING;
     SRV.hold_ms = 0;
 
+    // The lines of the connection's request before are in the log before this one is served
+    // (a pass serves a connection once, and writes its lines at its end).
+    if (io.log_due > LOG_Flushes()) LOG_Flush();
     SRV_SetReplay(verified.get(), verifiedPatron.get());
     SRV_SetTaskReplay(io.task_replay);
     io.task_replay = false;
     int rc = SRV_HandleMessage(slot);
+    if (LOG_Pending()) io.log_due = LOG_Flushes() + 1;
     bool deferred = SRV_CycleDeferred();
     SRV_SetReplay(nullptr, nullptr);
     SRV_TaskCycleDone(slot, deferred);
@@ -305,21 +311,12 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         io.hold_until = done + hold;
         return;
     }
-    io.write_progress = done; // sent once its log lines are written
+    io.write_progress = done;
 }
 
-// Replies of requests just served whose log lines are not yet written (table indexes).
-std::vector<int> unsent;
-// Replies that wait at most for one write of their log lines: a write of the log costs as
-// much as serving a cheap request, and a group of this many waits only for the serving of
-// the others in it, not for the whole pass.
-constexpr size_t LOG_GROUP = 8;
-
-// Writes the log lines waiting with one append, then sends what the socket takes of the
-// replies of the slots: a reply never leaves before its request's log lines, nor before the
-// sync it waits for (those go when it is finished, releaseSynced).
+// Sends what the socket takes of the replies of the slots that still wait (a full socket, a
+// finished compression); a reply waits for the sync it needs (releaseSynced sends those).
 void sendReplies(const std::vector<int> &slots, int64_t now) {
-    LOG_Flush();
     for (int i : slots) {
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
@@ -328,35 +325,21 @@ void sendReplies(const std::vector<int> &slots, int64_t now) {
     }
 }
 
-// The replies of the requests served since the last write of the log lines.
-void sendUnsent(int64_t now) {
-    if (unsent.empty()) return;
-    sendReplies(unsent, now);
-    unsent.clear();
-}
-
-// The reply of a request just served leaves at once, as an echo of the frame would, or, when
-// it has log lines waiting, with the group of replies whose lines go out in one write.
-// Replies held back to the end of a pass made every connection of a full pass wait for the
-// whole pass, and woke all their clients at once.
+// The reply of a request just served leaves at once, as an echo's would: the log lines of
+// the pass follow its replies in one write. Replies held back for their lines waited for the
+// serving of the others, and a write of the log costs as much as serving a cheap request.
 void sendServed(int i, int64_t now) {
     ConnectionSlot *slot = &SRV.table[i];
     SlotIo &io = SRV.io[static_cast<size_t>(i)];
     if (slot->state == SRV_FREE || io.hold_until != 0 || !outputPending(io)) return;
-    if (!LOG_Pending() && unsent.empty()) {
-        flushOutput(slot, io, now);
-        return;
-    }
-    unsent.push_back(i);
-    if (unsent.size() >= LOG_GROUP) sendUnsent(now);
+    flushOutput(slot, io, now);
 }
 
-// A sync finished: the replies that waited for it go (their log lines first), or, when it
-// failed, their connections close, since the changes they answer may be lost (the storage
-// has logged the failure and refuses further changes). The replies that wait for the next
-// sync close too: they were made before the failure was known.
+// A sync finished: the replies that waited for it go, or, when it failed, their
+// connections close, since the changes they answer may be lost (the storage has logged the
+// failure and refuses further changes). The replies that wait for the next sync close too:
+// they were made before the failure was known.
 void releaseSynced(int result, int64_t now) {
-    LOG_Flush();
     const uint64_t done = SRV_SyncsDone();
     for (int i = 0; i < SRV.table_size; ++i) {
         ConnectionSlot *slot = &SRV.table[i];
@@ -889,8 +872,8 @@ void lateLook(const PassSet &set, std::vector<int> &served) {
 
 void SRV_Loop() {
     LoopSignals signals;
-    // Lines of the request log go out with their group's replies, lines of standard output
-    // every few ms.
+    // Lines of the request log go out once per pass, after its replies; lines of standard
+    // output every few ms.
     SVC_Defer(1);
     LOG_Defer(1);
     SRV_VerifierOpen();
@@ -923,10 +906,9 @@ void SRV_Loop() {
         served.clear();
         compressSlices(set.used, served);
         serveInTurn(set.used, now, served);
-        sendUnsent(now);
         lateLook(set, served);
-        sendUnsent(now);
         sendReplies(served, now); // what still waits: a full socket, a finished compression
+        LOG_Flush(); // the pass's lines, after its replies and before its accepts
         if (SRV.loop_state != 0) break;
         SRV_TaskSlice();
         beginSync(now); // what this pass changed, unless a sync runs: then the next one

@@ -15,6 +15,7 @@
 #include "server/batch/bat.h"
 #include "server/batch/tests/batch_support.h"
 #include "server/dictionary/ctx.h"
+#include "server/foundation/storage/dbm.h"
 
 namespace {
 
@@ -53,6 +54,28 @@ protected:
     BatchRun run(const std::string &line) { return rt_->run("SYS", "DEMO-ADMIN", line); }
     DemoRuntime *rt_ = nullptr;
 };
+
+// A job that changes its pool and closes it makes the change durable first ([Storage] Sync
+// is on in the demo): the journal and the pool files are synced before the close, which
+// writes without a sync, and after which the job's end finds no pool left to sync.
+TEST_F(Exec, AJobsChangesAreSyncedBeforeItClosesItsPool) {
+    std::vector<DbmIoEvent> io;
+    DBM_TestRecordIo(&io);
+    BatchRun added = run("NUMB_ADD POOL=L FILE=PAT GROUP=2 NAME=DURABLE PATTERN=DDD");
+    DBM_TestRecordIo(nullptr);
+    ASSERT_EQ(added.result, 0) << added.protocol;
+    ASSERT_EQ(DBM_FindPool("LIB"), nullptr) << "the job closed its pool";
+    bool wrote = false, journalSynced = false, poolSynced = false;
+    for (const DbmIoEvent &e : io) {
+        const bool journal =
+            e.path.size() >= 8 && e.path.compare(e.path.size() - 8, 8, "/lib.jnl") == 0;
+        wrote = wrote || e.kind == 'W';
+        if (e.kind == 'S') (journal ? journalSynced : poolSynced) = true;
+    }
+    ASSERT_TRUE(wrote);
+    EXPECT_TRUE(journalSynced);
+    EXPECT_TRUE(poolSynced);
+}
 
 TEST_F(Exec, TableHoldsEveryCommandOnceInHelpOrder) {
     const BatchCommandEntry *t = BAT_Table();

@@ -709,6 +709,31 @@ TEST_F(Import, AKilledImportLeavesASoundPoolAndARerunStoresEachRecordOnce) {
     }
 }
 
+// An import makes each group of records durable at the group's end: the journal and the pool
+// files are synced once per group of 2,048 records, not only when the job ends, so that a
+// power cut loses at most the group under way.
+TEST_F(Import, EachGroupOfRecordsIsSyncedAtItsEnd) {
+    constexpr int kRecords = 2048 + 100; // two groups
+    ASSERT_EQ(std::system(("'" KV_SOURCE_DIR "/scripts/synth-records' --seed 7 --count " +
+                           std::to_string(kRecords) + " --marc '" + data("groups.mrc") + "'")
+                              .c_str()),
+              0);
+    std::vector<DbmIoEvent> io;
+    DBM_TestRecordIo(&io);
+    BatchRun run = admin("IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=groups.mrc DOUBLE=I");
+    DBM_TestRecordIo(nullptr);
+    ASSERT_EQ(run.result, 0) << run.protocol;
+    int journalSyncs = 0, poolSyncs = 0;
+    for (const DbmIoEvent &e : io) {
+        if (e.kind != 'S') continue;
+        const bool journal =
+            e.path.size() >= 8 && e.path.compare(e.path.size() - 8, 8, "/lib.jnl") == 0;
+        ++(journal ? journalSyncs : poolSyncs);
+    }
+    EXPECT_GE(journalSyncs, 2) << "the journal synced at the end of each group";
+    EXPECT_GE(poolSyncs, 2) << "the pool files synced at the end of each group";
+}
+
 // The data of the first line of tag in an internal-format record ("" when none).
 std::string line(const std::string &rec, const std::string &tag) {
     std::istringstream in(rec);

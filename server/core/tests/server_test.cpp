@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -546,6 +547,14 @@ TEST(Server, AClockThatJumpsAheadClosesNoConnection) {
 TEST(Server, ConnectionsWithoutAUserCheckAreClosed) {
     ServerProcess server;
     server.start(baseConfig("LoginTime = 4\n"));
+    // The first request reads the settings and tables, which on a loaded machine may take
+    // longer than LoginTime: it is served before the two connections are timed.
+    int first = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(first, 0);
+    Reply warm;
+    ASSERT_TRUE(sendAll(first, frameOf("5.0", requestPayload("UTIL"), 0)));
+    ASSERT_TRUE(readReply(first, 0, warm, 30000));
+    close(first);
     int anonymous = connectFrom("127.0.0.1", server.port());
     int user = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(anonymous, 0);
@@ -718,6 +727,11 @@ TEST(Server, HangUpSignalReopensTheRequestLog) {
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("CAT", "C0168"), 0)));
     ASSERT_TRUE(readReply(fd, 0, reply));
     EXPECT_STREQ(reply.header.service, "C0168");
+    // A request's log lines are written before the next request of its connection is
+    // answered: one that is not logged itself makes those of C0168 due.
+    ASSERT_TRUE(sendAll(
+        fd, frameOf("5.0", requestPayload("CAT", "C1205", "DESK", "DEMO-DESK", ""), 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply, 30000));
     close(fd);
     std::string moved = readFile(log + ".1"), fresh = readFile(log);
     EXPECT_EQ(std::count(moved.begin(), moved.end(), '\n'), 2);
@@ -824,6 +838,11 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
     Reply reply;
     ASSERT_TRUE(readReply(fd, 0, reply));
     EXPECT_EQ(reply.payload, malformed);
+    // A request's log lines are written before the next request of its connection is
+    // answered: one that is not logged itself makes those of the echo due.
+    ASSERT_TRUE(sendAll(
+        fd, frameOf("5.0", requestPayload("CAT", "C1205", "DESK", "DEMO-DESK", ""), 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply, 30000));
     close(fd);
 
     // The request log: an IN and an OUT line per logged request, passwords masked, nothing
@@ -1239,11 +1258,12 @@ TEST(Server, BusyConnectionsAreServedInTurn) {
     }
 }
 
-// Requests of many connections served in one pass share the writes of their log lines; a
-// reply still leaves only once the lines of its own request are written. The log is a pipe
-// that nobody reads: once it is full, Server stops in the write, and every reply that came
-// before must have its lines among those in the pipe.
-TEST(Server, ARequestsLogLinesAreWrittenBeforeItsReply) {
+// The lines of the requests served in one pass go out with one write after the pass's
+// replies, and before the next request of any of those connections is answered. The log is a
+// pipe that nobody reads: once it is full, Server stops in the write. Every connection then
+// has the lines of each request answered but its last in the pipe, and the pass Server stopped
+// in answered its requests before its lines went out.
+TEST(Server, LogLinesFollowTheRepliesOfTheirPassBeforeTheNextRequest) {
     ServerProcess server;
     server.start(
         baseConfig("MaxConns = 40\nLogfile = @DIR@/request.fifo\n" + std::string(ONE_ADDRESS)));
@@ -1264,6 +1284,7 @@ TEST(Server, ARequestsLogLinesAreWrittenBeforeItsReply) {
     }
     std::vector<int> replies(CONNS, 0);
     bool stopped = false;
+    int idle = 0; // polls in a row that saw no reply
     for (int round = 0; round < 200 && !stopped; ++round) {
         for (int i = 0; i < CONNS; ++i) // all at once, so that one pass serves them all
             ASSERT_TRUE(sendAll(fds[i], frames[i]));
@@ -1273,9 +1294,18 @@ TEST(Server, ARequestsLogLinesAreWrittenBeforeItsReply) {
             for (int fd : fds)
                 p.push_back(pollfd{fd, POLLIN, 0});
             if (poll(p.data(), p.size(), 2000) <= 0) {
-                stopped = true; // stuck in the write to the full pipe
-                break;
+                // Stuck in the write to the full pipe, or only slow: the system call Server
+                // waits in tells.
+                std::istringstream call(readFile("/proc/" + std::to_string(server.pid()) +
+                                                 "/syscall"));
+                long number = -1;
+                call >> number;
+                stopped = number == SYS_write;
+                ASSERT_LT(++idle, 30) << "no reply for a minute, and Server is not writing";
+                if (stopped) break;
+                continue;
             }
+            idle = 0;
             for (int i = 0; i < CONNS; ++i) {
                 if ((p[i].revents & POLLIN) == 0 || answered[i]) continue;
                 Reply reply;
@@ -1292,6 +1322,7 @@ TEST(Server, ARequestsLogLinesAreWrittenBeforeItsReply) {
     ssize_t n = read(pipe, held.data(), held.size());
     ASSERT_GT(n, 0);
     std::string log(held.data(), static_cast<size_t>(n));
+    int unlogged = 0; // replies whose lines were still to be written
     for (int i = 0; i < CONNS; ++i) {
         int lines = 0;
         for (size_t at = 0; at < log.size();) {
@@ -1302,9 +1333,81 @@ TEST(Server, ARequestsLogLinesAreWrittenBeforeItsReply) {
                 ++lines;
             at = end + 1;
         }
-        EXPECT_GE(lines, replies[i]) << users[i];
+        EXPECT_GE(lines, replies[i] - 1) << users[i];
+        EXPECT_LE(lines, replies[i]) << users[i];
+        unlogged += replies[i] - lines;
     }
+    EXPECT_GE(unlogged, 1) << "the replies of the pass left before its lines";
     close(pipe);
+    for (int fd : fds)
+        close(fd);
+}
+
+// Each connection's requests are in the request log in the order it sent them, each with its
+// IN line before its OUT line, and a termination signal that comes while requests are being
+// answered loses none of the lines of those answered: the replies a client received are
+// exactly the OUT lines of its requests.
+TEST(Server, EveryRequestIsLoggedInOrderAndNoneLostWhenServerStops) {
+    ServerProcess server;
+    server.start(baseConfig("MaxConns = 40\nLogfile = @DIR@/request.log\n" + std::string(ONE_ADDRESS)));
+    constexpr int CONNS = 8;
+    constexpr int ROUNDS = 40;
+    std::vector<int> fds;
+    for (int i = 0; i < CONNS; ++i) {
+        fds.push_back(connectFrom("127.0.0.1", server.port()));
+        ASSERT_GE(fds.back(), 0);
+    }
+    // The user field tells the request: connection and number.
+    auto user = [](int conn, int number) {
+        char text[16];
+        std::snprintf(text, sizeof text, "C%02dN%04d", conn, number);
+        return std::string(text);
+    };
+    auto frame = [&](int conn, int number) {
+        return frameOf("5.0", requestPayload("CAT", "C0166", user(conn, number).c_str()), 0);
+    };
+    std::vector<int> answered(CONNS, 0);
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (int i = 0; i < CONNS; ++i)
+            ASSERT_TRUE(sendAll(fds[i], frame(i, round)));
+        for (int i = 0; i < CONNS; ++i) {
+            Reply reply;
+            ASSERT_TRUE(readReply(fds[i], 0, reply, 30000));
+            ++answered[i];
+        }
+    }
+    // The last requests, two on each connection at once, and the signal behind them: what
+    // Server served before it took the signal is answered and logged, the rest is not.
+    for (int i = 0; i < CONNS; ++i)
+        ASSERT_TRUE(sendAll(fds[i], frame(i, ROUNDS) + frame(i, ROUNDS + 1)));
+    kill(server.pid(), SIGTERM);
+    for (int i = 0; i < CONNS; ++i) {
+        Reply reply;
+        while (readReply(fds[i], 0, reply, 30000))
+            ++answered[i];
+    }
+    ASSERT_EQ(server.waitExit(30000), 0);
+    const std::string log = readFile(server.dir() + "/request.log");
+    std::vector<std::vector<std::string>> lines(CONNS); // "IN n" and "OUT n" per connection
+    for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = log.substr(at, end - at);
+        std::smatch m;
+        static const std::regex who("C([0-9]{2})N([0-9]{4}) ");
+        ASSERT_TRUE(std::regex_search(line, m, who)) << line;
+        const int conn = std::stoi(m[1]);
+        ASSERT_LT(conn, CONNS);
+        lines[static_cast<size_t>(conn)].push_back(line.substr(0, 3) + " " + m[2].str());
+    }
+    for (int i = 0; i < CONNS; ++i) {
+        std::vector<std::string> want;
+        for (int number = 0; number < answered[i]; ++number) {
+            char n[16];
+            std::snprintf(n, sizeof n, "%04d", number);
+            want.push_back(std::string("IN  ") + n);
+            want.push_back(std::string("OUT ") + n);
+        }
+        EXPECT_EQ(lines[static_cast<size_t>(i)], want) << "connection " << i;
+    }
     for (int fd : fds)
         close(fd);
 }
