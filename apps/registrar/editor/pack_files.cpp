@@ -97,7 +97,7 @@ int RewritePermissionFile(const std::string &library) {
     return 1;
 }
 
-int RefreshPackFiles(UiWindow *window, const std::string &library) {
+int RefreshPackFiles(UiWindow *window, const std::string &library, bool withTemplates) {
     RegistrarSettings *settings = CurrentRegistrarSettings();
     if (settings ? settings->offline : RequestOfflineMode()) return 1;
     // A record without a library of its own has no server to ask.
@@ -110,6 +110,7 @@ int RefreshPackFiles(UiWindow *window, const std::string &library) {
     RequestResult out;
     BeginServerWait();
     tables.Send(out, library, true);
+    EndServerWait();
     LastRequestResult = out;
     ShowServerMessages(window, out);
     if (out.error_code != 0) {
@@ -121,6 +122,7 @@ int RefreshPackFiles(UiWindow *window, const std::string &library) {
                                         TablesFolder(library), "cat_tab.pck");
     if (imported < 0) return 0;
     if (imported == 1) RewritePermissionFile(library);
+    if (!withTemplates) return 1;
 
     RequestC0180 &templates = *RequestC0180::Instance();
     RequestResult list;

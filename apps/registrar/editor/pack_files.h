@@ -16,8 +16,9 @@ class UiWindow;
 /// without a request), 0 when the tables were not refreshed: C0201
 /// failed (shown) or the table package could not be fetched. A new table package rewrites the
 /// permission file. Errors of the template list are not shown; its rows whose code is no plain
-/// name are skipped.
-int RefreshPackFiles(UiWindow *window, const std::string &library);
+/// name are skipped. Without withTemplates the list is not asked for: the frame fetches the print
+/// templates of its library itself after every connection.
+int RefreshPackFiles(UiWindow *window, const std::string &library, bool withTemplates = true);
 
 /// Rewrites libs/<library>/tab/permission.dat from its text form through permission.new, which
 /// replaces it only when every line was written; on any failure the old file stays. 1 rewritten.

@@ -370,7 +370,8 @@ int RegistrarMainFrame::OnLibrarySelect(const std::string &code) {
         s.currentLibrary = code;
     }
     SetCurrentLibrary(code);
-    if (RefreshPackFiles(this, code) != 1) {
+    // The print templates follow from the frame's own refresh after the connection.
+    if (RefreshPackFiles(this, code, false) != 1) {
         SetBusy(0);
         return 0;
     }

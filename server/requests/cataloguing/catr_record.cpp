@@ -105,11 +105,21 @@ int REQ_C0201(C0201Message &m, char *) {
     if (firstLine(utf, &copied) != 0 || copied != stamp) rc = UTL_File2UTF(table.c_str(), utf.c_str());
     if (rc != 0) return rc;
     // The client fetches a copy from the temporary folder: the file transfer serves no file of
-    // the tables folder (the user table lives there too).
+    // the tables folder (the user table lives there too). Each table has one copy there, named
+    // after it: a fresh one written under a unique name replaces it at once, so the folder does
+    // not fill up with a copy per request and a fetch under way keeps reading the file it opened.
     rc = UTL_PrtFilenam(m.filename, sizeof m.filename);
     if (rc != 0) return rc;
-    if (BIO_Copy(utf.c_str(), m.filename) != 0) return TABLE_OPEN;
-    const std::string copy = m.filename;
+    const std::string fresh = m.filename;
+    const size_t folder = fresh.rfind('/');
+    const size_t base = utf.rfind('/');
+    const std::string copy = fresh.substr(0, folder == std::string::npos ? 0 : folder + 1) +
+                             utf.substr(base == std::string::npos ? 0 : base + 1);
+    if (BIO_Copy(utf.c_str(), fresh.c_str()) != 0 || copy.size() >= sizeof m.filename ||
+        std::rename(fresh.c_str(), copy.c_str()) != 0) {
+        std::remove(fresh.c_str());
+        return TABLE_OPEN;
+    }
     UTI_AnswerFetchable(m.filename, sizeof m.filename, copy.c_str());
     std::snprintf(m.filename_date, sizeof m.filename_date, "%s", stamp.c_str());
     return 0;

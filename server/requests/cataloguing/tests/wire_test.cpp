@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -711,6 +712,17 @@ TEST_F(Cataloguing, CatalogueTableFileAndItsUtf8Copy) {
     EXPECT_EQ(holStamp, "2026-11-30 Bestand");
     EXPECT_EQ(holName.rfind(temp, 0), 0u) << holName;
     EXPECT_EQ(readFile(holName), readFile(tables + "cat_L-HOL.tabUTF"));
+
+    // One copy per table in the temporary folder, however often it is asked for.
+    EXPECT_EQ(sameName, name);
+    auto entries = [&] {
+        return std::distance(std::filesystem::directory_iterator(temp), std::filesystem::directory_iterator());
+    };
+    const auto before = entries();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ask("L-BIB").second, name);
+    EXPECT_EQ(ask("L-HOL").second, holName);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(readFile(name), readFile(tables + "cat_BIB.tabUTF"));
 }
 
 // C0213 takes only a bare name of a file of the temporary directory and converts it by the

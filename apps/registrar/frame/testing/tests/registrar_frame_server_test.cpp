@@ -403,3 +403,16 @@ TEST_F(RegistrarFrame, EmailSettingsOpenTheMailOptions) {
 }
 
 } // namespace
+
+// The print templates come once per connection: the frame's own refresh after the tables, not a
+// second list with the pack files.
+TEST_F(RegistrarFrame, EachConnectionFetchesThePrintTemplatesOnce) {
+    ASSERT_TRUE(StartFrame());
+    EXPECT_EQ(CountSent("C0201"), 1);
+    EXPECT_EQ(CountSent("C0180"), 1);
+    frame->OnSelectLibrary("L-BIB");
+    EXPECT_EQ(CountSent("C0201"), 2);
+    EXPECT_EQ(CountSent("C0180"), 2);
+    app->Send(frame.get(), kMsgLanguageSelected, 0, 'L');
+    EXPECT_EQ(CountSent("C0180"), 3) << "the language applied anew";
+}
