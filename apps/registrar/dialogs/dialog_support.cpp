@@ -5,6 +5,9 @@
 
 #include "client/core/settings.h"
 #include "client/frame/base_dialog.h"
+#include "client/frame/request_errors.h"
+#include "client/frame/server_wait.h"
+#include "client/requests/request_base.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
 
@@ -95,6 +98,16 @@ std::string WindowText(const std::string &dialog, const std::string &key,
     TextResources local;
     TextResources *text = CurrentTextResources() ? CurrentTextResources() : &local;
     return text->GetWindowText(dialog, key, types);
+}
+
+bool CallShown(UiWindow *owner, const std::function<void(RequestResult &)> &send) {
+    RequestResult out;
+    BeginServerWait();
+    send(out);
+    EndServerWait();
+    LastRequestResult = out;
+    if (out.error_code != 0) ShowRequestResult(owner, out);
+    return out.error_code == 0;
 }
 
 } // namespace registrar_dialogs

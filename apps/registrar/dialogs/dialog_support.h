@@ -1,11 +1,13 @@
 // Internal helpers of the catalogue dialogs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class ABaseDialog;
 class UiWindow;
+struct RequestResult;
 
 namespace registrar_dialogs {
 
@@ -31,5 +33,9 @@ std::string LibraryTablePath(const std::string &library, const std::string &base
 std::string ControlText(const std::string &dialog, const std::string &control,
                         const std::string &item, const std::string &types);
 std::string WindowText(const std::string &dialog, const std::string &key, const std::string &types);
+
+/// One request under the server wait, its result kept as the last request result; a failure
+/// shown over owner. True when Server took it.
+bool CallShown(UiWindow *owner, const std::function<void(RequestResult &)> &send);
 
 } // namespace registrar_dialogs

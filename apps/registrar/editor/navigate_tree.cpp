@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
+#include "apps/registrar/dialogs/dialog_support.h"
 #include "apps/registrar/editor/editor_panes.h"
 #include "apps/registrar/editor/scan_list.h"
 #include "apps/registrar/items/owner_dialogs.h"
@@ -54,17 +55,8 @@ int32_t NumberPiece(const std::string &key, size_t from, size_t count) {
     return int32_t(std::strtol(s.c_str(), nullptr, 10));
 }
 
-// The server calls between the wait calls; a refusal shown against the owner.
-template <class Send>
-bool Call(UiWindow *owner, Send &&send) {
-    RequestResult out;
-    BeginServerWait();
-    send(out);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) ShowRequestResult(owner, out);
-    return out.error_code == 0;
-}
+// One request under the server wait, a refusal shown against the owner.
+using registrar_dialogs::CallShown;
 
 void SendToDescendants(UiWindow *window, int message) {
     UiApp *app = CurrentUi();
@@ -102,10 +94,10 @@ bool NavigationNode::IsTitle() const {
 int CreateAdmRecord(UiWindow *owner, const std::string &library, const std::string &bibLibrary,
                     int32_t bibNumber, int32_t *out) {
     RequestC0102 &request = *RequestC0102::Instance();
-    if (!Call(owner, [&](RequestResult &r) { request.ListAdm(r, library, bibNumber, bibLibrary, false, 0); }))
+    if (!CallShown(owner, [&](RequestResult &r) { request.ListAdm(r, library, bibNumber, bibLibrary, false, 0); }))
         return 0;
     if (request.ItemLink() && ShowMessage(owner, "BIBHasITMLink", "") == 2) return 0;
-    if (!Call(owner, [&](RequestResult &r) { request.ListAdm(r, library, bibNumber, bibLibrary, true, 0); }))
+    if (!CallShown(owner, [&](RequestResult &r) { request.ListAdm(r, library, bibNumber, bibLibrary, true, 0); }))
         return 0;
     // The new record's number stands at the end of the reply's line 1 (the request's own
     // select_doc_no is not answered).
@@ -170,7 +162,7 @@ void NavigateTree::Rebuild() {
     record->GetKey(library, number);
     if (library.empty() || number == 0) return;
     RequestC1506 &request = *RequestC1506::Instance();
-    if (!Call(this, [&](RequestResult &out) { request.Send(out, library, number); })) return;
+    if (!CallShown(this, [&](RequestResult &out) { request.Send(out, library, number); })) return;
     Build(request.Record().Msg());
     if (UiApp *app = CurrentUi(); app && Exists()) app->Invalidate(this);
 }
@@ -286,7 +278,7 @@ int NavigateTree::CreateHoldings(const NavigationNode &node) {
         !ownerTextAsk_(this, bibLibrary, &text))
         return 0;
     RequestC0103 &create = *RequestC0103::Instance();
-    if (!Call(this, [&](RequestResult &out) { create.Send(out, holLibrary, bibNumber, bibLibrary, text); }))
+    if (!CallShown(this, [&](RequestResult &out) { create.Send(out, holLibrary, bibNumber, bibLibrary, text); }))
         return 0;
     OpenRecordInFrame(this, holLibrary, create.HoldingsRecordNumber(), 4);
     return 1;
@@ -301,14 +293,14 @@ int NavigateTree::DeleteBibRecord() {
     RequestC1505 &request = *RequestC1505::Instance();
     // Server deletes the title at this first call when nothing refuses it; only its refusals
     // (the check messages) leave the blanking for a second call.
-    if (!Call(this, [&](RequestResult &out) { request.Send(out, library, number, false); })) return 0;
+    if (!CallShown(this, [&](RequestResult &out) { request.Send(out, library, number, false); })) return 0;
     if (request.NumberCount() <= 0) return 1;
     int32_t status = 0;
     CheckDeleteErrors dialog(this, library, TrimmedRight(request.BibBase(), 20), request.Numbers(),
                              request.NumberCount(), request.Texts(), request.Positions(), &status);
     if (status != 0) return 0;
     if (dialog.DoModal(this) != IDOK) return 0;
-    if (!Call(this, [&](RequestResult &out) { request.Send(out, library, number, true); })) return 0;
+    if (!CallShown(this, [&](RequestResult &out) { request.Send(out, library, number, true); })) return 0;
     return 1;
 }
 

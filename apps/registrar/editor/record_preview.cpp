@@ -14,6 +14,7 @@
 #include "client/core/settings.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
+#include "client/printing/print_text.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/serials/pattern_requests.h"
 #include "client/ui/html_view.h"
@@ -30,22 +31,6 @@ bool PlainSettingText(const std::string &text) {
     for (unsigned char c : text)
         if (!std::isalnum(c) && c != ' ' && c != '_' && c != '-') return false;
     return true;
-}
-
-std::string EscapeHtml(const std::string &text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -147,7 +132,7 @@ std::string RemoteRecordPage(const std::string &text, const std::string &charset
         face = fontSetting.substr(2);
     }
     if (!PlainSettingText(face)) face = "Courier New";
-    std::string body = EscapeHtml(text);
+    std::string body = printtext::EscapeHtml(text);
     for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at + 4))
         body.replace(at, 1, "<br>");
     std::string page;

@@ -42,17 +42,8 @@ std::string TrimEnd(std::string text) {
     return text;
 }
 
-/// One request under the server wait; a failure shown over the window.
-template <class Send>
-bool Call(UiWindow *owner, Send &&send) {
-    RequestResult out;
-    BeginServerWait();
-    send(out);
-    EndServerWait();
-    LastRequestResult = out;
-    if (out.error_code != 0) ShowRequestResult(owner, out);
-    return out.error_code == 0;
-}
+// One request under the server wait, a refusal shown against the owner.
+using registrar_dialogs::CallShown;
 
 void SendToDescendants(UiWindow *window, int message) {
     UiApp *app = CurrentUi();
@@ -427,7 +418,7 @@ void RecordEditorSidePanel::RefreshHoldings(int comboIndex, int selectMode) {
     record_.GetKey(library, number);
     if (library.empty() || library == "LOCAL" || number == 0) return;
     RequestC0207 &libraries = *RequestC0207::Instance();
-    if (!Call(this, [&](RequestResult &out) { libraries.Send(out, library, number); })) return;
+    if (!CallShown(this, [&](RequestResult &out) { libraries.Send(out, library, number); })) return;
     for (int32_t i = 0; i < libraries.CodeCount(); ++i)
         holLibraries_.push_back(TrimEnd(std::string(libraries.Code(i), strnlen(libraries.Code(i), 6))));
     holBibLibrary_ = TrimEnd(std::string(libraries.BibLibrary(), strnlen(libraries.BibLibrary(), 6)));
@@ -438,7 +429,7 @@ void RecordEditorSidePanel::RefreshHoldings(int comboIndex, int selectMode) {
     const std::string holLibrary = holLibraries_[size_t(comboIndex)];
     if (holLibrary.empty()) return;
     RequestC0102 &lines = *RequestC0102::Instance();
-    if (!Call(this, [&](RequestResult &out) {
+    if (!CallShown(this, [&](RequestResult &out) {
             lines.ListHol(out, holLibrary, holBibNumber_, holBibLibrary_, false, "",
                           selectCurrent ? number : 0);
         }))
@@ -493,7 +484,7 @@ bool RecordEditorSidePanel::AddHoldings() {
     const int index = holLibraryIndex_;
     const std::string library = holLibraries_[size_t(index)];
     RequestC0103 &create = *RequestC0103::Instance();
-    if (!Call(this, [&](RequestResult &out) {
+    if (!CallShown(this, [&](RequestResult &out) {
             create.Send(out, library, holBibNumber_, holBibLibrary_, text);
         }))
         return false;
