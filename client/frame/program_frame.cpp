@@ -20,6 +20,8 @@ bool OpenProgramFrame(AMDIMainFrame &frame, SiblingReceiver *receiver) {
     if (receiver) frame.AttachReceiver(*receiver);
     UiRect work = app ? app->Backend().WorkArea() : UiRect{0, 0, 1280, 1024};
     if (!frame.CreateFrame(work)) return false;
+    // The main window is kept by its handle, which the frame has only now.
+    if (app) app->SetMainWindow(&frame);
     frame.SetMinimised(false);
     frame.Show(true);
     if (app) app->Invalidate(&frame);

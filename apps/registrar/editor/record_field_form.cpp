@@ -456,11 +456,16 @@ bool RecordFieldForm::LoadFormFile(const std::u16string &firstLine) {
 void RecordFieldForm::CreateControls() {
     int id = kFirstEditId;
     for (const FormField &f : model_.fields) {
-        auto edit = std::make_unique<AUnicodeEdit>(this, id, ToUtf8(f.text).c_str(), std::max(1, f.width), false,
+        // The control shows the text without the blanks that pad it to the field's width, its
+        // caret at the start, so a long field opens at its beginning; OK pads it again.
+        std::u16string shown = f.text;
+        while (!shown.empty() && shown.back() == u' ') shown.pop_back();
+        auto edit = std::make_unique<AUnicodeEdit>(this, id, ToUtf8(shown).c_str(), std::max(1, f.width), false,
                                                    f.kind == '$');
-        edit->SetText(f.text);
+        edit->SetText(shown);
         if (edit->Create(this, id, {0, 0, 10, 10}, "", UI_TABSTOP)) {
             edit->ComputeTextRect();
+            edit->SetSelection(0, 0);
             if (f.kind == '&') edit->Show(false);
             if (Font()) edit->SetFont(*Font());
         }

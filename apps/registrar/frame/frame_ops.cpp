@@ -579,8 +579,11 @@ int64_t RegistrarMainFrame::OnKeyboardMessage(const UiEvent &event) {
     if (event.message == kMsgKeyboardChar) {
         if (!editor || !editor->Document()) return 0;
         UiApp *app = CurrentUi();
+        // While the record's field form is open its focused field takes the text; the form
+        // lies in the editor's pane, not in the lower one.
         UiWindow *target = editor;
-        if (editor->Document()->formOpen && GetLowerViewPane()) target = GetLowerViewPane();
+        if (editor->Document()->formOpen && record_panes_)
+            if (UiWindow *form = record_panes_->KeyboardTarget()) target = form;
         if (app) app->Send(target, kMsgKeyboardChar, event.wparam, event.lparam);
         return 1;
     }
@@ -588,9 +591,10 @@ int64_t RegistrarMainFrame::OnKeyboardMessage(const UiEvent &event) {
     UiApp *app = CurrentUi();
     // 1 when the message comes from the keyboard view, which is not there yet.
     const int64_t flag = 0;
-    UiWindow *target = ShownOnScreen(editor) ? static_cast<UiWindow *>(editor)
-                       : editor->Document()->formOpen && ShownOnScreen(GetLowerViewPane()) ? GetLowerViewPane()
-                                                                                           : nullptr;
+    UiWindow *form = editor->Document()->formOpen && record_panes_ ? record_panes_->KeyboardTarget() : nullptr;
+    UiWindow *target = ShownOnScreen(editor)                 ? static_cast<UiWindow *>(editor)
+                       : form != editor && ShownOnScreen(form) ? form
+                                                               : nullptr;
     if (app && target) app->Send(target, kMsgKeyboardCaret, flag, 0);
     return 1;
 }

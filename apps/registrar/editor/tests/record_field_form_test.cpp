@@ -163,8 +163,9 @@ TEST_F(RecordFieldFormTest, VariableFieldThroughItsFLine) {
     RecordFieldForm *form = FormView();
     ASSERT_EQ(form->EditCount(), 4u);
     EXPECT_EQ(form->FieldEdit(0)->Text16(), u"10");
-    EXPECT_EQ(form->FieldEdit(1)->Text16(), u"Title     ");
-    EXPECT_EQ(form->FieldEdit(3)->Text16(), u"Resp      ");
+    EXPECT_EQ(form->FieldEdit(1)->Text16(), u"Title");
+    EXPECT_EQ(form->FieldEdit(3)->Text16(), u"Resp");
+    EXPECT_EQ(form->FieldEdit(3)->Caret(), 0) << "a field without the focus shows from its start";
     EXPECT_EQ(form->LabelControl(1)->Text(), "Title") << "the text behind the last =";
     EXPECT_EQ(app->Focus(), form->FieldEdit(1)) << "the first editable field has the focus";
     form->FieldEdit(1)->SetText(u"New title");
@@ -180,8 +181,8 @@ TEST_F(RecordFieldFormTest, VariableFieldThroughItsFLine) {
     RecordDocument *two = Open({"LDR  00000nam", "245 0$$xFirst$$aOne$$aTwo$$aThree"}, 1);
     ASSERT_EQ(OpenForm(two), 1);
     form = FormView();
-    EXPECT_EQ(form->FieldEdit(1)->Text16(), u"One       ");
-    EXPECT_EQ(form->FieldEdit(2)->Text16(), u"Two       ");
+    EXPECT_EQ(form->FieldEdit(1)->Text16(), u"One");
+    EXPECT_EQ(form->FieldEdit(2)->Text16(), u"Two");
     form->FieldEdit(2)->SetText(u"Second");
     PressOnForm(RecordFieldForm::kOk);
     EXPECT_EQ(Lines(*two), (std::vector<std::string>{"LLDR   00000nam", "L245 0aOne", "L1  1 aSecond", "L1  1 b ",
@@ -209,7 +210,7 @@ TEST_F(RecordFieldFormTest, FixedLengthFieldsWithDefaultAndBlankCharacter) {
     RecordFieldForm *form = FormView();
     EXPECT_EQ(form->TagType(), 11);
     EXPECT_EQ(form->FieldEdit(0)->Text16(), u"dflt");
-    EXPECT_EQ(form->FieldEdit(1)->Text16(), u"   ");
+    EXPECT_EQ(form->FieldEdit(1)->Text16(), u"") << "shown without its padding blanks";
     PressOnForm(RecordFieldForm::kCancel);
 
     record->LineAt(1) = u"L008   ab-cdef";
@@ -227,7 +228,7 @@ TEST_F(RecordFieldFormTest, FixedLengthFieldsWithDefaultAndBlankCharacter) {
     EXPECT_EQ(form->TagType(), 10);
     EXPECT_EQ(form->FormType(), "c");
     EXPECT_EQ(form->Model().formTypeChar, u'c');
-    EXPECT_EQ(form->FieldEdit(1)->Text16(), u"r ");
+    EXPECT_EQ(form->FieldEdit(1)->Text16(), u"r");
     EXPECT_EQ(form->FieldEdit(2)->Text16(), u"xyz");
     form->FieldEdit(1)->SetText(u" s");
     PressOnForm(RecordFieldForm::kOk);

@@ -100,8 +100,13 @@ TEST_F(RecordFieldFormServer, TheDemosOwnFormShowsATitle) {
     ASSERT_EQ(form->EditCount(), 4u);
     const std::u16string title = FieldText(*record, u'a');
     ASSERT_FALSE(title.empty());
-    EXPECT_EQ(form->FieldEdit(1)->Text16().substr(0, title.size()), title);
+    EXPECT_EQ(form->FieldEdit(1)->Text16(), title) << "shown without the padding blanks";
     EXPECT_EQ(form->LabelCount(), 4u);
+    // OK without a change stores the field as it was.
+    const std::u16string line = record->Line(record->cursorLine);
+    PressOk();
+    EXPECT_FALSE(record->formOpen);
+    EXPECT_EQ(record->Line(record->cursorLine), line);
     EXPECT_TRUE(driver->Unexpected().empty());
 }
 

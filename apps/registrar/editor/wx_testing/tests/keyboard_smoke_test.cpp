@@ -96,6 +96,12 @@ TEST(KeyboardWx, AKeyTypesIntoADemoTitleAndItsScreenForm) {
         ASSERT_NE(form, nullptr);
         form->Move({0, 0, 900, 320});
         ASSERT_EQ(form->EditCount(), 4u);
+        // The title shows without the blanks that pad it to the field's width; a field without
+        // the focus keeps its caret at the start.
+        const std::u16string shown = form->FieldEdit(1)->Text16();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NE(shown.back(), u' ');
+        EXPECT_EQ(form->FieldEdit(3)->Caret(), 0);
         form->FieldEdit(2)->SetText(u"");
         app.SetFocus(form->FieldEdit(2));
         driver.ActIn(*keyboard);
