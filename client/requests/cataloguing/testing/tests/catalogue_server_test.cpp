@@ -318,7 +318,10 @@ TEST_F(CatalogueServer, HoldingsLibrariesWebAddressTableFileAndEchoes) {
     table.Send(out, "L-BIB", false);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_STREQ(table.FilenameDate(), "2026-12-01 Katalogtabellen der Demobibliothek");
-    EXPECT_STREQ(table.Filename(), "../tables/cat_BIB.tabUTF");
+    // Server answers its fetchable copy of the table in its temporary folder.
+    const std::string tableFile = table.Filename();
+    EXPECT_TRUE(tableFile.ends_with("/cat_BIB.tabUTF")) << tableFile;
+    EXPECT_EQ(tableFile.find(".."), std::string::npos) << tableFile;
 
     RequestC0210 &numbers = *RequestC0210::Instance();
     numbers.Send(out, "L-BIB", 77, "L-BIB");
