@@ -19,6 +19,7 @@
 #include "apps/registrar/dialogs/testing/tests/server_dialogs_support.h"
 #include "apps/registrar/editor/editor_panes.h"
 #include "apps/registrar/editor/navigate_tree.h"
+#include "apps/registrar/editor/testing/pack_stamp.h"
 #include "apps/registrar/editor/scan_list.h"
 #include "apps/registrar/editor/side_panel.h"
 #include "apps/registrar/record/record_document.h"
@@ -67,6 +68,8 @@ public:
         ini.close();
         ASSERT_NE(fixture.LogIn(2, "CATALOGUER", "DEMO-CAT"), nullptr);
         ASSERT_EQ(WriteProgramSetting("OffLine", "OffLine", "N"), 1);
+        // The client holds the demo's packages already: opening a title fetches no tables.
+        StampDemoPackFiles(fixture.Runtime().dir(), "L-BIB");
         const std::string source = std::string(KV_SOURCE_DIR) + "/client/resources/install/";
         for (const char *name : {"tab_col.dat", "message.dat", "window.dat", "error.dat"}) {
             std::ifstream in(source + "vembacom/tab/eng/" + name);
