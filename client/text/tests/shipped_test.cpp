@@ -77,7 +77,7 @@ TEST_F(TextShipped, CaptionsStatusTextsLanguagesAndFonts) {
     ASSERT_EQ(languages.Count(), 2);
     EXPECT_EQ(languages.DirectionAt(1), 'R');
     FontTable fonts;
-    EXPECT_EQ(fonts.Rows().size(), 27u);
+    EXPECT_EQ(fonts.Rows().size(), 30u);  // with the special-character keyboard's three
     FontSpec f;
     fonts.FindFont(&f, "WindowControls", "", 0, 0);
     EXPECT_EQ(f.face, "DejaVu Sans");
