@@ -5,7 +5,7 @@
 // Server. A small ZOOM load client sends the same Bib-1 queries to both (one-word title,
 // author phrase, two-term AND on title words, in turn), each search followed by the fetch of
 // its first 10 records in MARC 21, from 1 and from 8 clients at once (one thread and one
-// connection each, QUERIES_PER_CLIENT queries each). Before its timed run each server gets
+// connection each, KV_REPLIER_QUERIES queries each, default 1,000). Before its timed run each server gets
 // one untimed search and show: the first login of Replier's user at Server costs one full
 // password hash (remembered afterwards), which is no part of the searches' rate. Reported:
 // searches per second (search and show), p50 and p99 of one search and show (ms), failures.
@@ -40,8 +40,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int QUERIES_PER_CLIENT = 150;
 constexpr int RECORDS_SHOWN = 10;
+
+int queriesPerClient() {
+    const char *env = std::getenv("KV_REPLIER_QUERIES");
+    int n = env != nullptr ? std::atoi(env) : 0;
+    return n > 0 ? n : 1000;
+}
 
 long recordCount() {
     const char *env = std::getenv("KV_REPLIER_RECORDS");
@@ -197,7 +202,7 @@ struct Load {
 };
 
 // clients threads, one ZOOM connection each, perClient searches and shows each.
-Load runLoad(int port, const char *database, int clients, int perClient = QUERIES_PER_CLIENT) {
+Load runLoad(int port, const char *database, int clients, int perClient = queriesPerClient()) {
     Setup &s = setup();
     Load load;
     std::mutex lock;
