@@ -1,7 +1,8 @@
 // The record editor's record and server commands against the real Server on the demo runtime
 // (with the samples and the serial title), as the demo cataloguer: SEND with and without a
-// level, LOCK between two users, FIX_NEW, the deletion refused by the check, the serials preview,
-// the remote-record dialog against the stand-in and against Server, the trigger dialog.
+// level, LOCK between two users, FIX_NEW, a deletion done and one refused by the check, the
+// serials preview, the remote-record dialog against the stand-in and against Server, the
+// trigger dialog.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -284,7 +285,8 @@ TEST_F(RecordCommandsServer, FixNewOpensALocalCopyAndLeavesTheRecord) {
     EXPECT_TRUE(driver->Unexpected().empty());
 }
 
-// A deletion the check refuses leaves no deletion mark in the record.
+// A deletion the check refuses leaves no deletion mark in the record: other records link to
+// demo record 5, so Server's deletion check answers message 140 and deletes nothing.
 TEST_F(RecordCommandsServer, AFailedDeleteLeavesNoDelField) {
     ASSERT_TRUE(Load(5));
     doc->InsertLine(u"L999  aodd", doc->LineCount());
@@ -292,9 +294,40 @@ TEST_F(RecordCommandsServer, AFailedDeleteLeavesNoDelField) {
     EXPECT_FALSE(editor->DeleteRecordOnServer());
     EXPECT_EQ(Count(*doc, u"DEL"), 0);
     EXPECT_EQ(panel.calls, (std::vector<std::string>{"messages", "M"}));
+    ASSERT_EQ(CheckDocErrorsStandIn().calls.size(), 1u);
+    EXPECT_EQ(CheckDocErrorsStandIn().calls[0].numbers, (std::vector<int32_t>{140}));
+    EXPECT_EQ(Stored(5)->documentNumber, 5);
     driver->ExpectBox("Delete record 5", IDNO);
     EXPECT_FALSE(editor->DeleteRecordOnServer());
     EXPECT_TRUE(driver->Unmet().empty());
+}
+
+// DEL_DOC on a record nothing links to: the deletion mark turns Server's checked update into
+// its deletion, the command answers true and the record is gone from Server. The record is a
+// copy stored for the test, so the demo's own records stay.
+TEST_F(RecordCommandsServer, DeleteOnServerRemovesTheRecord) {
+    ASSERT_TRUE(Load(1));
+    doc->ClearDocNumber();
+    doc->ClearCatLines();
+    // The copy is a possible duplicate of record 1: the cataloguer stores it anyway.
+    CheckDocErrorsStandIn().answer = 1;
+    ASSERT_EQ(doc->UpdateOnServer(), 1) << LastRequestResult.error_text;
+    const int32_t copy = doc->documentNumber;
+    ASSERT_GT(copy, 1);
+    CheckDocErrorsStandIn() = CheckDialogStandIn{};
+
+    driver->ExpectBox("Delete record " + std::to_string(copy), IDYES);
+    EXPECT_TRUE(editor->DeleteRecordOnServer()) << LastRequestResult.error_text;
+    EXPECT_TRUE(CheckDocErrorsStandIn().calls.empty());
+    EXPECT_EQ(panel.calls, (std::vector<std::string>{"M"}));
+    RequestResult out;
+    RequestC0202::Instance()->Send(out, "L-BIB", copy, false);
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_STREQ(out.error_text, "No such record or entry");
+    // Record 1 itself is still there.
+    EXPECT_EQ(Stored(1)->documentNumber, 1);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(driver->Unexpected().empty());
 }
 
 // RECORD_PREVIEW pages Server's predicted issues for the 853 field; the link is $8 cut at its
