@@ -29,6 +29,7 @@
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
+#include "client/printing/print_utility.h"
 #include "client/requests/cataloguing/catalogue_records.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/serials/pattern_requests.h"
@@ -326,6 +327,41 @@ TEST_F(RecordCommandsServer, DeleteOnServerRemovesTheRecord) {
     EXPECT_STREQ(out.error_text, "No such record or entry");
     // Record 1 itself is still there.
     EXPECT_EQ(Stored(1)->documentNumber, 1);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(driver->Unexpected().empty());
+}
+
+// PRINT offers Server's print formats ("DocPrint"): Cancel sends no print request; OK sends the
+// chosen format as the print text of C0204 and writes the local file. The demo's only format,
+// "001", holds no print form after a comma (Server prints by "type,form", as "P,001"), so
+// Server's refusal is shown; the record document's own test prints "P,001" to a queue.
+TEST_F(RecordCommandsServer, PrintSendsTheChosenFormat) {
+    PrintUtility utility;
+    SetRecordPrintUtility(&utility);
+    ASSERT_TRUE(Load(1));
+    StandInReplies standIn(fixture);
+    auto printRequests = [&] {
+        return std::count(standIn.Codes().begin(), standIn.Codes().end(), std::string("C0204"));
+    };
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    Command(RecordEditor::kPrint);
+    EXPECT_EQ(printRequests(), 0);
+
+    std::error_code ec;
+    fs::remove(doc->LocalPath(), ec);
+    std::vector<std::string> formats;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        formats = Lines(d, CatalogueListDialog::kList);
+        d.DoubleClickListLine(CatalogueListDialog::kList, 0);
+    });
+    driver->ExpectBox("", IDOK);
+    Command(RecordEditor::kPrint);
+    SetRecordPrintUtility(nullptr);
+    ASSERT_EQ(formats.size(), 1u);
+    EXPECT_EQ(printRequests(), 1);
+    const C0204Message &sent = RequestC0204::Instance()->Record().Msg();
+    EXPECT_EQ(std::string(sent.print_type).substr(0, 3), "001");
+    EXPECT_TRUE(fs::exists(doc->LocalPath()));
     EXPECT_TRUE(driver->Unmet().empty());
     EXPECT_TRUE(driver->Unexpected().empty());
 }
