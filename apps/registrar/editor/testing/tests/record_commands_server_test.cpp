@@ -516,8 +516,9 @@ TEST_F(RecordCommandsServer, RemoteRecordModesAndServersRefusal) {
     EXPECT_TRUE(driver->Unexpected().empty());
 }
 
-// The trigger dialog of a record with a trigger: the list two thirds of the height, the form
-// the rest; the list's first focus after 1000 ms of the virtual clock.
+// The trigger dialog of a record with a trigger: the list two thirds of the height (a height
+// not divisible by 3), the form the rest down to the bottom; the list's first focus after
+// 1000 ms of the virtual clock.
 TEST_F(RecordCommandsServer, TheTriggerDialogOfARecord) {
     RequestC0134 &trigger = *RequestC0134::Instance();
     RequestResult out;
@@ -530,6 +531,7 @@ TEST_F(RecordCommandsServer, TheTriggerDialogOfARecord) {
 
     DocTriggerListDialog dialog(editor.get(), "L-BIB", 6);
     int lines = -1, listHeight = -1, formHeight = -1, height = -1;
+    int formTop = -1, formBottom = -1, listBottom = -1, splitterBottom = -2;
     bool focusedBefore = true, focusedAfter = false;
     driver->RunModal(dialog, editor.get(), [&](UiTestDriver &d) {
         ASSERT_NE(dialog.ListView(), nullptr);
@@ -540,6 +542,10 @@ TEST_F(RecordCommandsServer, TheTriggerDialogOfARecord) {
         height = dialog.Rect().Height();
         listHeight = dialog.ListView()->Rect().Height();
         formHeight = dialog.FormView()->Rect().Height();
+        formTop = dialog.FormView()->Rect().top;
+        formBottom = dialog.FormView()->Rect().bottom;
+        listBottom = dialog.ListView()->Rect().bottom;
+        splitterBottom = dialog.Splitter().ClientRect().bottom;
         auto inList = [&] {
             UiWindow *focus = app->Focus();
             while (focus && focus != dialog.ListView()) focus = focus->Parent();
@@ -559,6 +565,9 @@ TEST_F(RecordCommandsServer, TheTriggerDialogOfARecord) {
     EXPECT_EQ(listHeight, DocTriggerListDialog::ListHeight(height)) << height;
     EXPECT_NE(height % 3, 0) << "a height not divisible by 3";
     EXPECT_GT(formHeight, 0);
+    // The form takes the rest: from below the list (and the splitter's bar) to the bottom.
+    EXPECT_GE(formTop, listBottom);
+    EXPECT_EQ(formBottom, splitterBottom);
     EXPECT_FALSE(focusedBefore);
     EXPECT_TRUE(focusedAfter);
 }
