@@ -30,12 +30,14 @@
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
 #include "client/printing/print_utility.h"
+#include "client/printing/tests/printing_support.h"
 #include "client/requests/cataloguing/catalogue_records.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/serials/pattern_requests.h"
 #include "client/shared/item_view_requests.h"
 #include "client/shared/trigger_views.h"
 #include "client/startup/siblings.h"
+#include "client/transport/library_directory.h"
 #include "client/ui/dialog.h"
 #include "client/ui/html_view.h"
 #include "server/requests/wire/demo_runtime.h"
@@ -331,21 +333,31 @@ TEST_F(RecordCommandsServer, DeleteOnServerRemovesTheRecord) {
     EXPECT_TRUE(driver->Unexpected().empty());
 }
 
-// PRINT offers Server's print formats ("DocPrint"): Cancel sends no print request; OK sends the
-// chosen format as the print text of C0204 and writes the local file. The demo's only format,
-// "001", holds no print form after a comma (Server prints by "type,form", as "P,001"), so
-// Server's refusal is shown; the record document's own test prints "P,001" to a queue.
-TEST_F(RecordCommandsServer, PrintSendsTheChosenFormat) {
+// PRINT offers Server's print formats ("DocPrint"): Cancel sends no print request; the demo's
+// catalogue card ("P,001") prints the record by Server's form, the print file fetched and
+// printed on the "DocPrint" row's queue, and the local file is written.
+TEST_F(RecordCommandsServer, PrintByAServerFormatReachesTheQueue) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("records")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "records", "DocPrint");
+    ASSERT_TRUE(desk.Ready());
     PrintUtility utility;
+    utility.SetLibraryDirectory(RequestDirectory());
     SetRecordPrintUtility(&utility);
     ASSERT_TRUE(Load(1));
+    const int title = LineOf(u"245");
+    ASSERT_GE(title, 0);
+    const std::string words = NarrowUnits(doc->Line(title).substr(7, 8));
     StandInReplies standIn(fixture);
     auto printRequests = [&] {
         return std::count(standIn.Codes().begin(), standIn.Codes().end(), std::string("C0204"));
     };
+
     driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
     Command(RecordEditor::kPrint);
     EXPECT_EQ(printRequests(), 0);
+    EXPECT_EQ(desk.Windows(), 0);
 
     std::error_code ec;
     fs::remove(doc->LocalPath(), ec);
@@ -354,15 +366,14 @@ TEST_F(RecordCommandsServer, PrintSendsTheChosenFormat) {
         formats = Lines(d, CatalogueListDialog::kList);
         d.DoubleClickListLine(CatalogueListDialog::kList, 0);
     });
-    driver->ExpectBox("", IDOK);
     Command(RecordEditor::kPrint);
     SetRecordPrintUtility(nullptr);
     ASSERT_EQ(formats.size(), 1u);
     EXPECT_EQ(printRequests(), 1);
-    const C0204Message &sent = RequestC0204::Instance()->Record().Msg();
-    EXPECT_EQ(std::string(sent.print_type).substr(0, 3), "001");
+    EXPECT_EQ(desk.Windows(), 1) << LastRequestResult.error_text;
+    const std::string text = desk.PdfText(words);
+    EXPECT_NE(text.find(words), std::string::npos) << text << cups.Errors();
     EXPECT_TRUE(fs::exists(doc->LocalPath()));
-    EXPECT_TRUE(driver->Unmet().empty());
     EXPECT_TRUE(driver->Unexpected().empty());
 }
 
