@@ -21,6 +21,7 @@
 #include "client/frame/screen_tabs.h"
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
+#include "client/dialogs/server_call.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/acquisitions/acquisition_requests.h"
@@ -480,14 +481,11 @@ void InvoiceLineExpand::ShowArrivalNotes() {
     const bool rush = ArrivalFlag("RushNote"), library = ArrivalFlag("LibraryNote");
     if (!rush && !library) return;
     RequestC0503 &order = *RequestC0503::Instance();
-    RequestResult out;
-    BeginServerWait();
-    order.Get(out, InvoiceLibrary(), key_.docNumber, key_.sequence);
-    EndServerWait();
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
+    const std::string orderLibrary = InvoiceLibrary();
+    if (CallServer(this, [&](RequestResult &out) {
+            order.Get(out, orderLibrary, key_.docNumber, key_.sequence);
+        }) != 0)
         return;
-    }
     const C0503Message &m = order.Record().Msg();
     const std::string note = FieldText(m.f114, sizeof m.f114);
     if (rush && m.f126[0] == 'Y') {

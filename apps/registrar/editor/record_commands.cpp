@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
+#include "apps/registrar/dialogs/dialog_support.h"
 #include "apps/registrar/dialogs/doc_trigger_dialog.h"
 #include "apps/registrar/editor/locate_list.h"
 #include "apps/registrar/editor/object_browse.h"
@@ -26,9 +27,8 @@
 #include "apps/registrar/record/registrar_settings.h"
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
+#include "client/dialogs/server_call.h"
 #include "client/ui/dialog.h"
-#include "client/frame/request_errors.h"
-#include "client/frame/server_wait.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/cataloguing/common_requests.h"
 #include "client/requests/request_base.h"
@@ -40,6 +40,8 @@
 #include "client/transport/library_directory.h"
 #include "server/foundation/mem.h"
 
+using registrar_dialogs::Trim;
+
 namespace {
 
 std::u16string Wide(const std::string &ascii) { return WidenBytes(ascii); }
@@ -47,27 +49,6 @@ std::u16string Wide(const std::string &ascii) { return WidenBytes(ascii); }
 std::string Upper(std::string text) {
     for (char &c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-std::string Trim(const std::string &text) {
-    const size_t start = text.find_first_not_of(' ');
-    if (start == std::string::npos) return "";
-    return text.substr(start, text.find_last_not_of(' ') - start + 1);
-}
-
-/// Sends under the server wait and keeps the result; a failure is shown. True on success.
-template <typename Send>
-bool ServerCall(UiWindow *owner, Send &&send) {
-    RequestResult result;
-    BeginServerWait();
-    send(result);
-    EndServerWait();
-    LastRequestResult = result;
-    if (result.error_code != 0) {
-        KeepAndShowRequestResult(owner, result);
-        return false;
-    }
-    return true;
 }
 
 OpenLocalRecordHandler &LocalHandler() {
@@ -260,7 +241,7 @@ void RecordEditor::PushToPurveyor(int serials) {
     if (settings && Trim(settings->Current().documentType) == "HOL") {
         // A holdings record goes over as the title it belongs to.
         RequestC0206 &request = *RequestC0206::Instance();
-        if (!ServerCall(this, [&](RequestResult &out) { request.Send(out, library, number); }))
+        if (CallServer(this, [&](RequestResult &out) { request.Send(out, library, number); }) != 0)
             return;
         library = request.LinkLibrary();
         number = request.LinkRecordNumber();
@@ -294,10 +275,10 @@ void RecordEditor::LockRecord(int lock) {
     const std::string name = RequestC0110::DocumentLockText(doc.documentNumber);
     const std::string library = doc.libraryCode;
     RequestC0110 &request = *RequestC0110::Instance();
-    if (!ServerCall(this, [&](RequestResult &out) {
+    if (CallServer(this, [&](RequestResult &out) {
             if (lock) request.Lock(out, library, name);
             else request.Unlock(out, library, name);
-        }))
+        }) != 0)
         return;
     doc.MakeTitle();
     UpdateTitle();
@@ -435,11 +416,11 @@ void RecordEditor::SendRemoteRecord(char action, const std::string &database) {
     RequestC0214 &request = *RequestC0214::Instance();
     const std::string library = doc.libraryCode;
     const int32_t number = doc.documentNumber;
-    if (!ServerCall(this, [&](RequestResult &out) {
+    if (CallServer(this, [&](RequestResult &out) {
             if (action == 'I') request.Insert(out, library, database, number);
             else if (action == 'R') request.Replace(out, library, database, number);
             else request.Delete(out, library, database, number);
-        }))
+        }) != 0)
         return;
     // A reply without a record would empty the document: the record stays as it is.
     if (request.Flat().doc_nr_lines <= 0) {
@@ -467,9 +448,9 @@ void RecordEditor::AddRemoteRecord() {
         // The library's first remote catalogue is its target; the dialog offers the others.
         database = Trim(settings->Current().remoteCatalogs.front().second);
         RequestC0214 &request = *RequestC0214::Instance();
-        if (!ServerCall(this, [&](RequestResult &out) {
+        if (CallServer(this, [&](RequestResult &out) {
                 request.InsertPreview(out, doc.libraryCode, database, doc.documentNumber);
-            }))
+            }) != 0)
             return;
         const char *reply = request.ListText();
         text.assign(reply ? reply : "", reply ? strnlen(reply, RequestC0214::kText) : 0);
@@ -487,9 +468,9 @@ void RecordEditor::UpdateRemoteRecord() {
     doc.FindRemoteDatabase(found, database);
     database = Trim(database);
     RequestC0214 &request = *RequestC0214::Instance();
-    if (!ServerCall(this, [&](RequestResult &out) {
+    if (CallServer(this, [&](RequestResult &out) {
             request.ReplacePreview(out, doc.libraryCode, database, doc.documentNumber);
-        }))
+        }) != 0)
         return;
     const char *reply = request.ListText();
     std::string text(reply ? reply : "", reply ? strnlen(reply, RequestC0214::kText) : 0);

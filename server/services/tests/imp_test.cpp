@@ -115,11 +115,14 @@ TEST_F(ImpTest, DemoImportFilesGiveExactCounts) {
     EXPECT_EQ(sup("ZB", "Reminder", "####3"), "PERIOD=14,FINE=5.00,LETTER=REMIND3");
 
     EXPECT_EQ(IMP_Table("LIB", kTableFile, (kTables + "code_tables.txt").c_str(), &count, 0), 0);
-    EXPECT_EQ(count, 16);
-    EXPECT_EQ(entries(kTableFile), 16);
+    EXPECT_EQ(count, 18);
+    EXPECT_EQ(entries(kTableFile), 18);
     std::string info;
     EXPECT_EQ(tab(3, "ENG", "CHI", &info), "Children's library");
     EXPECT_EQ(info, "CHI");
+    // A quoted key keeps its comma: the print text of a print format.
+    EXPECT_EQ(tab(4, "ENG", "P,001", &info), "Catalogue card");
+    EXPECT_EQ(info, "P,001");
     EXPECT_EQ(tab(1, "GER", "03"), "Pr\xe4senzbestand"); // stored as read without conversion
 }
 

@@ -1,11 +1,14 @@
 // The record commands without Server: 1144 marking a field (caret, side panel notice only on a
-// change), 1125's direction, and the commands refused by their state before any request.
+// change), 1125's direction, 1158's title and status text, and the commands refused by their
+// state before any request.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "apps/registrar/editor/record_commands.h"
 #include "apps/registrar/editor/tests/editor_support.h"
+#include "client/controls/buttons.h"
+#include "client/frame/toolbar.h"
 #include "client/text/fonts.h"
 #include "client/ui/backend.h"
 
@@ -82,6 +85,36 @@ TEST_F(RecordCommandsTest, LibraryChangedTakesTheLanguagesDirection) {
     app->Send(&e, RecordEditor::kLibraryChangedMessage, 0, 0);
     EXPECT_EQ(e.layoutDirection, 'L');
     SetCurrentLanguageTable(nullptr);
+}
+
+// Message 1158: the record tool bar's info field takes the record's title again, the status
+// text is made again and the rows are drawn.
+TEST_F(RecordCommandsTest, RefreshTitleMessageShowsTitleAndStatus) {
+    struct InfoBar : AToolBar {
+        InfoBar() : AToolBar("RecordInfoBar", false) {}
+        void FillButtons(std::vector<ToolBarButton> *list) override {
+            ToolBarButton b;
+            b.command = kInfoFieldId;
+            b.style = 8;
+            list->push_back(b);
+        }
+    } bar;
+    ASSERT_TRUE(bar.Create(&frame, 59410));
+    bar.ResizeButtons(0);
+    ASSERT_TRUE(bar.CreateInfoField());
+    SetEditorRecordToolBar(&bar);
+    RecordEditor &e = Record();
+    doc->titleText = "L-BIB 7: Casa de la mar";
+    doc->textMode = true;
+    doc->textModeBuffer = "search tag=650";
+    ASSERT_NE(bar.InfoField()->InfoText(), doc->titleText);
+    ASSERT_EQ(e.StatusText().find("search tag=650"), std::string::npos);
+    PainterOf(e.Canvas()).ClearOps();
+    EXPECT_EQ(app->Send(&e, RecordEditor::kRefreshTitleMessage, 0, 0), 0);
+    EXPECT_EQ(bar.InfoField()->InfoText(), "L-BIB 7: Casa de la mar");
+    EXPECT_NE(e.StatusText().find("search tag=650"), std::string::npos) << e.StatusText();
+    EXPECT_FALSE(TextOps().empty());
+    SetEditorRecordToolBar(nullptr);
 }
 
 // Commands on a record never stored, or without a field they need, end before a request (a

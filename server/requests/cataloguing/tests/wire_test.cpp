@@ -232,6 +232,7 @@ TEST_F(Cataloguing, UpdateActionsAndWhatStorageThenHolds) {
         {"UPDATE-CHK", true, true, 457, UNCHANGED}, // DELETE-CHK of no stored record
         {"REPLACE", true, true, 457, UNCHANGED},
         {"UPDATE", true, true, 0, UNCHANGED},       // NEW, refused: no field DEL in the file
+        {"UPDATE", false, true, 0, UNCHANGED},      // stays UPDATE: the check refuses tag DEL
         {"FIX  NOSUCH", false, false, 184, UNCHANGED}, // the script's own message
     };
     for (const Row &r : rows) {

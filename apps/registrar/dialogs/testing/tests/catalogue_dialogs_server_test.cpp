@@ -181,8 +181,8 @@ TEST_F(CatalogueDialogsServer, PrintFormatsOfTheCodeTable) {
     });
     EXPECT_EQ(answer, IDOK);
     ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys[0].substr(0, 3), "001");
-    EXPECT_EQ(format.substr(0, 3), "001");
+    EXPECT_EQ(keys[0].substr(0, 5), "P,001");
+    EXPECT_EQ(format.substr(0, 5), "P,001");
 }
 
 } // namespace

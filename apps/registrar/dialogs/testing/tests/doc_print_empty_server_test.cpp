@@ -21,7 +21,7 @@ public:
             std::stringstream text;
             text << std::ifstream(path, std::ios::binary).rdbuf();
             std::string form = text.str();
-            const std::string steps = "(TCATPRT)\nTAG=,INFO=001,TEXT=CATALOGUE_CARD,NAME=001\n";
+            const std::string steps = "(TCATPRT)\nTAG=TABLE,TABNO=93:4\n";
             const size_t at = form.find(steps);
             ASSERT_NE(at, std::string::npos);
             form.replace(at, steps.size(), "(TCATPRT)\nTAG=TABLE,TABNO=93:9\n");

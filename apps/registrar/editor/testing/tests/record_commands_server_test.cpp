@@ -1,7 +1,8 @@
 // The record editor's record and server commands against the real Server on the demo runtime
 // (with the samples and the serial title), as the demo cataloguer: SEND with and without a
-// level, LOCK between two users, FIX_NEW, the deletion refused by the check, the serials preview,
-// the remote-record dialog against the stand-in and against Server, the trigger dialog.
+// level, LOCK between two users, FIX_NEW, a deletion done and one refused by the check, the
+// serials preview, the remote-record dialog against the stand-in and against Server, the
+// trigger dialog.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -28,12 +29,15 @@
 #include "client/controls/list_box.h"
 #include "client/controls/screen_line.h"
 #include "client/core/settings.h"
+#include "client/printing/print_utility.h"
+#include "client/printing/tests/printing_support.h"
 #include "client/requests/cataloguing/catalogue_records.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/serials/pattern_requests.h"
 #include "client/shared/item_view_requests.h"
 #include "client/shared/trigger_views.h"
 #include "client/startup/siblings.h"
+#include "client/transport/library_directory.h"
 #include "client/ui/dialog.h"
 #include "client/ui/html_view.h"
 #include "server/requests/wire/demo_runtime.h"
@@ -284,7 +288,8 @@ TEST_F(RecordCommandsServer, FixNewOpensALocalCopyAndLeavesTheRecord) {
     EXPECT_TRUE(driver->Unexpected().empty());
 }
 
-// A deletion the check refuses leaves no deletion mark in the record.
+// A deletion the check refuses leaves no deletion mark in the record: other records link to
+// demo record 5, so Server's deletion check answers message 140 and deletes nothing.
 TEST_F(RecordCommandsServer, AFailedDeleteLeavesNoDelField) {
     ASSERT_TRUE(Load(5));
     doc->InsertLine(u"L999  aodd", doc->LineCount());
@@ -292,9 +297,84 @@ TEST_F(RecordCommandsServer, AFailedDeleteLeavesNoDelField) {
     EXPECT_FALSE(editor->DeleteRecordOnServer());
     EXPECT_EQ(Count(*doc, u"DEL"), 0);
     EXPECT_EQ(panel.calls, (std::vector<std::string>{"messages", "M"}));
+    ASSERT_EQ(CheckDocErrorsStandIn().calls.size(), 1u);
+    EXPECT_EQ(CheckDocErrorsStandIn().calls[0].numbers, (std::vector<int32_t>{140}));
+    EXPECT_EQ(Stored(5)->documentNumber, 5);
     driver->ExpectBox("Delete record 5", IDNO);
     EXPECT_FALSE(editor->DeleteRecordOnServer());
     EXPECT_TRUE(driver->Unmet().empty());
+}
+
+// DEL_DOC on a record nothing links to: the deletion mark turns Server's checked update into
+// its deletion, the command answers true and the record is gone from Server. The record is a
+// copy stored for the test, so the demo's own records stay.
+TEST_F(RecordCommandsServer, DeleteOnServerRemovesTheRecord) {
+    ASSERT_TRUE(Load(1));
+    doc->ClearDocNumber();
+    doc->ClearCatLines();
+    // The copy is a possible duplicate of record 1: the cataloguer stores it anyway.
+    CheckDocErrorsStandIn().answer = 1;
+    ASSERT_EQ(doc->UpdateOnServer(), 1) << LastRequestResult.error_text;
+    const int32_t copy = doc->documentNumber;
+    ASSERT_GT(copy, 1);
+    CheckDocErrorsStandIn() = CheckDialogStandIn{};
+
+    driver->ExpectBox("Delete record " + std::to_string(copy), IDYES);
+    EXPECT_TRUE(editor->DeleteRecordOnServer()) << LastRequestResult.error_text;
+    EXPECT_TRUE(CheckDocErrorsStandIn().calls.empty());
+    EXPECT_EQ(panel.calls, (std::vector<std::string>{"M"}));
+    RequestResult out;
+    RequestC0202::Instance()->Send(out, "L-BIB", copy, false);
+    EXPECT_NE(out.error_code, 0);
+    EXPECT_STREQ(out.error_text, "No such record or entry");
+    // Record 1 itself is still there.
+    EXPECT_EQ(Stored(1)->documentNumber, 1);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(driver->Unexpected().empty());
+}
+
+// PRINT offers Server's print formats ("DocPrint"): Cancel sends no print request; the demo's
+// catalogue card ("P,001") prints the record by Server's form, the print file fetched and
+// printed on the "DocPrint" row's queue, and the local file is written.
+TEST_F(RecordCommandsServer, PrintByAServerFormatReachesTheQueue) {
+    TestCupsScheduler cups;
+    ASSERT_TRUE(cups.Start()) << cups.Errors();
+    ASSERT_TRUE(cups.AddQueue("records")) << cups.Errors();
+    CupsDeskPrinting desk(cups, "records", "DocPrint");
+    ASSERT_TRUE(desk.Ready());
+    PrintUtility utility;
+    utility.SetLibraryDirectory(RequestDirectory());
+    SetRecordPrintUtility(&utility);
+    ASSERT_TRUE(Load(1));
+    const int title = LineOf(u"245");
+    ASSERT_GE(title, 0);
+    const std::string words = NarrowUnits(doc->Line(title).substr(7, 8));
+    StandInReplies standIn(fixture);
+    auto printRequests = [&] {
+        return std::count(standIn.Codes().begin(), standIn.Codes().end(), std::string("C0204"));
+    };
+
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    Command(RecordEditor::kPrint);
+    EXPECT_EQ(printRequests(), 0);
+    EXPECT_EQ(desk.Windows(), 0);
+
+    std::error_code ec;
+    fs::remove(doc->LocalPath(), ec);
+    std::vector<std::string> formats;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        formats = Lines(d, CatalogueListDialog::kList);
+        d.DoubleClickListLine(CatalogueListDialog::kList, 0);
+    });
+    Command(RecordEditor::kPrint);
+    SetRecordPrintUtility(nullptr);
+    ASSERT_EQ(formats.size(), 1u);
+    EXPECT_EQ(printRequests(), 1);
+    EXPECT_EQ(desk.Windows(), 1) << LastRequestResult.error_text;
+    const std::string text = desk.PdfText(words);
+    EXPECT_NE(text.find(words), std::string::npos) << text << cups.Errors();
+    EXPECT_TRUE(fs::exists(doc->LocalPath()));
+    EXPECT_TRUE(driver->Unexpected().empty());
 }
 
 // RECORD_PREVIEW pages Server's predicted issues for the 853 field; the link is $8 cut at its
@@ -447,8 +527,9 @@ TEST_F(RecordCommandsServer, RemoteRecordModesAndServersRefusal) {
     EXPECT_TRUE(driver->Unexpected().empty());
 }
 
-// The trigger dialog of a record with a trigger: the list two thirds of the height, the form
-// the rest; the list's first focus after 1000 ms of the virtual clock.
+// The trigger dialog of a record with a trigger: the list two thirds of the height (a height
+// not divisible by 3), the form the rest down to the bottom; the list's first focus after
+// 1000 ms of the virtual clock.
 TEST_F(RecordCommandsServer, TheTriggerDialogOfARecord) {
     RequestC0134 &trigger = *RequestC0134::Instance();
     RequestResult out;
@@ -461,6 +542,7 @@ TEST_F(RecordCommandsServer, TheTriggerDialogOfARecord) {
 
     DocTriggerListDialog dialog(editor.get(), "L-BIB", 6);
     int lines = -1, listHeight = -1, formHeight = -1, height = -1;
+    int formTop = -1, formBottom = -1, listBottom = -1, splitterBottom = -2;
     bool focusedBefore = true, focusedAfter = false;
     driver->RunModal(dialog, editor.get(), [&](UiTestDriver &d) {
         ASSERT_NE(dialog.ListView(), nullptr);
@@ -471,6 +553,10 @@ TEST_F(RecordCommandsServer, TheTriggerDialogOfARecord) {
         height = dialog.Rect().Height();
         listHeight = dialog.ListView()->Rect().Height();
         formHeight = dialog.FormView()->Rect().Height();
+        formTop = dialog.FormView()->Rect().top;
+        formBottom = dialog.FormView()->Rect().bottom;
+        listBottom = dialog.ListView()->Rect().bottom;
+        splitterBottom = dialog.Splitter().ClientRect().bottom;
         auto inList = [&] {
             UiWindow *focus = app->Focus();
             while (focus && focus != dialog.ListView()) focus = focus->Parent();
@@ -490,6 +576,9 @@ TEST_F(RecordCommandsServer, TheTriggerDialogOfARecord) {
     EXPECT_EQ(listHeight, DocTriggerListDialog::ListHeight(height)) << height;
     EXPECT_NE(height % 3, 0) << "a height not divisible by 3";
     EXPECT_GT(formHeight, 0);
+    // The form takes the rest: from below the list (and the splitter's bar) to the bottom.
+    EXPECT_GE(formTop, listBottom);
+    EXPECT_EQ(formBottom, splitterBottom);
     EXPECT_FALSE(focusedBefore);
     EXPECT_TRUE(focusedAfter);
 }

@@ -26,6 +26,9 @@
 #include "client/core/settings.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/requests/request_base.h"
+#include "client/requests/search_requests.h"
+#include "client/search/brief_view.h"
+#include "client/search/search_panes.h"
 #include "client/startup/siblings.h"
 #include "client/ui/menu.h"
 #include "client/ui/test_driver.h"
@@ -173,10 +176,11 @@ TEST_F(RegistrarCommands, EditorCommandsTheCloseCheckAndCloseAll) {
     EXPECT_FALSE(frame->CommandState(kCloseAllRecords).enabled);
 }
 
-// DEL_DOC: the active editor deletes its record on Server; No, or a store the check refuses,
-// leaves the record open without its deletion mark. (The demo catalogue does not define the
-// mark's tag DEL, so its check never lets a deletion be stored.)
-TEST_F(RegistrarCommands, DelDocClosesTheRecordOnlyWhenStored) {
+// DEL_DOC: the active editor deletes its record on Server; No, or a deletion the check refuses,
+// leaves the record open without its deletion mark: other records link to demo record 1, so
+// Server's deletion check names that (an error: its dialog offers only Cancel). A copy nothing
+// links to is deleted and its record closed.
+TEST_F(RegistrarCommands, DelDocClosesTheRecordOnlyWhenDeleted) {
     ASSERT_TRUE(StartFrame());
     RecordDocument *record = Open(1);
     ASSERT_NE(record, nullptr);
@@ -190,14 +194,68 @@ TEST_F(RegistrarCommands, DelDocClosesTheRecordOnlyWhenStored) {
     driver->ExpectBox("Delete record 1", IDNO);
     Send(kDelDoc);
     ASSERT_EQ(Listed().size(), 1u);
-    // The check names the undefined field: its dialog is cancelled, nothing is stored.
-    record->InsertLine(u"L999  aodd", record->LineCount());
     driver->ExpectBox("Delete record 1", IDYES);
-    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDCANCEL); });
+    driver->OnNextModal([](UiTestDriver &d) {
+        EXPECT_TRUE(d.Control(IDOK) == nullptr || !d.Control(IDOK)->Visible());
+        d.Press(IDCANCEL);
+    });
     Send(kDelDoc);
     ASSERT_EQ(Listed().size(), 1u);
     EXPECT_EQ(marks(), 0);
+
+    // The record stored anew as a copy (a possible duplicate: stored in spite of the warning).
+    record->ClearDocNumber();
+    record->ClearCatLines();
+    driver->OnNextModal([](UiTestDriver &d) { d.Press(IDOK); });
+    ASSERT_EQ(record->UpdateOnServer(), 1) << LastRequestResult.error_text;
+    const int32_t copy = NumberOf(record);
+    ASSERT_GT(copy, 1);
+    driver->ExpectBox("Delete record " + std::to_string(copy), IDYES);
+    Send(kDelDoc);
+    EXPECT_TRUE(Listed().empty());
+    RequestResult out;
+    RequestC0202::Instance()->Send(out, "L-BIB", copy, false);
+    EXPECT_STREQ(out.error_text, "No such record or entry");
     EXPECT_TRUE(driver->Unmet().empty());
+}
+
+// OPAC: a record with changes not stored asks first; Yes shows the stored record in the search
+// views as a one-record set on the search page. A stored record goes there without a question.
+TEST_F(RegistrarCommands, OpacShowsTheRecordInTheSearchViews) {
+    std::string name = "Catalogue";
+    name.resize(27, ' ');
+    std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << name << "L-BIB\r\n";
+    ASSERT_TRUE(StartFrame());
+    SearchPanes *search = SearchPanesOf(frame.get());
+    ASSERT_NE(search, nullptr);
+    // The search views find the frame as the interface's main window.
+    app->SetMainWindow(frame.get());
+    auto shown = [&]() -> std::vector<int32_t> {
+        if (!search->Brief()) return {};
+        const SearchSetInfo &set = search->Brief()->Set();
+        RequestResult out;
+        RequestC1010 &sets = *RequestC1010::Instance();
+        sets.GetSet(out, set.library, set.set_number, 1);
+        if (out.error_code != 0) return {};
+        return sets.DocNumbers();
+    };
+    RecordDocument *record = Open(2);
+    ASSERT_NE(record, nullptr);
+    record->savedFlag = false;
+    driver->ExpectBox("has changes not stored on the server", IDYES);
+    Send(RecordEditor::kOpac);
+    EXPECT_EQ(frame->CurrentPage(), MainTabStrip::kSearchPage);
+    EXPECT_EQ(shown(), std::vector<int32_t>{2});
+
+    Send(kSwitchRecord);
+    ASSERT_NE(Open(3), nullptr);
+    Listed().front()->savedFlag = true;
+    Send(RecordEditor::kOpac);
+    EXPECT_EQ(frame->CurrentPage(), MainTabStrip::kSearchPage);
+    EXPECT_EQ(shown(), std::vector<int32_t>{3});
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(driver->Unexpected().empty());
+    for (RecordDocument *open : Listed()) open->savedFlag = true;
 }
 
 // OFFLINE toggles the environment: the next record asked for answers -96 without a request.
