@@ -706,17 +706,21 @@ int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const
             const IdBits::View has = bits.view();
             int32_t *const out = kept;
             auto scan = [&](const uint8_t *items, int len) {
+                // Locals, not the captures: a store of an id may alias an int the loop reads,
+                // which would then be loaded again for every value.
+                const IdBits::View bitsHere = has;
+                const int32_t room = n;
                 int32_t got = k;
                 const int count = len / 4;
-                for (int i = 0; i < count && got < n; ++i) {
+                for (int i = 0; i < count && got < room; ++i) {
                     uint32_t item;
                     std::memcpy(&item, items + 4 * i, 4);
                     const int32_t v = static_cast<int32_t>(__builtin_bswap32(item) & 0x00FFFFFF);
                     out[got] = v;
-                    got += has.Has(v);
+                    got += bitsHere.Has(v);
                 }
                 k = got;
-                return k < n;
+                return k < room;
             };
             int rc = DBM_OK;
             if (sel->fcb->dataFlags & DBM_DATA_FIXED) {
