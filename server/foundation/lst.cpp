@@ -244,24 +244,30 @@ bool IdBits::Build(const int32_t *ids, uint32_t n) {
     words_.assign(words, 0);
     const uint32_t low = static_cast<uint32_t>(ids[n - 1]);
     uint64_t *w = words_.data();
-    // The bits of one word are gathered in a register: the ids of a dense list share words,
-    // and setting each bit in memory would wait for the store before it.
-    uint32_t at = (static_cast<uint32_t>(ids[0]) - low) >> 6;
-    uint64_t gathered = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t d = static_cast<uint32_t>(ids[i]) - low;
-        if (d >= span) { // not descending after all
-            words_.assign(1, 0);
-            return false;
-        }
-        if ((d >> 6) != at) {
-            w[at] |= gathered;
-            gathered = 0;
-            at = d >> 6;
-        }
-        gathered |= uint64_t{1} << (d & 63);
+    // Each bit is set in memory, by four streams over the four quarters of the ids taken in
+    // turn: neighbouring ids often share a word, and a store that waits for the one before
+    // then overlaps three others; a word's bits gathered in a register would instead branch
+    // on the ids, mispredicted at random in lists of middling density.
+    bool outside = false;
+    auto set = [&](int32_t id) {
+        const uint32_t d = static_cast<uint32_t>(id) - low;
+        outside |= d >= span;
+        const uint32_t at = d < span ? d : 0;
+        w[at >> 6] |= uint64_t{1} << (at & 63);
+    };
+    const uint32_t quarter = n / 4;
+    const int32_t *a = ids, *b = ids + quarter, *c = ids + 2 * quarter, *e = ids + 3 * quarter;
+    for (uint32_t i = 0; i < quarter; ++i) {
+        set(a[i]);
+        set(b[i]);
+        set(c[i]);
+        set(e[i]);
     }
-    w[at] |= gathered;
+    for (uint32_t i = 4 * quarter; i < n; ++i) set(ids[i]);
+    if (outside) { // not descending after all
+        words_.assign(1, 0);
+        return false;
+    }
     low_ = low;
     span_ = span;
     return true;

@@ -349,7 +349,9 @@ int scanIndex(const DataDictIndex *dd, const uint8_t *term, uint32_t n, char fla
                                  &kept);
                 if (rc < 0) return rc;
                 result->count += static_cast<uint32_t>(kept);
-                if (result->count > 1) LST_Sort(result);
+                // The ids kept are some of within's, in its order: a list of its own needs
+                // no sort.
+                if (!fresh && result->count > 1) LST_Sort(result);
                 if (fresh) retrieval.keptWithin = {result, result->ids, result->count, within};
                 return 0;
             }

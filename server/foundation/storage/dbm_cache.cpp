@@ -696,18 +696,26 @@ uint64_t dbm_SlotEpoch() {
     return slotEpoch;
 }
 
-void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, bool slot) {
+void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, DbmPrefetch what) {
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr || pool->state == nullptr || block == 0) return;
-    if (!slot) {
+    if (what == DbmPrefetch::Hash) {
         whereOf(pool, r).prefetch(block);
         return;
     }
     const int s = findSlot(pool, r, block);
     if (s < 0) return;
-    const char *b = reinterpret_cast<const char *>(r->slot[s]);
+    const DbmBlockBuffer *slot = r->slot[s];
+    if (what == DbmPrefetch::Bytes) {
+        dbm_PrefetchUsed(slot);
+        return;
+    }
+    // The decoded header, the marks and the pointer to the bytes (the first three lines).
+    static_assert(offsetof(DbmBlockBuffer, view) < 192);
+    const char *b = reinterpret_cast<const char *>(slot);
     __builtin_prefetch(b);
     __builtin_prefetch(b + 64);
+    __builtin_prefetch(b + 128);
 }
 
 int dbm_RingFind(DbmPool *pool, char ring, int32_t block) {

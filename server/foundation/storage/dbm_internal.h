@@ -204,10 +204,13 @@ size_t dbm_HeldCount(const DbmPool *pool);
 void dbm_HeldItems(const DbmPool *pool, std::vector<DbmItemPtr> *out);
 /// The slot of the ring ('I' or 'D') that holds block, by the ring's hash; -1 when none.
 int dbm_RingFind(DbmPool *pool, char ring, int32_t block);
-/// A hint for a block about to be fetched from ring ('I' or 'D'), changing nothing: asks for
-/// the line of the ring's hash where its look-up begins, or (slot) looks it up and asks for
-/// the lines of the slot that holds it.
-void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, bool slot);
+/// What dbm_BufPrefetch asks for: the line of the ring's hash where the block's look-up
+/// begins, the lines of the slot that holds it (looked up), or the block's used bytes (the
+/// slot looked up and read). A reader of many blocks asks for each stage a block or two
+/// ahead of the one before, so that each stage finds its lines there.
+enum class DbmPrefetch { Hash, Slot, Bytes };
+/// A hint for a block about to be fetched from ring ('I' or 'D'), changing nothing.
+void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, DbmPrefetch what);
 /// The ring sizes set with DBM_SetRingSlots or DBM_ConfigRingSlots for a pool of `blocks`
 /// blocks (0 = 10); *grow* tell which ring has the default size and follows the pool's size.
 void dbm_RingSlots(int32_t blocks, int *indexSlots, int *dataSlots, bool *growIndex,

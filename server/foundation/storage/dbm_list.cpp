@@ -128,6 +128,31 @@ size_t runFor(const RunDirectory &d, const uint8_t *value, int il) {
     return lo < d.runs.size() ? lo : d.runs.size() - 1;
 }
 
+// runFor by galloping from run `from` on, for values that come in descending order: steps of
+// doubling width over the lows, then a binary search within the last step.
+size_t runFrom(const RunDirectory &d, size_t from, const uint8_t *value, int il) {
+    const size_t runs = d.runs.size();
+    auto below = [&](size_t r) { return compareValues(d.lows.data() + r * il, value, il) > 0; };
+    if (from >= runs) return runs - 1;
+    if (!below(from)) return from;
+    size_t lo = from, step = 1; // the low of run lo is above value
+    size_t hi = from + step;
+    while (hi < runs && below(hi)) {
+        lo = hi;
+        step *= 2;
+        hi = runs - lo > step ? lo + step : runs;
+    }
+    if (hi > runs) hi = runs;
+    while (hi - lo > 1) { // low of lo above value; hi == runs or its low not above
+        const size_t mid = lo + (hi - lo) / 2;
+        if (below(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return hi < runs ? hi : runs - 1;
+}
+
 // The run at p in its ring slot: *slot, the slot's offset, its length and next pointer.
 int runAt(DbmSelection *sel, DbmItemPtr p, int il, DbmBlockBuffer **slot, int *off, int *len,
           DbmItemPtr *next) {
@@ -144,16 +169,23 @@ int runAt(DbmSelection *sel, DbmItemPtr p, int il, DbmBlockBuffer **slot, int *o
     return DBM_OK;
 }
 
+// Asks the cache for the runs to come while run `at` of d is read: the hash line of the
+// third run ahead, the slot of the second, the bytes of the next, so that the misses of each
+// stage overlap the reading of a run instead of following one another.
+void prefetchAhead(DbmSelection *sel, const RunDirectory &d, size_t at) {
+    const size_t runs = d.runs.size();
+    if (at + 3 < runs) dbm_BufPrefetch(sel->pool, 'D', d.runs[at + 3].block, DbmPrefetch::Hash);
+    if (at + 2 < runs) dbm_BufPrefetch(sel->pool, 'D', d.runs[at + 2].block, DbmPrefetch::Slot);
+    if (at + 1 < runs) dbm_BufPrefetch(sel->pool, 'D', d.runs[at + 1].block, DbmPrefetch::Bytes);
+}
+
 // Calls run(p, items, len) for each run of the chain from first, in chain order, until run
 // answers false. With the chain's directory (ahead), the cache is asked for the runs to come
-// while one is read: the hash line of the run after next, the slot of the next one, so that
-// their misses overlap the reading instead of following it. The chain itself is followed
-// either way.
+// while one is read (prefetchAhead). The chain itself is followed either way.
 template <class Run>
 int eachRun(DbmSelection *sel, int il, DbmItemPtr first, Run run,
             const RunDirectory *ahead = nullptr) {
     DbmItemPtr cur = first;
-    const size_t runs = ahead ? ahead->runs.size() : 0;
     for (int steps = 0; cur.block != 0; ++steps) {
         if (steps > 16 * 1024 * 1024) return DBM_E_ITEM;
         DbmBlockBuffer *slot = nullptr;
@@ -161,9 +193,7 @@ int eachRun(DbmSelection *sel, int il, DbmItemPtr first, Run run,
         DbmItemPtr next{0, 0};
         int rc = runAt(sel, cur, il, &slot, &off, &len, &next);
         if (rc != DBM_OK) return rc;
-        const size_t at = static_cast<size_t>(steps);
-        if (at + 2 < runs) dbm_BufPrefetch(sel->pool, 'D', ahead->runs[at + 2].block, false);
-        if (at + 1 < runs) dbm_BufPrefetch(sel->pool, 'D', ahead->runs[at + 1].block, true);
+        if (ahead) prefetchAhead(sel, *ahead, static_cast<size_t>(steps));
         if (!run(cur, slot->content() + off + 2, len)) return DBM_OK;
         cur = next;
     }
@@ -676,17 +706,21 @@ int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const
             const IdBits::View has = bits.view();
             int32_t *const out = kept;
             auto scan = [&](const uint8_t *items, int len) {
+                // Locals, not the captures: a store of an id may alias an int the loop reads,
+                // which would then be loaded again for every value.
+                const IdBits::View bitsHere = has;
+                const int32_t room = n;
                 int32_t got = k;
                 const int count = len / 4;
-                for (int i = 0; i < count && got < n; ++i) {
+                for (int i = 0; i < count && got < room; ++i) {
                     uint32_t item;
                     std::memcpy(&item, items + 4 * i, 4);
                     const int32_t v = static_cast<int32_t>(__builtin_bswap32(item) & 0x00FFFFFF);
                     out[got] = v;
-                    got += has.Has(v);
+                    got += bitsHere.Has(v);
                 }
                 k = got;
-                return k < n;
+                return k < room;
             };
             int rc = DBM_OK;
             if (sel->fcb->dataFlags & DBM_DATA_FIXED) {
@@ -714,26 +748,62 @@ int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const
     // Probing costs a few block reads an id: only a list many times longer than the ids is
     // probed for them.
     if (dir == nullptr || dir->items < int64_t{n} * 16) return readWhole();
-    // A long one: each id seeks its run.
+    // A long one: the ids, descending, land in its runs in chain order. Each run an id lands
+    // in is found by galloping over the directory from the run of the id before, read once
+    // for all the ids that land in it, and searched from where the id before stopped; the
+    // runs no id lands in are not read. The runs to come are asked of the cache while one is
+    // searched.
+    static thread_local std::vector<uint32_t> runOf, landed; // each id's run; runs landed in
+    runOf.resize(static_cast<size_t>(n));
+    landed.clear();
+    {
+        size_t run = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            uint8_t item[4];
+            value(ids[i], item);
+            run = runFrom(*dir, run, item, il);
+            runOf[static_cast<size_t>(i)] = static_cast<uint32_t>(run);
+            if (landed.empty() || landed.back() != run) landed.push_back(static_cast<uint32_t>(run));
+        }
+    }
+    const uint8_t *items = nullptr;
+    int count = 0, from = 0;
+    size_t at = 0; // the index in landed of the run read
     for (int32_t i = 0; i < n; ++i) {
+        const size_t run = runOf[static_cast<size_t>(i)];
+        if (items == nullptr || run != landed[at]) {
+            if (items != nullptr) ++at;
+            for (size_t ahead = 1; ahead <= 3 && at + ahead < landed.size(); ++ahead)
+                dbm_BufPrefetch(sel->pool, 'D', dir->runs[landed[at + ahead]].block,
+                                ahead == 1   ? DbmPrefetch::Bytes
+                                : ahead == 2 ? DbmPrefetch::Slot
+                                             : DbmPrefetch::Hash);
+            DbmBlockBuffer *slot = nullptr;
+            int off = 0, len = 0;
+            DbmItemPtr next{0, 0};
+            int rc = runAt(sel, dir->runs[run], il, &slot, &off, &len, &next);
+            if (rc != DBM_OK) return rc;
+            const DbmItemPtr named =
+                run + 1 < dir->runs.size() ? dir->runs[run + 1] : DbmItemPtr{0, 0};
+            if (!samePtr(next, named)) {
+                // The directory does not match the chain: the list is read whole instead.
+                forget(directoryName(sel, key, s.k));
+                dir = nullptr;
+                return readWhole();
+            }
+            items = slot->content() + off + 2;
+            count = len / il;
+            from = 0;
+        }
         uint8_t item[4];
         value(ids[i], item);
-        const size_t run = runFor(*dir, item, il);
-        DbmBlockBuffer *slot = nullptr;
-        int off = 0, len = 0;
-        DbmItemPtr next{0, 0};
-        int rc = runAt(sel, dir->runs[run], il, &slot, &off, &len, &next);
-        if (rc != DBM_OK) return rc;
-        const DbmItemPtr named = run + 1 < dir->runs.size() ? dir->runs[run + 1] : DbmItemPtr{0, 0};
-        if (!samePtr(next, named)) {
-            // The directory does not match the chain: the list is read whole instead.
-            forget(directoryName(sel, key, s.k));
-            dir = nullptr;
-            return readWhole();
-        }
         int place = 0;
-        if (searchRun(slot->content() + off + 2, len / il, il, item, &place))
+        const bool hit = searchRun(items + from * il, count - from, il, item, &place) != 0;
+        from += place;
+        if (hit) {
             kept[(*keptCount)++] = ids[i];
+            ++from;
+        }
     }
     return DBM_OK;
 }

@@ -286,6 +286,128 @@ TEST_F(ListTest, ManyIdsAreMatchedAgainstEveryFormOfList) {
     checkPool();
 }
 
+// The ids of the list under key with the first id of each of its runs: read one item a call,
+// a call that starts a run delivers the first 4 bytes of the run its continuation names.
+void runsOf(int file, uint32_t key, std::vector<int32_t> *ids, std::vector<int32_t> *firsts) {
+    ids->clear();
+    firsts->clear();
+    uint8_t k[4], buf[4];
+    MEM_PutFW(k, static_cast<int32_t>(key));
+    DbmDatum kd{4, k}, d{4, buf};
+    DbmContinuation cont{};
+    int rc = DBM_Read("LIB", file, &kd, &d, &cont);
+    for (;;) {
+        ASSERT_GE(rc, 0);
+        ASSERT_NE(rc, 1);
+        ASSERT_EQ(d.length, 4u);
+        const int32_t id = MEM_GetFW(buf) & 0xFFFFFF;
+        ids->push_back(id);
+        if (cont.delivered == 4 || firsts->empty()) firsts->push_back(id);
+        if (rc == 0) return;
+        d.length = 4;
+        rc = DBM_Next("LIB", file, &d, &cont);
+    }
+}
+
+// An AND of descending ids with a stored list of many runs (DBM_ListHas), as a table of the
+// ids asked and the ids kept: ids at the first and last place of every run and just beside
+// them, none, one, ids around the list and between its ids, the whole list. Few ids are
+// probed run by run, many matched as the list is read once; both keep exactly what the list
+// holds, also after ids in the middle leave (a run emptied) and join it.
+TEST_F(ListTest, AndWithAListOfManyRuns) {
+    constexpr uint32_t key = 7, single = 8, absent = 9;
+    std::vector<int32_t> listed; // the model, descending: odd ids 12001 ... 3
+    for (int32_t id = 3; id <= 12001; id += 2) {
+        ASSERT_EQ(listOp('L', L5, key, static_cast<uint32_t>(id)), 0);
+        listed.insert(listed.begin(), id);
+    }
+    ASSERT_EQ(listOp('L', L5, single, 777), 0);
+    auto ask = [&](uint32_t k, const std::vector<int32_t> &ids, int expectRc = 0) {
+        uint8_t kb[4];
+        MEM_PutFW(kb, static_cast<int32_t>(k));
+        DbmDatum kd{4, kb};
+        std::vector<int32_t> got(ids.size() + 1, -1);
+        int32_t kept = -1;
+        EXPECT_EQ(DBM_ListHas("LIB", L5, &kd, ids.data(), static_cast<int32_t>(ids.size()),
+                              got.data(), &kept),
+                  expectRc);
+        got.resize(static_cast<size_t>(std::max(kept, 0)));
+        return got;
+    };
+    auto descending = [](std::vector<int32_t> v) {
+        std::sort(v.rbegin(), v.rend());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "as loaded" : "after changes in the middle");
+        std::vector<int32_t> stored, firsts;
+        runsOf(L5, key, &stored, &firsts);
+        ASSERT_EQ(stored, listed);
+        ASSERT_GE(firsts.size(), 12u); // many runs: the list has a directory of them
+        // Each run's first and last id and the even ids beside them.
+        std::vector<int32_t> edges, beside;
+        for (int32_t first : firsts) {
+            const auto at = std::find(listed.begin(), listed.end(), first);
+            ASSERT_NE(at, listed.end());
+            edges.push_back(first);
+            if (at != listed.begin()) edges.push_back(*(at - 1)); // the last of the run before
+            for (int32_t id : {first + 1, first - 1}) beside.push_back(id);
+        }
+        edges = descending(edges);
+        beside = descending(beside);
+        std::vector<int32_t> evens, every101, around, all = listed;
+        for (int32_t id = 2; id <= 12002; id += 2) evens.push_back(id);
+        evens = descending(evens);
+        for (size_t i = 0; i < listed.size(); i += 101) every101.push_back(listed[i]);
+        around = descending({20000, 12003, listed.front(), listed.back(), 2, 1});
+        const int32_t mid = listed[listed.size() / 2];
+        struct Case {
+            const char *what;
+            uint32_t key;
+            std::vector<int32_t> asked, kept;
+            int rc = 0;
+        } cases[] = {
+            {"no ids", key, {}, {}},
+            {"one id held", key, {mid}, {mid}},
+            {"one id not held", key, {mid + 1}, {}},
+            {"the first and last ids of every run", key, edges, edges},
+            {"the ids beside every run's ends", key, beside, {}},
+            {"every 101st id", key, every101, every101},
+            {"ids above, below and at the ends", key, around, {listed.front(), listed.back()}},
+            {"every id between the list's: disjoint", key, evens, {}},
+            {"the whole list", key, all, all},
+            {"a list of one id, asked once", single, {777}, {777}},
+            {"a list of one id, its neighbours", single, {778, 776}, {}},
+            {"a list of one id, many ids", single, evens, {}},
+            {"no list", absent, {mid}, {}, 1},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(ask(c.key, c.asked, c.rc), c.kept);
+        }
+        // Every id alone, and with its neighbours.
+        for (size_t i = 0; i < listed.size(); ++i) {
+            const int32_t id = listed[i];
+            ASSERT_EQ(ask(key, {id}), std::vector<int32_t>{id}) << id;
+            ASSERT_EQ(ask(key, {id + 1, id, id - 1}), std::vector<int32_t>{id}) << id;
+        }
+        if (round == 1) break;
+        // The ids of about two runs in the middle leave, two come back among them and one
+        // joins above the highest.
+        for (int32_t id = 5001; id <= 6001; id += 2) {
+            ASSERT_EQ(listOp('D', L5, key, static_cast<uint32_t>(id)), 0);
+            listed.erase(std::find(listed.begin(), listed.end(), id));
+        }
+        for (int32_t id : {5501, 5601, 12005}) {
+            ASSERT_EQ(listOp('W', L5, key, static_cast<uint32_t>(id)), 0);
+            listed.push_back(id);
+        }
+        listed = descending(listed);
+        checkPool();
+    }
+}
+
 TEST_F(ListTest, RepeatCountsAndOrder) {
     Ids got;
     // Three inserts and two deletes leave the id with count 0; a third delete removes it, a
