@@ -162,6 +162,7 @@ WireServer::~WireServer() {
 
 bool WireServer::start(const std::string &program, const std::string &dir) {
     dir_ = dir;
+    ended_ = -1;
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
@@ -184,8 +185,28 @@ void WireServer::stop(int signal) {
     pid_ = -1;
 }
 
+bool WireServer::ready(int port, int ms) {
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    do {
+        int status = 0;
+        if (pid_ <= 0) return false;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid_ = -1;
+            return false;
+        }
+        WireClient probe;
+        if (probe.open(port, 200)) return true;
+    } while (remainingMs(until) > 0);
+    return false;
+}
+
 int WireServer::wait() {
-    if (pid_ <= 0) return -1;
+    if (pid_ <= 0) {
+        int ended = ended_;
+        ended_ = -1;
+        return ended;
+    }
     int status = 0;
     pid_t done = waitpid(pid_, &status, 0);
     pid_ = -1;
