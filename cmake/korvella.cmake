@@ -96,6 +96,8 @@ function(kv_tests)
     get_filename_component(stem ${t} NAME_WE)
     set(exe ${KV_PREFIX}_${stem})
     add_executable(${exe} ${t} ${helpers})
+    # A failed suite set-up fails its tests (server/foundation/testing).
+    target_link_libraries(${exe} PRIVATE foundation_testing)
     if(KV_STARTUP)
       target_link_libraries(${exe} PRIVATE ${KV_LIBS} startup_test_main GTest::gtest GTest::gmock)
     else()

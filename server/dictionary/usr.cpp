@@ -1,4 +1,6 @@
 // Users and permissions (line layout and rewrite protocol in usr.h).
+// The key derivation keeps SHA-256 states by value (SHA256_CTX, deprecated in OpenSSL 3).
+#define OPENSSL_SUPPRESS_DEPRECATED 1
 #include "server/dictionary/usr.h"
 
 #include <fcntl.h>
@@ -6,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,10 +127,53 @@ bool unb64(const char *in, int len, unsigned char *out, int expected) {
     return true;
 }
 
+// PBKDF2-HMAC-SHA256 with 2^k iterations; the hash is shorter than a digest, so one block.
+// The HMAC's inner and outer states after the padded key are made once and copied by value
+// for each iteration: no iteration allocates. (OpenSSL's PKCS5_PBKDF2_HMAC duplicates a
+// digest context twice an iteration: a million allocations a hash at the default cost, which
+// a sanitizer build keeps in its quarantine, some hundred MB in every process that hashes.)
 bool derive(const char *password, size_t length, const unsigned char *salt, int k,
             unsigned char *out) {
-    return PKCS5_PBKDF2_HMAC(password, static_cast<int>(length), salt, SALT_BYTES, 1 << k,
-                             EVP_sha256(), HASH_BYTES, out) == 1;
+    static_assert(HASH_BYTES <= SHA256_DIGEST_LENGTH, "one block of PBKDF2");
+    if (k < 1 || k > 25 || (password == nullptr && length > 0)) return false;
+    unsigned char key[SHA256_CBLOCK] = {};
+    // A key longer than the block is replaced by its digest (HMAC).
+    if (length > sizeof key) SHA256(reinterpret_cast<const unsigned char *>(password), length, key);
+    else if (length > 0) std::memcpy(key, password, length);
+    unsigned char pad[SHA256_CBLOCK];
+    SHA256_CTX inner, outer, c;
+    for (size_t i = 0; i < sizeof pad; ++i) pad[i] = static_cast<unsigned char>(key[i] ^ 0x36);
+    bool ok = SHA256_Init(&inner) == 1 && SHA256_Update(&inner, pad, sizeof pad) == 1;
+    for (size_t i = 0; i < sizeof pad; ++i) pad[i] = static_cast<unsigned char>(key[i] ^ 0x5c);
+    ok = ok && SHA256_Init(&outer) == 1 && SHA256_Update(&outer, pad, sizeof pad) == 1;
+    unsigned char u[SHA256_DIGEST_LENGTH], t[SHA256_DIGEST_LENGTH];
+    const unsigned char block[4] = {0, 0, 0, 1};
+    // U1 = HMAC(password, salt || INT(1)); Un = HMAC(password, Un-1); T = U1 ^ ... ^ U(2^k).
+    c = inner;
+    ok = ok && SHA256_Update(&c, salt, SALT_BYTES) == 1 && SHA256_Update(&c, block, sizeof block) == 1 &&
+         SHA256_Final(u, &c) == 1;
+    c = outer;
+    ok = ok && SHA256_Update(&c, u, sizeof u) == 1 && SHA256_Final(u, &c) == 1;
+    std::memcpy(t, u, sizeof t);
+    const long rounds = 1L << k;
+    for (long r = 1; ok && r < rounds; ++r) {
+        c = inner;
+        SHA256_Update(&c, u, sizeof u);
+        SHA256_Final(u, &c);
+        c = outer;
+        SHA256_Update(&c, u, sizeof u);
+        SHA256_Final(u, &c);
+        for (size_t i = 0; i < sizeof t; ++i) t[i] ^= u[i];
+    }
+    if (ok) std::memcpy(out, t, HASH_BYTES);
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(t, sizeof t);
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
+    OPENSSL_cleanse(&c, sizeof c);
+    return ok;
 }
 
 // The salted-hash field of a password (30 characters and a terminator); false on failure.

@@ -79,9 +79,8 @@ bool ClientServerFixture::Start(const ClientServerSetup &s, int program) {
         return false;
     for (const auto &[key, value] : s.serverKeys)
         if (!demo_->set(key, value)) return false;
-    if (!demo_->start(KV_SERVER_PROGRAM)) return false;
-    WireClient probe;
-    if (!probe.open(demo_->port)) return false;
+    // Server is waited for as long as it runs: a loaded machine may take long to start it.
+    if (!demo_->start(KV_SERVER_PROGRAM) || !demo_->server.ready(demo_->port)) return false;
 
     std::string root = demo_->dir() + "/client";
     fs::remove_all(root);

@@ -1,6 +1,7 @@
 #include "server/batch/tests/mail_support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -27,7 +28,7 @@ SmtpPeer::SmtpPeer(const std::string &flags) {
         port = ntohs(a.sin_port);
     close(s);
     int in[2], out[2];
-    if (port == 0 || pipe(in) != 0 || pipe(out) != 0) return;
+    if (port == 0 || pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
     pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);

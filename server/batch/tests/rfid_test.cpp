@@ -3,6 +3,7 @@
 // replies; the envelopes are checked by xmllint. The reply's inner document is taken out of
 // the SOAP reply by a stand-in of the installation's style sheet "strip".
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/foundation/par.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/testing/free_port.h"
 #include "server/records/hooks.h"
 
 namespace {
@@ -29,19 +31,7 @@ constexpr const char *kSection = "BibliothecaRFID"; // the middleware client's s
 
 std::string abs(const std::string &path) { return DemoRuntime::get().dir() + "/" + path; }
 
-int freePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
+int freePort() { return TEST_FreePort(); } // below the ephemeral range, reserved for this process
 
 // The middleware: a child process that listens until its standard input closes.
 struct Middleware {
@@ -54,7 +44,7 @@ struct Middleware {
         std::filesystem::create_directories(outdir);
         port = freePort();
         int in[2], out[2];
-        if (port == 0 || pipe(in) != 0 || pipe(out) != 0) return;
+        if (port == 0 || pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         pid = fork();
         if (pid == 0) {
             dup2(in[0], 0);

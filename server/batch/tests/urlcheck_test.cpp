@@ -104,7 +104,7 @@ struct Stub {
     Stub() {
         std::filesystem::remove(log);
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         pid = fork();
         if (pid == 0) {
             dup2(in[0], 0);

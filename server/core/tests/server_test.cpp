@@ -30,6 +30,7 @@
 #include "server/foundation/compress.h"
 #include "server/foundation/crypt.h"
 #include "server/foundation/ifc.h"
+#include "server/foundation/testing/free_port.h"
 
 namespace {
 
@@ -40,17 +41,9 @@ constexpr const char *DES_KEY = "k3yFile";
 // The codecs keep process-wide buffers: client threads take turns building and decoding.
 std::mutex codecTurn;
 
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+// A port below the ephemeral range, reserved for this process: one bind(0) hands out could be
+// taken by another test's client before Server binds it.
+int freePort() { return TEST_FreePort(); }
 
 std::string readFile(const std::string &path) {
     std::ifstream in(path);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "server/core/srv.h"
+#include "server/foundation/testing/free_port.h"
 #include "server/frame/svc.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/par.h"
@@ -160,17 +161,9 @@ time_t runningClock() {
     return now;
 }
 
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+// A port below the ephemeral range, reserved for this process: one bind(0) hands out could be
+// taken by another test's client before Server binds it.
+int freePort() { return TEST_FreePort(); }
 
 TEST_F(Shutdown, ServerStopsAtTheConfiguredTime) {
     char tmpl[] = "/tmp/kv_shutmain_XXXXXX";

@@ -2,6 +2,7 @@
 #include "server/dictionary/usr.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "server/dictionary/ctx.h"
+#include "server/foundation/charset.h"
 #include "server/foundation/crypt.h"
 #include "server/foundation/par.h"
 
@@ -363,6 +365,33 @@ TEST_F(UsrTest, HashFieldMatchesIndependentKdf) {
     EXPECT_EQ(find("DESK")->credential[1], 'A' + USR_DEFAULT_HASH_COST);
     EXPECT_EQ(USR_SetHashCost(0), -1);
     EXPECT_EQ(USR_SetHashCost(26), -1);
+}
+
+// The hash of secrets shorter than, as long as and longer than the digest's block (a longer
+// key is hashed first), at a few costs, is OpenSSL's PBKDF2-HMAC-SHA256 of the field's salt.
+TEST_F(UsrTest, HashesAreOpensslsPbkdf2ForEveryKeyLength) {
+    const std::string secrets[] = {"", "A", "PW-SECRET", std::string(63, 'x'), std::string(64, 'y'),
+                                   std::string(65, 'z'), std::string(200, 'q')};
+    for (int k : {1, 4, 9})
+        for (const std::string &secret : secrets) {
+            ASSERT_EQ(USR_SetHashCost(k), 0);
+            char field[USR_HASH_FIELD_LEN + 1];
+            ASSERT_EQ(USR_HashSecret(secret.data(), secret.size(), field), 0);
+            ASSERT_EQ(field[1], 'A' + k);
+            unsigned char salt[12], hash[12], expected[12];
+            int saltLen = sizeof salt, hashLen = sizeof hash;
+            ASSERT_EQ(BASE64_Decode(field + 2, 12, salt, &saltLen), 0);
+            ASSERT_EQ(BASE64_Decode(field + 14, 16, hash, &hashLen), 0);
+            ASSERT_EQ(saltLen, 9);
+            ASSERT_EQ(hashLen, 12);
+            ASSERT_EQ(PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()), salt, saltLen, 1 << k,
+                                        EVP_sha256(), hashLen, expected),
+                      1);
+            EXPECT_EQ(std::memcmp(hash, expected, sizeof hash), 0) << "k " << k << ", length " << secret.size();
+            EXPECT_EQ(USR_VerifySecret(field, secret.data(), secret.size()), 1);
+            EXPECT_EQ(USR_VerifySecret(field, "other", 5), 0);
+        }
+    ASSERT_EQ(USR_SetHashCost(4), 0);
 }
 
 TEST_F(UsrTest, OlderScrambledEntryIsAcceptedAndRehashed) {

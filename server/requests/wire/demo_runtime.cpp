@@ -9,6 +9,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cstdio>
@@ -343,7 +344,10 @@ int WIRE_DemoPool(const std::string &dir) {
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t pid = fork();
-    if (pid < 0) return -1;
+    if (pid < 0) {
+        std::fprintf(stderr, "demo pool build in %s: fork failed: %s\n", dir.c_str(), std::strerror(errno));
+        return -1;
+    }
     if (pid == 0) {
         // The child sets up as Console does, logs in as the demo administrator and runs the
         // command file; its output goes to demo_pool.log.
@@ -371,8 +375,20 @@ int WIRE_DemoPool(const std::string &dir) {
         _exit(rc == 0 ? 0 : 1);
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+    pid_t done;
+    while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (done != pid) return -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+    // How the build ended, for the test's output: a child killed by a signal (the kernel's
+    // out-of-memory killer sends SIGKILL) leaves no failed line in its log.
+    if (WIFSIGNALED(status))
+        std::fprintf(stderr, "demo pool build in %s: killed by signal %d (%s)\n", dir.c_str(), WTERMSIG(status),
+                     strsignal(WTERMSIG(status)));
+    else
+        std::fprintf(stderr, "demo pool build in %s: exit status %d (see demo_pool.log)\n", dir.c_str(),
+                     WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return -1;
 }
 
 bool DemoRuntime::load() const {

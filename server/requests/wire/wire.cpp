@@ -23,6 +23,7 @@
 
 #include "server/foundation/compress.h"
 #include "server/foundation/crypt.h"
+#include "server/foundation/testing/free_port.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ WireServer::~WireServer() {
 
 bool WireServer::start(const std::string &program, const std::string &dir) {
     dir_ = dir;
+    ended_ = -1;
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
@@ -184,8 +186,28 @@ void WireServer::stop(int signal) {
     pid_ = -1;
 }
 
+bool WireServer::ready(int port, int ms) {
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    do {
+        int status = 0;
+        if (pid_ <= 0) return false;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid_ = -1;
+            return false;
+        }
+        WireClient probe;
+        if (probe.open(port, 200)) return true;
+    } while (remainingMs(until) > 0);
+    return false;
+}
+
 int WireServer::wait() {
-    if (pid_ <= 0) return -1;
+    if (pid_ <= 0) {
+        int ended = ended_;
+        ended_ = -1;
+        return ended;
+    }
     int status = 0;
     pid_t done = waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -199,52 +221,10 @@ std::string WireServer::err() const {
     return WIRE_ReadFile(dir_ + "/err.log");
 }
 
-namespace {
-
-// Reserves port for this process until it ends: an flock on a file named by the port, which
-// another test process (or another call here) finds taken. The kernel drops the lock when the
-// process ends, however it ends.
-bool reservePort(int port) {
-    static const std::string folder = [] {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string dir = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/kv-test-ports";
-        mkdir(dir.c_str(), 01777);
-        return dir;
-    }();
-    std::string path = folder + "/" + std::to_string(port);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return true; // no reservations here: the bind check alone decides
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    return true; // the descriptor stays open, and the lock with it
-}
-
-} // namespace
-
-// A port the kernel hands out for bind(0) or an outgoing connection lies in the ephemeral range,
-// so another test's client could take it between this check and Server's bind. Ports are drawn
-// at random below that range instead, and one that can be bound right now is returned. Tests
-// run side by side draw from the same range, and a test binds its port only after it has built
-// its pool, seconds later: each port drawn is reserved for the process that drew it, so that
-// two tests never start their servers on one port.
+// The shared test helper: ports below the ephemeral range, each reserved for the process that
+// drew it.
 int WIRE_FreePort() {
-    static std::mt19937 draw{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(20000, 32000);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        int port = pick(draw);
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0) break;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        bool free = bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (free && reservePort(port)) return port;
-    }
-    return 0;
+    return TEST_FreePort();
 }
 
 int WIRE_Run(const std::string &command) {

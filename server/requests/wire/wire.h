@@ -89,6 +89,10 @@ public:
     void stop(int signal = 9);
     /// Waits until Server ends by itself (after DOWN); its exit status, or -1.
     int wait();
+    /// Waits until Server accepts a connection on port: true then; false as soon as Server
+    /// has ended (its status then stays for wait()) or after ms. A Server that starts slowly
+    /// on a loaded machine is waited for as long as it runs.
+    bool ready(int port, int ms = 120000);
     std::string out() const;
     std::string err() const;
     pid_t pid() const { return pid_; }
@@ -96,6 +100,7 @@ public:
 private:
     std::string dir_;
     pid_t pid_ = -1;
+    int ended_ = -1; // the exit status of a Server that ready() saw end
 };
 
 /// A loopback port free now, drawn below the ephemeral range (0 when none is found).

@@ -16,6 +16,7 @@
 
 #include "programs/web/catalogue/testing/web_harness.h"
 #include "programs/web/catalogue/tests/browser_walks.h"
+#include "server/foundation/testing/free_port.h"
 
 namespace fs = std::filesystem;
 using namespace webharness;
@@ -121,18 +122,7 @@ TEST_F(LecternWeb, InTheBrowser) {
 }
 
 // A loopback port free at the moment.
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-        a.sin_port = 0;
-    close(fd);
-    return ntohs(a.sin_port);
-}
+int freePort() { return TEST_FreePort(); } // below the ephemeral range, reserved for this process
 
 // What the README tells: `make run` (scripts/run-demo) also starts lighttpd with Lectern and
 // prints the catalogue's address, which shows the start page; lighttpd ends with Server.

@@ -2,6 +2,7 @@
 // by the test; each mail that arrives is parsed with Python's email package and summed up in
 // mails/mail-N.json.
 #pragma once
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -11,24 +12,13 @@
 #include <string>
 
 #include "programs/web/catalogue/testing/web_harness.h"
+#include "server/foundation/testing/free_port.h"
 
 namespace mailpeer {
 
 using webharness::readFile;
 
-inline int freePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
+inline int freePort() { return TEST_FreePort(); } // below the ephemeral range, reserved for this process
 
 // The SMTP server: a child process that listens until its standard input closes; each mail
 // becomes mails/mail-N.json.
@@ -42,7 +32,9 @@ struct SmtpPeer {
         std::filesystem::create_directories(outdir);
         port = freePort();
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        // Close-on-exec: the programs a test starts later (Server, lighttpd) must not hold the
+        // peer's input open, or the peer never sees its end and the destructor waits forever.
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         pid = fork();
         if (pid == 0) {
             dup2(in[0], 0);

@@ -1,5 +1,6 @@
 // The mail sender against an SMTP server on a loopback port (aiosmtpd, started by the test),
 // whose handler parses each mail that arrives with Python's email package.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -28,7 +29,7 @@ struct SmtpPeer {
         std::filesystem::create_directories(outdir);
         port = freeLoopbackPort();
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         pid = fork();
         if (pid == 0) {
             dup2(in[0], 0);

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "server/foundation/testing/free_port.h"
+
 namespace webtest {
 
 ScratchDir::ScratchDir() {
@@ -84,18 +86,7 @@ Outcome run(const std::vector<std::string> &argv, const std::string &input) {
 
 namespace {
 
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+int freePort() { return TEST_FreePort(); } // below the ephemeral range, reserved for this process
 
 } // namespace
 

@@ -236,6 +236,7 @@ protected:
         std::ofstream(d + "/clock") << "20240301 1015\n"; // a Friday
         ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
+        ASSERT_TRUE(demo->server.ready(demo->port)) << demo->server.err();
         ASSERT_TRUE(client_.open(demo->port));
     }
     void TearDown() override {
