@@ -92,6 +92,10 @@ int findRingSlot(const DbmBlockBuffer *b, int item, int *offset) {
         m.known = 0;
         m.next = 0;
         m.end = false;
+        // The walk to an item reads each slot's length, one line after another: a block
+        // fresh from the ring is rarely in the processor's cache, so its used lines are
+        // asked for at once rather than missed one by one.
+        if (item > 1) dbm_PrefetchUsed(b);
     }
     const uint8_t *c = b->content();
     const int used = DBM_CONTENT_SIZE - b->freeBytes;
