@@ -32,11 +32,11 @@ struct ConvertProcedure {
 };
 
 /// One "Convert%d" line; false when malformed (no first character, no comma after it, no
-/// second comma, an empty name or specification).
+/// second comma, an empty name or procedure text).
 bool ParseConvertProcedure(const std::string &line, ConvertProcedure *out);
 /// Convert1 to Convert20 up to the first missing or malformed line.
 std::vector<ConvertProcedure> ReadConvertProcedures();
-/// The first two words of a specification (commas count as blanks).
+/// The first two words of a procedure text (commas count as blanks).
 void SplitConvertSpec(const std::string &spec, std::string *kind, std::string *procedure);
 /// The output file for the input at that time: folder/<input name>.<stamp>, with "-1", "-2", ...
 /// while that name exists; the file is made empty (0600) to hold the name. Empty when none
