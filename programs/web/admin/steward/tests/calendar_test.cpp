@@ -125,7 +125,10 @@ TEST(StewardCalendar, WeekdaysAndClosedDaysAreKeptOnServer) {
     EXPECT_NE(days.dated.find("20270315"), std::string::npos) << days.dated;
     days = shown(post({"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=24", "VMONTH=12", "YEAR="}));
     EXPECT_NE(days.yearly.find("%23%23%23%231224"), std::string::npos) << days.yearly;
-    EXPECT_EQ(days.yearly.find("2000"), std::string::npos) << "day and month only\n" << days.yearly;
+    // Neither the shown day nor its DATE value carries a year (the page's random form tokens
+    // may hold any digits, so only those two places are looked at).
+    EXPECT_EQ(days.yearly.find("<p>2000"), std::string::npos) << "day and month only\n" << days.yearly;
+    EXPECT_EQ(days.yearly.find("value=\"2000"), std::string::npos) << "day and month only\n" << days.yearly;
     web->relay.clear();
     post({"CMD=OPENING", "ADD_CLOSED=Y", "FDAY=15", "FMONTH=3", "YEAR=2027"});
     for (const std::string &l : sentLines()) EXPECT_EQ(l.find("SETUP_PUT"), std::string::npos) << l;
