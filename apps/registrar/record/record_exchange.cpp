@@ -189,6 +189,9 @@ int RecordDocument::FetchRecord(int mode, const std::string &fixName) {
         if (dialog->RunModal() != 1) return takeBack() ? 2 : 0;
         if (!Call(owner_, [&](RequestResult &out) { request.Update(out, library, false); }))
             return 0;
+        // Stored only when the unchecked update's own reply names no messages: Server stores
+        // nothing while its check still finds errors, and those messages are shown.
+        if (request.NumberCount() != 0) return takeBack() ? 2 : 0;
     }
     if (mode == 3) libraryCode = request.FixLibrary();
     // Modes 1, 2 and 7 take back the record as packed: the request class keeps it then.

@@ -104,7 +104,9 @@ RequestResult RequestC0203::Send(RequestResult &out, const std::string &library,
         if (returnsRecord) RecordToFlat(m.record, *flat_);
         last_catalogued_ = IsYes(m.last_cat_status);
         if (kind == Kind::Fix) CopyText(fix_library_, 5, m.fix_library);
-        if (kind == Kind::Check || kind == Kind::UpdateCheck) {
+        // An update names the check messages that kept it from storing (none when it stored):
+        // the caller reads them of this reply, not of the check before.
+        if (kind == Kind::Check || kind == Kind::UpdateCheck || kind == Kind::Update) {
             number_count_ = cataloguing::ReadCheckNumbers(m.buf_error, numbers_, kNumbers);
             CopyText(buf_error_repl_, 2000, m.buf_error_repl);
             CopyText(buf_error_pos_, 720, m.buf_error_pos);

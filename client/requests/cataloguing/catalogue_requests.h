@@ -89,7 +89,8 @@ public:
     FlatRecordBuffer &Flat() { return *flat_; }
     bool LastCatalogued() const { return last_catalogued_; }
     const char *FixLibrary() const { return fix_library_; }
-    /// The check message numbers of the last CHECK or UPDATE-CHK (at most 40).
+    /// The check message numbers of the last CHECK, UPDATE-CHK or UPDATE (at most 40). An
+    /// update whose reply names messages stored nothing; one that stored names none.
     int32_t NumberCount() const { return number_count_; }
     const int32_t *Numbers() const { return numbers_; }
     const char *Replacements() const { return buf_error_repl_; }

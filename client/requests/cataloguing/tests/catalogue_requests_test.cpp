@@ -397,6 +397,22 @@ TEST_F(CatalogueRequests, CheckNumbersOfAnUpdate) {
         EXPECT_EQ(std::string(update.Flat().doc_data, 11), "0007001  Lx");
         EXPECT_STREQ(update.FixLibrary(), ""); // FIX only
     }
+    // An unchecked UPDATE keeps its own reply's numbers, not the check's before: none when it
+    // stored, the messages when Server stored nothing.
+    {
+        RecordedReplies() = {UpdateReply("UPDATE-CHK", "02" "2502" "0199"),
+                             UpdateReply("UPDATE", "00" + Zeros(160)),
+                             UpdateReply("UPDATE", "01" "0141" + Zeros(156))};
+        RequestC0203 update;
+        RequestResult out;
+        update.Update(out, "L-BIB", true);
+        ASSERT_EQ(update.NumberCount(), 2);
+        update.Update(out, "L-BIB", false);
+        EXPECT_EQ(update.NumberCount(), 0);
+        update.Update(out, "L-BIB", false);
+        ASSERT_EQ(update.NumberCount(), 1);
+        EXPECT_EQ(update.Numbers()[0], 141);
+    }
     // FIX keeps the fix library; a server message takes nothing.
     RecordedReplies() = {UpdateReply("FIX  ABC", "00"), UpdateReply("CHECK", "01" "0100", 12)};
     RequestC0203 update;

@@ -289,6 +289,11 @@ TEST_F(Cataloguing, UpdateActionsAndWhatStorageThenHolds) {
         case UNCHANGED:
             EXPECT_EQ(after.flat, before);
             if (r.numberZero) EXPECT_EQ(u.number, 0); // checked as NEW-CHK, refused
+            // An update that stores nothing answers success and names the check's message:
+            // the client can tell it from a store only by those numbers.
+            if (std::string(r.action) == "UPDATE") {
+                EXPECT_EQ(u.errors.substr(0, 6), "010141");
+            }
             break;
         }
     }

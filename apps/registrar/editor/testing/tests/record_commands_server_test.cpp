@@ -1,8 +1,8 @@
 // The record editor's record and server commands against the real Server on the demo runtime
 // (with the samples and the serial title), as the demo cataloguer: SEND with and without a
-// level, LOCK between two users, FIX_NEW, a deletion done and one refused by the check, the
-// serials preview, the remote-record dialog against the stand-in and against Server, the
-// trigger dialog.
+// level, LOCK between two users, FIX_NEW, a deletion done, one refused by the check and one
+// stored anyway that Server refuses, the serials preview, the remote-record dialog against the
+// stand-in and against Server, the trigger dialog.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -303,6 +303,36 @@ TEST_F(RecordCommandsServer, AFailedDeleteLeavesNoDelField) {
     driver->ExpectBox("Delete record 5", IDNO);
     EXPECT_FALSE(editor->DeleteRecordOnServer());
     EXPECT_TRUE(driver->Unmet().empty());
+}
+
+// DEL_DOC stored anyway past the deletion check's message: the editor sends UPDATE without the
+// check, which keeps the mark an update that the catalogue's check refuses (tag DEL not
+// defined). Server deletes and stores nothing, so the command answers false with that reply's
+// messages shown, and record 5 stays as it was.
+TEST_F(RecordCommandsServer, AStoreAnywayServerRefusesIsNoSuccess) {
+    ASSERT_TRUE(Load(5));
+    const int lines = Stored(5)->LineCount();
+    CheckDocErrorsStandIn().answer = 1;
+    driver->ExpectBox("Delete record 5", IDYES);
+    EXPECT_FALSE(editor->DeleteRecordOnServer());
+    ASSERT_EQ(CheckDocErrorsStandIn().calls.size(), 1u);
+    EXPECT_EQ(CheckDocErrorsStandIn().calls[0].numbers, (std::vector<int32_t>{140}));
+    EXPECT_EQ(panel.calls, (std::vector<std::string>{"messages", "M"}));
+    const RequestC0203 &update = *RequestC0203::Instance();
+    EXPECT_EQ(std::vector<int32_t>(update.Numbers(), update.Numbers() + update.NumberCount()),
+              (std::vector<int32_t>{141}));
+    bool named = false;
+    for (int i = 0; i < doc->checkMessages.LineCount(); ++i)
+        named = named || std::string(doc->checkMessages.Line(i)).find("This tag is not defined") !=
+                             std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_EQ(Count(*doc, u"DEL"), 0);
+    std::unique_ptr<RecordDocument> stored = Stored(5);
+    EXPECT_EQ(stored->documentNumber, 5);
+    EXPECT_EQ(Count(*stored, u"DEL"), 0);
+    EXPECT_EQ(stored->LineCount(), lines);
+    EXPECT_TRUE(driver->Unmet().empty());
+    EXPECT_TRUE(driver->Unexpected().empty());
 }
 
 // DEL_DOC on a record nothing links to: the deletion mark turns Server's checked update into

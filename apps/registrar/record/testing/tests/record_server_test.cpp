@@ -1,11 +1,13 @@
 // The record document's exchanges against the real Server on the demo runtime, as the demo
-// cataloguer: a demo title opened, checked, stored through the check dialog's stand-in, sorted
-// and run through a fix routine; its title text and cataloguing status.
+// cataloguer: a demo title opened, checked, stored through the check dialog's stand-in (and
+// refused by Server after storing anyway), sorted and run through a fix routine; its title text
+// and cataloguing status.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/record/registrar_settings.h"
@@ -191,6 +193,31 @@ TEST_F(RecordServer, StoreThroughTheCheckDialogStandIn) {
     ASSERT_GE(FindTag(again, u"020  "), 0);
     EXPECT_EQ(again.Line(FindTag(again, u"020  ")).substr(7), u"123");
     EXPECT_EQ(CheckDocErrorsStandIn().calls.size(), 2u);
+    EXPECT_TRUE(driver.Unexpected().empty());
+}
+
+// Storing anyway sends UPDATE without the check. Server stores nothing while that check still
+// finds an error (a tag the catalogue does not define): the store answers 2, not stored, with
+// the messages of that reply shown and the record as it was sent.
+TEST_F(RecordServer, AStoreAnywayServerRefusesIsNoSuccess) {
+    RecordDocument doc;
+    ASSERT_EQ(doc.OpenFromServer(kLibrary, 3), 1);
+    doc.InsertLine(Field("999  ", 'a', u"odd"), doc.LineCount());
+    doc.savedFlag = false;
+    CheckDocErrorsStandIn().answer = 1;
+    EXPECT_EQ(doc.UpdateOnServer(), 2);
+    EXPECT_FALSE(doc.savedFlag);
+    EXPECT_TRUE(doc.checkShown);
+    ASSERT_EQ(CheckDocErrorsStandIn().calls.size(), 1u);
+    const RequestC0203 &update = *RequestC0203::Instance();
+    EXPECT_EQ(std::vector<int32_t>(update.Numbers(), update.Numbers() + update.NumberCount()),
+              (std::vector<int32_t>{141}));
+    EXPECT_FALSE(LineNaming(doc.checkMessages, "This tag is not defined").empty());
+    EXPECT_GE(FindTag(doc, u"999  "), 0);
+    EXPECT_EQ(doc.documentNumber, 3);
+    RecordDocument stored;
+    ASSERT_EQ(stored.OpenFromServer(kLibrary, 3), 1);
+    EXPECT_LT(FindTag(stored, u"999  "), 0);
     EXPECT_TRUE(driver.Unexpected().empty());
 }
 
