@@ -589,7 +589,7 @@ int64_t RegistrarMainFrame::OnKeyboardMessage(const UiEvent &event) {
     }
     if (CurrentPage() != MainTabStrip::kRecordPage || !editor || !editor->Document()) return 0;
     UiApp *app = CurrentUi();
-    // 1 when the message comes from the keyboard view, which is not there yet.
+    // 1 would mark a message from the keyboard view, which sends only its characters (1347).
     const int64_t flag = 0;
     UiWindow *form = editor->Document()->formOpen && record_panes_ ? record_panes_->KeyboardTarget() : nullptr;
     UiWindow *target = ShownOnScreen(editor)                 ? static_cast<UiWindow *>(editor)
