@@ -3,7 +3,7 @@
 // stored through REC_Insert into a pool opened write-back with rings that hold the index
 // lists' working set. Then 2-term AND queries on title words: typical pairs (two words drawn
 // from the same distribution), every pair of the 10 most frequent words, and a frequent word
-// with a rare one (at most a few records), each way round; both words in one value (a
+// with a rare one (100 words planted in one to three records each), each way round; both words in one value (a
 // frequent and a rare word); then updates of random old records (the first tenth of the ids)
 // to new titles drawn the same way, which take the old id out of frequent words' lists and
 // put it back.
@@ -124,7 +124,19 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
 
     Zipf zipf(vocabulary);
     std::mt19937 rng(2024);
-    std::vector<std::vector<int32_t>> postings(vocabulary); // ascending ids per word
+    // Rare words, planted apart from the distribution so that every size has them: word
+    // vocabulary + k is held by 1 to 3 records drawn at random from the whole load (the
+    // distribution's own tail holds dozens of records a word at 10^7).
+    const int rareWords = 100;
+    std::vector<std::vector<uint32_t>> planted(static_cast<size_t>(records));
+    {
+        std::mt19937 place(7);
+        for (int k = 0; k < rareWords; ++k)
+            for (int j = 0; j <= k % 3; ++j)
+                planted[place() % static_cast<uint32_t>(records)].push_back(
+                    static_cast<uint32_t>(vocabulary + k));
+    }
+    std::vector<std::vector<int32_t>> postings(vocabulary + rareWords); // ascending ids per word
     // A title of perTitle distinct words drawn from the distribution (their ranks in *ws).
     auto drawTitle = [&](std::vector<uint32_t> *ws) {
         while (static_cast<int>(ws->size()) < perTitle) {
@@ -141,7 +153,12 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
         auto t0 = std::chrono::steady_clock::now();
         for (int n = 0; n < records; ++n) {
             std::vector<uint32_t> ws;
-            const std::string title = drawTitle(&ws);
+            std::string title = drawTitle(&ws);
+            for (uint32_t w : planted[static_cast<size_t>(n)])
+                if (std::find(ws.begin(), ws.end(), w) == ws.end()) {
+                    ws.push_back(w);
+                    title += " " + word(w);
+                }
             Record r{};
             REC_Init(&r, 32000, REC_EXTERNAL);
             r.id = 0;
@@ -190,10 +207,14 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     };
     // A search of both words in one value: ANDed by the search itself.
     auto askWords = [&](uint32_t a, uint32_t b) { return ask(a, b, " "); };
-    // Rare words: held by one to three records.
+    // Rare words: the planted ones still held by a record (one to three records each).
     std::vector<uint32_t> rare;
-    for (uint32_t w = vocabulary - 1; w > 1000 && rare.size() < 100; --w)
-        if (!postings[w].empty() && postings[w].size() <= 3) rare.push_back(w);
+    auto pickRare = [&] {
+        rare.clear();
+        for (uint32_t w = vocabulary; w < uint32_t(vocabulary + rareWords); ++w)
+            if (!postings[w].empty()) rare.push_back(w);
+    };
+    pickRare();
     std::vector<double> typical, frequent, frequentRare, rareFrequent, wordsRare;
     auto measure = [&] {
         typical.clear();
@@ -223,7 +244,7 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     std::vector<double> updates;
     const int updateCount = 200;
     std::vector<std::vector<uint32_t>> titles(static_cast<size_t>(records) + 1);
-    for (uint32_t w = 0; w < uint32_t(vocabulary); ++w)
+    for (uint32_t w = 0; w < uint32_t(vocabulary + rareWords); ++w)
         for (int32_t id : postings[w]) titles[id].push_back(w);
     for (int i = 0; i < updateCount; ++i) {
         const int32_t id = 1 + static_cast<int32_t>(rng() % std::max(1, records / 10));
@@ -251,9 +272,7 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
         titles[id] = ws;
     }
     // The answers after the updates (lists and their directories changed in the middle).
-    rare.clear();
-    for (uint32_t w = vocabulary - 1; w > 1000 && rare.size() < 100; --w)
-        if (!postings[w].empty() && postings[w].size() <= 3) rare.push_back(w);
+    pickRare();
     measure();
 
     state.counters["typical_p50_ms"] = percentile(typical, 0.5);
