@@ -274,8 +274,12 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     if (block < DBM_FIRST_BLOCK || block > pool->pcb.last) return DBM_E_BLOCK;
     ++pool->counters.requests;
     advance(r);
+    // The block at the position moves or goes when this one is found far from it or missed:
+    // its hash cell is asked for while this one's is looked up.
+    BlockMap &where = whereOf(pool, r);
+    if (const int32_t there = blocksOf(pool, r)[r->position]; there != 0) where.prefetch(there);
     DbmBlockBuffer *b = nullptr;
-    if (const BlockMap::Cell *c = whereOf(pool, r).lookup(block)) {
+    if (const BlockMap::Cell *c = where.lookup(block)) {
         // The cell names the slot and where its bytes lie: the slot's header and the lines at
         // a quarter, a half and three quarters of the block (where a search's first steps
         // land) are asked for together, not one after the other.
