@@ -280,9 +280,9 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     if (const int32_t there = blocksOf(pool, r)[r->position]; there != 0) where.prefetch(there);
     DbmBlockBuffer *b = nullptr;
     if (const BlockMap::Cell *c = where.lookup(block)) {
-        // The cell names the slot and where its bytes lie: the slot's header and the lines at
-        // a quarter, a half and three quarters of the block (where a search's first steps
-        // land) are asked for together, not one after the other.
+        // The cell names the slot and where its bytes lie: the slot's header and the block's
+        // lines are asked for together, not one after the other (a search of an index block
+        // or the walk to a data item then finds them on the way).
         b = c->slot;
         const char *h = reinterpret_cast<const char *>(b);
         // A slot begins a cache line (SLOT_STRIDE): its first line holds the decoded header,
@@ -292,9 +292,7 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
         static_assert(offsetof(DbmBlockBuffer, marks) == 64);
         __builtin_prefetch(h);
         if (r == &pool->dataRing) __builtin_prefetch(h + 64);
-        __builtin_prefetch(c->bytes + DBM_BLOCK_SIZE / 4);
-        __builtin_prefetch(c->bytes + DBM_BLOCK_SIZE / 2);
-        __builtin_prefetch(c->bytes + DBM_BLOCK_SIZE * 3 / 4);
+        dbm_PrefetchLines(c->bytes, DBM_BLOCK_SIZE / 64);
         // A large ring leaves a block where it is while the position reaches it again only
         // after more than half a turn: a block fetched often (the upper index levels) moves
         // once per half turn instead of at every fetch, sparing the cache misses of a swap.
