@@ -1,8 +1,11 @@
 // Storage engine against two embedded stores on the same machine in one run: SQLite (WAL,
 // synchronous=OFF and NORMAL) and LMDB (MDB_NOSYNC and default). Workloads: bulk loads of
-// 10^5 and 10^6 records of 100 B and 1 KB, random point reads by id, random updates with size
-// changes, posting lists (ascending ids into Zipf-distributed terms, reading whole lists, AND
-// of two lists), forward and backward range scans of 100 records.
+// 10^5 and 10^6 records of 100 B and 1 KB, random point reads by id at 10^5 and 10^6 records
+// (`point_reads/<store>/<records>`: passes over 200,000 random ids after one pass to warm the
+// caches, until the reads have run for a second), random updates with size changes, posting
+// lists (ascending ids into Zipf-distributed terms, reading whole lists, AND of two lists),
+// forward and backward range scans of 100 records. --benchmark_filter=point_reads runs the
+// point reads alone.
 //
 // Each benchmark runs once (its own operation count) and reports ops/s and the blocks of
 // 2048 bytes read and written per operation: the engine's own counters, SQLite's pager cache
@@ -87,13 +90,18 @@ public:
 
 class Engine : public Store {
 public:
+    explicit Engine(int records) : records_(records) {}
     const char *name() const override { return "engine"; }
     bool open(const std::string &dir) override {
         std::string path = dir + "/pool";
         if (DBM_InitPool("BNCH", path.c_str()) != 0) return false;
         // Rings that hold the working set of the record workloads (10^5 records of 100 B:
-        // about 2,100 leaves and 3,700 data blocks): 4,096 index and 8,192 data slots, 25 MB.
-        DBM_SetRingSlots(4096, 8192);
+        // about 2,100 leaves and 3,700 data blocks): 4,096 index and 8,192 data slots, 25 MB;
+        // for 10^6 records the largest rings (32,767 slots each, 134 MB).
+        if (records_ > 100000)
+            DBM_SetRingSlots(32767, 32767);
+        else
+            DBM_SetRingSlots(4096, 8192);
         int rc = DBM_OpenPool("BNCH", path.c_str(), 'U', 'W');
         DBM_SetRingSlots(0, 0);
         if (rc != 0) return false;
@@ -174,6 +182,7 @@ public:
     }
 
 private:
+    int records_;
     uint8_t buf[65536];
 };
 
@@ -419,7 +428,8 @@ std::vector<std::string> storeNames() {
     return n;
 }
 
-std::unique_ptr<Store> makeStore(const std::string &name) {
+// records: how many records the workload keeps (the engine sizes its rings for them).
+std::unique_ptr<Store> makeStore(const std::string &name, int records) {
 #ifdef KV_HAVE_SQLITE3
     if (name == "sqlite-off") return std::make_unique<Sqlite>(false);
     if (name == "sqlite-normal") return std::make_unique<Sqlite>(true);
@@ -428,14 +438,15 @@ std::unique_ptr<Store> makeStore(const std::string &name) {
     if (name == "lmdb-nosync") return std::make_unique<Lmdb>(true);
     if (name == "lmdb-default") return std::make_unique<Lmdb>(false);
 #endif
-    return std::make_unique<Engine>();
+    return std::make_unique<Engine>(records);
 }
 
 // A store with its own directory, removed when done.
 struct Opened {
     std::unique_ptr<Store> store;
     std::string dir;
-    explicit Opened(const std::string &name) : store(makeStore(name)) {
+    explicit Opened(const std::string &name, int records = 100000)
+        : store(makeStore(name, records)) {
         std::string tmpl = baseDir + "/kvbench-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back(0);
@@ -469,10 +480,11 @@ std::map<std::string, std::map<std::string, Figures>> results;
 std::vector<std::string> workloadOrder;
 
 // Runs fn (which does `ops` operations) once, records the figures and adds its time to
-// *total; tag names its counters in the framework's table.
+// *total; tag names its counters in the framework's table. ops is read after fn has run
+// (fn may count them).
 template <typename Fn>
 void measure(benchmark::State &state, const std::string &workload, const char *tag, Store *s,
-             double ops, double *total, Fn fn) {
+             const double &ops, double *total, Fn fn) {
     Io before = s->io();
     const double calls0 = ioCalls();
     auto t0 = std::chrono::steady_clock::now();
@@ -508,7 +520,7 @@ void BulkLoad(benchmark::State &state, std::string name, int n, int size) {
     }
 }
 
-// Records, reads, scans and updates on one store of 10^5 records of 100 B.
+// Scans and updates on one store of 10^5 records of 100 B.
 void Records(benchmark::State &state, std::string name) {
     const int n = 100000;
     Opened o(name);
@@ -518,18 +530,9 @@ void Records(benchmark::State &state, std::string name) {
         s->put(i, payload(100, i), true);
     s->endBulk();
     std::mt19937 rng(7);
-    std::string out;
-    const int reads = 200000, scans = 5000, updates = 20000;
-    std::vector<uint32_t> ids(reads);
-    for (auto &id : ids)
-        id = 1 + rng() % n;
+    const int scans = 5000, updates = 20000;
     for (auto _ : state) {
         double total = 0;
-        measure(state, "point reads by id", "get", s, reads, &total, [&] {
-            for (uint32_t id : ids) {
-                if (!s->get(id, &out)) std::abort();
-            }
-        });
         measure(state, "forward scans of 100", "fwd", s, scans, &total, [&] {
             for (int i = 0; i < scans; ++i)
                 benchmark::DoNotOptimize(s->scan(1 + rng() % n, 100, true));
@@ -544,6 +547,40 @@ void Records(benchmark::State &state, std::string name) {
         measure(state, "updates with size changes", "upd", s, updates, &total, [&] {
             for (int i = 0; i < updates; ++i)
                 s->update(1 + rng() % n, sizes[i % 16]);
+        });
+        state.SetIterationTime(total);
+    }
+}
+
+// Random point reads by id on one store of n records of 100 B: one pass over 200,000 random
+// ids warms the caches, then passes over them are timed until the reads have run a second.
+void PointReads(benchmark::State &state, std::string name, int n) {
+    Opened o(name, n);
+    Store *s = o.store.get();
+    s->beginBulk();
+    for (int i = 1; i <= n; ++i)
+        s->put(i, payload(100, i), true);
+    s->endBulk();
+    std::mt19937 rng(7);
+    std::vector<uint32_t> ids(200000);
+    for (auto &id : ids)
+        id = 1 + rng() % n;
+    std::string out;
+    auto pass = [&] {
+        for (uint32_t id : ids)
+            if (!s->get(id, &out)) std::abort();
+    };
+    pass();
+    const std::string w =
+        std::string("point reads by id, ") + (n >= 1000000 ? "10^6" : "10^5") + " records";
+    for (auto _ : state) {
+        double total = 0, reads = 0;
+        measure(state, w, "get", s, reads, &total, [&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            do {
+                pass();
+                reads += static_cast<double>(ids.size());
+            } while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1));
         });
         state.SetIterationTime(total);
     }
@@ -621,6 +658,13 @@ void registerAll() {
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
     }
+    for (int n : {100000, 1000000})
+        for (const std::string &st : storeNames())
+            benchmark::RegisterBenchmark(
+                ("point_reads/" + st + "/" + std::to_string(n)).c_str(), PointReads, st, n)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
     for (const std::string &st : storeNames())
         benchmark::RegisterBenchmark(("records/" + st).c_str(), Records, st)
             ->Iterations(1)

@@ -201,20 +201,22 @@ struct DbmBlockBuffer {
     uint8_t visiting;   // set while the block's write waits for the blocks it names
     uint8_t listed;     // on the cache's list of data slots that may hold new items
     uint8_t queued;     // on the cache's list of slots changed since the last flush
+    // Memory only, ring slots alone: a block read and not changed since is served in place,
+    // from a read-only mapping of its file (its 2048 bytes there; `image` is then unused).
+    // A change copies it into `image` first (dbm_BufChangeInPlace, a store over the slot).
+    // It lies beside the decoded header, so that a read finds both in the slot's first 48
+    // bytes.
+    const uint8_t *view;
     // Memory only: a ring slot gets a value never used before whenever its content may change
     // (0: none given), so that a memory of where its items lie can tell it still holds.
     uint64_t stamp;
     // Memory only, for finding item slots of a data block in the ring without walking them
-    // all (dbm_list.cpp): marks[k] = offset of item 8k+1 for k below markCount, while
-    // markStamp equals stamp.
+    // all (dbm_list.cpp, dbm_data.cpp): marks[k] = offset of item 8k+1 for k below markCount,
+    // while markStamp equals stamp.
     uint64_t markStamp;
-    uint8_t markCount;
     int16_t marks[32];
-    // Memory only, ring slots alone: a block read and not changed since is served in place,
-    // from a read-only mapping of its file (its 2048 bytes there; `image` is then unused).
-    // A change copies it into `image` first (dbm_BufChangeInPlace, a store over the slot).
-    const uint8_t *view;
-    uint8_t image[DBM_BLOCK_SIZE];
+    uint8_t markCount;
+    alignas(8) uint8_t image[DBM_BLOCK_SIZE];
 
     // The block's bytes: in place in the mapping, or the buffer's own image.
     const uint8_t *bytes() const { return view != nullptr ? view : image; }

@@ -22,11 +22,46 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "server/foundation/mem.h"
 
 namespace dbm_cache {
 
 uint64_t slotEpoch = 0;
+
+namespace {
+constexpr size_t LARGE_PAGE = size_t{2} << 20;
+}
+
+size_t mappedSize(size_t bytes) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    bytes = (bytes + page - 1) / page * page;
+    return bytes >= LARGE_PAGE ? (bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE : bytes;
+}
+
+void *mapMemory(size_t bytes) {
+    const bool large = bytes >= LARGE_PAGE;
+    // A large region is placed on a 2 MB boundary: the mapping is asked for 2 MB more and the
+    // parts before and behind the boundary are given back.
+    const size_t asked = large ? bytes + LARGE_PAGE : bytes;
+    void *raw = mmap(nullptr, asked, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    if (!large) return raw;
+    char *at = static_cast<char *>(raw);
+    const uintptr_t p = reinterpret_cast<uintptr_t>(raw);
+    char *aligned = reinterpret_cast<char *>((p + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1));
+    if (aligned > at) munmap(at, static_cast<size_t>(aligned - at));
+    const size_t tail = asked - static_cast<size_t>(aligned - at) - bytes;
+    if (tail > 0) munmap(aligned + bytes, tail);
+    (void)madvise(aligned, bytes, MADV_HUGEPAGE); // a hint: without it all works the same
+    return aligned;
+}
+
+void unmapMemory(void *at, size_t bytes) {
+    if (at != nullptr) munmap(at, bytes);
+}
 
 void stateFault(const DbmPool *pool, const char *op) {
     const DbmPoolState *st = pool->state;
@@ -73,7 +108,7 @@ int findSlot(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
 void setSlotBlock(DbmPool *pool, DbmBufferRing *r, int s, int32_t before, int32_t block) {
     auto &w = whereOf(pool, r);
     if (before != 0 && w.find(before) == s) w.erase(before);
-    if (block != 0) w.set(block, s);
+    if (block != 0) w.set(block, s, r->slot[s]);
     blocksOf(pool, r)[s] = block;
 }
 
@@ -100,6 +135,7 @@ int materialize(DbmPool *pool, DbmBlockBuffer *b) {
     const uint8_t *view = b->view;
     b->view = nullptr;
     restamp(b);
+    for (int which = 0; which < 2; ++which) pool->state->where[which].moved(b->block, b);
     if (dbm_PoolViewCopy(&pool->file, b->image, view, b->block) != 0) return DBM_E_READ;
     return DBM_OK;
 }
@@ -136,33 +172,57 @@ using namespace dbm_cache;
 
 namespace {
 
-int openRing(DbmBufferRing *r, int slots) {
+// Ring slots lie in regions of memory of their own, one slot every SLOT_STRIDE bytes (each
+// slot's header begins a cache line), mapped by mapMemory.
+constexpr size_t SLOT_STRIDE = (sizeof(DbmBlockBuffer) + 63) / 64 * 64;
+
+// n slots in a new region (kept in *regions for the close), each cleared; null when there is
+// no memory for them.
+DbmBlockBuffer **newSlots(int n, std::vector<DbmPoolState::Region> *regions,
+                          DbmBlockBuffer **into) {
+    const size_t bytes = mappedSize(static_cast<size_t>(n) * SLOT_STRIDE);
+    char *at = static_cast<char *>(mapMemory(bytes));
+    if (at == nullptr) return nullptr;
+    try {
+        regions->push_back({at, bytes});
+    } catch (const std::bad_alloc &) {
+        munmap(at, bytes);
+        return nullptr;
+    }
+    for (int i = 0; i < n; ++i) {
+        into[i] = reinterpret_cast<DbmBlockBuffer *>(at + static_cast<size_t>(i) * SLOT_STRIDE);
+        dbm_ClearBuffer(into[i]);
+    }
+    return into;
+}
+
+// Gives back the regions of a ring's slots.
+void freeSlots(std::vector<DbmPoolState::Region> *regions) {
+    for (const DbmPoolState::Region &g : *regions) munmap(g.at, g.bytes);
+    regions->clear();
+}
+
+int openRing(DbmPool *pool, DbmBufferRing *r, int slots) {
     ++slotEpoch;
     if (slots <= 0) slots = DBM_RING_SLOTS;
     r->slot = static_cast<DbmBlockBuffer **>(MEM_Alloc(sizeof(DbmBlockBuffer *) * slots));
     if (r->slot == nullptr) return DBM_E_MEMORY;
+    auto *regions = &pool->state->slotRegions[r == &pool->indexRing ? 0 : 1];
+    if (newSlots(slots, regions, r->slot) == nullptr) {
+        MEM_Free(r->slot);
+        r->slot = nullptr;
+        r->slots = 0;
+        return DBM_E_MEMORY;
+    }
     r->slots = static_cast<int16_t>(slots);
     r->position = r->slots;
-    for (int i = 0; i < slots; ++i) {
-        r->slot[i] = static_cast<DbmBlockBuffer *>(MEM_Alloc(sizeof(DbmBlockBuffer)));
-        if (r->slot[i] == nullptr) {
-            for (int j = 0; j < i; ++j) MEM_Free(r->slot[j]);
-            MEM_Free(r->slot);
-            r->slot = nullptr;
-            r->slots = 0;
-            return DBM_E_MEMORY;
-        }
-        dbm_ClearBuffer(r->slot[i]);
-    }
     return DBM_OK;
 }
 
-void closeRing(DbmBufferRing *r) {
+void closeRing(DbmPool *pool, DbmBufferRing *r) {
     ++slotEpoch;
-    if (r->slot != nullptr) {
-        for (int i = 0; i < r->slots; ++i) MEM_Free(r->slot[i]);
-        MEM_Free(r->slot);
-    }
+    if (r->slot != nullptr) MEM_Free(r->slot);
+    if (pool->state != nullptr) freeSlots(&pool->state->slotRegions[r == &pool->indexRing ? 0 : 1]);
     r->slot = nullptr;
     r->slots = 0;
     r->position = 0;
@@ -177,8 +237,8 @@ void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
     auto &at = blocksOf(pool, r);
     std::swap(at[a], at[b]);
     auto &w = whereOf(pool, r);
-    if (at[a] != 0) w.set(at[a], a);
-    if (at[b] != 0) w.set(at[b], b);
+    if (at[a] != 0) w.set(at[a], a, r->slot[a]);
+    if (at[b] != 0) w.set(at[b], b, r->slot[b]);
 }
 
 int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
@@ -214,16 +274,31 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     if (block < DBM_FIRST_BLOCK || block > pool->pcb.last) return DBM_E_BLOCK;
     ++pool->counters.requests;
     advance(r);
-    int s = findSlot(pool, r, block);
-    if (s >= 0) {
+    // The block at the position moves or goes when this one is found far from it or missed:
+    // its hash cell is asked for while this one's is looked up.
+    BlockMap &where = whereOf(pool, r);
+    if (const int32_t there = blocksOf(pool, r)[r->position]; there != 0) where.prefetch(there);
+    DbmBlockBuffer *b = nullptr;
+    if (const BlockMap::Cell *c = where.lookup(block)) {
+        // The cell names the slot and where its bytes lie: the slot's header and the block's
+        // lines are asked for together, not one after the other (a search of an index block
+        // or the walk to a data item then finds them on the way).
+        b = c->slot;
+        const char *h = reinterpret_cast<const char *>(b);
+        // A slot begins a cache line (SLOT_STRIDE): its first line holds the decoded header,
+        // the pointer to the bytes and the stamps.
+        // A data block's item is found by the marks, the slot's second line.
+        static_assert(offsetof(DbmBlockBuffer, markStamp) + 8 <= 64);
+        static_assert(offsetof(DbmBlockBuffer, marks) == 64);
+        __builtin_prefetch(h);
+        if (r == &pool->dataRing) __builtin_prefetch(h + 64);
+        dbm_PrefetchLines(c->bytes, DBM_BLOCK_SIZE / 64);
         // A large ring leaves a block where it is while the position reaches it again only
         // after more than half a turn: a block fetched often (the upper index levels) moves
         // once per half turn instead of at every fetch, sparing the cache misses of a swap.
+        const int s = c->val;
         const int age = r->position - s + (r->position < s ? r->slots : 0);
-        if (r->slots < STAY_SLOTS || age >= r->slots / 2) {
-            swapSlots(pool, r, s, r->position);
-            s = r->position;
-        }
+        if (r->slots < STAY_SLOTS || age >= r->slots / 2) swapSlots(pool, r, s, r->position);
     } else {
         int rc = readyVictim(pool, r);
         if (rc != DBM_OK) return rc;
@@ -236,9 +311,8 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
         rc = readSlot(pool, victim, block);
         setSlotBlock(pool, r, r->position, before, victim->block);
         if (rc != DBM_OK) return rc;
-        s = r->position;
+        b = victim;
     }
-    DbmBlockBuffer *b = r->slot[s];
     assert(b->block == block); // the ring hands out the block that was asked for
     b->pos = DBM_HEADER_SIZE;
     dbm_CheckedSlot(pool, r, b, block, false);
@@ -339,14 +413,10 @@ bool growRing(DbmPool *pool, DbmBufferRing *r, int which, int slots) {
     auto **grown = static_cast<DbmBlockBuffer **>(MEM_Alloc(sizeof(DbmBlockBuffer *) * slots));
     if (grown == nullptr) return false;
     for (int i = 0; i < r->slots; ++i) grown[i] = r->slot[i];
-    for (int i = r->slots; i < slots; ++i) {
-        grown[i] = static_cast<DbmBlockBuffer *>(MEM_Alloc(sizeof(DbmBlockBuffer)));
-        if (grown[i] == nullptr) {
-            for (int j = r->slots; j < i; ++j) MEM_Free(grown[j]);
-            MEM_Free(grown);
-            return false;
-        }
-        dbm_ClearBuffer(grown[i]);
+    auto *regions = &pool->state->slotRegions[which];
+    if (newSlots(slots - r->slots, regions, grown + r->slots) == nullptr) {
+        MEM_Free(grown);
+        return false;
     }
     DbmPoolState *st = pool->state;
     std::vector<int32_t> at;
@@ -356,10 +426,11 @@ bool growRing(DbmPool *pool, DbmBufferRing *r, int which, int slots) {
         at.resize(slots, 0);
         map.reset(slots);
         for (int i = 0; i < slots; ++i)
-            if (at[i] != 0) map.set(at[i], i);
+            if (at[i] != 0) map.set(at[i], i, grown[i]);
     } catch (const std::bad_alloc &) {
         // No room for the bigger maps: the ring keeps its size (it grows again later).
-        for (int j = r->slots; j < slots; ++j) MEM_Free(grown[j]);
+        munmap(regions->back().at, regions->back().bytes);
+        regions->pop_back();
         MEM_Free(grown);
         return false;
     }
@@ -435,11 +506,11 @@ int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
     } catch (const std::bad_alloc &) {
         return DBM_E_MEMORY; // the open fails; the close frees the state
     }
-    int rc = openRing(&pool->indexRing, indexSlots);
+    int rc = openRing(pool, &pool->indexRing, indexSlots);
     if (rc != DBM_OK) return rc;
-    rc = openRing(&pool->dataRing, dataSlots);
+    rc = openRing(pool, &pool->dataRing, dataSlots);
     if (rc != DBM_OK) {
-        closeRing(&pool->indexRing);
+        closeRing(pool, &pool->indexRing);
         return rc;
     }
     try {
@@ -449,8 +520,8 @@ int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
         pool->state->where[1].reset(pool->dataRing.slots);
     } catch (const std::bad_alloc &) {
         // No room for the maps of the rings: the open fails with both rings closed.
-        closeRing(&pool->indexRing);
-        closeRing(&pool->dataRing);
+        closeRing(pool, &pool->indexRing);
+        closeRing(pool, &pool->dataRing);
         return DBM_E_MEMORY;
     }
     return DBM_OK;
@@ -459,8 +530,8 @@ int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
 int DBM_BufClose(DbmPool *pool) {
     if (pool == nullptr) return DBM_E_NOPOOL;
     expectState(pool, "DBM_BufClose", IDLE | DAMAGED, true);
-    closeRing(&pool->indexRing);
-    closeRing(&pool->dataRing);
+    closeRing(pool, &pool->indexRing);
+    closeRing(pool, &pool->dataRing);
     delete pool->state;
     pool->state = nullptr;
     return DBM_OK;
@@ -710,8 +781,9 @@ void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, DbmPrefetch what) 
         dbm_PrefetchUsed(slot);
         return;
     }
-    // The decoded header, the marks and the pointer to the bytes (the first three lines).
-    static_assert(offsetof(DbmBlockBuffer, view) < 192);
+    // The first three lines: the decoded header with the pointer to the bytes, the marks,
+    // the start of the slot's own image.
+    static_assert(offsetof(DbmBlockBuffer, view) < 64);
     const char *b = reinterpret_cast<const char *>(slot);
     __builtin_prefetch(b);
     __builtin_prefetch(b + 64);

@@ -6,33 +6,93 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "server/foundation/storage/dbm_internal.h"
 
+namespace dbm_cache {
+// Memory for the rings' slots and hashes, zero-filled, from the system directly: a region of
+// 2 MB or more lies on a 2 MB boundary and the system is asked to back it with 2 MB pages,
+// so that a ring of thousands of slots takes a few entries of the processor's page tables
+// instead of one for every 4 KB, and a fetch's cache misses are not each followed by a walk
+// of the page tables. mappedSize rounds a size up to what mapMemory maps; null when no
+// memory is left.
+size_t mappedSize(size_t bytes);
+void *mapMemory(size_t bytes);
+void unmapMemory(void *at, size_t bytes);
+
+// The allocator of the hashes' cells: mapMemory for a table of 2 MB or more, else the heap.
+template <class T>
+struct MappedAllocator {
+    using value_type = T;
+    static constexpr size_t LARGE = size_t{2} << 20;
+    MappedAllocator() = default;
+    template <class U>
+    MappedAllocator(const MappedAllocator<U> &) {}
+    T *allocate(size_t n) {
+        if (n * sizeof(T) < LARGE)
+            return static_cast<T *>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
+        void *p = mapMemory(mappedSize(n * sizeof(T)));
+        if (p == nullptr) throw std::bad_alloc();
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t n) {
+        if (n * sizeof(T) < LARGE)
+            ::operator delete(p, std::align_val_t(alignof(T)));
+        else
+            unmapMemory(p, mappedSize(n * sizeof(T)));
+    }
+    template <class U>
+    bool operator==(const MappedAllocator<U> &) const { return true; }
+    template <class U>
+    bool operator!=(const MappedAllocator<U> &) const { return false; }
+};
+} // namespace dbm_cache
+
 // Block number -> slot: open addressing with linear probing in a power-of-two table kept at
-// most half full; a removal shifts the entries behind it back (no tombstones). A key and its
-// slot lie side by side, so that a probe touches one cache line.
+// most half full; a removal shifts the entries behind it back (no tombstones). A cell holds
+// the block, the slot's number, the slot itself and where the slot's bytes lay when the cell
+// was last told (the file mapping or the slot's own image), so that one probe, one cache
+// line, gives a fetch the slot without the ring's slot array, and lets it ask for the slot's
+// header and the block's bytes together.
 class BlockMap {
 public:
+    struct alignas(32) Cell {
+        int32_t key = 0; // block number, 0 = empty
+        int32_t val = -1;
+        DbmBlockBuffer *slot = nullptr;
+        const uint8_t *bytes = nullptr; // a hint for prefetches alone, never read through
+    };
     void reset(int slots) {
         size_t n = 16;
         while (n < static_cast<size_t>(slots) * 2) n *= 2;
         cells_.assign(n, Cell{});
         mask_ = n - 1;
     }
-    int find(int32_t key) const {
+    /// The cell of key, or null.
+    const Cell *lookup(int32_t key) const {
         for (size_t i = home(key);; i = (i + 1) & mask_) {
-            if (cells_[i].key == key) return cells_[i].val;
-            if (cells_[i].key == 0) return -1;
+            if (cells_[i].key == key) return &cells_[i];
+            if (cells_[i].key == 0) return nullptr;
         }
+    }
+    int find(int32_t key) const {
+        const Cell *c = lookup(key);
+        return c != nullptr ? c->val : -1;
     }
     /// Asks for the line where a look-up of key begins.
     void prefetch(int32_t key) const { __builtin_prefetch(&cells_[home(key)]); }
-    void set(int32_t key, int val) {
+    void set(int32_t key, int val, DbmBlockBuffer *slot) {
         size_t i = home(key);
         while (cells_[i].key != 0 && cells_[i].key != key) i = (i + 1) & mask_;
-        cells_[i] = {key, val};
+        cells_[i] = {key, val, slot, slot->bytes()};
+    }
+    /// The bytes of slot, which holds key, lie elsewhere now (a slot served in place got its
+    /// own copy); a cell of key for another slot (the other ring's) is left alone.
+    void moved(int32_t key, const DbmBlockBuffer *slot) {
+        const Cell *c = lookup(key);
+        if (c != nullptr && c->slot == slot) const_cast<Cell *>(c)->bytes = slot->bytes();
     }
     void erase(int32_t key) {
         size_t i = home(key);
@@ -52,14 +112,10 @@ public:
     }
 
 private:
-    struct Cell {
-        int32_t key = 0; // block number, 0 = empty
-        int32_t val = -1;
-    };
     size_t home(int32_t key) const {
         return (static_cast<uint32_t>(key) * 2654435761u) & mask_;
     }
-    std::vector<Cell> cells_{Cell{}};
+    std::vector<Cell, dbm_cache::MappedAllocator<Cell>> cells_{Cell{}};
     size_t mask_ = 0;
 };
 
@@ -122,6 +178,11 @@ struct DbmPoolState {
     std::vector<Saved> saved;   // in the order of first touch
     std::vector<SavedFcb> fcbs; // room for every file kept from the open on: never grows here
     BlockMap where[2];                         // block -> slot: index ring, data ring
+    struct Region {
+        void *at;
+        size_t bytes;
+    };
+    std::vector<Region> slotRegions[2]; // the memory of the rings' slots (dbm_cache.cpp)
     std::vector<int32_t> blockAt[2];           // slot -> block, without touching the slot
     std::vector<DbmBlockBuffer *> newItems; // data slots that may hold items the disk lacks
     // The slots changed since the last flush (index ring, data ring), so that a flush visits

@@ -35,6 +35,10 @@
 
 #include "server/foundation/mem.h"
 
+// A data slot of the ring keeps the offset of every DBM_ITEM_MARK-th item (see
+// dbm_FindRingSlot).
+constexpr int DBM_ITEM_MARK = 8;
+
 namespace {
 
 int pieceSize(const DbmSelection *sel) {
@@ -77,8 +81,33 @@ struct SlotMemo {
 
 SlotMemo slotMemo;
 
+// The offset of item in data slot b, a block other than the one read last: from the offset
+// of every eighth item that the slot keeps while its content holds (dbm_FindRingSlot, learnt
+// by earlier reads of the block), so that a random read walks at most seven slots, and only
+// the lines from that offset to about the item are asked for at once. A slot without them
+// yet walks from the block's start and asks for all its used lines.
+int findByMarks(DbmBlockBuffer *b, int item, int *offset) {
+    const uint8_t *c = b->content();
+    const int used = DBM_CONTENT_SIZE - b->freeBytes;
+    if (b->stamp != 0 && b->markStamp == b->stamp && b->markCount > 0 && used > 0 &&
+        used <= DBM_CONTENT_SIZE) {
+        int k = (item - 1) / DBM_ITEM_MARK;
+        if (k >= b->markCount) k = b->markCount - 1;
+        const int from = b->marks[k];
+        if (from >= 0 && from < used) {
+            const int each = used / b->count;
+            int to = from + (item - k * DBM_ITEM_MARK) * each + 64;
+            if (to > used) to = used;
+            dbm_PrefetchLines(c + from, (to - from + 63) / 64 + 1);
+        }
+    } else {
+        dbm_PrefetchUsed(b);
+    }
+    return dbm_FindRingSlot(b, item, offset, nullptr);
+}
+
 // dbm_FindSlot for a slot of the data ring.
-int findRingSlot(const DbmBlockBuffer *b, int item, int *offset) {
+int findRingSlot(DbmBlockBuffer *b, int item, int *offset) {
     if (item < 1 || item > b->count) return DBM_E_ITEM;
     SlotMemo &m = slotMemo;
     const uint64_t epoch = dbm_SlotEpoch();
@@ -92,10 +121,9 @@ int findRingSlot(const DbmBlockBuffer *b, int item, int *offset) {
         m.known = 0;
         m.next = 0;
         m.end = false;
-        // The walk to an item reads each slot's length, one line after another: a block
-        // fresh from the ring is rarely in the processor's cache, so its used lines are
-        // asked for at once rather than missed one by one.
-        if (item > 1) dbm_PrefetchUsed(b);
+        // Another block: the item is found by the slot's marks; the memory of this block's
+        // offsets is filled from its start when the next read asks for another of its items.
+        if (item > 1) return findByMarks(b, item, offset);
     }
     const uint8_t *c = b->content();
     const int used = DBM_CONTENT_SIZE - b->freeBytes;
@@ -353,7 +381,7 @@ int dbm_FindSlot(const DbmBlockBuffer *b, int item, int *offset, bool *hole) {
 // keeps the offset of every MARK-th item (DbmBlockBuffer::marks), which holds while the slot
 // keeps its stamp; a change in place moves the marks behind the changed item and takes the
 // slot's new stamp. dbm_FindSlot answers every case but a plain hit.
-constexpr int MARK = 8;
+constexpr int MARK = DBM_ITEM_MARK;
 constexpr int MARKS = static_cast<int>(sizeof DbmBlockBuffer::marks / sizeof(int16_t));
 static_assert(MARKS * MARK >= DBM_MAX_ENTRIES);
 
