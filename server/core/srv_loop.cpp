@@ -150,8 +150,9 @@ void writeError(ConnectionSlot *slot, int error) {
 }
 
 // Sends what the socket takes of the pending output (one call); false when the slot was
-// closed.
-bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+// closed. clock: a reading of the monotonic clock taken just before (the end of the request
+// whose reply this is), or -1 to read it here.
+bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now, int64_t clock = -1) {
     if (syncHeld(io)) return true;
     io.sync_wait = 0;
     if (outputPending(io)) {
@@ -177,7 +178,8 @@ bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     if (io.output.capacity() > 64 * 1024) std::string().swap(io.output);
     io.sent = 0;
     io.write_progress = 0;
-    slot->last_activity = SRV_NowMs() / 1000; // idle from when the reply has left
+    // Idle from when the reply has left.
+    slot->last_activity = (clock >= 0 ? clock : SRV_NowMs()) / 1000;
     if (io.input.size() > 0) io.frame_started = now; // reading goes on from now
     if (io.close_after_output || (io.peer_closed && io.input.frame() <= 0)) {
         SRV_CloseSlot(slot);
@@ -232,10 +234,12 @@ bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     return true;
 }
 
-// Serves the whole frame at the front of the slot's input.
-void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+// Serves the whole frame at the front of the slot's input. clock: a reading of the monotonic
+// clock still current (the end of the request served just before), or -1 to read it here.
+// Returns the reading taken at the end of a request whose reply is pending, else -1.
+int64_t serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now, int64_t clock) {
     COMM.slot = slot;
-    slot->last_activity = SRV_NowMs() / 1000;
+    slot->last_activity = (clock >= 0 ? clock : SRV_NowMs()) / 1000;
     SRV.mode = SRV.configured_mode;
     if (IOS_CheckIP(slot->client_address, "UNENCRYPTED") == 0) SRV.mode = 0;
 
@@ -278,28 +282,28 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         SRV.mode = SRV.configured_mode;
         slot->buffer = nullptr;
         slot->length = 0;
-        return;
+        return -1;
     }
     int hold = SRV.hold_ms;
     SRV.hold_ms = 0;
     SRV.mode = SRV.configured_mode;
     slot->buffer = nullptr;
     slot->length = 0;
-    if (slot->state == SRV_FREE) return; // closed while its reply was written
+    if (slot->state == SRV_FREE) return -1; // closed while its reply was written
     if (rc != 0) {
         if (!outputPending(io)) {
             SRV_CloseSlot(slot);
-            return;
+            return -1;
         }
         io.close_after_output = true;
     }
     if (!outputPending(io)) {
         if (io.peer_closed && io.input.frame() <= 0) {
             SRV_CloseSlot(slot);
-            return;
+            return -1;
         }
         slot->state = io.input.size() > 0 ? SRV_READING : SRV_WAITING;
-        return;
+        return -1;
     }
     slot->state = SRV_WRITING;
     // A change answered as done is on stable storage before its answer leaves ([Storage]
@@ -309,9 +313,10 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     int64_t done = SRV_NowMs();
     if (hold > 0) {
         io.hold_until = done + hold;
-        return;
+        return done;
     }
     io.write_progress = done;
+    return done;
 }
 
 // Sends what the socket takes of the replies of the slots that still wait (a full socket, a
@@ -328,11 +333,12 @@ void sendReplies(const std::vector<int> &slots, int64_t now) {
 // The reply of a request just served leaves at once, as an echo's would: the log lines of
 // the pass follow its replies in one write. Replies held back for their lines waited for the
 // serving of the others, and a write of the log costs as much as serving a cheap request.
-void sendServed(int i, int64_t now) {
+// clock: the reading taken at the end of its serving (serveFrame).
+void sendServed(int i, int64_t now, int64_t clock) {
     ConnectionSlot *slot = &SRV.table[i];
     SlotIo &io = SRV.io[static_cast<size_t>(i)];
     if (slot->state == SRV_FREE || io.hold_until != 0 || !outputPending(io)) return;
-    flushOutput(slot, io, now);
+    flushOutput(slot, io, now, clock);
 }
 
 // A sync finished: the replies that waited for it go, or, when it failed, their
@@ -452,6 +458,7 @@ bool acceptOne(int64_t now) {
         return true;
     }
     IOS_NoDelay(fd);
+    SRV.rows_used = std::max(SRV.rows_used, slot->slot_number);
     std::snprintf(slot->client_address, sizeof slot->client_address, "%s", peer.address);
     std::snprintf(slot->client_port, sizeof slot->client_port, "%s", peer.port);
     slot->socket = fd;
@@ -604,6 +611,10 @@ void SRV_ClearSlot(ConnectionSlot *slot) {
     size_t index = static_cast<size_t>(number - 1);
     if (number > 0 && index < SRV.io.size()) {
         SRV.io[index] = SlotIo{};
+        // The passes look at the rows below the highest used one only.
+        if (number == SRV.rows_used)
+            while (SRV.rows_used > 0 && SRV.table[SRV.rows_used - 1].state == SRV_FREE)
+                --SRV.rows_used;
     }
 }
 
@@ -747,16 +758,14 @@ int64_t buildPassSet(PassSet &set, int signals, int64_t now) {
     int64_t wake = now + PASS_MS;
     SrvProgram &program = set.program;
     program.listener = SRV.listen_socket;
-    program.rows = SRV.table_size;
+    program.rows = SRV.rows_used; // the rows above are free
     program.wants = slotWants;
     program.extras.clear();
     if (signals >= 0) program.extras.push_back({signals, SIGNALS});
     if (SRV_VerifierEvent() >= 0) program.extras.push_back({SRV_VerifierEvent(), VERIFIER});
     if (SRV_SyncEvent() >= 0) program.extras.push_back({SRV_SyncEvent(), SYNCED});
     SRV_BuildSelectSets(program, set.fds, set.of, now, wake);
-    set.used = 0;
-    for (int i = SRV.table_size; i > 0 && set.used == 0; --i)
-        if (SRV.table[i - 1].state != SRV_FREE) set.used = i;
+    set.used = SRV.rows_used;
     if (SRV_TaskRuns()) wake = now; // the task's next slice comes in this pass
     // Trace lines go out every few milliseconds, not once per pass.
     int64_t traceDue = SVC_FlushDue(now);
@@ -815,30 +824,34 @@ bool readReady(const PassSet &set, int rc, int64_t now) {
 }
 
 // A slice of each compression under way; a finished one is counted with the served, whose
-// replies are sent at the end of the pass.
-void compressSlices(int used, std::vector<int> &served) {
+// replies are sent at the end of the pass. Whether a slice ran.
+bool compressSlices(int used, std::vector<int> &served) {
+    bool ran = false;
     for (int i = 0; i < used; ++i) {
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
         if (slot->state == SRV_FREE || SRV_TransferPhase(io) != SrvTransferPhase::COMPRESSING)
             continue;
+        ran = true;
         int step = SRV_TransferCompress(slot, io);
         if (step < 0)
             SRV_CloseSlot(slot);
         else if (step > 0)
             served.push_back(i);
     }
+    return ran;
 }
 
 // One request per connection per pass, in turn from the slot after the one served last, so
-// that no connection waits behind the ones before it in the table.
-void serveInTurn(int used, int64_t now, std::vector<int> &served) {
+// that no connection waits behind the ones before it in the table. clock: a reading of the
+// monotonic clock still current, or -1; the end of each request gives the next one.
+void serveInTurn(int used, int64_t now, int64_t clock, std::vector<int> &served) {
     SRV_InTurn(used, SRV.last_served, [&](int i) {
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
         if (!servable(slot, io)) return true;
-        serveFrame(slot, io, now);
-        sendServed(i, now);
+        clock = serveFrame(slot, io, now, clock);
+        sendServed(i, now, clock);
         served.push_back(i);
         SRV.last_served = i;
         SRV.loop_state = SVC_GetState();
@@ -855,14 +868,15 @@ void lateLook(const PassSet &set, std::vector<int> &served) {
     SRV_LateLook(set.fds, set.of, slotOpen, late);
     if (late.empty()) return;
     int64_t at = SRV_NowMs();
+    int64_t clock = at;
     for (size_t k = 0; k < late.size() && SRV.loop_state == 0; ++k) {
         int i = late[k];
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
         if (slot->state == SRV_FREE || io.task_wait != 0) continue;
         if (!readInput(slot, io, at) || !servable(slot, io)) continue;
-        serveFrame(slot, io, at);
-        sendServed(i, at);
+        clock = serveFrame(slot, io, at, clock);
+        sendServed(i, at, clock);
         served.push_back(i);
         SRV.loop_state = SVC_GetState();
     }
@@ -904,8 +918,9 @@ void SRV_Loop() {
             if (SRV.table[i].state != SRV_FREE)
                 runTimers(&SRV.table[i], SRV.io[static_cast<size_t>(i)], now);
         served.clear();
-        compressSlices(set.used, served);
-        serveInTurn(set.used, now, served);
+        // The reading after the wait is still current unless a compression slice ran.
+        const bool compressed = compressSlices(set.used, served);
+        serveInTurn(set.used, now, compressed ? -1 : now, served);
         lateLook(set, served);
         sendReplies(served, now); // what still waits: a full socket, a finished compression
         LOG_Flush(); // the pass's lines, after its replies and before its accepts
