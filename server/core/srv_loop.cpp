@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -668,6 +669,81 @@ namespace {
 constexpr int VERIFIER = -3; // the verification workers' event descriptor
 constexpr int SIGNALS = -4;  // the signal descriptor, always the first
 constexpr int SYNCED = -5;   // the sync thread's event descriptor
+constexpr int QUIET = -6;    // the quiet descriptors' epoll set, always the first
+
+// The descriptors that are seldom ready (the signals, the listener, the wait's timer) in one
+// epoll set, which the pass's poll set holds as one entry: each descriptor of a poll set is
+// hooked to its wait queue and unhooked again at every sleep, and the two of them cost as much
+// as a tenth of a cheap request. A pass on which the set is ready asks it which of them are
+// (one more call, taken only then). Without an epoll set they are entries of their own.
+class QuietSet {
+public:
+    QuietSet(int signals, const SrvWaitTimer &timer) : timer_(timer.fd()) {
+        fd_ = epoll_create1(EPOLL_CLOEXEC);
+        if (fd_ < 0) return;
+        if ((signals >= 0 && !add(signals)) || (timer_ >= 0 && !add(timer_))) {
+            close(fd_);
+            fd_ = -1;
+        }
+        signals_ = signals;
+    }
+    ~QuietSet() {
+        if (fd_ >= 0) close(fd_);
+    }
+    QuietSet(const QuietSet &) = delete;
+    QuietSet &operator=(const QuietSet &) = delete;
+
+    int fd() const { return fd_; }
+    // The listener is in the set while accepting is not paused (its queue would stay
+    // readable); false when it could not be put in, and the pass waits on it itself.
+    bool followListener(int listener, int64_t now) {
+        const bool wanted = listener >= 0 && now >= IOS_AcceptPausedUntil();
+        if (listener != listener_ && listener_ >= 0) {
+            epoll_ctl(fd_, EPOLL_CTL_DEL, listener_, nullptr);
+            listener_ = -1;
+        }
+        if (wanted && listener_ < 0) {
+            if (!add(listener)) return false;
+            listener_ = listener;
+        } else if (!wanted && listener_ >= 0) {
+            epoll_ctl(fd_, EPOLL_CTL_DEL, listener_, nullptr);
+            listener_ = -1;
+        }
+        return true;
+    }
+    // Which of them are ready (the set's entry was); the timer's expiry is taken.
+    void take(SrvWaitTimer &timer, bool &signals, bool &listener) const {
+        epoll_event ready[3];
+        int n = epoll_wait(fd_, ready, 3, 0);
+        for (int k = 0; k < n; ++k) {
+            const int fd = ready[k].data.fd;
+            if (fd == timer_)
+                timer.ran();
+            else if (fd == signals_)
+                signals = true;
+            else if (fd == listener_)
+                listener = true;
+        }
+    }
+
+private:
+    bool add(int fd) {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.fd = fd;
+        return epoll_ctl(fd_, EPOLL_CTL_ADD, fd, &e) == 0;
+    }
+    int fd_ = -1;
+    int signals_ = -1;
+    int timer_ = -1;
+    int listener_ = -1; // in the set now, -1 for none
+};
+
+// What the wait found ready besides the entries of the poll set.
+struct QuietReady {
+    bool signals = false;
+    bool listener = false;
+};
 
 // The poll set of one pass.
 struct PassSet {
@@ -752,16 +828,22 @@ bool slotOpen(int i) {
     return SRV.table[i].state != SRV_FREE;
 }
 
-// The poll set of a pass: the signals, the workers' and the sync's events, the listener (not
-// while accepting is paused) and every used slot; the pass's wake-up (at most PASS_MS away).
-int64_t buildPassSet(PassSet &set, int signals, int64_t now) {
+// The poll set of a pass: the quiet set (else the signals), the workers' and the sync's
+// events, the listener (not while accepting is paused; in the quiet set when there is one)
+// and every used slot; the pass's wake-up (at most PASS_MS away).
+int64_t buildPassSet(PassSet &set, QuietSet &quiet, int signals, int64_t now) {
     int64_t wake = now + PASS_MS;
     SrvProgram &program = set.program;
     program.listener = SRV.listen_socket;
     program.rows = SRV.rows_used; // the rows above are free
     program.wants = slotWants;
     program.extras.clear();
-    if (signals >= 0) program.extras.push_back({signals, SIGNALS});
+    if (quiet.fd() >= 0) {
+        program.extras.push_back({quiet.fd(), QUIET});
+        if (quiet.followListener(SRV.listen_socket, now)) program.listener = -1;
+    } else if (signals >= 0) {
+        program.extras.push_back({signals, SIGNALS});
+    }
     if (SRV_VerifierEvent() >= 0) program.extras.push_back({SRV_VerifierEvent(), VERIFIER});
     if (SRV_SyncEvent() >= 0) program.extras.push_back({SRV_SyncEvent(), SYNCED});
     SRV_BuildSelectSets(program, set.fds, set.of, now, wake);
@@ -773,10 +855,33 @@ int64_t buildPassSet(PassSet &set, int signals, int64_t now) {
     return wake;
 }
 
+// Waits for the pass's poll set until wake; as SRV_WaitPass, the number of ready entries
+// without the timer's, the quiet set's descriptors counted as entries of their own.
+int waitPass(PassSet &set, QuietSet &quiet, SrvWaitTimer &timer, const LoopSignals &signals,
+             int64_t wake, int64_t now, QuietReady &ready) {
+    ready = QuietReady{};
+    const sigset_t *mask = signals.fd >= 0 ? nullptr : &signals.waitMask;
+    if (quiet.fd() < 0) {
+        int rc = SRV_WaitPass(set.fds, set.of, &timer, wake, now, mask);
+        ready.signals = signals.fd >= 0 && rc > 0 && set.fds[0].revents != 0;
+        return rc;
+    }
+    // The timer is in the quiet set: an expiry is found there.
+    int64_t waitFor = wake > now ? wake - now : 0;
+    timespec wait{static_cast<time_t>(waitFor / 1000), static_cast<long>(waitFor % 1000) * 1000000L};
+    bool timed = waitFor > 0 && timer.arm(wake, now);
+    int rc = ppoll(set.fds.data(), set.fds.size(), timed ? nullptr : &wait, mask);
+    if (rc > 0 && set.fds[0].revents != 0) {
+        quiet.take(timer, ready.signals, ready.listener);
+        rc += (ready.signals ? 1 : 0) + (ready.listener ? 1 : 0) - 1;
+    }
+    return rc;
+}
+
 // The signals that came (a termination ends the loop, SIGHUP reopens the request log); true
 // when the signal descriptor was ready, which is then no longer counted in rc.
-bool takeSignals(const PassSet &set, const LoopSignals &signals, int &rc) {
-    bool signalled = signals.fd >= 0 && rc > 0 && set.fds[0].revents != 0;
+bool takeSignals(const LoopSignals &signals, bool ready, int &rc) {
+    bool signalled = signals.fd >= 0 && ready;
     if (signalled) {
         signalfd_siginfo info[4];
         ssize_t got;
@@ -799,12 +904,13 @@ bool takeSignals(const PassSet &set, const LoopSignals &signals, int &rc) {
 }
 
 // What the ready entries hold: verified checks and a finished sync are taken, the sockets
-// read or written. True when the listener is ready.
-bool readReady(const PassSet &set, int rc, int64_t now) {
-    bool listenReady = false;
+// read or written. True when the listener is ready (listenReady: in the quiet set).
+bool readReady(const PassSet &set, int rc, int64_t now, bool listenReady) {
     for (size_t k = 0; k < set.fds.size() && rc > 0; ++k) {
         const int what = set.of[k];
-        if (set.fds[k].revents == 0 || what == SRV_ENTRY_TIMER || what == SIGNALS) continue;
+        if (set.fds[k].revents == 0 || what == SRV_ENTRY_TIMER || what == SIGNALS ||
+            what == QUIET)
+            continue;
         if (what == VERIFIER) {
             SRV_TakeVerified();
         } else if (what == SYNCED) {
@@ -894,18 +1000,19 @@ void SRV_Loop() {
     SRV_SyncOpen();
     SRV_TaskLoopRuns(true);
     SrvWaitTimer timer;
+    QuietSet quiet(signals.fd, timer);
     PassSet set(static_cast<size_t>(SRV.table_size) + 5);
     std::vector<int> served; // slots served in the pass
 
     while (SRV.loop_state == 0 && SRV_signal == 0) {
         int64_t now = SRV_NowMs();
-        const int64_t wake = buildPassSet(set, signals.fd, now);
+        const int64_t wake = buildPassSet(set, quiet, signals.fd, now);
         SRV.loop_state = SVC_CheckShutdown();
         if (SRV.loop_state != 0) break;
         LOG_Flush();
-        int rc = SRV_WaitPass(set.fds, set.of, &timer, wake, now,
-                              signals.fd >= 0 ? nullptr : &signals.waitMask);
-        const bool signalled = takeSignals(set, signals, rc);
+        QuietReady ready;
+        int rc = waitPass(set, quiet, timer, signals, wake, now, ready);
+        const bool signalled = takeSignals(signals, ready.signals, rc);
         if (SRV_signal != 0) break;
         if (signalled && rc == 0) continue; // as a wait a signal interrupts
         if (rc < 0) {
@@ -913,7 +1020,7 @@ void SRV_Loop() {
             continue;
         }
         now = SRV_NowMs();
-        const bool listenReady = readReady(set, rc, now);
+        const bool listenReady = readReady(set, rc, now, ready.listener);
         for (int i = 0; i < set.used; ++i)
             if (SRV.table[i].state != SRV_FREE)
                 runTimers(&SRV.table[i], SRV.io[static_cast<size_t>(i)], now);
