@@ -49,6 +49,7 @@ constexpr int SRV_TASK_QUEUED = 2;
 struct SrvState {
     ConnectionSlot *table = nullptr; // MaxConns rows
     int table_size = 0;
+    int rows_used = 0;               // rows from here on are free (slots are taken lowest first)
     std::vector<SlotIo> io;            // one per row
     int last_served = -1;              // index of the slot served last (fair turns)
     int listen_socket = -1;

@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -150,8 +151,9 @@ void writeError(ConnectionSlot *slot, int error) {
 }
 
 // Sends what the socket takes of the pending output (one call); false when the slot was
-// closed.
-bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+// closed. clock: a reading of the monotonic clock taken just before (the end of the request
+// whose reply this is), or -1 to read it here.
+bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now, int64_t clock = -1) {
     if (syncHeld(io)) return true;
     io.sync_wait = 0;
     if (outputPending(io)) {
@@ -177,7 +179,8 @@ bool flushOutput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     if (io.output.capacity() > 64 * 1024) std::string().swap(io.output);
     io.sent = 0;
     io.write_progress = 0;
-    slot->last_activity = SRV_NowMs() / 1000; // idle from when the reply has left
+    // Idle from when the reply has left.
+    slot->last_activity = (clock >= 0 ? clock : SRV_NowMs()) / 1000;
     if (io.input.size() > 0) io.frame_started = now; // reading goes on from now
     if (io.close_after_output || (io.peer_closed && io.input.frame() <= 0)) {
         SRV_CloseSlot(slot);
@@ -232,10 +235,12 @@ bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     return true;
 }
 
-// Serves the whole frame at the front of the slot's input.
-void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
+// Serves the whole frame at the front of the slot's input. clock: a reading of the monotonic
+// clock still current (the end of the request served just before), or -1 to read it here.
+// Returns the reading taken at the end of a request whose reply is pending, else -1.
+int64_t serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now, int64_t clock) {
     COMM.slot = slot;
-    slot->last_activity = SRV_NowMs() / 1000;
+    slot->last_activity = (clock >= 0 ? clock : SRV_NowMs()) / 1000;
     SRV.mode = SRV.configured_mode;
     if (IOS_CheckIP(slot->client_address, "UNENCRYPTED") == 0) SRV.mode = 0;
 
@@ -278,28 +283,28 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
         SRV.mode = SRV.configured_mode;
         slot->buffer = nullptr;
         slot->length = 0;
-        return;
+        return -1;
     }
     int hold = SRV.hold_ms;
     SRV.hold_ms = 0;
     SRV.mode = SRV.configured_mode;
     slot->buffer = nullptr;
     slot->length = 0;
-    if (slot->state == SRV_FREE) return; // closed while its reply was written
+    if (slot->state == SRV_FREE) return -1; // closed while its reply was written
     if (rc != 0) {
         if (!outputPending(io)) {
             SRV_CloseSlot(slot);
-            return;
+            return -1;
         }
         io.close_after_output = true;
     }
     if (!outputPending(io)) {
         if (io.peer_closed && io.input.frame() <= 0) {
             SRV_CloseSlot(slot);
-            return;
+            return -1;
         }
         slot->state = io.input.size() > 0 ? SRV_READING : SRV_WAITING;
-        return;
+        return -1;
     }
     slot->state = SRV_WRITING;
     // A change answered as done is on stable storage before its answer leaves ([Storage]
@@ -309,9 +314,10 @@ void serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     int64_t done = SRV_NowMs();
     if (hold > 0) {
         io.hold_until = done + hold;
-        return;
+        return done;
     }
     io.write_progress = done;
+    return done;
 }
 
 // Sends what the socket takes of the replies of the slots that still wait (a full socket, a
@@ -328,11 +334,12 @@ void sendReplies(const std::vector<int> &slots, int64_t now) {
 // The reply of a request just served leaves at once, as an echo's would: the log lines of
 // the pass follow its replies in one write. Replies held back for their lines waited for the
 // serving of the others, and a write of the log costs as much as serving a cheap request.
-void sendServed(int i, int64_t now) {
+// clock: the reading taken at the end of its serving (serveFrame).
+void sendServed(int i, int64_t now, int64_t clock) {
     ConnectionSlot *slot = &SRV.table[i];
     SlotIo &io = SRV.io[static_cast<size_t>(i)];
     if (slot->state == SRV_FREE || io.hold_until != 0 || !outputPending(io)) return;
-    flushOutput(slot, io, now);
+    flushOutput(slot, io, now, clock);
 }
 
 // A sync finished: the replies that waited for it go, or, when it failed, their
@@ -452,6 +459,7 @@ bool acceptOne(int64_t now) {
         return true;
     }
     IOS_NoDelay(fd);
+    SRV.rows_used = std::max(SRV.rows_used, slot->slot_number);
     std::snprintf(slot->client_address, sizeof slot->client_address, "%s", peer.address);
     std::snprintf(slot->client_port, sizeof slot->client_port, "%s", peer.port);
     slot->socket = fd;
@@ -604,6 +612,10 @@ void SRV_ClearSlot(ConnectionSlot *slot) {
     size_t index = static_cast<size_t>(number - 1);
     if (number > 0 && index < SRV.io.size()) {
         SRV.io[index] = SlotIo{};
+        // The passes look at the rows below the highest used one only.
+        if (number == SRV.rows_used)
+            while (SRV.rows_used > 0 && SRV.table[SRV.rows_used - 1].state == SRV_FREE)
+                --SRV.rows_used;
     }
 }
 
@@ -657,6 +669,81 @@ namespace {
 constexpr int VERIFIER = -3; // the verification workers' event descriptor
 constexpr int SIGNALS = -4;  // the signal descriptor, always the first
 constexpr int SYNCED = -5;   // the sync thread's event descriptor
+constexpr int QUIET = -6;    // the quiet descriptors' epoll set, always the first
+
+// The descriptors that are seldom ready (the signals, the listener, the wait's timer) in one
+// epoll set, which the pass's poll set holds as one entry: each descriptor of a poll set is
+// hooked to its wait queue and unhooked again at every sleep, and the two of them cost as much
+// as a tenth of a cheap request. A pass on which the set is ready asks it which of them are
+// (one more call, taken only then). Without an epoll set they are entries of their own.
+class QuietSet {
+public:
+    QuietSet(int signals, const SrvWaitTimer &timer) : timer_(timer.fd()) {
+        fd_ = epoll_create1(EPOLL_CLOEXEC);
+        if (fd_ < 0) return;
+        if ((signals >= 0 && !add(signals)) || (timer_ >= 0 && !add(timer_))) {
+            close(fd_);
+            fd_ = -1;
+        }
+        signals_ = signals;
+    }
+    ~QuietSet() {
+        if (fd_ >= 0) close(fd_);
+    }
+    QuietSet(const QuietSet &) = delete;
+    QuietSet &operator=(const QuietSet &) = delete;
+
+    int fd() const { return fd_; }
+    // The listener is in the set while accepting is not paused (its queue would stay
+    // readable); false when it could not be put in, and the pass waits on it itself.
+    bool followListener(int listener, int64_t now) {
+        const bool wanted = listener >= 0 && now >= IOS_AcceptPausedUntil();
+        if (listener != listener_ && listener_ >= 0) {
+            epoll_ctl(fd_, EPOLL_CTL_DEL, listener_, nullptr);
+            listener_ = -1;
+        }
+        if (wanted && listener_ < 0) {
+            if (!add(listener)) return false;
+            listener_ = listener;
+        } else if (!wanted && listener_ >= 0) {
+            epoll_ctl(fd_, EPOLL_CTL_DEL, listener_, nullptr);
+            listener_ = -1;
+        }
+        return true;
+    }
+    // Which of them are ready (the set's entry was); the timer's expiry is taken.
+    void take(SrvWaitTimer &timer, bool &signals, bool &listener) const {
+        epoll_event ready[3];
+        int n = epoll_wait(fd_, ready, 3, 0);
+        for (int k = 0; k < n; ++k) {
+            const int fd = ready[k].data.fd;
+            if (fd == timer_)
+                timer.ran();
+            else if (fd == signals_)
+                signals = true;
+            else if (fd == listener_)
+                listener = true;
+        }
+    }
+
+private:
+    bool add(int fd) {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.fd = fd;
+        return epoll_ctl(fd_, EPOLL_CTL_ADD, fd, &e) == 0;
+    }
+    int fd_ = -1;
+    int signals_ = -1;
+    int timer_ = -1;
+    int listener_ = -1; // in the set now, -1 for none
+};
+
+// What the wait found ready besides the entries of the poll set.
+struct QuietReady {
+    bool signals = false;
+    bool listener = false;
+};
 
 // The poll set of one pass.
 struct PassSet {
@@ -741,22 +828,26 @@ bool slotOpen(int i) {
     return SRV.table[i].state != SRV_FREE;
 }
 
-// The poll set of a pass: the signals, the workers' and the sync's events, the listener (not
-// while accepting is paused) and every used slot; the pass's wake-up (at most PASS_MS away).
-int64_t buildPassSet(PassSet &set, int signals, int64_t now) {
+// The poll set of a pass: the quiet set (else the signals), the workers' and the sync's
+// events, the listener (not while accepting is paused; in the quiet set when there is one)
+// and every used slot; the pass's wake-up (at most PASS_MS away).
+int64_t buildPassSet(PassSet &set, QuietSet &quiet, int signals, int64_t now) {
     int64_t wake = now + PASS_MS;
     SrvProgram &program = set.program;
     program.listener = SRV.listen_socket;
-    program.rows = SRV.table_size;
+    program.rows = SRV.rows_used; // the rows above are free
     program.wants = slotWants;
     program.extras.clear();
-    if (signals >= 0) program.extras.push_back({signals, SIGNALS});
+    if (quiet.fd() >= 0) {
+        program.extras.push_back({quiet.fd(), QUIET});
+        if (quiet.followListener(SRV.listen_socket, now)) program.listener = -1;
+    } else if (signals >= 0) {
+        program.extras.push_back({signals, SIGNALS});
+    }
     if (SRV_VerifierEvent() >= 0) program.extras.push_back({SRV_VerifierEvent(), VERIFIER});
     if (SRV_SyncEvent() >= 0) program.extras.push_back({SRV_SyncEvent(), SYNCED});
     SRV_BuildSelectSets(program, set.fds, set.of, now, wake);
-    set.used = 0;
-    for (int i = SRV.table_size; i > 0 && set.used == 0; --i)
-        if (SRV.table[i - 1].state != SRV_FREE) set.used = i;
+    set.used = SRV.rows_used;
     if (SRV_TaskRuns()) wake = now; // the task's next slice comes in this pass
     // Trace lines go out every few milliseconds, not once per pass.
     int64_t traceDue = SVC_FlushDue(now);
@@ -764,10 +855,33 @@ int64_t buildPassSet(PassSet &set, int signals, int64_t now) {
     return wake;
 }
 
+// Waits for the pass's poll set until wake; as SRV_WaitPass, the number of ready entries
+// without the timer's, the quiet set's descriptors counted as entries of their own.
+int waitPass(PassSet &set, QuietSet &quiet, SrvWaitTimer &timer, const LoopSignals &signals,
+             int64_t wake, int64_t now, QuietReady &ready) {
+    ready = QuietReady{};
+    const sigset_t *mask = signals.fd >= 0 ? nullptr : &signals.waitMask;
+    if (quiet.fd() < 0) {
+        int rc = SRV_WaitPass(set.fds, set.of, &timer, wake, now, mask);
+        ready.signals = signals.fd >= 0 && rc > 0 && set.fds[0].revents != 0;
+        return rc;
+    }
+    // The timer is in the quiet set: an expiry is found there.
+    int64_t waitFor = wake > now ? wake - now : 0;
+    timespec wait{static_cast<time_t>(waitFor / 1000), static_cast<long>(waitFor % 1000) * 1000000L};
+    bool timed = waitFor > 0 && timer.arm(wake, now);
+    int rc = ppoll(set.fds.data(), set.fds.size(), timed ? nullptr : &wait, mask);
+    if (rc > 0 && set.fds[0].revents != 0) {
+        quiet.take(timer, ready.signals, ready.listener);
+        rc += (ready.signals ? 1 : 0) + (ready.listener ? 1 : 0) - 1;
+    }
+    return rc;
+}
+
 // The signals that came (a termination ends the loop, SIGHUP reopens the request log); true
 // when the signal descriptor was ready, which is then no longer counted in rc.
-bool takeSignals(const PassSet &set, const LoopSignals &signals, int &rc) {
-    bool signalled = signals.fd >= 0 && rc > 0 && set.fds[0].revents != 0;
+bool takeSignals(const LoopSignals &signals, bool ready, int &rc) {
+    bool signalled = signals.fd >= 0 && ready;
     if (signalled) {
         signalfd_siginfo info[4];
         ssize_t got;
@@ -790,12 +904,13 @@ bool takeSignals(const PassSet &set, const LoopSignals &signals, int &rc) {
 }
 
 // What the ready entries hold: verified checks and a finished sync are taken, the sockets
-// read or written. True when the listener is ready.
-bool readReady(const PassSet &set, int rc, int64_t now) {
-    bool listenReady = false;
+// read or written. True when the listener is ready (listenReady: in the quiet set).
+bool readReady(const PassSet &set, int rc, int64_t now, bool listenReady) {
     for (size_t k = 0; k < set.fds.size() && rc > 0; ++k) {
         const int what = set.of[k];
-        if (set.fds[k].revents == 0 || what == SRV_ENTRY_TIMER || what == SIGNALS) continue;
+        if (set.fds[k].revents == 0 || what == SRV_ENTRY_TIMER || what == SIGNALS ||
+            what == QUIET)
+            continue;
         if (what == VERIFIER) {
             SRV_TakeVerified();
         } else if (what == SYNCED) {
@@ -815,30 +930,34 @@ bool readReady(const PassSet &set, int rc, int64_t now) {
 }
 
 // A slice of each compression under way; a finished one is counted with the served, whose
-// replies are sent at the end of the pass.
-void compressSlices(int used, std::vector<int> &served) {
+// replies are sent at the end of the pass. Whether a slice ran.
+bool compressSlices(int used, std::vector<int> &served) {
+    bool ran = false;
     for (int i = 0; i < used; ++i) {
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
         if (slot->state == SRV_FREE || SRV_TransferPhase(io) != SrvTransferPhase::COMPRESSING)
             continue;
+        ran = true;
         int step = SRV_TransferCompress(slot, io);
         if (step < 0)
             SRV_CloseSlot(slot);
         else if (step > 0)
             served.push_back(i);
     }
+    return ran;
 }
 
 // One request per connection per pass, in turn from the slot after the one served last, so
-// that no connection waits behind the ones before it in the table.
-void serveInTurn(int used, int64_t now, std::vector<int> &served) {
+// that no connection waits behind the ones before it in the table. clock: a reading of the
+// monotonic clock still current, or -1; the end of each request gives the next one.
+void serveInTurn(int used, int64_t now, int64_t clock, std::vector<int> &served) {
     SRV_InTurn(used, SRV.last_served, [&](int i) {
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
         if (!servable(slot, io)) return true;
-        serveFrame(slot, io, now);
-        sendServed(i, now);
+        clock = serveFrame(slot, io, now, clock);
+        sendServed(i, now, clock);
         served.push_back(i);
         SRV.last_served = i;
         SRV.loop_state = SVC_GetState();
@@ -855,14 +974,15 @@ void lateLook(const PassSet &set, std::vector<int> &served) {
     SRV_LateLook(set.fds, set.of, slotOpen, late);
     if (late.empty()) return;
     int64_t at = SRV_NowMs();
+    int64_t clock = at;
     for (size_t k = 0; k < late.size() && SRV.loop_state == 0; ++k) {
         int i = late[k];
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
         if (slot->state == SRV_FREE || io.task_wait != 0) continue;
         if (!readInput(slot, io, at) || !servable(slot, io)) continue;
-        serveFrame(slot, io, at);
-        sendServed(i, at);
+        clock = serveFrame(slot, io, at, clock);
+        sendServed(i, at, clock);
         served.push_back(i);
         SRV.loop_state = SVC_GetState();
     }
@@ -880,18 +1000,19 @@ void SRV_Loop() {
     SRV_SyncOpen();
     SRV_TaskLoopRuns(true);
     SrvWaitTimer timer;
+    QuietSet quiet(signals.fd, timer);
     PassSet set(static_cast<size_t>(SRV.table_size) + 5);
     std::vector<int> served; // slots served in the pass
 
     while (SRV.loop_state == 0 && SRV_signal == 0) {
         int64_t now = SRV_NowMs();
-        const int64_t wake = buildPassSet(set, signals.fd, now);
+        const int64_t wake = buildPassSet(set, quiet, signals.fd, now);
         SRV.loop_state = SVC_CheckShutdown();
         if (SRV.loop_state != 0) break;
         LOG_Flush();
-        int rc = SRV_WaitPass(set.fds, set.of, &timer, wake, now,
-                              signals.fd >= 0 ? nullptr : &signals.waitMask);
-        const bool signalled = takeSignals(set, signals, rc);
+        QuietReady ready;
+        int rc = waitPass(set, quiet, timer, signals, wake, now, ready);
+        const bool signalled = takeSignals(signals, ready.signals, rc);
         if (SRV_signal != 0) break;
         if (signalled && rc == 0) continue; // as a wait a signal interrupts
         if (rc < 0) {
@@ -899,13 +1020,14 @@ void SRV_Loop() {
             continue;
         }
         now = SRV_NowMs();
-        const bool listenReady = readReady(set, rc, now);
+        const bool listenReady = readReady(set, rc, now, ready.listener);
         for (int i = 0; i < set.used; ++i)
             if (SRV.table[i].state != SRV_FREE)
                 runTimers(&SRV.table[i], SRV.io[static_cast<size_t>(i)], now);
         served.clear();
-        compressSlices(set.used, served);
-        serveInTurn(set.used, now, served);
+        // The reading after the wait is still current unless a compression slice ran.
+        const bool compressed = compressSlices(set.used, served);
+        serveInTurn(set.used, now, compressed ? -1 : now, served);
         lateLook(set, served);
         sendReplies(served, now); // what still waits: a full socket, a finished compression
         LOG_Flush(); // the pass's lines, after its replies and before its accepts

@@ -131,6 +131,7 @@ int SRV_OpenListenSocket() {
     SET_SetOwnerHook(SRV_ResultSetOwner);
     SRV.io.assign(static_cast<size_t>(SRV.table_size), SlotIo{});
     SRV.last_served = -1;
+    SRV.rows_used = 0;
     for (int i = 0; i < SRV.table_size; ++i) {
         SRV.table[i].slot_number = i + 1;
         SRV_ClearSlot(&SRV.table[i]);
@@ -153,6 +154,7 @@ void SRV_Shutdown() {
     MEM_Free(SRV.table);
     SRV.table = nullptr;
     SRV.table_size = 0;
+    SRV.rows_used = 0;
     SRV.io.clear();
     COMM.slot = nullptr;
 }

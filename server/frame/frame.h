@@ -58,7 +58,8 @@ struct SrvProgram {
 };
 
 /// The poll set of one pass: the program's extra descriptors, the listening socket (not
-/// while it rests after a failing accept, IOS_AcceptPausedUntil), then every used row with
+/// while it rests after a failing accept, IOS_AcceptPausedUntil, nor when it is -1: the
+/// wake-up then still comes at the pause's end), then every used row with
 /// what it waits for; rows names each entry (a row's index, SRV_ENTRY_LISTENER or an extra's
 /// what). Returns the highest descriptor.
 int SRV_BuildSelectSets(const SrvProgram &program, std::vector<pollfd> &fds,

@@ -50,11 +50,14 @@ int SRV_BuildSelectSets(const SrvProgram &program, std::vector<pollfd> &fds,
         rows.push_back(extra.what);
         if (extra.fd > highest) highest = extra.fd;
     }
-    // The listener rests after a failing accept (its queue would stay readable).
+    // The listener rests after a failing accept (its queue would stay readable). A program
+    // that waits for it otherwise (-1) still has its wake-up brought to the pause's end.
     if (now >= IOS_AcceptPausedUntil()) {
-        fds.push_back({program.listener, POLLIN, 0});
-        rows.push_back(SRV_ENTRY_LISTENER);
-        if (program.listener > highest) highest = program.listener;
+        if (program.listener >= 0) {
+            fds.push_back({program.listener, POLLIN, 0});
+            rows.push_back(SRV_ENTRY_LISTENER);
+            if (program.listener > highest) highest = program.listener;
+        }
     } else if (IOS_AcceptPausedUntil() < wake) {
         wake = IOS_AcceptPausedUntil();
     }
