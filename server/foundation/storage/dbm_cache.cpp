@@ -172,48 +172,53 @@ using namespace dbm_cache;
 
 namespace {
 
-// Ring slots lie in regions of memory of their own, one slot every SLOT_STRIDE bytes (each
-// slot's header begins a cache line), mapped by mapMemory.
-constexpr size_t SLOT_STRIDE = (sizeof(DbmBlockBuffer) + 63) / 64 * 64;
+// The region of a ring's slots: room for the largest ring, reserved (not yet backed) at
+// the open, so that a growing ring keeps its slots' numbers and addresses; null when the
+// system gives no room.
+void *reserveSlots(size_t bytes) {
+    const size_t asked = bytes + LARGE_PAGE;
+    void *raw = mmap(nullptr, asked, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    char *at = static_cast<char *>(raw);
+    const uintptr_t p = reinterpret_cast<uintptr_t>(raw);
+    char *aligned = reinterpret_cast<char *>((p + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1));
+    if (aligned > at) munmap(at, static_cast<size_t>(aligned - at));
+    const size_t tail = asked - static_cast<size_t>(aligned - at) - bytes;
+    if (tail > 0) munmap(aligned + bytes, tail);
+    return aligned;
+}
 
-// n slots in a new region (kept in *regions for the close), each cleared; null when there is
-// no memory for them.
-DbmBlockBuffer **newSlots(int n, std::vector<DbmPoolState::Region> *regions,
-                          DbmBlockBuffer **into) {
-    const size_t bytes = mappedSize(static_cast<size_t>(n) * SLOT_STRIDE);
-    char *at = static_cast<char *>(mapMemory(bytes));
-    if (at == nullptr) return nullptr;
-    try {
-        regions->push_back({at, bytes});
-    } catch (const std::bad_alloc &) {
-        munmap(at, bytes);
-        return nullptr;
-    }
-    for (int i = 0; i < n; ++i) {
+// Slots from..to-1 of region g, cleared, into into[from..to-1]. The part of the region the
+// slots fill is backed by 2 MB pages once it reaches 2 MB (a hint: without it all works the
+// same), so that a fetch's cache misses are not each followed by a walk of the page tables.
+void clearSlots(const DbmPoolState::Region &g, int from, int to, DbmBlockBuffer **into) {
+    const size_t used = static_cast<size_t>(to) * SLOT_STRIDE;
+    if (used >= LARGE_PAGE) (void)madvise(g.at, mappedSize(used), MADV_HUGEPAGE);
+    char *at = static_cast<char *>(g.at);
+    for (int i = from; i < to; ++i) {
         into[i] = reinterpret_cast<DbmBlockBuffer *>(at + static_cast<size_t>(i) * SLOT_STRIDE);
         dbm_ClearBuffer(into[i]);
     }
-    return into;
-}
-
-// Gives back the regions of a ring's slots.
-void freeSlots(std::vector<DbmPoolState::Region> *regions) {
-    for (const DbmPoolState::Region &g : *regions) munmap(g.at, g.bytes);
-    regions->clear();
 }
 
 int openRing(DbmPool *pool, DbmBufferRing *r, int slots) {
     ++slotEpoch;
     if (slots <= 0) slots = DBM_RING_SLOTS;
+    if (slots > MAX_RING_SLOTS) return DBM_E_ARG;
     r->slot = static_cast<DbmBlockBuffer **>(MEM_Alloc(sizeof(DbmBlockBuffer *) * slots));
     if (r->slot == nullptr) return DBM_E_MEMORY;
-    auto *regions = &pool->state->slotRegions[r == &pool->indexRing ? 0 : 1];
-    if (newSlots(slots, regions, r->slot) == nullptr) {
+    DbmPoolState::Region &g = pool->state->slotRegions[r == &pool->indexRing ? 0 : 1];
+    g.bytes = mappedSize(static_cast<size_t>(MAX_RING_SLOTS) * SLOT_STRIDE);
+    g.at = reserveSlots(g.bytes);
+    if (g.at == nullptr) {
+        g = {};
         MEM_Free(r->slot);
         r->slot = nullptr;
         r->slots = 0;
         return DBM_E_MEMORY;
     }
+    clearSlots(g, 0, slots, r->slot);
     r->slots = static_cast<int16_t>(slots);
     r->position = r->slots;
     return DBM_OK;
@@ -222,7 +227,11 @@ int openRing(DbmPool *pool, DbmBufferRing *r, int slots) {
 void closeRing(DbmPool *pool, DbmBufferRing *r) {
     ++slotEpoch;
     if (r->slot != nullptr) MEM_Free(r->slot);
-    if (pool->state != nullptr) freeSlots(&pool->state->slotRegions[r == &pool->indexRing ? 0 : 1]);
+    if (pool->state != nullptr) {
+        DbmPoolState::Region &g = pool->state->slotRegions[r == &pool->indexRing ? 0 : 1];
+        if (g.at != nullptr) munmap(g.at, g.bytes);
+        g = {};
+    }
     r->slot = nullptr;
     r->slots = 0;
     r->position = 0;
@@ -237,8 +246,8 @@ void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
     auto &at = blocksOf(pool, r);
     std::swap(at[a], at[b]);
     auto &w = whereOf(pool, r);
-    if (at[a] != 0) w.set(at[a], a, r->slot[a]);
-    if (at[b] != 0) w.set(at[b], b, r->slot[b]);
+    if (at[a] != 0) w.placed(at[a], a, r->slot[a]);
+    if (at[b] != 0) w.placed(at[b], b, r->slot[b]);
 }
 
 int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
@@ -248,6 +257,8 @@ int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
     // only when it is to change.
     if (const uint8_t *view = dbm_PoolView(&pool->file, block)) {
         ++pool->counters.inPlace;
+        pool->state->viewBase = reinterpret_cast<uintptr_t>(view) -
+                                static_cast<uintptr_t>(block) * DBM_BLOCK_SIZE;
         dbm_DecodeView(b, view);
     } else if (DBM_PoolRead(&pool->file, b->image, block, DBM_BLOCK_SIZE) != 0) {
         dbm_ClearBuffer(b);
@@ -280,10 +291,10 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     if (const int32_t there = blocksOf(pool, r)[r->position]; there != 0) where.prefetch(there);
     DbmBlockBuffer *b = nullptr;
     if (const BlockMap::Cell *c = where.lookup(block)) {
-        // The cell names the slot and where its bytes lie: the slot's header and the block's
+        // The cell gives the slot and where its bytes lie: the slot's header and the block's
         // lines are asked for together, not one after the other (a search of an index block
         // or the walk to a data item then finds them on the way).
-        b = c->slot;
+        b = where.slotOf(c);
         const char *h = reinterpret_cast<const char *>(b);
         // A slot begins a cache line (SLOT_STRIDE): its first line holds the decoded header,
         // the pointer to the bytes and the stamps.
@@ -292,11 +303,18 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
         static_assert(offsetof(DbmBlockBuffer, marks) == 64);
         __builtin_prefetch(h);
         if (r == &pool->dataRing) __builtin_prefetch(h + 64);
-        dbm_PrefetchLines(c->bytes, DBM_BLOCK_SIZE / 64);
+        // The bytes of a block served in place lie where the mapping shows it (as far as
+        // the last read in place tells), else in the slot's image.
+        const uint8_t *bytes =
+            c->inPlace()
+                ? reinterpret_cast<const uint8_t *>(pool->state->viewBase +
+                                                    static_cast<uintptr_t>(block) * DBM_BLOCK_SIZE)
+                : b->image;
+        dbm_PrefetchLines(bytes, DBM_BLOCK_SIZE / 64);
         // A large ring leaves a block where it is while the position reaches it again only
         // after more than half a turn: a block fetched often (the upper index levels) moves
         // once per half turn instead of at every fetch, sparing the cache misses of a swap.
-        const int s = c->val;
+        const int s = c->place();
         const int age = r->position - s + (r->position < s ? r->slots : 0);
         if (r->slots < STAY_SLOTS || age >= r->slots / 2) swapSlots(pool, r, s, r->position);
     } else {
@@ -413,27 +431,23 @@ bool growRing(DbmPool *pool, DbmBufferRing *r, int which, int slots) {
     auto **grown = static_cast<DbmBlockBuffer **>(MEM_Alloc(sizeof(DbmBlockBuffer *) * slots));
     if (grown == nullptr) return false;
     for (int i = 0; i < r->slots; ++i) grown[i] = r->slot[i];
-    auto *regions = &pool->state->slotRegions[which];
-    if (newSlots(slots - r->slots, regions, grown + r->slots) == nullptr) {
-        MEM_Free(grown);
-        return false;
-    }
+    // The new slots follow the old ones in the ring's region.
+    const DbmPoolState::Region &g = pool->state->slotRegions[which];
     DbmPoolState *st = pool->state;
     std::vector<int32_t> at;
     BlockMap map;
     try {
         at = st->blockAt[which];
         at.resize(slots, 0);
-        map.reset(slots);
-        for (int i = 0; i < slots; ++i)
+        map.reset(slots, g.at);
+        for (int i = 0; i < r->slots; ++i)
             if (at[i] != 0) map.set(at[i], i, grown[i]);
     } catch (const std::bad_alloc &) {
         // No room for the bigger maps: the ring keeps its size (it grows again later).
-        munmap(regions->back().at, regions->back().bytes);
-        regions->pop_back();
         MEM_Free(grown);
         return false;
     }
+    clearSlots(g, r->slots, slots, grown);
     st->blockAt[which].swap(at);
     st->where[which] = std::move(map);
     MEM_Free(r->slot);
@@ -516,8 +530,8 @@ int DBM_BufOpen(DbmPool *pool, int indexSlots, int dataSlots) {
     try {
         pool->state->blockAt[0].assign(pool->indexRing.slots, 0);
         pool->state->blockAt[1].assign(pool->dataRing.slots, 0);
-        pool->state->where[0].reset(pool->indexRing.slots);
-        pool->state->where[1].reset(pool->dataRing.slots);
+        pool->state->where[0].reset(pool->indexRing.slots, pool->state->slotRegions[0].at);
+        pool->state->where[1].reset(pool->dataRing.slots, pool->state->slotRegions[1].at);
     } catch (const std::bad_alloc &) {
         // No room for the maps of the rings: the open fails with both rings closed.
         closeRing(pool, &pool->indexRing);

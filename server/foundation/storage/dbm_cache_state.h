@@ -12,11 +12,10 @@
 #include "server/foundation/storage/dbm_internal.h"
 
 namespace dbm_cache {
-// Memory for the rings' slots and hashes, zero-filled, from the system directly: a region of
-// 2 MB or more lies on a 2 MB boundary and the system is asked to back it with 2 MB pages,
-// so that a ring of thousands of slots takes a few entries of the processor's page tables
-// instead of one for every 4 KB, and a fetch's cache misses are not each followed by a walk
-// of the page tables. mappedSize rounds a size up to what mapMemory maps; null when no
+// Memory for the rings' hashes, zero-filled, from the system directly: a region of 2 MB or
+// more lies on a 2 MB boundary and the system is asked to back it with 2 MB pages, so that a
+// large table takes a few entries of the processor's page tables instead of one for every
+// 4 KB, and a fetch's cache misses are not each followed by a walk of the page tables. mappedSize rounds a size up to what mapMemory maps; null when no
 // memory is left.
 size_t mappedSize(size_t bytes);
 void *mapMemory(size_t bytes);
@@ -50,25 +49,38 @@ struct MappedAllocator {
 };
 } // namespace dbm_cache
 
+// Ring slots lie in one region of memory per ring, reserved at the open for the largest
+// ring, one slot every SLOT_STRIDE bytes (each slot's header begins a cache line): slot
+// number id of a ring lies at the region's start + id * SLOT_STRIDE whatever the ring's size.
+constexpr size_t SLOT_STRIDE = (sizeof(DbmBlockBuffer) + 63) / 64 * 64;
+constexpr int MAX_RING_SLOTS = 32767;
+
 // Block number -> slot: open addressing with linear probing in a power-of-two table kept at
 // most half full; a removal shifts the entries behind it back (no tombstones). A cell holds
-// the block, the slot's number, the slot itself and where the slot's bytes lay when the cell
-// was last told (the file mapping or the slot's own image), so that one probe, one cache
-// line, gives a fetch the slot without the ring's slot array, and lets it ask for the slot's
-// header and the block's bytes together.
+// the block, the slot's number in the ring's region, the slot's place in the ring and whether
+// the slot was served in place when the cell was last told: 8 bytes, so that the table of a
+// large ring stays in the processor's cache, and a fetch computes the slot's address and
+// where its bytes lie from the cell alone.
 class BlockMap {
 public:
-    struct alignas(32) Cell {
+    struct Cell {
         int32_t key = 0; // block number, 0 = empty
-        int32_t val = -1;
-        DbmBlockBuffer *slot = nullptr;
-        const uint8_t *bytes = nullptr; // a hint for prefetches alone, never read through
+        // Bits 0-14 the slot's number in the region, 15-29 its place in the ring, 30 the
+        // slot was served in place (a hint for prefetches alone).
+        uint32_t slot = 0;
+        int id() const { return static_cast<int>(slot & 0x7FFF); }
+        int place() const { return static_cast<int>((slot >> 15) & 0x7FFF); }
+        bool inPlace() const { return (slot >> 30) != 0; }
     };
-    void reset(int slots) {
+    static_assert(MAX_RING_SLOTS <= 0x7FFF);
+    /// A table for a ring of `slots` slots whose region begins at base.
+    void reset(int slots, const void *base) {
         size_t n = 16;
         while (n < static_cast<size_t>(slots) * 2) n *= 2;
         cells_.assign(n, Cell{});
         mask_ = n - 1;
+        base_ = static_cast<const char *>(base);
+        slots_ = static_cast<size_t>(slots);
     }
     /// The cell of key, or null.
     const Cell *lookup(int32_t key) const {
@@ -77,22 +89,39 @@ public:
             if (cells_[i].key == 0) return nullptr;
         }
     }
+    /// The slot of cell c.
+    DbmBlockBuffer *slotOf(const Cell *c) const {
+        return reinterpret_cast<DbmBlockBuffer *>(const_cast<char *>(base_) +
+                                                  static_cast<size_t>(c->id()) * SLOT_STRIDE);
+    }
     int find(int32_t key) const {
         const Cell *c = lookup(key);
-        return c != nullptr ? c->val : -1;
+        return c != nullptr ? c->place() : -1;
     }
     /// Asks for the line where a look-up of key begins.
     void prefetch(int32_t key) const { __builtin_prefetch(&cells_[home(key)]); }
-    void set(int32_t key, int val, DbmBlockBuffer *slot) {
+    /// Slot (of this ring) holds key at place val of the ring.
+    void set(int32_t key, int val, const DbmBlockBuffer *slot) {
         size_t i = home(key);
         while (cells_[i].key != 0 && cells_[i].key != key) i = (i + 1) & mask_;
-        cells_[i] = {key, val, slot, slot->bytes()};
+        cells_[i] = {key, pack(idOf(slot), val, slot->view != nullptr)};
     }
-    /// The bytes of slot, which holds key, lie elsewhere now (a slot served in place got its
-    /// own copy); a cell of key for another slot (the other ring's) is left alone.
+    /// Slot, which holds key, moved to place val of the ring: its cell is told without
+    /// reading the slot.
+    void placed(int32_t key, int val, const DbmBlockBuffer *slot) {
+        Cell *c = const_cast<Cell *>(lookup(key));
+        if (c != nullptr && c->id() == idOf(slot))
+            c->slot = pack(c->id(), val, c->inPlace());
+        else
+            set(key, val, slot);
+    }
+    /// The bytes of slot, which holds key, lie in its own image now (a slot served in place
+    /// got its own copy); a slot of the other ring is left alone.
     void moved(int32_t key, const DbmBlockBuffer *slot) {
-        const Cell *c = lookup(key);
-        if (c != nullptr && c->slot == slot) const_cast<Cell *>(c)->bytes = slot->bytes();
+        const char *at = reinterpret_cast<const char *>(slot);
+        if (at < base_ || at >= base_ + slots_ * SLOT_STRIDE) return;
+        Cell *c = const_cast<Cell *>(lookup(key));
+        if (c != nullptr && c->id() == idOf(slot)) c->slot = pack(c->id(), c->place(), false);
     }
     void erase(int32_t key) {
         size_t i = home(key);
@@ -112,11 +141,21 @@ public:
     }
 
 private:
+    static uint32_t pack(int id, int place, bool inPlace) {
+        return static_cast<uint32_t>(id) | static_cast<uint32_t>(place) << 15 |
+               static_cast<uint32_t>(inPlace) << 30;
+    }
     size_t home(int32_t key) const {
         return (static_cast<uint32_t>(key) * 2654435761u) & mask_;
     }
+    int idOf(const DbmBlockBuffer *slot) const {
+        return static_cast<int>(
+            static_cast<size_t>(reinterpret_cast<const char *>(slot) - base_) / SLOT_STRIDE);
+    }
     std::vector<Cell, dbm_cache::MappedAllocator<Cell>> cells_{Cell{}};
     size_t mask_ = 0;
+    const char *base_ = nullptr;
+    size_t slots_ = 0;
 };
 
 // ---- The states of an open pool's cache ----
@@ -179,10 +218,14 @@ struct DbmPoolState {
     std::vector<SavedFcb> fcbs; // room for every file kept from the open on: never grows here
     BlockMap where[2];                         // block -> slot: index ring, data ring
     struct Region {
-        void *at;
-        size_t bytes;
+        void *at = nullptr;
+        size_t bytes = 0;
     };
-    std::vector<Region> slotRegions[2]; // the memory of the rings' slots (dbm_cache.cpp)
+    Region slotRegions[2]; // the memory reserved for the rings' slots (dbm_cache.cpp)
+    // Where the file mapping would show block 0, as the last block read in place gave it:
+    // a fetch asks for a block served in place at this + block * DBM_BLOCK_SIZE (a hint for
+    // prefetches alone, never read through).
+    uintptr_t viewBase = 0;
     std::vector<int32_t> blockAt[2];           // slot -> block, without touching the slot
     std::vector<DbmBlockBuffer *> newItems; // data slots that may hold items the disk lacks
     // The slots changed since the last flush (index ring, data ring), so that a flush visits
