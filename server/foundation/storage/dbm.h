@@ -765,6 +765,10 @@ int DBM_SyncChanges();
 struct DbmSyncPlan;
 DbmSyncPlan *DBM_SyncStart();
 void DBM_SyncRun(DbmSyncPlan *plan);
+/// The journals' part of DBM_SyncRun alone, ahead of it, on the caller's thread: the changes
+/// the plan covers are durable once it has run (a failure is given by DBM_SyncFinish).
+/// DBM_SyncRun then syncs the pool files alone.
+void DBM_SyncRunJournals(DbmSyncPlan *plan);
 int DBM_SyncFinish(DbmSyncPlan *plan);
 /// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
 /// blocks they change (written in the write-back order when a slot is needed), their journal
