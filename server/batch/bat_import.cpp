@@ -123,9 +123,12 @@ struct Import {
     // group is converted and stored (its journal entries were synced before the group ended).
     DbmSyncPlan *syncing = nullptr;
     std::thread syncer;
+    // The engine's flushes went through the file's mapping before the run (restored at its end).
+    int byMapping = -1;
 
     ~Import() {
         (void)syncDone();
+        if (byMapping >= 0) DBM_BatchByMapping(byMapping != 0);
         BIO_Close(&in);
         MEM_DataFree(&messages);
         IMEX_MergeClose(rules);
@@ -709,6 +712,9 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
 
     rc = 0;
     long block = 0;
+    // A group synced every 2,048 records writes its blocks by pwrite: through the mapping each
+    // block would take a fault on its page, write-protected again by the sync before.
+    if (!BAT_TaskActive() && DBM_SyncWanted()) job.byMapping = DBM_BatchByMapping(false) ? 1 : 0;
     for (;;) {
         if ((rc = BAT_Yield()) < 0) break;
         if (job.one() != 0) {

@@ -770,6 +770,12 @@ void DBM_SyncRun(DbmSyncPlan *plan);
 /// DBM_SyncRun then syncs the pool files alone.
 void DBM_SyncRunJournals(DbmSyncPlan *plan);
 int DBM_SyncFinish(DbmSyncPlan *plan);
+/// Whether a flush writes its blocks in one system call through the file's mapping (true, the
+/// default) or by one pwrite a block; gives the setting before. A job that syncs every few
+/// thousand blocks turns it off: each sync has the kernel write-protect the mapped pages it
+/// writes out, so that every next copy through the mapping takes a fault a page (10^6 records
+/// imported with a sync per group: about 4 s less of 65).
+bool DBM_BatchByMapping(bool on);
 /// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
 /// blocks they change (written in the write-back order when a slot is needed), their journal
 /// entries wait in memory, written in one write before any block write, and the table entries

@@ -549,6 +549,7 @@ struct Batch {
 };
 Batch batch;
 bool kernelCopies = true; // false once process_vm_writev turned out not to be there
+bool byMapping = true;    // DBM_BatchByMapping
 
 // This process's id for process_vm_writev, asked of the system once rather than before every
 // batch. A forked child forgets it (its own id differs, and it must never write into its
@@ -961,9 +962,15 @@ int dbm_PoolGrow(DbmPoolFile *pf, int32_t block, int blocks) {
     return 0;
 }
 
+bool DBM_BatchByMapping(bool on) {
+    const bool was = byMapping;
+    byMapping = on;
+    return was;
+}
+
 bool dbm_BatchBegin() {
     dbm_BatchDrop();
-    batch.active = kernelCopies;
+    batch.active = kernelCopies && byMapping;
     return batch.active;
 }
 
