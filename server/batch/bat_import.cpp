@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "server/batch/bat.h"
@@ -117,25 +119,61 @@ struct Import {
     int groupRecords = 0;
     static constexpr int kGroupRecords = 2048;
 
+    // The sync of the pool files of the group before, on a thread of its own while the next
+    // group is converted and stored (its journal entries were synced before the group ended).
+    DbmSyncPlan *syncing = nullptr;
+    std::thread syncer;
+    // The engine's flushes went through the file's mapping before the run (restored at its end).
+    int byMapping = -1;
+
     ~Import() {
+        (void)syncDone();
+        if (byMapping >= 0) DBM_BatchByMapping(byMapping != 0);
         BIO_Close(&in);
         MEM_DataFree(&messages);
         IMEX_MergeClose(rules);
         XMLP_Delete(parser);
     }
 
+    // Waits for the pool files' sync under way: 0 or its error.
+    int syncDone() {
+        if (syncing == nullptr) return 0;
+        if (syncer.joinable()) syncer.join();
+        DbmSyncPlan *plan = syncing;
+        syncing = nullptr;
+        return DBM_SyncFinish(plan);
+    }
+
     // Ends the pool's group: what its records changed goes to the disk (journal entries in one
     // write, then the blocks, a record's key after its entries), synced unless [Storage] Sync
-    // is off. 0 or the write's or sync's error.
-    int writeGroup() {
-        if (groupPool == nullptr) return 0;
+    // is off: the journal before the next record is read, so that the group's records are
+    // durable; the pool files (the journal's checkpoint) while the next group is stored,
+    // waited for at that group's end, and at once after the last group (last). 0 or the
+    // write's or sync's error (a sync's error may be that of the group before).
+    int writeGroup(bool last) {
+        if (groupPool == nullptr) return last ? syncDone() : 0;
         const char *name = groupPool;
         groupPool = nullptr;
         groupRecords = 0;
         int rc = DBM_GroupEnd(name);
+        const int before = syncDone();
+        if (rc >= 0) rc = before;
         // In a task of Server's loop the loop syncs before its replies (group commit).
-        if (rc >= 0 && !BAT_TaskActive() && DBM_SyncWanted()) rc = DBM_SyncChanges();
-        return rc;
+        if (rc < 0 || BAT_TaskActive() || !DBM_SyncWanted()) return rc;
+        DbmSyncPlan *plan = DBM_SyncStart();
+        if (plan == nullptr) return rc;
+        DBM_SyncRunJournals(plan);
+        syncing = plan;
+        if (!last) {
+            try {
+                syncer = std::thread(DBM_SyncRun, plan);
+                return rc;
+            } catch (const std::system_error &) {
+                // No thread to be had: the sync runs here.
+            }
+        }
+        DBM_SyncRun(plan);
+        return syncDone();
     }
 
     // The share of the input read so far, in percent; -1 when it cannot be told.
@@ -445,7 +483,7 @@ struct Import {
         // Inside a task of Server's loop every record is written before the next may yield:
         // other requests between the slices must not join the job's group.
         if (written >= 0 && (++groupRecords >= kGroupRecords || BAT_TaskActive()))
-            written = writeGroup();
+            written = writeGroup(false);
         if (result >= 0 && written < 0) result = written;
         if (result < 0) return result;
         rc = ziz(psiPost);
@@ -674,6 +712,9 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
 
     rc = 0;
     long block = 0;
+    // A group synced every 2,048 records writes its blocks by pwrite: through the mapping each
+    // block would take a fault on its page, write-protected again by the sync before.
+    if (!BAT_TaskActive() && DBM_SyncWanted()) job.byMapping = DBM_BatchByMapping(false) ? 1 : 0;
     for (;;) {
         if ((rc = BAT_Yield()) < 0) break;
         if (job.one() != 0) {
@@ -691,7 +732,7 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
         }
     }
     // The records of the last group go to the disk before the run reports them.
-    const int written = job.writeGroup();
+    const int written = job.writeGroup(true);
     if (rc == 0 && written < 0) rc = written;
     if (rc != 0) BAT_MsgError(path, rc);
     job.summary(false);

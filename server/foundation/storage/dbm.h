@@ -767,7 +767,17 @@ int DBM_SyncChanges();
 struct DbmSyncPlan;
 DbmSyncPlan *DBM_SyncStart();
 void DBM_SyncRun(DbmSyncPlan *plan);
+/// The journals' part of DBM_SyncRun alone, ahead of it, on the caller's thread: the changes
+/// the plan covers are durable once it has run (a failure is given by DBM_SyncFinish).
+/// DBM_SyncRun then syncs the pool files alone.
+void DBM_SyncRunJournals(DbmSyncPlan *plan);
 int DBM_SyncFinish(DbmSyncPlan *plan);
+/// Whether a flush writes its blocks in one system call through the file's mapping (true, the
+/// default) or by one pwrite a block; gives the setting before. A job that syncs every few
+/// thousand blocks turns it off: each sync has the kernel write-protect the mapped pages it
+/// writes out, so that every next copy through the mapping takes a fault a page (10^6 records
+/// imported with a sync per group: about 4 s less of 65).
+bool DBM_BatchByMapping(bool on);
 /// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
 /// blocks they change (written in the write-back order when a slot is needed), their journal
 /// entries wait in memory, written in one write before any block write, and the table entries

@@ -143,6 +143,13 @@ void dbm_CopyViews();
 /// its page faults now: 0 or -1.
 int dbm_PoolViewCopy(DbmPoolFile *pf, uint8_t *to, const uint8_t *view, int32_t block);
 
+/// Adds `blocks` zero blocks at block, the pool's end, within one pool file: the file's room
+/// is reserved (fallocate) instead of written where the system can, so that the growth leaves
+/// no pages in the page cache whose size a later block write would dirty and sync whole;
+/// zeros are written where it cannot. Counted, failed and recorded by the test seams as the
+/// write of those zeros. 0 or -1.
+int dbm_PoolGrow(DbmPoolFile *pf, int32_t block, int blocks);
+
 /// Starts a batch of block writes (a flush): from here on DBM_PoolWrite queues each block
 /// write whose place the file already covers and returns 0; the queued blocks reach the file
 /// in their order, with one system call, at dbm_BatchEnd, or before any other write or read

@@ -757,6 +757,7 @@ DbmSyncFile listed(int fd, const char *path) {
 }
 
 void syncListed(DbmSyncFile &f, int failure) {
+    if (f.passes && f.fd < 0) return; // synced already (DBM_SyncRunJournals)
     if (!f.passes) {
         f.result = failure;
         return;
@@ -815,13 +816,18 @@ DbmSyncPlan *DBM_SyncStart() {
     return plan;
 }
 
-void DBM_SyncRun(DbmSyncPlan *plan) {
+void DBM_SyncRunJournals(DbmSyncPlan *plan) {
     if (plan == nullptr) return;
     for (DbmSyncPool &sp : plan->pools) {
         if (!sp.journal) continue;
         syncListed(sp.journalFile, DBM_E_JWRITE);
         if (sp.haveFolder && sp.journalFile.result == DBM_OK) syncListed(sp.folder, DBM_E_WRITE);
     }
+}
+
+void DBM_SyncRun(DbmSyncPlan *plan) {
+    if (plan == nullptr) return;
+    DBM_SyncRunJournals(plan);
     for (DbmSyncPool &sp : plan->pools)
         for (DbmSyncFile &f : sp.files) syncListed(f, DBM_E_WRITE);
 }

@@ -549,6 +549,7 @@ struct Batch {
 };
 Batch batch;
 bool kernelCopies = true; // false once process_vm_writev turned out not to be there
+bool byMapping = true;    // DBM_BatchByMapping
 
 // This process's id for process_vm_writev, asked of the system once rather than before every
 // batch. A forked child forgets it (its own id differs, and it must never write into its
@@ -911,9 +912,65 @@ int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
     return 0;
 }
 
+int dbm_PoolGrow(DbmPoolFile *pf, int32_t block, int blocks) {
+    constexpr int CHUNK_BLOCKS = 64;
+    static const uint8_t zero[CHUNK_BLOCKS * DBM_BLOCK_SIZE] = {};
+    if (blocks <= 0) return 0;
+    if (dbm_JournalDrain() != DBM_OK) return -1;
+    if (anyView) dbm_DropViewsOf(pf, block, blocks);
+    if (batch.active && drainBatch() != 0) return -1;
+    off_t offset = 0;
+    DbmPoolFile *f = placeOf(pf, block, &offset);
+    if (f == nullptr || !dbm_WriteAllowed()) return -1;
+    const off_t size = static_cast<off_t>(blocks) * DBM_BLOCK_SIZE;
+    const int fd = f->file.descriptor;
+    if (!dbm_IoPasses()) {
+        // The injected failure tears the growth: its first half reaches the file.
+        for (off_t at = 0; at < size / 2; at += sizeof zero) {
+            ssize_t w = ::pwrite(fd, zero, std::min<off_t>(sizeof zero, size / 2 - at), offset + at);
+            (void)w;
+        }
+        return -1;
+    }
+    // Room reserved past the file's end reads as zeros and is written by the block writes
+    // alone (no space left fails here, as a write of zeros would). Where the file already
+    // reaches into the range (left by a crash) or the system refuses, zeros are written.
+    struct stat st;
+    bool done = fstat(fd, &st) == 0 && st.st_size <= offset;
+    if (done) {
+        int rc;
+        do {
+            rc = ::fallocate(fd, 0, offset, size);
+        } while (rc != 0 && errno == EINTR);
+        done = rc == 0;
+    }
+    for (off_t at = 0; !done && at < size;) {
+        ssize_t w = ::pwrite(fd, zero, std::min<off_t>(sizeof zero, size - at), offset + at);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        at += w;
+    }
+    if (ioLog != nullptr) {
+        for (off_t at = 0; at < size; at += sizeof zero)
+            dbm_RecordIo('W', f->file.name, offset + at, zero, std::min<off_t>(sizeof zero, size - at));
+    } else {
+        dbm_RecordIo('W', f->file.name, offset, nullptr, 0);
+    }
+    if (!mappings.empty()) wroteMapped(f, offset + size);
+    return 0;
+}
+
+bool DBM_BatchByMapping(bool on) {
+    const bool was = byMapping;
+    byMapping = on;
+    return was;
+}
+
 bool dbm_BatchBegin() {
     dbm_BatchDrop();
-    batch.active = kernelCopies;
+    batch.active = kernelCopies && byMapping;
     return batch.active;
 }
 
@@ -1200,7 +1257,6 @@ int DBM_ExpandPool(DbmPool *pool) {
     // than once every eight blocks; the first growths of an open take DBM_EXPAND_BLOCKS.
     constexpr int CHUNK_BLOCKS = 64;
     constexpr int MAX_GROWTH = 1024;
-    static const uint8_t zero[CHUNK_BLOCKS * DBM_BLOCK_SIZE] = {};
     const int shift = pool->growths / 4 < 7 ? pool->growths / 4 : 7;
     const int32_t step = std::min<int32_t>(int32_t{DBM_EXPAND_BLOCKS} << shift, MAX_GROWTH);
     const int32_t end = pool->pcb.last + step; // the new LAST
@@ -1209,8 +1265,7 @@ int DBM_ExpandPool(DbmPool *pool) {
         const int32_t at = pool->pcb.last + 1;
         int32_t n = std::min<int32_t>(end - pool->pcb.last, CHUNK_BLOCKS);
         n = std::min<int32_t>(n, DBM_FILE_BLOCKS - at % DBM_FILE_BLOCKS);
-        if (DBM_PoolWrite(&pool->file, zero, at, static_cast<int>(n * DBM_BLOCK_SIZE)) != 0)
-            return DBM_E_EXHAUSTED;
+        if (dbm_PoolGrow(&pool->file, at, n) != 0) return DBM_E_EXHAUSTED;
         pool->pcb.last += n;
     }
     ++pool->growths;
