@@ -669,7 +669,7 @@ namespace {
 constexpr int VERIFIER = -3; // the verification workers' event descriptor
 constexpr int SIGNALS = -4;  // the signal descriptor, always the first
 constexpr int SYNCED = -5;   // the sync thread's event descriptor
-constexpr int QUIET = -6;    // the quiet descriptors' epoll set, always the first
+constexpr int QUIET = SYNCED - 1; // the quiet descriptors' epoll set, always the first
 
 // The descriptors that are seldom ready (the signals, the listener, the wait's timer) in one
 // epoll set, which the pass's poll set holds as one entry: each descriptor of a poll set is
