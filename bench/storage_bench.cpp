@@ -520,15 +520,20 @@ void BulkLoad(benchmark::State &state, std::string name, int n, int size) {
     }
 }
 
+// Records 1..n of 100 B, stored in one bulk load.
+void loadRecords(Store *s, int n) {
+    s->beginBulk();
+    for (int i = 1; i <= n; ++i)
+        s->put(i, payload(100, i), true);
+    s->endBulk();
+}
+
 // Scans and updates on one store of 10^5 records of 100 B.
 void Records(benchmark::State &state, std::string name) {
     const int n = 100000;
     Opened o(name);
     Store *s = o.store.get();
-    s->beginBulk();
-    for (int i = 1; i <= n; ++i)
-        s->put(i, payload(100, i), true);
-    s->endBulk();
+    loadRecords(s, n);
     std::mt19937 rng(7);
     const int scans = 5000, updates = 20000;
     for (auto _ : state) {
@@ -557,10 +562,7 @@ void Records(benchmark::State &state, std::string name) {
 void PointReads(benchmark::State &state, std::string name, int n) {
     Opened o(name, n);
     Store *s = o.store.get();
-    s->beginBulk();
-    for (int i = 1; i <= n; ++i)
-        s->put(i, payload(100, i), true);
-    s->endBulk();
+    loadRecords(s, n);
     std::mt19937 rng(7);
     std::vector<uint32_t> ids(200000);
     for (auto &id : ids)

@@ -41,21 +41,33 @@ size_t mappedSize(size_t bytes) {
     return bytes >= LARGE_PAGE ? (bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE : bytes;
 }
 
-void *mapMemory(size_t bytes) {
-    const bool large = bytes >= LARGE_PAGE;
-    // A large region is placed on a 2 MB boundary: the mapping is asked for 2 MB more and the
-    // parts before and behind the boundary are given back.
-    const size_t asked = large ? bytes + LARGE_PAGE : bytes;
-    void *raw = mmap(nullptr, asked, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+namespace {
+// An anonymous mapping of bytes placed on a 2 MB boundary: the mapping is asked for 2 MB
+// more and the parts before and behind the boundary are given back; null when the system
+// gives no room.
+void *mapOnLargePage(size_t bytes, int flags) {
+    const size_t asked = bytes + LARGE_PAGE;
+    void *raw = mmap(nullptr, asked, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | flags,
+                     -1, 0);
     if (raw == MAP_FAILED) return nullptr;
-    if (!large) return raw;
     char *at = static_cast<char *>(raw);
     const uintptr_t p = reinterpret_cast<uintptr_t>(raw);
     char *aligned = reinterpret_cast<char *>((p + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1));
     if (aligned > at) munmap(at, static_cast<size_t>(aligned - at));
     const size_t tail = asked - static_cast<size_t>(aligned - at) - bytes;
     if (tail > 0) munmap(aligned + bytes, tail);
-    (void)madvise(aligned, bytes, MADV_HUGEPAGE); // a hint: without it all works the same
+    return aligned;
+}
+} // namespace
+
+// A region of 2 MB or more lies on a 2 MB boundary with large pages asked for.
+void *mapMemory(size_t bytes) {
+    if (bytes < LARGE_PAGE) {
+        void *raw = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return raw == MAP_FAILED ? nullptr : raw;
+    }
+    void *aligned = mapOnLargePage(bytes, 0);
+    if (aligned != nullptr) (void)madvise(aligned, bytes, MADV_HUGEPAGE); // a hint only
     return aligned;
 }
 
@@ -176,17 +188,7 @@ namespace {
 // the open, so that a growing ring keeps its slots' numbers and addresses; null when the
 // system gives no room.
 void *reserveSlots(size_t bytes) {
-    const size_t asked = bytes + LARGE_PAGE;
-    void *raw = mmap(nullptr, asked, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    char *at = static_cast<char *>(raw);
-    const uintptr_t p = reinterpret_cast<uintptr_t>(raw);
-    char *aligned = reinterpret_cast<char *>((p + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1));
-    if (aligned > at) munmap(at, static_cast<size_t>(aligned - at));
-    const size_t tail = asked - static_cast<size_t>(aligned - at) - bytes;
-    if (tail > 0) munmap(aligned + bytes, tail);
-    return aligned;
+    return mapOnLargePage(bytes, MAP_NORESERVE);
 }
 
 // Slots from..to-1 of region g, cleared, into into[from..to-1]. The part of the region the
