@@ -867,10 +867,7 @@ int waitPass(PassSet &set, QuietSet &quiet, SrvWaitTimer &timer, const LoopSigna
         return rc;
     }
     // The timer is in the quiet set: an expiry is found there.
-    int64_t waitFor = wake > now ? wake - now : 0;
-    timespec wait{static_cast<time_t>(waitFor / 1000), static_cast<long>(waitFor % 1000) * 1000000L};
-    bool timed = waitFor > 0 && timer.arm(wake, now);
-    int rc = ppoll(set.fds.data(), set.fds.size(), timed ? nullptr : &wait, mask);
+    int rc = SRV_WaitPass(set.fds, set.of, &timer, wake, now, mask, true);
     if (rc > 0 && set.fds[0].revents != 0) {
         quiet.take(timer, ready.signals, ready.listener);
         rc += (ready.signals ? 1 : 0) + (ready.listener ? 1 : 0) - 1;

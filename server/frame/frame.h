@@ -92,9 +92,11 @@ private:
 /// Waits for the poll set until wake (ms of SRV_FrameNowMs). With a timer, a wait that may
 /// sleep ends at the timer's deadline (its entry, SRV_ENTRY_TIMER, is added last); a look
 /// without waiting needs none. mask, when given, is the signal mask during the wait. The
-/// number of ready entries without the timer's, or -1 (errno).
+/// number of ready entries without the timer's, or -1 (errno). timerWatched: the timer's
+/// descriptor is watched through another entry (an epoll set of the caller's), so it is armed
+/// but not added, and the caller takes its expiry.
 int SRV_WaitPass(std::vector<pollfd> &fds, std::vector<int> &rows, SrvWaitTimer *timer,
-                 int64_t wake, int64_t now, const sigset_t *mask);
+                 int64_t wake, int64_t now, const sigset_t *mask, bool timerWatched = false);
 /// Gives each of the rows [0, used) one turn, going round from the row after last (table
 /// order for -1); serve(row) returns false to end the turns.
 template <typename Serve> void SRV_InTurn(int used, int last, Serve &&serve) {

@@ -100,10 +100,11 @@ void SrvWaitTimer::ran() {
 }
 
 int SRV_WaitPass(std::vector<pollfd> &fds, std::vector<int> &rows, SrvWaitTimer *timer,
-                 int64_t wake, int64_t now, const sigset_t *mask) {
+                 int64_t wake, int64_t now, const sigset_t *mask, bool timerWatched) {
     int64_t waitFor = wake > now ? wake - now : 0;
     timespec wait{static_cast<time_t>(waitFor / 1000), static_cast<long>(waitFor % 1000) * 1000000L};
     bool timed = waitFor > 0 && timer != nullptr && timer->arm(wake, now);
+    if (timed && timerWatched) return ppoll(fds.data(), fds.size(), nullptr, mask);
     if (timed) {
         fds.push_back({timer->fd(), POLLIN, 0});
         rows.push_back(SRV_ENTRY_TIMER);
