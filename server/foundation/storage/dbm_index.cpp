@@ -551,10 +551,6 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
             return DBM_NOTFOUND;
         }
         std::memcpy(ownCopy, b->content() + place * e + s.k + s.o, s.l);
-        // A read of the record's data fetches the block its trailer names next: the data
-        // ring's hash cell is asked for now.
-        if (s.l >= DBM_TRAILER)
-            dbm_BufPrefetch(sel->pool, 'D', dbm_Trailer(ownCopy, s.l).block, DbmPrefetch::Hash);
         path->own = ownCopy;
         path->cursor.offset = static_cast<int16_t>((place + 1) * e);
         return MEM_Test(path->own, s.l) ? DBM_OK : DBM_NOTFOUND;
