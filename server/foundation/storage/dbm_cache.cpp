@@ -31,14 +31,8 @@ namespace dbm_cache {
 
 uint64_t slotEpoch = 0;
 
-namespace {
-constexpr size_t LARGE_PAGE = size_t{2} << 20;
-}
-
 size_t mappedSize(size_t bytes) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    bytes = (bytes + page - 1) / page * page;
-    return bytes >= LARGE_PAGE ? (bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE : bytes;
+    return (bytes + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
 }
 
 namespace {
@@ -60,12 +54,7 @@ void *mapOnLargePage(size_t bytes, int flags) {
 }
 } // namespace
 
-// A region of 2 MB or more lies on a 2 MB boundary with large pages asked for.
 void *mapMemory(size_t bytes) {
-    if (bytes < LARGE_PAGE) {
-        void *raw = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return raw == MAP_FAILED ? nullptr : raw;
-    }
     void *aligned = mapOnLargePage(bytes, 0);
     if (aligned != nullptr) (void)madvise(aligned, bytes, MADV_HUGEPAGE); // a hint only
     return aligned;

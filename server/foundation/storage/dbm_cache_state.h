@@ -12,11 +12,13 @@
 #include "server/foundation/storage/dbm_internal.h"
 
 namespace dbm_cache {
-// Memory for the rings' hashes, zero-filled, from the system directly: a region of 2 MB or
-// more lies on a 2 MB boundary and the system is asked to back it with 2 MB pages, so that a
-// large table takes a few entries of the processor's page tables instead of one for every
-// 4 KB, and a fetch's cache misses are not each followed by a walk of the page tables. mappedSize rounds a size up to what mapMemory maps; null when no
-// memory is left.
+// Memory for the rings' hashes, zero-filled, from the system directly: a table of 2 MB or
+// more lies on a 2 MB boundary and the system is asked to back it with 2 MB pages, so that it
+// takes a few entries of the processor's page tables instead of one for every 4 KB, and a
+// fetch's cache misses are not each followed by a walk of the page tables. mappedSize rounds
+// a size up to a whole number of 2 MB pages, what mapMemory (for sizes of 2 MB or more) maps;
+// mapMemory answers null when no memory is left.
+constexpr size_t LARGE_PAGE = size_t{2} << 20;
 size_t mappedSize(size_t bytes);
 void *mapMemory(size_t bytes);
 void unmapMemory(void *at, size_t bytes);
@@ -25,19 +27,18 @@ void unmapMemory(void *at, size_t bytes);
 template <class T>
 struct MappedAllocator {
     using value_type = T;
-    static constexpr size_t LARGE = size_t{2} << 20;
     MappedAllocator() = default;
     template <class U>
     MappedAllocator(const MappedAllocator<U> &) {}
     T *allocate(size_t n) {
-        if (n * sizeof(T) < LARGE)
+        if (n * sizeof(T) < LARGE_PAGE)
             return static_cast<T *>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
         void *p = mapMemory(mappedSize(n * sizeof(T)));
         if (p == nullptr) throw std::bad_alloc();
         return static_cast<T *>(p);
     }
     void deallocate(T *p, size_t n) {
-        if (n * sizeof(T) < LARGE)
+        if (n * sizeof(T) < LARGE_PAGE)
             ::operator delete(p, std::align_val_t(alignof(T)));
         else
             unmapMemory(p, mappedSize(n * sizeof(T)));
