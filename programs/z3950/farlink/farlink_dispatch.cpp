@@ -4,6 +4,7 @@
 
 #include "programs/z3950/farlink/farlink.h"
 #include "programs/z3950/farlink/gateway.h"
+#include "server/core/req.h"
 #include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/msg.h"
@@ -19,9 +20,8 @@ namespace farlink {
 
 namespace {
 
-// Every row: pool and file, user check, storage (the stored flags of the shared row layout;
-// the set-up below is the same for every row).
-constexpr uint16_t kFlags = 7;
+// Every row: pool and file, user check, storage (the set-up below is the same for every row).
+constexpr uint16_t kFlags = REQ_POOL | REQ_USER | REQ_STORAGE;
 
 } // namespace
 
