@@ -12,6 +12,9 @@ hooks/, ...). The check fails when
     their DEPS, so that a test client stays out of the production DEPS),
   - a DEPS line names a library that does not exist,
   - a CMakeLists.txt still sets LINK_INTERFACE_MULTIPLICITY (a cycle papered over),
+  - a production library's DEPS name a test library (one marked kv_library(NAME TESTING ...)
+    or held by a testing folder: testing/, wx_testing/, ..., or a folder below one): test code reaches a library
+    through the test programs' LIBS, never through the production DEPS,
 
 and, given a band table (--bands FILE), when
 
@@ -62,11 +65,17 @@ def test_libraries(text):
     return names
 
 
+def is_test_library(rel, words):
+    """A library for tests only: marked TESTING, or held by a testing folder."""
+    return "TESTING" in words or any(part.endswith("testing") for part in rel.split(os.sep))
+
+
 def find_libraries(root):
-    """folder (relative to root) -> (name, deps, CMakeLists path); and the libraries its
-    tests link, by library name."""
+    """folder (relative to root) -> (name, deps, CMakeLists path); the libraries its tests
+    link, by library name; and the names of the test libraries."""
     libs = {}
     tested = {}
+    testing = set()
     faults = []
     for folder, dirs, files in os.walk(root):
         dirs[:] = walkable(root, folder, dirs)
@@ -92,7 +101,9 @@ def find_libraries(root):
         rel = os.path.relpath(folder, root)
         libs[rel] = (m.group(1), deps, path)
         tested[m.group(1)] = test_libraries(strip_comments(text))
-    return libs, tested, faults
+        if is_test_library(rel, words[:words.index("DEPS")] if "DEPS" in words else words):
+            testing.add(m.group(1))
+    return libs, tested, testing, faults
 
 
 def owner(libs, rel_path):
@@ -199,12 +210,14 @@ def levels(graph):
 
 
 def check(root, bands=None):
-    libs, tested, faults = find_libraries(root)
+    libs, tested, testing, faults = find_libraries(root)
     graph = {name: deps for name, deps, _ in libs.values()}
     for name, deps, path in libs.values():
         for d in deps:
             if d not in graph:
                 faults.append("%s:1: %s names an unknown library %s" % (path, name, d))
+            elif d in testing and name not in testing:
+                faults.append("%s:1: %s names the test library %s in its DEPS" % (path, name, d))
     cycle = find_cycle(graph)
     if cycle:
         faults.append("library cycle: %s" % " -> ".join(cycle))
@@ -259,7 +272,7 @@ def main():
             print("layers: one way")
         else:
             # The bands in order with the levels of their libraries.
-            libs, _, _ = find_libraries(args[0])
+            libs, _, _, _ = find_libraries(args[0])
             level = levels({name: deps for name, deps, _ in libs.values()})
             print("layers: one way, %d bands in order" % len(bands))
             for index, (name, _) in enumerate(bands):

@@ -1,9 +1,11 @@
 # Helpers shared by every folder.
 #
-#   kv_library(NAME [DEPS lib...] [SYSTEM_DEPS target...])
+#   kv_library(NAME [TESTING] [DEPS lib...] [SYSTEM_DEPS target...])
 #     A static library from every .cpp file of the calling folder (not of its
 #     sub-folders). Includes are written from the project root:
-#     #include "server/foundation/mem.h".
+#     #include "server/foundation/mem.h". TESTING: a library for tests, benchmarks
+#     and tools only (as is every library of a testing folder); the layer check
+#     fails a production library whose DEPS name one.
 #
 #   kv_tests(LIBS lib... [STARTUP])
 #     One GoogleTest executable per tests/*_test.cpp of the calling folder,
@@ -33,7 +35,7 @@ find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 function(kv_library name)
-  cmake_parse_arguments(KV "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(KV "TESTING" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(srcs)
     add_library(${name} ${KV_LIBRARY_KIND} ${srcs})
