@@ -36,9 +36,27 @@ int (*callStub)(char *, int32_t &) = nullptr;
 // turn in order.
 constexpr int kMaxCalls = 8;
 std::vector<ClientConnection> idleConnections;
-constexpr int64_t kTurnWaitMs = 3600 * 1000; // woken when a call ends, long before
+constexpr int64_t kTurnWaitMs = 3600 * 1000; // granted when a call ends, long before
 int callsUnderWay = 0;
-std::deque<FrameTask *> waitingCalls;
+
+// A message waiting for its turn; a call that ends hands its turn to the front waiter (the
+// count stays with the turn), so that two calls ending before a waiter runs give turns to
+// two waiters, and every free turn has a waiter while any waits.
+struct TurnWaiter {
+    FrameTask *task;
+    bool granted;
+};
+std::deque<TurnWaiter *> waitingCalls;
+
+void grantTurns() {
+    while (!waitingCalls.empty() && callsUnderWay < kMaxCalls) {
+        TurnWaiter *next = waitingCalls.front();
+        waitingCalls.pop_front();
+        ++callsUnderWay;
+        next->granted = true;
+        next->task->Wake();
+    }
+}
 
 // A turn to call Server, held for the call; outside a task (one call at a time) at once.
 class CallTurn {
@@ -46,31 +64,31 @@ public:
     CallTurn() {
         FrameTask *me = FrameTask::Running();
         if (me == nullptr) return;
-        if (callsUnderWay >= kMaxCalls || !waitingCalls.empty()) {
-            waitingCalls.push_back(me);
-            while (callsUnderWay >= kMaxCalls || waitingCalls.front() != me)
-                if (FrameTask::Await(-1, 0, SRV_FrameNowMs() + kTurnWaitMs) < 0) {
-                    waitingCalls.erase(std::find(waitingCalls.begin(), waitingCalls.end(), me));
-                    wakeNext();
-                    return; // cancelled: the call goes ahead and fails at its first wait
-                }
-            waitingCalls.pop_front();
+        if (callsUnderWay < kMaxCalls && waitingCalls.empty()) {
+            ++callsUnderWay;
+            counted_ = true;
+            return;
         }
-        ++callsUnderWay;
+        TurnWaiter waiter{me, false};
+        waitingCalls.push_back(&waiter);
+        while (!waiter.granted)
+            if (FrameTask::Await(-1, 0, SRV_FrameNowMs() + kTurnWaitMs) < 0) break;
+        if (!waiter.granted) {
+            // Cancelled: the call goes ahead and fails at its first wait, holding no turn.
+            waitingCalls.erase(std::find(waitingCalls.begin(), waitingCalls.end(), &waiter));
+            return;
+        }
         counted_ = true;
     }
     ~CallTurn() {
         if (!counted_) return;
         --callsUnderWay;
-        wakeNext();
+        grantTurns();
     }
     CallTurn(const CallTurn &) = delete;
     CallTurn &operator=(const CallTurn &) = delete;
 
 private:
-    static void wakeNext() {
-        if (!waitingCalls.empty() && callsUnderWay < kMaxCalls) waitingCalls.front()->Wake();
-    }
     bool counted_ = false;
 };
 
