@@ -3,6 +3,7 @@
 // language numbers; and the login (93), the one handler of this issue that asks Server.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -29,6 +30,19 @@ const char *const kLanguages[] = {"ENG", "ENG", "FRE", "GER", "ITA", "DUT", "SWE
 constexpr int kLanguageCount = sizeof kLanguages / sizeof kLanguages[0];
 
 int (*callStub)(char *, int32_t &) = nullptr;
+
+// The hold Server handed over with the reply of the last call ("HOLD=<ms>" in its message
+// text), taken by the message's service before the task can switch again.
+int handedHold = 0;
+constexpr int kLongestHold = 60 * 1000;
+
+int replyHold(const char *reply, int32_t length) {
+    if (length < IFC_HDR_LEN) return 0;
+    const char *text = reply + IFC_HDR_LEN - IFC_W_MESSAGE_TEXT;
+    if (std::strncmp(text, "HOLD=", 5) != 0) return 0;
+    long ms = std::strtol(text + 5, nullptr, 10);
+    return ms > 0 ? static_cast<int>(std::min<long>(ms, kLongestHold)) : 0;
+}
 
 // Messages served as tasks call Server side by side, each on a connection of its own, kept
 // open for the next call when it ends; Server lets one address hold MaxPerAddress connections
@@ -155,8 +169,10 @@ void DBA_Prepare(MessageHeader &header, const char *code, const char *institutio
     copyCut(header.user_name, sizeof header.user_name, PAR_GetString(PAR_MAINSET, "Korvella", "User"));
     copyCut(header.user_password, sizeof header.user_password,
             PAR_GetString(PAR_MAINSET, "Korvella", "Password"));
+    // Server hands a held-back reply (a wrong PIN's) over at once with its time, which the
+    // machine's answer then waits on its row: no call turn and no connection wait meanwhile.
     if (COMM.client_address[0] != 0)
-        std::snprintf(header.message_text, sizeof header.message_text, "CLIENT_IP=%s",
+        std::snprintf(header.message_text, sizeof header.message_text, "CLIENT_IP=%s HOLD=SELF",
                       COMM.client_address);
 }
 
@@ -169,11 +185,19 @@ void DBA_ErrorLog(const MessageHeader &header, int messageId) {
     PLOG_Text(line, 0);
 }
 
+int SIP2_TakeServerHold() {
+    int ms = handedHold;
+    handedHold = 0;
+    return ms;
+}
+
 int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
     CallTurn turn;
+    handedHold = 0;
     if (callStub != nullptr) {
         int rc = callStub(buffer, length);
         if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);
+        else handedHold = replyHold(buffer, length);
         return rc;
     }
     // A call takes a kept connection when one is free: at most kMaxCalls are ever open.
@@ -185,6 +209,7 @@ int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
     int rc = CLT_CallServerKept(kept, buffer, &length, "Communication", SIP2_SERVER_BUFFER - 1);
     if (kept.socket >= 0) idleConnections.push_back(std::move(kept));
     if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);
+    else handedHold = replyHold(buffer, length);
     return rc;
 }
 

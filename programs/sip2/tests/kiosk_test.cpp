@@ -521,6 +521,46 @@ TEST_F(KioskWire, MoreMessagesThanCallSlotsKeepEverySlotInUseUntilTheQueueIsEmpt
     EXPECT_EQ(kiosk.process.stop(), 0);
 }
 
+// Refusals of wrong PINs that Server holds back wait on their machines' connections, not on
+// Server: while as many machines as there are call slots wait for theirs (held two seconds
+// each, after three wrong PINs from the address before), another machine's message is
+// answered; each refusal comes later, with CQ N.
+TEST_F(KioskWire, HeldBackRefusalsOfWrongPinsHoldNoCallSlot) {
+    // The trace shows each message as its task starts, which takes its call turn at once.
+    Kiosk kiosk(Settings{{{"SelfCheck", "MaxConns"}, "30"}, {{"SelfCheck", "DebugLevel"}, "1"}});
+    const std::string date = sip2test::SipDate();
+    auto wrongPin = [&](const std::string &patron) {
+        return "23001" + date + "AOMAIN|AA" + patron + "|ACt|ADWRONG|";
+    };
+    Sip2Client first;
+    ASSERT_TRUE(first.open(kiosk.port));
+    login(first);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sip2test::Field(exchange(first, wrongPin("20001000000003")), "CQ"), "N");
+    constexpr size_t kSlots = 8;
+    std::vector<std::unique_ptr<Sip2Client>> refused;
+    for (size_t i = 0; i < kSlots; ++i) {
+        refused.push_back(std::make_unique<Sip2Client>());
+        ASSERT_TRUE(refused.back()->open(kiosk.port));
+        login(*refused.back());
+    }
+    Sip2Client other;
+    ASSERT_TRUE(other.open(kiosk.port));
+    for (auto &machine : refused)
+        ASSERT_TRUE(machine->SendRaw(wrongPin("20001000000001") + "\r"));
+    ASSERT_TRUE(kiosk.waitFor("Incoming: 23", 3 + kSlots)) << "every slot taken by a refusal";
+    EXPECT_EQ(exchange(other, sip2test::LoginMessage("DESK", "DEMO-DESK")).substr(0, 3), "941");
+    std::string answer;
+    for (size_t i = 0; i < kSlots; ++i)
+        EXPECT_FALSE(refused[i]->ReadAnswer(answer, 0)) << "refusal " << i << " came first";
+    for (size_t i = 0; i < kSlots; ++i) {
+        ASSERT_TRUE(refused[i]->ReadAnswer(answer)) << i;
+        EXPECT_EQ(answer.substr(0, 2), "24") << answer;
+        EXPECT_EQ(sip2test::Field(answer, "CQ"), "N") << answer;
+    }
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
 TEST_F(KioskWire, WithoutPortTheStartFailsAndWithServerDownTheLoginIsRefused) {
     {
         Kiosk kiosk(Settings{{{"SelfCheck", "Port"}, ""}});
