@@ -419,15 +419,23 @@ void ZFETCH_Present(AssociationProfile *profile, const char *setName, int start,
     copyText(m->header.action, sizeof m->header.action, "RANGE");
     std::snprintf(m->header.message_text, sizeof m->header.message_text, "COUNT=%d", count);
     int rc = callServer(profile, m, IFC_PutC3008, IFC_GetC3008, IFC_IniC3008);
+    std::vector<std::string> records;
+    if (rc == 0) ZFETCH_ReadRange(m->reply.data, static_cast<int>(m->reply.length), count, records);
+    MEM_DataFree(&m->reply);
     auto &ready = prefetched[profile];
-    const char *text = m->reply.data;
-    int available = rc == 0 && text != nullptr ? static_cast<int>(m->reply.length) : 0;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!records[i].empty())
+            ready.emplace(prefetchKey(number, start + static_cast<int>(i), format), std::move(records[i]));
+}
+
+int ZFETCH_ReadRange(const char *text, int length, int count, std::vector<std::string> &records) {
+    records.clear();
     int at = 0;
-    for (int entry = start; entry < start + count && at < available; ++entry) {
-        int size = digits(text + at, available - at, 5);
-        if (size < 0 || size > available - at - 5) break; // not a range's reply: nothing kept
-        if (size > 0) ready.emplace(prefetchKey(number, entry, format), std::string(text + at + 5, static_cast<size_t>(size)));
+    while (text != nullptr && static_cast<int>(records.size()) < count && at < length) {
+        int size = digits(text + at, length - at, 5);
+        if (size < 0 || size > length - at - 5) break; // cut short, or no range's reply
+        records.emplace_back(text + at + 5, static_cast<size_t>(size));
         at += 5 + size;
     }
-    MEM_DataFree(&m->reply);
+    return static_cast<int>(records.size());
 }

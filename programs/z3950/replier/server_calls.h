@@ -7,6 +7,9 @@
 // error reply (its line logged at 0x40).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <yaz/backend.h>
 
 #include "programs/z3950/database_profiles.h"
@@ -86,3 +89,7 @@ constexpr int ZFETCH_PRESENT_AHEAD = 100;
 /// (not converted, or past the reply's room) calls Server on its own.
 void ZFETCH_Present(AssociationProfile *profile, const char *setName, int start, int count,
                     const Odr_oid *syntax);
+/// Server's reply to a range (C3008 "RANGE"): up to count entries of five digits of a length and
+/// that many bytes, read into records in order (an entry of length 0 as an empty text); the
+/// reading stops at an entry that does not fit the text. The number of entries read.
+int ZFETCH_ReadRange(const char *text, int length, int count, std::vector<std::string> &records);
