@@ -113,6 +113,10 @@ void DBA_ErrorLog(const MessageHeader &header, int messageId);
 /// section Communication; 0 with the reply in buffer, else the call's result, and screen then
 /// holds the Common message of that result.
 int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen);
+/// The time Server asked the answer of the last call to be held back (its reply came at once,
+/// "HOLD=<ms>" in its message text), taken: 0 when none. The service adds it to the
+/// connection's hold before the message's task can switch again.
+int SIP2_TakeServerHold();
 /// The list lines of a reply as texts: per line its columns' texts joined by one blank (an
 /// entry without text for a line without columns). 0, or -451 when memory ran out.
 int SIP2_VembaLines(const char *text, int32_t length, std::vector<std::string> &list,

@@ -2,6 +2,7 @@
 // message table and its dispatch, fields, the trace, and the handlers that need no Server.
 #include "programs/sip2/sip2.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -369,6 +370,8 @@ int SIP2_Service(Sip2Session &session, char *buffer, int32_t &length) {
     } else {
         SVC_Printf(SVC_TRAFFIC, "%s - %s\n", DAT_Sysdate(nullptr), SIP2_Messages[row].name);
         result = SIP2_Messages[row].handler(SIP2_Messages[row].response_id, buffer, length, session);
+        // A refusal Server held back (a wrong PIN) waits on the connection, not on Server.
+        session.hold_ms = std::max(session.hold_ms, SIP2_TakeServerHold());
     }
 
     // The resend of the last answer goes out as it was sent.

@@ -3,6 +3,7 @@
 // language numbers; and the login (93), the one handler of this issue that asks Server.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -30,15 +31,46 @@ constexpr int kLanguageCount = sizeof kLanguages / sizeof kLanguages[0];
 
 int (*callStub)(char *, int32_t &) = nullptr;
 
+// The hold Server handed over with the reply of the last call ("HOLD=<ms>" in its message
+// text), taken by the message's service before the task can switch again.
+int handedHold = 0;
+constexpr int kLongestHold = 60 * 1000;
+
+int replyHold(const char *reply, int32_t length) {
+    if (length < IFC_HDR_LEN) return 0;
+    const char *text = reply + IFC_HDR_LEN - IFC_W_MESSAGE_TEXT;
+    if (std::strncmp(text, "HOLD=", 5) != 0) return 0;
+    long ms = std::strtol(text + 5, nullptr, 10);
+    return ms > 0 ? static_cast<int>(std::min<long>(ms, kLongestHold)) : 0;
+}
+
 // Messages served as tasks call Server side by side, each on a connection of its own, kept
 // open for the next call when it ends; Server lets one address hold MaxPerAddress connections
 // (10 by default), so at most kMaxCalls are under way at once and the others wait for their
 // turn in order.
 constexpr int kMaxCalls = 8;
 std::vector<ClientConnection> idleConnections;
-constexpr int64_t kTurnWaitMs = 3600 * 1000; // woken when a call ends, long before
+constexpr int64_t kTurnWaitMs = 3600 * 1000; // granted when a call ends, long before
 int callsUnderWay = 0;
-std::deque<FrameTask *> waitingCalls;
+
+// A message waiting for its turn; a call that ends hands its turn to the front waiter (the
+// count stays with the turn), so that two calls ending before a waiter runs give turns to
+// two waiters, and every free turn has a waiter while any waits.
+struct TurnWaiter {
+    FrameTask *task;
+    bool granted;
+};
+std::deque<TurnWaiter *> waitingCalls;
+
+void grantTurns() {
+    while (!waitingCalls.empty() && callsUnderWay < kMaxCalls) {
+        TurnWaiter *next = waitingCalls.front();
+        waitingCalls.pop_front();
+        ++callsUnderWay;
+        next->granted = true;
+        next->task->Wake();
+    }
+}
 
 // A turn to call Server, held for the call; outside a task (one call at a time) at once.
 class CallTurn {
@@ -46,31 +78,31 @@ public:
     CallTurn() {
         FrameTask *me = FrameTask::Running();
         if (me == nullptr) return;
-        if (callsUnderWay >= kMaxCalls || !waitingCalls.empty()) {
-            waitingCalls.push_back(me);
-            while (callsUnderWay >= kMaxCalls || waitingCalls.front() != me)
-                if (FrameTask::Await(-1, 0, SRV_FrameNowMs() + kTurnWaitMs) < 0) {
-                    waitingCalls.erase(std::find(waitingCalls.begin(), waitingCalls.end(), me));
-                    wakeNext();
-                    return; // cancelled: the call goes ahead and fails at its first wait
-                }
-            waitingCalls.pop_front();
+        if (callsUnderWay < kMaxCalls && waitingCalls.empty()) {
+            ++callsUnderWay;
+            counted_ = true;
+            return;
         }
-        ++callsUnderWay;
+        TurnWaiter waiter{me, false};
+        waitingCalls.push_back(&waiter);
+        while (!waiter.granted)
+            if (FrameTask::Await(-1, 0, SRV_FrameNowMs() + kTurnWaitMs) < 0) break;
+        if (!waiter.granted) {
+            // Cancelled: the call goes ahead and fails at its first wait, holding no turn.
+            waitingCalls.erase(std::find(waitingCalls.begin(), waitingCalls.end(), &waiter));
+            return;
+        }
         counted_ = true;
     }
     ~CallTurn() {
         if (!counted_) return;
         --callsUnderWay;
-        wakeNext();
+        grantTurns();
     }
     CallTurn(const CallTurn &) = delete;
     CallTurn &operator=(const CallTurn &) = delete;
 
 private:
-    static void wakeNext() {
-        if (!waitingCalls.empty() && callsUnderWay < kMaxCalls) waitingCalls.front()->Wake();
-    }
     bool counted_ = false;
 };
 
@@ -137,8 +169,10 @@ void DBA_Prepare(MessageHeader &header, const char *code, const char *institutio
     copyCut(header.user_name, sizeof header.user_name, PAR_GetString(PAR_MAINSET, "Korvella", "User"));
     copyCut(header.user_password, sizeof header.user_password,
             PAR_GetString(PAR_MAINSET, "Korvella", "Password"));
+    // Server hands a held-back reply (a wrong PIN's) over at once with its time, which the
+    // machine's answer then waits on its row: no call turn and no connection wait meanwhile.
     if (COMM.client_address[0] != 0)
-        std::snprintf(header.message_text, sizeof header.message_text, "CLIENT_IP=%s",
+        std::snprintf(header.message_text, sizeof header.message_text, "CLIENT_IP=%s HOLD=SELF",
                       COMM.client_address);
 }
 
@@ -151,11 +185,19 @@ void DBA_ErrorLog(const MessageHeader &header, int messageId) {
     PLOG_Text(line, 0);
 }
 
+int SIP2_TakeServerHold() {
+    int ms = handedHold;
+    handedHold = 0;
+    return ms;
+}
+
 int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
     CallTurn turn;
+    handedHold = 0;
     if (callStub != nullptr) {
         int rc = callStub(buffer, length);
         if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);
+        else handedHold = replyHold(buffer, length);
         return rc;
     }
     // A call takes a kept connection when one is free: at most kMaxCalls are ever open.
@@ -167,6 +209,7 @@ int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
     int rc = CLT_CallServerKept(kept, buffer, &length, "Communication", SIP2_SERVER_BUFFER - 1);
     if (kept.socket >= 0) idleConnections.push_back(std::move(kept));
     if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);
+    else handedHold = replyHold(buffer, length);
     return rc;
 }
 

@@ -463,7 +463,34 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
     return USR_CheckPerm(COMM.current_user, needed);
 }
 
+namespace {
+
+constexpr int kMessageTextAt = IFC_HDR_LEN - IFC_W_MESSAGE_TEXT;
+
+// Whether the request's message text asks to hold back its answer itself ("HOLD=SELF"): a
+// front end that serves many people (Kiosk) then gets a held-back reply at once, with the
+// time to hold its own answer ("HOLD=<ms>" in the reply's message text), and its connection
+// to Server waits for nothing meanwhile. Codes of the short header carry no message text.
+bool holdsItself(int32_t length, const char *record) {
+    if (length < IFC_HDR_LEN || std::strncmp(record, "C30", 3) == 0) return false;
+    std::string text(record + kMessageTextAt, IFC_W_MESSAGE_TEXT);
+    return text.find("HOLD=SELF") != std::string::npos;
+}
+
+// The hold asked for the reply, handed to the client in the reply's message text.
+void handOverHold(int32_t length, char *record) {
+    if (length < IFC_HDR_LEN) return;
+    int ms = SRV_TakeHold();
+    if (ms <= 0) return;
+    char text[IFC_W_MESSAGE_TEXT + 1];
+    std::snprintf(text, sizeof text, "HOLD=%-*d", IFC_W_MESSAGE_TEXT - 5, ms);
+    std::memcpy(record + kMessageTextAt, text, IFC_W_MESSAGE_TEXT);
+}
+
+} // namespace
+
 int REQU_Service(int32_t &length, char *record) {
+    bool ownHold = false;
     int result = 0;
     if (!COMM.initialised) result = retriedSysInit();
     if (result >= 0) {
@@ -475,13 +502,18 @@ int REQU_Service(int32_t &length, char *record) {
             if (result == REQ_PENDING) return 0; // served again once the check is verified
             if (result >= 0) {
                 ServiceHandler handler = REQ_Handler(entry);
+                // Asked only of a front end marked so, whose login has passed.
+                ownHold = REQ_FrontEnd() && holdsItself(length, record);
                 if (handler != nullptr) {
                     // The handler writes its reply within the reply capacity: a writer that
                     // would pass it writes nothing, and the reply is refused as too long.
                     IfcWindow outer = IFC_OpenWindow(record, REQ_REPLY_CAPACITY);
                     handler(length, record);
                     bool overrun = IFC_CloseWindow(outer);
-                    if (!overrun && length >= 0 && length <= REQ_REPLY_CAPACITY) return 0;
+                    if (!overrun && length >= 0 && length <= REQ_REPLY_CAPACITY) {
+                        if (ownHold) handOverHold(length, record);
+                        return 0;
+                    }
                     SVC_Printf(SVC_ERROR, "%s Reply to %.5s does not fit %d characters - refused\n",
                                DAT_Sysdate(nullptr), record, static_cast<int>(REQ_REPLY_CAPACITY));
                     result = REQ_E_REPLY_TOO_LONG;
@@ -503,6 +535,7 @@ int REQU_Service(int32_t &length, char *record) {
     if (SRV_RequestSettings().trace_requests)
         IFC_DispHdrTo(&header, [](const char *text, size_t n) { SVC_Write(text, n, SVC_TRAFFIC); });
     length = written;
+    if (ownHold) handOverHold(length, record);
     return 0;
 }
 

@@ -133,6 +133,9 @@ int SRV_QueueOutput(ConnectionSlot *slot, const char *data, int32_t length);
 /// Holds back the reply of the request being served for ms milliseconds; the loop serves the
 /// other connections meanwhile and reads nothing more from this one until it is sent.
 void SRV_HoldReply(int ms);
+/// The hold asked for the reply of the request being served, taken off it: the reply goes at
+/// once (its client holds the answer back itself). 0 when none was asked.
+int SRV_TakeHold();
 /// 0 when the slot's client version is supported, 1 when not.
 int SRV_CheckVersion(ConnectionSlot *slot);
 /// Takes the application id and session id from the slot's payload.

@@ -591,6 +591,12 @@ void SRV_HoldReply(int ms) {
     if (ms > SRV.hold_ms) SRV.hold_ms = ms;
 }
 
+int SRV_TakeHold() {
+    int ms = SRV.hold_ms;
+    SRV.hold_ms = 0;
+    return ms;
+}
+
 int SRV_QueueOutput(ConnectionSlot *slot, const char *data, int32_t length) {
     if (slot->socket < 0 || length < 0) return -1;
     size_t index = static_cast<size_t>(slot->slot_number - 1);

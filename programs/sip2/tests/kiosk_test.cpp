@@ -411,6 +411,156 @@ TEST_F(KioskWire, AMachineWaitingForServerHoldsUpNoOtherMachine) {
     EXPECT_EQ(kiosk.process.stop(), 0);
 }
 
+namespace {
+
+// A scripted Server between Kiosk and the real one that holds every reply: it takes Kiosk's
+// calls on each connection Kiosk opens, has the real Server answer them, and keeps the
+// replies until the test lets them go, so that the calls Kiosk has under way can be counted.
+class HeldServer {
+public:
+    HeldServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+            getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len) == 0 &&
+            listen(listener_, 64) == 0)
+            port = ntohs(a.sin_port);
+    }
+    ~HeldServer() {
+        for (Link &link : links_)
+            close(link.kiosk);
+        close(listener_);
+    }
+    HeldServer(const HeldServer &) = delete;
+    HeldServer &operator=(const HeldServer &) = delete;
+
+    int port = 0;
+
+    /// Takes calls until count are held or ms pass without a new one; the number held.
+    size_t hold(size_t count, int ms) {
+        while (held_.size() < count) {
+            std::vector<pollfd> p{{listener_, POLLIN, 0}};
+            for (Link &link : links_)
+                p.push_back({link.kiosk, POLLIN, 0});
+            if (poll(p.data(), p.size(), ms) <= 0) break;
+            if ((p[0].revents & POLLIN) != 0) {
+                Link link;
+                link.kiosk = accept(listener_, nullptr, nullptr);
+                link.server = std::make_shared<WireClient>();
+                if (link.kiosk >= 0 && link.server->open(demo->port)) links_.push_back(link);
+            }
+            for (size_t i = 1; i < p.size(); ++i) {
+                if ((p[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+                Link &link = links_[i - 1];
+                std::string request = readFrame(link.kiosk);
+                if (request.empty()) continue; // Kiosk closed it: it stays quiet
+                std::string reply;
+                if (sendAll(link.server->fd(), request)) reply = readFrame(link.server->fd());
+                held_.push_back({link.kiosk, reply});
+            }
+        }
+        return held_.size();
+    }
+    /// Lets the replies of the first n held calls go, one right after the other.
+    void release(size_t n) {
+        for (; n > 0 && !held_.empty(); --n) {
+            sendAll(held_.front().first, held_.front().second);
+            held_.erase(held_.begin());
+        }
+    }
+
+private:
+    struct Link {
+        int kiosk = -1;
+        std::shared_ptr<WireClient> server;
+    };
+    int listener_ = -1;
+    std::vector<Link> links_;
+    std::vector<std::pair<int, std::string>> held_; // Kiosk's connection, the reply it waits for
+};
+
+} // namespace
+
+// More messages than call slots wait for a Server that holds its replies: every slot is in
+// use and no more; whenever replies go, one by one, two and eight at once, as many waiting
+// messages take the slots freed until the queue is empty, and every machine is answered.
+TEST_F(KioskWire, MoreMessagesThanCallSlotsKeepEverySlotInUseUntilTheQueueIsEmpty) {
+    HeldServer server;
+    ASSERT_NE(server.port, 0);
+    // Kiosk waits for its held calls far longer than the test for a call that should come.
+    Kiosk kiosk(Settings{{{"Communication", "Port"}, std::to_string(server.port)},
+                         {{"Communication", "Wait"}, "60"},
+                         {{"SelfCheck", "MaxConns"}, "30"}});
+    constexpr size_t kMachines = 24;
+    constexpr size_t kSlots = 8;
+    std::vector<std::unique_ptr<Sip2Client>> machines;
+    for (size_t i = 0; i < kMachines; ++i) {
+        machines.push_back(std::make_unique<Sip2Client>());
+        ASSERT_TRUE(machines.back()->open(kiosk.port));
+        ASSERT_TRUE(machines.back()->SendRaw(sip2test::LoginMessage("DESK", "DEMO-DESK") + "\r"));
+    }
+    ASSERT_EQ(server.hold(kSlots, 10000), kSlots);
+    EXPECT_EQ(server.hold(kSlots + 1, 300), kSlots) << "no more calls than slots";
+    size_t released = 0;
+    for (size_t step : {1, 2, 8, 1, 8, 4}) {
+        server.release(step);
+        released += step;
+        size_t expected = std::min(kSlots, kMachines - released);
+        EXPECT_EQ(server.hold(expected, 5000), expected)
+            << "calls under way after " << released << " replies";
+    }
+    server.release(kSlots);
+    for (size_t i = 0; i < kMachines; ++i) {
+        std::string answer;
+        EXPECT_TRUE(machines[i]->ReadAnswer(answer)) << "machine " << i;
+        EXPECT_EQ(answer, "941") << "machine " << i;
+    }
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
+// Refusals of wrong PINs that Server holds back wait on their machines' connections, not on
+// Server: while as many machines as there are call slots wait for theirs (held two seconds
+// each, after three wrong PINs from the address before), another machine's message is
+// answered; each refusal comes later, with CQ N.
+TEST_F(KioskWire, HeldBackRefusalsOfWrongPinsHoldNoCallSlot) {
+    // The trace shows each message as its task starts, which takes its call turn at once.
+    Kiosk kiosk(Settings{{{"SelfCheck", "MaxConns"}, "30"}, {{"SelfCheck", "DebugLevel"}, "1"}});
+    const std::string date = sip2test::SipDate();
+    auto wrongPin = [&](const std::string &patron) {
+        return "23001" + date + "AOMAIN|AA" + patron + "|ACt|ADWRONG|";
+    };
+    Sip2Client first;
+    ASSERT_TRUE(first.open(kiosk.port));
+    login(first);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sip2test::Field(exchange(first, wrongPin("20001000000003")), "CQ"), "N");
+    constexpr size_t kSlots = 8;
+    std::vector<std::unique_ptr<Sip2Client>> refused;
+    for (size_t i = 0; i < kSlots; ++i) {
+        refused.push_back(std::make_unique<Sip2Client>());
+        ASSERT_TRUE(refused.back()->open(kiosk.port));
+        login(*refused.back());
+    }
+    Sip2Client other;
+    ASSERT_TRUE(other.open(kiosk.port));
+    for (auto &machine : refused)
+        ASSERT_TRUE(machine->SendRaw(wrongPin("20001000000001") + "\r"));
+    ASSERT_TRUE(kiosk.waitFor("Incoming: 23", 3 + kSlots)) << "every slot taken by a refusal";
+    EXPECT_EQ(exchange(other, sip2test::LoginMessage("DESK", "DEMO-DESK")).substr(0, 3), "941");
+    std::string answer;
+    for (size_t i = 0; i < kSlots; ++i)
+        EXPECT_FALSE(refused[i]->ReadAnswer(answer, 0)) << "refusal " << i << " came first";
+    for (size_t i = 0; i < kSlots; ++i) {
+        ASSERT_TRUE(refused[i]->ReadAnswer(answer)) << i;
+        EXPECT_EQ(answer.substr(0, 2), "24") << answer;
+        EXPECT_EQ(sip2test::Field(answer, "CQ"), "N") << answer;
+    }
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
 TEST_F(KioskWire, WithoutPortTheStartFailsAndWithServerDownTheLoginIsRefused) {
     {
         Kiosk kiosk(Settings{{{"SelfCheck", "Port"}, ""}});

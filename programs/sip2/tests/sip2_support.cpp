@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -125,8 +126,8 @@ bool Sip2Client::ReadAnswer(std::string &answer, int ms) {
     answer.clear();
     int64_t end = nowMs() + ms;
     for (;;) {
-        int left = static_cast<int>(end - nowMs());
-        if (left <= 0) return false;
+        // With no time left what has come is still read: ms 0 asks whether an answer is there.
+        int left = std::max(0, static_cast<int>(end - nowMs()));
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, left) != 1) return false;
         char c = 0;

@@ -50,7 +50,8 @@ public:
     std::string Protect(const std::string &message);
     /// Sends bytes as they are.
     bool SendRaw(const std::string &bytes);
-    /// Reads one answer up to its CR (the CR not kept); false when the peer closed or ms passed.
+    /// Reads one answer up to its CR (the CR not kept); false when the peer closed or ms passed
+    /// (with ms 0: whether a whole answer has come already).
     bool ReadAnswer(std::string &answer, int ms = 10000);
     /// Whether the peer closes the connection within ms (reading and dropping what comes).
     bool ClosedByPeer(int ms = 10000);

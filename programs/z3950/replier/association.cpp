@@ -1,10 +1,17 @@
 // Replier's start and stop, the init of an association and the front end's handlers.
 #include "programs/z3950/replier/association.h"
 
+#include <sys/mman.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,7 +34,58 @@ constexpr int kDefaultPort = 210;
 constexpr int kLongestScanTerm = 99;
 
 volatile std::sig_atomic_t signalled = 0;
-int openAssociations = 0;
+
+// Every association is served by a process of its own, forked by the front end at the accept,
+// so that the associations use every core and one waiting for its Server holds up no other.
+// The processes share one table of their process ids, made before the first fork: a place
+// taken at the init, given back at the association's end; a place whose process is gone
+// (ended without its close) is free again. The stop of the program stops them.
+constexpr int kTablePlaces = 4096;
+struct AssociationTable {
+    std::atomic<pid_t> pid[kTablePlaces];
+};
+AssociationTable *table = nullptr;
+int ownPlace = -1;     // the place of this process's association, -1 for none
+pid_t mainProcess = 0; // the process that listens
+
+void makeTable() {
+    void *shared = mmap(nullptr, sizeof(AssociationTable), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return;
+    table = new (shared) AssociationTable();
+}
+
+bool gone(pid_t pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
+
+// A place among the first limit ones for this process: its number, -1 when all are taken.
+int takePlace(int limit) {
+    if (table == nullptr) return -1;
+    if (limit > kTablePlaces) limit = kTablePlaces;
+    pid_t me = getpid();
+    for (int i = 0; i < limit; ++i) {
+        pid_t holder = table->pid[i].load();
+        if ((holder == 0 || gone(holder)) && table->pid[i].compare_exchange_strong(holder, me))
+            return i;
+    }
+    return -1;
+}
+
+void givePlace() {
+    if (table == nullptr || ownPlace < 0) return;
+    pid_t me = getpid();
+    table->pid[ownPlace].compare_exchange_strong(me, 0);
+    ownPlace = -1;
+}
+
+// The main process's stop ends the associations' processes.
+void stopAssociations() {
+    if (table == nullptr || getpid() != mainProcess) return;
+    for (int i = 0; i < kTablePlaces; ++i) {
+        pid_t holder = table->pid[i].load();
+        if (holder > 0 && holder != mainProcess) kill(holder, SIGTERM);
+    }
+}
+
 // The log settings the front end hands to ZLOG_Init once it has set up the toolkit's log.
 int logLevel = 0;
 std::string logFile;
@@ -62,7 +120,15 @@ std::string text(const char *value) { return value != nullptr ? value : ""; }
 
 } // namespace
 
-int ZASSOC_OpenCount() { return openAssociations; }
+int ZASSOC_OpenCount() {
+    int open = 0;
+    if (table != nullptr)
+        for (int i = 0; i < kTablePlaces; ++i) {
+            pid_t holder = table->pid[i].load();
+            if (holder > 0 && !gone(holder)) ++open;
+        }
+    return open;
+}
 
 int ZASSOC_CheckAuth(const Z_IdAuthentication *auth) {
     const std::string user = communication("User");
@@ -112,7 +178,8 @@ bend_initresult *nuvze_init(bend_initrequest *request) {
     int limit = PAR_GetInt(PAR_MAINSET, "Communication", "MaxConns");
     if (limit <= 0) limit = ZASSOC_MAX_CONNS;
     int code = 0;
-    if (openAssociations >= limit) {
+    if (ownPlace < 0) ownPlace = takePlace(limit);
+    if (ownPlace < 0) {
         ZLOG_Put(ZLOG_LOG, "Association limit %d reached - rejecting %s", limit,
                  request->peer_name != nullptr ? request->peer_name : "");
         code = 1018;
@@ -123,22 +190,21 @@ bend_initresult *nuvze_init(bend_initrequest *request) {
         } else {
             AssociationProfile *profile = nullptr;
             code = ZPROF_Init(&profile);
-            if (code == 0) {
-                result->handle = profile;
-                ++openAssociations;
-            }
+            if (code == 0) result->handle = profile;
         }
     }
+    // A refused association holds no place.
+    if (code != 0) givePlace();
     result->errcode = code;
     result->errstring = diagText(code);
     return result;
 }
 
 void nuvze_close(void *handle) {
+    givePlace();
     if (handle == nullptr) return;
     DBA_CloseConnection(static_cast<AssociationProfile *>(handle));
     ZPROF_Free(static_cast<AssociationProfile *>(handle));
-    --openAssociations;
 }
 
 int ZASSOC_SelectBase(AssociationProfile *profile, int count, char **names, char **addInfo) {
@@ -300,6 +366,12 @@ void ZASSOC_StopIfSignalled() {
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGTERM, SIG_IGN);
     std::signal(SIGQUIT, SIG_IGN);
+    if (getpid() != mainProcess) {
+        // An association's process ends quietly: the program's stop is the main process's.
+        givePlace();
+        std::_Exit(0);
+    }
+    stopAssociations();
     char line[64];
     std::snprintf(line, sizeof line, "Signal %d received...\n", number);
     SVC_MsgOut(line, SVC_NOTICE);
@@ -326,8 +398,11 @@ int ZASSOC_Main(int argc, char **argv) {
     }
     // The calls to Server read their settings from this configuration.
     COMM.config_set = PAR_MAINSET;
-    // One process and one thread for every association, as the handlers share their buffers.
-    control.dynamic = 0;
+    // A process for every association, forked at its accept (the handlers' buffers are the
+    // process's own); no threads.
+    mainProcess = getpid();
+    makeTable();
+    control.dynamic = 1;
     control.threads = 0;
     control.background = 0;
     logLevel = PAR_GetInt(PAR_MAINSET, "YazLog", "Level");

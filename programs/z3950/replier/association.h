@@ -2,7 +2,7 @@
 // of an association with its authentication and limit, and the handlers the front end calls
 // for search, scan, sort, record fetch, present and delete. Each association's handle is its
 // database profile (database_profiles.h); every operation is one request to Server
-// (server_calls.h). The front end serves every association in one process without threads.
+// (server_calls.h). The front end serves each association in a process of its own.
 #pragma once
 
 #include <yaz/backend.h>
@@ -13,8 +13,8 @@ struct AssociationProfile;
 constexpr int ZASSOC_MAX_CONNS = 50;
 
 /// The program: reads ../etc/replier.cfg (1 with "Error reading configuration" when it cannot),
-/// sets up the front end (one process, no threads, log level and file of [YazLog], listening
-/// on "tcp:@:<Port>", 210 for 0), prints the banner and serves until a signal (exit 0) or the
+/// sets up the front end (a process per association, no threads, log level and file of
+/// [YazLog], listening on "tcp:@:<Port>", 210 for 0), prints the banner and serves until a signal (exit 0) or the
 /// end of the front end's loop (its result).
 int ZASSOC_Main(int argc, char **argv);
 
@@ -46,11 +46,12 @@ void ZASSOC_InstallSignals();
 /// The handler of INT, TERM and QUIT: it only notes the signal; the front end's next pass
 /// through its poll runs the stop (ZASSOC_StopIfSignalled).
 void ZASSOC_OnSignal(int signal);
-/// When a signal was noted: ignores further ones, prints "Signal %d received..." and stops
-/// (ZASSOC_Stop), ending the program with 0. Otherwise nothing.
+/// When a signal was noted: ignores further ones; in the listening process stops the
+/// associations' processes, prints "Signal %d received..." and stops (ZASSOC_Stop), ending the
+/// program with 0; an association's process ends at once with 0. Otherwise nothing.
 void ZASSOC_StopIfSignalled();
 /// Closes the front end's listeners, ends the toolkit's memory handling and frees the
 /// configuration.
 void ZASSOC_Stop();
-/// Open associations now.
+/// Open associations now, of every process.
 int ZASSOC_OpenCount();

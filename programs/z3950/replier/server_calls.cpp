@@ -1,5 +1,5 @@
 // Replier's requests to Server: search, scan, sort and record fetch, each one call on the
-// association's connection; a present's record fetches leave together ahead of the fetches.
+// association's connection; a present's records come in one call ahead of the fetches.
 #include "programs/z3950/replier/server_calls.h"
 
 #include <yaz/oid_db.h>
@@ -39,10 +39,14 @@ constexpr int kColumnText = ZPROF_SCAN_TERM;
 // association ends (DBA_CloseConnection).
 std::unordered_map<const AssociationProfile *, ClientConnection> connections;
 
-// Each association's replies of a present's record fetches, sent ahead of them: each C3008
-// request's bytes with Server's reply, taken by the fetch that sends that very request. Any
-// other call empties them, as it may change the sets (a sort reorders one).
+// Each association's records of a present, fetched ahead in one request: keyed by set number,
+// entry and format, each taken once by the fetch of that entry. Any other call empties them,
+// as it may change the sets (a sort reorders one).
 std::unordered_map<const AssociationProfile *, std::unordered_map<std::string, std::string>> prefetched;
+
+std::string prefetchKey(long set, int entry, const char *format) {
+    return std::to_string(set) + "/" + std::to_string(entry) + "/" + format;
+}
 
 const char *setting(const char *library, const char *key) {
     return PAR_GetString(PAR_MAINSET, library, key);
@@ -57,36 +61,30 @@ void upperCase(char *text) {
         *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
 }
 
-// Whether the request of length bytes in the message buffer was sent ahead: its reply then
-// takes its place (and is forgotten).
-bool takePrefetched(const AssociationProfile *profile, int32_t &length) {
+// The record fetched ahead for the key, taken (and forgotten); false when none came.
+bool takePrefetched(const AssociationProfile *profile, const std::string &key, std::string &record) {
     auto ready = prefetched.find(profile);
-    if (ready == prefetched.end() || ready->second.empty()) return false;
-    auto hit = ready->second.find(std::string(messageBuffer, static_cast<size_t>(length)));
+    if (ready == prefetched.end()) return false;
+    auto hit = ready->second.find(key);
     if (hit == ready->second.end()) return false;
-    std::memcpy(messageBuffer, hit->second.data(), hit->second.size());
-    length = static_cast<int32_t>(hit->second.size());
+    record = std::move(hit->second);
     ready->second.erase(hit);
     return true;
 }
 
 // The common steps: the request written into the message buffer, sent to the library's
-// Server under the association's session on its kept connection (unless its reply came
-// ahead), its reply read into the same record (the whole header). 0, 109 for a failed call,
-// or DBA_CommError's code.
+// Server under the association's session on its kept connection, its reply read into the
+// same record (the whole header). 0, 109 for a failed call, or DBA_CommError's code.
 template <class Message, class Put, class Get, class Ini>
 int callServer(const AssociationProfile *profile, Message *record, Put put, Get get, Ini ini) {
     int32_t length = 0;
     char *out = messageBuffer;
     if (put(length, out, record, 1) != 0) return 109;
-    int rc = 0;
-    if (!takePrefetched(profile, length)) {
-        prefetched.erase(profile);
-        CLT_SetSession(ZPROF_SessionId(profile));
-        rc = CLT_CallServerKept(connections[profile], messageBuffer, &length,
+    prefetched.erase(profile);
+    CLT_SetSession(ZPROF_SessionId(profile));
+    int rc = CLT_CallServerKept(connections[profile], messageBuffer, &length,
                                 ZPROF_GetLibrary(profile), kMessageBuffer);
-        CLT_SetSession(nullptr);
-    }
+    CLT_SetSession(nullptr);
     if (rc != 0) return 109;
     ini(record);
     char *in = messageBuffer;
@@ -377,6 +375,15 @@ int ZFETCH_Get(AssociationProfile *profile, const char **database, const char *s
     const char *format = recordFormat(library, syntax);
     if (format == nullptr) return 239;
 
+    std::string ahead;
+    if (takePrefetched(profile, prefetchKey(number, position, format), ahead)) {
+        // A text of five characters or fewer is no record (see below).
+        int n = ahead.size() > 5 ? static_cast<int>(ahead.size()) : 0;
+        if (n > ZFETCH_RECORD_MAX) n = ZFETCH_RECORD_MAX;
+        std::memcpy(buffer, ahead.data(), static_cast<size_t>(n));
+        *length = n;
+        return 0;
+    }
     C3008Message *m = &fetchRecord;
     fetchRequest(m, library, number, position, format);
     int rc = callServer(profile, m, IFC_PutC3008, IFC_GetC3008, IFC_IniC3008);
@@ -405,20 +412,30 @@ void ZFETCH_Present(AssociationProfile *profile, const char *setName, int start,
     if (format == nullptr) return;
     if (count > ZFETCH_PRESENT_AHEAD) count = ZFETCH_PRESENT_AHEAD;
 
-    std::vector<ClientExchange> calls(static_cast<size_t>(count));
+    // One request for the range: Server's reply holds each entry as five digits of its
+    // record's length and the record (length 0: that entry's own fetch asks for it).
     C3008Message *m = &fetchRecord;
-    for (int i = 0; i < count; ++i) {
-        fetchRequest(m, library, number, start + i, format);
-        int32_t length = 0;
-        char *out = messageBuffer;
-        if (IFC_PutC3008(length, out, m, 1) != 0) return;
-        calls[static_cast<size_t>(i)].request.assign(messageBuffer, static_cast<size_t>(length));
-    }
-    CLT_SetSession(ZPROF_SessionId(profile));
-    CLT_CallServerPipelined(connections[profile], calls, library, kMessageBuffer);
-    CLT_SetSession(nullptr);
-    // What did not come back is fetched on its own.
+    fetchRequest(m, library, number, start, format);
+    copyText(m->header.action, sizeof m->header.action, "RANGE");
+    std::snprintf(m->header.message_text, sizeof m->header.message_text, "COUNT=%d", count);
+    int rc = callServer(profile, m, IFC_PutC3008, IFC_GetC3008, IFC_IniC3008);
+    std::vector<std::string> records;
+    if (rc == 0) ZFETCH_ReadRange(m->reply.data, static_cast<int>(m->reply.length), count, records);
+    MEM_DataFree(&m->reply);
     auto &ready = prefetched[profile];
-    for (ClientExchange &call : calls)
-        if (call.result == 0) ready.emplace(std::move(call.request), std::move(call.reply));
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!records[i].empty())
+            ready.emplace(prefetchKey(number, start + static_cast<int>(i), format), std::move(records[i]));
+}
+
+int ZFETCH_ReadRange(const char *text, int length, int count, std::vector<std::string> &records) {
+    records.clear();
+    int at = 0;
+    while (text != nullptr && static_cast<int>(records.size()) < count && at < length) {
+        int size = digits(text + at, length - at, 5);
+        if (size < 0 || size > length - at - 5) break; // cut short, or no range's reply
+        records.emplace_back(text + at + 5, static_cast<size_t>(size));
+        at += 5 + size;
+    }
+    return static_cast<int>(records.size());
 }

@@ -2,10 +2,13 @@
 // fetch (C3008) of an association is one call to the Server that holds the database's library
 // ([<library code>] Host and Port of replier.cfg), under the application id "Z39" and the
 // association's session id, so that the sets of its searches stay its own. Each association
-// keeps one connection to Server from its first call to its end; the fetches of a present
-// leave on it together. Every failure is a Bib-1 diagnostic code: 109 for a failed call or an
+// keeps one connection to Server from its first call to its end; the records of a present
+// come in one request. Every failure is a Bib-1 diagnostic code: 109 for a failed call or an
 // error reply (its line logged at 0x40).
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include <yaz/backend.h>
 
@@ -77,12 +80,16 @@ int ZSORT_Keys(const AssociationProfile *profile, const Z_SortKeySpecList *seque
 /// "MAB"), or 109.
 int ZFETCH_Get(AssociationProfile *profile, const char **database, const char *setName,
                int position, const Odr_oid *syntax, int *lastInSet, char *buffer, int *length);
-/// Records of a present that leave in one pipelined call at most.
+/// Records of a present that one request fetches at most.
 constexpr int ZFETCH_PRESENT_AHEAD = 100;
-/// Sends the fetches of a present's count records from start (at most ZFETCH_PRESENT_AHEAD)
-/// to Server together, without waiting for each reply; ZFETCH_Get then takes each reply of
-/// the same request instead of calling Server, until any other call. Nothing is sent for one
-/// record, an unknown set name or a syntax that is not the library's; a fetch whose reply did
-/// not come calls Server on its own.
+/// Fetches a present's count records from start (at most ZFETCH_PRESENT_AHEAD) in one
+/// request to Server (C3008 "RANGE"); ZFETCH_Get then takes each record of that set, entry and
+/// format instead of calling Server, until any other call. Nothing is sent for one record, an
+/// unknown set name or a syntax that is not the library's; a fetch whose record did not come
+/// (not converted, or past the reply's room) calls Server on its own.
 void ZFETCH_Present(AssociationProfile *profile, const char *setName, int start, int count,
                     const Odr_oid *syntax);
+/// Server's reply to a range (C3008 "RANGE"): up to count entries of five digits of a length and
+/// that many bytes, read into records in order (an entry of length 0 as an empty text); the
+/// reading stops at an entry that does not fit the text. The number of entries read.
+int ZFETCH_ReadRange(const char *text, int length, int count, std::vector<std::string> &records);

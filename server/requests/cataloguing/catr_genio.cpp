@@ -318,17 +318,24 @@ int REQ_C3006(C3006Message &m, char *) {
     return rc;
 }
 
-int REQ_C3008(C3008Message &m, char *) {
-    OwnedSet set;
-    int rc = set.load(m.set_number);
-    if (rc < 0) return rc;
-    if (m.set_entry < 1 || static_cast<uint32_t>(m.set_entry) > set.count()) return kNotStored;
-    int32_t id = set.set.ids.ids[m.set_entry - 1];
+namespace {
+
+constexpr int kRangeMax = 100;       // entries of one C3008 "RANGE"
+constexpr uint32_t kRangeRoom = 45000; // the reply's room, as the front end reads it
+constexpr int kRangeLength = 5;      // digits of an entry's length
+
+// Entry of the loaded set converted to format (with the character translation output, none
+// for null) into reply, which it replaces: 0, or the refusal.
+int convertEntry(OwnedSet &set, int32_t entry, const std::string &format, const char *output,
+                 DataBuffer *reply) {
+    MEM_DataClear(reply);
+    if (entry < 1 || static_cast<uint32_t>(entry) > set.count()) return kNotStored;
+    int32_t id = set.set.ids.ids[entry - 1];
     if (id <= 0) return kNotStored;
     Record rec{}, converted{};
-    if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &rec)) != 0) return rc;
+    int rc = UTL_ReadRecord(static_cast<uint32_t>(id), &rec);
+    if (rc != 0) return rc;
     REC_ExpandLink(COMM.current_pool, COMM.current_file, &rec);
-    const std::string format = STR_Trim(m.format);
     const char *conversion = PAR_GetString(COMM.config_set, format.c_str(), "ConvOut");
     std::string table;
     if (conversion != nullptr && conversion[0] != '\0' && COMM.current_file != nullptr &&
@@ -340,18 +347,58 @@ int REQ_C3008(C3008Message &m, char *) {
         REC_Free(&converted);
         return rc;
     }
-    const std::string translate = STR_Trim(m.translate);
-    const char *output = translate.empty() ? nullptr : translate.c_str();
-    MEM_DataClear(&m.reply);
     if (format.rfind("MAB2", 0) == 0)
-        rc = MABI_CnvFromRec(&m.reply, &converted, output);
+        rc = MABI_CnvFromRec(reply, &converted, output);
     else if (format.rfind("MARC21", 0) == 0)
-        rc = MARC_CnvFromRec(&m.reply, &converted, output);
+        rc = MARC_CnvFromRec(reply, &converted, output);
     else
         rc = kBadFormat; // the Z39.50 server answers a diagnostic rather than an empty record
     REC_Free(&converted);
-    if (rc != 0) MEM_DataClear(&m.reply);
+    if (rc != 0) MEM_DataClear(reply);
     return rc;
+}
+
+// The entry count of a "RANGE" request: "COUNT=n" in the message text, 1 to kRangeMax; 0 else.
+int rangeCount(const char *message) {
+    const char *p = std::strstr(message, "COUNT=");
+    if (p == nullptr) return 0;
+    long n = std::strtol(p + 6, nullptr, 10);
+    return n >= 1 && n <= kRangeMax ? static_cast<int>(n) : 0;
+}
+
+} // namespace
+
+// Action "RANGE" fetches the entries from set_entry on, as many as the message text's
+// "COUNT=n" names (1 to 100), in one reply: each entry as five digits of its record's length
+// and the record, an entry that cannot be converted with the length 0 (its own fetch tells
+// why). The entries stop at the set's end and before one that would not fit the reply's room;
+// the first entry that is not stored is the request's refusal, as for one entry.
+int REQ_C3008(C3008Message &m, char *) {
+    OwnedSet set;
+    int rc = set.load(m.set_number);
+    if (rc < 0) return rc;
+    const std::string format = STR_Trim(m.format);
+    const std::string translate = STR_Trim(m.translate);
+    const char *output = translate.empty() ? nullptr : translate.c_str();
+    if (!sameText(m.header.action, "RANGE")) return convertEntry(set, m.set_entry, format, output, &m.reply);
+    int count = rangeCount(m.header.message_text);
+    if (count == 0) return kNotStored;
+    if (m.set_entry < 1 || static_cast<uint32_t>(m.set_entry) > set.count()) return kNotStored;
+    MEM_DataClear(&m.reply);
+    DataBuffer record{};
+    for (int32_t entry = m.set_entry;
+         entry < m.set_entry + count && static_cast<uint32_t>(entry) <= set.count(); ++entry) {
+        uint32_t length = convertEntry(set, entry, format, output, &record) == 0 ? record.length : 0;
+        if (length >= 100000) length = 0;
+        if (m.reply.length + kRangeLength + length > kRangeRoom) break;
+        char head[kRangeLength + 1];
+        std::snprintf(head, sizeof head, "%05u", length);
+        if (MEM_DataMove(&m.reply, kRangeLength, head) != 0 ||
+            (length > 0 && MEM_DataMove(&m.reply, length, record.data) != 0))
+            break;
+    }
+    MEM_DataFree(&record);
+    return 0;
 }
 
 int REQ_C3009(C3009Message &m, char *) {

@@ -10,14 +10,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -473,6 +477,122 @@ TEST_F(ReplierWire, TheStopSignalEndsWithZeroIdleAndWithAnAssociationOpen) {
         EXPECT_TRUE(bindable(replier.port));
         EXPECT_NE(replier.process.out().find(" Korvella 5.0 Z39.50 server"), std::string::npos);
     }
+}
+
+// A whole frame of the request protocol from a socket (12-byte head, then the body its
+// length announces); empty when the peer closed or nothing came within 30 seconds.
+std::string readFrame(int s) {
+    std::string frame;
+    size_t want = 12;
+    while (frame.size() < want) {
+        pollfd p{s, POLLIN, 0};
+        if (poll(&p, 1, 30000) != 1) return "";
+        char piece[65536];
+        ssize_t n = recv(s, piece, std::min(sizeof piece, want - frame.size()), 0);
+        if (n <= 0) return "";
+        frame.append(piece, static_cast<size_t>(n));
+        if (want == 12 && frame.size() == 12) want += std::stoul(frame.substr(6, 6));
+    }
+    return frame;
+}
+
+bool sendAll(int s, const std::string &bytes) {
+    return send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// A Server between Replier and the real one: the requests of the first connection Replier
+// opens are parked until the test lets them go, every other connection's pass at once.
+class ParkingServer {
+public:
+    ParkingServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+            getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len) == 0 &&
+            listen(listener_, 16) == 0)
+            port = ntohs(a.sin_port);
+        accepting_ = std::thread([this] { acceptAll(); });
+    }
+    ~ParkingServer() {
+        release();
+        shutdown(listener_, SHUT_RDWR);
+        accepting_.join();
+        for (std::thread &t : links_)
+            t.join();
+        close(listener_);
+    }
+    ParkingServer(const ParkingServer &) = delete;
+    ParkingServer &operator=(const ParkingServer &) = delete;
+
+    int port = 0;
+
+    /// Whether a request of the first connection is parked within ms.
+    bool parked(int ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return parked_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    void acceptAll() {
+        for (bool first = true;; first = false) {
+            int link = accept(listener_, nullptr, nullptr);
+            if (link < 0) return;
+            links_.emplace_back([this, link, first] { pass(link, first); });
+        }
+    }
+    void pass(int link, bool park) {
+        WireClient server;
+        if (server.open(demo->port))
+            for (;;) {
+                std::string request = readFrame(link);
+                if (request.empty()) break;
+                if (park) {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    parked_ = true;
+                    changed_.notify_all();
+                    changed_.wait(lock, [this] { return released_; });
+                }
+                std::string reply;
+                if (sendAll(server.fd(), request)) reply = readFrame(server.fd());
+                if (reply.empty() || !sendAll(link, reply)) break;
+            }
+        close(link);
+    }
+
+    int listener_ = -1;
+    std::thread accepting_;
+    std::vector<std::thread> links_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool parked_ = false;
+    bool released_ = false;
+};
+
+// Two associations at once: while one waits for its Server, which holds its search, the
+// other searches and is answered; the first is answered once its reply is let go.
+TEST_F(ReplierWire, AnAssociationWaitingForServerHoldsUpNoOther) {
+    ParkingServer parking;
+    ASSERT_NE(parking.port, 0);
+    Replier replier(Settings{{{"L-BIB", "Port"}, std::to_string(parking.port)}});
+    std::string commands = replier.dir + "/parked.txt";
+    std::ofstream(commands) << "open tcp:127.0.0.1:" << replier.port
+                            << "\nbase L-BIB\nfind @attr 1=4 computer\nquit\n";
+    std::string first;
+    std::thread waiting([&] { first = run("timeout 60 yaz-client -f " + commands).out; });
+    EXPECT_TRUE(parking.parked(30000));
+    std::string second = replier.client("base L-BIB\nfind @attr 1=4 plan\n");
+    EXPECT_NE(second.find("Search was a success."), std::string::npos) << second;
+    parking.release();
+    waiting.join();
+    EXPECT_NE(first.find("Search was a success."), std::string::npos) << first;
 }
 
 TEST_F(ReplierWire, WithoutItsConfigurationReplierEndsWithOneBeforeListening) {

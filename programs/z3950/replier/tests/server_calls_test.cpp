@@ -347,11 +347,12 @@ TEST_F(ServerCalls, AnAssociationKeepsOneConnectionUntilItEndsOrServerClosesIt) 
     ASSERT_TRUE(peer.reached(3, 7, 1));
 }
 
-TEST_F(ServerCalls, APresentsFetchesLeaveTogetherAndEachFetchTakesItsOwnReplyOnce) {
+TEST_F(ServerCalls, APresentsRecordsComeInOneRequestAndEachFetchTakesItsOwnOnce) {
     static C3008Message record{};
     IFC_IniC3008(&record);
     std::snprintf(record.header.service, sizeof record.header.service, "C3008");
-    KeepingServer peer(replyOf(record, IFC_PutC3008) + "RECORD-TEXT", 0);
+    // Server's reply to a range of four: the second entry was not converted (length 0).
+    KeepingServer peer(replyOf(record, IFC_PutC3008) + "00008RECORD-A0000000008RECORD-C00008RECORD-D", 0);
     serverAt("LIBM", peer.port);
     ASSERT_EQ(ZPROF_AddSet(profile, "s", 417), 0);
     std::vector<char> buffer(ZFETCH_RECORD_MAX + 1);
@@ -359,42 +360,62 @@ TEST_F(ServerCalls, APresentsFetchesLeaveTogetherAndEachFetchTakesItsOwnReplyOnc
     int last = 0, length = 0;
     auto fetch = [&](int position) {
         length = 0;
-        return ZFETCH_Get(profile, &database, "s", position, yaz_oid_recsyn_usmarc, &last,
-                          buffer.data(), &length);
+        int rc = ZFETCH_Get(profile, &database, "s", position, yaz_oid_recsyn_usmarc, &last,
+                            buffer.data(), &length);
+        return rc == 0 ? std::string(buffer.data(), static_cast<size_t>(length)) : "refused";
     };
 
-    // Nothing goes ahead for one record, an unknown set or a syntax the library does not keep.
+    // Nothing is asked for one record, an unknown set or a syntax the library does not keep.
     ZFETCH_Present(profile, "s", 1, 1, yaz_oid_recsyn_usmarc);
     ZFETCH_Present(profile, "none", 1, 5, yaz_oid_recsyn_usmarc);
     ZFETCH_Present(profile, "s", 1, 5, yaz_oid_recsyn_mab);
-    // Four records from the third: four requests on one connection before any fetch.
+    // Four records from the third: one request for all four, before any fetch.
     ZFETCH_Present(profile, "s", 3, 4, yaz_oid_recsyn_usmarc);
-    ASSERT_TRUE(peer.reached(1, 4, 0));
+    ASSERT_TRUE(peer.reached(1, 1, 0));
     {
         std::lock_guard<std::mutex> hold(peer.lock);
-        for (int i = 0; i < 4; ++i) {
-            static C3008Message sent{};
-            readRequest(peer.bodies[static_cast<size_t>(i)], &sent, IFC_GetC3008, IFC_IniC3008);
-            EXPECT_EQ(sent.set_number, 417);
-            EXPECT_EQ(sent.set_entry, 3 + i);
-            EXPECT_STREQ(sent.format, "MARC21");
-        }
+        static C3008Message sent{};
+        readRequest(peer.bodies[0], &sent, IFC_GetC3008, IFC_IniC3008);
+        EXPECT_STREQ(sent.header.action, "RANGE");
+        EXPECT_STREQ(sent.header.message_text, "COUNT=4");
+        EXPECT_EQ(sent.set_number, 417);
+        EXPECT_EQ(sent.set_entry, 3);
+        EXPECT_STREQ(sent.format, "MARC21");
+        EXPECT_STREQ(sent.translate, "UTF8");
     }
-    // The fetches take the replies, in any order, without a call; a reply serves once.
-    for (int position : {5, 3, 6, 4}) {
-        ASSERT_EQ(fetch(position), 0) << position;
-        EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(length)), "RECORD-TEXT");
+    // The fetches take their records, in any order, without a call; a record serves once, and
+    // the entry that did not come is fetched on its own.
+    EXPECT_EQ(fetch(5), "RECORD-C");
+    EXPECT_EQ(fetch(3), "RECORD-A");
+    EXPECT_EQ(fetch(6), "RECORD-D");
+    ASSERT_TRUE(peer.reached(1, 1, 0));
+    {
+        std::lock_guard<std::mutex> hold(peer.lock);
+        peer.bodies.clear();
     }
-    ASSERT_TRUE(peer.reached(1, 4, 0));
-    ASSERT_EQ(fetch(3), 0);
-    ASSERT_TRUE(peer.reached(1, 5, 0));
+    fetch(4);
+    ASSERT_TRUE(peer.reached(1, 2, 0));
+    fetch(3);
+    ASSERT_TRUE(peer.reached(1, 3, 0));
+    {
+        std::lock_guard<std::mutex> hold(peer.lock);
+        ASSERT_EQ(peer.bodies.size(), 2u);
+        static C3008Message sent{};
+        readRequest(peer.bodies[0], &sent, IFC_GetC3008, IFC_IniC3008);
+        EXPECT_STREQ(sent.header.action, "");
+        EXPECT_EQ(sent.set_entry, 4);
+    }
 
     // Any other call forgets what came ahead: a sort may have reordered the set.
     ZFETCH_Present(profile, "s", 1, 3, yaz_oid_recsyn_usmarc);
-    ASSERT_TRUE(peer.reached(1, 8, 0));
-    ASSERT_EQ(fetch(9), 0);
-    ASSERT_EQ(fetch(2), 0);
-    ASSERT_TRUE(peer.reached(1, 10, 0));
+    ASSERT_TRUE(peer.reached(1, 4, 0));
+    EXPECT_EQ(fetch(1), "RECORD-A");
+    ASSERT_TRUE(peer.reached(1, 4, 0));
+    long hits = 0;
+    ZSEAR_Send(profile, "WTI=(rome)", 'N', &hits, "t");
+    ASSERT_TRUE(peer.reached(1, 5, 0));
+    fetch(3);
+    ASSERT_TRUE(peer.reached(1, 6, 0));
 }
 
 TEST_F(ServerCalls, AFetchInASyntaxTheLibraryDoesNotKeepIs239AndAnUnknownSetIs30) {

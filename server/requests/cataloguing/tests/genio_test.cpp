@@ -71,8 +71,8 @@ public:
 protected:
     // A request with the older 255-character header (shortHeader) or the full one.
     Reply send(const std::string &code, const std::string &body, const std::string &action,
-               bool shortHeader, const WireLogin &who = staff()) {
-        std::string header = WIRE_Header(who, code, action);
+               bool shortHeader, const WireLogin &who = staff(), const std::string &message = "") {
+        std::string header = WIRE_Header(who, code, action, message);
         if (shortHeader) header = header.substr(0, kShortHeader);
         // One connection for the test, as an outside system keeps: its result sets are its own.
         if (client_.fd() < 0) EXPECT_TRUE(client_.open(demo->port));
@@ -445,6 +445,33 @@ TEST_F(GenericIo, RecordsOfASetInMarc21) {
     ASSERT_EQ(WIRE_Run("comm -23 '" + path + ".lint' '" + path + ".orig.lint' > '" + path + ".new'"), 0);
     EXPECT_NE(readFile(path + ".orig.lint").find("Indicator"), std::string::npos) << "lint ran";
     EXPECT_EQ(readFile(path + ".new"), "") << "warnings of the export only";
+
+    // A range of entries in one request: each record as five digits of its length and its
+    // bytes, the same as one by one, up to the set's end; not more than the count asked for.
+    auto range = [&](long from, int count) {
+        return send("C3008", num(all.set, 6) + num(from, 6) + pad("MARC21", 10) + pad("", 20) + num(0, 1),
+                    "RANGE", false, staff(), "COUNT=" + std::to_string(count));
+    };
+    auto entries = [](const std::string &text) {
+        std::vector<std::string> records;
+        for (size_t at = 0; at + 5 <= text.size();) {
+            size_t n = std::stoul(text.substr(at, 5));
+            records.push_back(text.substr(at + 5, n));
+            at += 5 + n;
+        }
+        return records;
+    };
+    std::vector<std::string> single;
+    for (long e = 1; e <= all.hits; ++e)
+        single.push_back(convert(e, "MARC21").body.substr(43));
+    Reply ten = range(1, 10);
+    ASSERT_EQ(ten.error, 0);
+    EXPECT_EQ(entries(ten.body.substr(43)), std::vector<std::string>(single.begin(), single.begin() + 10));
+    Reply tail = range(all.hits - 1, 10);
+    ASSERT_EQ(tail.error, 0);
+    EXPECT_EQ(entries(tail.body.substr(43)), std::vector<std::string>(single.end() - 2, single.end()));
+    EXPECT_EQ(range(all.hits + 1, 10).error, 457);
+    EXPECT_EQ(range(1, 0).error, 457) << "a range names its count";
 
     Reply xmlFormat = convert(1, "XML");
     EXPECT_EQ(xmlFormat.error, 99) << "another format is refused for a diagnostic";

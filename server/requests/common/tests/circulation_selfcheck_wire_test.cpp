@@ -477,6 +477,35 @@ TEST_F(SelfCheckPatron, PasswordsAndBlocks) {
     EXPECT_EQ(blocked.m.patron_status[4], 'Y');
 }
 
+// A front end that holds its answers back itself ("HOLD=SELF" in the message text) gets the
+// refusal of a wrong patron password at once, with the time to hold it ("HOLD=<ms>" in the
+// reply's message text: 250 ms, then 500 for the second in a row); asked without it, the
+// reply is held back on Server and names no time.
+TEST_F(SelfCheckPatron, AFrontEndThatHoldsItselfGetsTheHoldOfARefusal) {
+    WireLogin l = kiosk();
+    auto refused = [&](const std::string &message) {
+        C1301Message m{};
+        IFC_IniC1301(&m);
+        put(m.patron_id, patronId(11));
+        put(m.patron_password, "WRONG");
+        std::vector<char> buffer(100000);
+        char *cursor = buffer.data();
+        int32_t length = 0;
+        IFC_PutC1301(length, cursor, &m, 1);
+        MEM_DataFree(&m.item_lines);
+        std::string body(buffer.data() + IFC_HDR_LEN, static_cast<size_t>(length) - IFC_HDR_LEN);
+        WireReply reply;
+        EXPECT_TRUE(client_.call(l, WIRE_Header(l, "C1301", "STATUS", message) + body, reply));
+        EXPECT_EQ(answer(reply.header), 115);
+        std::string r = reply.record();
+        if (r.size() < static_cast<size_t>(IFC_HDR_LEN)) return std::string("no reply");
+        return trim(r.substr(IFC_HDR_LEN - IFC_W_MESSAGE_TEXT, IFC_W_MESSAGE_TEXT));
+    };
+    EXPECT_EQ(refused("CLIENT_IP=10.0.0.1 HOLD=SELF"), "HOLD=250");
+    EXPECT_EQ(refused("CLIENT_IP=10.0.0.1 HOLD=SELF"), "HOLD=500");
+    EXPECT_EQ(refused("CLIENT_IP=10.0.0.2").find("HOLD="), std::string::npos);
+}
+
 TEST_F(SelfCheckPatron, HoldsPlacedAndDeleted) {
     struct Hold {
         C1305Message m{};
