@@ -839,8 +839,8 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
         Reply reply;
         ASSERT_TRUE(readReply(fd, 0, reply, 30000)); // password checks are slow by design
         EXPECT_EQ(reply.payload.size(), 2355u);      // the header alone
-        std::string number = std::to_string(r.error);
-        EXPECT_EQ(reply.header.error_code, std::stoi(number.substr(0, 2)));
+        // A number of three digits does not fit error_code: it is in error_control_id whole.
+        EXPECT_EQ(reply.header.error_code, r.error <= 99 ? r.error : IFC_ERROR_CODE_LONG);
         EXPECT_EQ(reply.header.error_control_id, r.error);
         EXPECT_STREQ(reply.header.error_alpha, "L");
         if (r.text != nullptr) {
