@@ -451,6 +451,18 @@ int LOAN_Hist(Record *loanRec, const char *returnDate, const char *returnHour) {
     int rc = historyList(itemId, &ids);
     if (rc != 0) return rc;
     long k = static_cast<long>(ids.size());
+    // Records beyond the limit (kept from a higher one) go, oldest first: with the new entry
+    // the item then holds the limit's number.
+    while (k > keep) {
+        Record extra{};
+        rc = UTL_SetFile("LOANH");
+        if (rc == 0) rc = UTL_ReadRecord(static_cast<uint32_t>(ids[k - 1]), &extra);
+        if (rc == 0) rc = REC_Delete(COMM.current_pool->dd_pool, COMM.current_file->dd_file, &extra);
+        REC_Free(&extra);
+        if (rc != 0) return rc;
+        ids.pop_back();
+        --k;
+    }
     if (k > 0) {
         // Shift the contents one place along from the end; the oldest beyond the limit goes.
         if (k < keep) {

@@ -342,7 +342,7 @@ int REQ_DefaultPermission(const char *application) {
 
 void put_hdrmessage(const char *module, MessageHeader *header, int result) {
     int n = result < 0 ? -result : result;
-    header->error_code = n;
+    header->error_code = n <= 99 ? n : IFC_ERROR_CODE_LONG;
     if (header->error_control_id == 0) header->error_control_id = n;
     std::strcpy(header->error_alpha, "L");
     // A refusal with a text of its own (the job that holds the pool) says it once.

@@ -1049,6 +1049,7 @@ void SRV_Loop() {
         if (SRV_SyncWait(result)) releaseSynced(result, SRV_NowMs());
         beginSync(SRV_NowMs());
     }
+    SVC_Summarize(1);
     SVC_Flush();
     LOG_Flush();
     SVC_Defer(0);

@@ -170,7 +170,7 @@ int32_t *SRV_Server(int32_t *length, char *payload) {
     bool again = SRV_VerifiedCheck() != nullptr || SRV_VerifiedPatron() != nullptr || SRV_TaskReplay();
     if (!again) logRequest("IN ", header.service, layout, payload, *length, 1);
     if (!wellFormed(header.service)) {
-        SVC_Printf(SVC_TRAFFIC, "\nUnknown service format: %s", header.service);
+        SVC_Printf(SVC_TRAFFIC, "\nUnknown service format: %s\n", header.service);
         return length;
     }
     const ServiceGroup *group = SRV_ServiceGroup(header.service);

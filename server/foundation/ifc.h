@@ -40,6 +40,10 @@ constexpr int IFC_W_CON_LNG = 3;
 constexpr int IFC_W_USER_NAME = 10;
 constexpr int IFC_W_USER_PASSWORD = 10;
 constexpr int IFC_W_ERROR_CODE = 2;
+// The error_code of a reply whose message number needs more than the field's two digits (the
+// number itself goes into error_control_id): a cut number would read as another message, as
+// 211 read as 21 or 201 as the warning 20.
+constexpr int IFC_ERROR_CODE_LONG = 98;
 constexpr int IFC_W_ERROR_CONTROL_ID = 4;
 constexpr int IFC_W_ERROR_ALPHA = 1;
 constexpr int IFC_W_ERROR_TEXT = 200;

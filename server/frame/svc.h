@@ -37,8 +37,23 @@ void SVC_Flush();
 /// -1 when none wait. The loop calls it once per pass and wakes up when they are due.
 int64_t SVC_FlushDue(int64_t nowMs);
 constexpr int64_t SVC_FLUSH_MS = 20;
+/// Error and notice lines made by SVC_Printf: at most SVC_KIND_LINES lines of one format in
+/// SVC_KIND_SECONDS (the clock of DAT_Now); those past it are counted, and when the interval
+/// is over one line gives their count and the last of them (at the next line, SVC_FlushDue
+/// or SVC_Summarize). A connection flood so writes a few lines a minute, not one per
+/// connection. Formats past SVC_KINDS are not limited.
+constexpr int SVC_KIND_LINES = 10;
+constexpr int SVC_KIND_SECONDS = 60;
+constexpr int SVC_KINDS = 128;
+/// Error and notice lines together stop after this many bytes, with one line saying so.
+constexpr int64_t SVC_LINES_MAX = 16 * 1024 * 1024;
+/// Sets that bound (negative: SVC_LINES_MAX) and starts the count and the kinds anew.
+void SVC_BoundLines(int64_t maxSize);
+/// Writes the count lines of the kinds whose interval is over (with all set: of every kind).
+void SVC_Summarize(int all);
 /// Formats a line into the diagnostic line buffer (cut to 999 bytes), writes it with
-/// SVC_MsgOut and returns the buffer, which holds the line until the next call.
+/// SVC_MsgOut and returns the buffer, which holds the line until the next call; an error or
+/// notice line past its kind's limit is counted instead.
 const char *SVC_Printf(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 /// A diagnostic line put together from texts and numbers without a format: the lines that

@@ -7,6 +7,8 @@
 
 #include "server/frame/svc.h"
 
+#include "server/foundation/dat.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +67,94 @@ void rotateTraffic() {
 
 void writeStream(const char *text, size_t length, FILE *stream);
 
+// Error and notice lines: at most SVC_KIND_LINES of one kind (the format they are made from)
+// in SVC_KIND_SECONDS, the rest counted and named by one line when the interval is over; all
+// of them together stop at the bound, with one line saying so.
+struct Kind {
+    const char *format = nullptr;
+    int level = 0;
+    time_t start = 0;
+    int lines = 0;
+    long dropped = 0;
+    std::string last; // the last line left out
+};
+Kind kinds[SVC_KINDS];
+bool anyDropped = false;
+int64_t linesBound = SVC_LINES_MAX;
+int64_t linesWritten = 0;
+bool linesStopped = false;
+
+// An error or notice line under the bound.
+void writeLine(const char *text, size_t length, int level) {
+    if (linesStopped) return;
+    FILE *stream = level == SVC_ERROR ? stderr : stdout;
+    const int64_t n = static_cast<int64_t>(length);
+    if (linesWritten + n > linesBound) {
+        linesStopped = true;
+        static const char notice[] = "Error and notice lines end here: their bound was reached; "
+                                     "restart Server to see them again\n";
+        writeStream(notice, sizeof notice - 1, stderr);
+        return;
+    }
+    linesWritten += n;
+    writeStream(text, length, stream);
+}
+
+// The count line of a kind whose interval is over (every kind with all set).
+void summarize(time_t now, bool all) {
+    if (!anyDropped) return;
+    anyDropped = false;
+    for (Kind &k : kinds) {
+        if (k.dropped == 0) continue;
+        if (!all && now - k.start < SVC_KIND_SECONDS && now >= k.start) {
+            anyDropped = true;
+            continue;
+        }
+        char head[96];
+        int n = std::snprintf(head, sizeof head, "%ld more lines of this kind in %d s, the last: ",
+                              k.dropped, SVC_KIND_SECONDS);
+        std::string text(head, static_cast<size_t>(n));
+        text += k.last;
+        if (text.empty() || text.back() != '\n') text += '\n';
+        writeLine(text.data(), text.size(), k.level);
+        k.dropped = 0;
+        k.last.clear();
+        k.start = now;
+        k.lines = 0;
+    }
+}
+
+// Whether the line of this kind may go out now; one left out is counted.
+bool kindAllows(const char *format, int level, const char *text) {
+    time_t now = DAT_Now();
+    summarize(now, false);
+    Kind *kind = nullptr;
+    for (Kind &k : kinds) {
+        if (k.format == format || k.format == nullptr) {
+            kind = &k;
+            break;
+        }
+    }
+    if (kind == nullptr) return true; // more kinds than rows: only the bound holds
+    if (kind->format == nullptr) {
+        kind->format = format;
+        kind->level = level;
+        kind->start = now;
+    }
+    if (now - kind->start >= SVC_KIND_SECONDS || now < kind->start) {
+        kind->start = now;
+        kind->lines = 0;
+    }
+    if (kind->lines < SVC_KIND_LINES) {
+        ++kind->lines;
+        return true;
+    }
+    ++kind->dropped;
+    kind->last = text;
+    anyDropped = true;
+    return false;
+}
+
 // A traffic line under the bounds: into the file, moved aside before it would pass the
 // size, or onto standard output until the size is reached.
 void writeTraffic(const char *text, size_t length) {
@@ -103,7 +193,11 @@ void writeOut(const char *text, size_t length, int level) {
         writeTraffic(text, length);
         return;
     }
-    writeStream(text, length, level == SVC_ERROR ? stderr : stdout);
+    if (level == SVC_ERROR || level == SVC_NOTICE) {
+        writeLine(text, length, level);
+        return;
+    }
+    writeStream(text, length, stdout);
 }
 
 void writeStream(const char *text, size_t length, FILE *stream) {
@@ -143,7 +237,19 @@ void SVC_Flush() {
     waiting = false;
 }
 
+void SVC_BoundLines(int64_t maxSize) {
+    linesBound = maxSize >= 0 ? maxSize : SVC_LINES_MAX;
+    linesWritten = 0;
+    linesStopped = false;
+    for (Kind &k : kinds)
+        k = Kind{};
+    anyDropped = false;
+}
+
+void SVC_Summarize(int all) { summarize(DAT_Now(), all != 0); }
+
 int64_t SVC_FlushDue(int64_t nowMs) {
+    summarize(DAT_Now(), false);
     if (!waiting) return -1;
     if (lastWrite < 0 || nowMs - lastWrite >= SVC_FLUSH_MS || nowMs < lastWrite) {
         SVC_Flush();
@@ -158,6 +264,8 @@ const char *SVC_Printf(int level, const char *format, ...) {
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    if ((level == SVC_ERROR || level == SVC_NOTICE) && !kindAllows(format, level, line))
+        return line;
     SVC_MsgOut(line, level);
     return line;
 }

@@ -635,7 +635,7 @@ int FRM_RecList(DataBuffer *out, ApplDictFormat *format, Record *rec, int *flag,
 }
 
 int FRM_List(ResultSet *set, const char *formatName, int32_t start, DataBuffer *out, int *lines,
-             char mode) {
+             char mode, bool everyRow) {
     int wanted = *lines;
     *lines = 0;
     MEM_DataClear(out);
@@ -667,6 +667,13 @@ int FRM_List(ResultSet *set, const char *formatName, int32_t start, DataBuffer *
         Record rec{};
         int rc = REC_Read(pool->dd_pool, file->dd_file, static_cast<uint32_t>(id), &rec,
                           REC_MaxRecLen(), REC_EXTERNAL);
+        if (rc == 1 && everyRow) {
+            if (rec.buffer != nullptr) REC_Free(&rec);
+            rc = REC_Init(&rec, REC_MaxRecLen(), REC_EXTERNAL);
+            if (rc != 0) break;
+            rec.id = static_cast<uint32_t>(id);
+            REC_PutHead(&rec);
+        }
         if (rc != 0) continue;
         MEM_DataClear(&line);
         rc = FRM_ListLine(&line, format, &rec, &flag, mode);

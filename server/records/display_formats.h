@@ -48,9 +48,11 @@ int FRM_RecEdit(DataBuffer *out, ApplDictFormat *format, Record *rec, int *count
 /// One brief-list line, or the header line when rec is none; *flag 1 when written.
 int FRM_RecList(DataBuffer *out, ApplDictFormat *format, Record *rec, int *flag, char mode);
 /// The lines of a result set (none: the header alone) from start (1-based); *lines in: most
-/// lines wanted, out: lines written (header not counted). 0, -453, -454, -455.
+/// lines wanted, out: lines written (header not counted). 0, -453, -454, -455. A number that
+/// names no stored record gives no line, or with everyRow an empty one (the line of a record
+/// without fields), so that the lines stay in step with the set's numbers.
 int FRM_List(ResultSet *set, const char *formatName, int32_t start, DataBuffer *out, int *lines,
-             char mode);
+             char mode, bool everyRow = false);
 /// The selection box of a table format: header plus at most 100 entries; more "Y" when
 /// entries were left, else "N" (2 bytes). Always 0.
 int FRM_Box(const char *formatName, DataBuffer *out, int32_t start, int *count, char *more);

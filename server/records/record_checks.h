@@ -41,6 +41,7 @@ constexpr int CHK_NO_SUBFIELDS = 147; // a field of subfields holds plain data
 constexpr int CHK_LINK_MISSING = 150; // no record found / the linked record does not exist
 constexpr int CHK_LINK_SEVERAL = 151; // several records found, or the record itself
 constexpr int CHK_LINK_INVALID = 152; // the reference text is not valid for the index
+constexpr int CHK_SEQUENCE_TAKEN = 153; // a loaded record's sequence is held under its parent
 
 constexpr int CHK_E_LINKED = -905; // deletion refused without a message buffer
 constexpr int CHK_E_BUFFER = -401; // the message buffer cannot grow

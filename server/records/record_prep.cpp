@@ -16,6 +16,7 @@
 #include "server/records/editing.h"
 #include "server/records/find_filter.h"
 #include "server/records/format_lookup.h"
+#include "server/records/linked_retrieval.h"
 #include "server/records/numbering.h"
 #include "server/records/rec_store.h"
 #include "server/records/retrieval.h"
@@ -657,6 +658,42 @@ int raiseSequence(DataDictPool *pool, DataDictLink *link, DataDictLinkTag *lt, R
     return SEQ_Raise(pool->name, link->sequence, link->sequence2, linked, given);
 }
 
+// The sequence of rec under the link tag, as raiseSequence reads it; 0 when it has none.
+int32_t sequenceOf(DataDictLinkTag *lt, Record *rec) {
+    FieldDesc f, s;
+    FLD_Init(&f);
+    FLD_Init(&s);
+    if (REC_GetSource(rec, &f, &s, &lt->seq_tag) != 0) return 0;
+    const FieldDesc &seq = subCode(lt->seq_tag) ? s : f;
+    return (seq.attr1 == DD_TYPE_LINK && seq.length == 4 && rec->form == REC_INTERNAL)
+               ? MEM_GetFW(seq.data)
+               : static_cast<int32_t>(number9(seq));
+}
+
+// Whether another stored record of file already holds sequence given under the parent linked:
+// a loaded or imported record that names a sequence must not make a second one.
+bool sequenceTaken(DataDictPool *pool, DataDictFile *file, DataDictLink *link,
+                   DataDictLinkTag *lt, const Record *rec, int32_t linked, int32_t given) {
+    ApplDictPool *owner = COMM.current_pool;
+    if (owner == nullptr || owner->dd_pool != pool || linked <= 0 || given <= 0) return false;
+    IdList ids{};
+    int rc = RET_GetLinkList(owner, file, link, linked, &ids, 'B');
+    bool taken = false;
+    for (uint32_t i = 0; rc == 0 && !taken && i < ids.count; ++i) {
+        if (static_cast<uint32_t>(ids.ids[i]) == rec->id) continue;
+        Record other{};
+        if (REC_Read(pool, file, static_cast<uint32_t>(ids.ids[i]), &other, REC_MaxRecLen(),
+                     rec->form) != 0) {
+            if (other.buffer != nullptr) REC_Free(&other);
+            continue;
+        }
+        taken = sequenceOf(lt, &other) == given;
+        REC_Free(&other);
+    }
+    LST_Free(&ids);
+    return taken;
+}
+
 } // namespace
 
 int LNK_PrepRecord(DataDictPool *pool, DataDictFile *file, Record *rec, DataBuffer *messages,
@@ -762,6 +799,26 @@ int LNK_PrepRecord(DataDictPool *pool, DataDictFile *file, Record *rec, DataBuff
                 FLD_Init(&ls);
                 const bool numbered = REC_GetSource(rec, &f, &s, &lt->seq_tag) == 0;
                 if (REC_GetSource(rec, &lf, &ls, &lt->link_tag) != 0) continue;
+                if (numbered && (mode == 'I' || mode == 'L')) {
+                    // A record loaded or imported with a sequence that another record of the
+                    // same parent holds is refused, naming the parent and the sequence.
+                    const FieldDesc &v = subCode(lt->link_tag) ? ls : lf;
+                    const int32_t linked =
+                        (v.attr1 == DD_TYPE_LINK && v.length == 4 && rec->form == REC_INTERNAL)
+                            ? MEM_GetFW(v.data)
+                            : static_cast<int32_t>(number9(v));
+                    const int32_t given = sequenceOf(lt, rec);
+                    if (messages != nullptr && sequenceTaken(pool, file, link, lt, rec, linked, given)) {
+                        char parent[16], sequence[16];
+                        std::snprintf(parent, sizeof parent, "%ld", static_cast<long>(linked));
+                        std::snprintf(sequence, sizeof sequence, "%ld", static_cast<long>(given));
+                        const char *tag = tagOf(lt->seq_tag);
+                        const char *params[5] = {tag, parent, sequence, nullptr, nullptr};
+                        rc = CHK_Error(messages, tag, f.occurrence, CHK_SEQUENCE_TAKEN, params);
+                        if (rc < 0) return rc;
+                        continue;
+                    }
+                }
                 if (numbered) {
                     // A sequence given with the record (loaded or imported) raises the
                     // counter, so that it is never handed out again.

@@ -105,6 +105,20 @@ std::string ResumePath(const std::string &dataPath) {
     return (std::filesystem::path(dataPath).parent_path() / "offlender.resume").string();
 }
 
+std::string SentPath(const std::string &dataPath) {
+    return (std::filesystem::path(dataPath).parent_path() / "offlender.sent").string();
+}
+
+// The text after the first count lines.
+size_t AfterLines(const std::string &content, int count) {
+    size_t at = 0;
+    for (int i = 0; i < count && at < content.size(); ++i) {
+        size_t end = content.find('\n', at);
+        at = end == std::string::npos ? content.size() : end + 1;
+    }
+    return at;
+}
+
 }  // namespace
 
 std::string OfflineLenderRecord::Build(const std::string &date, const std::string &time, char kind,
@@ -140,11 +154,48 @@ OfflineStore::OfflineStore(const std::string &dataPath, const std::string &logPa
 
 void OfflineStore::CheckData() {
     hasData_ = false;
-    std::FILE *f = dataPath_.empty() ? nullptr : std::fopen(dataPath_.c_str(), "rb");
-    if (!f) return;
-    char first[8];
-    hasData_ = std::fgets(first, sizeof first, f) != nullptr;
-    std::fclose(f);
+    std::string content;
+    if (dataPath_.empty() || !ReadPending(content)) return;
+    hasData_ = !content.empty();
+}
+
+int OfflineStore::SentLines() const {
+    if (dataPath_.empty()) return 0;
+    std::string text;
+    if (!ReadFile(SentPath(dataPath_), text)) return 0;
+    long n = std::strtol(text.c_str(), nullptr, 10);
+    return n > 0 && n < 1000000000L ? int(n) : 0;
+}
+
+bool OfflineStore::SetSentLines(int count) {
+    const std::string path = SentPath(dataPath_);
+    if (count <= 0) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    const std::string temp = path + ".tmp";
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool written = WriteAll(fd, std::to_string(count) + "\n") && ::fsync(fd) == 0;
+    if (::close(fd) != 0) written = false;
+    if (!written || std::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool OfflineStore::DropSentLines() {
+    int sent = SentLines();
+    if (sent == 0) return true;
+    if (!DropLeadingLines(sent)) return false;
+    // Taken off: a journal left behind would take the next lines off too.
+    return SetSentLines(0);
+}
+
+bool OfflineStore::ReadPending(std::string &content) {
+    DropSentLines(); // when it fails, the accepted lines are passed over below
+    if (!ReadFile(dataPath_, content)) return false;
+    content.erase(0, AfterLines(content, SentLines()));
+    return true;
 }
 
 RequestResult OfflineStore::Append(const std::string &line) {
@@ -172,6 +223,7 @@ RequestResult OfflineStore::AddReturn(const std::string &barcode) {
 
 void OfflineStore::ClearData() {
     if (!dataPath_.empty()) Truncate(dataPath_);
+    if (!dataPath_.empty()) SetSentLines(0);
     SetResume(false);
     hasData_ = false;
     blockLines_.clear();
@@ -180,6 +232,8 @@ void OfflineStore::ClearData() {
 }
 
 void OfflineStore::TakeImported() {
+    // The imported lines replaced the data file: none of them was sent yet.
+    if (!dataPath_.empty()) SetSentLines(0);
     SetResume(false);
     blockLines_.clear();
     next_ = 0;
@@ -239,7 +293,7 @@ RequestResult OfflineStore::PrepareUpload(int blockSize) {
     sending_ = false;
     blockSize_ = blockSize < 1 ? 1 : blockSize > kMaxBlockLines ? kMaxBlockLines : blockSize;
     std::string content;
-    if (dataPath_.empty() || !ReadFile(dataPath_, content)) return FileError(dataPath_);
+    if (dataPath_.empty() || !ReadPending(content)) return FileError(dataPath_);
     // A log that holds the answers of blocks already taken off the data file is kept.
     if (!ResumePending() && !logPath_.empty()) Truncate(logPath_);
     int count = int(SplitLines(content).size());
@@ -251,11 +305,7 @@ RequestResult OfflineStore::PrepareUpload(int blockSize) {
 bool OfflineStore::DropLeadingLines(int count) {
     std::string content;
     if (!ReadFile(dataPath_, content)) return false;
-    size_t at = 0;
-    for (int i = 0; i < count && at < content.size(); ++i) {
-        size_t end = content.find('\n', at);
-        at = end == std::string::npos ? content.size() : end + 1;
-    }
+    size_t at = AfterLines(content, count);
     // The rest goes through a temporary file beside the data file, renamed over it whole.
     std::string temp = dataPath_ + ".tmp";
     ::unlink(temp.c_str());
@@ -277,7 +327,7 @@ RequestResult OfflineStore::SendNextBlock(const std::string &library) {
     }
     sending_ = true;
     std::string content;
-    if (!ReadFile(dataPath_, content)) {
+    if (!ReadPending(content)) {
         sending_ = false;
         return FileError(dataPath_);
     }
@@ -313,8 +363,9 @@ RequestResult OfflineStore::SendNextBlock(const std::string &library) {
     }
     ++next_;
     bool more = next_ < int(blockLines_.size());
-    // Server has booked the block: its lines must not go a second time.
-    bool dropped = DropLeadingLines(count);
+    // Server has booked the block: its lines must not go a second time. They are noted as sent
+    // first, so that a rewrite of the data file that fails cannot bring them back.
+    bool dropped = SetSentLines(SentLines() + count) && DropSentLines();
     SetResume(more);
     if (!more) sending_ = false;
     if (!dropped) {

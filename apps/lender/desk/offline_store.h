@@ -10,9 +10,12 @@
 //
 // An upload goes in blocks of C0434. Every block Server accepts leaves the data file at once
 // (the rest is written to a temporary file beside it and renamed over it), so an upload that
-// stops resumes at the first block not accepted and never replays a line twice. While such an
-// upload is unfinished the file offlender.resume stands beside the data file: the next upload
-// then appends to the log instead of emptying it.
+// stops resumes at the first block not accepted and never replays a line twice. Before that
+// rewrite the count of the data file's leading lines Server has accepted is written to
+// offlender.sent beside it (a file of its own, renamed into place): when the rewrite fails,
+// those lines are never sent again, and the next use of the file takes them off first. While
+// such an upload is unfinished the file offlender.resume stands beside the data file: the next
+// upload then appends to the log instead of emptying it.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +100,14 @@ private:
     RequestResult Append(const std::string &line);
     bool DropLeadingLines(int count);
     void SetResume(bool pending);
+    /// The data file's leading lines that Server has accepted but that are still in it.
+    int SentLines() const;
+    /// Writes that count (0: removes the file); false when it cannot be written.
+    bool SetSentLines(int count);
+    /// Takes the accepted lines off the data file: false when they are still in it.
+    bool DropSentLines();
+    /// The data file's lines not yet accepted; false when it cannot be read.
+    bool ReadPending(std::string &content);
 
     std::string dataPath_, logPath_, library_;
     bool hasData_ = false;

@@ -94,7 +94,7 @@ void headerAlone(int32_t &length, char *record, int result) {
 void put_hdrmessage(const char *module, MessageHeader *header, int result) {
     if (result == 0) return;
     int n = result < 0 ? -result : result;
-    header->error_code = n;
+    header->error_code = n <= 99 ? n : IFC_ERROR_CODE_LONG;
     if (header->error_control_id == 0) header->error_control_id = n;
     std::strcpy(header->error_alpha, "L");
     if (result > 0) return; // the handler's text (a target's or the converter's) stays

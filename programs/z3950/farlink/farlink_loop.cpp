@@ -187,7 +187,7 @@ void serve(ConnectionSlot &slot, int32_t &length, char *payload) {
     IFC_GetString(unread, in, IFC_W_ACTION, header.action);
     logPayload(slot, "IN ", header.service, payload, length, 1);
     if (!wellFormed(header.service)) {
-        SVC_Printf(SVC_TRAFFIC, "\nUnknown service format: %s", header.service);
+        SVC_Printf(SVC_TRAFFIC, "\nUnknown service format: %s\n", header.service);
         return;
     }
     const ServiceGroup *group = SRV_ServiceGroup(header.service);

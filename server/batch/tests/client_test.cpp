@@ -248,7 +248,10 @@ TEST(ClientCall, FramesTheEnvelopeAndRequestAndHandsBackTheReplyWithoutItsEnvelo
     struct Row {
         const char *app;
         const char *ids; // bytes 20 to 24 of the envelope
-    } rows[] = {{"BAT", ";BAT;"}, {"WW", "; WW;"}};
+    } rows[] = {{"BAT", ";BAT;"}, {"WW", "; WW;"}, {"CAT", ";CAT;"},
+                // Codes of more than three places (a job run for such a client) go as BAT, not
+                // cut to a code no partner knows.
+                {"UTIL", ";BAT;"}, {"LENDER", ";BAT;"}};
     for (const Row &row : rows) {
         ScriptedServer peer(frameOf(envelope() + "HEADER+REPLY"));
         section("127.0.0.1", peer.port);

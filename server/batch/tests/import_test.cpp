@@ -576,6 +576,25 @@ TEST_F(Import, RefusalsScriptsAndTheRunsSwitches) {
 }
 
 
+// An order that names a sequence which another order of its title holds is refused with a
+// message naming the title and the sequence; the first one is stored.
+TEST_F(Import, AnOrderSequenceItsTitleHoldsAlreadyIsRefused) {
+    write("orders.txt", "BIB  000000002\nSEQ  000000077\n102  SEQ-FIRST\n\n"
+                        "BIB  000000002\nSEQ  000000077\n102  SEQ-SECOND\n\n");
+    std::remove(data("orders.txt.ERR").c_str());
+    BatchRun r = admin("IMPORT POOL=L FILE=ORD DATA=orders.txt DOUBLE=I");
+    EXPECT_EQ(r.result, 0) << r.protocol; // a refused record goes to the error file
+    EXPECT_NE(r.protocol.find("2 records handled"), std::string::npos) << r.protocol;
+    EXPECT_NE(r.protocol.find("1 entries loaded"), std::string::npos) << r.protocol;
+    EXPECT_NE(r.protocol.find("1 records to the error file"), std::string::npos) << r.protocol;
+    EXPECT_NE(r.protocol.find("Sequence 77 is held by another record of parent record 2"),
+              std::string::npos)
+        << r.protocol;
+    const std::string refused = read("orders.txt.ERR");
+    EXPECT_NE(refused.find("SEQ-SECOND"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("SEQ-FIRST"), std::string::npos) << refused;
+}
+
 // A step that fails for one record fails that record only: it is counted, named with its
 // step in the protocol, kept in the error file when it was not stored, and the run goes on
 // with the next record; the run's result says that records failed.

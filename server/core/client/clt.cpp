@@ -164,8 +164,11 @@ int appendFrame(const CallSettings &settings, const char *request, int32_t n,
     std::memset(message.data(), ' ', CLT_ENVELOPE);
     std::memcpy(message.data(), settings.host.data(), std::min<size_t>(settings.host.size(), 20));
     const char *app = CLT_Services.application != nullptr ? CLT_Services.application() : nullptr;
+    // The id keeps its three places, so that the envelope stays fixed. A program code that
+    // needs more (Server running a job for a "UTIL" or "LENDER" client) would arrive cut, as
+    // "UTI", which no partner knows: such a call goes out as the batch program's, "BAT".
+    if (app != nullptr && std::strlen(app) > 3) app = "BAT";
     char id[8];
-    // The id keeps its three places: a longer one is cut so that the envelope stays fixed.
     std::snprintf(id, sizeof id, ";%3.3s;", app != nullptr ? app : "");
     std::memcpy(message.data() + 20, id, 5);
     std::memcpy(message.data() + 25, sessionId, std::strlen(sessionId));

@@ -31,6 +31,7 @@
 #include "server/foundation/crypt.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/testing/free_port.h"
+#include "server/frame/svc.h"
 
 namespace {
 
@@ -702,6 +703,45 @@ TEST(Server, StandardOutputStaysBoundedOverManyRequests) {
     EXPECT_NE(out.find("Signal 15 received..."), std::string::npos); // notices still come
 }
 
+// What Server writes stays readable: a refusal whose message number has three digits keeps
+// its number whole (error_control_id) and an error_code that no other message has, with no
+// line about a cut field; the echo of a malformed code ends its line; a flood of rejected
+// connections writes SVC_KIND_LINES lines and then one line that counts the rest.
+TEST(Server, RefusalNumbersFitAndEveryLineEndsAndFloodsAreCounted) {
+    ServerProcess server;
+    server.start(baseConfig("MaxPerAddress = 1\nLoginTime = 600\n"));
+    int fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(fd, 0);
+    Reply reply;
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("LENDER", "C0111", "NOBODY", "x"), 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    EXPECT_EQ(reply.header.error_code, IFC_ERROR_CODE_LONG) << reply.header.error_text;
+    // An unknown user is answered as a wrong password (125), naming no user that exists.
+    EXPECT_EQ(reply.header.error_control_id, 125) << reply.header.error_text;
+    EXPECT_STREQ(reply.header.error_text, "Wrong password");
+    ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("CAT", "C01A1"), 0)));
+    ASSERT_TRUE(readReply(fd, 0, reply));
+    EXPECT_STREQ(reply.header.service, "C01A1"); // echoed
+    for (int i = 0; i < 40; ++i) {
+        int extra = connectFrom("127.0.0.1", server.port());
+        ASSERT_GE(extra, 0);
+        EXPECT_TRUE(closedWithin(extra, 3000)) << i;
+        close(extra);
+    }
+    close(fd);
+    kill(server.pid(), SIGTERM);
+    ASSERT_EQ(server.waitExit(30000), 0);
+    std::string out = server.out(), err = server.err();
+    EXPECT_EQ(out.find("IFC: number"), std::string::npos) << out;
+    EXPECT_NE(out.find("Unknown service format: C01A1\n"), std::string::npos) << out;
+    size_t rejected = 0;
+    for (size_t at = err.find("holds 1 connections already"); at != std::string::npos;
+         at = err.find("holds 1 connections already", at + 1))
+        ++rejected;
+    EXPECT_EQ(rejected, static_cast<size_t>(SVC_KIND_LINES) + 1) << err; // the count line too
+    EXPECT_NE(err.find("30 more lines of this kind in 60 s, the last: "), std::string::npos) << err;
+}
+
 // SIGHUP after an outside rotation moved the request log away: the lines of the next request
 // go to a new log of the configured name, made 0600; Server goes on.
 TEST(Server, HangUpSignalReopensTheRequestLog) {
@@ -799,8 +839,8 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
         Reply reply;
         ASSERT_TRUE(readReply(fd, 0, reply, 30000)); // password checks are slow by design
         EXPECT_EQ(reply.payload.size(), 2355u);      // the header alone
-        std::string number = std::to_string(r.error);
-        EXPECT_EQ(reply.header.error_code, std::stoi(number.substr(0, 2)));
+        // A number of three digits does not fit error_code: it is in error_control_id whole.
+        EXPECT_EQ(reply.header.error_code, r.error <= 99 ? r.error : IFC_ERROR_CODE_LONG);
         EXPECT_EQ(reply.header.error_control_id, r.error);
         EXPECT_STREQ(reply.header.error_alpha, "L");
         if (r.text != nullptr) {

@@ -149,7 +149,7 @@ TEST(RequestService, MalformedCodeIsEchoed) {
         std::string reply = serve(payload);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(reply, payload);
-        EXPECT_NE(out.find(std::string("Unknown service format: ") + code), std::string::npos);
+        EXPECT_NE(out.find(std::string("Unknown service format: ") + code + "\n"), std::string::npos);
     }
 }
 

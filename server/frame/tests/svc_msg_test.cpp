@@ -2,6 +2,8 @@
 // standard output are written at most every SVC_FLUSH_MS while deferred.
 #include "server/frame/svc.h"
 
+#include "server/foundation/dat.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -99,6 +101,53 @@ TEST(SvcLines, TrafficLinesAreBoundedOnStandardOutputAndRotatedInAFile) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "free again\n");
     std::string cmd = std::string("rm -rf '") + dir + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+time_t fakeNow = 1000000;
+time_t fakeClock() { return fakeNow; }
+
+// Error and notice lines of one kind: SVC_KIND_LINES of them an interval, then one line that
+// counts the rest and shows the last; another kind keeps its own count; all of them stop at
+// their bound with one line saying so.
+TEST(SvcLines, ErrorAndNoticeLinesAreLimitedPerKindAndBounded) {
+    DAT_SetClock(fakeClock);
+    SVC_BoundLines(-1);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 25; ++i) {
+        SVC_Printf(SVC_ERROR, "Address %s rejected (%d)\n", "10.0.0.1", i);
+        if (i < 3) SVC_Printf(SVC_NOTICE, "Client Closed Connection\n");
+    }
+    SVC_Summarize(0); // the interval is not over: nothing yet
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    auto count = [](const std::string &text, const std::string &what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(err, "rejected"), static_cast<size_t>(SVC_KIND_LINES)) << err;
+    EXPECT_EQ(count(out, "Client Closed Connection\n"), 3u) << out;
+    EXPECT_EQ(err.find("more lines"), std::string::npos) << err;
+
+    fakeNow += SVC_KIND_SECONDS;
+    testing::internal::CaptureStderr();
+    SVC_FlushDue(0); // the loop's every pass
+    SVC_Printf(SVC_ERROR, "Address %s rejected (%d)\n", "10.0.0.1", 99);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "15 more lines of this kind in 60 s, the last: Address 10.0.0.1 rejected (24)\n"
+                   "Address 10.0.0.1 rejected (99)\n");
+
+    // The bound: the lines that fit, then one line, then nothing.
+    SVC_BoundLines(100);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 10; ++i)
+        SVC_Printf(SVC_ERROR, "Line %d of twenty bytes\n", i); // 24 bytes each
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(err, "of twenty bytes"), 4u) << err;
+    EXPECT_EQ(count(err, "Error and notice lines end here"), 1u) << err;
+    SVC_BoundLines(-1);
+    DAT_SetClock(nullptr);
 }
 
 } // namespace

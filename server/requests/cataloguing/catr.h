@@ -214,6 +214,7 @@ constexpr int CATR_LOCK_UNREADABLE = 115; // the lock directory or lock file can
 constexpr int CATR_BAD_FLAT = 120;       // the entries' length prefixes do not add up
 constexpr int CATR_FLAT_TOO_LONG = 121;  // more than CATR_FLAT_MAX bytes of entries
 constexpr int CATR_BAD_FILE_NAME = 130;  // not a bare name of a file in the temporary directory
+constexpr int CATR_NOT_DELETED = 140;    // a DELETE its check refused: nothing deleted
 
 // Messages of group "C10".
 constexpr int CATR_BAD_SET_FILE = 130;    // a set file name that is not 1 to 10 letters, digits, _ or -

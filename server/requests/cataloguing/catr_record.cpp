@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "server/codecs/gen/catrec.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/dictionary/msg.h"
 #include "server/foundation/bio.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
@@ -89,6 +91,19 @@ void copyOver(char *field, size_t width, const DataBuffer &work) {
     if (work.length == 0 || work.data == nullptr) return;
     size_t n = work.length < width ? work.length : width;
     std::memcpy(field, work.data, n);
+}
+
+// The count of check messages in a numbers buffer ("nn" then four digits a message), and the
+// first message's number.
+int checkCount(const DataBuffer &numbers) {
+    if (numbers.data == nullptr || numbers.length < 2) return 0;
+    const char *d = numbers.data;
+    if (d[0] < '0' || d[0] > '9' || d[1] < '0' || d[1] > '9') return 0;
+    return (d[0] - '0') * 10 + (d[1] - '0');
+}
+int firstCheckNumber(const DataBuffer &numbers) {
+    if (numbers.length < 6) return 0;
+    return static_cast<int>(std::strtol(std::string(numbers.data + 2, 4).c_str(), nullptr, 10));
 }
 
 } // namespace
@@ -210,6 +225,15 @@ int REQ_C0203(C0203Message &m, char *record) {
     copyOver(m.buf_error_repl, PARAM_LEN, params.buf);
     copyOver(m.buf_error_pos, POSITION_LEN, positions.buf);
     if (rc < 0) return rc;
+    // A DELETE whose check found reasons deleted nothing: a refusal, not a success that only a
+    // client reading the check numbers could tell apart; its text is the first reason. (The
+    // checking actions answer their findings with 0, as their callers show them.)
+    if (action == "DELETE" && checkCount(numbers.buf) > 0) {
+        const std::string refusal = MSG_Text("C02", CATR_NOT_DELETED);
+        std::snprintf(m.header.error_text, sizeof m.header.error_text, "%s: %s", refusal.c_str(),
+                      MSG_Text("CAT_CHECK_ERROR", firstCheckNumber(numbers.buf)));
+        return CATR_NOT_DELETED;
+    }
     if (id != 0) storedBarText(id, m.bar_text, sizeof m.bar_text);
     return rc;
 }

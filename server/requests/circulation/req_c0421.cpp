@@ -49,6 +49,9 @@ int get() {
     FixedField name[] = {{oneMsg.name, 'X', 100, 0, "102", 0}, {nullptr, 0, 0, 0, nullptr, 0}};
     rc = UTL_ReadRecFix("USERS", hold().bor_link, name, nullptr);
     HoldRecord &h = hold();
+    // A hold named by its title that holds an item shows that item's barcode too.
+    if (rc == 0 && oneMsg.barcode[0] == 0 && h.itm_link != 0)
+        rc = UTL_ReadRecFix("ITEMS", h.itm_link, barcodeTable(), nullptr);
     std::strcpy(h.f220, h.itm_link != 0 ? "Y" : "N");
     oneMsg.id = h.bor_link;
     oneMsg.hold_sequence = oneMsg.sequence;

@@ -1,6 +1,6 @@
 // C0423: the two notes of an item's loan ("GET", "PUT"), a loan claimed returned ("CLAIM":
-// status only), a loan closed as lost ("LOST": closed as of now with its history, the item's
-// status "lo", no fee) and the deletion of a loan record ("DELETE").
+// status only), a loan closed as lost ("LOST": status "L", closed as of now with its history,
+// the item's status "lo", no fee) and the deletion of a loan record ("DELETE").
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -54,7 +54,7 @@ int loanLost(Record *rec, long item) {
     LoanRecord *l = LOAN_GetRec();
     std::string date = DAT_Sysdate("YYYYMMDD"), hour = DAT_Sysdate("HHMI");
     l->bor_link = 0;
-    put(l->f100, "R");
+    put(l->f100, "L"); // lost: a later loan or return of the item sees it so
     put(l->f105, date.c_str());
     put(l->f106, hour.c_str());
     l->f103[0] = 0;

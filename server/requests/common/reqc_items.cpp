@@ -360,15 +360,16 @@ int deleteCheck(long id, Record *item) {
 }
 
 // The result flags of a DELETE after the confirmation (extra_1): loans, holds, photos, claims,
-// short-term loans and full slot. The pool keeps holds of these only.
+// short-term loans and full slot. The pool keeps active loans, holds and claims of these.
 char *resultFlag(C0138Message &m, int k) {
     char *flags[] = {m.extra_2, m.extra_3, m.extra_4, m.extra_5, m.extra_6, m.extra_7};
     return flags[k];
 }
 
-// A DELETE confirmed with "Y" deletes despite the warnings, the item's holds with it; any
-// other confirmation deletes only an item without dependents, and with dependents answers
-// them in the flags and deletes nothing.
+// A DELETE confirmed with "Y" deletes despite the warnings, the item's holds with it (an
+// active loan is still refused, 122); any other confirmation deletes only an item without
+// dependents, and with dependents (an active loan, holds, claims) answers them in the flags
+// and deletes nothing.
 int deleteItem(C0138Message &m) {
     int rc = permitted();
     if (rc != 0) return rc;
@@ -387,14 +388,26 @@ int deleteItem(C0138Message &m) {
                         static_cast<uint32_t>(id), &loan.rec, REC_MaxRecLen(), REC_EXTERNAL);
     if (read < 0) return read;
     bool hasLoan = read == 0;
-    if (hasLoan && value(&loan.rec, "100").rfind('A', 0) == 0) return kOnLoan;
+    const bool onLoan = hasLoan && value(&loan.rec, "100").rfind('A', 0) == 0;
+    // A loan goes on whatever the answer: it is said in the flags first, refused when
+    // confirmed all the same.
+    if (onLoan && confirmed) return kOnLoan;
     REQC_Ids history;
     if ((rc = linkedTo(id, "LNH", &history.list)) != 0) return rc;
     REQC_Ids holds;
     if ((rc = linkedTo(id, "VOR", &holds.list)) != 0) return rc;
-    if (holds.list.count > 0 && !confirmed) {
-        REQC_SetText(resultFlag(m, 1), 2, "Y");
-        return 0;
+    if (!confirmed) {
+        bool claimed = false; // the item's claims to the vendor, A50.1 to A50.10
+        for (int n = 1; n <= 10 && !claimed; ++n)
+            claimed = !value(&item.rec, "A50." + std::to_string(n) + "$c").empty();
+        const bool dependents[6] = {onLoan, holds.list.count > 0, false, claimed, false, false};
+        bool any = false;
+        for (int k = 0; k < 6; ++k) {
+            if (!dependents[k]) continue;
+            REQC_SetText(resultFlag(m, k), 2, "Y");
+            any = true;
+        }
+        if (any) return 0;
     }
     REQC_Record stored;
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;

@@ -31,6 +31,7 @@
 #include "server/requests/common/frame.h"
 #include "server/requests/acquisitions/req_ser.h"
 #include "server/requests/common/reqc.h"
+#include "server/requests/common/reqc_help.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/lock.h"
 #include "server/services/util/rdr.h"
@@ -115,14 +116,20 @@ int newHolding(C0103Message &m, char *) {
     std::string sublibrary = holdingPart(text, "$$a", "$$n");
     std::string note = holdingPart(text, "$$n", "$$a");
     if (sublibrary.empty()) sublibrary = COMM.sublibrary;
-    static char bib[10], noteValue[51], subValue[51];
+    static char bib[10], link[10], noteValue[51], subValue[51];
     std::snprintf(bib, sizeof bib, "%ld", static_cast<long>(m.bib_doc_no));
+    std::snprintf(link, sizeof link, "%09ld", static_cast<long>(m.bib_doc_no));
     std::snprintf(noteValue, sizeof noteValue, "%s", note.c_str());
     std::snprintf(subValue, sizeof subValue, "%s", sublibrary.c_str());
+    // The title's link as the dictionary names it (the demo: 004), so that the title lists the
+    // new holding (C0102); BIB$L alone links nothing there.
+    const std::string linkField = REQC_LinkField("HOLDG", "BIBLS", "BIB$L");
+    const bool ownLink = linkField != "BIB$L";
     FixedField table[] = {
         {bib, 'X', 9, 0, "BIB$L", 0},
         {noteValue, 'X', 50, 0, "125", 0},
         {subValue, 'X', 50, 0, "SUB", 0},
+        {ownLink ? link : nullptr, 'X', 9, 0, ownLink ? linkField.c_str() : nullptr, 0},
         {nullptr, 0, 0, 0, nullptr, 0},
     };
     Record rec{};

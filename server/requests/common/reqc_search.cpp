@@ -186,7 +186,9 @@ int givenRecords(C0154Message &m, char *) {
     if (m.start == 0) m.start = 1;
     int lines = std::min(m.total_no_lines, MAX_GIVEN_LINES);
     MEM_DataClear(&m.listdsp);
-    int rc = FRM_List(&given.set, "ALTFORM", m.start, &m.listdsp, &lines, 'L');
+    // Every given number has its line, an empty one for a number that names no stored record:
+    // the caller's rows are the numbers it sent, in their order.
+    int rc = FRM_List(&given.set, "ALTFORM", m.start, &m.listdsp, &lines, 'L', true);
     m.no_lines = rc == 0 ? lines : 0;
     return rc;
 }

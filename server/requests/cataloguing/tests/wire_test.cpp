@@ -299,6 +299,24 @@ TEST_F(Cataloguing, UpdateActionsAndWhatStorageThenHolds) {
     }
 }
 
+// A delete of a record that other records link to (the demo's title 2: its orders, items and
+// holdings) deletes nothing: the plain DELETE answers it as a refusal with the check's reason,
+// the checking DELETE-CHK with its findings, as its callers show them; the record stays.
+TEST_F(Cataloguing, ADeleteTheCheckRefusesIsARefusal) {
+    std::string flat = open(2).flat;
+    ASSERT_FALSE(flat.empty());
+    flat += entry("DEL", "  ", "$$aY");
+    Updated plain = update("REPLACE", 2, flat);
+    EXPECT_EQ(plain.error, 140) << plain.text;
+    EXPECT_EQ(plain.text, "The record is not deleted: Other records still link to this record");
+    EXPECT_EQ(plain.errors.substr(0, 6), "010140");
+    EXPECT_EQ(open(2).error, 0);
+    Updated checked = update("UPDATE-CHK", 2, flat);
+    EXPECT_EQ(checked.error, 0) << checked.text;
+    EXPECT_EQ(checked.errors.substr(0, 6), "010140");
+    EXPECT_EQ(open(2).error, 0);
+}
+
 // The data of the first field of tag in a flat text ("" when none).
 std::string flatValue(const std::string &flat, const std::string &tag) {
     for (const std::string &f : fields(flat))

@@ -34,7 +34,8 @@ DemoRuntime *demo = nullptr;
 //   items 7, 8 (title 7): status 01, then 04 (may fill holds, not be given at once); items 9,
 //     10 (title 8) the other way round;
 //   item 11 (title 10): waited for by borrowers 3 and 1, who has a hold on the title too;
-//   item 12 (title 11): on the hold shelf for borrower 3; item 13 (title 12): assigned to
+//   item 12 (title 11): on the hold shelf for borrower 3 (his hold on the title, which
+//     names the item since it was filled); item 13 (title 12): assigned to
 //     borrower 1.
 void writeHoldData(const std::string &d) {
     auto item = [](int n, int title, const char *collection, const char *status) {
@@ -62,7 +63,7 @@ void writeHoldData(const std::string &d) {
            "104 20241231\n110 01\n\n"
            "BIB    $L 000000010\nBOR    $L 000000001\nSUB ZB\n100 V\n103 20240201\n"
            "104 20241231\n\n"
-           "ITM    $L 000000012\nBOR    $L 000000003\nSUB ZB\n100 B\n105 20240226\n"
+           "BIB    $L 000000011\nITM    $L 000000012\nBOR    $L 000000003\nSUB ZB\n100 B\n105 20240226\n"
            "106 20240305\n110 01\n\n"
            "ITM    $L 000000013\nBOR    $L 000000001\nSUB ZB\n100 S\n103 20240228\n"
            "104 20240307\n105 20240228\n106 20240307\n110 01\n";
@@ -469,6 +470,13 @@ TEST_F(HoldPlacement, HoldOnAnItemByItsKeyWithItsReceipts) {
     EXPECT_EQ(shown.barcode, "30001000000001");
     EXPECT_EQ(shown.start, "20240229");
     EXPECT_GT(shown.end, "20240229");
+    // A hold on a title that was filled names its item: named by the title alone, it shows
+    // the item's barcode too.
+    One byTitle = one("GET", 11, 0, 1);
+    ASSERT_EQ(byTitle.code, 0);
+    EXPECT_EQ(byTitle.id, 3);
+    EXPECT_EQ(byTitle.status, "B");
+    EXPECT_EQ(byTitle.barcode, "30001000000012");
     // The desk cancels it: the item leaves the shelf with one clear-shelf receipt.
     EXPECT_EQ(one("DELETE", 1, 1, 1).code, 0);
     EXPECT_EQ(receipts("clearshelf").size(), clearShelf + 1);

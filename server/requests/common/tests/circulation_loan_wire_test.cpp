@@ -851,12 +851,13 @@ TEST_F(LoanRaces, TwoBorrowersLendTheOneCopy) {
     }
     // One fee per loan made.
     EXPECT_EQ(ids("CASHT", "DAT=20240201").size(), static_cast<size_t>(kRounds));
-    // Without [Limits] LoanHistory the many returns add no history record: they rotate through
-    // the item's two of the demo.
+    // Without [Limits] LoanHistory an item keeps one history record: the first return trims
+    // the item's two of the demo to that limit, and the many returns rotate through the one
+    // left.
     IdList lnh{};
     ASSERT_EQ(UTL_SetFile("ITEMS"), 0);
     ASSERT_GE(UTL_GetLinkList(1, "LNH", nullptr, &lnh), 0);
-    EXPECT_EQ(lnh.count, 2u);
+    EXPECT_EQ(lnh.count, 1u);
     LST_Free(&lnh);
 }
 

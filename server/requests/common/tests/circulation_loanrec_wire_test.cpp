@@ -342,8 +342,8 @@ TEST_F(LoanRecords, NotesClaimLostAndDelete) {
     EXPECT_EQ(stored("LOANS", 28, "103"), "20240315");
     EXPECT_EQ(stored("LOANS", 28, "123"), "mended spine");
     EXPECT_EQ(stored("LOANS", 28, "124"), "second");
-    // LOST: closed as of now, its history written, the item "lo".
-    EXPECT_EQ(stored("LOANS", 29, "100"), "R");
+    // LOST: "L", closed as of now, its history written, the item "lo".
+    EXPECT_EQ(stored("LOANS", 29, "100"), "L");
     EXPECT_EQ(stored("LOANS", 29, "BOR$L"), "");
     EXPECT_EQ(stored("LOANS", 29, "105"), "20240229");
     EXPECT_EQ(stored("LOANS", 29, "106"), "1000");

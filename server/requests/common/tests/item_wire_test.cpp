@@ -46,6 +46,7 @@ std::string loanRecord(int item, const char *status, const char *more = "") {
 //   7 to 47 title 2: 41 items without barcode
 //   48 to 252 title 4: 205 items with shelf marks SH000 to SH204
 //   253, 254 title 9, sequences 1 and 2: 253 with loan-history records 5 and 6 and hold 3
+//   255     title 9, sequence 3: a claim to the vendor (A50)
 // Holdings: 1 and 2 the demo's, 3 to 5 of title 5 without 852. Orders O-1 to O-6 of title 1.
 void writeRecords(const std::string &d) {
     std::ofstream items(d + "/records/items.txt");
@@ -59,7 +60,8 @@ void writeRecords(const std::string &d) {
         std::snprintf(cal, sizeof cal, "100    $a SH%03d", i);
         items << itemRecord(4, cal);
     }
-    items << itemRecord(9, "A95 01") << itemRecord(9, "A95 01");
+    items << itemRecord(9, "A95 01") << itemRecord(9, "A95 01")
+          << itemRecord(9, "A95 01\nA50    $c 20250105 $C First letter");
     std::ofstream(d + "/records/holdings.txt")
         << "004 000000001\n852 0  $b ZB $h 005.1 COL\n\n004 000000003\n852 0  $b ZB $h 001.6 MAR\n\n"
         << "004 000000005\n125 first\n\n004 000000005\n125 second\n\n004 000000005\n125 third\n";
@@ -384,11 +386,26 @@ TEST_F(Items, DeleteChecksComeFirst) {
         EXPECT_EQ(exchange(login(), "C0146", "", *m, KV_PLAIN(C0146)).code, 0);
         return m->total_no_lines;
     };
-    // On loan: 122, the item stays.
+    // On loan: unconfirmed, the loan is answered in flag 2 and nothing is deleted; confirmed
+    // all the same, 122; the item stays either way.
     Item onLoan;
     onLoan.reset(6, 1);
+    ASSERT_EQ(send(onLoan, "DELETE").code, 0) << demo->server.err();
+    EXPECT_EQ(trimmed(onLoan->extra_2), "Y");
+    EXPECT_EQ(trimmed(onLoan->extra_5), "");
+    EXPECT_EQ(get(6, 1).code, 0);
+    onLoan.reset(6, 1);
+    std::snprintf(onLoan->extra_1, sizeof onLoan->extra_1, "Y");
     EXPECT_EQ(send(onLoan, "DELETE").number, 122);
     EXPECT_EQ(get(6, 1).code, 0);
+    // A claim to the vendor: flag 5, nothing deleted.
+    Item claimed;
+    claimed.reset(9, 3);
+    ASSERT_EQ(send(claimed, "DELETE").code, 0) << demo->server.err();
+    EXPECT_EQ(trimmed(claimed->extra_2), "");
+    EXPECT_EQ(trimmed(claimed->extra_3), "");
+    EXPECT_EQ(trimmed(claimed->extra_5), "Y");
+    EXPECT_EQ(get(9, 3).code, 0);
     // A hold still points to it: unconfirmed ("N" or none), the hold is answered in flag 3
     // and nothing is deleted.
     ASSERT_EQ(history(9, 1), 2);

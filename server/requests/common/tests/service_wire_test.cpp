@@ -543,6 +543,22 @@ TEST_F(Service, GivenRecordsInTheirOrder) {
     const char *order[] = {"000000003", "000000001", "000000002"};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(l[i].substr(l[i].size() - 9), order[i]) << l[i];
+
+    // A number that names no stored record keeps its row, an empty one: the rows stay in step
+    // with the numbers sent.
+    block = num(3, 9) + num(999999, 9) + num(1, 9);
+    block.resize(36000, '0');
+    reply = send(as(), "C0154", "", block + num(3, 6) + num(0, 6) + num(0, 6));
+    ASSERT_EQ(reply.header.error_code, 0) << reply.header.error_text;
+    b = body(reply);
+    ASSERT_GE(b.size(), 36000u + 28);
+    EXPECT_EQ(b.substr(36018, 4), "0003");
+    l = lines(b.substr(36028));
+    ASSERT_EQ(l.size(), 3u);
+    const char *kept[] = {"000000003", "000999999", "000000001"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(l[i].substr(l[i].size() - 9), kept[i]) << l[i];
+    EXPECT_LT(l[1].size(), l[0].size()) << "no title in the empty row: " << l[1];
 }
 
 // ---- C0136 ----

@@ -418,6 +418,16 @@ TEST_F(Wire, NewHoldingsFromTheHoldingsText) {
     struct Row {
         const char *text;
     } rows[] = {{"$$nReading room copy$$aZB"}, {""}, {"$$aZB"}};
+    // The holdings the title lists (C0102 HOL): their count, the heading line not counted.
+    auto listed = [&]() {
+        char b[128];
+        std::snprintf(b, sizeof b, "%-5s%09d%-1s%-50s%09d", "L-BIB", 3, "", "", 0);
+        WireReply hol = send(as("SYS", "DEMO-ADMIN"), "C0102", "HOL", b);
+        EXPECT_EQ(hol.header.error_code, 0) << hol.header.error_text;
+        int lines = std::stoi(body(hol).substr(75, 4));
+        return lines > 0 ? lines - 1 : 0;
+    };
+    const int before = listed();
     long last = 0;
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
@@ -431,6 +441,8 @@ TEST_F(Wire, NewHoldingsFromTheHoldingsText) {
         EXPECT_GT(id, last);
         last = id;
     }
+    // Each new holding is linked to its title.
+    EXPECT_EQ(listed(), before + 3);
 }
 
 } // namespace

@@ -86,7 +86,9 @@ TEST_F(KvSend, EveryCodeOfTheTablesIsAnsweredFromItsDefaults) {
         ASSERT_TRUE(client.open(demo->port));
         WireReply reply;
         ASSERT_TRUE(client.call(login, record, reply)) << "no reply";
-        EXPECT_NE(reply.header.error_code, 100) << reply.header.error_text;
+        EXPECT_EQ(std::string(reply.header.error_text).find("too long for the reply buffer"),
+                  std::string::npos)
+            << reply.header.error_text;
         std::string shown = WIRE_ShowReply(code, reply);
         EXPECT_EQ(shown.find("read: stopped"), std::string::npos) << shown;
         // The connection stays usable after the reply.

@@ -109,6 +109,7 @@ protected:
             fs::remove(data);
             fs::remove(log);
             fs::remove(fs::path(data).parent_path() / "offlender.resume");
+            fs::remove(fs::path(data).parent_path() / "offlender.sent");
         }
     }
     void TearDown() override {
@@ -256,6 +257,45 @@ TEST_F(OfflineDesk, UploadRefusedAtBlock2ResumesAtTheFirstBlockNotAccepted) {
     EXPECT_EQ(LoggedBarcodes(kDesk), (std::vector<std::string>{"OL-UNKNOWN-A", "OL-UNKNOWN-B"}));
     for (int n : {1, 49, 101}) EXPECT_TRUE(OnLoan(Item(n))) << n;
     for (int n : {50, 51, 100, 150}) EXPECT_FALSE(OnLoan(Item(n))) << n;
+}
+
+// Server accepts block 1 but the rewrite of the data file fails (-91): the accepted lines are
+// noted as sent, so the next upload sends only block 2 and Server answers block 1 once.
+TEST_F(OfflineDesk, ARewriteThatFailsAfterServerAcceptedNeverSendsTheBlockAgain) {
+    ASSERT_TRUE(StartAtDesk());
+    const std::vector<std::string> lines = {
+        OfflineLenderRecord::Build("20240305", "0900", 'L', Item(151), kPatron),
+        OfflineLenderRecord::Build("20240305", "0901", 'L', "OL-UNKNOWN-C", kPatron),
+        OfflineLenderRecord::Build("20240305", "0902", 'L', Item(152), kPatron),
+        OfflineLenderRecord::Build("20240305", "0903", 'L', Item(153), kPatron)};
+    const fs::path folder = fs::path(DataOf(kDesk)).parent_path();
+    fs::create_directories(folder);
+    std::ofstream(DataOf(kDesk), std::ios::binary) << Joined(lines, 0);
+    // The rewrite's temporary file cannot be made: a folder that is not empty holds its name.
+    const fs::path blocker = DataOf(kDesk) + ".tmp";
+    fs::create_directories(blocker / "in-the-way");
+    {
+        OfflineStore store(DataOf(kDesk), LogOf(kDesk), kDesk);
+        ASSERT_EQ(store.PrepareUpload(2).error_code, 0);
+        EXPECT_EQ(store.SendNextBlock(kDesk).error_code, kOfflineFileError);
+        EXPECT_FALSE(store.Sending());
+    }
+    EXPECT_EQ(ReadAll(DataOf(kDesk)), Joined(lines, 0)); // the rewrite did not happen
+    EXPECT_TRUE(OnLoan(Item(151)));
+    fs::remove_all(blocker);
+    {
+        OfflineStore store(DataOf(kDesk), LogOf(kDesk), kDesk);
+        EXPECT_TRUE(store.HasData());
+        ASSERT_EQ(store.PrepareUpload(2).error_code, 0);
+        EXPECT_EQ(store.BlockLines(), (std::vector<int>{2})); // block 2 only
+        ASSERT_EQ(store.SendNextBlock(kDesk).error_code, 0);
+        ASSERT_EQ(store.SendNextBlock(kDesk).error_code, 0);
+        EXPECT_FALSE(store.Sending());
+    }
+    EXPECT_EQ(ReadAll(DataOf(kDesk)), "");
+    EXPECT_FALSE(fs::exists(folder / "offlender.sent"));
+    EXPECT_EQ(LoggedBarcodes(kDesk), (std::vector<std::string>{"OL-UNKNOWN-C"}));
+    for (int n : {151, 152, 153}) EXPECT_TRUE(OnLoan(Item(n))) << n;
 }
 
 // A file of another station (CR LF) is copied, never moved: a copy that fails keeps the old
