@@ -5,7 +5,7 @@
 // named owner, a half is emptied whole.
 #pragma once
 
-constexpr int SET_KEEP_PER_OWNER = 100; // an owner's sets that stay over a half's re-creation
+constexpr int SET_KEEP_PER_OWNER = 20; // an owner's sets that stay over a half's re-creation
 
 /// Sets of a named owner stored or read within the last `seconds` (clock seam) stay when the
 /// numbering re-enters their half; 0 (the start) keeps none.

@@ -184,8 +184,8 @@ TEST_F(SetTest, AnOwnersLatestSetsStayAndAQuarterOfAHalfStaysFree) {
     for (int32_t n = 1; n <= 500; ++n)
         if (load(n) == Ids{n}) ++kept;
     EXPECT_EQ(kept, SET_KEEP_PER_OWNER);
-    EXPECT_EQ(load(401), Ids{401});
-    EXPECT_EQ(load(400), Ids{SET_E_NUMBER});
+    EXPECT_EQ(load(501 - SET_KEEP_PER_OWNER), Ids{501 - SET_KEEP_PER_OWNER});
+    EXPECT_EQ(load(500 - SET_KEEP_PER_OWNER), Ids{SET_E_NUMBER});
     SET_Close();
 
     COMM.max_sets = 8; // halves of 4
