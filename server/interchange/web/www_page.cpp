@@ -336,7 +336,9 @@ int writePage(size_t index, std::vector<std::string> &active) {
             if (rc < 0) break;
             continue;
         }
-        if (line.compare(0, 6, "<html>") == 0) httpHeader();
+        // The page's start, with its attributes or without (<html lang="en">).
+        if (line.compare(0, 5, "<html") == 0 && (line.size() == 5 || line[5] == '>' || line[5] == ' '))
+            httpHeader();
         write(lineOut(line) + "\n");
     }
     active.pop_back();

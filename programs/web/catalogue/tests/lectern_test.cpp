@@ -91,6 +91,19 @@ TEST_F(LecternWeb, ARequestPastThePairBoundGetsAPage) {
     EXPECT_EQ(logged.find(".cpp"), std::string::npos) << logged;
 }
 
+// The pages on a phone of 390 x 844 (tests/browser/phone.js): the start page, a result list,
+// a full record and the account in the screen's width with targets of 44 px, the markup's
+// language, landmarks and skip link; the screenshots stay in the build tree (phone-pages/).
+TEST_F(LecternWeb, PagesOnAPhone) {
+    ASSERT_TRUE(browserwalks::playwrightInstalled()) << "playwright-core is not installed (scripts/install-deps installs it)";
+    std::string out = fs::absolute("phone-pages").string();
+    fs::remove_all(out);
+    Outcome walk = run({"node", browserwalks::script("phone.js"), web->url("/Lectern"), out});
+    browserwalks::expectWalked(walk);
+    browserwalks::expectShots(out, {"phone-start", "phone-list", "phone-full", "phone-account"});
+    EXPECT_GE(browserwalks::tidyPages(out), 4);
+}
+
 // Chromium through the pages; then the end of the first session as the server and the session
 // store saw it, and tidy on every page the browser was given.
 TEST_F(LecternWeb, InTheBrowser) {
