@@ -10,6 +10,7 @@
 #include <string>
 
 #include "server/batch/bat.h"
+#include "server/batch/bat_xml_records.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
@@ -153,7 +154,10 @@ int linkedSet(BatchParmList *command, BatchReply *reply, bool windowLines) {
     std::snprintf(reply->filename, sizeof reply->filename, "%.3s", file->name);
     if (!windowLines) {
         reply->number_lines = reply->total_number_lines = static_cast<int32_t>(count);
-        return 0;
+        // XGET with COUNT: the first linked records come along, as with XFIND.
+        const char *wanted = BAT_Param(command, "COUNT");
+        long records = wanted != nullptr ? std::strtol(wanted, nullptr, 10) : 0;
+        return records > 0 ? BAT_AnswerRecords(linked.set, records, reply) : 0;
     }
     return listLines(&linked.set, 1, '#', true, reply);
 }

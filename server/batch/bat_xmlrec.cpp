@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "server/batch/bat.h"
+#include "server/batch/bat_xml_records.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
@@ -188,19 +189,11 @@ void keepInput(const DataBuffer &document) {
 
 } // namespace
 
-namespace {
-
-// Most records a find answers with its set: the first page of an outside system's list.
-constexpr long kFindRecordsMax = 20;
-
-// The first records of the set found, each in the XML record form, one after another in the
-// reply: the caller lists hits without a second request (a set lives only as long as the
-// connection that made it).
-int answerRecords(const ResultSet &set, long wanted, BatchReply *reply) {
+int BAT_AnswerRecords(const ResultSet &set, long wanted, BatchReply *reply) {
     const std::string base = baseOf();
     std::snprintf(reply->filename, sizeof reply->filename, "%s", base.c_str());
     resetReply(reply);
-    uint32_t n = static_cast<uint32_t>(std::min<long>(std::min(wanted, kFindRecordsMax), set.ids.count));
+    uint32_t n = static_cast<uint32_t>(std::min<long>(std::min(wanted, BAT_XML_RECORDS_MAX), set.ids.count));
     for (uint32_t i = 0; i < n; ++i) {
         OwnedRecord rec;
         int rc = REC_Read(COMM.current_pool->dd_pool, COMM.current_file->dd_file, static_cast<uint32_t>(set.ids.ids[i]),
@@ -215,8 +208,6 @@ int answerRecords(const ResultSet &set, long wanted, BatchReply *reply) {
     }
     return 0;
 }
-
-} // namespace
 
 int BAT_XFind(BatchParmList *command, BatchReply *reply) {
     std::string pool = upperParm(command, "POOL", 1, nullptr), file = upperParm(command, "FILE", 3, nullptr);
@@ -242,7 +233,7 @@ int BAT_XFind(BatchParmList *command, BatchReply *reply) {
         reply->number_lines = reply->total_number_lines = static_cast<int32_t>(count);
         const char *wanted = BAT_Param(command, "COUNT");
         long records = wanted != nullptr ? std::strtol(wanted, nullptr, 10) : 0;
-        if (records > 0) rc = answerRecords(found.set, records, reply);
+        if (records > 0) rc = BAT_AnswerRecords(found.set, records, reply);
     }
     return rc;
 }

@@ -19,6 +19,7 @@
 #include "server/core/log.h"
 #include "server/core/srv_settings.h"
 #include "server/foundation/bio.h"
+#include "server/foundation/bio_aside.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/par.h"
@@ -104,10 +105,11 @@ void rotate() {
     int keep = SRV_RequestSettings().log_keep;
     closeWriter();
     if (keep == 0) {
-        ::unlink(path.c_str());
+        BIO_DeleteAside(path.c_str());
         return;
     }
-    ::unlink((path + "." + std::to_string(keep)).c_str());
+    // The oldest (MaxSize bytes) goes aside: freeing its blocks would stall the loop.
+    BIO_DeleteAside((path + "." + std::to_string(keep)).c_str());
     for (int k = keep - 1; k >= 1; --k)
         ::rename((path + "." + std::to_string(k)).c_str(),
                  (path + "." + std::to_string(k + 1)).c_str());

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "server/core/req.h"
+#include "server/core/req_lock.h"
 #include "server/core/req_throttle.h"
 #include "server/core/srv.h"
 #include "server/frame/svc.h"
@@ -44,6 +45,8 @@ ReqThrottle locks({.free_failures = 4,
                    .max_ms = 3600 * 1000,
                    .memory_ms = int64_t{24} * 3600 * 1000,
                    .max_keys = 4096});
+
+int lockSeconds = 0; // REQ_PatronLockSeconds
 
 int64_t nowMs() { return static_cast<int64_t>(DAT_Now()) * 1000; }
 
@@ -82,6 +85,7 @@ int REQ_PatronLocked(long patron) {
                    DAT_Sysdate(nullptr), patron, key.c_str(), static_cast<long>((left + 999) / 1000),
                    locks.count(key, now));
         SRV_HoldReply(kPauseMaxMs);
+        lockSeconds = static_cast<int>((left + 999) / 1000);
         return 1;
     }
     return 0;
@@ -111,6 +115,10 @@ void REQ_PatronChecked(long patron, bool passed) {
     SRV_HoldReply(pause);
 }
 
+int REQ_PatronLockSeconds() {
+    return lockSeconds;
+}
+
 void REQ_ClearPatronChecks() {
     locks.clear();
 }
@@ -123,6 +131,7 @@ bool REQ_FrontEnd() {
 int REQ_VerifyPatron(long patron, const char *given, size_t length, const char *storedHash) {
     const char *field = storedHash != nullptr ? storedHash : "";
     if (given == nullptr) length = 0;
+    lockSeconds = 0;
     const UsrPendingCheck *done = SRV_VerifiedPatron();
     UsrPendingCheck here;
     if (!sameCheck(done, patron, given, length, field)) {

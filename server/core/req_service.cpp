@@ -171,10 +171,11 @@ void takeSessionIdentity(const char *session, const char *message) {
     if (it == sessions.end()) {
         // No verified end user: a web user who is not logged in (0, not the -1 of a request
         // without a web user, which sees every object). The address is only information, a
-        // user id claim is ignored.
+        // user id claim is ignored; the 0 that every page of a patron not logged in claims is
+        // the expected case, not a notice.
         COMM.end_user_id = 0;
         std::snprintf(COMM.client_address, sizeof COMM.client_address, "%s", claimed);
-        if (claimsUser)
+        if (claimsUser && claimedUser != 0)
             SVC_Printf(SVC_ERROR, "%s Web session without a verified patron: USERID=%ld ignored\n",
                        DAT_Sysdate(nullptr), claimedUser);
         return;

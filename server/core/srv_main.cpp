@@ -15,6 +15,7 @@
 #include "server/core/srv_jobline.h"
 #include "server/core/srv_settings.h"
 #include "server/records/result_sets.h"
+#include "server/records/set_keep.h"
 #include "server/frame/svc.h"
 #include "server/dictionary/job.h"
 #include "server/services/sys.h"
@@ -114,6 +115,9 @@ int SRV_SystemBacklog() {
     return backlog > 0 ? backlog : SOMAXCONN;
 }
 
+// Seconds a web session's result sets stay without [Webapp] Timeout.
+constexpr int SRV_SET_KEEP_DEFAULT = 1800;
+
 int SRV_OpenListenSocket() {
     if (IOS_OpenListener(SRV.listen_socket, SRV.settings.listen, SRV.settings.port,
                          SRV.settings.queue, 1) != 0)
@@ -129,6 +133,9 @@ int SRV_OpenListenSocket() {
     }
     SRV.table_size = SRV.settings.max_conns;
     SET_SetOwnerHook(SRV_ResultSetOwner);
+    // A web patron's result list lasts as long as the session may stay idle, busy hours or not.
+    int keep = PAR_GetInt(COMM.config_set, "Webapp", "Timeout");
+    SET_KeepLive(keep > 0 ? keep : SRV_SET_KEEP_DEFAULT);
     SRV.io.assign(static_cast<size_t>(SRV.table_size), SlotIo{});
     SRV.last_served = -1;
     SRV.rows_used = 0;

@@ -1,5 +1,6 @@
 // Files and directories: streams, descriptors, locks and the file-system services.
 #include "server/foundation/bio.h"
+#include "server/foundation/bio_aside.h"
 
 #include "server/foundation/mem.h"
 #include "server/foundation/str.h"
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -490,6 +492,44 @@ int BIO_Delete(const char *path) {
     if (!usable(path)) return -1;
     const char *full = BIO_CompletePath(path);
     return full != nullptr && unlink(full) == 0 ? 0 : -1;
+}
+
+namespace {
+constexpr off_t ASIDE_MIN_SIZE = 256 << 10; // smaller files are freed in the caller's time
+void (*asideCloseHook)(int) = nullptr;
+} // namespace
+
+int BIO_DeleteAside(const char *path) {
+    if (!usable(path)) return -1;
+    const char *full = BIO_CompletePath(path);
+    if (full == nullptr) return -1;
+    // The open descriptor keeps the file's blocks until its close: the unlink only drops the
+    // name, and the close that frees them runs on the thread.
+    int fd = ::open(full, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (unlink(full) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    if (fd < 0) return 0;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < ASIDE_MIN_SIZE) {
+        ::close(fd);
+        return 0;
+    }
+    void (*hook)(int) = asideCloseHook;
+    try {
+        std::thread([fd, hook] {
+            if (hook != nullptr) hook(fd);
+            else ::close(fd);
+        }).detach();
+    } catch (...) {
+        ::close(fd); // no thread: freed here after all
+    }
+    return 0;
+}
+
+void BIO_SetAsideCloseHook(void (*hook)(int descriptor)) {
+    asideCloseHook = hook;
 }
 
 int BIO_Rename(const char *oldPath, const char *newPath) {

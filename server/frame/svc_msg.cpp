@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "server/frame/svc.h"
+#include "server/foundation/bio_aside.h"
 
 #include "server/foundation/dat.h"
 
@@ -55,10 +56,11 @@ void rotateTraffic() {
     closeTraffic();
     const std::string &path = traffic.path;
     if (traffic.keep == 0) {
-        ::unlink(path.c_str());
+        BIO_DeleteAside(path.c_str());
         return;
     }
-    ::unlink((path + "." + std::to_string(traffic.keep)).c_str());
+    // The oldest (MaxSize bytes) goes aside: freeing its blocks would stall the loop.
+    BIO_DeleteAside((path + "." + std::to_string(traffic.keep)).c_str());
     for (int k = traffic.keep - 1; k >= 1; --k)
         ::rename((path + "." + std::to_string(k)).c_str(),
                  (path + "." + std::to_string(k + 1)).c_str());

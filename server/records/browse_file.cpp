@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "server/dictionary/ctx.h"
 #include "server/foundation/bio.h"
@@ -18,7 +19,23 @@ struct BrowseFile {
     BioFile file{BIO_NO_FD, nullptr, {}};
     bool open = false;
     pid_t owner = 0; // the process that opened the file
+    // The entries written while open, by a hash of their bytes: an entry equal to one of them
+    // gets its number again instead of a new one (checked against the file's bytes).
+    std::unordered_map<uint64_t, int32_t> written;
 } browse;
+
+uint64_t hashOf(const unsigned char *entry) {
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (int i = 0; i < TMP_ENTRY_SIZE; ++i)
+        h = (h ^ entry[i]) * 1099511628211ull;
+    return h;
+}
+
+bool readEntry(int32_t n, unsigned char *entry) {
+    int64_t at = static_cast<int64_t>(n - 1) * TMP_ENTRY_SIZE;
+    if (BIO_LSetPos(&browse.file, at, 'A') != at) return false;
+    return BIO_LRead(&browse.file, entry, TMP_ENTRY_SIZE) == TMP_ENTRY_SIZE;
+}
 
 // A child made by fork inherits the handle of its parent's file: it lets go of the descriptor
 // and leaves the file to the parent.
@@ -27,6 +44,7 @@ void dropInherited() {
     BIO_LClose(&browse.file);
     browse.file.name[0] = '\0';
     browse.open = false;
+    browse.written.clear();
 }
 
 // Sets the handle's name from the configuration and the process id; false when it does not fit
@@ -69,6 +87,7 @@ int TMP_CloseIndex() {
     BIO_Delete(browse.file.name);
     browse.file.name[0] = '\0';
     browse.open = false;
+    browse.written.clear();
     return 0;
 }
 
@@ -87,6 +106,15 @@ int TMP_PutIndex(DataBuffer *term, const int32_t *recordId, const char *code, in
 
     dropInherited();
     if (!browse.open) return -1;
+    uint64_t hash = hashOf(entry);
+    auto same = browse.written.find(hash);
+    if (same != browse.written.end()) {
+        unsigned char there[TMP_ENTRY_SIZE];
+        if (readEntry(same->second, there) && std::memcmp(there, entry, TMP_ENTRY_SIZE) == 0) {
+            if (number != nullptr) *number = same->second;
+            return 0;
+        }
+    }
     int64_t end = BIO_LSetPos(&browse.file, 0, 'E');
     if (end < 0) return -1;
     // An earlier short write leaves a partial entry at the end; the next entry starts at the
@@ -94,8 +122,11 @@ int TMP_PutIndex(DataBuffer *term, const int32_t *recordId, const char *code, in
     int64_t at = (end + TMP_ENTRY_SIZE - 1) / TMP_ENTRY_SIZE * TMP_ENTRY_SIZE;
     if (at / TMP_ENTRY_SIZE + 1 > INT32_MAX) return -1;
     if (at != end && BIO_LSetPos(&browse.file, at, 'A') != at) return -1;
-    if (number != nullptr) *number = static_cast<int32_t>(at / TMP_ENTRY_SIZE + 1);
-    return BIO_LWrite(&browse.file, entry, TMP_ENTRY_SIZE) == 0 ? 0 : -1;
+    int32_t n = static_cast<int32_t>(at / TMP_ENTRY_SIZE + 1);
+    if (number != nullptr) *number = n;
+    if (BIO_LWrite(&browse.file, entry, TMP_ENTRY_SIZE) != 0) return -1;
+    browse.written[hash] = n;
+    return 0;
 }
 
 int TMP_GetIndex(DataBuffer *term, int32_t *recordId, char *code, int32_t n) {
@@ -103,10 +134,8 @@ int TMP_GetIndex(DataBuffer *term, int32_t *recordId, char *code, int32_t n) {
     term->length = 0;
     dropInherited();
     if (n <= 0 || !browse.open) return -1;
-    int64_t at = static_cast<int64_t>(n - 1) * TMP_ENTRY_SIZE;
-    if (BIO_LSetPos(&browse.file, at, 'A') != at) return -1;
     unsigned char entry[TMP_ENTRY_SIZE];
-    if (BIO_LRead(&browse.file, entry, TMP_ENTRY_SIZE) != TMP_ENTRY_SIZE) return -1;
+    if (!readEntry(n, entry)) return -1;
     uint32_t length = entry[3] <= TMP_TERM_MAX ? entry[3] : TMP_TERM_MAX;
     if (MEM_DataExt(term, TMP_TERM_MAX, TMP_TERM_MAX) != 0) return -1;
     std::memcpy(term->data, entry + 8, length);

@@ -14,8 +14,11 @@
 //   8       128   term bytes (the index key as read from the index), then zero bytes
 //
 // An entry is never changed once written; the file only grows while it is open, so numbers
-// stay valid until it is closed (and deleted). A file of the same name that is already there
-// is used unchanged and numbering continues after its last entry.
+// stay valid until it is closed (and deleted). An entry equal byte for byte to one written
+// since the file was opened is not written again: it gets that entry's number, so that the
+// file grows with the distinct terms and records that lists reach, not with the pages shown.
+// A file of the same name that is already there is used unchanged and numbering continues
+// after its last entry.
 //
 // Results: 0, or -1 for every failure (no name, not created or opened, short write or read,
 // entry 0 or beyond the end).

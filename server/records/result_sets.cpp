@@ -1,8 +1,11 @@
 // Result sets and set files: directory slots, cyclic numbering and set storage.
 #include "server/records/result_sets.h"
+#include "server/records/set_keep.h"
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,14 +15,23 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/bio.h"
+#include "server/foundation/bio_aside.h"
+#include "server/foundation/dat.h"
+#include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 
 namespace {
 
-// The owner of each stored set (the connection or web session that stored it), by number.
+// The owner of each stored set (the connection or web session that stored it) and when it was
+// stored or read last, by number.
+struct SetUse {
+    std::string owner;
+    time_t last = 0;
+};
 const char *(*ownerHook)() = nullptr;
-std::unordered_map<int32_t, std::string> owners;
+std::unordered_map<int32_t, SetUse> uses;
+int keepSeconds = 0; // SET_KeepLive
 
 std::string currentOwner() {
     const char *owner = ownerHook != nullptr ? ownerHook() : nullptr;
@@ -28,8 +40,8 @@ std::string currentOwner() {
 
 // A set stored by another owner is not there for this one.
 bool ownedHere(int32_t number) {
-    auto it = owners.find(number);
-    return it == owners.end() || it->second == currentOwner();
+    auto it = uses.find(number);
+    return it == uses.end() || it->second.owner == currentOwner();
 }
 
 struct SetFiles {
@@ -56,12 +68,6 @@ int createFile(int which) {
     if (rc != 0) return SET_E_WRITE;
     if (BIO_Open(f, setFiles.path[which].c_str(), 'U', 'B') != 0) return SET_E_OPEN;
     return 0;
-}
-
-int recreateFile(int which) {
-    BIO_Close(&setFiles.file[which]);
-    BIO_Delete(setFiles.path[which].c_str());
-    return createFile(which);
 }
 
 // File and directory word of a set number (1..MaxSets).
@@ -109,21 +115,113 @@ int SET_WriteSlot(int32_t number, int32_t offset) {
     return writeWord(which, word, offset);
 }
 
-// Issues the next set number; entering a half discards that half's sets of the last cycle.
+// Reads the stored set of number from file which into set (which then owns its list):
+// 0, SET_E_NUMBER not stored, SET_E_READ.
+int readRecord(int which, int32_t number, ResultSet *set) {
+    int32_t offset = 0;
+    if (SET_ReadSlot(number, &offset) != 0) return SET_E_READ;
+    if (offset == 0) return SET_E_NUMBER;
+    // Offsets inside the directory (H + 1 words) cannot hold a record.
+    if (offset < 0 || offset < 4 * (setFiles.half + 1)) return SET_E_READ;
+    BioFile *f = &setFiles.file[which];
+    if (BIO_SetPos(f, offset, 'A') != 0) return SET_E_READ;
+    ResultSet loaded{};
+    if (SET_Read(&loaded, f) != 0) {
+        LST_Free(&loaded.ids);
+        return SET_E_READ;
+    }
+    loaded.listOwned = 1;
+    *set = loaded;
+    return 0;
+}
+
+// The numbers of the half in which file `which` holds sets: first and last.
+void halfRange(int which, int32_t *first, int32_t *last) {
+    *first = which == 0 ? 1 : setFiles.half + 1;
+    *last = which == 0 ? setFiles.half : setFiles.maxSets;
+}
+
+// The sets of the half that stay over its re-creation: those of a named owner used within the
+// keep time, an owner's latest SET_KEEP_PER_OWNER, the latest first up to three quarters of
+// the half (so that the numbering finds free numbers in it). Read before the file goes.
+std::vector<ResultSet> liveSets(int which) {
+    std::vector<ResultSet> kept;
+    if (keepSeconds <= 0) return kept;
+    int32_t first, last;
+    halfRange(which, &first, &last);
+    int32_t room = last - first + 1;
+    room = std::min(room * 3 / 4, room - 1);
+    time_t now = DAT_Now();
+    std::vector<std::pair<time_t, int32_t>> candidates;
+    for (const auto &[number, use] : uses)
+        if (number >= first && number <= last && !use.owner.empty() && now - use.last <= keepSeconds)
+            candidates.emplace_back(use.last, number);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto &a, const auto &b) { return a.first != b.first ? a.first > b.first : a.second > b.second; });
+    std::unordered_map<std::string, int> perOwner;
+    for (const auto &[when, number] : candidates) {
+        if (static_cast<int32_t>(kept.size()) >= room) break;
+        int &n = perOwner[uses[number].owner];
+        if (n >= SET_KEEP_PER_OWNER) continue;
+        ResultSet set{};
+        if (readRecord(which, number, &set) != 0) continue;
+        ++n;
+        kept.push_back(set);
+    }
+    return kept;
+}
+
+// Empties the file of a half; the sets that stay are written into the new file under their
+// numbers, every other set of the half is forgotten. The old file goes aside, so that its
+// blocks are freed outside the request.
+int recreateFile(int which) {
+    std::vector<ResultSet> kept = liveSets(which);
+    BIO_Close(&setFiles.file[which]);
+    BIO_DeleteAside(setFiles.path[which].c_str());
+    int rc = createFile(which);
+    int32_t first, last;
+    halfRange(which, &first, &last);
+    std::unordered_map<int32_t, bool> stays;
+    for (ResultSet &set : kept) {
+        if (rc == 0) {
+            BioFile *f = &setFiles.file[which];
+            int64_t offset = BIO_SetPos(f, 0, 'E') == 0 ? BIO_GetPos(f) : -1;
+            if (offset > 0 && offset <= INT32_MAX && SET_Write(&set, f) == 0 &&
+                writeWord(which, set.number - first + 1, static_cast<int32_t>(offset)) == 0)
+                stays[set.number] = true;
+        }
+        LST_Free(&set.ids);
+    }
+    for (auto it = uses.begin(); it != uses.end();) {
+        if (it->first >= first && it->first <= last && !stays.count(it->first)) it = uses.erase(it);
+        else ++it;
+    }
+    return rc;
+}
+
+// Issues the next set number; entering a half discards that half's sets of the last cycle
+// but those that stay (liveSets), whose numbers are passed over.
 int SET_NextNumber(int32_t *number) {
     int32_t last = 0;
     if (readWord(0, 0, &last) != 0) return SET_E_READ;
-    if (last >= setFiles.maxSets || last < 0) {
-        int rc = recreateFile(0);
-        if (rc < 0) return rc;
-        last = 0;
-    } else if (last == setFiles.half) {
-        int rc = recreateFile(1);
-        if (rc < 0) return rc;
+    for (int32_t tries = 0; tries <= setFiles.maxSets; ++tries) {
+        if (last >= setFiles.maxSets || last < 0) {
+            int rc = recreateFile(0);
+            if (rc < 0) return rc;
+            last = 0;
+        } else if (last == setFiles.half) {
+            int rc = recreateFile(1);
+            if (rc < 0) return rc;
+        }
+        ++last;
+        int32_t offset = 0;
+        if (SET_ReadSlot(last, &offset) != 0) return SET_E_READ;
+        if (offset != 0) continue; // a set that stayed
+        *number = last;
+        if (writeWord(0, 0, *number) != 0) return SET_E_WRITE;
+        return 0;
     }
-    *number = last + 1;
-    if (writeWord(0, 0, *number) != 0) return SET_E_WRITE;
-    return 0;
+    return SET_E_NUMBER;
 }
 
 // MaxSets of the open files, or of the configuration before they are open.
@@ -174,7 +272,7 @@ int SET_Close() {
         setFiles.path[which].clear();
     }
     setFiles.open = false;
-    owners.clear();
+    uses.clear();
     return 0;
 }
 
@@ -252,7 +350,7 @@ int SET_Put(ResultSet *set) {
     SET_Checked(set, "store");
     if (SET_Write(set, f) != 0) return SET_E_WRITE;
     if (SET_WriteSlot(set->number, static_cast<int32_t>(offset)) != 0) return SET_E_WRITE;
-    owners[set->number] = currentOwner();
+    uses[set->number] = SetUse{currentOwner(), DAT_Now()};
     return 0;
 }
 
@@ -260,25 +358,17 @@ int SET_Get(ResultSet *set) {
     if (!setFiles.open || set == nullptr) return SET_E_NUMBER;
     if (set->number <= 0 || set->number > setFiles.maxSets) return SET_E_NUMBER;
     if (!ownedHere(set->number)) return SET_E_NUMBER;
-    int32_t offset = 0;
-    if (SET_ReadSlot(set->number, &offset) != 0) return SET_E_READ;
-    if (offset == 0) return SET_E_NUMBER;
-    // Offsets inside the directory (H + 1 words) cannot hold a record.
-    if (offset < 0 || offset < 4 * (setFiles.half + 1)) return SET_E_READ;
     int which;
     int32_t word;
     slotOf(set->number, &which, &word);
-    BioFile *f = &setFiles.file[which];
-    if (BIO_SetPos(f, offset, 'A') != 0) return SET_E_READ;
     ResultSet loaded{};
-    if (SET_Read(&loaded, f) != 0) {
-        LST_Free(&loaded.ids);
-        return SET_E_READ;
-    }
+    int rc = readRecord(which, set->number, &loaded);
+    if (rc != 0) return rc;
     if (set->listOwned) LST_Free(&set->ids);
-    loaded.listOwned = 1;
     SET_Checked(&loaded, "load");
     *set = loaded;
+    auto use = uses.find(set->number);
+    if (use != uses.end()) use->second.last = DAT_Now();
     return 0;
 }
 
@@ -286,10 +376,14 @@ int SET_Delete(const int32_t *number) {
     if (number == nullptr || *number <= 0 || *number > maxSets()) return 0;
     if (!setFiles.open) return SET_E_OPEN;
     if (!ownedHere(*number)) return 0; // another's set stays
-    owners.erase(*number);
+    uses.erase(*number);
     return SET_WriteSlot(*number, 0) != 0 ? SET_E_WRITE : 0;
 }
 
 void SET_SetOwnerHook(const char *(*owner)()) {
     ownerHook = owner;
+}
+
+void SET_KeepLive(int seconds) {
+    keepSeconds = seconds > 0 ? seconds : 0;
 }

@@ -259,13 +259,14 @@ int required(const char *function, const char *name, long *value) {
     return WWW_ERR_NULL;
 }
 
-// The renewal's outcome on the page before: 178 with the refusal lines, else 179.
+// The renewal's outcome on the page before: 178 with the lines that say why a loan was not
+// renewed; 179 only when loans were renewed and none was refused; 170 when none was renewed.
 int renewed(long count, const DataBuffer *errors) {
-    if (count > 0 && errors != nullptr) {
+    if (errors != nullptr && errors->length > 0) {
         FRM_ErrorLines(errors);
         PAC_MsgOut(178);
     } else {
-        PAC_MsgOut(179);
+        PAC_MsgOut(count > 0 ? 179 : 170);
     }
     return 0;
 }
@@ -346,7 +347,12 @@ int BOR_HoldSend() {
     if (rc != 0) return rc;
     long item = number("SEQ");
     char from[DAT_MAXTEXT] = "", to[DAT_MAXTEXT] = "";
-    if (BOR_GetDate("FROM", from) != 0 || BOR_GetDate("TO", to) != 0 || BOR_CheckDates(from, to, 1) != 0) {
+    // An empty "until" stays empty: Server then gives the hold the library's default period
+    // (read as a date, the empty text would be today).
+    const char *until = WWW_GetValByName("TO");
+    bool untilGiven = until != nullptr && until[std::strspn(until, " ")] != 0;
+    if (BOR_GetDate("FROM", from) != 0 || (untilGiven && BOR_GetDate("TO", to) != 0) ||
+        BOR_CheckDates(from, to, 1) != 0) {
         PAC_MsgOut(157);
         return 0;
     }

@@ -329,6 +329,7 @@ int PAC_Main() {
     if (WWW_ReadPairs() == WWW_ERR_TOOBIG) {
         // Past the bounds of a request: the error page, and the session is not touched.
         WWW_ErrOut(nullptr);
+        WWW_SendAnswer();
         freeRun();
         PAR_FreeCfg();
         return 1;

@@ -240,7 +240,7 @@ int PAC_GetSet(const char *key) {
 int PAC_ErrSet(int error) {
     // The whole record (module, file, line, number) goes to the protocol log only; the page
     // gets the error's own words.
-    LOG_Prot(ERR_Form(nullptr));
+    LOG_Prot(ERR_LogForm(TXT_Language()));
     std::string format = TXT_Get(1);
     std::string text = ERR_Form(format.empty() ? nullptr : format.c_str());
     // A refusal of Server: its own words (the reply's text).

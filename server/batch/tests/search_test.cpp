@@ -177,6 +177,14 @@ TEST(LinkedSet, GetXgetAndAnUnknownLink) {
     BatchRun listed = admin("LIST_SET SETNO=" + std::to_string(x.setno));
     EXPECT_EQ(listed.result, 0);
     EXPECT_EQ(listed.numberLines, items.numberLines);
+    // With COUNT the linked records come along in the XML record form of their file.
+    BatchRun withRecords = admin("XGET LINK=ITEMS COUNT=20" + first);
+    ASSERT_EQ(withRecords.result, 0) << withRecords.console;
+    size_t documents = 0;
+    for (size_t at = withRecords.data.find("<document base=\"L-ITM\""); at != std::string::npos;
+         at = withRecords.data.find("<document base=\"L-ITM\"", at + 1))
+        ++documents;
+    EXPECT_EQ(documents, static_cast<size_t>(x.totalLines)) << withRecords.data;
 }
 
 TEST(ListRight, PatronsNeedPositionNineTheCatalogueDoesNot) {

@@ -355,21 +355,30 @@ TEST(Dispatch, WebEndUserComesOnlyFromAVerification) {
     REQ_TestRow("C9098", recordingHandler, 2, 0); // a web code
     const char *session = "WEB00000000000000001";
     const char *other = "WEB00000000000000002";
+    const char *anonymous = "WEB00000000000000003";
     struct Row {
         const char *session;
         const char *message;
         const char *action;
         int32_t end_user;
         const char *address;
+        const char *notice; // the line logged, empty for none
     } rows[] = {
         // Before a verification a claimed user id is ignored (a web user not logged in, 0);
         // the address is information.
-        {session, "USERID=12345 CLIENT_IP=10.1.2.3", "", 0, "10.1.2.3"},
-        {session, "USERID=12345 CLIENT_IP=10.1.2.3", "VERIFY", 4711, "10.1.2.3"},
+        {session, "USERID=12345 CLIENT_IP=10.1.2.3", "", 0, "10.1.2.3",
+         "Web session without a verified patron: USERID=12345 ignored"},
+        {session, "USERID=12345 CLIENT_IP=10.1.2.3", "VERIFY", 4711, "10.1.2.3",
+         "Web session without a verified patron: USERID=12345 ignored"},
         // Afterwards the session keeps its patron; disagreeing texts change nothing.
-        {session, "USERID=12345 CLIENT_IP=10.9.9.9", "", 4711, "10.1.2.3"},
-        {session, "", "", 4711, "10.1.2.3"},
-        {other, "USERID=4711", "", 0, ""},
+        {session, "USERID=12345 CLIENT_IP=10.9.9.9", "", 4711, "10.1.2.3",
+         "Web session of patron 4711: disagreeing identity text ignored"},
+        {session, "", "", 4711, "10.1.2.3", ""},
+        {other, "USERID=4711", "", 0, "",
+         "Web session without a verified patron: USERID=4711 ignored"},
+        // Every call of a patron not logged in says USERID=0: the expected case, not noted.
+        {anonymous, "USERID=0 CLIENT_IP=10.1.2.4", "", 0, "10.1.2.4", ""},
+        {anonymous, "USERID=0", "", 0, "", ""},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.session) + " " + r.message + " " + r.action);
@@ -378,10 +387,14 @@ TEST(Dispatch, WebEndUserComesOnlyFromAVerification) {
         Request req{"C9098"};
         req.message = r.message;
         req.action = r.action;
+        testing::internal::CaptureStderr();
         serve(req);
+        std::string out = testing::internal::GetCapturedStderr();
         ASSERT_EQ(seen.calls, 1);
         EXPECT_EQ(seen.end_user, r.end_user);
         EXPECT_EQ(seen.address, r.address);
+        if (r.notice[0] != 0) EXPECT_NE(out.find(r.notice), std::string::npos) << out;
+        else EXPECT_EQ(out.find("Web session"), std::string::npos) << out;
     }
     // The web administration's session id keeps result sets only: no web end user (-1).
     useSlot("WAD", "0123456789abcdef0123");

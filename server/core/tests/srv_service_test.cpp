@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include "server/core/log.h"
 #include "server/core/req.h"
 #include "server/core/srv.h"
+#include "server/foundation/bio_aside.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/par.h"
 
@@ -355,6 +359,44 @@ TEST(RequestLog, RotatesPastMaxSizeAndReopens) {
     chmod(log.c_str(), 0644);
     LOG_WriteText("IN ", "10.0.0.1", line(n).c_str(), 200);
     EXPECT_EQ(modeOf(log), 0600u);
+    configure("Bodies = Y\n");
+}
+
+// The copy beyond Keep is removed aside: its blocks (MaxSize bytes) are freed by a close on a
+// thread of its own, not in the loop's time.
+std::mutex asideLock;
+std::condition_variable asideDone;
+std::vector<std::pair<std::thread::id, off_t>> asideClosed;
+
+TEST(RequestLog, TheOldestCopyIsFreedOutsideTheLoop) {
+    configure("MaxSize = 1M\nKeep = 1\n", "aside.log");
+    const std::string log = dir + "/aside.log";
+    for (const char *suffix : {"", ".1", ".2"})
+        std::remove((log + suffix).c_str());
+    BIO_SetAsideCloseHook([](int fd) {
+        struct stat st {};
+        fstat(fd, &st);
+        ::close(fd);
+        std::lock_guard<std::mutex> hold(asideLock);
+        asideClosed.emplace_back(std::this_thread::get_id(), st.st_size);
+        asideDone.notify_all();
+    });
+    std::string text(200, 'y');
+    // About 4,000 lines of 261 bytes a log: three logs, the first removed at the second rotation.
+    for (int n = 0; n < 12500; ++n)
+        LOG_WriteText("IN ", "10.0.0.1", text.c_str(), 200);
+    LOG_Flush();
+    {
+        std::unique_lock<std::mutex> hold(asideLock);
+        // Bounded, so that a close in the loop's time fails here instead of hanging.
+        ASSERT_TRUE(asideDone.wait_for(hold, std::chrono::seconds(60),
+                                       [] { return !asideClosed.empty(); }));
+        EXPECT_NE(asideClosed[0].first, std::this_thread::get_id());
+        EXPECT_GT(asideClosed[0].second, 1000000);
+    }
+    EXPECT_TRUE(exists(log + ".1"));
+    EXPECT_FALSE(exists(log + ".2"));
+    BIO_SetAsideCloseHook(nullptr);
     configure("Bodies = Y\n");
 }
 

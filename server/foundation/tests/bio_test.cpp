@@ -1,5 +1,6 @@
 // Files and directories: streams, descriptors, locks and file-system services.
 #include "server/foundation/bio.h"
+#include "server/foundation/bio_aside.h"
 #include "server/foundation/mem.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,9 @@
 #include <unistd.h>
 #include <utime.h>
 #include <vector>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -368,6 +372,52 @@ TEST_F(BioTest, GetDateGivesTheStandardDateText) {
 }
 
 // A move replaces an existing target in one step: a failing move never costs the target.
+// The file that the last descriptor's close frees, where that close ran, and how big it was.
+struct AsideClose {
+    std::mutex lock;
+    std::condition_variable done;
+    bool closed = false;
+    std::thread::id thread;
+    off_t size = 0;
+} aside;
+
+// A large file deleted aside loses its name at once and is freed by a close on a thread of
+// its own; a small one is freed in the caller's time; a missing one is -1.
+TEST_F(BioTest, DeleteAsideFreesALargeFileOnAThreadOfItsOwn) {
+    BIO_SetAsideCloseHook([](int fd) {
+        struct stat st {};
+        fstat(fd, &st);
+        ::close(fd);
+        std::lock_guard<std::mutex> hold(aside.lock);
+        aside.closed = true;
+        aside.thread = std::this_thread::get_id();
+        aside.size = st.st_size;
+        aside.done.notify_all();
+    });
+    std::string small = dir + "/small", large = dir + "/large";
+    std::ofstream(small) << "a few bytes";
+    {
+        std::ofstream out(large, std::ios::binary);
+        std::string block(1 << 20, 'x');
+        for (int i = 0; i < 3; ++i)
+            out << block;
+    }
+    EXPECT_EQ(BIO_DeleteAside(small.c_str()), 0);
+    EXPECT_FALSE(fs::exists(small));
+    EXPECT_FALSE(aside.closed) << "a small file is freed on the spot";
+    EXPECT_EQ(BIO_DeleteAside(large.c_str()), 0);
+    EXPECT_FALSE(fs::exists(large));
+    {
+        std::unique_lock<std::mutex> hold(aside.lock);
+        ASSERT_TRUE(aside.done.wait_for(hold, std::chrono::seconds(60), [] { return aside.closed; }));
+    }
+    EXPECT_NE(aside.thread, std::this_thread::get_id());
+    EXPECT_EQ(aside.size, 3 << 20);
+    EXPECT_EQ(BIO_DeleteAside(large.c_str()), -1);
+    EXPECT_EQ(BIO_DeleteAside(""), -1);
+    BIO_SetAsideCloseHook(nullptr);
+}
+
 TEST_F(BioTest, RenameReplacesTheTargetAtomically) {
     write("old", "new content");
     write("target", "previous");

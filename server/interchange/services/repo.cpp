@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "server/frame/ios.h"
@@ -28,8 +30,6 @@
 #include "server/services/utl.h"
 
 namespace {
-
-constexpr int kListMax = 100; // entries read from Temp for one web session
 
 std::string setting(const char *section, const char *key) {
     const char *v = PAR_GetString(COMM.config_set, section, key);
@@ -148,6 +148,47 @@ void scanFolders(const std::string &dir, FolderScan &scan) {
 
 std::string g_path; // the last path handed out
 
+// The links of each web session in Temp (key: Temp, "/" and the lower-case session id): the
+// number of the last one and the names. A new link and the removal of a session's links go
+// by them, so that no full record lists Temp, which holds a file of every web session; the
+// links an earlier process left are taken from one listing of a Temp met for the first time.
+struct SessionLinks {
+    int last = 0;
+    std::vector<std::string> names;
+};
+std::unordered_map<std::string, SessionLinks> sessionLinks;
+std::unordered_set<std::string> listedTemps;
+int tempListings = 0;
+
+// The 20 letters and digits, "_", a number and an extension: a session's link.
+bool linkName(const std::string &name, int *number) {
+    if (name.size() < 23 || name[20] != '_') return false;
+    for (size_t i = 0; i < 20; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])) &&
+            !std::islower(static_cast<unsigned char>(name[i])))
+            return false;
+    *number = std::atoi(name.c_str() + 21);
+    return *number > 0;
+}
+
+// The links of a session, with those an earlier process left in a Temp not seen before.
+SessionLinks &linksOf(const std::string &temp, const std::string &sid) {
+    if (listedTemps.insert(temp).second) {
+        ++tempListings;
+        for (const std::string &name : entries(temp, "", INT_MAX)) {
+            int number = 0;
+            struct stat st{};
+            if (!linkName(name, &number) || lstat((temp + "/" + name).c_str(), &st) != 0 ||
+                !S_ISLNK(st.st_mode))
+                continue;
+            SessionLinks &found = sessionLinks[temp + "/" + name.substr(0, 20)];
+            found.last = std::max(found.last, number);
+            found.names.push_back(name);
+        }
+    }
+    return sessionLinks[temp + "/" + sid];
+}
+
 } // namespace
 
 int REPO_ObjectType() {
@@ -235,21 +276,18 @@ const char *REPO_ObjectURL(const char *path, char *url) {
     bool linked = false;
     if (plainSession(session) && !temp.empty() && !alias.empty() && path != nullptr) {
         std::string sid = lower(session);
-        std::vector<std::string> names = entries(temp, sid, kListMax);
-        std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
-            return a.substr(0, 23) > b.substr(0, 23);
-        });
-        int next = 1;
-        if (!names.empty() && names[0].size() >= 23 && names[0][20] == '_')
-            next = std::atoi(names[0].c_str() + 21) + 1;
-        char name[64];
-        std::snprintf(name, sizeof name, "/%s_%02d.%s", sid.c_str(), next, extensionOf(address).c_str());
-        std::string link = temp + name;
+        SessionLinks &links = linksOf(temp, sid);
         // The link names the object by its real path: a path relative to the working
         // directory would be read relative to Temp and lead nowhere.
         std::string target = realPath(path);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s_%02d.%s", sid.c_str(), links.last + 1,
+                      extensionOf(address).c_str());
+        std::string link = temp + "/" + name;
         if (!target.empty() && BIO_Symlink(target.c_str(), link.c_str()) == 0) {
             linked = true;
+            ++links.last;
+            links.names.emplace_back(name);
             address = link;
             address.replace(address.find(temp), temp.size(), alias);
             time_t now = DAT_Now();
@@ -275,9 +313,16 @@ const char *REPO_DelSymlinks(const char *session) {
     std::string temp = setting("Directories", "Temp");
     if (!plainSession(session) || temp.empty() || setting("Templates", "SymbolAlias").empty())
         return session;
-    for (const std::string &name : entries(temp, lower(session), kListMax))
-        if (BIO_SymUnlink((temp + "/" + name).c_str()) != 0) break;
+    std::string sid = lower(session);
+    SessionLinks &links = linksOf(temp, sid);
+    for (const std::string &name : links.names)
+        BIO_SymUnlink((temp + "/" + name).c_str());
+    sessionLinks.erase(temp + "/" + sid);
     return session;
+}
+
+int REPO_TempListings() {
+    return tempListings;
 }
 
 const char *REPO_ReducePath(const char *path) {

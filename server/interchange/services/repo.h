@@ -32,8 +32,11 @@ int REPO_DelObject(long id);
 /// Returns path.
 const char *REPO_ObjectURL(const char *path, char *url);
 /// Removes the links of the web session (a 20-character id of letters and digits) from Temp.
-/// Returns session.
+/// Returns session. Neither call lists Temp, but once a process for each Temp: the links are
+/// known from their making (and from that one listing, those that an earlier run left).
 const char *REPO_DelSymlinks(const char *session);
+/// Tests only: how many times Temp has been listed in this process.
+int REPO_TempListings();
 /// Returns path unchanged.
 const char *REPO_ReducePath(const char *path);
 /// 1 when the request may see the object of the record, else 0.

@@ -45,6 +45,37 @@ const char *const builtIn = "------ Korvella Diagnose ------\n"
                             "IDN     : %i\n"
                             "Wert    : %v";
 
+// The diagnosis of the logs: the labels in the message language, no source file (the module
+// and line say where).
+const char *const logGerman = "------ Korvella Diagnose ------\n"
+                              "Fehler  : %%\n"
+                              "Code    : %e\n"
+                              "Modul   : %m\n"
+                              "Zeile   : %l\n"
+                              "Service : %S\n"
+                              "Action  : %A\n"
+                              "Library : %L\n"
+                              "User    : %U\n"
+                              "SrvMess : %T\n"
+                              "Code    : %E\n"
+                              "CtrlId  : %O\n"
+                              "IDN     : %i\n"
+                              "Wert    : %v";
+const char *const logEnglish = "------ Korvella diagnosis ------\n"
+                               "Error   : %%\n"
+                               "Code    : %e\n"
+                               "Module  : %m\n"
+                               "Line    : %l\n"
+                               "Service : %S\n"
+                               "Action  : %A\n"
+                               "Library : %L\n"
+                               "User    : %U\n"
+                               "SrvMess : %T\n"
+                               "Code    : %E\n"
+                               "CtrlId  : %O\n"
+                               "IDN     : %i\n"
+                               "Value   : %v";
+
 void put(char *field, const char *text) {
     if (text != nullptr) STR_nCopy(field, text, ERR_FIELD_MAX + 1);
 }
@@ -127,6 +158,12 @@ const char *ERR_Comm(const char *file, const char *function, int line) {
 void *ERR_Clear(void *p) {
     clearRecord();
     return p;
+}
+
+const char *ERR_LogForm(const char *lang) {
+    bool german = lang != nullptr && (lang[0] == 'g' || lang[0] == 'G') &&
+                  (lang[1] == 'e' || lang[1] == 'E') && (lang[2] == 'r' || lang[2] == 'R');
+    return ERR_Form(german ? logGerman : logEnglish);
 }
 
 const char *ERR_Form(const char *tmpl) {

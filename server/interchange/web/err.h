@@ -52,6 +52,9 @@ void *ERR_Clear(void *p);
 /// The diagnosis of the recorded error by the template (null: the built-in one), at most
 /// 4,095 characters, in a static buffer.
 const char *ERR_Form(const char *tmpl);
+/// The diagnosis for a log or standard error: labels in the language (German for "ger",
+/// English otherwise; any case), without the source file. As ERR_Form.
+const char *ERR_LogForm(const char *lang);
 /// Sets the current function name (cut to 255 characters; null clears it); returns name.
 const char *EnterFunction(const char *name);
 /// Clears the current function name; returns p.

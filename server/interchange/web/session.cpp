@@ -274,10 +274,13 @@ const SessionEntry *firstPageSession(SessionStore &store, long idle, const uint6
     return oldest;
 }
 
-// Room for a new session. When the store is full, the oldest session that saw one page only
-// and has been idle for [WebApp] FirstPageTimeout seconds (60) gives way; an address that holds
-// its share of the sessions ([WebApp] MaxPerAddress, else three quarters of MaxConns) gives
-// way with its own oldest one-page session. -117 when no session gives way.
+// Room for a new session. An address holds at most an eighth of MaxConns sessions that saw one
+// page only: past that its own oldest one-page session gives way, so that visits without a
+// cookie from a few addresses cannot fill the store for the others. When the store is full,
+// the oldest session that saw one page only and has been idle for [WebApp] FirstPageTimeout
+// seconds (60) gives way; an address that holds its share of the sessions ([WebApp]
+// MaxPerAddress, else three quarters of MaxConns) gives way with its own oldest one-page
+// session. -117 when no session gives way.
 int admit(SessionStore &store) {
     auto refuse = [](int counted, int limit) {
         char value[48];
@@ -285,6 +288,18 @@ int admit(SessionStore &store) {
         ERR_Appl(__FILE__, "LOG_In", __LINE__, WWW_ERR_MAXCONN, value);
         return WWW_ERR_MAXCONN;
     };
+    uint64_t address = SessionStore::addressHash(webSession.remoteAddr);
+    int firstShare = webSession.maxConns / 8 > 1 ? webSession.maxConns / 8 : 1;
+    int firstPages = 0;
+    for (const SessionEntry &e : store.entries())
+        if (e.address == address && e.visits <= 1) ++firstPages;
+    if (firstPages >= firstShare) {
+        const SessionEntry *gives = firstPageSession(store, 0, &address);
+        if (gives != nullptr) {
+            SessionEntry e = *gives;
+            expire(store, e);
+        }
+    }
     int counted = static_cast<int>(store.entries().size());
     if (counted >= webSession.maxConns) {
         long idle = PAR_GetInt(PAR_MAINSET, "WebApp", "FirstPageTimeout");
@@ -297,7 +312,6 @@ int admit(SessionStore &store) {
     int share = PAR_GetInt(PAR_MAINSET, "WebApp", "MaxPerAddress");
     if (share <= 0) share = webSession.maxConns - webSession.maxConns / 4;
     if (share < 1) share = 1;
-    uint64_t address = SessionStore::addressHash(webSession.remoteAddr);
     int held = 0;
     for (const SessionEntry &e : store.entries())
         if (e.address == address) ++held;

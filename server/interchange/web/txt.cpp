@@ -37,10 +37,14 @@ const char *TXT_Lang(const char *lang) {
     return lang;
 }
 
+const char *TXT_Language() {
+    return language ? language : PAR_GetString(PAR_MAINSET, "WebApp", "Application");
+}
+
 const char *TXT_Get(int n) {
     result[0] = 0;
     if (n < 0) n = -n;
-    const char *lang = language ? language : PAR_GetString(PAR_MAINSET, "WebApp", "Application");
+    const char *lang = TXT_Language();
     const char *section = WWW_IsMobile() ? "MobileMessage" : "WebMessage";
     const char *path = PAR_GetString(PAR_MAINSET, section, lang);
     if (path[0] == 0) return result;

@@ -15,6 +15,8 @@ constexpr int TXT_RESULT_MAX = 2047;
 
 /// A non-empty lang becomes the message language (kept by reference); returns lang.
 const char *TXT_Lang(const char *lang);
+/// The message language: the last one set, else the configured [WebApp] Application.
+const char *TXT_Language();
 /// Message |n| of the message language converted for output; "" when there is none. Static
 /// buffer, overwritten by the next call.
 const char *TXT_Get(int n);

@@ -336,7 +336,9 @@ int writePage(size_t index, std::vector<std::string> &active) {
             if (rc < 0) break;
             continue;
         }
-        if (line.compare(0, 6, "<html>") == 0) httpHeader();
+        // The page's start, with its attributes or without (<html lang="en">).
+        if (line.compare(0, 5, "<html") == 0 && (line.size() == 5 || line[5] == '>' || line[5] == ' '))
+            httpHeader();
         write(lineOut(line) + "\n");
     }
     active.pop_back();
@@ -503,7 +505,7 @@ void *WWW_ErrOut(void *p) {
     // The page says in words what went wrong; the whole record (module, file, line, number)
     // goes to the protocol log, or to the web server's error log where the installation keeps
     // none.
-    std::string details = ERR_Form(nullptr);
+    std::string details = ERR_LogForm(TXT_Language());
     if (PAR_GetString(PAR_MAINSET, "WebApp", "Logprot")[0] != 0) {
         LOG_Prot(details.c_str());
     } else {

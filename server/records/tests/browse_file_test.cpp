@@ -165,6 +165,29 @@ TEST_F(BrowseFile, EntriesReadBackTable) {
     EXPECT_GE(small.b.size, 128u);
 }
 
+// A page shown again reaches the same terms: an entry equal to one already written gets its
+// number again and the file stays as it is; an entry that differs in any part is new.
+TEST_F(BrowseFile, EqualEntriesAreWrittenOnce) {
+    ASSERT_EQ(TMP_OpenIndex(), 0);
+    int32_t id = 4, other = 5;
+    for (int page = 0; page < 50; ++page) {
+        EXPECT_EQ(put("SMITH, JOHN", "AUT", &id), 1);
+        EXPECT_EQ(put("ROCKS", "SUB", nullptr), 2);
+    }
+    EXPECT_EQ(fs::file_size(ownPath()), 2u * TMP_ENTRY_SIZE);
+    EXPECT_EQ(put("SMITH, JOHN", "AUT", &other), 3) << "another record";
+    EXPECT_EQ(put("SMITH, JOHN", "TIT", &id), 4) << "another index";
+    EXPECT_EQ(put("SMITH, JOH", "AUT", &id), 5) << "another term";
+    EXPECT_EQ(put(std::string(200, 'x'), "AUT", &id), 6);
+    EXPECT_EQ(put(std::string(130, 'x'), "AUT", &id), 6) << "equal once cut to 128";
+    EXPECT_EQ(put("SMITH, JOHN", "AUT", &id), 1);
+    EXPECT_EQ(fs::file_size(ownPath()), 6u * TMP_ENTRY_SIZE);
+    // A file opened anew numbers its entries afresh.
+    TMP_CloseIndex();
+    ASSERT_EQ(TMP_OpenIndex(), 0);
+    EXPECT_EQ(put("ROCKS", "SUB", nullptr), 1);
+}
+
 TEST_F(BrowseFile, ReadsOutOfRange) {
     ASSERT_EQ(TMP_OpenIndex(), 0);
     put("one", "TIT", nullptr);

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "server/dictionary/ctx.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/records/result_sets.h"
+#include "server/records/set_keep.h"
 
 namespace {
 
@@ -36,6 +38,9 @@ protected:
     }
     void TearDown() override {
         SET_Close();
+        SET_KeepLive(0);
+        SET_SetOwnerHook(nullptr);
+        DAT_SetClock(nullptr);
         COMM.config_set = savedSet;
         COMM.max_sets = 0;
         PAR_FreeMem(paramSet);
@@ -103,6 +108,110 @@ TEST_F(SetTest, NumberingCycleDiscardsAHalfAtATime) {
     EXPECT_EQ(load(5), Ids{SET_E_NUMBER});
     EXPECT_EQ(load(1), Ids{201});
     EXPECT_EQ(load(3), Ids{203});
+}
+
+// The owner and the time the sets below are stored and read under.
+std::string owner;
+time_t now = 0;
+
+// Sets that an owner stored or read within the keep time stay when the numbering re-enters
+// their half, under their numbers, which the numbering passes over; older ones and sets of no
+// named owner go, and an owner's sets beyond its latest SET_KEEP_PER_OWNER go too.
+TEST_F(SetTest, SetsUsedWithinTheKeepTimeStayOverTheWrap) {
+    SET_SetOwnerHook([] { return owner.c_str(); });
+    DAT_SetClock([] { return now; });
+    SET_KeepLive(60);
+    ASSERT_EQ(SET_Open(), 0);
+    now = 1000;
+    owner = "Sreader";
+    EXPECT_EQ(store({7}), 1);
+    owner = "Sothers";
+    for (int32_t i = 2; i <= 5; ++i)
+        EXPECT_EQ(store({100 + i}), i);
+    // The reader pages through his list later; the others' sets are past the keep time.
+    now = 1100;
+    owner = "Sreader";
+    EXPECT_EQ(load(1), Ids{7});
+    owner = "Sothers";
+    EXPECT_EQ(store({201}), 2) << "1 is passed over";
+    EXPECT_EQ(load(3), Ids{SET_E_NUMBER});
+    owner = "Sreader";
+    EXPECT_EQ(load(1), Ids{7});
+    owner = "Sothers";
+    EXPECT_EQ(load(1), Ids{SET_E_NUMBER}) << "still the reader's alone";
+    EXPECT_EQ(store({203}), 3);
+    EXPECT_EQ(store({204}), 4);
+    EXPECT_EQ(load(5), Ids{SET_E_NUMBER}) << "stored at 1000";
+    EXPECT_EQ(store({205}), 5);
+    // The reader leaves his list unread past the keep time: the next wrap takes number 1.
+    now = 1200;
+    EXPECT_EQ(store({301}), 1);
+    owner = "Sreader";
+    EXPECT_EQ(load(1), Ids{SET_E_NUMBER});
+}
+
+TEST_F(SetTest, WithoutAKeepTimeOrAnOwnerAHalfGoesWhole) {
+    DAT_SetClock([] { return now; });
+    now = 1000;
+    ASSERT_EQ(SET_Open(), 0);
+    for (int32_t i = 1; i <= 5; ++i)
+        EXPECT_EQ(store({100 + i}), i);
+    SET_KeepLive(60);
+    EXPECT_EQ(load(2), Ids{102});
+    EXPECT_EQ(store({201}), 1) << "sets of no named owner do not stay";
+    EXPECT_EQ(load(2), Ids{SET_E_NUMBER});
+}
+
+// An owner keeps at most its latest SET_KEEP_PER_OWNER sets over a wrap, and at most three
+// quarters of a half stay, so that new numbers remain; numbering passes over the sets that
+// stay into the next half.
+TEST_F(SetTest, AnOwnersLatestSetsStayAndAQuarterOfAHalfStaysFree) {
+    SET_SetOwnerHook([] { return owner.c_str(); });
+    DAT_SetClock([] { return now; });
+    SET_KeepLive(3600);
+    COMM.max_sets = 1000; // halves of 500
+    ASSERT_EQ(SET_Open(), 0);
+    now = 1000;
+    owner = "Sgreedy";
+    for (int32_t i = 1; i <= 500; ++i, ++now)
+        ASSERT_EQ(store({i}), i);
+    owner = "Sothers";
+    for (int32_t i = 501; i <= 1000; ++i)
+        ASSERT_EQ(store({9}), i);
+    EXPECT_EQ(store({77}), 1);
+    owner = "Sgreedy";
+    int kept = 0;
+    for (int32_t n = 1; n <= 500; ++n)
+        if (load(n) == Ids{n}) ++kept;
+    EXPECT_EQ(kept, SET_KEEP_PER_OWNER);
+    EXPECT_EQ(load(501 - SET_KEEP_PER_OWNER), Ids{501 - SET_KEEP_PER_OWNER});
+    EXPECT_EQ(load(500 - SET_KEEP_PER_OWNER), Ids{SET_E_NUMBER});
+    SET_Close();
+
+    COMM.max_sets = 8; // halves of 4
+    ASSERT_EQ(SET_Open(), 0);
+    for (int32_t i = 1; i <= 4; ++i, ++now) {
+        owner = "S" + std::to_string(i);
+        ASSERT_EQ(store({i}), i);
+    }
+    owner = "Sothers";
+    for (int32_t i = 5; i <= 8; ++i, ++now)
+        ASSERT_EQ(store({i}), i);
+    // Three of the first half's four stay: the latest.
+    EXPECT_EQ(store({11}), 1);
+    for (int32_t i = 2; i <= 4; ++i) {
+        owner = "S" + std::to_string(i);
+        EXPECT_EQ(load(i), Ids{i});
+    }
+    // 2 to 4 are passed over; entering the second half keeps its latest three.
+    owner = "Sothers";
+    EXPECT_EQ(store({15}), 5);
+    EXPECT_EQ(load(8), Ids{8});
+    EXPECT_EQ(load(6), Ids{6});
+    // 6 to 8 passed over; the wrap keeps 2 to 4, read last: 1 is next.
+    EXPECT_EQ(store({19}), 1);
+    owner = "S2";
+    EXPECT_EQ(load(2), Ids{2});
 }
 
 TEST_F(SetTest, SlotsOfBothFilesWithTheDefaultLimit) {

@@ -276,6 +276,9 @@ int notYourself(Run &run) {
     return kNotYourself;
 }
 
+constexpr int kRenewedText = 160; // "Renewed"
+constexpr int kNotMoved = 161;    // "A renewal today would not move the due date"
+
 int webOne(Run &run) {
     int rc = checkLoan(run, true);
     if (rc < 0 || rc == LOAN_NO_LOAN || rc == 149) return rc;
@@ -283,7 +286,11 @@ int webOne(Run &run) {
     if (rc != 0 || anyLines(run)) return lineResult(run, rc);
     propose(run);
     bool written = false;
-    return lineResult(run, renew(run, true, &written));
+    rc = renew(run, true, &written);
+    // The loan renewed counts as a line of its own; one whose due date would not move says so.
+    if (rc == 0 && written) renewMsg.no_lines = 1;
+    else if (rc == 0 && (rc = line(kNotMoved, nullptr, run.barcode)) != 0) return rc;
+    return lineResult(run, rc);
 }
 
 int webAll(Run &run) {
@@ -317,7 +324,19 @@ int webAll(Run &run) {
         bool written = false;
         rc = renew(run, true, &written);
         if (rc != 0) break;
-        if (written) ++renewed;
+        if (written) {
+            ++renewed;
+            // Which loans were renewed: "[barcode] Renewed", one line each.
+            char entry[300];
+            std::string t = std::string("[") + run.barcode + "] " + MSG_Text("C04", kRenewedText);
+            if (t.size() > 250) t.resize(250);
+            std::snprintf(entry, sizeof entry, "%04zu%s", t.size() + 4, t.c_str());
+            MEM_DataMove(&renewMsg.data_lines, static_cast<uint32_t>(std::strlen(entry)), entry);
+        } else if ((rc = line(kNotMoved, nullptr, run.barcode)) != 0) {
+            // A loan whose renewal today gives no later due date (one made today, say) is not
+            // renewed: the patron learns why.
+            break;
+        }
     }
     char text[260];
     std::string t = MSG_Text("C04", 158);

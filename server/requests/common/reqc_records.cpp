@@ -34,12 +34,14 @@
 #include "server/requests/common/reqc_help.h"
 #include "server/services/util/fix.h"
 #include "server/services/util/lock.h"
+#include "server/core/req_lock.h"
 #include "server/services/util/rdr.h"
 
 namespace {
 
 constexpr int LIST_LINES = 40;
 constexpr int WRONG_VERIFICATION = 115;
+constexpr int LOCKED_VERIFICATION = 123; // "... locked ... &1 seconds"
 
 C0102Message holdingsMsg;
 C0103Message newHoldingMsg;
@@ -179,6 +181,11 @@ int borrowerCheck(C0106Message &m, char *) {
     // A locked patron is refused before his password is looked at; the hash runs off the loop.
     rc = REQ_VerifyPatron(id, given.data(), given.size(), stored);
     if (rc == REQ_PENDING) return REQ_PENDING;
+    if (rc != 0 && REQ_PatronLockSeconds() > 0) {
+        // The right password is refused as well while the lock holds: the reply says so.
+        IFC_AddMesgParm(&m.header, 0, std::to_string(REQ_PatronLockSeconds()).c_str());
+        return LOCKED_VERIFICATION;
+    }
     if (rc != 0) return WRONG_VERIFICATION;
     REQ_SetSessionUser(static_cast<int32_t>(id));
     return 0;

@@ -186,12 +186,21 @@ int ENVOY_Get() {
     const char *link = ENVOY_Param("link");
     if (refused != 0) return refused;
     XML_TaggedOut(&xoutput, "link", link);
+    // The linked set ends with the run's connection, as a find's does: its first records
+    // (count, 20 when not given) come with the answer.
+    const char *count = ENVOY_Param("count");
+    if (refused != 0) return refused;
+    if (count != nullptr && (count[0] == 0 || std::strspn(count, "0123456789") != std::strlen(count)))
+        return appl(REQUEST, "ENVOY_Get", ENVOY_ERR_PARAM, "count");
+    if (count == nullptr && ENVOY_AddParm(commandLine, "COUNT", "20") == 0)
+        return appl(REQUEST, "ENVOY_Get", ENVOY_ERR_PARAM, "count");
     int rc = ENVOY_Call(nullptr);
     if (rc != 0) return rc;
     XML_TaggedOut(&xoutput, "base", reply.header.library);
     XML_TaggedOut(&xoutput, "set_number", text(reply.setno).c_str());
     XML_TaggedOut(&xoutput, "no_entries", text(reply.number_lines).c_str());
-    return 0;
+    XML_TagOpen(&xoutput, "collection");
+    return copyReply(true);
 }
 
 int ENVOY_GetRec() {

@@ -23,6 +23,8 @@ namespace {
 
 constexpr int ERR_TEXT = -110;
 constexpr int ERR_MEMORY = -102;
+constexpr int MSG_USER_DELETED = 210;    // "The user %s has been deleted."
+constexpr int MSG_PROFILE_DELETED = 213; // "... profile of user %s in pool %s ..."
 
 int record(const char *module, const char *function, int code, const char *value) {
     ERR_Appl(module, function, __LINE__, code, value);
@@ -134,14 +136,20 @@ int ADM_MaintUser() {
     const char *name = firstGiven("NAME");
     if (name == nullptr) return WWW_FlushPage("MaintUser");
     const char *command = "USER_INFO";
+    // Delete removes the user from the user table, whatever pool the form names; the user's
+    // profile of one pool alone goes by its own button, which needs the pool.
+    bool deleteUser = false, deleteProfile = false;
     if (hasPair("GET")) command = "USER_INFO";
-    else if (hasPair("DELETE")) command = "USER_DEL";
+    else if ((deleteUser = hasPair("DELETE"))) command = "USER_DEL";
+    else if ((deleteProfile = hasPair("DELPROFILE"))) command = "USER_DEL";
     else if (hasPair("UPDATE")) command = "USER_UPD";
     else if (hasPair("ADD")) command = "USER_ADD";
     bool changes = std::strcmp(command, "USER_INFO") != 0;
     if (changes && (rc = ADM_CheckForm("ADM_MaintUser")) != 0) return rc;
     const char *pool = WWW_GetValByName("POOL");
     bool noPool = pool == nullptr || pool[0] == 0;
+    if (deleteProfile && noPool) return record("adm_user", "ADM_MaintUser", WWW_ERR_NULL, "POOL");
+    if (deleteUser) noPool = true;
     std::string perm = ADM_PermList(), func = ADM_FuncList();
     char line[ADM_LINE_MAX + 1];
     std::snprintf(line, sizeof line, "%s", command);
@@ -179,7 +187,18 @@ int ADM_MaintUser() {
         if ((rc = PRP_SelTable("USER-NAME", nullptr, 4)) != 0) return rc;
     }
     PRP_MakeProtLink(3);
-    WWW_AddContent(1, TXT_Get(2));
+    // A deletion says what went: the user, or the user's profile of the pool.
+    std::string done = TXT_Get(2);
+    char said[256];
+    if (deleteUser) {
+        std::snprintf(said, sizeof said, TXT_Get(MSG_USER_DELETED), name);
+        done = said;
+    } else if (deleteProfile) {
+        std::string text = TXT_Get(MSG_PROFILE_DELETED);
+        std::snprintf(said, sizeof said, text.c_str(), name, pool);
+        done = said;
+    }
+    WWW_AddContent(1, done.c_str());
     rc = WWW_FlushPage("MaintUser");
     MEM_DataFree(&batchreq.reply);
     return rc;

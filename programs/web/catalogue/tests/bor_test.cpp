@@ -339,7 +339,10 @@ TEST_F(Account, Renewals) {
     run("/all-renew");
     out = page(&rc);
     EXPECT_GE(rc, 0) << ERR_Form("%O %T");
-    EXPECT_TRUE(out.find("Your loans have been renewed.") != std::string::npos ||
+    // Patron 1's loans cannot be renewed from the web today: the page never says that the
+    // loans have been renewed.
+    EXPECT_EQ(out.find("Your loans have been renewed."), std::string::npos) << out;
+    EXPECT_TRUE(out.find("No loan has been renewed.") != std::string::npos ||
                 out.find("Not every loan could be renewed:") != std::string::npos)
         << out;
     EXPECT_TRUE(sentCode("C0445"));

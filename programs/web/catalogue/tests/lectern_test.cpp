@@ -71,6 +71,39 @@ TEST_F(LecternWeb, RestartAndMissingConfiguration) {
     EXPECT_NE(none.out.find("Error reading configuration!"), std::string::npos) << none.out;
 }
 
+// A request past the pair bound (5,000) gets a page with the words of message 118, and the
+// diagnosis on the web server's error log is in the catalogue's language, without source paths.
+TEST_F(LecternWeb, ARequestPastThePairBoundGetsAPage) {
+    std::string body = "func=find-b";
+    for (int i = 0; i < 5001; ++i)
+        body += "&x=" + std::to_string(i);
+    writeFile(web->dir() + "/pairs.txt", body);
+    std::string before = readFile(web->dir() + "/cgi-stderr.log");
+    std::string answer = curl({"-i", "--data-binary", "@" + web->dir() + "/pairs.txt", web->url("/Lectern")});
+    EXPECT_NE(answer.find("HTTP/1.1 200"), std::string::npos) << answer.substr(0, 400);
+    EXPECT_NE(answer.find("Content-type: text/html"), std::string::npos) << answer.substr(0, 400);
+    EXPECT_NE(answer.find("The request is too large for this service"), std::string::npos) << answer;
+    std::string logged = readFile(web->dir() + "/cgi-stderr.log").substr(before.size());
+    EXPECT_NE(logged.find("Korvella diagnosis"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("5002 pairs (5000)"), std::string::npos) << logged;
+    for (const char *german : {"Diagnose", "Fehler", "Zeile"})
+        EXPECT_EQ(logged.find(german), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(".cpp"), std::string::npos) << logged;
+}
+
+// The pages on a phone of 390 x 844 (tests/browser/phone.js): the start page, a result list,
+// a full record and the account in the screen's width with targets of 44 px, the markup's
+// language, landmarks and skip link; the screenshots stay in the build tree (phone-pages/).
+TEST_F(LecternWeb, PagesOnAPhone) {
+    ASSERT_TRUE(browserwalks::playwrightInstalled()) << "playwright-core is not installed (scripts/install-deps installs it)";
+    std::string out = fs::absolute("phone-pages").string();
+    fs::remove_all(out);
+    Outcome walk = run({"node", browserwalks::script("phone.js"), web->url("/Lectern"), out});
+    browserwalks::expectWalked(walk);
+    browserwalks::expectShots(out, {"phone-start", "phone-list", "phone-full", "phone-account"});
+    EXPECT_GE(browserwalks::tidyPages(out), 4);
+}
+
 // Chromium through the pages; then the end of the first session as the server and the session
 // store saw it, and tidy on every page the browser was given.
 TEST_F(LecternWeb, InTheBrowser) {

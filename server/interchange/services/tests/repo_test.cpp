@@ -183,6 +183,43 @@ TEST_F(Repo, WebSessionsGetNumberedLinksThatAreRemovedAgain) {
     EXPECT_STREQ(REPO_ReducePath("a/b"), "a/b");
 }
 
+// Temp holds a file of every web session: a full record neither lists it for the next link
+// nor for the removal of the session's links. The links that an earlier run left are found
+// by one listing when the folder is first met.
+TEST_F(Repo, LinksAreMadeAndRemovedWithoutListingTemp) {
+    const char *path = nullptr;
+    ASSERT_EQ(REPO_PutObject(source("a.tmp", "object").c_str(), "pdf", 7, &path), 0);
+    const std::string object = path;
+    for (int i = 0; i < 300; ++i)
+        source("session" + std::to_string(i) + ".TMP", "");
+    symlink(object.c_str(), (temp_ + "/abcdefghij0123456789_05.pdf").c_str()); // an earlier run's
+    PAR_AddParm(params_, "Templates", "SymbolAlias", "/sym");
+    ConnectionSlot slot{};
+    SRV_SetCurrentSlot(&slot);
+    char url[REPO_URL_SIZE];
+    int before = REPO_TempListings();
+    std::strcpy(slot.session_id, "AbCdEfGhIj0123456789");
+    REPO_ObjectURL(object.c_str(), url);
+    EXPECT_EQ(std::string(url).substr(0, 30), "/sym/abcdefghij0123456789_06.p") << url;
+    std::strcpy(slot.session_id, "ZbCdEfGhIj0123456789");
+    for (const char *n : {"01", "02", "03"}) {
+        REPO_ObjectURL(object.c_str(), url);
+        EXPECT_EQ(std::string(url).substr(0, 28), std::string("/sym/zbcdefghij0123456789_") + n) << url;
+    }
+    REPO_DelSymlinks("AbCdEfGhIj0123456789");
+    EXPECT_FALSE(exists(temp_ + "/abcdefghij0123456789_05.pdf"));
+    EXPECT_FALSE(exists(temp_ + "/abcdefghij0123456789_06.pdf"));
+    EXPECT_TRUE(exists(temp_ + "/zbcdefghij0123456789_01.pdf"));
+    REPO_DelSymlinks("ZbCdEfGhIj0123456789");
+    for (const char *n : {"01", "02", "03"})
+        EXPECT_FALSE(exists(temp_ + "/zbcdefghij0123456789_" + n + ".pdf")) << n;
+    // After the removal the session's numbering starts again.
+    REPO_ObjectURL(object.c_str(), url);
+    EXPECT_EQ(std::string(url).substr(0, 28), "/sym/zbcdefghij0123456789_01") << url;
+    EXPECT_EQ(REPO_TempListings() - before, 1) << "one listing, when Temp was first met";
+    EXPECT_TRUE(exists(temp_ + "/session299.TMP"));
+}
+
 TEST_F(Repo, TheLinkAddressGivesTheObjectThroughTheWebServer) {
     peers::Lighttpd web;
     ASSERT_TRUE(web.start());

@@ -232,8 +232,8 @@ TEST_F(SessionRuns, RunsOfOneSessionTakeTurns) {
     EXPECT_EQ(stored(id, "STEP"), "three");
 }
 
-// Visits of the start page from one address never fill the store: the address holds its share
-// (three quarters of MaxConns) and its oldest one-page session gives way to its next one; a
+// Visits of the start page from one address never fill the store: the address holds an eighth
+// of MaxConns one-page sessions and its oldest one-page session gives way to its next one; a
 // patron of that address who came back keeps his session, and another address finds a slot.
 TEST_F(SessionRuns, FirstPageVisitsLeaveASlotForARealPatron) {
     std::filesystem::remove(store());
@@ -260,7 +260,7 @@ TEST_F(SessionRuns, FirstPageVisitsLeaveASlotForARealPatron) {
     int count = 0;
     for (ParamEntry *e = sections.first; e != nullptr; e = e->next) ++count;
     PAR_FreeList(&sections);
-    EXPECT_EQ(count, 50 - 50 / 4);
+    EXPECT_EQ(count, 1 + 50 / 8);
     EXPECT_NE(PAR_GetString(set, patron.c_str(), "LASTACCESS")[0], 0);
     PAR_FreeMem(set);
     // Another address gets a session, and so does the patron's next page.
@@ -269,6 +269,28 @@ TEST_F(SessionRuns, FirstPageVisitsLeaveASlotForARealPatron) {
     WebRun r;
     EXPECT_EQ(r.ask("in " + path(patron, 2) + " " + patron + " 10.0.0.1"), "0 " + patron);
     EXPECT_EQ(r.ask("off"), "0");
+}
+
+// Two addresses that send visits without a cookie by the thousand leave the store to the others:
+// a new patron of a third address gets a session at once, and so do the next ones.
+TEST_F(SessionRuns, TwoBusyAddressesLockNoNewPatronOut) {
+    std::filesystem::remove(store());
+    std::filesystem::remove(store() + ".idx");
+    now = T0 + 150000;
+    setenv("PATH_INFO", "", 1);
+    setenv("HTTP_COOKIE", "", 1);
+    for (const char *busy : {"10.3.0.1", "10.3.0.2"}) {
+        setenv("REMOTE_ADDR", busy, 1);
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_EQ(LOG_In(), 0) << busy << " " << i;
+            ASSERT_EQ(LOG_Off(), 0);
+        }
+    }
+    for (int i = 0; i < 20; ++i) {
+        setenv("REMOTE_ADDR", ("10.4.0." + std::to_string(i)).c_str(), 1);
+        EXPECT_EQ(LOG_In(), 0) << i << " " << ERR_Form("%e|%v");
+        EXPECT_EQ(LOG_Off(), 0);
+    }
 }
 
 // When the store is full, a one-page session idle for a minute gives way; sessions that saw a

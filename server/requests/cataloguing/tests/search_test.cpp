@@ -667,6 +667,23 @@ TEST_F(Search, NumberListsLinesAndSorting) {
         EXPECT_EQ(call("", *m), c.error) << lastText_;
         EXPECT_EQ(idsOf(three), c.order);
     }
+
+    // A year that stands only in 008 sorts where the list shows it: between 1990 and 2024.
+    std::string dated = entry("LDR", "", "00000nam a2200000 a 4500") +
+                        entry("008", "", "240101s1995    xx            000 0 eng d") +
+                        entry("100", "1 ", "$$aMiddle, Mo") + entry("245", "10", "$$aDated primer");
+    long mid = store("UPDATE", 0, dated);
+    ASSERT_GT(mid, 0);
+    long years = makeSet({x, mid, old});
+    for (const char *direction : {"A", "D"}) {
+        auto m = fresh(IFC_IniC1021);
+        m->set_number = static_cast<int32_t>(years);
+        std::snprintf(m->sort_code[0], sizeof m->sort_code[0], "YEAR");
+        std::snprintf(m->sequence, sizeof m->sequence, "%s", direction);
+        EXPECT_EQ(call("", *m), 0) << lastText_;
+        EXPECT_EQ(idsOf(years), (direction[0] == 'A' ? std::vector<long>{old, mid, x} : std::vector<long>{x, mid, old}))
+            << direction;
+    }
 }
 
 // C1018 cuts a new set text to 250 bytes without splitting a UTF-8 sequence; C1019 writes and

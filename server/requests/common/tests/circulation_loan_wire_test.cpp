@@ -1324,6 +1324,19 @@ TEST_F(Renewal, WebRenewalsOfTheVerifiedPatron) {
     EXPECT_EQ(all.noLines, 2);
     EXPECT_NE(all.data.find("2 of 3 loans renewed"), std::string::npos) << all.data;
     EXPECT_TRUE(all.has("[N-WEB3] Items of this status may not be renewed"));
+    // The lines say which loans were renewed; a second renewal the same day renews none, and
+    // every loan says why.
+    size_t renewedLines = 0;
+    for (size_t at = all.data.find("] Renewed"); at != std::string::npos; at = all.data.find("] Renewed", at + 1))
+        ++renewedLines;
+    EXPECT_EQ(renewedLines, 2u) << all.data;
+    Renewed again = renew("WEBALL", 0, 2, "", "S0123456789ABCDEFGHIJ");
+    EXPECT_EQ(again.code, 20);
+    EXPECT_EQ(again.noLines, 0);
+    EXPECT_NE(again.data.find("0 of 3 loans renewed"), std::string::npos) << again.data;
+    EXPECT_EQ(again.data.find("] Renewed"), std::string::npos) << again.data;
+    for (const char *barcode : {"[N-WEB1] ", "[N-WEB2] ", "[N-WEB3] "})
+        EXPECT_TRUE(again.has(barcode)) << barcode << (again.lines.empty() ? "" : again.lines.back());
     // Patron 1 renews his loan of another sublibrary's item from the web.
     Renewed west = renew("WEB", 6, 0, "", "SABCDEFGHIJ012345678X");
     EXPECT_EQ(west.code, 0) << (west.lines.empty() ? "" : west.lines.back());

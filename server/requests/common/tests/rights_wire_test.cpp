@@ -193,20 +193,27 @@ TEST_F(Rights, BatchLinesAskTheRightOfTheRequest) {
 }
 
 // Five wrong passwords in a row lock the patron and the address, the right one included,
-// for a time that grows; the request's own staff login clears nothing of it.
+// for a time that grows; the request's own staff login clears nothing of it. While the lock
+// holds, the reply says so and for how long, not that the password is wrong.
 TEST_F(Rights, PatronVerificationIsThrottledPerPatronAndAddress) {
     for (int i = 1; i <= 5; ++i)
         EXPECT_EQ(number(verify(kDesk, 2, "GUESS" + std::to_string(i))), 115) << i;
-    EXPECT_EQ(number(verify(kDesk, 2, "AS-SECRET")), 115) << "locked";
-    EXPECT_EQ(number(verify(kDesk, 1, "JS-SECRET")), 115) << "the address is locked too";
+    WireReply locked = verify(kDesk, 2, "AS-SECRET");
+    EXPECT_EQ(number(locked), 123) << "locked";
+    EXPECT_STREQ(locked.header.error_text,
+                 "The account is locked for a while after repeated wrong PINs: try again in 60 seconds");
+    EXPECT_EQ(number(verify(kDesk, 1, "JS-SECRET")), 123) << "the address is locked too";
     EXPECT_NE(demo->server.err().find("Patron verification of patron 2 refused"), std::string::npos)
         << demo->server.err();
 
     setClock("20250303 1002"); // the first lock (60 s) is over
     EXPECT_EQ(number(verify(kDesk, 2, "GUESS6")), 115);
-    EXPECT_EQ(number(verify(kDesk, 2, "AS-SECRET")), 115) << "locked again, longer";
+    locked = verify(kDesk, 2, "AS-SECRET");
+    EXPECT_EQ(number(locked), 123) << "locked again, longer";
+    EXPECT_NE(std::string(locked.header.error_text).find("try again in 120 seconds"), std::string::npos)
+        << locked.header.error_text;
     setClock("20250303 1003");
-    EXPECT_EQ(number(verify(kDesk, 2, "AS-SECRET")), 115) << "the second lock is 120 s";
+    EXPECT_EQ(number(verify(kDesk, 2, "AS-SECRET")), 123) << "the second lock is 120 s";
     setClock("20250303 1005");
     EXPECT_EQ(number(verify(kDesk, 2, "AS-SECRET")), 0);
     EXPECT_EQ(number(verify(kDesk, 1, "JS-SECRET")), 0) << demo->server.err();

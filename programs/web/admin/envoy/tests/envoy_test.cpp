@@ -168,16 +168,29 @@ TEST_F(Envoy, FindAndGetReportTheirCountsByGetAndPost) {
     EXPECT_GT(answered[1].totalLines, 1);
 
     web->relay.clear();
-    // The items of the first title, a set of their own.
+    // The items of the first title, a set of their own that ends with the run: the records
+    // themselves come with the answer (20 at most, as with find).
     std::string got = both("op=get&idn=1&link=ITEMS&base=L-BIB", {"op=get", "idn=1", "link=ITEMS", "base=L-BIB"});
     EXPECT_TRUE(wellFormed(got)) << got;
     EXPECT_EQ(element(got, "link"), "ITEMS");
     answered = decode(true);
     ASSERT_EQ(answered.size(), 2u);
-    EXPECT_EQ(decode(false)[0].cmdline, "XGET IDN=\"1\" LINK=\"ITEMS\" POOL=\"L\" FILE=\"BIB\" LANGUAGE=\"ENG\"");
+    EXPECT_EQ(decode(false)[0].cmdline,
+              "XGET IDN=\"1\" LINK=\"ITEMS\" COUNT=\"20\" POOL=\"L\" FILE=\"BIB\" LANGUAGE=\"ENG\"");
     // get reports number_lines.
     EXPECT_EQ(element(got, "no_entries"), std::to_string(answered[1].numberLines)) << got;
     EXPECT_NE(got.find("<get>"), std::string::npos);
+    auto documents = [](const std::string &xml) {
+        size_t n = 0;
+        for (size_t at = xml.find("<document "); at != std::string::npos; at = xml.find("<document ", at + 1)) ++n;
+        return n;
+    };
+    ASSERT_GT(answered[1].numberLines, 0) << got;
+    EXPECT_EQ(documents(got), static_cast<size_t>(std::min(answered[1].numberLines, 20L))) << got;
+    EXPECT_NE(got.find("<collection><document base=\"L-ITM\" idn=\"000000002\">"), std::string::npos) << got;
+    std::string one = get("op=get&idn=1&link=ITEMS&base=L-BIB&count=1");
+    EXPECT_EQ(documents(one), 1u) << one;
+    EXPECT_NE(get("op=get&idn=1&link=ITEMS&base=L-BIB&count=x").find("<error>"), std::string::npos);
 }
 
 TEST_F(Envoy, RecordsAreReadChangedAndDeletedUnderTheCallersLogin) {

@@ -119,8 +119,23 @@ TEST_F(StewardUsers, UsersAreShownChangedAddedAndDeleted) {
     EXPECT_NE(page.find("id=\"perm_adm\" name=\"PERM\" value=\"ADM\" CHECKED"), std::string::npos) << page;
     page = post({"CMD=MAINT_USER", "NAME=WALKER", "POOL=L", "PERM=FRL", "PERM=PRV", "UPDATE=Change"});
     EXPECT_EQ(checked(page, true), (std::set<std::string>{"FRL", "PRV"})) << page;
-    page = post({"CMD=MAINT_USER", "NAME=WALKER", "DELETE=Delete"});
+    // The form as the page fills it (its pool too): the profile alone goes by its own button,
+    // the user stays; Delete removes the user, and the page says what went.
+    web->relay.clear();
+    page = post({"CMD=MAINT_USER", "NAME=WALKER", "POOL=L", "DELPROFILE=Delete the pool profile only"});
+    EXPECT_EQ(sent("USER_DEL"), (std::vector<std::string>{"USER_DEL POOL=\"L\" NAME=\"WALKER\" LANGUAGE=\"ENG\""}));
+    EXPECT_NE(page.find("The profile of user WALKER in pool L has been deleted; the user stays."),
+              std::string::npos) << page;
+    EXPECT_NE(page.find("<option value=\"WALKER\">"), std::string::npos) << "the user stays";
+    page = post({"CMD=MAINT_USER", "NAME=WALKER", "DELPROFILE=Delete the pool profile only"});
+    EXPECT_NE(page.find("<h1>Error</h1>"), std::string::npos) << "the profile's pool is needed";
+    web->relay.clear();
+    page = post({"CMD=MAINT_USER", "NAME=WALKER", "POOL=L", "DELETE=Delete the user"});
     EXPECT_EQ(page.find("<h1>Error</h1>"), std::string::npos) << page;
+    EXPECT_EQ(sent("USER_DEL"), (std::vector<std::string>{"USER_DEL POOL=\"\" NAME=\"WALKER\" LANGUAGE=\"ENG\""}));
+    EXPECT_NE(page.find("The user WALKER has been deleted."), std::string::npos) << page;
+    EXPECT_EQ(page.find("The command has been run."), std::string::npos) << page;
+    EXPECT_EQ(page.find("<option value=\"WALKER\">"), std::string::npos) << page;
     page = curl({session + "?CMD=MAINT_USER"});
     EXPECT_EQ(page.find("<option value=\"WALKER\">"), std::string::npos) << page;
     // A change by GET is refused and sends nothing.

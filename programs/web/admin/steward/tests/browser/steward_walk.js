@@ -405,10 +405,16 @@ async function login(page, user, password) {
   await Promise.all([page.waitForNavigation(), page.click('input[value=Change]')]);
   check('ADM and CAT read back checked', (await page.isChecked('#perm_adm')) && (await page.isChecked('#perm_cat')) &&
         !(await page.isChecked('#perm_sea')), await page.content());
-  // Without a pool the user goes; with one, only the user's rights in that pool.
-  await page.fill('#pool', '');
-  await Promise.all([page.waitForNavigation(), page.click('input[value=Delete]')]);
-  check('the user deleted', (await page.locator('#users option[value=WALKER]').count()) === 0, await page.content());
+  // The form keeps its pool: the pool profile alone goes by its own button, Delete removes the
+  // user, and the page says what went.
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Delete the pool profile only"]')]);
+  check('the pool profile deleted, the user kept', (await page.locator('#users option[value=WALKER]').count()) === 1 &&
+        (await page.content()).includes('The profile of user WALKER in pool L has been deleted'), await page.content());
+  await page.fill('#newname', 'WALKER');
+  await page.fill('#pool', 'L');
+  await Promise.all([page.waitForNavigation(), page.click('input[value="Delete the user"]')]);
+  check('the user deleted', (await page.locator('#users option[value=WALKER]').count()) === 0 &&
+        (await page.content()).includes('The user WALKER has been deleted.'), await page.content());
 
   // The profiles: patron 3's listed by barcode, one shown, changed, saved as new, deleted.
   await page.goto(`${base()}?CMD=SDI_SEARCH`);
