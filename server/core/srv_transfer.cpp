@@ -335,6 +335,17 @@ void SRV_NoteUserCheck(const char *user) {
                   slot->application_id);
 }
 
+void SRV_NoteFrontEnd(const char *user) {
+    ConnectionSlot *slot = COMM.slot;
+    if (slot == nullptr || user == nullptr || user[0] == 0) return;
+    std::snprintf(slot->front_end_user, sizeof slot->front_end_user, "%.10s", user);
+}
+
+const char *SRV_FrontEndConnection() {
+    const ConnectionSlot *slot = COMM.slot;
+    return slot != nullptr && slot->front_end_user[0] != 0 ? slot->front_end_user : nullptr;
+}
+
 int SRV_RemoveFile(int slotNumber, const char *path) {
     SVC_Printf(SVC_TRAFFIC, "%s Server [%d] deleting file %s\n", now(), slotNumber, path);
     if (unlink(path) != 0) {

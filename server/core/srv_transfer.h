@@ -57,6 +57,10 @@ std::string SRV_PermittedPath(const std::string &path, bool store);
 /// The slot's user check passed for user: the slot keeps the user and the application id of
 /// the request being served until it closes.
 void SRV_NoteUserCheck(const char *user);
+/// The check that passed was a marked front end's: the slot keeps the user until it closes.
+void SRV_NoteFrontEnd(const char *user);
+/// The marked front end that passed a check on the connection being served, or null.
+const char *SRV_FrontEndConnection();
 
 // ---- For the request cycle and the loop (srv_message.cpp, srv_loop.cpp) ----
 

@@ -954,7 +954,7 @@ TEST(Server, NoClientStallsAnother) {
                 ASSERT_TRUE(readReply(bad[0], 0, reply, 30000));
             }
             ASSERT_TRUE(sendAll(bad[0], login));
-            ASSERT_TRUE(server.logShows(true, "3 for the address - paused 500 ms", 30000));
+            ASSERT_TRUE(server.logShows(true, "3 for the address, 3 for the user - paused 500 ms", 30000));
         } else if (what == "a large reply never read") {
             int small = 4096;
             close(bad[0]);
@@ -1011,7 +1011,7 @@ TEST(Server, NoClientStallsAnother) {
     EXPECT_NE(err.find("Socket read error: ( errno=110 )"), std::string::npos) << err;
     EXPECT_NE(err.find("No Data on new Connection"), std::string::npos);
     EXPECT_NE(err.find("Socket write error: ( errno=110 )"), std::string::npos);
-    EXPECT_NE(err.find("2 for the address - paused 250 ms"), std::string::npos);
+    EXPECT_NE(err.find("2 for the address, 2 for the user - paused 250 ms"), std::string::npos);
     EXPECT_EQ(err.find("4 for the address"), std::string::npos);
 }
 
@@ -1156,10 +1156,11 @@ TEST(Server, WrongPasswordsStallNoOtherClient) {
                                  << " refused guesses";
 }
 
-// The failed-login throttle over the wire: counts per user survive a correct login of another
-// user from the same address; while a user is over its limit even its right password is
-// refused at once (no hash), with the rest of the pause; afterwards it passes.
-TEST(Server, FailedLoginsAreThrottledPerAddressAndPerUser) {
+// The failed-login throttle over the wire. Guesses of DESK from one address pause that address
+// and DESK from there: the right password from another address is verified and answered,
+// a correct login of another user from the guessing address clears the address's count, and
+// a login verified before is answered even from the paused address.
+TEST(Server, FailedLoginsPauseOnlyTheGuessingAddress) {
     ServerProcess server;
     server.start(baseConfig());
     auto call = [&](const char *address, const char *user, const char *password) {
@@ -1172,29 +1173,40 @@ TEST(Server, FailedLoginsAreThrottledPerAddressAndPerUser) {
         close(fd);
         return reply.header.error_control_id;
     };
+    EXPECT_EQ(call("127.0.0.5", "DESK", "DEMO-DESK"), 0); // verified, remembered
     EXPECT_EQ(call("127.0.0.1", "DESK", "GUESS"), 125);
     EXPECT_EQ(call("127.0.0.1", "DESK", "GUESS"), 125);
     EXPECT_EQ(call("127.0.0.1", "SYS", "DEMO-ADMIN"), 0); // another user, the same address
     EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125);
     EXPECT_TRUE(server.logShows(
-        true, "'DESK' from 127.0.0.3 failed (125), 3 in a row for the user, 1 for the address - paused 500 ms",
+        true, "'DESK' from 127.0.0.3 failed (125), 1 in a row for the user from the address, 1 for the address, 3 for the user - paused 0 ms",
         30000))
         << server.err();
+    EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125); // 250 ms
+    EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125); // 500 ms
     EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125); // 1 s
-    // The fifth failure holds DESK for 2 s: meanwhile DESK's right password from yet another
-    // address is refused unverified and answered when the pause is over.
+    // The fifth failure holds 127.0.0.3 for 2 s: meanwhile DESK's right password from another
+    // address is verified and answered, and from 127.0.0.3 itself refused unverified (no hash).
     int fifth = connectFrom("127.0.0.3", server.port());
     ASSERT_GE(fifth, 0);
     ASSERT_TRUE(sendAll(fifth, frameOf("5.0", requestPayload("CAT", "C0111", "DESK", "GUESS", ""), 0)));
-    ASSERT_TRUE(server.logShows(true, "5 in a row for the user", 30000));
-    EXPECT_EQ(call("127.0.0.4", "DESK", "DEMO-DESK"), 125);
-    EXPECT_TRUE(server.logShows(true, "'DESK' from 127.0.0.4 refused unverified", 30000));
+    ASSERT_TRUE(server.logShows(true, "5 in a row for the user from the address", 30000));
+    int other = connectFrom("127.0.0.3", server.port());
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(sendAll(other, frameOf("5.0", requestPayload("CAT", "C0111", "ACQ", "DEMO-ACQ", ""), 0)));
+    ASSERT_TRUE(server.logShows(true, "'ACQ' from 127.0.0.3 refused unverified: too many failed checks from the address", 30000));
+    EXPECT_EQ(call("127.0.0.6", "DESK", "DEMO-DESK"), 0);
+    EXPECT_EQ(server.err().find("'DESK' from 127.0.0.6"), std::string::npos) << server.err();
+    // DESK's remembered password is answered from the paused address too.
+    EXPECT_EQ(call("127.0.0.3", "DESK", "DEMO-DESK"), 0);
     Reply reply;
     ASSERT_TRUE(readReply(fifth, 0, reply, 30000));
     EXPECT_EQ(reply.header.error_control_id, 125);
+    ASSERT_TRUE(readReply(other, 0, reply, 30000));
+    EXPECT_EQ(reply.header.error_control_id, 125);
     close(fifth);
-    EXPECT_EQ(call("127.0.0.4", "DESK", "DEMO-DESK"), 0);
-    EXPECT_EQ(server.err().find("6 in a row"), std::string::npos);
+    close(other);
+    EXPECT_EQ(server.err().find("'DESK' from 127.0.0.3 refused"), std::string::npos) << server.err();
 }
 
 // Ten connections that always have a request outstanding. A connection's wait is counted in
