@@ -495,8 +495,12 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
     if ((flags & REQ_USER) != 0 || needed != 0) {
         rc = checkUser(header.user_name, header.user_password, header.message_text);
         if (rc != 0) return rc;
-        SRV_NoteUserCheck(header.user_name);
         if (REQ_FrontEnd()) SRV_NoteFrontEnd(header.user_name);
+        if (SRV_NoteUserCheck(header.user_name) != 0) {
+            std::snprintf(COMM.refusal_text, sizeof COMM.refusal_text,
+                          "This address holds its connections already");
+            return REQ_E_PERMISSION;
+        }
         // A front end serving many people names the end user's address behind it; it counts
         // only from a service user marked so (the web session's identity set it already).
         if (COMM.client_address[0] == 0 && REQ_FrontEnd())

@@ -1049,6 +1049,56 @@ TEST(Server, UncheckedConnectionsLeaveASlotForALogin) {
     close(login);
 }
 
+// A front end's connections count by its marked user, not by its address: DESK (marked) holds
+// more connections from 127.0.0.1 than MaxPerAddress lets an address hold. Its host may still
+// open a connection past the limit, but one that logs in as anybody else is refused and
+// closed; an address that is no front end's host is refused at the accept as before.
+TEST(Server, AFrontEndsConnectionsCountByItsMarkedUser) {
+    ServerProcess server;
+    server.start(baseConfig("MaxPerAddress = 2\nLoginTime = 600\n"));
+    auto login = [&](int fd, const char *user, const char *password) {
+        Reply reply;
+        EXPECT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("LENDER", "C0111", user, password, ""), 0)));
+        EXPECT_TRUE(readReply(fd, 0, reply, 30000));
+        return reply;
+    };
+    std::vector<int> held;
+    for (int i = 0; i < 4; ++i) {
+        int fd = connectFrom("127.0.0.1", server.port());
+        ASSERT_GE(fd, 0);
+        Reply reply = login(fd, "DESK", "DEMO-DESK");
+        EXPECT_EQ(reply.header.error_code, 0) << i << " " << reply.header.error_text;
+        held.push_back(fd);
+    }
+    for (const char *address : {"127.0.0.1", "127.0.0.2"})
+        for (int i = 0; i < 2; ++i) {
+            int fd = connectFrom(address, server.port());
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("UTIL"), 0)));
+            Reply reply;
+            ASSERT_TRUE(readReply(fd, 0, reply)) << address << " " << i;
+            held.push_back(fd);
+        }
+    int past = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(past, 0);
+    Reply refused = login(past, "ACQ", "DEMO-ACQ");
+    EXPECT_NE(refused.header.error_code, 0);
+    EXPECT_STREQ(refused.header.error_text, "This address holds its connections already");
+    EXPECT_TRUE(closedWithin(past, 3000));
+    EXPECT_TRUE(server.logShows(true, "Address 127.0.0.1 holds its connections already, 'ACQ' is no front end - closed", 30000));
+    int frontEnd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(frontEnd, 0);
+    EXPECT_EQ(login(frontEnd, "DESK", "DEMO-DESK").header.error_code, 0);
+    int other = connectFrom("127.0.0.2", server.port());
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(closedWithin(other, 3000));
+    EXPECT_TRUE(server.logShows(true, "Address 127.0.0.2 holds 2 connections already", 30000));
+    for (int fd : held)
+        close(fd);
+    for (int fd : {past, frontEnd, other})
+        close(fd);
+}
+
 // Clients that connect at once are all answered, past the half of the table that connections
 // without a user check may hold (two of four): a connection is not closed for a newer one
 // while its request waits unread in its socket (Server is stopped while the clients connect
