@@ -83,5 +83,6 @@ void UTI_AnswerFetchable(char *out, size_t size, const char *name);
 
 // ---- System and consortium names ----
 
-/// Stores the system's name (uname sysname, at most 256 characters) in destination; 0 or -1.
+/// Stores the system's name (uname sysname, at most 256 characters) in destination (257 bytes
+/// at least); 0 or -1.
 int REG_UnixVersion(char *destination);
