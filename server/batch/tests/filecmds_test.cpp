@@ -70,19 +70,19 @@ TEST(FilePut, BackupsOfSecretsStayMaskedAndPrivateAndHardLinksAreRefused) {
     ASSERT_EQ(chmod(cfg.c_str(), 0600), 0);
     battest::BatchRun got = admin("FILE_GET ISO=N PATH=" + cfg);
     ASSERT_EQ(got.result, 0) << got.errorText;
-    ASSERT_EQ(got.data.find("DEMO-DESK"), std::string::npos);
+    ASSERT_EQ(got.data.find("DEMO-KIOSK"), std::string::npos);
     ASSERT_EQ(admin("FILE_PUT OVER=Y ISO=N PATH=" + cfg, got.data).result, 0);
-    EXPECT_NE(DemoRuntime::read(cfg).find("DEMO-DESK"), std::string::npos) << "the secret kept";
+    EXPECT_NE(DemoRuntime::read(cfg).find("DEMO-KIOSK"), std::string::npos) << "the secret kept";
     std::string plain = abs("run/backup/kiosk.cfg");
     for (const std::string &copy : {plain, plain + DAT_Sysdate("YYMMDD")}) {
         SCOPED_TRACE(copy);
         struct stat st{};
         ASSERT_EQ(stat(copy.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
-        EXPECT_NE(DemoRuntime::read(copy).find("DEMO-DESK"), std::string::npos);
+        EXPECT_NE(DemoRuntime::read(copy).find("DEMO-KIOSK"), std::string::npos);
         battest::BatchRun backup = admin("FILE_GET ISO=N PATH=" + copy);
         ASSERT_EQ(backup.result, 0) << backup.errorText;
-        EXPECT_EQ(backup.data.find("DEMO-DESK"), std::string::npos) << backup.data;
+        EXPECT_EQ(backup.data.find("DEMO-KIOSK"), std::string::npos) << backup.data;
         EXPECT_NE(backup.data.find("********"), std::string::npos);
     }
     std::string key = abs("etc/test.key");
