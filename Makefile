@@ -1,9 +1,11 @@
 # Two entry points: `make run` and `make test`. Each installs what is missing.
-# JOBS: the build's parallelism; `make run PORT=2100 KV_RUNTIME=dir`: the demo on another port
-# or in another runtime directory (scripts/run-demo).
+# JOBS: the build's parallelism; `make run PORT=2100 KV_RUNTIME=dir LISTEN=address`: the demo on
+# another port, in another runtime directory or listening on another address than loopback
+# ("any": every address) (scripts/run-demo).
 JOBS ?= $(shell nproc)
 PORT ?=
 KV_RUNTIME ?=
+LISTEN ?=
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 
@@ -18,7 +20,7 @@ release: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 run: release
-	@KV_PORT="$(PORT)" KV_RUNTIME="$(KV_RUNTIME)" scripts/run
+	@KV_PORT="$(PORT)" KV_RUNTIME="$(KV_RUNTIME)" KV_LISTEN="$(LISTEN)" scripts/run
 
 test-build: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON \

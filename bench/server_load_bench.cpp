@@ -287,8 +287,8 @@ bool roundTrip(int fd, const std::string &frame, std::vector<char> *reply = null
     return true;
 }
 
-// The error code of a reply's header (method-3 body: the envelope, then the header); -1 when
-// the body cannot be read.
+// The error code of a reply's header (method-3 body: the envelope, then the header), or its
+// control id when the code is 0; -1 when the body cannot be read.
 int replyError(const std::vector<char> &body) {
     std::vector<char> plain(256 * 1024);
     int32_t n = CPR_Decompress(body.data(), static_cast<int32_t>(body.size()), plain.data(), 0, 3,
@@ -298,8 +298,11 @@ int replyError(const std::vector<char> &body) {
     IFC_IniHdr(&header);
     int32_t unread = n - 100;
     const char *cursor = plain.data() + 100;
-    IFC_GetHdr(unread, cursor, &header);
-    return static_cast<int>(header.error_code);
+    // The client's reader: the server's skips the error fields. The two-digit code cannot hold
+    // a message number of three digits (125, a wrong password): the control id carries it.
+    IFC_ClientGetHdr(unread, cursor, &header);
+    return header.error_code != 0 ? static_cast<int>(header.error_code)
+                                  : static_cast<int>(header.error_control_id);
 }
 
 // A connection from source (an address of 127.0.0.0/8) to the loopback listener; -1 if none.
@@ -590,7 +593,71 @@ void BM_LoginFlood(benchmark::State &state) {
     state.SetLabel("wrong logins from 50 addresses, right logins from new ones");
 }
 
+// Guesses of one user's password from 1, 4 or 50 addresses (each guesser reconnecting as
+// Server closes it) while the user's own right logins come from addresses that have not
+// failed, one every 300 ms: how many passed, how long each waited, and the wait of the first
+// one (a salted hash verified; the later ones are logins verified before). Each run guesses
+// a user of its own, so that its first right login is never one verified before.
+void BM_GuessedUser(benchmark::State &state) {
+    Server &srv = peer(0);
+    const int guessers = static_cast<int>(state.range(0));
+    const char *user = guessers == 1 ? "CATALOGUER" : guessers == 4 ? "ACQ" : "SYS";
+    const char *password = guessers == 1 ? "DEMO-CAT" : guessers == 4 ? "DEMO-ACQ" : "DEMO-ADMIN";
+    const std::string wrong = requestFrame(1, user, "GUESS");
+    const std::string right = requestFrame(1, user, password);
+    constexpr int kLogins = 10;
+    std::vector<double> waits;
+    double first = 0;
+    long refused = 0;
+    std::atomic<long> guessed{0};
+    double seconds = 0;
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> guessing;
+        for (int a = 0; a < guessers; ++a)
+            guessing.emplace_back([&, a] {
+                std::string source = "127.0." + std::to_string(3 + guessers / 10) + "." + std::to_string(a + 2);
+                while (!stop) {
+                    int fd = connectFrom(source, srv.port);
+                    if (fd < 0) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        continue;
+                    }
+                    while (!stop && roundTrip(fd, wrong))
+                        ++guessed;
+                    close(fd);
+                }
+            });
+        auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // the guessers get going
+        for (int i = 0; i < kLogins; ++i) {
+            auto t0 = Clock::now();
+            int fd = connectFrom("127.0." + std::to_string(20 + guessers / 10) + "." + std::to_string(i + 1), srv.port);
+            std::vector<char> reply;
+            bool ok = fd >= 0 && roundTrip(fd, right, &reply) && replyError(reply) == 0;
+            waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (i == 0) first = waits.back();
+            if (!ok) ++refused;
+            if (fd >= 0) close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        stop = true;
+        for (auto &t : guessing)
+            t.join();
+    }
+    std::sort(waits.begin(), waits.end());
+    state.counters["logins"] = static_cast<double>(waits.size());
+    state.counters["passed"] = static_cast<double>(waits.size()) - static_cast<double>(refused);
+    state.counters["first_ms"] = first;
+    state.counters["p50_ms"] = percentile(waits, 0.50);
+    state.counters["max_ms"] = waits.back();
+    state.counters["guesses_per_s"] = static_cast<double>(guessed.load()) / seconds;
+    state.SetLabel(std::string("guesses of ") + user + ", right logins from clean addresses");
+}
+
 BENCHMARK(BM_LoginFlood)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuessedUser)->Arg(1)->Arg(4)->Arg(50)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ServerAlternating)
     ->ArgNames({"conns"})

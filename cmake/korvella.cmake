@@ -15,16 +15,12 @@
 #     installs Console's services before the first test. The tests' sources
 #     still include only what their own library reaches.
 #
-#   kv_system_lib(NAME pkg-target archive-name...)
-#     The target KvSystem::NAME, a system library to link: the pkg-config target, or for an
-#     executable whose property KV_STATIC_SYSTEM is ON (the web programs, started once per
-#     page) the system's static archives lib<name>.a in link order, when the build links
-#     static libraries and every archive is there.
-#
-#   kv_static_system(exe...)
-#     Sets KV_STATIC_SYSTEM on the executables and, in a build of static libraries, links
-#     libstdc++ and libgcc into them, at a fixed address (no PIE): the loader then maps and
-#     relocates libc and libm alone, and no page of the program is copied to be relocated.
+#   kv_system_lib(NAME pkg-target)
+#     The target KvSystem::NAME, a system library to link: the pkg-config target, shared as
+#     the system ships it, so that the system's security updates reach every program. The web
+#     programs run once per page: loading and binding the shared libraries (full RELRO,
+#     BIND_NOW) costs them 0.2 to 1 ms a run over libraries linked in statically, less than a
+#     page's own work.
 #
 #   kv_xvfb_test(NAME test TARGET exe [TIMEOUT seconds])
 #     A CTest test running the executable under xvfb-run on a 1280x1024 screen, its
@@ -58,33 +54,7 @@ function(kv_system_lib name target)
     return()
   endif()
   add_library(KvSystem::${name} INTERFACE IMPORTED)
-  set(items ${target})
-  if(NOT KV_SHARED_LIBS)
-    set(static "$<BOOL:$<TARGET_PROPERTY:KV_STATIC_SYSTEM>>")
-    set(archives "$<$<NOT:${static}>:${target}>")
-    foreach(archive ${ARGN})
-      find_library(KV_ARCHIVE_${archive} NAMES lib${archive}.a)
-      if(NOT KV_ARCHIVE_${archive})
-        set(archives "")
-        break()
-      endif()
-      list(APPEND archives "$<${static}:${KV_ARCHIVE_${archive}}>")
-    endforeach()
-    if(archives)
-      set(items ${archives})
-    endif()
-  endif()
-  target_link_libraries(KvSystem::${name} INTERFACE ${items})
-endfunction()
-
-function(kv_static_system)
-  if(KV_SHARED_LIBS)
-    return()
-  endif()
-  foreach(exe ${ARGN})
-    set_target_properties(${exe} PROPERTIES KV_STATIC_SYSTEM ON)
-    target_link_options(${exe} PRIVATE -static-libstdc++ -static-libgcc -no-pie)
-  endforeach()
+  target_link_libraries(KvSystem::${name} INTERFACE ${target})
 endfunction()
 
 function(kv_tests)

@@ -117,6 +117,9 @@ int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen);
 /// "HOLD=<ms>" in its message text), taken: 0 when none. The service adds it to the
 /// connection's hold before the message's task can switch again.
 int SIP2_TakeServerHold();
+/// As SIP2_CallServer for a machine's login: the request goes out behind Kiosk's own session
+/// start on the same connection, so that Server takes the machine's address the request names.
+int SIP2_CallServerAsFrontEnd(char *buffer, int32_t &length, std::string &screen);
 /// The list lines of a reply as texts: per line its columns' texts joined by one blank (an
 /// entry without text for a line without columns). 0, or -451 when memory ran out.
 int SIP2_VembaLines(const char *text, int32_t length, std::vector<std::string> &list,

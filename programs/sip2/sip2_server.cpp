@@ -47,11 +47,13 @@ int replyHold(const char *reply, int32_t length) {
 // Messages served as tasks call Server side by side, each on a connection of its own, kept
 // open for the next call when it ends; Server lets one address hold MaxPerAddress connections
 // (10 by default), so at most kMaxCalls are under way at once and the others wait for their
-// turn in order.
+// turn in order. The machines' logins take turns of their own, at most kMaxLoginCalls at once:
+// Server holds the answer to a wrong password back, and a flood of wrong logins must not hold
+// up the other machines' messages.
 constexpr int kMaxCalls = 8;
+constexpr int kMaxLoginCalls = 2;
 std::vector<ClientConnection> idleConnections;
 constexpr int64_t kTurnWaitMs = 3600 * 1000; // granted when a call ends, long before
-int callsUnderWay = 0;
 
 // A message waiting for its turn; a call that ends hands its turn to the front waiter (the
 // count stays with the turn), so that two calls ending before a waiter runs give turns to
@@ -60,13 +62,20 @@ struct TurnWaiter {
     FrameTask *task;
     bool granted;
 };
-std::deque<TurnWaiter *> waitingCalls;
 
-void grantTurns() {
-    while (!waitingCalls.empty() && callsUnderWay < kMaxCalls) {
-        TurnWaiter *next = waitingCalls.front();
-        waitingCalls.pop_front();
-        ++callsUnderWay;
+struct Turns {
+    int most;
+    int underWay = 0;
+    std::deque<TurnWaiter *> waiting;
+};
+Turns messageTurns{kMaxCalls};
+Turns loginTurns{kMaxLoginCalls};
+
+void grantTurns(Turns &turns) {
+    while (!turns.waiting.empty() && turns.underWay < turns.most) {
+        TurnWaiter *next = turns.waiting.front();
+        turns.waiting.pop_front();
+        ++turns.underWay;
         next->granted = true;
         next->task->Wake();
     }
@@ -75,34 +84,37 @@ void grantTurns() {
 // A turn to call Server, held for the call; outside a task (one call at a time) at once.
 class CallTurn {
 public:
-    CallTurn() {
+    explicit CallTurn(Turns &turns) : turns_(turns) {
         FrameTask *me = FrameTask::Running();
         if (me == nullptr) return;
-        if (callsUnderWay < kMaxCalls && waitingCalls.empty()) {
-            ++callsUnderWay;
+        if (turns_.underWay < turns_.most && turns_.waiting.empty()) {
+            ++turns_.underWay;
             counted_ = true;
             return;
         }
         TurnWaiter waiter{me, false};
-        waitingCalls.push_back(&waiter);
+        turns_.waiting.push_back(&waiter);
         while (!waiter.granted)
             if (FrameTask::Await(-1, 0, SRV_FrameNowMs() + kTurnWaitMs) < 0) break;
         if (!waiter.granted) {
             // Cancelled: the call goes ahead and fails at its first wait, holding no turn.
-            waitingCalls.erase(std::find(waitingCalls.begin(), waitingCalls.end(), &waiter));
+            turns_.waiting.erase(std::find(turns_.waiting.begin(), turns_.waiting.end(), &waiter));
             return;
         }
         counted_ = true;
     }
     ~CallTurn() {
         if (!counted_) return;
-        --callsUnderWay;
-        grantTurns();
+        --turns_.underWay;
+        grantTurns(turns_);
     }
     CallTurn(const CallTurn &) = delete;
     CallTurn &operator=(const CallTurn &) = delete;
 
 private:
+    Turns &turns_;
+    bool counted_ = false;
+};
     bool counted_ = false;
 };
 
@@ -192,7 +204,7 @@ int SIP2_TakeServerHold() {
 }
 
 int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
-    CallTurn turn;
+    CallTurn turn(messageTurns);
     handedHold = 0;
     if (callStub != nullptr) {
         int rc = callStub(buffer, length);
@@ -200,7 +212,8 @@ int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
         else handedHold = replyHold(buffer, length);
         return rc;
     }
-    // A call takes a kept connection when one is free: at most kMaxCalls are ever open.
+    // A call takes a kept connection when one is free: at most kMaxCalls and kMaxLoginCalls
+    // are ever open.
     ClientConnection kept;
     if (!idleConnections.empty()) {
         kept = std::move(idleConnections.back());
@@ -210,6 +223,42 @@ int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
     if (kept.socket >= 0) idleConnections.push_back(std::move(kept));
     if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);
     else handedHold = replyHold(buffer, length);
+    return rc;
+}
+
+int SIP2_CallServerAsFrontEnd(char *buffer, int32_t &length, std::string &screen) {
+    if (callStub != nullptr) return SIP2_CallServer(buffer, length, screen);
+    CallTurn turn(loginTurns);
+    handedHold = 0;
+    // Kiosk's own session start goes first on the same connection: its user, marked as a
+    // front end, makes Server count the machine's wrong password by the machine's address.
+    auto own = std::make_unique<C0101Message>();
+    IFC_IniC0101(own.get());
+    DBA_Prepare(own->header, "C0101", nullptr);
+    std::vector<char> first(static_cast<size_t>(SIP2_SERVER_BUFFER), 0);
+    char *out = first.data();
+    int32_t n = 0;
+    IFC_PutC0101(n, out, own.get(), 1);
+    std::memset(own->header.user_password, 0, sizeof own->header.user_password);
+    std::vector<ClientExchange> calls(2);
+    calls[0].request.assign(first.data(), static_cast<size_t>(n));
+    std::fill(first.begin(), first.end(), '\0');
+    calls[1].request.assign(buffer, static_cast<size_t>(length));
+    ClientConnection kept;
+    if (!idleConnections.empty()) {
+        kept = std::move(idleConnections.back());
+        idleConnections.pop_back();
+    }
+    int rc = CLT_CallServerPipelined(kept, calls, "Communication", SIP2_SERVER_BUFFER - 1);
+    std::fill(calls[0].request.begin(), calls[0].request.end(), '\0');
+    std::fill(calls[1].request.begin(), calls[1].request.end(), '\0');
+    if (kept.socket >= 0) idleConnections.push_back(std::move(kept));
+    if (rc == 0) {
+        std::memcpy(buffer, calls[1].reply.data(), calls[1].reply.size());
+        length = static_cast<int32_t>(calls[1].reply.size());
+        handedHold = replyHold(buffer, length);
+    }
+    if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);
     return rc;
 }
 
@@ -277,7 +326,7 @@ int SIP2_Login(int responseId, char *buffer, int32_t &length, Sip2Session &sessi
     IFC_PutC0101(n, out, request.get(), 1);
     std::memset(request->header.user_password, 0, sizeof request->header.user_password);
     std::string screen;
-    int rc = SIP2_CallServer(data.data(), n, screen);
+    int rc = SIP2_CallServerAsFrontEnd(data.data(), n, screen);
     if (rc == 0) {
         char *in = data.data();
         IFC_GetC0101(n, in, request.get(), 1);

@@ -13,7 +13,9 @@
 //
 // Every secret of the payload is masked with asterisks over its width in the logged copy: the
 // header's password (payload offset 138) and each field its code's layout marks secret (a row
-// or a fixed-field row with the attribute secret).
+// or a fixed-field row with the attribute secret). A web session id of the envelope (20
+// letters and digits after its last ';') is logged as "#" and 19 hex digits of a digest keyed
+// per process: one session's lines go together, and no id can be read back from the log.
 // Other programs append to the same file: every write is one append (O_APPEND) of whole lines,
 // so lines of different writers never mix and no lock is needed.
 //

@@ -1,10 +1,12 @@
 // The request log: writer, reader and the masking of secrets (line layout in log.h).
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "server/foundation/bio.h"
 #include "server/foundation/bio_aside.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/hmac.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/par.h"
 
@@ -155,6 +158,42 @@ size_t putRight(char *out, int32_t value, size_t width) {
 void appendLine(const char *direction, const char *address, const char *text, int32_t length,
                 const CodecDesc *layout, int request, bool mask);
 
+// A web session id (the envelope's last field: 20 letters and digits closed by ';' or byte 99)
+// opens the session's patron account to whoever holds it: the logged copy shows in its place
+// "#" and 19 hex digits of a digest keyed per process, so that one session's lines still go
+// together while no id can be read back.
+void maskSession(char *payload, int32_t length) {
+    if (length < 100) return;
+    int last = 99;
+    while (last > 0 && payload[last] != ';')
+        --last;
+    if (payload[last] != ';' || last == 99) return;
+    int before = last - 1;
+    while (before >= 0 && payload[before] != ';')
+        --before;
+    if (before < 0) return;
+    int n = 0;
+    while (last + 1 + n < 100 && n <= 20 && std::isalnum(static_cast<unsigned char>(payload[last + 1 + n])))
+        ++n;
+    if (n != 20) return;
+    static unsigned char key[32];
+    static bool keyed = false;
+    if (!keyed) {
+        if (getrandom(key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) {
+            std::memset(payload + last + 1, '*', 20);
+            return;
+        }
+        keyed = true;
+    }
+    unsigned char digest[16];
+    MD5_HMAC(reinterpret_cast<const unsigned char *>(payload + last + 1), 20, key, sizeof key, digest);
+    char *out = payload + last + 1;
+    out[0] = '#';
+    static const char hex[] = "0123456789abcdef";
+    for (int i = 1; i < 20; ++i)
+        out[i] = hex[(digest[(i - 1) / 2] >> ((i % 2) * 4)) & 15];
+}
+
 } // namespace
 
 void LOG_MaskSecrets(char *payload, int32_t length, const CodecDesc *layout, int request) {
@@ -184,7 +223,10 @@ void appendLine(const char *direction, const char *address, const char *text, in
     char *line = pending.extend(head + static_cast<size_t>(copied) + 1);
     char *body = line + head;
     if (copied > 0) std::memcpy(body, text, static_cast<size_t>(copied));
-    if (mask) CDC_MaskSecrets(body, copied, layout, request);
+    if (mask) {
+        CDC_MaskSecrets(body, copied, layout, request);
+        maskSession(body, copied);
+    }
     int32_t kept = IFC_TrimmedLength(body, copied);
 
     // The head; a length field narrower than the one reserved (only past 8 digits) moves the

@@ -58,13 +58,27 @@ void makeRoomForSession() {
     sessions.erase(oldest);
 }
 
-// ---- Failed user checks: per client address and per user name ----
+// ---- Failed user checks: per user and address, per address, per user ----
 
-// A wrong password of one user from one address counts for both. A passed check forgets the
-// user's own count only: neither the address's count nor another user's, so logging in
-// correctly between guesses gains nothing.
+// A wrong password counts for three keys: the user from the address, the address alone and
+// the user alone. The first two pause their own next checks: from the second failure in a
+// row the reply is held back 250 ms, doubling up to 2 s, and checks of that key are refused
+// unverified until the pause is over. A passed check clears them both, so that guesses from
+// one address never keep the user out elsewhere.
+//
+// The user's own count bounds a guessing spread over many addresses: past its first ten
+// failures every wrong password of the user is held back as well (250 ms doubling up to 2 s),
+// and while that pause lasts the addresses that failed the user more than once are refused
+// unverified. A right password from an address that has not failed is always verified and
+// answered; a passed check leaves the user's count alone.
+//
+// The address is the connection's; on a connection where a service user marked as a front
+// end passed a check, the end user's address the request names (CLIENT_IP=) is added to it,
+// so that one machine's wrong logins pause neither the front end nor the others behind it.
+ReqThrottle byPair;
 ReqThrottle byAddress;
-ReqThrottle byUser;
+ReqThrottle byUser({.free_failures = 10, .first_ms = 250, .max_ms = 2000,
+                    .memory_ms = 15 * 60 * 1000, .max_keys = 4096});
 
 // The pause holds back this connection's reply in the loop; other clients go on meanwhile.
 void holdReply(int ms) {
@@ -73,11 +87,22 @@ void holdReply(int ms) {
 void (*pauseHook)(int ms) = holdReply;
 int64_t (*clockHook)() = SRV_NowMs;
 
-std::string requestAddress() {
+void claimedAddress(const char *message, char *address);
+
+// The address failed checks count for: the connection's, and on a front end's connection
+// the end user's behind it ("127.0.0.1/10.0.4.7").
+std::string requestAddress(const char *message) {
     char address[SRV_TEXT_MAX + 1] = "";
     char port[SRV_TEXT_MAX + 1] = "";
     SRV_GetClientAddr(address, sizeof address, port, sizeof port);
-    return address;
+    std::string key = address;
+    char claimed[CTX_CLIENT_ADDRESS_MAX + 1] = "";
+    if (SRV_FrontEndConnection() != nullptr && message != nullptr) claimedAddress(message, claimed);
+    if (claimed[0] == 0 && SRV_FrontEndConnection() != nullptr) {
+        std::snprintf(claimed, sizeof claimed, "%.20s", COMM.client_address);
+    }
+    if (claimed[0] != 0) key += std::string("/") + claimed;
+    return key;
 }
 
 std::string userKey(const char *user) {
@@ -87,42 +112,71 @@ std::string userKey(const char *user) {
     return key;
 }
 
-// A failed check is counted for the address and for the user; from the second one in a row
-// of either the reply is held back 250 ms, doubling up to 2 s, and checks of that address or
-// user are refused unverified until the pause is over.
-void failedCheck(const char *user, int result, bool countUser) {
-    std::string address = requestAddress();
+std::string pairKey(const std::string &user, const std::string &address) {
+    return user + " from " + address;
+}
+
+// Counts a failed check of user from address and holds the reply back by the longest pause
+// it earned.
+void failedCheck(const char *user, int result, const std::string &address) {
     int64_t now = clockHook();
-    int pause = byAddress.failed(address, now);
-    int forUser = 0;
-    if (countUser) pause = std::max(pause, byUser.failed(userKey(user), now));
-    if (countUser) forUser = byUser.count(userKey(user), now);
+    std::string name = userKey(user);
+    int pause = std::max({byPair.failed(pairKey(name, address), now), byAddress.failed(address, now),
+                          byUser.failed(name, now)});
     SVC_Printf(SVC_ERROR,
-               "%s User check of '%.10s' from %s failed (%d), %d in a row for the user, %d for "
-               "the address - paused %d ms\n",
-               DAT_Sysdate(nullptr), user, address.c_str(), -result, forUser,
-               byAddress.count(address, now), pause);
+               "%s User check of '%.10s' from %s failed (%d), %d in a row for the user from the "
+               "address, %d for the address, %d for the user - paused %d ms\n",
+               DAT_Sysdate(nullptr), user, address.c_str(), -result,
+               byPair.count(pairKey(name, address), now), byAddress.count(address, now),
+               byUser.count(name, now), pause);
     if (pause > 0) pauseHook(pause);
 }
 
-// The user check of the request: refused at once while its address or its user is over the
-// limit, else the hash is verified by the loop's worker (the cycle then stops with
-// REQ_PENDING and runs again with the outcome) or here when no loop runs.
-int checkUser(const char *name, const char *password) {
+void passedCheck(const char *user, const std::string &address) {
+    byPair.passed(pairKey(userKey(user), address));
+    byAddress.passed(address);
+}
+
+// Milliseconds a check of user from address is still refused unverified (0: it is verified),
+// and what holds it.
+int64_t refusedFor(const std::string &name, const std::string &address, int64_t now,
+                   const char *&why) {
+    int64_t wait = byPair.blocked(pairKey(name, address), now);
+    why = "too many failed checks of the user from the address";
+    int64_t forAddress = byAddress.blocked(address, now);
+    if (forAddress > wait) {
+        wait = forAddress;
+        why = "too many failed checks from the address";
+    }
+    int64_t forUser = byUser.blocked(name, now);
+    if (forUser > wait && byPair.count(pairKey(name, address), now) > 1) {
+        wait = forUser;
+        why = "too many failed checks of the user, more than one from the address";
+    }
+    return wait;
+}
+
+// The user check of the request: a login verified before is answered at once; else refused
+// while its keys are over their limits, else the hash is verified by the loop's worker (the
+// cycle then stops with REQ_PENDING and runs again with the outcome) or here when no loop
+// runs.
+int checkUser(const char *name, const char *password, const char *message) {
     const UsrPendingCheck *verified = SRV_VerifiedCheck();
+    std::string address = requestAddress(message);
     int rc;
     if (verified != nullptr) {
         rc = USR_FinishCheck(name, verified);
+    } else if (USR_Remembered(name, password) == 1) {
+        rc = 0;
     } else {
-        std::string address = requestAddress();
         int64_t now = clockHook();
-        int64_t wait = std::max(byAddress.blocked(address, now), byUser.blocked(userKey(name), now));
+        const char *why = "";
+        int64_t wait = refusedFor(userKey(name), address, now, why);
         if (wait > 0) {
             COMM.current_user = nullptr;
             SVC_Printf(SVC_ERROR,
-                       "%s User check of '%.10s' from %s refused unverified: too many failed "
-                       "checks - paused %d ms\n",
-                       DAT_Sysdate(nullptr), name, address.c_str(), static_cast<int>(wait));
+                       "%s User check of '%.10s' from %s refused unverified: %s - paused %d ms\n",
+                       DAT_Sysdate(nullptr), name, address.c_str(), why, static_cast<int>(wait));
             pauseHook(static_cast<int>(wait));
             return USR_E_PASSWORD;
         }
@@ -136,9 +190,9 @@ int checkUser(const char *name, const char *password) {
         }
     }
     if (rc < 0) {
-        failedCheck(name, rc, true);
+        failedCheck(name, rc, address);
     } else {
-        byUser.passed(userKey(name));
+        passedCheck(name, address);
     }
     return rc;
 }
@@ -440,9 +494,14 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
 
     // A permission is only ever tested against the user this request names.
     if ((flags & REQ_USER) != 0 || needed != 0) {
-        rc = checkUser(header.user_name, header.user_password);
+        rc = checkUser(header.user_name, header.user_password, header.message_text);
         if (rc != 0) return rc;
-        SRV_NoteUserCheck(header.user_name);
+        if (REQ_FrontEnd()) SRV_NoteFrontEnd(header.user_name);
+        if (SRV_NoteUserCheck(header.user_name) != 0) {
+            std::snprintf(COMM.refusal_text, sizeof COMM.refusal_text,
+                          "This address holds its connections already");
+            return REQ_E_PERMISSION;
+        }
         // A front end serving many people names the end user's address behind it; it counts
         // only from a service user marked so (the web session's identity set it already).
         if (COMM.client_address[0] == 0 && REQ_FrontEnd())
@@ -554,7 +613,7 @@ void REQ_SetSessionUser(int32_t userId) {
 }
 
 void REQ_FailedCheck(const char *who, int result) {
-    failedCheck(who != nullptr ? who : "", result < 0 ? result : -result, false);
+    failedCheck(who != nullptr ? who : "", result < 0 ? result : -result, requestAddress(nullptr));
 }
 
 void REQ_ClearSessions() {
@@ -578,6 +637,7 @@ void REQ_SetPauseHook(void (*pause)(int ms)) {
 }
 
 void REQ_ClearFailures() {
+    byPair.clear();
     byAddress.clear();
     byUser.clear();
 }

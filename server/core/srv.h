@@ -62,6 +62,9 @@ struct ConnectionSlot {
     // check (file transfers are served for them only); empty while none did.
     char checked_user[11];
     char checked_application[SRV_TEXT_MAX + 1];
+    // The service user marked as a front end that passed a check on the connection, kept
+    // until it closes: its requests' failed checks count by the end user's address they name.
+    char front_end_user[11];
     uint64_t connection_number; // unique for the life of the process
 };
 

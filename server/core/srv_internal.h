@@ -24,6 +24,9 @@ struct SlotIo {
     int64_t login_due = 0;      // closed then unless a request passed its user check
     bool peer_closed = false;   // end of stream read; the frames held are still served
     bool close_after_output = false;
+    // Accepted past its address's MaxPerAddress as the address is a front end's host: it may
+    // serve only a marked front end (its first passed check of another user closes it).
+    bool past_address_cap = false;
     std::shared_ptr<struct SrvTransfer> transfer; // file transfer under way (srv_transfer.cpp)
     // A frame whose user check waits for its hash (srv_verify.cpp): kept here and served again
     // once the check is verified; the slot reads nothing meanwhile.

@@ -422,12 +422,17 @@ bool acceptOne(int64_t now) {
     IosPeer peer;
     if (IOS_AcceptOne(SRV.listen_socket, fd, peer, 1) != 1) return false;
     // One address holds at most MaxPerAddress slots, so that it cannot take the whole table.
+    // The connections of a front end (its service user marked so passed a check on them)
+    // count by that user, not by the address: the host of a front end, seen lately, may open
+    // more, but one that then logs in as anybody else is closed (SRV_NoteUserCheck).
     const char *address = peer.address;
     int held = 0;
     for (int i = 0; i < SRV.table_size; ++i)
-        if (SRV.table[i].state != SRV_FREE && std::strcmp(SRV.table[i].client_address, address) == 0)
+        if (SRV.table[i].state != SRV_FREE && SRV.table[i].front_end_user[0] == 0 &&
+            std::strcmp(SRV.table[i].client_address, address) == 0)
             ++held;
-    if (SRV.settings.max_per_address > 0 && held >= SRV.settings.max_per_address) {
+    const bool pastCap = SRV.settings.max_per_address > 0 && held >= SRV.settings.max_per_address;
+    if (pastCap && !SRV_FrontEndHost(address, now)) {
         SVC_Printf(SVC_ERROR, "%s Address %s holds %d connections already - rejecting\n",
                    DAT_Sysdate(nullptr), address, held);
         closeSocket(fd);
@@ -467,6 +472,7 @@ bool acceptOne(int64_t now) {
     slot->last_activity = SRV_NowMs() / 1000;
     slot->connection_number = ++SRV.connections;
     SRV_Io(slot).accepted = now;
+    SRV_Io(slot).past_address_cap = pastCap;
     // Echoes and requests without a user check do not count: only a passed one keeps it.
     if (SRV.settings.login_time > 0)
         SRV_Io(slot).login_due = now + static_cast<int64_t>(SRV.settings.login_time) * 1000;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/frame/ios.h"
@@ -326,13 +327,49 @@ std::string SRV_PermittedPath(const std::string &path, bool store) {
     return "";
 }
 
-void SRV_NoteUserCheck(const char *user) {
+namespace {
+// The hosts of the front ends: address -> when a marked front end last passed a check there.
+std::unordered_map<std::string, int64_t> frontEndHosts;
+constexpr int64_t kFrontEndHostMs = 10 * 60 * 1000;
+} // namespace
+
+bool SRV_FrontEndHost(const char *address, int64_t now) {
+    auto it = frontEndHosts.find(address != nullptr ? address : "");
+    return it != frontEndHosts.end() && now - it->second < kFrontEndHostMs;
+}
+
+int SRV_NoteUserCheck(const char *user) {
     ConnectionSlot *slot = COMM.slot;
-    if (slot == nullptr || user == nullptr) return;
+    if (slot == nullptr || user == nullptr) return 0;
+    const bool inTable = slot->slot_number > 0 && static_cast<size_t>(slot->slot_number) <= SRV.io.size();
+    SlotIo *io = inTable ? &SRV_Io(slot) : nullptr;
+    if (io != nullptr && io->past_address_cap && slot->front_end_user[0] == 0) {
+        // Let in past its address's limit for a front end, it serves somebody else: closed.
+        SVC_Printf(SVC_ERROR,
+                   "%s Server [%d] Address %s holds its connections already, '%.10s' is no front "
+                   "end - closed\n",
+                   now(), slot->slot_number, slot->client_address, user);
+        io->close_after_output = true;
+        return -1;
+    }
     std::snprintf(slot->checked_user, sizeof slot->checked_user, "%.10s", user);
     if (slot->checked_user[0] == 0) std::snprintf(slot->checked_user, sizeof slot->checked_user, " ");
     std::snprintf(slot->checked_application, sizeof slot->checked_application, "%s",
                   slot->application_id);
+    return 0;
+}
+
+void SRV_NoteFrontEnd(const char *user) {
+    ConnectionSlot *slot = COMM.slot;
+    if (slot == nullptr || user == nullptr || user[0] == 0) return;
+    std::snprintf(slot->front_end_user, sizeof slot->front_end_user, "%.10s", user);
+    if (frontEndHosts.size() > 4096) frontEndHosts.clear();
+    frontEndHosts[slot->client_address] = SRV_NowMs();
+}
+
+const char *SRV_FrontEndConnection() {
+    const ConnectionSlot *slot = COMM.slot;
+    return slot != nullptr && slot->front_end_user[0] != 0 ? slot->front_end_user : nullptr;
 }
 
 int SRV_RemoveFile(int slotNumber, const char *path) {

@@ -55,8 +55,16 @@ int SRV_RemoveFile(int slotNumber, const char *path);
 std::string SRV_PermittedPath(const std::string &path, bool store);
 
 /// The slot's user check passed for user: the slot keeps the user and the application id of
-/// the request being served until it closes.
-void SRV_NoteUserCheck(const char *user);
+/// the request being served until it closes. 0; -1 (the connection closes after the reply)
+/// when it was let in past its address's MaxPerAddress for a front end and user is none.
+int SRV_NoteUserCheck(const char *user);
+/// The check that passed was a marked front end's: the slot keeps the user until it closes,
+/// and its address counts as a front end's host for ten minutes.
+void SRV_NoteFrontEnd(const char *user);
+/// Whether a marked front end passed a check from address within ten minutes before now.
+bool SRV_FrontEndHost(const char *address, int64_t now);
+/// The marked front end that passed a check on the connection being served, or null.
+const char *SRV_FrontEndConnection();
 
 // ---- For the request cycle and the loop (srv_message.cpp, srv_loop.cpp) ----
 

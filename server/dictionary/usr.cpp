@@ -677,6 +677,20 @@ int USR_PrepareCheck(const char *name, const char *password, UsrPendingCheck *jo
     return USR_PENDING;
 }
 
+int USR_Remembered(const char *name, const char *password) {
+    if (!gUsr.cacheOn || name == nullptr || password == nullptr || !COMM.user_table.loaded) return 0;
+    if (std::strlen(name) > USR_NAME_LEN) return 0;
+    size_t length = trimmedLength(password);
+    if (length == 0 || length > USR_PASSWORD_LEN) return 0;
+    buildIndex();
+    auto it = gUsr.byName.find(std::string(name, trimmedLength(name)));
+    if (it == gUsr.byName.end() || it->second->credential_kind != USR_PWD_HASH) return 0;
+    std::string digest = cacheDigest(it->second, password, length);
+    if (digest.empty() || gUsr.verified.count(digest) == 0) return 0;
+    COMM.current_user = it->second;
+    return 1;
+}
+
 void USR_RunPendingCheck(UsrPendingCheck *job) {
     job->match = USR_VerifySecret(job->field, job->secret, job->length) == 1;
 }

@@ -119,6 +119,10 @@ constexpr int USR_PENDING = 1; // USR_PrepareCheck: the job needs its hash verif
 /// The quick part of USR_Check: 0 (a pair verified before, an empty password, an older entry
 /// that matched: current user set) or -124 as USR_Check; else USR_PENDING with job filled.
 int USR_PrepareCheck(const char *name, const char *password, UsrPendingCheck *job);
+/// 1 with the current user set when the pair of name and password is one verified before
+/// (the verification cache), else 0 and nothing changes: a remembered login costs no hash and
+/// is answered before any throttle of failed checks.
+int USR_Remembered(const char *name, const char *password);
 /// The slow part: verifies job's secret against its field (thread-safe; touches nothing else).
 void USR_RunPendingCheck(UsrPendingCheck *job);
 /// Ends a check of name that USR_PrepareCheck left pending, with the verified job: 0 with the

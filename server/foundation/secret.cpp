@@ -34,6 +34,17 @@ std::string baseName(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The name of the file a dated backup copies (the name without its six-digit date: a
+// backup of "korvella.cfg" made on 1 January 2027 is "korvella.cfg270101"); the name itself
+// for any other file.
+std::string originName(const std::string &name) {
+    size_t n = name.size();
+    if (n <= 6) return name;
+    for (size_t i = n - 6; i < n; ++i)
+        if (name[i] < '0' || name[i] > '9') return name;
+    return name.substr(0, n - 6);
+}
+
 // The resolved path: the file's own, else its resolved folder and its name; "" when neither.
 std::string resolved(const std::string &path) {
     if (path.empty()) return "";
@@ -185,12 +196,26 @@ bool SEC_IsSecret(const SecretFiles &files, const char *path) {
     if (path == nullptr) return false;
     std::string given = path;
     std::string r = resolved(given);
-    for (const std::string &name : {baseName(given), baseName(r)})
+    for (const std::string &name : {baseName(given), baseName(r), originName(baseName(given)),
+                                    originName(baseName(r))})
         for (const char *table : kUserTables)
             if (STR_CmpNoCase(name.c_str(), table) == 0) return true;
     if (r.empty()) return false;
-    for (const std::string &p : files.paths)
+    // A file with a second name may be any file under it: a hard link made beside the served
+    // ones reaches the file it names whatever its own name says.
+    struct stat st{};
+    bool there = stat(r.c_str(), &st) == 0;
+    if (there && S_ISREG(st.st_mode) && st.st_nlink > 1) return true;
+    for (const std::string &p : files.paths) {
         if (p == r) return true;
+        struct stat secret{};
+        if (there && stat(p.c_str(), &secret) == 0 && secret.st_dev == st.st_dev &&
+            secret.st_ino == st.st_ino)
+            return true;
+        // A backup of a secret file (its name, or its name and a date) is as secret.
+        std::string name = baseName(r);
+        if (baseName(p) == name || baseName(p) == originName(name)) return true;
+    }
     // Another name of a store's side file (a lock of one session: the store's ".lck" + id).
     for (const std::string &p : files.paths)
         if (r.size() > p.size() && r.compare(0, p.size(), p) == 0 && p.size() > 4 &&
@@ -200,8 +225,10 @@ bool SEC_IsSecret(const SecretFiles &files, const char *path) {
 }
 
 bool SEC_IsConfig(const char *path) {
-    size_t n = path != nullptr ? std::strlen(path) : 0;
-    return n > 4 && STR_CmpNoCase(path + n - 4, ".cfg") == 0;
+    std::string name = baseName(path != nullptr ? path : "");
+    for (const std::string &n : {name, originName(name)})
+        if (n.size() > 4 && STR_CmpNoCase(n.c_str() + n.size() - 4, ".cfg") == 0) return true;
+    return false;
 }
 
 bool SEC_SecretKey(const char *name) {

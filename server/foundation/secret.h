@@ -7,9 +7,12 @@
 //   - a web session store: the file of [WebApp] Log with its side files (".idx", ".lck",
 //     ".lck" + id), and every file a session there names by a FILE_ entry.
 // The configurations read are the given set and every "*.cfg" file of ../etc. Paths are
-// compared resolved (".." steps and links), so no other spelling of a path gets past.
+// compared resolved (".." steps and links) and by the file's identity (device and inode), so
+// no other spelling of a path gets past; a backup of one of those files (its name, or its
+// name followed by a six-digit date) is as secret, and so is every file with more than one
+// link, since a hard link may name any file under a harmless name.
 //
-// A configuration text (a ".cfg" file) is shown with the value of every secret key replaced
+// A configuration text (a ".cfg" file, or a dated backup of one: "korvella.cfg270101") is shown with the value of every secret key replaced
 // by SEC_MASK: a key whose name ends with PASSWORD, PASSWD, PWD or SECRET, or is PASS (the
 // mask reads as a comment, so a masked file holds no value there). A masked text stored back
 // keeps the stored values of the keys it still shows masked.
@@ -33,7 +36,8 @@ void SEC_Collect(ParamSet config, SecretFiles *out);
 /// True when path names a secret-holding file: by its name, or resolved (a file that is not
 /// there yet by its resolved folder and its name).
 bool SEC_IsSecret(const SecretFiles &files, const char *path);
-/// True for a configuration file (a name ending ".cfg", letters compared without case).
+/// True for a configuration file or a dated backup of one (a name ending ".cfg", or ".cfg" and
+/// six digits; letters compared without case).
 bool SEC_IsConfig(const char *path);
 /// True when a configuration key holds a secret value.
 bool SEC_SecretKey(const char *name);

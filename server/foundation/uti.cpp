@@ -3,6 +3,8 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,15 +204,52 @@ int REG_UnixVersion(char *destination) {
     return 0;
 }
 
+namespace {
+// Copies source to target with the source's permission bits: the target is made 0600 and
+// takes the source's bits before a byte is written, so a copy of a file only its owner may
+// read is never readable by others, not even for a moment. 0, or BIO_Copy's results.
+int copyKeepingMode(const char *source, const char *target) {
+    int in = open(source, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return -1;
+    struct stat st{};
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return -1;
+    }
+    int out = open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        close(in);
+        return -2;
+    }
+    int rc = fchmod(out, st.st_mode & 0777) == 0 ? 0 : -4;
+    char chunk[65536];
+    while (rc == 0) {
+        ssize_t got = read(in, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) rc = -3;
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got && rc == 0;) {
+            ssize_t n = write(out, chunk + at, static_cast<size_t>(got - at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) rc = -4;
+            else at += n;
+        }
+    }
+    if (close(in) != 0 && rc == 0) rc = -5;
+    if (close(out) != 0 && rc == 0) rc = -6;
+    return rc;
+}
+} // namespace
+
 int UTI_FileBackup(const char *path, const char *directory) {
     std::string dir = directory != nullptr ? directory : "";
     if (dir.empty()) return 0;
     if (dir.back() != '/') dir += '/';
     std::string target = dir + UTI_Basename(path);
-    int rc = BIO_Copy(path, target.c_str());
+    int rc = copyKeepingMode(path, target.c_str());
     if (rc != 0) return rc;
     std::string dated = target + DAT_Sysdate("YYMMDD");
-    if (access(dated.c_str(), F_OK) != 0) rc = BIO_Copy(path, dated.c_str());
+    if (access(dated.c_str(), F_OK) != 0) rc = copyKeepingMode(path, dated.c_str());
     return rc;
 }
 

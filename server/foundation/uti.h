@@ -68,8 +68,9 @@ const char *UTI_StripExt(const char *name);
 const char *UTI_Extension(const char *name);
 /// Backs the file up into directory (none or empty: nothing, 0): a copy under its base name,
 /// replacing an older one, and, when the base name followed by today's date as YYMMDD is not
-/// there yet, one under that name too, so that the first state of every day survives. 0, or
-/// the copy's result (BIO_Copy); the file itself is never touched.
+/// there yet, one under that name too, so that the first state of every day survives. Each
+/// copy has the file's permission bits (a file only its owner reads keeps 0600). 0, or the
+/// copy's result (as BIO_Copy's); the file itself is never touched.
 int UTI_FileBackup(const char *path, const char *directory);
 /// The real path (no "..", no links) of a file as the clients fetch it: a configured folder
 /// relative to the working directory ("../run/tmp") would name it with "..", which the file
@@ -82,5 +83,6 @@ void UTI_AnswerFetchable(char *out, size_t size, const char *name);
 
 // ---- System and consortium names ----
 
-/// Stores the system's name (uname sysname, at most 256 characters) in destination; 0 or -1.
+/// Stores the system's name (uname sysname, at most 256 characters) in destination (257 bytes
+/// at least); 0 or -1.
 int REG_UnixVersion(char *destination);

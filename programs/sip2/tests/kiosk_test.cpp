@@ -390,14 +390,19 @@ TEST_F(KioskWire, AMachineWaitingForServerHoldsUpNoOtherMachine) {
     pollfd p{relay, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 10000), 1);
     int call = accept(relay, nullptr, nullptr);
-    std::string request = readFrame(call);
-    ASSERT_FALSE(request.empty());
-    // The real Server answers; the reply stays with the test.
+    // A login is two requests on the call's connection: Kiosk's own session start and the
+    // machine's. The real Server answers both; the replies stay with the test.
     WireClient server;
     ASSERT_TRUE(server.open(demo->port));
-    ASSERT_TRUE(sendAll(server.fd(), request));
-    std::string reply = readFrame(server.fd());
-    ASSERT_FALSE(reply.empty());
+    std::string reply;
+    for (int i = 0; i < 2; ++i) {
+        std::string request = readFrame(call);
+        ASSERT_FALSE(request.empty());
+        ASSERT_TRUE(sendAll(server.fd(), request));
+        std::string one = readFrame(server.fd());
+        ASSERT_FALSE(one.empty());
+        reply += one;
+    }
     // B is served while A's call waits, twice over.
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(exchange(machineB, sip2test::StatusMessage()).substr(0, 2), "98");
@@ -682,6 +687,54 @@ TEST_F(KioskWire, AHugeLineIsDroppedAsItArrivesAndLeavesNoMemoryBehind) {
     ASSERT_TRUE(kiosk.waitFor("Client Closed Connection"));
     EXPECT_LT(residentKb(kiosk.process.pid()) - start, 2048) << "after the close";
     EXPECT_NE(kiosk.log().find("Message too long"), std::string::npos);
+    EXPECT_EQ(kiosk.process.stop(), 0);
+}
+
+// How often Server's standard error shows text, waiting up to 30 s for count of them.
+bool serverShows(const std::string &text, size_t count) {
+    for (int i = 0; i < 600; ++i) {
+        std::string err = demo->server.err();
+        size_t n = 0;
+        for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1))
+            ++n;
+        if (n >= count) return true;
+        poll(nullptr, 0, 50);
+    }
+    return false;
+}
+
+// One machine's wrong logins pause that machine alone: Kiosk's user, marked as a front end,
+// opens each login's call, so Server counts the failures by the machine's address. Meanwhile
+// another machine's login (a user never verified before), a logged-in machine's message and a
+// staff client on Kiosk's host are answered, not refused as from a paused address.
+TEST_F(KioskWire, OneMachinesWrongLoginsPauseNoOtherMachine) {
+    Kiosk kiosk(Settings{{{"IpfilterSIP", "Allowed"}, "127.0.0.\\*"}});
+    Sip2Client loggedIn, guesser, other;
+    ASSERT_TRUE(loggedIn.open(kiosk.port, 10000, "127.0.0.1", "127.0.0.21"));
+    login(loggedIn);
+    ASSERT_TRUE(guesser.open(kiosk.port, 10000, "127.0.0.1", "127.0.0.22"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(exchange(guesser, sip2test::LoginMessage("ACQ", "WRONG")), "940");
+    // The fifth wrong login holds the machine for 2 s: the others ask meanwhile.
+    ASSERT_TRUE(guesser.SendRaw(sip2test::LoginMessage("ACQ", "WRONG") + "\r"));
+    ASSERT_TRUE(serverShows("User check of 'ACQ' from 127.0.0.1", 5)) << demo->server.err();
+    ASSERT_TRUE(other.open(kiosk.port, 10000, "127.0.0.1", "127.0.0.23"));
+    EXPECT_EQ(exchange(other, sip2test::LoginMessage("CATALOGUER", "DEMO-CAT")).substr(0, 3), "941");
+    std::string item = exchange(loggedIn, "1720260315    100000AOMAIN|AB30001000000001|ACt|");
+    EXPECT_EQ(item.substr(0, 2), "18");
+    WireClient staff;
+    ASSERT_TRUE(staff.open(demo->port));
+    WireLogin sys{.application = "LENDER", .user = "SYS", .password = "DEMO-ADMIN"};
+    WireReply reply;
+    ASSERT_TRUE(staff.call(sys, WIRE_Header(sys, "C0111", ""), reply));
+    EXPECT_EQ(reply.header.error_code, 0) << reply.header.error_text;
+    std::string answer;
+    ASSERT_TRUE(guesser.ReadAnswer(answer));
+    EXPECT_EQ(answer.substr(0, 3), "940");
+    std::string err = demo->server.err();
+    EXPECT_NE(err.find("'ACQ' from 127.0.0.1/127.0.0.22 failed (125), 5 in a row"), std::string::npos) << err;
+    EXPECT_EQ(err.find("refused unverified"), std::string::npos) << err;
+    EXPECT_EQ(kiosk.log().find("(C1303) ERROR"), std::string::npos) << kiosk.log();
     EXPECT_EQ(kiosk.process.stop(), 0);
 }
 

@@ -82,11 +82,20 @@ std::string ItemStatusMessage(const std::string &institution, const std::string 
     return "19" + SipDate() + "AO" + institution + "|AB" + item + "|AC|CHshelf|";
 }
 
-bool Sip2Client::open(int port, int ms, const std::string &host) {
+bool Sip2Client::open(int port, int ms, const std::string &host, const std::string &source) {
     close();
     int64_t end = nowMs() + ms;
     do {
         int s = socket(AF_INET, SOCK_STREAM, 0);
+        if (!source.empty()) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+            if (bind(s, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0) {
+                ::close(s);
+                return false;
+            }
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));

@@ -35,8 +35,10 @@ public:
     Sip2Client &operator=(const Sip2Client &) = delete;
     ~Sip2Client() { close(); }
 
-    /// Connects to host and port, retrying while the server is still starting (ms at most).
-    bool open(int port, int ms = 10000, const std::string &host = "127.0.0.1");
+    /// Connects to host and port, retrying while the server is still starting (ms at most);
+    /// from the loopback address source when one is given.
+    bool open(int port, int ms = 10000, const std::string &host = "127.0.0.1",
+              const std::string &source = "");
     void close();
     int fd() const { return fd_; }
 

@@ -1,6 +1,7 @@
 // Replier's start and stop, the init of an association and the front end's handlers.
 #include "programs/z3950/replier/association.h"
 
+#include <arpa/inet.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -412,8 +413,15 @@ int ZASSOC_Main(int argc, char **argv) {
 
     int port = PAR_GetInt(PAR_MAINSET, "Communication", "Port");
     if (port <= 0) port = kDefaultPort;
+    // The address to listen on: a dotted IPv4 address, every address when empty.
+    const char *address = PAR_GetString(PAR_MAINSET, "Communication", "Listen");
+    in_addr parsed{};
+    if (address[0] != 0 && inet_pton(AF_INET, address, &parsed) != 1) {
+        SVC_MsgOut("Invalid configuration parameter: Listen\n", SVC_ERROR);
+        return 1;
+    }
     char listen[64];
-    std::snprintf(listen, sizeof listen, "tcp:@:%d", port);
+    std::snprintf(listen, sizeof listen, "tcp:%s:%d", address[0] != 0 ? address : "@", port);
     std::vector<char *> args(argv, argv + argc);
     args.push_back(listen);
     args.push_back(nullptr);

@@ -62,6 +62,50 @@ TEST(FilePut, BackupsKeepTheStateBeforeTheLastAndBeforeTheFirstWriteOfTheDay) {
     EXPECT_EQ(DemoRuntime::read(dated), "one\ntwo\n");
 }
 
+// A configuration's dated backup is masked as the configuration is, and the backups of a file
+// only its owner reads keep its mode. Hard links in a served folder to a key, a user table or
+// a configuration are refused whatever their names.
+TEST(FilePut, BackupsOfSecretsStayMaskedAndPrivateAndHardLinksAreRefused) {
+    std::string cfg = abs("etc/kiosk.cfg");
+    ASSERT_EQ(chmod(cfg.c_str(), 0600), 0);
+    battest::BatchRun got = admin("FILE_GET ISO=N PATH=" + cfg);
+    ASSERT_EQ(got.result, 0) << got.errorText;
+    ASSERT_EQ(got.data.find("DEMO-KIOSK"), std::string::npos);
+    ASSERT_EQ(admin("FILE_PUT OVER=Y ISO=N PATH=" + cfg, got.data).result, 0);
+    EXPECT_NE(DemoRuntime::read(cfg).find("DEMO-KIOSK"), std::string::npos) << "the secret kept";
+    std::string plain = abs("run/backup/kiosk.cfg");
+    for (const std::string &copy : {plain, plain + DAT_Sysdate("YYMMDD")}) {
+        SCOPED_TRACE(copy);
+        struct stat st{};
+        ASSERT_EQ(stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_NE(DemoRuntime::read(copy).find("DEMO-KIOSK"), std::string::npos);
+        battest::BatchRun backup = admin("FILE_GET ISO=N PATH=" + copy);
+        ASSERT_EQ(backup.result, 0) << backup.errorText;
+        EXPECT_EQ(backup.data.find("DEMO-KIOSK"), std::string::npos) << backup.data;
+        EXPECT_NE(backup.data.find("********"), std::string::npos);
+    }
+    std::string key = abs("etc/test.key");
+    {
+        std::FILE *f = std::fopen(key.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("KEYBYTES", f);
+        std::fclose(f);
+    }
+    for (const std::string &target : {abs("tables/users.tab"), cfg, key}) {
+        SCOPED_TRACE(target);
+        std::string link = abs("run/print/report.txt");
+        unlink(link.c_str());
+        ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+        battest::BatchRun get = admin("FILE_GET ISO=N PATH=" + link);
+        EXPECT_EQ(get.result, -13);
+        EXPECT_EQ(get.errorText, "FILE_GET PATH=" + link + " refused: a file holding secrets");
+        EXPECT_TRUE(get.data.empty());
+        unlink(link.c_str());
+    }
+    unlink(key.c_str());
+}
+
 TEST(FileTransfer, ConversionsEqualIconvs) {
     std::string utf = "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln, \xc2\xab" "caf\xc3\xa9\xc2\xbb\n";
     std::string path = abs("data/latin.txt");

@@ -464,11 +464,13 @@ TEST(Dispatch, WebRequestsReachOnlyTheWebTable) {
 std::vector<int> pauses;
 int64_t fakeNow = 0;
 
-// Failed checks count per address and per user. Each row is one request at a time of the
-// test clock (a row after a pause waits it out); a passed check forgets its user's count only,
-// and while an address or a user is over its limit, checks are refused before any hash.
-TEST(Dispatch, FailedChecksArePausedPerAddressAndPerUser) {
+// Failed checks count per user from an address, per address and per user. Each row is one
+// request at a time of the test clock (a row after a pause waits it out). A passed check
+// clears its pair and its address, never the user's own count; guesses from one address
+// never keep the user's right password from another address out.
+TEST(Dispatch, FailedChecksArePausedPerUserAndAddress) {
     REQ_ClearFailures();
+    USR_SetCache(0); // every right password verified: the pauses alone decide
     pauses.clear();
     fakeNow = 100000;
     REQ_SetPauseHook([](int ms) { pauses.push_back(ms); });
@@ -480,17 +482,17 @@ TEST(Dispatch, FailedChecksArePausedPerAddressAndPerUser) {
         int pause;         // asked for the reply, 0 for none
         const char *line;  // on standard error, or null
     } rows[] = {
-        {"10.0.0.7", {"C0111", "SYS", "GUESS"}, 125, 0, "1 in a row for the user, 1 for the address"},
-        {"10.0.0.7", {"C0111", "SYS", "GUESS"}, 125, 250, "2 in a row for the user, 2 for the address - paused 250 ms"},
-        // A correct login of another user from the same address: the counts of SYS and of the
-        // address stay.
+        {"10.0.0.7", {"C0111", "SYS", "GUESS"}, 125, 0, "'SYS' from 10.0.0.7 failed (125), 1 in a row for the user from the address, 1 for the address, 1 for the user - paused 0 ms"},
+        {"10.0.0.7", {"C0111", "SYS", "GUESS"}, 125, 250, "2 in a row for the user from the address, 2 for the address, 2 for the user - paused 250 ms"},
+        // A correct login of another user from the same address clears the address's count,
+        // not SYS's from there.
         {"10.0.0.7", {"C0111", "DESK", "DEMO-DESK"}, 129, 0, nullptr}, // checked: no right
-        {"10.0.0.8", {"C0111", "SYS", "GUESS"}, 125, 500, "3 in a row for the user, 1 for the address - paused 500 ms"},
-        {"10.0.0.7", {"C0111", "NOBODY", "X"}, 125, 500, "'NOBODY' from 10.0.0.7 failed (125), 1 in a row for the user, 3 for the address - paused 500 ms"},
-        // SYS's own correct login forgets SYS's count (not the addresses').
+        {"10.0.0.8", {"C0111", "SYS", "GUESS"}, 125, 0, "'SYS' from 10.0.0.8 failed (125), 1 in a row for the user from the address, 1 for the address, 3 for the user - paused 0 ms"},
+        {"10.0.0.7", {"C0111", "NOBODY", "X"}, 125, 0, "'NOBODY' from 10.0.0.7 failed (125), 1 in a row for the user from the address, 1 for the address, 1 for the user"},
+        {"10.0.0.7", {"C0111", "SYS", "GUESS"}, 125, 500, "3 in a row for the user from the address, 2 for the address, 4 for the user - paused 500 ms"},
+        // SYS's own correct login clears its pair and its address; SYS's count stays.
         {"10.0.0.9", {"C0111", "SYS", "DEMO-ADMIN"}, 99, 0, nullptr},
-        {"10.0.0.9", {"C0111", "SYS", "GUESS"}, 125, 0, "'SYS' from 10.0.0.9 failed (125), 1 in a row for the user, 1 for the address"},
-        {"10.0.0.9", {"C0111", "SYS", "GUESS"}, 125, 250, nullptr},
+        {"10.0.0.9", {"C0111", "SYS", "GUESS"}, 125, 0, "'SYS' from 10.0.0.9 failed (125), 1 in a row for the user from the address, 1 for the address, 5 for the user"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.address) + " " + r.request.user + " " + r.request.password);
@@ -507,9 +509,10 @@ TEST(Dispatch, FailedChecksArePausedPerAddressAndPerUser) {
         fakeNow += r.pause + 1; // the client waited for its reply
     }
 
-    // Over the limit: refused before any hash, a correct password too, with the rest of the
-    // pause; the address is refused for another user as well. Once the pause is over the
-    // correct password passes.
+    // Over the limit: the pair and the address are refused before any hash, a correct
+    // password too, with the rest of the pause; the user's right password from an address
+    // that has not failed is verified and answered at once. Once the pause is over the
+    // correct password passes from the guessing address as well.
     fakeNow += 10000;
     REQ_ClearFailures();
     useSlot("CAT", "", "10.0.0.7");
@@ -521,10 +524,12 @@ TEST(Dispatch, FailedChecksArePausedPerAddressAndPerUser) {
         Request request;
         int error;
         int pause;
+        const char *why; // of the refusal, or null when verified
     } blocked[] = {
-        {"10.0.0.8", {"C0111", "SYS", "DEMO-ADMIN"}, 125, 150}, // the user is over its limit
-        {"10.0.0.7", {"C0111", "DESK", "DEMO-DESK"}, 125, 150}, // and so is the address
-        {"10.0.0.8", {"C0111", "DESK", "DEMO-DESK"}, 129, 0},   // neither: checked
+        {"10.0.0.8", {"C0111", "SYS", "DEMO-ADMIN"}, 99, 0, nullptr}, // a clean address
+        {"10.0.0.7", {"C0111", "SYS", "DEMO-ADMIN"}, 125, 150, "too many failed checks of the user from the address"},
+        {"10.0.0.7", {"C0111", "DESK", "DEMO-DESK"}, 125, 150, "too many failed checks from the address"},
+        {"10.0.0.8", {"C0111", "DESK", "DEMO-DESK"}, 129, 0, nullptr},
     };
     for (const auto &b : blocked) {
         SCOPED_TRACE(std::string(b.address) + " " + b.request.user);
@@ -534,14 +539,141 @@ TEST(Dispatch, FailedChecksArePausedPerAddressAndPerUser) {
         EXPECT_EQ(serve(b.request).header.error_control_id, b.error);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(pauses, b.pause > 0 ? std::vector<int>{b.pause} : std::vector<int>{});
-        EXPECT_EQ(err.find("refused unverified") != std::string::npos, b.error == 125) << err;
+        if (b.why != nullptr) {
+            EXPECT_NE(err.find(std::string("from ") + b.address + " refused unverified: " + b.why), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("refused unverified"), std::string::npos) << err;
+        }
     }
     fakeNow += 150;
-    useSlot("CAT", "", "10.0.0.8");
+    useSlot("CAT", "", "10.0.0.7");
     EXPECT_EQ(serve({"C0111", "SYS", "DEMO-ADMIN"}).header.error_control_id, 99);
     REQ_SetPauseHook(nullptr);
     REQ_SetClockHook(nullptr);
     REQ_ClearFailures();
+    USR_SetCache(1);
+}
+
+// A guessing spread over many addresses: past the user's first ten failures each wrong
+// password of the user is held back, and while that pause lasts addresses that failed the user
+// more than once are refused unverified; the right password from an address that has not
+// failed is answered at once, and so is a login verified before, even from a paused address.
+TEST(Dispatch, SpreadGuessesDelayOnlyTheGuessers) {
+    REQ_ClearFailures();
+    USR_SetCache(0);
+    fakeNow = 10000000;
+    REQ_SetPauseHook([](int ms) { pauses.push_back(ms); });
+    REQ_SetClockHook([] { return fakeNow; });
+    auto call = [](const char *address, const char *user, const char *password, int &pause,
+                   std::string &err) {
+        testing::internal::CaptureStderr();
+        pauses.clear();
+        useSlot("CAT", "", address);
+        int code = serve({"C0111", user, password}).header.error_control_id;
+        err = testing::internal::GetCapturedStderr();
+        pause = pauses.empty() ? 0 : pauses.back();
+        fakeNow += pause + 1;
+        return code;
+    };
+    int pause = 0;
+    std::string err;
+    const struct {
+        const char *address;
+        const char *password;
+        int error;
+        int pause;
+        const char *line;
+    } rows[] = {
+        {"10.1.0.1", "GUESS", 125, 0, nullptr},   {"10.1.0.2", "GUESS", 125, 0, nullptr},
+        {"10.1.0.3", "GUESS", 125, 0, nullptr},   {"10.1.0.4", "GUESS", 125, 0, nullptr},
+        {"10.1.0.5", "GUESS", 125, 0, nullptr},   {"10.1.0.6", "GUESS", 125, 0, nullptr},
+        {"10.1.0.7", "GUESS", 125, 0, nullptr},   {"10.1.0.8", "GUESS", 125, 0, nullptr},
+        {"10.1.0.9", "GUESS", 125, 0, nullptr},   {"10.1.0.10", "GUESS", 125, 0, "10 for the user - paused 0 ms"},
+        {"10.1.0.11", "GUESS", 125, 250, "'SYS' from 10.1.0.11 failed (125), 1 in a row for the user from the address, 1 for the address, 11 for the user - paused 250 ms"},
+        {"10.1.0.12", "GUESS", 125, 500, "12 for the user - paused 500 ms"},
+        // A second guess from an address: verified (one failure there), held 1 s.
+        {"10.1.0.1", "GUESS", 125, 1000, "2 in a row for the user from the address, 2 for the address, 13 for the user - paused 1000 ms"},
+        // The right password from a clean address while the user's pause lasts: answered.
+        {"10.2.0.1", "DEMO-ADMIN", 99, 0, nullptr},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.address) + " " + r.password);
+        EXPECT_EQ(call(r.address, "SYS", r.password, pause, err), r.error);
+        EXPECT_EQ(pause, r.pause) << err;
+        if (r.line != nullptr) EXPECT_NE(err.find(r.line), std::string::npos) << err;
+    }
+    // During the user's pause (a failure of 10.1.0.2 renews it) the address that failed
+    // twice is refused unverified, its right password too; one that failed once is verified.
+    EXPECT_EQ(call("10.1.0.2", "SYS", "GUESS", pause, err), 125);
+    fakeNow -= pause + 1; // the next checks come while its pause lasts
+    EXPECT_EQ(call("10.1.0.1", "SYS", "DEMO-ADMIN", pause, err), 125);
+    EXPECT_NE(err.find("'SYS' from 10.1.0.1 refused unverified: too many failed checks of the user, more than one from the address"), std::string::npos) << err;
+    EXPECT_GT(pause, 0);
+    fakeNow -= pause + 1;
+    EXPECT_EQ(call("10.1.0.3", "SYS", "DEMO-ADMIN", pause, err), 99);
+    EXPECT_EQ(pause, 0);
+    EXPECT_EQ(err.find("refused"), std::string::npos) << err;
+    // A login verified before comes before every throttle: 10.1.0.1's right password, now
+    // remembered, is answered although the address is still refused for SYS.
+    fakeNow += 1;
+    USR_SetCache(1);
+    EXPECT_EQ(call("10.1.0.3", "SYS", "DEMO-ADMIN", pause, err), 99);
+    EXPECT_EQ(call("10.1.0.2", "SYS", "GUESS", pause, err), 125); // renews the user's pause
+    fakeNow -= pause + 1;
+    EXPECT_EQ(call("10.1.0.1", "SYS", "DEMO-ADMIN", pause, err), 99);
+    EXPECT_EQ(pause, 0);
+    EXPECT_EQ(err.find("refused"), std::string::npos) << err;
+    REQ_SetPauseHook(nullptr);
+    REQ_SetClockHook(nullptr);
+    REQ_ClearFailures();
+}
+
+// A service user marked as a front end names the end user behind each request: on its
+// connection failed checks count by that address, so one machine's wrong logins pause neither
+// the front end's address nor the other machines. Without the mark the claim counts nothing.
+TEST(Dispatch, FrontEndFailuresCountByTheEndUsersAddress) {
+    REQ_ClearFailures();
+    USR_SetCache(0);
+    fakeNow = 20000000;
+    REQ_SetPauseHook([](int ms) { pauses.push_back(ms); });
+    REQ_SetClockHook([] { return fakeNow; });
+    const struct {
+        bool marked;      // the connection passed a check of the front end's marked user
+        const char *machine;
+        const char *password;
+        int error;
+        const char *line;
+    } rows[] = {
+        {true, "10.5.0.1", "GUESS", 125, "'DESK' from 10.0.0.1/10.5.0.1 failed (125), 1 in a row for the user from the address, 1 for the address"},
+        {true, "10.5.0.1", "GUESS", 125, "'DESK' from 10.0.0.1/10.5.0.1 failed (125), 2 in a row for the user from the address, 2 for the address"},
+        {true, "10.5.0.2", "DEMO-DESK", 129, nullptr}, // another machine: verified at once
+        {true, "10.5.0.1", "DEMO-DESK", 125, "'DESK' from 10.0.0.1/10.5.0.1 refused unverified"},
+        {false, "10.5.0.3", "GUESS", 125, "'DESK' from 10.0.0.1 failed (125), 1 in a row for the user from the address, 1 for the address"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.machine) + " " + r.password);
+        testing::internal::CaptureStderr();
+        pauses.clear();
+        useSlot("CAT", "", "10.0.0.1");
+        if (r.marked) std::strcpy(slot.front_end_user, "DESK");
+        std::string message = std::string("CLIENT_IP=") + r.machine;
+        EXPECT_EQ(serve({"C0111", "DESK", r.password, "", message.c_str()}).header.error_control_id, r.error);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (r.line != nullptr) {
+            EXPECT_NE(err.find(r.line), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("User check"), std::string::npos) << err;
+        }
+        fakeNow += 1; // the machines send side by side: the 250 ms pause still lasts
+    }
+    // A marked user's check marks the connection.
+    useSlot("SIP", "", "10.0.0.1");
+    serve({"C0101", "DESK", "DEMO-DESK"});
+    EXPECT_STREQ(slot.front_end_user, "DESK");
+    REQ_SetPauseHook(nullptr);
+    REQ_SetClockHook(nullptr);
+    REQ_ClearFailures();
+    USR_SetCache(1);
 }
 
 TEST(Dispatch, MessageFillerPutsNumberTextAndParameters) {

@@ -994,7 +994,7 @@ TEST(Server, NoClientStallsAnother) {
                 ASSERT_TRUE(readReply(bad[0], 0, reply, 30000));
             }
             ASSERT_TRUE(sendAll(bad[0], login));
-            ASSERT_TRUE(server.logShows(true, "3 for the address - paused 500 ms", 30000));
+            ASSERT_TRUE(server.logShows(true, "3 for the address, 3 for the user - paused 500 ms", 30000));
         } else if (what == "a large reply never read") {
             int small = 4096;
             close(bad[0]);
@@ -1051,7 +1051,7 @@ TEST(Server, NoClientStallsAnother) {
     EXPECT_NE(err.find("Socket read error: ( errno=110 )"), std::string::npos) << err;
     EXPECT_NE(err.find("No Data on new Connection"), std::string::npos);
     EXPECT_NE(err.find("Socket write error: ( errno=110 )"), std::string::npos);
-    EXPECT_NE(err.find("2 for the address - paused 250 ms"), std::string::npos);
+    EXPECT_NE(err.find("2 for the address, 2 for the user - paused 250 ms"), std::string::npos);
     EXPECT_EQ(err.find("4 for the address"), std::string::npos);
 }
 
@@ -1087,6 +1087,56 @@ TEST(Server, UncheckedConnectionsLeaveASlotForALogin) {
     EXPECT_EQ(closed, 26);
     EXPECT_TRUE(server.logShows(true, "No user check passed [Address=127.0.1.1] - closed for a new connection", 10000));
     close(login);
+}
+
+// A front end's connections count by its marked user, not by its address: DESK (marked) holds
+// more connections from 127.0.0.1 than MaxPerAddress lets an address hold. Its host may still
+// open a connection past the limit, but one that logs in as anybody else is refused and
+// closed; an address that is no front end's host is refused at the accept as before.
+TEST(Server, AFrontEndsConnectionsCountByItsMarkedUser) {
+    ServerProcess server;
+    server.start(baseConfig("MaxPerAddress = 2\nLoginTime = 600\n"));
+    auto login = [&](int fd, const char *user, const char *password) {
+        Reply reply;
+        EXPECT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("LENDER", "C0111", user, password, ""), 0)));
+        EXPECT_TRUE(readReply(fd, 0, reply, 30000));
+        return reply;
+    };
+    std::vector<int> held;
+    for (int i = 0; i < 4; ++i) {
+        int fd = connectFrom("127.0.0.1", server.port());
+        ASSERT_GE(fd, 0);
+        Reply reply = login(fd, "DESK", "DEMO-DESK");
+        EXPECT_EQ(reply.header.error_code, 0) << i << " " << reply.header.error_text;
+        held.push_back(fd);
+    }
+    for (const char *address : {"127.0.0.1", "127.0.0.2"})
+        for (int i = 0; i < 2; ++i) {
+            int fd = connectFrom(address, server.port());
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("UTIL"), 0)));
+            Reply reply;
+            ASSERT_TRUE(readReply(fd, 0, reply)) << address << " " << i;
+            held.push_back(fd);
+        }
+    int past = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(past, 0);
+    Reply refused = login(past, "ACQ", "DEMO-ACQ");
+    EXPECT_NE(refused.header.error_code, 0);
+    EXPECT_STREQ(refused.header.error_text, "This address holds its connections already");
+    EXPECT_TRUE(closedWithin(past, 3000));
+    EXPECT_TRUE(server.logShows(true, "Address 127.0.0.1 holds its connections already, 'ACQ' is no front end - closed", 30000));
+    int frontEnd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(frontEnd, 0);
+    EXPECT_EQ(login(frontEnd, "DESK", "DEMO-DESK").header.error_code, 0);
+    int other = connectFrom("127.0.0.2", server.port());
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(closedWithin(other, 3000));
+    EXPECT_TRUE(server.logShows(true, "Address 127.0.0.2 holds 2 connections already", 30000));
+    for (int fd : held)
+        close(fd);
+    for (int fd : {past, frontEnd, other})
+        close(fd);
 }
 
 // Clients that connect at once are all answered, past the half of the table that connections
@@ -1196,10 +1246,11 @@ TEST(Server, WrongPasswordsStallNoOtherClient) {
                                  << " refused guesses";
 }
 
-// The failed-login throttle over the wire: counts per user survive a correct login of another
-// user from the same address; while a user is over its limit even its right password is
-// refused at once (no hash), with the rest of the pause; afterwards it passes.
-TEST(Server, FailedLoginsAreThrottledPerAddressAndPerUser) {
+// The failed-login throttle over the wire. Guesses of DESK from one address pause that address
+// and DESK from there: the right password from another address is verified and answered,
+// a correct login of another user from the guessing address clears the address's count, and
+// a login verified before is answered even from the paused address.
+TEST(Server, FailedLoginsPauseOnlyTheGuessingAddress) {
     ServerProcess server;
     server.start(baseConfig());
     auto call = [&](const char *address, const char *user, const char *password) {
@@ -1212,29 +1263,40 @@ TEST(Server, FailedLoginsAreThrottledPerAddressAndPerUser) {
         close(fd);
         return reply.header.error_control_id;
     };
+    EXPECT_EQ(call("127.0.0.5", "DESK", "DEMO-DESK"), 0); // verified, remembered
     EXPECT_EQ(call("127.0.0.1", "DESK", "GUESS"), 125);
     EXPECT_EQ(call("127.0.0.1", "DESK", "GUESS"), 125);
     EXPECT_EQ(call("127.0.0.1", "SYS", "DEMO-ADMIN"), 0); // another user, the same address
     EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125);
     EXPECT_TRUE(server.logShows(
-        true, "'DESK' from 127.0.0.3 failed (125), 3 in a row for the user, 1 for the address - paused 500 ms",
+        true, "'DESK' from 127.0.0.3 failed (125), 1 in a row for the user from the address, 1 for the address, 3 for the user - paused 0 ms",
         30000))
         << server.err();
+    EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125); // 250 ms
+    EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125); // 500 ms
     EXPECT_EQ(call("127.0.0.3", "DESK", "GUESS"), 125); // 1 s
-    // The fifth failure holds DESK for 2 s: meanwhile DESK's right password from yet another
-    // address is refused unverified and answered when the pause is over.
+    // The fifth failure holds 127.0.0.3 for 2 s: meanwhile DESK's right password from another
+    // address is verified and answered, and from 127.0.0.3 itself refused unverified (no hash).
     int fifth = connectFrom("127.0.0.3", server.port());
     ASSERT_GE(fifth, 0);
     ASSERT_TRUE(sendAll(fifth, frameOf("5.0", requestPayload("CAT", "C0111", "DESK", "GUESS", ""), 0)));
-    ASSERT_TRUE(server.logShows(true, "5 in a row for the user", 30000));
-    EXPECT_EQ(call("127.0.0.4", "DESK", "DEMO-DESK"), 125);
-    EXPECT_TRUE(server.logShows(true, "'DESK' from 127.0.0.4 refused unverified", 30000));
+    ASSERT_TRUE(server.logShows(true, "5 in a row for the user from the address", 30000));
+    int other = connectFrom("127.0.0.3", server.port());
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(sendAll(other, frameOf("5.0", requestPayload("CAT", "C0111", "ACQ", "DEMO-ACQ", ""), 0)));
+    ASSERT_TRUE(server.logShows(true, "'ACQ' from 127.0.0.3 refused unverified: too many failed checks from the address", 30000));
+    EXPECT_EQ(call("127.0.0.6", "DESK", "DEMO-DESK"), 0);
+    EXPECT_EQ(server.err().find("'DESK' from 127.0.0.6"), std::string::npos) << server.err();
+    // DESK's remembered password is answered from the paused address too.
+    EXPECT_EQ(call("127.0.0.3", "DESK", "DEMO-DESK"), 0);
     Reply reply;
     ASSERT_TRUE(readReply(fifth, 0, reply, 30000));
     EXPECT_EQ(reply.header.error_control_id, 125);
+    ASSERT_TRUE(readReply(other, 0, reply, 30000));
+    EXPECT_EQ(reply.header.error_control_id, 125);
     close(fifth);
-    EXPECT_EQ(call("127.0.0.4", "DESK", "DEMO-DESK"), 0);
-    EXPECT_EQ(server.err().find("6 in a row"), std::string::npos);
+    close(other);
+    EXPECT_EQ(server.err().find("'DESK' from 127.0.0.3 refused"), std::string::npos) << server.err();
 }
 
 // Ten connections that always have a request outstanding. A connection's wait is counted in

@@ -255,6 +255,36 @@ TEST(RequestLog, OneMaskedLinePerRequestAndReply) {
     EXPECT_EQ(logText(), log);
 }
 
+// A web session's id opens its patron's account: the log shows in its place a digest keyed
+// per process, the same for one session's requests and another for another session.
+TEST(RequestLog, WebSessionIdsAreLoggedAsDigestsOnly) {
+    configure("Bodies = N\n");
+    std::remove((dir + "/request.log").c_str());
+    useSlot("10.0.0.1");
+    const std::string sessions[] = {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST",
+                                    "QRSTUVWXYZabcdefghij"};
+    for (const std::string &id : sessions) {
+        std::string payload = payloadOf("C0101");
+        std::string envelope = "127000000001user;station1;default;request;WWW;" + id;
+        envelope.resize(100, ' ');
+        payload.replace(0, 100, envelope);
+        testing::internal::CaptureStdout();
+        serve(payload);
+        testing::internal::GetCapturedStdout();
+    }
+    std::string log = logText();
+    for (const std::string &id : sessions)
+        EXPECT_EQ(log.find(id), std::string::npos) << log;
+    std::regex digest(R"(;WWW;(#[0-9a-f]{19}) )");
+    std::vector<std::string> seen;
+    for (std::sregex_iterator it(log.begin(), log.end(), digest), end; it != end; ++it)
+        seen.push_back((*it)[1]);
+    ASSERT_EQ(seen.size(), 3u) << log;
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_NE(seen[0], seen[2]);
+    configure("Bodies = Y\n");
+}
+
 TEST(RequestLog, EverySecretOfEveryLayoutIsMasked) {
     // Whatever lies before a secret field (fixed rows, groups, parts whose length only the
     // content tells), no secret character survives in the logged copy.

@@ -49,7 +49,7 @@ int sessionStart(C0101Message &m, char *) {
     std::snprintf(m.header.action, sizeof m.header.action, "%3d%02d%2d", VERSION_MAJOR,
                   VERSION_MINOR, VERSION_PATCH);
     std::snprintf(m.header.error_text, sizeof m.header.error_text, "%s", BUILD_DATE);
-    char os[256] = "";
+    char os[257] = ""; // at most 256 characters and the terminator
     REG_UnixVersion(os);
     std::snprintf(m.header.message_text, sizeof m.header.message_text, "%s", os);
     if (pool != nullptr) {

@@ -55,8 +55,21 @@ std::string folderOf(const std::string &file) {
     return slash == std::string::npos ? "." : file.substr(0, slash);
 }
 
+// Whether name is the report file's own name or that name followed by "." and digits (a
+// log's older copies, the job protocols of UtilProt).
+bool reportName(const std::string &name, const std::string &report) {
+    if (name == report) return true;
+    if (name.size() < report.size() + 2 || name.compare(0, report.size(), report) != 0 ||
+        name[report.size()] != '.')
+        return false;
+    return name.find_first_not_of("0123456789", report.size() + 1) == std::string::npos;
+}
+
 // A path may be shown when it lies, links resolved, inside a directory the configuration
-// names for viewing: the print, temporary, list and mail directories and those of the logs.
+// names for viewing (the print, temporary, list and mail directories), or is one of the
+// reports: the batch log, the job protocols, the job log and the server log, with their
+// older copies. Nothing else of the folder the reports lie in (the request log, the pools
+// and their journals, the web server's configuration) is shown.
 bool viewable(const char *path) {
     char real[PATH_MAX];
     if (realpath(path, real) == nullptr) return false;
@@ -65,16 +78,23 @@ bool viewable(const char *path) {
         std::string d = PAR_GetString(PAR_MAINSET, "Directories", key);
         if (!d.empty()) folders.push_back(d);
     }
-    for (const char *key : {"UtilProt", "UtilLog", "JobLog", "ServerLog"}) {
-        std::string f = PAR_GetString(PAR_MAINSET, "Files", key);
-        if (!f.empty()) folders.push_back(folderOf(f));
-    }
     for (const std::string &d : folders) {
         char dir[PATH_MAX];
         if (realpath(d.c_str(), dir) == nullptr) continue;
         std::string prefix = dir;
         if (prefix.back() != '/') prefix += '/';
         if (std::strncmp(real, prefix.c_str(), prefix.size()) == 0) return true;
+    }
+    std::string file = real;
+    size_t slash = file.rfind('/');
+    std::string folder = file.substr(0, slash), name = file.substr(slash + 1);
+    for (const char *key : {"UtilProt", "UtilLog", "JobLog", "ServerLog"}) {
+        std::string f = PAR_GetString(PAR_MAINSET, "Files", key);
+        if (f.empty()) continue;
+        char dir[PATH_MAX];
+        if (realpath(folderOf(f).c_str(), dir) == nullptr || folder != dir) continue;
+        size_t at = f.rfind('/');
+        if (reportName(name, at == std::string::npos ? f : f.substr(at + 1))) return true;
     }
     return false;
 }

@@ -606,6 +606,43 @@ TEST_F(ReplierWire, WithoutItsConfigurationReplierEndsWithOneBeforeListening) {
         << process.out() << process.err();
 }
 
+// Whether a connect to address and port succeeds at once.
+bool connectsTo(const char *address, int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address, &a.sin_addr);
+    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+// The demo is closed to the network: Replier and Server, on the demo's configurations, listen
+// on 127.0.0.1 alone (another loopback address finds nobody); a Listen that is no address
+// stops Replier before it listens.
+TEST_F(ReplierWire, TheDemoListensOnLoopbackOnly) {
+    {
+        Replier replier;
+        EXPECT_TRUE(connectsTo("127.0.0.1", replier.port));
+        EXPECT_FALSE(connectsTo("127.0.0.2", replier.port));
+    }
+    EXPECT_TRUE(connectsTo("127.0.0.1", demo->port));
+    EXPECT_FALSE(connectsTo("127.0.0.2", demo->port));
+    std::string dir = demo->dir() + "/replier_bad_listen";
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/etc").c_str(), 0755);
+    mkdir((dir + "/run").c_str(), 0755);
+    std::string cfg = WIRE_ReadFile(std::string(KV_SOURCE_DIR) + "/demo/etc/replier.cfg");
+    cfg = setKey(cfg, "Communication", "Listen", "127.0.0.300");
+    std::ofstream(dir + "/etc/replier.cfg") << cfg;
+    WireServer process;
+    ASSERT_TRUE(process.start(KV_REPLIER_PROGRAM, dir));
+    EXPECT_EQ(process.wait(), 1);
+    EXPECT_NE((process.out() + process.err()).find("Invalid configuration parameter: Listen"), std::string::npos)
+        << process.out() << process.err();
+}
+
 TEST_F(ReplierWire, AClientThatSendsHalfARequestAndVanishesStopsNoOther) {
     Replier replier;
     std::string half = initRequest().substr(0, 6);

@@ -886,7 +886,7 @@ TEST_F(SelfCheckSettings, ForcedRenewalGoesOnOverTheBlock) {
 class SelfCheckLoad : public SelfCheckBase {
 protected:
     std::string configure(std::string c) override {
-        const std::string line = "MaxPerAddress     = 10\n";
+        const std::string line = "MaxPerAddress     = 16\n";
         size_t at = c.find(line);
         if (at != std::string::npos) c.replace(at, line.size(), "MaxPerAddress     = 30\n");
         return c;

@@ -97,10 +97,38 @@ TEST_F(RunDemo, APortThatIsNoPortIsRefusedBeforeAnythingIsCopied) {
     }
 }
 
+// The demo is closed to the network: Server, Replier and Farlink get Listen = 127.0.0.1 unless
+// KV_LISTEN names another address ("any": every address); one that is no address is refused.
+// The configurations that hold a password are readable by their owner only.
+TEST_F(RunDemo, TheDemoListensOnLoopbackAndItsPasswordFilesArePrivate) {
+    std::ofstream(dir_ + "/Server") << "#!/bin/sh\ncd ../etc && grep -H '^Listen' korvella.cfg replier.cfg "
+                                       "farlink.cfg && stat -c 'mode %a %n' *.cfg\n";
+    std::string rt = runtimeWithPool("rt");
+    const struct {
+        const char *listen;
+        const char *value;
+    } rows[] = {{nullptr, "127.0.0.1"}, {"192.0.2.10", "192.0.2.10"}, {"any", ""}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.listen != nullptr ? r.listen : "default");
+        Outcome o = runDemo("KV_RUNTIME='" + rt + "'" + (r.listen != nullptr ? std::string(" KV_LISTEN=") + r.listen : ""));
+        EXPECT_EQ(o.status, 0) << o.out;
+        for (const char *cfg : {"korvella.cfg", "replier.cfg", "farlink.cfg"}) {
+            std::string line = std::string(cfg) + ":Listen            = " + r.value + "\n";
+            EXPECT_NE(o.out.find(line), std::string::npos) << line << o.out;
+        }
+        for (const char *cfg : {"korvella.cfg", "kiosk.cfg", "replier.cfg", "lectern.cfg"})
+            EXPECT_NE(o.out.find(std::string("mode 600 ") + cfg + "\n"), std::string::npos) << cfg << o.out;
+    }
+    Outcome bad = runDemo("KV_RUNTIME='" + rt + "' KV_LISTEN='1.2.3'");
+    EXPECT_EQ(bad.status, 2) << bad.out;
+    EXPECT_NE(bad.out.find("run-demo: the listen address must be a dotted IPv4 address or 'any', not '1.2.3'"),
+              std::string::npos) << bad.out;
+}
+
 TEST(MakeRun, PassesPortAndRuntimeToTheRunScript) {
     Outcome r = shell(std::string("make -n -C '") + KV_SOURCE_DIR +
-                      "' run PORT=2100 KV_RUNTIME=/tmp/elsewhere");
-    EXPECT_NE(r.out.find("KV_PORT=\"2100\" KV_RUNTIME=\"/tmp/elsewhere\" scripts/run"),
+                      "' run PORT=2100 KV_RUNTIME=/tmp/elsewhere LISTEN=any");
+    EXPECT_NE(r.out.find("KV_PORT=\"2100\" KV_RUNTIME=\"/tmp/elsewhere\" KV_LISTEN=\"any\" scripts/run"),
               std::string::npos)
         << r.out;
 }

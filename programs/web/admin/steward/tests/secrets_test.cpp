@@ -130,6 +130,33 @@ TEST_F(Secrets, FileViewShowsNoSessionFileOfTheWebHost) {
     EXPECT_NE(post({"CMD=FILE_VIEW", "PATH=../run/print/plain.txt"}).find("plain"), std::string::npos);
 }
 
+// Of the folder the reports lie in, FILE_VIEW shows the reports alone (the batch log, the job
+// protocols, the job and server logs with their older copies): the request log with its
+// session ids, the pools and journals, the web server's configuration and the backups are
+// refused; a configuration's dated backup is not shown with its password.
+TEST_F(Secrets, FileViewShowsTheReportsOfTheRunFolderOnly) {
+    const std::string run = web->dir() + "/run/";
+    std::filesystem::create_directories(run + "backup");
+    const std::string dated = "backup/korvella.cfg270101";
+    for (const std::string &name : {"request.log", "request.log.1", "lib", "lib.jnl", "lighttpd.conf",
+                                    "util.log", "util.log.2", "prot.0007", "job.log", "server.log", "util.log.x"})
+        webharness::writeFile(run + name, "contents of " + name + " ;WWW;ABCDEFGHIJKLMNOPQRST\n");
+    webharness::writeFile(run + dated, "(XService)\nPassword = DEMO-ADMIN\n");
+    const struct {
+        std::string name;
+        bool shown;
+    } rows[] = {{"request.log", false}, {"request.log.1", false}, {"lib", false}, {"lib.jnl", false},
+                {"lighttpd.conf", false}, {dated, false}, {"util.log.x", false}, {"util.log", true},
+                {"util.log.2", true}, {"prot.0007", true}, {"job.log", true}, {"server.log", true}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string page = post({"CMD=FILE_VIEW", "PATH=../run/" + r.name});
+        EXPECT_EQ(page.find("contents of " + r.name) != std::string::npos, r.shown) << page;
+        EXPECT_EQ(page.find("The file cannot be shown (") != std::string::npos, !r.shown) << page;
+        EXPECT_EQ(page.find("DEMO-ADMIN"), std::string::npos);
+    }
+}
+
 TEST_F(Secrets, ARequestPastThePairBoundIsRefusedAndTheSessionUntouched) {
     const std::string store = web->dir() + "/run/sessions.log";
     auto section = [&]() {
