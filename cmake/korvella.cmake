@@ -24,6 +24,16 @@
 #     libstdc++ and libgcc into them, at a fixed address (no PIE): the loader then maps and
 #     relocates libc and libm alone, and no page of the program is copied to be relocated.
 #
+#   kv_suite_tests(test...)
+#     The tests (of the calling folder, added by add_test) get the build's mark KV_TEST_RUN,
+#     inherited by every process a test starts, and need the suite fixture kv_suite, whose
+#     cleanup test finds the processes a test left; the tests of kv_tests and kv_xvfb_test get
+#     both by those.
+#
+#   kv_one_process_test(exe)
+#     A CTest test running the whole test program as one process in a shuffled order of a
+#     fixed seed (2027): each of its tests leaves the state it found or builds its own.
+#
 #   kv_xvfb_test(NAME test TARGET exe [TIMEOUT seconds])
 #     A CTest test running the executable under xvfb-run on a 1280x1024 screen, its
 #     screenshots into test-artifacts of the build; no test where xvfb-run is missing.
@@ -108,7 +118,9 @@ function(kv_tests)
       KV_BINARY_DIR="${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      PROPERTIES ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+        ENVIRONMENT_MODIFICATION "KV_TEST_RUN=set:${PROJECT_BINARY_DIR}"
+        FIXTURES_REQUIRED kv_suite)
   endforeach()
 endfunction()
 
@@ -126,4 +138,23 @@ function(kv_xvfb_test)
   set_tests_properties(${KV_NAME} PROPERTIES
     ENVIRONMENT "KV_ARTIFACT_DIR=${PROJECT_BINARY_DIR}/test-artifacts;ASAN_OPTIONS=detect_leaks=0;NO_AT_BRIDGE=1"
     TIMEOUT ${KV_TIMEOUT})
+  kv_suite_tests(${KV_NAME})
+endfunction()
+
+function(kv_suite_tests)
+  set_property(TEST ${ARGN} APPEND PROPERTY
+    ENVIRONMENT_MODIFICATION "KV_TEST_RUN=set:${PROJECT_BINARY_DIR}")
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED kv_suite)
+endfunction()
+
+function(kv_one_process_test exe)
+  if(NOT TARGET ${exe})
+    return()
+  endif()
+  add_test(NAME ${exe}_as_one_process
+           COMMAND ${exe} --gtest_shuffle --gtest_random_seed=2027
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${exe}_as_one_process PROPERTIES
+    ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 900)
+  kv_suite_tests(${exe}_as_one_process)
 endfunction()
