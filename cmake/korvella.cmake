@@ -28,7 +28,8 @@
 #     The tests (of the calling folder, added by add_test) get the build's mark KV_TEST_RUN,
 #     inherited by every process a test starts, and need the suite fixture kv_suite, whose
 #     cleanup test finds the processes a test left; the tests of kv_tests and kv_xvfb_test get
-#     both by those.
+#     both by those. Their PATH starts with the tools folder of the build, whose Xvfb ends with
+#     the xvfb-run that starts it.
 #
 #   kv_one_process_test(exe)
 #     A CTest test running the whole test program as one process in a shuffled order of a
@@ -141,9 +142,23 @@ function(kv_xvfb_test)
   kv_suite_tests(${KV_NAME})
 endfunction()
 
+# xvfb-run starts the X server in the background, and CTest at a test's time limit kills only
+# xvfb-run: the Xvfb its tests find first on the PATH ends with xvfb-run (parent-death signal).
+find_program(KV_XVFB Xvfb)
+find_program(KV_SETPRIV setpriv)
+set(KV_TEST_TOOLS ${PROJECT_BINARY_DIR}/test-tools)
+if(KV_XVFB AND KV_SETPRIV)
+  file(WRITE ${KV_TEST_TOOLS}/Xvfb
+       "#!/bin/sh\n# The X server of a test: it ends when the xvfb-run that started it ends.\n"
+       "exec ${KV_SETPRIV} --pdeathsig KILL ${KV_XVFB} \"$@\"\n")
+  file(CHMOD ${KV_TEST_TOOLS}/Xvfb PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
+
 function(kv_suite_tests)
   set_property(TEST ${ARGN} APPEND PROPERTY
-    ENVIRONMENT_MODIFICATION "KV_TEST_RUN=set:${PROJECT_BINARY_DIR}")
+    ENVIRONMENT_MODIFICATION "KV_TEST_RUN=set:${PROJECT_BINARY_DIR}"
+                             "PATH=path_list_prepend:${KV_TEST_TOOLS}")
   set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED kv_suite)
 endfunction()
 
