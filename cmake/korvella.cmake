@@ -22,6 +22,17 @@
 #     BIND_NOW) costs them 0.2 to 1 ms a run over libraries linked in statically, less than a
 #     page's own work.
 #
+#   kv_suite_tests(test...)
+#     The tests (of the calling folder, added by add_test) get the build's mark KV_TEST_RUN,
+#     inherited by every process a test starts, and need the suite fixture kv_suite, whose
+#     cleanup test finds the processes a test left; the tests of kv_tests and kv_xvfb_test get
+#     both by those. Their PATH starts with the tools folder of the build, whose Xvfb ends with
+#     the xvfb-run that starts it.
+#
+#   kv_one_process_test(exe)
+#     A CTest test running the whole test program as one process in a shuffled order of a
+#     fixed seed (2027): each of its tests leaves the state it found or builds its own.
+#
 #   kv_xvfb_test(NAME test TARGET exe [TIMEOUT seconds])
 #     A CTest test running the executable under xvfb-run on a 1280x1024 screen, its
 #     screenshots into test-artifacts of the build; no test where xvfb-run is missing.
@@ -80,7 +91,9 @@ function(kv_tests)
       KV_BINARY_DIR="${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      PROPERTIES ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+        ENVIRONMENT_MODIFICATION "KV_TEST_RUN=set:${PROJECT_BINARY_DIR}"
+        FIXTURES_REQUIRED kv_suite)
   endforeach()
 endfunction()
 
@@ -98,4 +111,37 @@ function(kv_xvfb_test)
   set_tests_properties(${KV_NAME} PROPERTIES
     ENVIRONMENT "KV_ARTIFACT_DIR=${PROJECT_BINARY_DIR}/test-artifacts;ASAN_OPTIONS=detect_leaks=0;NO_AT_BRIDGE=1"
     TIMEOUT ${KV_TIMEOUT})
+  kv_suite_tests(${KV_NAME})
+endfunction()
+
+# xvfb-run starts the X server in the background, and CTest at a test's time limit kills only
+# xvfb-run: the Xvfb its tests find first on the PATH ends with xvfb-run (parent-death signal).
+find_program(KV_XVFB Xvfb)
+find_program(KV_SETPRIV setpriv)
+set(KV_TEST_TOOLS ${PROJECT_BINARY_DIR}/test-tools)
+if(KV_XVFB AND KV_SETPRIV)
+  file(WRITE ${KV_TEST_TOOLS}/Xvfb
+       "#!/bin/sh\n# The X server of a test: it ends when the xvfb-run that started it ends.\n"
+       "exec ${KV_SETPRIV} --pdeathsig KILL ${KV_XVFB} \"$@\"\n")
+  file(CHMOD ${KV_TEST_TOOLS}/Xvfb PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
+
+function(kv_suite_tests)
+  set_property(TEST ${ARGN} APPEND PROPERTY
+    ENVIRONMENT_MODIFICATION "KV_TEST_RUN=set:${PROJECT_BINARY_DIR}"
+                             "PATH=path_list_prepend:${KV_TEST_TOOLS}")
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED kv_suite)
+endfunction()
+
+function(kv_one_process_test exe)
+  if(NOT TARGET ${exe})
+    return()
+  endif()
+  add_test(NAME ${exe}_as_one_process
+           COMMAND ${exe} --gtest_shuffle --gtest_random_seed=2027
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${exe}_as_one_process PROPERTIES
+    ENVIRONMENT "KV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 900)
+  kv_suite_tests(${exe}_as_one_process)
 endfunction()

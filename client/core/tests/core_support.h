@@ -3,6 +3,9 @@
 
 #include <string>
 
+// WriteText and ReadText: the client tests' one pair (client_testing).
+#include "client/testing/test_tools.h"
+
 /// A fresh folder below the system's temporary directory, removed with all it holds.
 class TempDir {
 public:
@@ -17,8 +20,6 @@ private:
     std::string path_;
 };
 
-void WriteText(const std::string &path, const std::string &text);
-std::string ReadText(const std::string &path);
 /// The client's roots in dir ("data" and "install", both made) and the program number.
 void UseRoots(const TempDir &dir, int program);
 /// Empties both roots again.

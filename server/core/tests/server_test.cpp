@@ -522,8 +522,11 @@ TEST(Server, AClockThatJumpsAheadClosesNoConnection) {
     int fd = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(fd, 0);
     Reply reply;
+    // The first request reads the settings and tables, which on a loaded machine takes longer
+    // than the 5 s a reply is waited for by default: both replies get the 30 s of the other
+    // tests' first requests.
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("PURVEYOR"), 0)));
-    ASSERT_TRUE(readReply(fd, 0, reply));
+    ASSERT_TRUE(readReply(fd, 0, reply, 30000));
     ASSERT_TRUE(server.logShows(false, "31.12.2029", 30000)) << server.out();
     std::ofstream(server.dir() + "/clock.new") << "20300101 1000\n";
     ASSERT_EQ(std::rename((server.dir() + "/clock.new").c_str(), (server.dir() + "/clock").c_str()), 0);
@@ -532,7 +535,7 @@ TEST(Server, AClockThatJumpsAheadClosesNoConnection) {
     ASSERT_TRUE(server.logShows(false, "01.01.2030 10:00:00 Good morning", 30000)) << server.out();
     EXPECT_FALSE(server.logShows(false, "Timed out", 1500)) << server.out();
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("PURVEYOR"), 0)));
-    EXPECT_TRUE(readReply(fd, 0, reply));
+    EXPECT_TRUE(readReply(fd, 0, reply, 30000)) << server.out();
     close(fd);
 }
 

@@ -1,7 +1,8 @@
-// Lectern in the test's own process, on the demo's lectern.cfg, messages and templates in a
-// scratch runtime: the function lookup, the option cookies, the request and set files against
-// golden bytes, the refresh limit, the set checks, the page-name check, the session ids, and
-// the page buttons, record id and error lines.
+// Lectern in the test's own process, on the demo's lectern.cfg (with a port of the test's own,
+// where no Server listens), messages and templates in a scratch runtime: the function lookup,
+// the option cookies, the request and set files against golden bytes, the refresh limit, the
+// set checks, the page-name check, the session ids, and the page buttons, record id and error
+// lines.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/testing/free_port.h"
 #include "server/interchange/web/err.h"
 #include "server/interchange/web/page.h"
 #include "server/interchange/web/session.h"
@@ -60,6 +62,10 @@ protected:
         fs::create_directories(dir + "/run/tmp");
         fs::copy(std::string(KV_SOURCE_DIR) + "/demo/web", dir + "/web", fs::copy_options::recursive);
         fs::copy(std::string(KV_SOURCE_DIR) + "/demo/etc/lectern.cfg", dir + "/etc/lectern.cfg");
+        // No Server: a port of the test's own, where nothing listens (the demo's may serve).
+        int port = TEST_FreePort();
+        ASSERT_NE(port, 0);
+        configure("Communication", "Port", std::to_string(port));
         ASSERT_EQ(chdir((dir + "/bin").c_str()), 0);
         DAT_SetClock(testClock);
         setenv("REMOTE_ADDR", "127.0.0.1", 1);

@@ -880,7 +880,7 @@ TEST_F(SelfCheckSettings, ForcedRenewalGoesOnOverTheBlock) {
 
 // Patron passwords are verified off Server's loop: while twenty self-check messages with
 // passwords wait for their salted hashes, another client is answered at once. The bound is
-// 100 ms, or half the time one hash takes here when that is longer (a loaded machine under the
+// 200 ms, or the time one hash takes here when that is longer (a loaded machine under the
 // sanitizers): twenty hashes verified in the loop would hold the plain request for seconds.
 // Twenty machines' calls at once from one address.
 class SelfCheckLoad : public SelfCheckBase {
@@ -925,7 +925,9 @@ TEST_F(SelfCheckLoad, PasswordsInFlightStallNoOtherClient) {
     int64_t hashMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::steady_clock::now() - began)
                          .count();
-    const int64_t bound = std::max<int64_t>(100, hashMs / 2);
+    // A request that waited behind the hashes would take at least a whole one; one that did
+    // not took 103 ms once beside a hash of 201 ms on a loaded machine.
+    const int64_t bound = std::max<int64_t>(200, hashMs);
 
     // Patrons 1 to 11, twice over: none of them remembered yet, so every message waits for
     // a hash of its own.

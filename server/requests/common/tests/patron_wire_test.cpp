@@ -392,16 +392,18 @@ TEST_F(Patrons, AddressReadCorrectAndDelete) {
 // The address list keys its lines by the addresses' sequences, which stay when an address
 // before them is deleted: a read by a line's sequence reaches that line's address.
 TEST_F(Patrons, AnAddressKeepsItsSequenceWhenOneBeforeItIsDeleted) {
-    for (const char *line : {"Ten A", "Ten B", "Ten C"})
-        ASSERT_EQ(address("NEW", kClosedOrders, 0, line).number, 0) << demo->server.err();
-    EXPECT_EQ(addressLines(kClosedOrders), 4);
-    EXPECT_EQ(address("DELETE", kClosedOrders, 2).number, 0);
-    EXPECT_EQ(addressLines(kClosedOrders), 3);
-    EXPECT_STREQ(address("GET", kClosedOrders, 3).m.f100, "Ten C");
-    EXPECT_STREQ(address("GET", kClosedOrders, 1).m.f100, "Ten A");
-    EXPECT_EQ(address("REPLACE", kClosedOrders, 3, "Ten C changed").number, 0);
-    EXPECT_STREQ(address("GET", kClosedOrders, 3).m.f100, "Ten C changed");
-    EXPECT_STREQ(address("GET", kClosedOrders, 1).m.f100, "Ten A");
+    // A patron without addresses whom no test deletes (his loan keeps him).
+    const long id = kWithLoan;
+    for (const char *line : {"Four A", "Four B", "Four C"})
+        ASSERT_EQ(address("NEW", id, 0, line).number, 0) << demo->server.err();
+    EXPECT_EQ(addressLines(id), 4);
+    EXPECT_EQ(address("DELETE", id, 2).number, 0);
+    EXPECT_EQ(addressLines(id), 3);
+    EXPECT_STREQ(address("GET", id, 3).m.f100, "Four C");
+    EXPECT_STREQ(address("GET", id, 1).m.f100, "Four A");
+    EXPECT_EQ(address("REPLACE", id, 3, "Four C changed").number, 0);
+    EXPECT_STREQ(address("GET", id, 3).m.f100, "Four C changed");
+    EXPECT_STREQ(address("GET", id, 1).m.f100, "Four A");
 }
 
 TEST_F(Patrons, WebSessionReadsOnlyItsOwnAddresses) {
@@ -445,14 +447,15 @@ TEST_F(Patrons, AVerifiedPasswordCostsOneHash) {
 // Lectern names the browser's address: one browser's wrong passwords lock that browser and the
 // patron, not the patrons of other browsers behind the same web server.
 TEST_F(Patrons, WrongPasswordsOfOneBrowserLockOnlyIt) {
+    // Two patrons whom no test deletes (an open order and a debt keep them).
     setPassword(kOpenOrder, "NINE-PIN");
-    setPassword(kClosedOrders, "TEN-PIN");
+    setPassword(kOwing, "FIVE-PIN");
     const std::string first = "USERID=0 CLIENT_IP=10.9.0.1", second = "USERID=0 CLIENT_IP=10.9.0.2";
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(verify(kOpenOrder, "GUESS", lectern("S-GUESSER-0000000001"), first), 115);
-    EXPECT_EQ(verify(kClosedOrders, "TEN-PIN", lectern("S-BROWSER-0000000002"), second), 0);
+    EXPECT_EQ(verify(kOwing, "FIVE-PIN", lectern("S-BROWSER-0000000002"), second), 0);
     // The guessing browser stays locked for every patron, the guessed patron for every browser.
-    EXPECT_EQ(verify(kClosedOrders, "TEN-PIN", lectern("S-GUESSER-0000000001"), first), 115);
+    EXPECT_EQ(verify(kOwing, "FIVE-PIN", lectern("S-GUESSER-0000000001"), first), 115);
     EXPECT_EQ(verify(kOpenOrder, "NINE-PIN", lectern("S-BROWSER-0000000003"), second), 115);
     EXPECT_NE(demo->server.err().find("address 127.0.0.1/10.9.0.1 locked"), std::string::npos)
         << demo->server.err();

@@ -5,6 +5,7 @@
 // circulation client on the sibling socket.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -132,6 +133,25 @@ protected:
         form.ShowScreen(1);
     }
     static AListBox &Lines(ABaseFormView &view, int id) { return *view.GetAListBox(id); }
+    // The numbers of the copy's routing lists the view lists.
+    static std::vector<int32_t> Listed(ABaseFormView &view, int id, int32_t copy) {
+        std::vector<int32_t> numbers;
+        AListBox &list = Lines(view, id);
+        for (int i = 0; i < list.Count(); ++i) {
+            std::string text;
+            list.GetLineKey(&text, i);
+            RoutingKey k;
+            ParseRoutingKey(&k, text.c_str());
+            if (k.subscription_sequence == copy) numbers.push_back(k.routing_sequence);
+        }
+        return numbers;
+    }
+    // The number listed now that was not listed before (Server numbers a new list itself), or 0.
+    static int32_t Added(const std::vector<int32_t> &before, const std::vector<int32_t> &now) {
+        for (int32_t n : now)
+            if (std::find(before.begin(), before.end(), n) == before.end()) return n;
+        return 0;
+    }
     // The line of the routing list, -1 when not listed.
     static int LineOf(ABaseFormView &view, int id, int32_t copy, int32_t routing) {
         AListBox &list = Lines(view, id);
@@ -183,6 +203,7 @@ TEST_F(PurveyorRouting, AddFromTheTitleCreatesTheListWithItsFirstMemberAndDuplic
     RoutList &list = TitleLists();
     RoutListExpand &form = *list.ExpandView();
     const int before = StoredLists(1);
+    const std::vector<int32_t> listed = Listed(list, RoutList::kList, 1);
     ASSERT_GT(Lines(list, RoutList::kList).Count(), 0);
     EXPECT_EQ(form.Mode(), 1) << "the selected list shown";
 
@@ -203,7 +224,8 @@ TEST_F(PurveyorRouting, AddFromTheTitleCreatesTheListWithItsFirstMemberAndDuplic
     EXPECT_EQ(Count("C0313 NEW"), 1) << "the ID as the first member";
     EXPECT_EQ(StoredLists(1), before + 1);
     EXPECT_NE(list.EnabledState(), 0);
-    const int32_t created = before + 1;
+    const int32_t created = Added(listed, Listed(list, RoutList::kList, 1));
+    ASSERT_GT(created, 0) << "the new list listed";
     EXPECT_EQ(StoredMembers(1, created), 1);
 
     // Duplicate: a new list with the shown values and no member.
@@ -218,7 +240,9 @@ TEST_F(PurveyorRouting, AddFromTheTitleCreatesTheListWithItsFirstMemberAndDuplic
     EXPECT_EQ(Count("C0311 NEW"), 1);
     EXPECT_EQ(Count("C0313 NEW"), 0);
     EXPECT_EQ(StoredLists(1), before + 2);
-    EXPECT_GE(LineOf(list, RoutList::kList, 1, created + 1), 0) << "listed after the reload";
+    std::vector<int32_t> withFirst = listed;
+    withFirst.push_back(created);
+    EXPECT_GT(Added(withFirst, Listed(list, RoutList::kList, 1)), 0) << "listed after the reload";
 
     // Cancel of a new list: nothing sent, the list back and the form on its line again.
     sent.clear();
@@ -348,10 +372,21 @@ TEST_F(PurveyorRouting, AFieldErrorOfOkFocusesItsFieldAndKeepsTheValues) {
 TEST_F(PurveyorRouting, DeleteAsksAndRemovesTheListWithItsMembers) {
     ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
     RoutList &list = TitleLists();
+    RoutListExpand &form = *list.ExpandView();
+    // A list of the test's own with its first member: the demo's lists stay for the others.
     const int before = StoredLists(1);
-    const int line = LineOf(list, RoutList::kList, 1, 1);
+    const std::vector<int32_t> listed = Listed(list, RoutList::kList, 1);
+    Press(list, RoutList::kAdd);
+    Type(form, RoutListExpand::kCopy, "1");
+    Type(form, RoutListExpand::kId, "2");
+    Type(form, RoutListExpand::kNote, "To be deleted");
+    Press(form, RoutListExpand::kOk);
+    for (const UiShownBox &box : driver->Boxes()) ADD_FAILURE() << box.text;
+    ASSERT_EQ(StoredLists(1), before + 1);
+    const int32_t made = Added(listed, Listed(list, RoutList::kList, 1));
+    const int line = LineOf(list, RoutList::kList, 1, made);
     ASSERT_GE(line, 0);
-    ASSERT_GT(StoredMembers(1, 1), 0);
+    ASSERT_GT(StoredMembers(1, made), 0);
     Pick(list, RoutList::kList, line);
     sent.clear();
     driver->ExpectBox("Delete this routing list", IDNO);
@@ -363,7 +398,8 @@ TEST_F(PurveyorRouting, DeleteAsksAndRemovesTheListWithItsMembers) {
     EXPECT_TRUE(driver->Unmet().empty());
     for (const std::string &b : driver->Unexpected()) ADD_FAILURE() << "box: " << b;
     EXPECT_EQ(Count("C0311 DELETE"), 1);
-    EXPECT_EQ(StoredLists(1), before - 1);
+    EXPECT_EQ(StoredLists(1), before);
+    EXPECT_EQ(Listed(list, RoutList::kList, 1), listed);
 }
 
 TEST_F(PurveyorRouting, PrintReachesTheQueue) {
@@ -540,6 +576,17 @@ TEST_F(PurveyorRouting, TheCopysListsAreRenumberedBySortAndAddFixesTheCopy) {
     EXPECT_EQ(form.Item(RoutListExpand::kCopy)->Text(), "1");
     EXPECT_NE(form.Item(RoutListExpand::kCopy)->Style() & UI_READONLY, 0u);
     EXPECT_EQ(app->Focus(), form.Item(RoutListExpand::kId));
+
+    // The lists' order as the test found it: the add cancelled, the first two swapped back.
+    Press(form, RoutListExpand::kCancel);
+    Pick(view, RoutListSubscription::kList, 0);
+    Press(view, RoutListSubscription::kDown);
+    sent.clear();
+    Press(view, RoutListSubscription::kApply);
+    for (const std::string &b : driver->Unexpected()) ADD_FAILURE() << "box: " << b;
+    EXPECT_EQ(Count("C0340 SORT"), 1);
+    lines.GetLine(&now_first, 0);
+    EXPECT_EQ(now_first.substr(0, 20), first_text.substr(0, 20)) << "the first list leads again";
 }
 
 TEST_F(PurveyorRouting, AnOrderOfMoreThanAHundredListsIsRefusedBeforeSort) {

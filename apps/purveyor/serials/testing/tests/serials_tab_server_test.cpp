@@ -330,9 +330,10 @@ TEST_F(PurveyorSerials, OrderCopyPrefilledAndTheDeleteRefused) {
     Press(form, SubscrListExpand::kCancel);
     EXPECT_NE(list.EnabledState(), 0);
 
-    // A title without copies: one stored, then deleted as the last line.
+    // A title without copies (of this test's alone: the copy stays): one stored, then deleted
+    // as the last line.
     list.SetMode(0);
-    ASSERT_EQ(S().SelectTitle(2), 1);
+    ASSERT_EQ(S().SelectTitle(3), 1);
     list.Refresh();
     ASSERT_EQ(Lines(list, SubscrList::kList), 0);
     Press(list, SubscrList::kAdd);
@@ -364,7 +365,8 @@ TEST_F(PurveyorSerials, OrderCopyPrefilledAndTheDeleteRefused) {
 // A user who may delete copies: the last line deleted leaves an empty list and a cleared form.
 TEST_F(PurveyorSerials, DeletingTheLastCopyEmptiesTheListAndTheForm) {
     ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
-    ASSERT_EQ(S().SelectTitle(2), 1);
+    // A title without copies of this test's alone.
+    ASSERT_EQ(S().SelectTitle(4), 1);
     SubscrList &list = ShowCopies();
     list.Refresh();
     ASSERT_EQ(Lines(list, SubscrList::kList), 0);
@@ -386,7 +388,7 @@ TEST_F(PurveyorSerials, DeletingTheLastCopyEmptiesTheListAndTheForm) {
     EXPECT_EQ(form.EditMode(), 0) << "the form is cleared";
     EXPECT_EQ(driver->Text(SubscrListExpand::kSubLibrary), "");
     RequestResult out;
-    RequestC0131::Instance()->Get(out, "L-BIB", 2, copy, 0);
+    RequestC0131::Instance()->Get(out, "L-BIB", 4, copy, 0);
     EXPECT_NE(out.error_code, 0) << "the copy is gone on Server";
 }
 
@@ -412,10 +414,13 @@ TEST_F(PurveyorSerials, EachCopyRequestIsItsGoldenText) {
     ASSERT_EQ(form.EditMode(), 1);
     Select(form, 1);
     Press(form, SubscrListExpand::kRefresh);
+    // The number typed alone, whatever another test stored before.
+    form.Item(SubscrListExpand::kVendorOrderNo)->SetText("");
     driver->TypeInto(SubscrListExpand::kVendorOrderNo, "VO-26");
     Press(form, SubscrListExpand::kOk);
     Press(form, SubscrListExpand::kCreateNew);
-    // A title without copies gets its first; the demo order of kind "S" offers its values.
+    // A title without copies (of this test's alone) gets its first; the demo order of kind "S"
+    // offers its values.
     list.SetMode(0);
     ASSERT_EQ(S().SelectTitle(2), 1);
     list.Refresh();
@@ -453,9 +458,11 @@ TEST_F(PurveyorSerials, CopyRequestsSendTheWholeRecord) {
     ShowCopies();
     SubscrListExpand &form = *Form();
     ASSERT_EQ(form.EditMode(), 1);
+    const std::string found = Stored(1).f101;
     Select(form, 1);
     copyTexts.clear();
     Press(form, SubscrListExpand::kRefresh);
+    form.Item(SubscrListExpand::kVendorOrderNo)->SetText("");
     driver->TypeInto(SubscrListExpand::kVendorOrderNo, "VO-25");
     Press(form, SubscrListExpand::kOk);
     EXPECT_TRUE(driver->Boxes().empty());
@@ -469,6 +476,13 @@ TEST_F(PurveyorSerials, CopyRequestsSendTheWholeRecord) {
         EXPECT_EQ(copyTexts[i].substr(2255, 14), "00000002500001") << actions[i];
     }
     EXPECT_STREQ(Stored(1).f101, "VO-25");
+
+    // The number the test found, stored again (the golden requests start from it).
+    form.Item(SubscrListExpand::kVendorOrderNo)->SetText("");
+    driver->TypeInto(SubscrListExpand::kVendorOrderNo, found.empty() ? " " : found);
+    Press(form, SubscrListExpand::kOk);
+    EXPECT_TRUE(driver->Boxes().empty());
+    EXPECT_STREQ(Stored(1).f101, found.c_str());
 }
 
 TEST_F(PurveyorSerials, NewCopyStartsBlankOrFromTheDefaults) {
@@ -617,6 +631,9 @@ TEST_F(PurveyorSerials, HoldingsLinksMakeLinkAndUnlink) {
     Pick(form, SubscrListExpand::kHoldings, Lines(form, SubscrListExpand::kHoldings) - 1);
     Press(form, SubscrListExpand::kLinkHol);
     EXPECT_GT(Stored(3).hol_link, 0);
+    // The copy without a link again, as the test found it.
+    Press(form, SubscrListExpand::kUnlinkHol);
+    EXPECT_EQ(Stored(3).hol_link, 0);
 }
 
 TEST_F(PurveyorSerials, EditHoldingsReachesTheCataloguingClient) {
@@ -636,7 +653,9 @@ TEST_F(PurveyorSerials, EditHoldingsReachesTheCataloguingClient) {
     ShowCopies();
     SubscrListExpand &form = *Form();
     Select(form, 3);
-    if (Lines(form, SubscrListExpand::kHoldings) == 0) Press(form, SubscrListExpand::kNewHol);
+    // A holdings record made here is linked to the copy: the link goes again at the end.
+    const bool made = Lines(form, SubscrListExpand::kHoldings) == 0;
+    if (made) Press(form, SubscrListExpand::kNewHol);
     ASSERT_GT(Lines(form, SubscrListExpand::kHoldings), 0);
     Pick(form, SubscrListExpand::kHoldings, 0);
     std::string key;
@@ -649,6 +668,10 @@ TEST_F(PurveyorSerials, EditHoldingsReachesTheCataloguingClient) {
     char want[64];
     std::snprintf(want, sizeof want, "%09d,%s,%s", parsed.record_number, parsed.library, parsed.flag ? "Y" : "N");
     EXPECT_EQ(pushed[0], want);
+    if (made) {
+        Press(form, SubscrListExpand::kUnlinkHol);
+        EXPECT_EQ(Stored(3).hol_link, 0);
+    }
 }
 
 }  // namespace
