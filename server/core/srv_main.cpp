@@ -211,10 +211,12 @@ int SRV_Main() {
     // be keeps Server from serving at all, its line saying what to do.
     std::string recovery;
     int recovered = SYS_RecoverPools(&recovery);
+    // Every line of the report goes out: a line made without a format is not limited per kind.
     for (size_t at = 0; at < recovery.size();) {
         size_t end = recovery.find('\n', at);
-        SVC_Printf(recovered != 0 && end + 1 >= recovery.size() ? SVC_ERROR : SVC_NOTICE,
-                   "%s %s\n", DAT_Sysdate(nullptr), recovery.substr(at, end - at).c_str());
+        SvcLine line;
+        line.add(DAT_Sysdate(nullptr)).add(" ").add(recovery.substr(at, end - at).c_str()).add("\n");
+        line.out(recovered != 0 && end + 1 >= recovery.size() ? SVC_ERROR : SVC_NOTICE);
         at = end + 1;
     }
     if (recovered != 0) {

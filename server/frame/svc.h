@@ -38,7 +38,7 @@ void SVC_Flush();
 int64_t SVC_FlushDue(int64_t nowMs);
 constexpr int64_t SVC_FLUSH_MS = 20;
 /// Error and notice lines made by SVC_Printf: at most SVC_KIND_LINES lines of one format in
-/// SVC_KIND_SECONDS (the clock of DAT_Now); those past it are counted, and when the interval
+/// SVC_KIND_SECONDS (a steady clock of its own, SVC_SetLineClock); those past it are counted, and when the interval
 /// is over one line gives their count and the last of them (at the next line, SVC_FlushDue
 /// or SVC_Summarize). A connection flood so writes a few lines a minute, not one per
 /// connection. Formats past SVC_KINDS are not limited.
@@ -51,6 +51,9 @@ constexpr int64_t SVC_LINES_MAX = 16 * 1024 * 1024;
 void SVC_BoundLines(int64_t maxSize);
 /// Writes the count lines of the kinds whose interval is over (with all set: of every kind).
 void SVC_Summarize(int all);
+/// Tests only: the clock of that limit in seconds; null restores the steady clock.
+using SvcClock = time_t (*)();
+void SVC_SetLineClock(SvcClock clock);
 /// Formats a line into the diagnostic line buffer (cut to 999 bytes), writes it with
 /// SVC_MsgOut and returns the buffer, which holds the line until the next call; an error or
 /// notice line past its kind's limit is counted instead.

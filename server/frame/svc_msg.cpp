@@ -8,7 +8,7 @@
 #include "server/frame/svc.h"
 #include "server/foundation/bio_aside.h"
 
-#include "server/foundation/dat.h"
+#include <chrono>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,6 +82,15 @@ struct Kind {
 };
 Kind kinds[SVC_KINDS];
 bool anyDropped = false;
+
+// The limiter's own clock (seconds, steady): the lines never take a reading of the clock the
+// program's dates and schedules run on.
+time_t steadySeconds() {
+    return static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+SvcClock lineClock = steadySeconds;
 int64_t linesBound = SVC_LINES_MAX;
 int64_t linesWritten = 0;
 bool linesStopped = false;
@@ -128,7 +137,7 @@ void summarize(time_t now, bool all) {
 
 // Whether the line of this kind may go out now; one left out is counted.
 bool kindAllows(const char *format, int level, const char *text) {
-    time_t now = DAT_Now();
+    time_t now = lineClock();
     summarize(now, false);
     Kind *kind = nullptr;
     for (Kind &k : kinds) {
@@ -248,10 +257,14 @@ void SVC_BoundLines(int64_t maxSize) {
     anyDropped = false;
 }
 
-void SVC_Summarize(int all) { summarize(DAT_Now(), all != 0); }
+void SVC_Summarize(int all) {
+    if (anyDropped) summarize(lineClock(), all != 0);
+}
+
+void SVC_SetLineClock(SvcClock clock) { lineClock = clock != nullptr ? clock : steadySeconds; }
 
 int64_t SVC_FlushDue(int64_t nowMs) {
-    summarize(DAT_Now(), false);
+    if (anyDropped) summarize(lineClock(), false);
     if (!waiting) return -1;
     if (lastWrite < 0 || nowMs - lastWrite >= SVC_FLUSH_MS || nowMs < lastWrite) {
         SVC_Flush();

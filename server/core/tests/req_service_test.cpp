@@ -102,10 +102,10 @@ std::vector<char> recordOf(const Request &r) {
     return record;
 }
 
-// The header's error code on the wire: two digits, a longer number cut to its leading two;
+// The header's error code on the wire: two digits, IFC_ERROR_CODE_LONG for a longer number;
 // the control id carries the whole number.
 int wireCode(int n) {
-    return n < 100 ? n : std::stoi(std::to_string(n).substr(0, 2));
+    return n <= 99 ? n : IFC_ERROR_CODE_LONG;
 }
 
 // A clock an hour on at every reading: no check is ever refused for the failures before it.
@@ -700,7 +700,8 @@ TEST(Dispatch, MessageFillerPutsNumberTextAndParameters) {
         std::strcpy(h.error_text, r.text_before);
         std::strcpy(h.message_text, r.message);
         put_hdrmessage(r.module, &h, r.result);
-        EXPECT_EQ(h.error_code, -r.result);
+        // error_code has two digits: a longer number is there whole in error_control_id only.
+        EXPECT_EQ(h.error_code, wireCode(-r.result));
         EXPECT_EQ(h.error_control_id, r.control);
         EXPECT_STREQ(h.error_alpha, "L");
         EXPECT_STREQ(h.error_text, r.text);

@@ -2,8 +2,6 @@
 // standard output are written at most every SVC_FLUSH_MS while deferred.
 #include "server/frame/svc.h"
 
-#include "server/foundation/dat.h"
-
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -110,7 +108,7 @@ time_t fakeClock() { return fakeNow; }
 // counts the rest and shows the last; another kind keeps its own count; all of them stop at
 // their bound with one line saying so.
 TEST(SvcLines, ErrorAndNoticeLinesAreLimitedPerKindAndBounded) {
-    DAT_SetClock(fakeClock);
+    SVC_SetLineClock(fakeClock);
     SVC_BoundLines(-1);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
@@ -147,7 +145,7 @@ TEST(SvcLines, ErrorAndNoticeLinesAreLimitedPerKindAndBounded) {
     EXPECT_EQ(count(err, "of twenty bytes"), 4u) << err;
     EXPECT_EQ(count(err, "Error and notice lines end here"), 1u) << err;
     SVC_BoundLines(-1);
-    DAT_SetClock(nullptr);
+    SVC_SetLineClock(nullptr);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // lists of patrons, vendors and budgets, and the short-header code Server has no handler for.
 #include <gtest/gtest.h>
 
+#include "server/foundation/ifc.h"
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -77,8 +79,8 @@ TEST_F(CommonRequests, LoginCheck) {
     SetLoginState(Admin("WRONG"));
     RequestC0111::Instance()->Login(out, "L-BIB", "L-BIB", "", "", "");
     EXPECT_NE(out.error_code, 0);
-    EXPECT_GT(out.error_control_id, 99); // a message above 99: its two digits and the number
-    EXPECT_EQ(out.error_code, out.error_control_id / 10);
+    EXPECT_GT(out.error_control_id, 99); // a message above 99: the number whole in the control id
+    EXPECT_EQ(out.error_code, IFC_ERROR_CODE_LONG);
     EXPECT_STRNE(out.error_text, "");
 
     // A library the directory does not name.
@@ -168,7 +170,7 @@ TEST_F(CommonRequests, SublibrariesReadAndWrittenBack) {
     // Selector 5 asks for "Z66", which Server refuses.
     sub.Send(out, 2, "V-ALPHA", "L-BIB");
     sub.Replace(out, 5, "V-ALPHA", "L-BIB");
-    EXPECT_EQ(out.error_code, 50);
+    EXPECT_EQ(out.error_code, IFC_ERROR_CODE_LONG);
     EXPECT_EQ(out.error_control_id, 507);
 }
 

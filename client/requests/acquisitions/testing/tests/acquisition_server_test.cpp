@@ -4,6 +4,8 @@
 // demo an active vendor with delivery days and two orders that share a number.
 #include <gtest/gtest.h>
 
+#include "server/foundation/ifc.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -138,7 +140,7 @@ TEST_F(AcquisitionServer, OrderCreatedCopiedReadPricedAndStored) {
 
     // A title that is not stored gets no order; the values of the last success stay.
     create.New(out, "L-BIB", 999999, "M", "");
-    EXPECT_EQ(out.error_code, 45);
+    EXPECT_EQ(out.error_code, IFC_ERROR_CODE_LONG);
     EXPECT_EQ(out.error_control_id, 457);
     EXPECT_EQ(create.Sequence(), first + 1);
 
@@ -248,7 +250,7 @@ TEST_F(AcquisitionServer, OrderFoundByAnIndexTerm) {
     EXPECT_EQ(find.Status(), "N");
     // By record number nothing found is a message, and the values of the last success stay.
     find.Send(out, "L-BIB", "IDN", "999999");
-    EXPECT_EQ(out.error_code, 45);
+    EXPECT_EQ(out.error_code, IFC_ERROR_CODE_LONG);
     EXPECT_EQ(out.error_control_id, 457);
     EXPECT_EQ(find.Status(), "N");
 }
@@ -270,7 +272,7 @@ TEST_F(AcquisitionServer, OrderFiguresAndInformation) {
     EXPECT_STRNE(m.title_info, "");
     EXPECT_STREQ(m.vendor_code, "");
     figures.Send(out, "L-BIB", kListTitle, 999);
-    EXPECT_EQ(out.error_code, 45);
+    EXPECT_EQ(out.error_code, IFC_ERROR_CODE_LONG);
 
     RequestC0504 &info = *RequestC0504::Instance();
     info.Html(out, "L-BIB", kListTitle, listed[0]);
@@ -441,7 +443,7 @@ TEST_F(AcquisitionServer, InvoiceHeaderCheckedCreatedPaidRenumberedAndDeleted) {
     EXPECT_FALSE(check.InvoiceFrozen());
     EXPECT_FALSE(check.InvoiceDenied());
     check.VendorNote(out, "L-BIB", "V-NONE");
-    EXPECT_EQ(out.error_code, 11);
+    EXPECT_EQ(out.error_code, IFC_ERROR_CODE_LONG);
     EXPECT_EQ(out.error_control_id, 117);
 
     RequestC0511 &header = *RequestC0511::Instance();
@@ -488,7 +490,7 @@ TEST_F(AcquisitionServer, InvoiceHeaderCheckedCreatedPaidRenumberedAndDeleted) {
     check.Send(out, "L-BIB", "V-ACT", "H-THREE", false, "");
     EXPECT_TRUE(check.InvoiceExists());
     renumber.Send(out, "L-BIB", "V-ACT", "H-THREE", "H-TWO");
-    EXPECT_EQ(out.error_code, 90);
+    EXPECT_EQ(out.error_code, IFC_ERROR_CODE_LONG);
     EXPECT_EQ(out.error_control_id, 906);
 
     header.Delete(out, "L-BIB", "V-ACT", "H-TWO");
@@ -680,7 +682,7 @@ TEST_F(AcquisitionServer, ArrivalsOfAnOrderListedAndTheirTicketPrinted) {
     create.New(out, "L-BIB", kCopyTitle, "S", "");
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     arrivals.Send(out, "L-BIB", kCopyTitle, create.Sequence(), 0);
-    EXPECT_EQ(out.error_code, 10);
+    EXPECT_EQ(out.error_code, IFC_ERROR_CODE_LONG);
     EXPECT_EQ(out.error_control_id, 107);
     EXPECT_EQ(arrivals.ArrivalLineCount(), 2) << "the last list stays";
 
@@ -746,7 +748,7 @@ TEST_F(AcquisitionServer, OrderLettersAndOrderDeletion) {
     RequestPrintChoice none;
     none.setup[0] = "NO-PRINT";
     deletion.SingleForced(out, "L-BIB", kCopyTitle, seq, none);
-    EXPECT_EQ(out.error_code, 10);
+    EXPECT_EQ(out.error_code, IFC_ERROR_CODE_LONG);
     EXPECT_EQ(out.error_control_id, 108);
     order.Get(out, "L-BIB", kCopyTitle, seq);
     EXPECT_EQ(out.error_code, 0);
@@ -775,7 +777,7 @@ TEST_F(AcquisitionServer, OrderLettersAndOrderDeletion) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(deletion.FileName(), "") << "NO-PRINT makes no file";
     order.Get(out, "L-BIB", kListTitle, invoiced);
-    EXPECT_EQ(out.error_code, 45);
+    EXPECT_EQ(out.error_code, IFC_ERROR_CODE_LONG);
 }
 
 // An order's log: entries made with and without an action date, listed by their types, read,
@@ -942,7 +944,7 @@ TEST_F(AcquisitionServer, OrderListByCriteriaAndChosenOrdersDeleted) {
     EXPECT_EQ(deletion.Deleted(), 2);
     for (int i = 0; i < 7; ++i) {
         order.Get(out, "L-BIB", kCopyTitle, seqs[static_cast<size_t>(i)]);
-        EXPECT_EQ(out.error_code, i == 2 || i == 4 ? 45 : 0) << i;
+        EXPECT_EQ(out.error_code, i == 2 || i == 4 ? IFC_ERROR_CODE_LONG : 0) << i;
     }
     orders.FetchLines(out, 0, 0);
     EXPECT_EQ(orders.second_count, 5);
