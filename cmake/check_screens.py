@@ -72,8 +72,6 @@ CONSTANT = re.compile(r'\b(k\w+)\s*=\s*(\d+)\b')
 TEXT_CALL = re.compile(r'\b(GetControlText)\(\s*"(\w+)"\s*,\s*"(\w+)"\s*,\s*"(\w+)"(?!\s*\+)'
                        r'|\b(GetWindowText|HostWindowText)\(\s*"(\w+)"\s*,\s*"(\w+)"')
 INTERNAL = re.compile(r'^(?=\w*(?:[a-z][A-Z]|[A-Za-z]\d|_))\w+$')
-# A key that is itself the text shown: punctuation and the like.
-PLAIN = re.compile(r'^[^A-Za-z]*$')
 
 FONT_POINTS = 10
 PX_X, PX_Y = 2.0, 2.5        # pixels a dialog unit on wx
@@ -202,16 +200,31 @@ def host_names(root, folders):
                 local.setdefault(name, int(value))
         consts[path] = local
     for path, text in texts.items():
-        for cls, name, screens, template in HOST_CALL.findall(text):
+        for m in HOST_CALL.finditer(text):
+            cls, name, screens, template = m.groups()
             template = template.split('::')[-1]
             if template.isdigit():
                 ident = int(template)
             elif template in consts[path]:
-                ident = consts[path][template]
+                ident = class_constant(texts, path, text[:m.start()], template) or consts[path][template]
             else:
                 continue
             found.setdefault(ident, set()).add((name, cls, int(screens) if screens else 0))
     return found, texts
+
+
+def class_constant(texts, path, before, constant):
+    """The constant as the class of the constructor before the call declares it in its header
+    (a header may declare several classes, each with its own kTemplate)."""
+    owner = re.findall(r'\b(\w+)::\1\s*\(', before)
+    if not owner:
+        return None
+    header = texts.get(os.path.splitext(path)[0] + '.h', '') + texts.get(path, '')
+    at = re.search(r'\b(?:class|struct)\s+' + owner[-1] + r'\b[^;]', header)
+    if not at:
+        return None
+    m = re.compile(r'\b' + constant + r'\s*=\s*(\d+)\b').search(header, at.end())
+    return int(m.group(1)) if m else None
 
 
 def caption(texts, name, word, key):
@@ -280,7 +293,7 @@ def audit_screen(program, screen, name, cls, tabs, t, texts, font):
         if not hidden and (rect[0] < 0 or rect[1] < 0 or rect[2] > width + 0.5 or rect[3] > height + 0.5):
             out.append((program, screen, control, 'layout', 'outside the client area'))
         text = item['text']
-        if word and text and not PLAIN.match(text):
+        if word and text:
             shown_text, entry = caption(texts, name, word, text)
             if entry is None:
                 out.append((program, screen, control, 'text',
