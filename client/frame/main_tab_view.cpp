@@ -432,8 +432,7 @@ void ABaseMainTabView::Layout() {
         switch_->Move(switch_rect_);
         switch_->Show(!switch_rect_.Empty());
     } else {
-        // Out of the way and hidden: a shown window of no size is a size the native toolkit
-        // refuses.
+        // Hidden while the page shows no overview: a window shown at no size is no screen.
         switch_->Show(false);
         strip_->SetPagePosition(2, 25);
         strip_->Move(r);
