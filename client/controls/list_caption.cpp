@@ -94,6 +94,15 @@ void ListBoxCaption::SetItems(const std::vector<int> &widths) {
     if (CurrentUi() && Exists()) CurrentUi()->Invalidate(this);
 }
 
+std::vector<std::pair<std::string, int>> ListBoxCaption::AuditedColumns() const {
+    std::vector<std::pair<std::string, int>> out;
+    for (int v = 0; v < int(items_.size()); ++v) {
+        int c = ColumnOfItem(v);
+        if (c >= 0) out.emplace_back(columns_[size_t(c)].caption, items_[size_t(v)]);
+    }
+    return out;
+}
+
 void ListBoxCaption::RebuildItems(int total) {
     ComputePixelWidths(total);
     std::vector<int> widths;

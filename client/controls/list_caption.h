@@ -10,11 +10,12 @@
 
 #include "client/text/fonts.h"
 #include "client/ui/painter.h"
+#include "client/ui/screen_audit.h"
 #include "client/ui/ui.h"
 
 class AListBox;
 
-class ListBoxCaption : public UiWindow {
+class ListBoxCaption : public UiWindow, public UiAuditedColumns {
 public:
     static constexpr int kHeight = 20;
     static constexpr int kMinItem = 10;  // the width a later column keeps while a border is dragged
@@ -49,6 +50,8 @@ public:
     /// The right click: the column dialog.
     void ConfigureColumns();
 
+    /// The visible columns' captions and header widths, for the screen audit.
+    std::vector<std::pair<std::string, int>> AuditedColumns() const override;
     std::vector<Column> &Columns() { return columns_; }
     const std::vector<Column> &Columns() const { return columns_; }
     /// Header items (visible columns): widths in pixels, left to right.

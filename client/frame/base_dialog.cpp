@@ -33,6 +33,7 @@ bool ABaseDialog::OnInitDialog() {
     AppendTitleMenuItem(kVisualProperties, Utf8ToAnsi(HostWindowText("Menu", "VisualProperties").c_str()));
     table_.EndBinding();
     table_.RunSetup();
+    CaptionUnregisteredControls(*this, table_, name_);
     ApplySizeFactor();
     if (resizer_.ControlCount() > 0 && !CheckHostResizer(*this, name_, table_, resizer_)) {
         // The modal loop starts after this returns: the cancel comes through it.

@@ -157,6 +157,7 @@ void ABaseFormView::SetupPass() {
         }
         SetCaption(e);
     }
+    CaptionUnregisteredControls(*this, table_, name_);
     OnControlsCreated();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "client/core/encoding.h"
 #include "client/core/settings.h"
 #include "client/text/text_resources.h"
 
@@ -53,6 +54,31 @@ void ApplyHostSizeFactor(UiWindow &host, const ControlTable &table) {
         if (!c || !c->Exists() || c->Parent() != &host) continue;
         UiRect cr = c->Rect();
         c->Move({int(cr.left * factor), cr.top, int(cr.right * factor), cr.bottom});
+    }
+}
+
+void CaptionUnregisteredControls(UiWindow &host, const ControlTable &table, const std::string &name) {
+    TextResources local;
+    TextResources *texts = CurrentTextResources() ? CurrentTextResources() : &local;
+    for (UiWindow *c : host.Children()) {
+        const char *word = nullptr;
+        switch (c->Kind()) {
+        case UiKind::Static: word = "Static"; break;
+        case UiKind::Group: word = "Group"; break;
+        case UiKind::Button: word = "Btn"; break;
+        case UiKind::Check: word = "Check"; break;
+        case UiKind::Radio: word = "Radio"; break;
+        default: break;
+        }
+        if (!word || c->Text().empty() || c->Text().size() > ControlTable::kMaxCaptionKey) continue;
+        bool registered = false;
+        for (int i = 0; i < table.Count() && !registered; ++i) registered = table.Entry(i).object == c;
+        if (registered) continue;
+        const std::string &key = c->Text();
+        int status = 0;
+        std::string text = texts->GetText(name + "." + word + "." + key, "window.dat", "", &status);
+        if (status != 1 || text.empty()) text = texts->GetText("global." + std::string(word) + "." + key, "window.dat", "", &status);
+        if (status == 1 && !text.empty()) c->SetText(Utf8ToAnsi(text.c_str()));
     }
 }
 

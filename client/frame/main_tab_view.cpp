@@ -430,7 +430,10 @@ void ABaseMainTabView::Layout() {
         // Before the view has its size the switch window is empty, never of negative width.
         switch_rect_ = {r.left + 2, r.top + 25, std::max(r.left + 2, r.right - 4), r.top + 74};
         switch_->Move(switch_rect_);
+        switch_->Show(!switch_rect_.Empty());
     } else {
+        // Hidden while the page shows no overview: a window shown at no size is no screen.
+        switch_->Show(false);
         strip_->SetPagePosition(2, 25);
         strip_->Move(r);
     }
@@ -444,9 +447,11 @@ void ABaseMainTabView::ShowSwitch(bool show) {
             switch_rect_ = {r.left + 2, r.top + 25, std::max(r.left + 2, r.right - 4), r.top + 74};
         }
         switch_->Move(switch_rect_);
+        switch_->Show(!switch_rect_.Empty());
         strip_->SetPagePosition(2, 75);
     } else {
         switch_->Move({});
+        switch_->Show(false);
         strip_->SetPagePosition(2, 25);
     }
     strip_->Move(ClientRect());

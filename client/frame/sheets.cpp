@@ -24,6 +24,7 @@ bool ABasePropertyPage::OnInitDialog() {
     table_.EndBinding();
     if (!owner_) return false;
     table_.RunSetup();
+    CaptionUnregisteredControls(*this, table_, name_);
     if (resizer_.ControlCount() > 0 && !CheckHostResizer(*this, name_, table_, resizer_)) return false;
     LanguageTable *languages = CurrentLanguageTable();
     if (languages && languages->Direction() == 'R' && !MirrorHostControls(*this, table_, resizer_))

@@ -115,8 +115,6 @@ private:
     Turns &turns_;
     bool counted_ = false;
 };
-    bool counted_ = false;
-};
 
 void copyCut(char *target, size_t size, const char *text) {
     std::snprintf(target, size, "%s", text != nullptr ? text : "");

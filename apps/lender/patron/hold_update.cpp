@@ -136,9 +136,10 @@ bool HoldUpdate::OnInitDialog() {
     const C0421Message &m = RequestC0421::Instance()->Record().Msg();
     TextResources local;
     TextResources *texts = CurrentTextResources() ? CurrentTextResources() : &local;
-    const std::string format = texts->GetWindowText(Name(), "Title", "s s s");
+    // The item and the patron by name: the patron number means nothing at the desk.
+    const std::string format = texts->GetWindowText(Name(), "Title", "s s");
     std::string title;
-    if (!FormatArguments(format, {std::string(m.barcode), std::to_string(m.id), std::string(m.name)}, &title))
+    if (!FormatArguments(format, {std::string(m.barcode), std::string(m.name)}, &title))
         title = format;
     SetTitle(title);
     return true;

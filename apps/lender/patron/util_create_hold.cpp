@@ -211,9 +211,10 @@ bool UtilCreateHold::OnInitDialog() {
         if (UiWindow *w = Item(id)) w->SetCheck(0);
     TextResources local;
     TextResources *texts = CurrentTextResources() ? CurrentTextResources() : &local;
-    const std::string format = texts->GetWindowText(Name(), "Title", "s s s");
+    // The patron by name: the zero-padded patron number means nothing at the desk.
+    const std::string format = texts->GetWindowText(Name(), "Title", "s");
     std::string title;
-    if (!FormatArguments(format, {std::string(m.barcode), std::string(number), std::string(m.name)}, &title))
+    if (!FormatArguments(format, {std::string(m.name)}, &title))
         title = format;
     SetTitle(title);
     FollowSubLibrary();

@@ -620,7 +620,7 @@ void RoutListExpand::UpdateMemberTabText() {
     if (!tabs) return;
     TextResources local;
     TextResources &texts = CurrentTextResources() ? *CurrentTextResources() : local;
-    const std::string format = texts.GetControlText(Name(), "Tab", "Screen1", "Members (%d)");
+    const std::string format = texts.GetControlText(Name(), "Tab", "Screen1", "d");
     std::string text;
     if (!FormatArguments(format, {member_count_}, &text)) text = format;
     tabs->SetTabText(1, text);

@@ -27,6 +27,7 @@
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
+#include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 
 namespace fs = std::filesystem;
@@ -101,6 +102,10 @@ TEST_F(ShellProgram, LoggedInTheFirstLibraryIsShownAndServed) {
     // The menu of the program, translated.
     ASSERT_FALSE(frame.Menu().items.empty());
     EXPECT_EQ(frame.Menu().items[0].text, "&File");
+    // The frame as the user sees it: words, room, no control over another.
+    for (const auto &f : AuditScreenUnlisted("frametest", frame, "Shell frame",
+                                             std::string(KV_SOURCE_DIR) + "/cmake/screen_exceptions.txt"))
+        ADD_FAILURE() << FormatAuditFinding("frametest", f);
 
     // A request under the login; the indicator is at rest again afterwards.
     RequestResult out;

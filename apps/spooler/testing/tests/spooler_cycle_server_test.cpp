@@ -26,6 +26,7 @@
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
+#include "client/ui/screen_audit.h"
 #include "client/ui/ui.h"
 #include "server/foundation/dat.h"
 
@@ -202,6 +203,10 @@ TEST_F(SpoolerCycle, FilesOfEachTargetReachTheirQueues) {
     ASSERT_EQ(app_->Frame().Dialog().CycleCount(), 0);
     EXPECT_EQ(Status(SpoolerDialog::kCycleStatus), "The first print cycle starts.");
     EXPECT_EQ(Status(SpoolerDialog::kLastPrintout), "No printout yet");
+    // The window as the user sees it: words, room, no control over another.
+    for (const auto &f : AuditScreenUnlisted("spooler", app_->Frame().Dialog(), "Spooler window",
+                                             std::string(KV_SOURCE_DIR) + "/cmake/screen_exceptions.txt"))
+        ADD_FAILURE() << FormatAuditFinding("spooler", f);
     // While a file is fetched, the window names it with its library and cycle.
     std::vector<std::string> during;
     app_->Frame().Dialog().SetPump([&] { during.push_back(Status(SpoolerDialog::kCycleStatus)); });

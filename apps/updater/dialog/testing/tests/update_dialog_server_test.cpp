@@ -33,6 +33,7 @@
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
+#include "client/ui/screen_audit.h"
 
 namespace fs = std::filesystem;
 extern char **environ;
@@ -173,6 +174,10 @@ TEST_F(UpdateDialog, ListsTheNewerFilesAndOkFetchesThemByteForByte) {
     run.steps = [](UiTestDriver &d, UpdateListDialog &dialog) {
         EXPECT_EQ(dialog.Text(), "Client files to update");
         EXPECT_FALSE(d.Enabled(UpdateListDialog::kSelective));
+        // The screen as the user sees it: words, room, no control over another.
+        for (const auto &f : AuditScreenUnlisted("updater", dialog, "Version list",
+                                                 std::string(KV_SOURCE_DIR) + "/cmake/screen_exceptions.txt"))
+            ADD_FAILURE() << FormatAuditFinding("updater", f);
         std::map<std::string, std::string> times;
         for (const UpdateLine &line : dialog.Lines()) times[line.localPath] = line.localTimeText;
         EXPECT_EQ(times, (std::map<std::string, std::string>{{"../../bin/x.so", "NEW"},

@@ -1,0 +1,86 @@
+// The screen audit over a small window tree that holds one of each fault, beside a clean one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "client/ui/grid.h"
+#include "client/ui/screen_audit.h"
+#include "client/ui/tests/ui_support.h"
+
+namespace {
+
+using UiScreenAudit = UiTest;
+
+std::vector<std::string> lines(const std::vector<UiAuditFinding> &findings) {
+    std::vector<std::string> out;
+    for (const auto &f : findings) out.push_back(FormatAuditFinding("p", f));
+    return out;
+}
+
+TEST_F(UiScreenAudit, TheFontMeasureAndTheWordTests) {
+    // DejaVu Sans at 10 points: "M" 11.5 px, "i" 3.7 px, "Loan" 32.2 px (rounded up).
+    EXPECT_EQ(AuditTextWidth("M"), 12);
+    EXPECT_EQ(AuditTextWidth("i"), 4);
+    EXPECT_EQ(AuditTextWidth("Loan"), 33);
+    EXPECT_EQ(AuditTextWidth(""), 0);
+    for (const char *name : {"OrderNo1", "ETermsSign", "NoItems", "NO_ITEMS", "emList"})
+        EXPECT_TRUE(AuditLooksInternal(name)) << name;
+    for (const char *word : {"Order number", "OK", "ISBN", "Loan", "VEW", "Sub-library", "25.00"})
+        EXPECT_FALSE(AuditLooksInternal(word)) << word;
+    EXPECT_EQ(AuditForeignFormats("Due 29.01.2027, 25.00 EUR"), std::vector<std::string>{});
+    EXPECT_EQ(AuditForeignFormats("LOAN_DATE 20270101"), std::vector<std::string>{"20270101"});
+    EXPECT_EQ(AuditForeignFormats("01-01-27"), std::vector<std::string>{"01-01-27"});
+    EXPECT_EQ(AuditForeignFormats("on 01 01 2027 for 25,00"), (std::vector<std::string>{"01 01 2027", "25,00"}));
+    // A barcode holds no day.
+    EXPECT_EQ(AuditForeignFormats("20001000000001"), std::vector<std::string>{});
+}
+
+TEST_F(UiScreenAudit, EachFaultIsOneLineAndAListedOneIsKept) {
+    UiWindow dialog(UiKind::Dialog);
+    ASSERT_TRUE(dialog.Create(nullptr, 1, {0, 0, 300, 200}, "Hold"));
+    dialog.Show(true);
+    auto add = [&](UiKind kind, int id, UiRect r, const std::string &text) {
+        UiWindow *w = dialog.AddChild(kind, id, r, text);
+        w->Show(true);
+        return w;
+    };
+    add(UiKind::Static, 10, {10, 10, 200, 30}, "Unable to Find Id Hold.Static.Item in File: window.dat");
+    add(UiKind::Static, 11, {10, 40, 100, 60}, "OrderNo1");
+    add(UiKind::Button, 12, {10, 70, 40, 90}, "Renewal checks");          // cut
+    add(UiKind::Static, 13, {120, 40, 200, 60}, "Title");
+    add(UiKind::Static, 14, {150, 50, 220, 70}, "Author");                 // over 13
+    add(UiKind::Button, 15, {250, 180, 320, 210}, "Close");                // beyond the edge
+    add(UiKind::Static, 16, {10, 100, 200, 120}, "Due 20270101");
+    add(UiKind::Static, 17, {10, 130, 40, 170}, "");                       // no caption, no room asked
+    add(UiKind::Edit, 18, {60, 130, 100, 150}, "");
+    UiWindow *hidden = add(UiKind::Static, 19, {0, 0, 900, 900}, "OrderNo2");
+    hidden->Show(false);
+    auto grid = std::make_unique<UiGrid>();
+    ASSERT_TRUE(grid->Create(&dialog, 20, {220, 10, 295, 100}));
+    grid->Show(true);
+    grid->AddColumn("", 30);
+    grid->AddColumn("Due", 40);
+    grid->AddRow({"x", "29.01.2027"});
+    const std::vector<std::string> expected = {
+        "p | s | STATIC 10 | text: a fallback: Unable to Find Id Hold.Static.Item in File: window.dat",
+        "p | s | STATIC 11 | text: an internal name: OrderNo1",
+        "p | s | BUTTON 12 | layout: \"Renewal checks\" needs 120 px, has 30",
+        "p | s | BUTTON 15 | layout: outside its parent DIALOG 1 (300 x 200)",
+        "p | s | STATIC 13 | layout: \"Title\" overlaps STATIC 14 \"Author\"",
+        "p | s | STATIC 16 | format: \"20270101\" in \"Due 20270101\"",
+        "p | s | GRID 20 | list: column 0 has no header",
+        "p | s | GRID 20 | list: column 1 (Due) is 40 px, \"29.01.2027\" needs 81",
+    };
+    std::vector<std::string> got = lines(AuditScreen(dialog, "s"));
+    for (const auto &e : expected) EXPECT_NE(std::find(got.begin(), got.end(), e), got.end()) << e;
+    EXPECT_EQ(got.size(), expected.size()) << testing::PrintToString(got);
+    // A row of the table keeps its finding; a row without a reason keeps nothing.
+    const std::string table = "# kept\n* | s | STATIC 11 | text | a demo's code\np | s | GRID 20 | list |\n";
+    std::vector<UiAuditFinding> open = AuditUnlisted("p", AuditScreen(dialog, "s"), table);
+    EXPECT_EQ(open.size(), expected.size() - 1);
+    for (const auto &f : open) EXPECT_NE(f.control, "STATIC 11");
+}
+
+}  // namespace
