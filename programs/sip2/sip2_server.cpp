@@ -6,6 +6,9 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "programs/sip2/sip2.h"
@@ -33,37 +36,53 @@ int (*callStub)(char *, int32_t &) = nullptr;
 // Messages served as tasks call Server side by side, each on a connection of its own, kept
 // open for the next call when it ends; Server lets one address hold MaxPerAddress connections
 // (10 by default), so at most kMaxCalls are under way at once and the others wait for their
-// turn in order. The machines' logins take turns of their own, at most kMaxLoginCalls at once:
-// Server holds the answer to a wrong password back, and a flood of wrong logins must not hold
-// up the other machines' messages.
+// turn in order. The machines' logins take turns of their own, kMaxLoginCalls at once, so that
+// a flood of wrong logins (Server holds each answer back) never holds up the other messages;
+// of the logins waiting, the machine with the fewest wrong logins lately goes first.
 constexpr int kMaxCalls = 8;
-constexpr int kMaxLoginCalls = 2;
+constexpr int kMaxLoginCalls = 8;
 std::vector<ClientConnection> idleConnections;
 constexpr int64_t kTurnWaitMs = 3600 * 1000; // woken when a call ends, long before
 
 struct Turns {
     int most;
     int underWay = 0;
-    std::deque<FrameTask *> waiting;
+    std::deque<std::pair<FrameTask *, int>> waiting; // the task and its weight, in arrival order
+    // The waiter to go next: the lightest, the earliest among equals.
+    FrameTask *next() const {
+        auto best = waiting.begin();
+        for (auto it = waiting.begin(); it != waiting.end(); ++it)
+            if (it->second < best->second) best = it;
+        return best->first;
+    }
+    void remove(FrameTask *task) {
+        for (auto it = waiting.begin(); it != waiting.end(); ++it)
+            if (it->first == task) {
+                waiting.erase(it);
+                return;
+            }
+    }
 };
 Turns messageTurns{kMaxCalls};
 Turns loginTurns{kMaxLoginCalls};
+// Wrong logins per machine address lately (a right one clears it); at most 4096 addresses.
+std::unordered_map<std::string, int> wrongLogins;
 
 // A turn to call Server, held for the call; outside a task (one call at a time) at once.
 class CallTurn {
 public:
-    explicit CallTurn(Turns &turns) : turns_(turns) {
+    explicit CallTurn(Turns &turns, int weight = 0) : turns_(turns) {
         FrameTask *me = FrameTask::Running();
         if (me == nullptr) return;
         if (turns_.underWay >= turns_.most || !turns_.waiting.empty()) {
-            turns_.waiting.push_back(me);
-            while (turns_.underWay >= turns_.most || turns_.waiting.front() != me)
+            turns_.waiting.emplace_back(me, weight);
+            while (turns_.underWay >= turns_.most || turns_.next() != me)
                 if (FrameTask::Await(-1, 0, SRV_FrameNowMs() + kTurnWaitMs) < 0) {
-                    turns_.waiting.erase(std::find(turns_.waiting.begin(), turns_.waiting.end(), me));
+                    turns_.remove(me);
                     wakeNext();
                     return; // cancelled: the call goes ahead and fails at its first wait
                 }
-            turns_.waiting.pop_front();
+            turns_.remove(me);
         }
         ++turns_.underWay;
         counted_ = true;
@@ -78,7 +97,7 @@ public:
 
 private:
     void wakeNext() {
-        if (!turns_.waiting.empty() && turns_.underWay < turns_.most) turns_.waiting.front()->Wake();
+        if (!turns_.waiting.empty() && turns_.underWay < turns_.most) turns_.next()->Wake();
     }
     Turns &turns_;
     bool counted_ = false;
@@ -183,7 +202,8 @@ int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
 
 int SIP2_CallServerAsFrontEnd(char *buffer, int32_t &length, std::string &screen) {
     if (callStub != nullptr) return SIP2_CallServer(buffer, length, screen);
-    CallTurn turn(loginTurns);
+    const std::string machine = COMM.client_address;
+    CallTurn turn(loginTurns, wrongLogins.count(machine) != 0 ? wrongLogins[machine] : 0);
     // Kiosk's own session start goes first on the same connection: its user, marked as a
     // front end, makes Server count the machine's wrong password by the machine's address.
     auto own = std::make_unique<C0101Message>();
@@ -210,6 +230,17 @@ int SIP2_CallServerAsFrontEnd(char *buffer, int32_t &length, std::string &screen
     if (rc == 0) {
         std::memcpy(buffer, calls[1].reply.data(), calls[1].reply.size());
         length = static_cast<int32_t>(calls[1].reply.size());
+        MessageHeader header;
+        IFC_IniHdr(&header);
+        int32_t unread = length;
+        const char *in = buffer;
+        IFC_ClientGetHdr(unread, in, &header);
+        if (header.error_code == 0 && header.error_control_id == 0) {
+            wrongLogins.erase(machine);
+        } else {
+            if (wrongLogins.size() >= 4096 && wrongLogins.count(machine) == 0) wrongLogins.clear();
+            ++wrongLogins[machine];
+        }
     }
     if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);
     return rc;
