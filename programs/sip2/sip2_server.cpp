@@ -7,6 +7,9 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "programs/sip2/sip2.h"
@@ -47,34 +50,45 @@ int replyHold(const char *reply, int32_t length) {
 // Messages served as tasks call Server side by side, each on a connection of its own, kept
 // open for the next call when it ends; Server lets one address hold MaxPerAddress connections
 // (10 by default), so at most kMaxCalls are under way at once and the others wait for their
-// turn in order. The machines' logins take turns of their own, at most kMaxLoginCalls at once:
-// Server holds the answer to a wrong password back, and a flood of wrong logins must not hold
-// up the other machines' messages.
+// turn in order. The machines' logins take turns of their own, kMaxLoginCalls at once, so that
+// a flood of wrong logins (Server holds each answer back) never holds up the other messages;
+// of the logins waiting, the machine with the fewest wrong logins lately goes first.
 constexpr int kMaxCalls = 8;
-constexpr int kMaxLoginCalls = 2;
+constexpr int kMaxLoginCalls = 8;
 std::vector<ClientConnection> idleConnections;
 constexpr int64_t kTurnWaitMs = 3600 * 1000; // granted when a call ends, long before
 
-// A message waiting for its turn; a call that ends hands its turn to the front waiter (the
+// A message waiting for its turn; a call that ends hands its turn to the next waiter (the
 // count stays with the turn), so that two calls ending before a waiter runs give turns to
 // two waiters, and every free turn has a waiter while any waits.
 struct TurnWaiter {
     FrameTask *task;
+    int weight; // of logins: the machine's wrong logins lately; the lightest goes first
     bool granted;
 };
 
 struct Turns {
     int most;
     int underWay = 0;
-    std::deque<TurnWaiter *> waiting;
+    std::deque<TurnWaiter *> waiting; // in arrival order
+    // The waiter to go next: the lightest, the earliest among equals.
+    std::deque<TurnWaiter *>::iterator next() {
+        auto best = waiting.begin();
+        for (auto it = waiting.begin(); it != waiting.end(); ++it)
+            if ((*it)->weight < (*best)->weight) best = it;
+        return best;
+    }
 };
 Turns messageTurns{kMaxCalls};
 Turns loginTurns{kMaxLoginCalls};
+// Wrong logins per machine address lately (a right one clears it); at most 4096 addresses.
+std::unordered_map<std::string, int> wrongLogins;
 
 void grantTurns(Turns &turns) {
     while (!turns.waiting.empty() && turns.underWay < turns.most) {
-        TurnWaiter *next = turns.waiting.front();
-        turns.waiting.pop_front();
+        auto at = turns.next();
+        TurnWaiter *next = *at;
+        turns.waiting.erase(at);
         ++turns.underWay;
         next->granted = true;
         next->task->Wake();
@@ -84,7 +98,7 @@ void grantTurns(Turns &turns) {
 // A turn to call Server, held for the call; outside a task (one call at a time) at once.
 class CallTurn {
 public:
-    explicit CallTurn(Turns &turns) : turns_(turns) {
+    explicit CallTurn(Turns &turns, int weight = 0) : turns_(turns) {
         FrameTask *me = FrameTask::Running();
         if (me == nullptr) return;
         if (turns_.underWay < turns_.most && turns_.waiting.empty()) {
@@ -92,7 +106,7 @@ public:
             counted_ = true;
             return;
         }
-        TurnWaiter waiter{me, false};
+        TurnWaiter waiter{me, weight, false};
         turns_.waiting.push_back(&waiter);
         while (!waiter.granted)
             if (FrameTask::Await(-1, 0, SRV_FrameNowMs() + kTurnWaitMs) < 0) break;
@@ -226,7 +240,8 @@ int SIP2_CallServer(char *buffer, int32_t &length, std::string &screen) {
 
 int SIP2_CallServerAsFrontEnd(char *buffer, int32_t &length, std::string &screen) {
     if (callStub != nullptr) return SIP2_CallServer(buffer, length, screen);
-    CallTurn turn(loginTurns);
+    const std::string machine = COMM.client_address;
+    CallTurn turn(loginTurns, wrongLogins.count(machine) != 0 ? wrongLogins[machine] : 0);
     handedHold = 0;
     // Kiosk's own session start goes first on the same connection: its user, marked as a
     // front end, makes Server count the machine's wrong password by the machine's address.
@@ -255,6 +270,17 @@ int SIP2_CallServerAsFrontEnd(char *buffer, int32_t &length, std::string &screen
         std::memcpy(buffer, calls[1].reply.data(), calls[1].reply.size());
         length = static_cast<int32_t>(calls[1].reply.size());
         handedHold = replyHold(buffer, length);
+        MessageHeader header;
+        IFC_IniHdr(&header);
+        int32_t unread = length;
+        const char *in = buffer;
+        IFC_ClientGetHdr(unread, in, &header);
+        if (header.error_code == 0 && header.error_control_id == 0) {
+            wrongLogins.erase(machine);
+        } else {
+            if (wrongLogins.size() >= 4096 && wrongLogins.count(machine) == 0) wrongLogins.clear();
+            ++wrongLogins[machine];
+        }
     }
     if (rc != 0) screen = MSG_Text("Common", rc < 0 ? -rc : rc);
     return rc;
