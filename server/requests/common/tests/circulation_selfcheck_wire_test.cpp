@@ -163,7 +163,7 @@ void writeData(const std::string &d) {
         << cash(10, "O", "C", "4,00");
     // Renewals: not before 3 days ahead of the due date, renewed for 10 days (status 04: for 1).
     std::string params = fileText(d + "/data/sublib_params.txt");
-    const std::string period = "01##=LOAN=+28,LOANHOLD=+14,RENEWMIN=7,RENEWMAX=28,";
+    const std::string period = "01##=LOAN=+28,LOANHOLD=+14,RENEWMIN=7,RENEWMAX=3,";
     size_t at = params.find(period);
     if (at != std::string::npos)
         params.replace(at, period.size(),

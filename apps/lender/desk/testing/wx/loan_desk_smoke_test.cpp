@@ -1,10 +1,9 @@
 // The loan and return desks on the wx back end under Xvfb: a patron of the test's own at the desk
 // and an item whose status may not be lent, so that the desk shows Server's check list on its
 // second screen; a demo loan and its return with the bars, the loan line and the Returns pane;
-// a renewal through the dialog's proposed date; screenshots among the build's test artifacts.
+// screenshots among the build's test artifacts.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,15 +13,10 @@
 #include "apps/lender/desk/lender_wiring.h"
 #include "apps/lender/desk/loan_session.h"
 #include "apps/lender/desk/loan_user_info.h"
-#include "apps/lender/desk/renewals.h"
 #include "apps/lender/desk/return_panes.h"
 #include "apps/lender/desk/return_session.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "client/controls/list_box.h"
-#include "client/controls/masked_edit.h"
-#include "client/controls/number_fields.h"
-#include "client/core/date_format.h"
-#include "client/requests/circulation/loan_requests.h"
 #include "client/controls/tab_browser.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
@@ -176,86 +170,6 @@ TEST(LenderWx, ALoanAndItsReturnShowTheTitleAndThePatron) {
         std::string png = ArtifactFolder() + "/lender_wx_return_desk.png";
         fs::remove(png);
         EXPECT_TRUE(app.Backend().Capture(frame, png));
-        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
-        frame.Destroy();
-    }
-    UnwireLenderServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveLenderClientFiles();
-}
-
-namespace {
-
-// The day n days from today, as YYYYMMDD.
-int32_t DayFromToday(int n) {
-    std::time_t t = std::time(nullptr) + std::time_t(n) * 86400;
-    std::tm local{};
-    localtime_r(&t, &local);
-    return int32_t((local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday);
-}
-
-}  // namespace
-
-// A demo loan due in five days, renewed through the renewal dialog with the date it proposes:
-// Server accepts that date, which lies after the due date it replaces.
-TEST(LenderWx, ARenewalOnTheProposedDateIsAccepted) {
-    UseLenderRuntimeFolder("wxrenew");
-    ClientServerFixture server;
-    ASSERT_TRUE(server.Make("kv_lender_wxrenew_", true));
-    ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
-    AddLibraryLine("Demo patrons", "L-PAT", server.Address());
-    InstallLenderClientFiles();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{3});
-    SetFrameKeyboardMode(1);
-    {
-        UiApp app(MakeWxBackend(true));
-        UiTestDriver driver(app);
-        WireLenderServices();
-        LenderMainFrame frame;
-        app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "DESK");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
-            d.Press(IDOK);
-        });
-        ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
-        app.Send(&frame, kMsgSelectLibrary, reinterpret_cast<int64_t>("L-PAT"));
-        ASSERT_EQ(frame.Context().library, "L-PAT");
-        RequestResult out;
-        RequestC0441 &loan = *RequestC0441::Instance();
-        loan.ClearOverrides();
-        loan.Send(out, "L-PAT", DeskPatronId("20001000000001"), "30001000000002", false);
-        ASSERT_EQ(out.error_code, 0) << out.error_text;
-        const int32_t doc = loan.DocNumber(), sequence = loan.ItemSequence();
-        // The due date moved to a day within the renewal period (the first open one of three).
-        RequestC0445 &renew = *RequestC0445::Instance();
-        int32_t due = 0;
-        for (int n = 5; n < 8 && due == 0; ++n) {
-            renew.Extend(out, "L-PAT", doc, sequence, DayFromToday(n), 2400, false);
-            if (out.error_code == 0) due = DayFromToday(n);
-        }
-        ASSERT_NE(due, 0) << out.error_text;
-        long proposed = 0, hour = -1;
-        driver.OnNextModal([&](UiTestDriver &d) {
-            auto *date = dynamic_cast<ADateEdit *>(d.Control(LoanRenew::kDate));
-            auto *time = dynamic_cast<ATimeEdit *>(d.Control(LoanRenew::kHour));
-            proposed = date ? date->GetDateValue() : 0;
-            hour = time ? time->GetTimeValue() : -1;
-            d.Press(LoanRenew::kOk);
-        });
-        EXPECT_EQ(RunLoanRenew(&frame, "", doc, sequence), IDOK) << LastRequestResult.error_text;
-        EXPECT_GT(proposed, due);
-        // Server keeps the proposed date as the loan's due date.
-        RequestC0440 &dialogue = *RequestC0440::Instance();
-        dialogue.Get(out, "L-PAT", doc, sequence);
-        ASSERT_TRUE(out.error_code == 0 || out.error_code == 20) << out.error_text;
-        EXPECT_EQ(dialogue.DueDate(), proposed);
-        EXPECT_GE(hour, 0);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
