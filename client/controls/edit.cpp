@@ -291,7 +291,11 @@ bool VembaEdit::IsValidInput(const std::string &t) const {
             return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
         });
     case 2: return digits(t);
-    case 3: return !t.empty() && digits(t) && std::strtoull(t.c_str(), nullptr, 10) != 0;
+    case 3:
+        // A value of 0 is refused; leading zeros while the field has room for more digits are
+        // a code being typed ("01" for item status 01).
+        return !t.empty() && digits(t) &&
+               (std::strtoull(t.c_str(), nullptr, 10) != 0 || (max_length_ > 0 && int(t.size()) < max_length_));
     case 4: return t.empty() || t == "Y" || t == "N";
     case 5: {
         size_t sep = t.find_first_of("-/");

@@ -320,7 +320,8 @@ void ATimeEdit::SetTime(const char *time, const char *mask) {
     if (format.empty()) return;
     format_ = format;
     mask_ = m;
-    if (t == "2400") t = "2359";
+    end_of_day_ = t == "2400";
+    if (end_of_day_) t = "2359";
     bool valid = false;
     DateFormat::HhmmToOleDate(t.c_str(), &valid);
     if (!valid) t = "0000";
@@ -333,14 +334,19 @@ void ATimeEdit::SetTimeValue(long time, const char *mask) {
     SetTime(text, mask);
 }
 
+bool ATimeEdit::EndOfDayShown() const {
+    return end_of_day_ && RemoveChar(Text(), ControlDates().HourSeparator()).substr(0, 4) == "2359";
+}
+
 void ATimeEdit::GetTime(char *buffer) const {
     if (Text().empty()) return;
-    std::string t = RemoveChar(Text(), ControlDates().HourSeparator());
+    std::string t = EndOfDayShown() ? "2400" : RemoveChar(Text(), ControlDates().HourSeparator());
     std::strcpy(buffer, t.substr(0, 4).c_str());
 }
 
 long ATimeEdit::GetTimeValue() const {
     if (Text().empty()) return 0;
+    if (EndOfDayShown()) return 2400;
     return std::strtol(RemoveChar(Text(), ControlDates().HourSeparator()).c_str(), nullptr, 10);
 }
 
@@ -354,6 +360,8 @@ void ATimeEdit::SetReadOnly(bool on) {
 bool ATimeEdit::AcceptText(const char *, char *value) {
     // As a time picker takes digits: an hour from 0 to 23 (a 2 before a digit above 3 makes
     // 23), minutes from 0 to 59.
+    // A time typed is the user's: a 23:59 typed is 23:59.
+    end_of_day_ = false;
     if (std::strlen(value) < 4) return true;
     if (value[0] > '2' || value[2] > '5') return false;
     if (value[0] == '2' && value[1] > '3') value[1] = '3';

@@ -108,7 +108,8 @@ public:
     void SetTime(const char *time, const char *mask = nullptr);
     void SetTimeValue(long time, const char *mask = nullptr);
     /// The shown time without its hour separators; the buffer is left as it is when nothing
-    /// is shown.
+    /// is shown. A "2400" set and shown as 23:59 reads back as "2400" until the time is
+    /// changed: the end of the day is never turned into a minute before it.
     void GetTime(char *buffer) const;
     long GetTimeValue() const;
     void SetMidnight();
@@ -121,6 +122,9 @@ public:
     int64_t OnMessage(const UiEvent &event) override;
 
 private:
+    // Whether the text shows the 23:59 that stands for a "2400" set.
+    bool EndOfDayShown() const;
     bool read_only_ = false;
+    bool end_of_day_ = false;
     std::string format_, mask_;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/frame/form_view.h"
+#include "client/frame/login.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/services_history.h"
 #include "client/frame/station.h"
@@ -97,11 +98,28 @@ int AMDIMainFrame::OnLibraryMenu(int command) {
     return int(answer);
 }
 
+bool AMDIMainFrame::LoginRefused(const RequestResult &result) {
+    // The status field is two digits wide: the message number travels as the control id.
+    const int n = result.error_control_id;
+    return result.error_code != 0 && (n == 124 || n == 125 || n == 129);
+}
+
+int AMDIMainFrame::ConnectLibrary(const std::string &code) {
+    for (;;) {
+        LastRequestResult = RequestResult{};
+        int answer = OnLibrarySelect(code);
+        if (answer != -1 || !LoginRefused(LastRequestResult)) return answer;
+        // The refusal was shown; a new login (checked by the dialog, saved only when the box
+        // is ticked) replaces the refused one, which the dialog deleted from password.dat.
+        if (RunLoginDialog(this, CurrentLogin().userName) != IDOK) return -1;
+    }
+}
+
 int64_t AMDIMainFrame::OnSelectLibrary(const char *code) {
     if (!code) return 0;
     std::string library = code;  // the sender's text may go while the hook runs
     busy_ = 1;
-    int answer = OnLibrarySelect(library);
+    int answer = ConnectLibrary(library);
     if (answer != -1) {
         if (UiApp *app = CurrentUi()) app->Send(this, kMsgLibrarySelected, reinterpret_cast<int64_t>(library.c_str()), 0);
         BroadcastToDescendants(this, kMsgLibrarySelected, reinterpret_cast<int64_t>(library.c_str()), 0);

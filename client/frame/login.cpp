@@ -191,14 +191,20 @@ void CheckPasswordDialog::MarkRow(int index, const std::string &error_text) {
     list->SetSelection(index);
 }
 
-LoginDialog::LoginDialog(UiWindow *parent)
-    : ABaseDialog(parent, "PasswordControl", kTemplate), servers_(ReadLoginServers()) {}
+LoginDialog::LoginDialog(UiWindow *parent, const std::string &user)
+    : ABaseDialog(parent, "PasswordControl", kTemplate), servers_(ReadLoginServers()), user_(user.substr(0, 10)) {}
 
 bool LoginDialog::OnInitDialog() {
     if (!ABaseDialog::OnInitDialog()) return false;
     for (int id : {kUser, kPassword})
         if (UiWindow *e = Item(id)) e->SetTextLimit(10);
     SetSaveBox(*this, kSave);
+    if (UiWindow *e = Item(kUser); e && !user_.empty()) {
+        // The refused user's name, selected: typing replaces it, Tab keeps it for a new password.
+        e->SetText(user_);
+        if (UiApp *app = CurrentUi()) app->SetFocus(e);
+        e->SetEditSelection(0, int(user_.size()));
+    }
     EnableOkWhileFilled(*this, {kUser, kPassword});
     return true;
 }
@@ -339,8 +345,8 @@ void ChangePasswordDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-int RunLoginDialog(UiWindow *parent) {
-    LoginDialog dialog(parent);
+int RunLoginDialog(UiWindow *parent, const std::string &user) {
+    LoginDialog dialog(parent, user);
     return dialog.DoModal(parent);
 }
 

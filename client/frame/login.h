@@ -50,7 +50,9 @@ class LoginDialog : public ABaseDialog {
 public:
     static constexpr int kTemplate = 1015;
     enum : int { kUser = 6066, kPassword = 6020, kSave = 6058 };
-    explicit LoginDialog(UiWindow *parent);
+    /// user: a name the dialog opens with, selected so that typing replaces it (a login that
+    /// Server refused); empty opens both edits empty.
+    explicit LoginDialog(UiWindow *parent, const std::string &user = "");
     /// Run by OK: IDOK once a server accepted; -22 cancelled; else the last server's result.
     virtual int CheckLogin();
     /// The progress window while the servers are asked (for the tests' user), else null.
@@ -63,6 +65,7 @@ protected:
 
 private:
     std::vector<LoginServer> servers_;
+    std::string user_;
     std::unique_ptr<CheckPasswordDialog> progress_;
 };
 
@@ -84,7 +87,7 @@ private:
     std::unique_ptr<CheckPasswordDialog> progress_;
 };
 
-int RunLoginDialog(UiWindow *parent);
+int RunLoginDialog(UiWindow *parent, const std::string &user = "");
 int RunChangePasswordDialog(UiWindow *parent);
 
 // Helpers the login, station and override dialogs share.

@@ -643,7 +643,21 @@ void AMDIMainFrame::DeleteDefaults(int command) {
         ShowMessage(this, "DeleteDefCanNotDelFile", "s", {path});
 }
 
-void AMDIMainFrame::OnChangePassword() { RunChangePasswordDialog(this); }
+void AMDIMainFrame::OnChangePassword() {
+    // Another user's login: the dialog, and the library connected again under the new login.
+    if (CurrentLogin().overrideLogin) {
+        ShowMessage(this, "PasswordChangeOnOverride", "");
+        return;
+    }
+    if (RunLoginDialog(this) != IDOK) return;
+    const LibraryDirectory *directory = RequestDirectory();
+    if (!directory || directory->Libraries().empty()) return;
+    std::string library = GetTemplateLibrary();
+    size_t index = 0;
+    while (index < directory->Libraries().size() && directory->Libraries()[index].code != library) ++index;
+    if (index == directory->Libraries().size()) index = 0;
+    OnLibraryMenu(kCmdLibraryFirst + int(index));
+}
 
 void AMDIMainFrame::OpenOverride() {
     if (override_ && override_->Exists()) return;
@@ -672,7 +686,10 @@ void AMDIMainFrame::OnCommand(int id) {
         return;
     case kCmdPassword: OnChangePassword(); return;
     case kCmdOverride: OpenOverride(); return;
-    case kCmdChangePassword: RunChangePasswordDialog(this); return;
+    case kCmdChangePassword:
+        if (CurrentLogin().overrideLogin) ShowMessage(this, "PasswordChangeOnOverride", "");
+        else RunChangePasswordDialog(this);
+        return;
     case kCmdSetStationId: {
         std::string library = GetTemplateLibrary();
         if (!library.empty()) RunStationIdDialog(this, library);

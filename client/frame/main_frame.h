@@ -28,6 +28,7 @@
 
 #include "client/controls/frame_services.h"
 #include "client/frame/status_bar.h"
+#include "client/requests/request_base.h"
 #include "client/ui/dialog.h"
 #include "client/ui/menu.h"
 #include "client/ui/ui.h"
@@ -318,6 +319,14 @@ public:
     /// The program connects to the library: -1 refuses, 0 accepts, a positive value accepts
     /// and refreshes the print templates.
     virtual int OnLibrarySelect(const std::string & /*code*/) { return 1; }
+    /// OnLibrarySelect, and while Server refuses the login there (an unknown user, a wrong
+    /// password, a missing right) the login dialog with the refused name ready to change and
+    /// the library once more; the answer of the last OnLibrarySelect, -1 when the dialog is
+    /// cancelled. The programs connect through it at start and from the library menu.
+    int ConnectLibrary(const std::string &code);
+    /// Whether a reply refuses the login itself: message 124 unknown user, 125 wrong password,
+    /// 129 no right (at a session's start request the right of the program).
+    static bool LoginRefused(const RequestResult &result);
     /// After every language switch: the program selects its library again.
     virtual void OnLibraryChanged() {}
     virtual void OnMenusReloaded() {}

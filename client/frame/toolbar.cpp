@@ -284,6 +284,18 @@ bool AToolBar::CreateBitmapField(int bitmap_id) {
     return true;
 }
 
+bool AToolBar::CreateLabelField(const std::string &utf8) {
+    if (FindButton(kBitmapFieldId) < 0) return false;
+    auto field = std::make_unique<AStaticText>(0);
+    field->ApplyStyle();
+    if (font_.height != 0) field->SetFont(font_);
+    if (!PlaceControl(field.get(), kBitmapFieldId, false)) return false;
+    field->SetText(utf8);
+    bitmap_field_ = std::move(field);
+    bitmap_resource_ = 0;
+    return true;
+}
+
 void AToolBar::LayoutEmbeddedControls() {
     for (size_t i = 0; i < buttons_.size(); ++i) {
         const ToolBarButton &b = buttons_[i];

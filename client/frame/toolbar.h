@@ -81,6 +81,9 @@ public:
     bool CreateCodeCombo(const char *library, const char *table, const char *filter, int cache, int mode);
     bool CreateExpandEdit(int button_command, int max_length, bool upper);
     bool CreateBitmapField(int bitmap_id);
+    /// A caption in the bitmap field's place (7179), in the bar's control font: for a bar whose
+    /// field is told by its name rather than a picture. BitmapField() is then the caption.
+    bool CreateLabelField(const std::string &utf8);
 
     void SetEditTexts(const std::string &text, const std::string &info);
     void SetInfoText(const std::string &info);

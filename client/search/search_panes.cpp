@@ -49,6 +49,13 @@ void SearchPanes::CreateBrowse(int entry) {
     e.height = kFullHeight;
 }
 
+namespace {
+
+// The height the brief list keeps at least when its row is placed (a few lines).
+constexpr int kBriefListLeast = 100;
+
+}  // namespace
+
 void SearchPanes::CreateBrief(int entry) {
     if (brief_ || !splitter_) return;
     PaneEntry &e = Entry(entry);
@@ -67,6 +74,14 @@ void SearchPanes::CreateBrief(int entry) {
     PaneEntry &again = Entry(entry);
     again.view = brief_;
     again.companion = full_;
+    // The row leaves the set list some lines: lower, the anchored list would have no height
+    // left, and a list that is never shown never fetches its lines.
+    int design_width = 0, design_height = 0;
+    brief_->FormResizer().GetReferenceSize(&design_width, &design_height);
+    const UiRect list = brief_->FormResizer().GetOriginalRect(brief_->Item(SearchBrief::kSetList));
+    const int needed = design_height - list.Height() + kBriefListLeast;
+    if (list.Height() > 0 && needed > height) again.height = needed;
+    else if (again.height <= 0) again.height = height;
     brief_->SetFullView(full_);
     if (full_) full_->SetBriefView(brief_);
 }

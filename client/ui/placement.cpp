@@ -1,5 +1,6 @@
 #include "client/ui/placement.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -129,6 +130,12 @@ void Resizer::Resize(UiWindow *parent) {
             r.bottom = r.top + h;
         }
         if (browser) {
+            // A browser the parent squeezed keeps a pixel: only its owner collapses it, and an
+            // empty one would never be given a size again.
+            if (!collapsed) {
+                r.right = std::max(r.right, r.left + 1);
+                r.bottom = std::max(r.bottom, r.top + 1);
+            }
             e.stored = r;
             c->Move(collapsed ? UiRect{} : r);
         } else if (f & ANCHOR_HIDE) {

@@ -128,21 +128,30 @@ LenderMainFrame *CurrentLenderFrame() { return g_frame; }
 
 // ---- The bars ----
 
+std::string LenderFieldBar::Label() const { return Caption(Name(), "Label", Name()); }
+
 void LenderFieldBar::FillButtons(std::vector<ToolBarButton> *list) {
-    auto add = [list](int command, int style, int go) {
+    auto add = [list](int command, int style, int go, int width) {
         ToolBarButton b;
         b.command = command;
         b.style = style;
         b.go_button = go;
+        b.width = width;
         b.position = int(list->size());
         list->push_back(b);
     };
-    add(kBitmapFieldId, 8, 0);
-    add(0, 0, 0);
-    add(kExpandEditId, 8, 0);
-    add(go_, 0, 1);
-    add(0, 0, 0);
-    add(kInfoFieldId, 8, 0);
+    // The caption takes what its text needs; the edit holds a whole barcode of 14 digits and
+    // more, the info field the loaded patron's or item's bar text.
+    const std::string label = Label();
+    int label_width = -1;
+    if (UiApp *app = CurrentUi()) label_width = app->Backend().MeasureText(ControlFont(), label);
+    if (label_width <= 0) label_width = 7 * int(label.size());
+    add(kBitmapFieldId, 8, 0, label_width + 12);
+    add(0, 0, 0, 0);
+    add(kExpandEditId, 8, 0, kEditWidth);
+    add(go_, 0, 1, 0);
+    add(0, 0, 0, 0);
+    add(kInfoFieldId, 8, 0, kInfoWidth);
 }
 
 UiWindow *LenderFieldBar::Edit() const { return reinterpret_cast<UiWindow *>(ExpandEdit()); }
@@ -210,7 +219,7 @@ int LenderMainFrame::OnCreate() {
     SetBusy(0);
     if (started == 1)
         if (const LibraryDirectory *directory = RequestDirectory(); directory && !directory->Libraries().empty())
-            OnLibrarySelect(directory->Libraries().front().code);
+            ConnectLibrary(directory->Libraries().front().code);
     ReadRemoteLibraries();
     BuildRemoteMenu();
     WireLenderPrinting();
@@ -274,7 +283,7 @@ bool LenderMainFrame::CreateLenderToolBars() {
         return false;
     for (LenderFieldBar *bar : {&user_bar_, &item_bar_}) {
         bar->ResizeButtons(40);
-        if (!bar->CreateBitmapField(20501) || !bar->CreateExpandEdit(bar->GoCommand(), 150, false) ||
+        if (!bar->CreateLabelField(bar->Label()) || !bar->CreateExpandEdit(bar->GoCommand(), 150, false) ||
             !bar->CreateInfoField())
             return false;
         bar->UpdateToolTip("ToolTip", bar->GoCommand());

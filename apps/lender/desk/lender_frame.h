@@ -32,8 +32,11 @@ class AGeneralCommandsBar;
 /// info field.
 class LenderFieldBar : public AToolBar {
 public:
+    static constexpr int kEditWidth = 150, kInfoWidth = 400;
     LenderFieldBar(const std::string &name, int go_command) : AToolBar(name, false), go_(go_command) {}
     void FillButtons(std::vector<ToolBarButton> *list) override;
+    /// The bar's caption before its edit (window text "<bar>.Label").
+    std::string Label() const;
     int GoCommand() const { return go_; }
     /// The edit's text, leading blanks dropped and runs of blanks collapsed to one.
     std::string Typed() const;

@@ -13,6 +13,7 @@
 #include "apps/lender/desk/waiting_holds.h"
 #include "apps/lender/desk/stand_ins.h"
 #include "client/controls/masked_edit.h"
+#include "client/controls/screen_line.h"
 #include "client/controls/tab_browser.h"
 #include "client/core/date_format.h"
 #include "client/dialogs/input_dialogs.h"
@@ -23,6 +24,7 @@
 #include "client/requests/common_requests.h"
 #include "client/shared/rfid_reader.h"
 #include "client/text/messages.h"
+#include "client/text/text_resources.h"
 
 namespace {
 
@@ -48,6 +50,54 @@ RequestC0442 &Return() { return *RequestC0442::Instance(); }
 bool Flag(const char *name) { return Return().HasFlag(name, nullptr, nullptr); }
 
 bool AnyTransfer() { return Flag("ITEM-TRANSFER") || Flag("REQUEST-TRANSFER") || Flag("TRANSFER"); }
+
+std::string Escaped(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string WindowText(const std::string &key) {
+    TextResources *texts = CurrentTextResources();
+    return texts ? texts->GetWindowText("ReturnSession", key, "") : key;
+}
+
+// The returned item as the Returns pane shows it: the text of each of Server's item lines
+// ("%04d" length, then a screen line; its layout codes left out) and the patron whose loan
+// ended.
+std::string ReturnedItemPage(const std::string &item_lines, const std::string &patron) {
+    std::string items;
+    for (size_t from = 0; from + 4 <= item_lines.size();) {
+        const std::string head = item_lines.substr(from, 4);
+        if (head.find_first_not_of("0123456789") != std::string::npos) break;
+        const size_t length = std::stoul(head);
+        if (length <= 4 || from + length > item_lines.size()) break;
+        const std::string line = item_lines.substr(from + 4, length - 4);
+        from += length;
+        std::string text;
+        const int segments = ScreenLineSegmentCount(line.c_str());
+        for (int i = 0; i < segments; ++i) {
+            std::string segment = CutBlanks(ScreenLineSegmentText(line.c_str(), i));
+            if (segment.empty()) continue;
+            if (!text.empty()) text += ' ';
+            text += segment;
+        }
+        if (!text.empty()) items += "<p>" + Escaped(text) + "</p>";
+    }
+    std::string page = "<html><body><table>";
+    page += "<tr><th align=\"left\" valign=\"top\">" + Escaped(WindowText("Item")) + "</th><td>" + items + "</td></tr>";
+    if (!patron.empty())
+        page += "<tr><th align=\"left\">" + Escaped(WindowText("Patron")) + "</th><td>" + Escaped(patron) + "</td></tr>";
+    return page + "</table></body></html>";
+}
 
 }  // namespace
 
@@ -209,8 +259,11 @@ void ReturnSession::ReturnItem() {
                                             FieldText(m.name, sizeof m.name), m.doc_number, m.item_sequence,
                                             returnedDate_, returnedHour_, r.DueDate(), r.DueHour());
         settings->SaveReturnLog();
+        // The item lines are screen lines: shown as their text, with the patron's name.
+        std::string name = CutBlanks(FieldText(m.title, sizeof m.title) + " " + FieldText(m.name, sizeof m.name));
+        while (!name.empty() && name.front() == ' ') name.erase(0, 1);
         if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE)))
-            browser->LoadTabFile(r.ItemLines());
+            browser->LoadTabFile(ReturnedItemPage(r.ItemLines(), name));
         PlaySound("ReturnSuccess");
     }
     int32_t document = m.doc_number;

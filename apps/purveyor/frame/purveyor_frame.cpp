@@ -165,7 +165,7 @@ int PurveyorMainFrame::OnCreate() {
     SetBusy(0);
     if (started == 1)
         if (const LibraryDirectory *directory = RequestDirectory(); directory && !directory->Libraries().empty())
-            OnLibrarySelect(directory->Libraries().front().code);
+            ConnectLibrary(directory->Libraries().front().code);
     WirePurveyorPrinting();
     OnMenusReloaded();
     RefreshPrintTemplates();

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "apps/purveyor/frame/purveyor_frame.h"
 #include "apps/purveyor/frame/purveyor_settings.h"
+#include "apps/purveyor/frame/purveyor_trees.h"
 #include "apps/purveyor/orders/order_pane_support.h"
 #include "client/controls/edit.h"
 #include "client/controls/list_box.h"
@@ -20,6 +22,12 @@
 #include "client/text/messages.h"
 
 namespace {
+
+// The order tree's counts ("Arrivals (ordered/arrived)") follow an arrival stored or deleted.
+void RefreshOrderTree() {
+    if (PurveyorMainFrame *frame = CurrentPurveyorFrame())
+        if (OrderTree *tree = frame->GetOrderTree()) tree->RefreshItems();
+}
 
 PurveyorSettings *settings() { return CurrentPurveyorSettings(); }
 
@@ -241,6 +249,7 @@ void OrderArrivalList::OnDelete() {
         KeepAndShowRequestResult(this, out);
         return;
     }
+    RefreshOrderTree();
     AListBox *list = List();
     const int was = list ? list->Selection() : 0;
     if (LoadList(0) != 1) {
@@ -483,6 +492,7 @@ void OrderArrivalExpand::Save() {
         KeepAndShowRequestResult(this, out);
         return;
     }
+    RefreshOrderTree();
     FetchAndPrintPurveyor(lib, field(request.Record().Msg().prtfile, sizeof request.Record().Msg().prtfile));
     if (list_) list_->ReselectLine(request.Record().Msg().line_number);
 }

@@ -161,7 +161,7 @@ int RegistrarMainFrame::OnCreate() {
     SetBusy(0);
     if (started == 1)
         if (const LibraryDirectory *directory = RequestDirectory(); directory && !directory->Libraries().empty())
-            OnLibrarySelect(directory->Libraries().front().code);
+            ConnectLibrary(directory->Libraries().front().code);
     WireRegistrarPrinting();
     if (record_bar_) SetEditorRecordToolBar(record_bar_.get());
     if (record_bar_ && record_bar_->NumberField()) RegisterView(record_bar_->NumberField());

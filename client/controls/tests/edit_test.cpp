@@ -76,7 +76,9 @@ TEST_F(EditTest, InputTypesRefuseWhatTheyDoNotAccept) {
     const Case cases[] = {
         {2, 10, "1.a+-2", "12", 4},   // digits only: period, letters and signs refused
         {2, 0, "7x8", "78", 1},       // also without a maximum length
-        {3, 10, "0", "", 1},          // a value of 0 refused when typed
+        {3, 2, "00", "0", 1},         // a value of 0 refused when typed
+        {3, 2, "01", "01", 0},        // a code with a leading zero
+        {3, 0, "0", "", 1},
         {3, 10, "105", "105", 0},
         {5, 10, "12-3", "12-3", 0},
         {5, 10, "123/4", "123/4", 0},

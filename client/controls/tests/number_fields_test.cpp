@@ -164,6 +164,16 @@ TEST_F(NumberFieldsTest, TimeEditFormsAndF12) {
     char out[8] = {};
     time->GetTime(out);
     EXPECT_STREQ(out, "1405");
+    // The end of the day shows as 23:59 but reads back as 2400 until the user types a time.
+    time->SetTimeValue(2400);
+    time->GetTime(out);
+    EXPECT_STREQ(out, "2400");
+    EXPECT_EQ(time->GetTimeValue(), 2400);
+    app->SetFocus(time);
+    Key(VK_HOME);
+    Type("2359");
+    EXPECT_EQ(driver->Text(kTimeId), "23:59");
+    EXPECT_EQ(time->GetTimeValue(), 2359);
 
     DAT_SetClock([] { return static_cast<time_t>(1720991109); });
     std::string now = dates->NowTime();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <functional>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -702,11 +703,15 @@ TEST_F(DemoDictionary, PoolsFilesAndTags) {
     DataDictPool *lib = d_->pool("LIB");
     EXPECT_EQ(lib->setup_file, 91);
     EXPECT_EQ(lib->table_file, 93);
-    // Groups 1 and 2 delete records; the web service user (group 4) only holds and profiles.
-    EXPECT_EQ(lib->acc_delete, 0x0B);
+    // Groups 1 and 2 delete records; the acquisitions desk (group 3) its own records and the
+    // items; the web service user (group 4) only holds and profiles.
+    EXPECT_EQ(lib->acc_delete, 0x0F);
+    const std::set<int> acquisitions = {3, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 23, 65, 66};
     for (DataDictFile *f = lib->files; f; f = f->next)
-        if (f->kind == DD_KIND_RECORD)
+        if (f->kind == DD_KIND_RECORD) {
             EXPECT_EQ((f->acc_delete & 0x08) != 0, f->number == 6 || f->number == 42) << f->number;
+            EXPECT_EQ((f->acc_delete & 0x04) != 0, acquisitions.count(f->number) == 1) << f->number;
+        }
     EXPECT_EQ(lib->to_internal, GEN_DDTransl(d_->root.translations, "EXTTOUTF"));
     EXPECT_EQ(lib->to_external, GEN_DDTransl(d_->root.translations, "UTFTOEXT"));
 

@@ -679,10 +679,11 @@ TEST_F(UsrTest, DemoTableHoldsAdministratorDeskAndCataloguer) {
     for (int n : {2, 3, 6, 7, 9, 11})
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), USR_E_PERM) << n;
     EXPECT_EQ(USR_Check("DESK", "DEMO-ADMIN"), USR_E_PASSWORD);
+    // The cataloguer previews a serial's issues (serials, 7) but orders nothing.
     EXPECT_EQ(USR_Check("CATALOGUER", "DEMO-CAT"), 0);
-    for (int n : {1, 2})
+    for (int n : {1, 2, 7})
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), 0) << n;
-    for (int n : {6, 7, 9})
+    for (int n : {4, 6, 9})
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), USR_E_PERM) << n;
     EXPECT_EQ(USR_Check("ACQ", "DEMO-ACQ"), 0);
     for (int n : {1, 6, 7})

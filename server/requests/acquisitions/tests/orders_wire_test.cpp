@@ -721,12 +721,10 @@ TEST_F(Orders, ReplaceChecksTheSublibrarySentAndTheOrdersOwn) {
     fill("V-ACT", "", "1.00", 1);
     EXPECT_EQ(order("REPLACE", foreign, false).code, 129);
     asClerk = false;
-    // Neither order took the vendor (the demo pool lets a clerk delete nothing, so the
-    // unsaved orders stay).
-    ASSERT_EQ(order("GET", foreign, true).code, 0);
-    EXPECT_EQ(trim(m->f118), "");
-    ASSERT_EQ(order("GET", k, true).code, 0);
-    EXPECT_EQ(trim(m->f118), "");
+    // Neither order took the vendor: a refused first save drops the unsaved order, which the
+    // clerk of the acquisitions group may delete.
+    EXPECT_EQ(order("GET", foreign, true).code, 457);
+    EXPECT_EQ(order("GET", k, true).code, 457);
 }
 
 TEST_F(Orders, ReadOnlyStatesTakeTheStoredValue) {
@@ -1580,13 +1578,9 @@ TEST_F(Arrivals, ArrivalsMoveTheStateTheItemsAndTellThePerson) {
     EXPECT_NE(printed(trim(ticket.body.substr(2, 100))).find("Arrival 20260316"), std::string::npos);
     EXPECT_EQ(send("C0523", "", num(7, 2) + pad("", 200) + num(k.doc, 9) + num(k.seq, 5) + num(9, 3)).code,
               457);
-    // Deleting the arrivals takes the state back and the items with it (the demo pool lets
-    // only the administrator delete records; the acquisitions user is refused whole).
-    EXPECT_EQ(arrival("DELETE", k, 2).code, 129);
-    EXPECT_EQ(state(k), "C");
-    asAdmin = true;
+    // Deleting the arrivals takes the state back and the items with it (the acquisitions user
+    // deletes arrivals and items).
     ASSERT_EQ(arrival("DELETE", k, 2).code, 0);
-    asAdmin = false;
     EXPECT_EQ(state(k), "P");
     EXPECT_EQ(items(k), "03 02 02");
     asAdmin = true;

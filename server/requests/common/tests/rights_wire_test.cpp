@@ -2,7 +2,8 @@
 // each dispatch row whatever the application id, batch lines that ask the right of the
 // request doing the same, the throttle of patron verifications on the test clock, the
 // restrictions of web sessions, the client folders' store right and the print file refusal,
-// result sets of their own connection only, and the secrets the request log leaves out.
+// result sets of their own connection only, two stations of one user side by side, and the
+// secrets the request log leaves out.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -451,6 +452,33 @@ TEST_F(Rights, ResultSetsBelongToTheirConnection) {
     WireReply r;
     ASSERT_TRUE(other.call(kAdmin, WIRE_Header(kAdmin, "C9010", "") + body, r));
     EXPECT_EQ(number(r), 555) << r.header.error_text;
+}
+
+// Two stations of one user work side by side: the second one's login leaves the first one's
+// connection, its login and its result set as they were, and each goes on with its own.
+TEST_F(Rights, TwoStationsOfOneUserWorkSideBySide) {
+    const std::string login = WIRE_Pad("ZB", 5) + WIRE_Pad("", 20) + WIRE_Pad("", 20) + "N";
+    WireReply first = send(kAdmin, "C0111", "", login);
+    ASSERT_EQ(number(first), 0) << first.header.error_text;
+    long mine = 0;
+    ASSERT_EQ(number(batch(kAdmin, "SEARCH POOL=L FILE=BIB QUERY=\"IDN=1\"", 0, &mine)), 0);
+    ASSERT_GT(mine, 0);
+
+    WireClient second;
+    ASSERT_TRUE(second.open(demo->port));
+    WireReply r;
+    ASSERT_TRUE(second.call(kAdmin, WIRE_Header(kAdmin, "C0111", "") + login, r));
+    EXPECT_EQ(number(r), 0) << r.header.error_text;
+    std::string search = WIRE_Pad("SEARCH POOL=L FILE=BIB QUERY=\"IDN=2\"", 1000) + WIRE_Pad("", 100) +
+                         WIRE_Num(0, 9) + WIRE_Num(0, 9) + WIRE_Num(0, 6) + WIRE_Num(10, 4) + WIRE_Num(0, 6);
+    ASSERT_TRUE(second.call(kAdmin, WIRE_Header(kAdmin, "C9010", "") + search, r));
+    EXPECT_EQ(number(r), 0) << r.header.error_text;
+
+    // The first station: its session start, its login and its set, after the second's.
+    WireReply start = send(kAdmin, "C0101", "", "");
+    EXPECT_EQ(number(start), 0) << start.header.error_text;
+    EXPECT_EQ(number(send(kAdmin, "C0111", "", login)), 0);
+    EXPECT_EQ(number(batch(kAdmin, "LIST_SET SETNO=" + std::to_string(mine), mine)), 0);
 }
 
 // Logs and runtime files are the owner's alone; the request log keeps no batch password and

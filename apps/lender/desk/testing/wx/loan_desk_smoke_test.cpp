@@ -1,17 +1,23 @@
-// The loan desk on the wx back end under Xvfb: a patron of the test's own at the desk and an
-// item whose status may not be lent, so that the desk shows Server's check list on its second
-// screen; a screenshot of the frame among the build's test artifacts.
+// The loan and return desks on the wx back end under Xvfb: a patron of the test's own at the desk
+// and an item whose status may not be lent, so that the desk shows Server's check list on its
+// second screen; a demo loan and its return with the bars, the loan line and the Returns pane;
+// screenshots among the build's test artifacts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/lender_wiring.h"
 #include "apps/lender/desk/loan_session.h"
 #include "apps/lender/desk/loan_user_info.h"
+#include "apps/lender/desk/return_panes.h"
+#include "apps/lender/desk/return_session.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "client/controls/list_box.h"
+#include "client/controls/tab_browser.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
 #include "client/requests/circulation/testing/desk_setup.h"
@@ -72,6 +78,98 @@ TEST(LenderWx, TheLoanDeskShowsServersChecks) {
         fs::remove(png);
         EXPECT_TRUE(app.Backend().Capture(frame, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        frame.Destroy();
+    }
+    UnwireLenderServices();
+    SetFrameKeyboardMode(0);
+    DeleteSavedLogin();
+    RequestRegistry::DeleteAll();
+    server.Stop();
+    server.Remove();
+    RemoveLenderClientFiles();
+}
+
+// A demo loan and its return at the desk, as the desk meets them: the patron and item bars
+// show their labels and a whole 14-digit barcode, the loan line names the title, and the
+// Returns pane shows the returned item with its title and the patron's name.
+TEST(LenderWx, ALoanAndItsReturnShowTheTitleAndThePatron) {
+    UseLenderRuntimeFolder("wxreturn");
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_lender_wxreturn_", true));
+    ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
+    AddLibraryLine("Demo patrons", "L-PAT", server.Address());
+    InstallLenderClientFiles();
+    DeleteSavedLogin();
+    SetLoginState(LoginState{3});
+    SetFrameKeyboardMode(1);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        WireLenderServices();
+        LenderMainFrame frame;
+        app.SetMainWindow(&frame);
+        driver.OnNextModal([](UiTestDriver &d) {
+            d.TypeInto(LoginDialog::kUser, "DESK");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
+            d.Press(IDOK);
+        });
+        ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
+        app.Send(&frame, kMsgSelectLibrary, reinterpret_cast<int64_t>("L-PAT"));
+        ASSERT_EQ(frame.Context().library, "L-PAT");
+        app.RunUntilIdle();
+        // Each bar's edit holds a whole barcode in its font.
+        for (LenderFieldBar *bar : {&frame.UserBar(), &frame.ItemBar()}) {
+            UiWindow *edit = bar->Edit();
+            ASSERT_NE(edit, nullptr);
+            const UiFont font = edit->Font() ? *edit->Font() : UiFont{};
+            int text = app.Backend().MeasureText(font, "30001000000002");
+            EXPECT_GT(text, 0);
+            EXPECT_GE(edit->ClientRect().Width(), text + 4) << bar->Name();
+            // The caption before it names the bar, in the bar's font.
+            ASSERT_NE(bar->BitmapField(), nullptr);
+            EXPECT_EQ(bar->BitmapField()->Text(), bar == &frame.UserBar() ? "Patron" : "Item");
+            EXPECT_GE(bar->BitmapField()->Rect().Width(), app.Backend().MeasureText(font, bar->BitmapField()->Text()));
+            EXPECT_LE(bar->BitmapField()->Rect().right, edit->Rect().left);
+        }
+        frame.UserBar().Edit()->SetText("20001000000001");
+        app.Send(&frame, UI_COMMAND, LenderMainFrame::kCmdPatronGo);
+        ASSERT_TRUE(frame.Context().IsPatronLoaded());
+        frame.ItemBar().Edit()->SetText("30001000000002");
+        app.Send(&frame, UI_COMMAND, LenderMainFrame::kCmdItemGo);
+        LoanSession *desk = frame.Loan().Session();
+        ASSERT_NE(desk, nullptr);
+        AListBox *loans = desk->GetAListBox(LoanSession::kLoans);
+        ASSERT_EQ(loans->Count(), 1) << LastRequestResult.error_text;
+        std::string line;
+        loans->GetLine(&line, 0);
+        EXPECT_NE(line.find("30001000000002"), std::string::npos) << line;
+        EXPECT_NE(line.find("How to program a computer"), std::string::npos) << "the title: " << line;
+        // The return of the item on the return page.
+        frame.SelectMainTabPage(LenderMainFrame::kReturnPage, ReturnTree::kSession);
+        app.RunUntilIdle();
+        frame.ItemBar().Edit()->SetText("30001000000002");
+        app.Send(&frame, UI_COMMAND, LenderMainFrame::kCmdItemGo);
+        app.RunUntilIdle();
+        ReturnSession *returns = frame.Return().Session();
+        ASSERT_NE(returns, nullptr);
+        auto *browser = dynamic_cast<ATabBrowser *>(returns->GetControl(ReturnSession::kBrowser, BDLG_NONE));
+        ASSERT_NE(browser, nullptr);
+        // The pane shows its browser (a squeezed one used to collapse for good).
+        EXPECT_FALSE(browser->Rect().Empty());
+        EXPECT_TRUE(browser->Visible());
+        std::ifstream in(browser->ShownFile());
+        std::stringstream shown;
+        shown << in.rdbuf();
+        EXPECT_NE(shown.str().find("30001000000002"), std::string::npos) << shown.str();
+        EXPECT_NE(shown.str().find("How to program a computer"), std::string::npos) << "the title: " << shown.str();
+        EXPECT_NE(shown.str().find("Smith"), std::string::npos) << "the patron: " << shown.str();
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        app.Send(&frame, UI_SIZE);
+        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        std::string png = ArtifactFolder() + "/lender_wx_return_desk.png";
+        fs::remove(png);
+        EXPECT_TRUE(app.Backend().Capture(frame, png));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }

@@ -207,8 +207,9 @@ protected:
         nameError = moreHits = deleteDone = false;
         PurveyorFrameTest::TearDown();
     }
-    // The demo's ACQ user may not insert, update or delete budgets: the form's tests are SYS's.
-    bool Start(const std::string &user = "SYS", const std::string &password = "DEMO-ADMIN") {
+    // The demo's acquisitions user, unless a test needs the administration right, which
+    // Server asks for a budget's creation, allocation and transfer.
+    bool Start(const std::string &user = "ACQ", const std::string &password = "DEMO-ACQ") {
         if (!StartFrame(nullptr, user, password)) return false;
         SetRequestServerCall(Requests);
         sent.clear();
@@ -372,7 +373,8 @@ TEST_F(PurveyorBudgets, PagingOnlyContinuesACodeList) {
 // selects the new first line (Server's purge rule of the demo keeps every budget: the delete
 // is answered as done on the request path).
 TEST_F(PurveyorBudgets, NewDuplicateOrderUnitsAndDelete) {
-    ASSERT_TRUE(Start());
+    // Budgets are made, allocated and transferred with the administration right.
+    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
     orderUnitRows = 21;
     AdminBudgets *view = Show();
     ASSERT_NE(view, nullptr);
@@ -488,7 +490,7 @@ TEST_F(PurveyorBudgets, SummaryLinesShowOnlyTheBalance) {
 // code stays selected; with the active check on, a budget not "AC" declined empties its side.
 TEST_F(PurveyorBudgets, TransferArrowsDirectionAndActiveCheck) {
     WriteProgramSetting("Budget", "CheckActiveBudgetOnTransfer", "Y");
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));  // transfers ask the administration right
     frame->SelectMainTabPage(PurveyorMainFrame::kAdminPage, -1);
     frame->AdminLayout().ShowCommand(7);
     auto *view = dynamic_cast<BudgetTransfer *>(frame->AdminLayout().View("BudgetTransfer"));
@@ -587,7 +589,8 @@ TEST_F(PurveyorBudgets, TransferArrowsDirectionAndActiveCheck) {
 // TrTransfer of the budget form: the dialog opens with the shown budget loaded on the left
 // without the active question; after a transfer the form's transactions are read again.
 TEST_F(PurveyorBudgets, TransferDialogFromTheForm) {
-    ASSERT_TRUE(Start());
+    // Budgets are made, allocated and transferred with the administration right.
+    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
     AdminBudgets *view = Show();
     ASSERT_NE(view, nullptr);
     AdminBudgetsExpand *form = view->ExpandView();
@@ -623,7 +626,8 @@ TEST_F(PurveyorBudgets, TransferDialogFromTheForm) {
 // at its position 457, which the dialog reports) and the dialog stays open; then OK books the
 // allocation and the transaction list grows by one.
 TEST_F(PurveyorBudgets, AllocationFromTheForm) {
-    ASSERT_TRUE(Start());
+    // Budgets are made, allocated and transferred with the administration right.
+    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
     AdminBudgets *view = Show();
     ASSERT_NE(view, nullptr);
     AdminBudgetsExpand *form = view->ExpandView();

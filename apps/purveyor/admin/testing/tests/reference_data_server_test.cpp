@@ -202,7 +202,7 @@ TEST_F(PurveyorReferenceData, CurrenciesListAddAndDelete) {
 // Deleting the first currency selects the new first line (the acquisitions user may not
 // delete records of the currency file: the administrator deletes it).
 TEST_F(PurveyorReferenceData, DeletingTheFirstCurrencySelectsTheNewFirstLine) {
-    ASSERT_TRUE(StartFrame(nullptr, "SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(StartFrame(nullptr, "ACQ", "DEMO-ACQ"));
     SetRequestServerCall(Requests);
     Currency *view = Show<Currency>(3, "Currency");
     ASSERT_NE(view, nullptr);

@@ -384,7 +384,7 @@ TEST_F(PurveyorVendors, SearchModesPagingAndFilters) {
 // DuplicateAddress "Y" and make fresh ones with "N"; an update replaces only the selected line.
 TEST_F(PurveyorVendors, NewDuplicateAndUpdate) {
     // The demo's acquisitions user may not create vendor records: the administrator does.
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start("ACQ", "DEMO-ACQ"));
     Vendors *view = Show();
     ASSERT_NE(view, nullptr);
     VendorsExpand *form = Form(*view);
@@ -485,7 +485,7 @@ TEST_F(PurveyorVendors, NewDuplicateAndUpdate) {
 // Delete asks first; Server refuses a vendor that orders name (-905); one without orders goes.
 // Twenty-one order units are refused before any request; two are stored and read back.
 TEST_F(PurveyorVendors, DeleteAndOrderUnits) {
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start("ACQ", "DEMO-ACQ"));
     Vendors *view = Show();
     ASSERT_NE(view, nullptr);
     VendorsExpand *form = Form(*view);
@@ -696,9 +696,8 @@ TEST_F(PurveyorVendors, WithoutTheAcquisitionsRightServerRefuses) {
     std::snprintf(request.Record().Msg().sub_library[0], 6, "%s", "ZB");
     request.Replace(out, 2, "V-M02", lib);
     EXPECT_NE(out.error_code, 0);
-    // The administrator's change goes through (the demo's acquisitions user lacks the vendor
-    // file's update right).
-    ASSERT_NE(server.LogIn(1), nullptr);
+    // The acquisitions user's change goes through.
+    ASSERT_NE(server.LogIn(1, "ACQ", "DEMO-ACQ"), nullptr);
     request.Replace(out, 2, "V-M02", lib);
     EXPECT_EQ(out.error_code, 0) << out.error_text;
 }

@@ -195,7 +195,7 @@ protected:
     }
     // The frame with the vendor's invoice created, current and its command shown.
     bool Start(const std::string &invoice, int command) {
-        if (!StartFrame(nullptr, "SYS", "DEMO-ADMIN")) return false;
+        if (!StartFrame(nullptr, "ACQ", "DEMO-ACQ")) return false;
         SetRequestServerCall(Record);
         driver->ExpectBox("", IDYES);  // "InvoiceCreate"
         if (S().SetInvoice("HGBOOKS", invoice) != 1) return false;
@@ -395,7 +395,7 @@ TEST_F(InvoicePage, LineOfAnOrderSavedListedAndBalanced) {
 
 // An order of another vendor than the invoice's asks with both codes, the invoice's first.
 TEST_F(InvoicePage, VendorMismatchAsksWithBothCodes) {
-    ASSERT_TRUE(StartFrame(nullptr, "SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(StartFrame(nullptr, "ACQ", "DEMO-ACQ"));
     driver->ExpectBox("", IDYES);
     ASSERT_EQ(S().SetInvoice("V-ALPHA", "INV-ALPHA"), 1);
     frame->SelectMainTabPage(PurveyorMainFrame::kInvoicePage, -1);
@@ -575,7 +575,7 @@ TEST_F(InvoicePage, OkStepsLeaveTheLinesTheAnswersSay) {
 // the line form below takes it with the order's units, OK stores it on Server, and the list
 // shows it selected with the form on it.
 TEST_F(InvoicePage, LineStartedFromTheOrderIsStoredAndListed) {
-    ASSERT_TRUE(StartFrame(nullptr, "SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(StartFrame(nullptr, "ACQ", "DEMO-ACQ"));
     SetRequestServerCall(Record);
     frame->Settings().SetCurrentOrder(kTitle, kFromOrder);
     frame->SelectMainTabPage(PurveyorMainFrame::kOrderPage, -1);

@@ -41,8 +41,8 @@ TEST(PurveyorInvoicesWx, TheGeneralInvoiceIsShown) {
         PurveyorMainFrame frame;
         app.SetMainWindow(&frame);
         driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "SYS");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-ADMIN");
+            d.TypeInto(LoginDialog::kUser, "ACQ");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-ACQ");
             d.Press(IDOK);
         });
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));

@@ -43,6 +43,18 @@ constexpr int kSent = 42, kClaimed = 43, kPlain = 44, kReadyToSend = 45;
 // be sent (RSV).
 // Their vendor HGBOOKS is this runtime's own, active (the orders are stored against it).
 void AddTitleOrders(DemoRuntime &demo) {
+    // A clerk of the acquisitions desk in group 5, which adds and changes orders but deletes
+    // none (the orders' ACCDEL), with ACQ's password.
+    {
+        std::ifstream in(demo.dir() + "/tables/users.tab");
+        std::string line, hash;
+        while (std::getline(in, line))
+            if (line.rfind("ACQ ", 0) == 0) hash = line.substr(line.find('$'));
+        std::ofstream(demo.dir() + "/tables/users.tab", std::ios::app)
+            << "CLERK     50000" << "10000110000000000000000000000000" << hash << "\n";
+        std::ofstream(demo.dir() + "/scripts/demo_pool.cmd", std::ios::app)
+            << "USER_UPD POOL=L NAME=CLERK GROUP=5 SUBLIB=ZB PERM=SEA+PRV+SER FUNC=LST+ORD\n";
+    }
     int vendors = 0;
     {
         std::ifstream in(demo.dir() + "/records/vendors.txt");
@@ -182,8 +194,8 @@ protected:
         PurveyorFrameTest::TearDown();
     }
     // The frame on the order page with the title current and its list loaded; as the demo's
-    // administrator unless told, since only groups 1 and 2 delete records.
-    bool Start(int title, const std::string &user = "SYS", const std::string &password = "DEMO-ADMIN") {
+    // acquisitions user unless told.
+    bool Start(int title, const std::string &user = "ACQ", const std::string &password = "DEMO-ACQ") {
         if (!StartFrame(nullptr, user, password)) return false;
         SetRequestServerCall(Record);
         S().SetCurrentOrder(title, -1);
@@ -643,7 +655,7 @@ TEST_F(OrderPage, DeletePrintAndSendPrintTheirSheets) {
 // pending order where it is, with Server's answer shown. It stays on the title: this test
 // comes last.
 TEST_F(OrderPage, TheForcedDeletionKeepsServersRightCheck) {
-    ASSERT_TRUE(Start(kTitle, "ACQ", "DEMO-ACQ"));
+    ASSERT_TRUE(Start(kTitle, "CLERK", "DEMO-ACQ"));
     const int before = Listed(kTitle);
     AnswerOrderType(OrderTypeDialog::kMonograph);
     ASSERT_EQ(form->NewOrder(), 1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/purveyor/frame/purveyor_frame.h"
+#include "apps/purveyor/frame/purveyor_trees.h"
 #include "apps/purveyor/frame/purveyor_views.h"
 #include "apps/purveyor/frame/tab_layout.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
@@ -179,6 +180,10 @@ TEST_F(OrderPanes, ArrivalsChangeTheOrderAsServerComputesIt) {
     EXPECT_EQ(Count("C0515 NEW"), 1);
     ASSERT_EQ(lines.Count(), 1);
     EXPECT_EQ(Figures(kSent).no_units_reported, reportedBefore + 1);
+    // The order tree counts the stored arrival (ordered/arrived).
+    ASSERT_NE(frame->GetOrderTree(), nullptr);
+    EXPECT_NE(frame->GetOrderTree()->CaptionOf(4).find("(2/1)"), std::string::npos)
+        << frame->GetOrderTree()->CaptionOf(4);
 
     // The second unit with the box on completes the order.
     Press(*list, OrderArrivalList::kNew);
@@ -189,6 +194,8 @@ TEST_F(OrderPanes, ArrivalsChangeTheOrderAsServerComputesIt) {
     const C0506Message complete = Figures(kSent);
     EXPECT_EQ(complete.no_units_reported, reportedBefore + 2);
     EXPECT_EQ(std::string(complete.arrival_permission), "C");
+    EXPECT_NE(frame->GetOrderTree()->CaptionOf(4).find("(2/2)"), std::string::npos)
+        << frame->GetOrderTree()->CaptionOf(4);
 
     // The completing arrival corrected (its box hidden): the order stays complete.
     ASSERT_EQ(form->Mode(), OrderArrivalExpand::kUpdate);
@@ -208,6 +215,8 @@ TEST_F(OrderPanes, ArrivalsChangeTheOrderAsServerComputesIt) {
     EXPECT_EQ(lines.Count(), 1);
     EXPECT_EQ(lines.Selection(), 0);
     EXPECT_EQ(Figures(kSent).no_units_reported, reportedBefore + 1);
+    EXPECT_NE(frame->GetOrderTree()->CaptionOf(4).find("(2/1)"), std::string::npos)
+        << frame->GetOrderTree()->CaptionOf(4);
     EXPECT_TRUE(driver->Unexpected().empty()) << driver->Unexpected()[0];
 }
 

@@ -370,7 +370,7 @@ TEST_F(PurveyorRouting, AFieldErrorOfOkFocusesItsFieldAndKeepsTheValues) {
 
 // Server lets only the administrators delete records: the administrator deletes.
 TEST_F(PurveyorRouting, DeleteAsksAndRemovesTheListWithItsMembers) {
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start("ACQ", "DEMO-ACQ"));
     RoutList &list = TitleLists();
     RoutListExpand &form = *list.ExpandView();
     // A list of the test's own with its first member: the demo's lists stay for the others.
@@ -480,6 +480,7 @@ TEST_F(PurveyorRouting, TheNewMemberDialogNeedsAnIdAndKeepsAFieldErrorInItsMessa
 // Routing members are patrons: the picker lists them and its choice fills the ID. Server lists
 // patrons only to the administrator, not to the acquisitions user.
 TEST_F(PurveyorRouting, ThePickerFillsTheNewMembersId) {
+    // The patron list (C0107) asks the circulation right, which the acquisitions user lacks.
     ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
     RoutList &list = TitleLists();
     RoutListExpand &form = *list.ExpandView();

@@ -223,7 +223,7 @@ TEST_F(PurveyorSchedule, ATitleWithAPatternAsksBeforeItsFirstSchedule) {
 
 // Server lets only the administrators delete records: the administrator deletes.
 TEST_F(PurveyorSchedule, DeleteAsksAndLeavesTheTitleWithoutSchedule) {
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start("ACQ", "DEMO-ACQ"));
     Schedule &schedule = ShowSchedule(kPlainTitle);
     FillMonthly(schedule);
     Press(schedule, Schedule::kUpdate);

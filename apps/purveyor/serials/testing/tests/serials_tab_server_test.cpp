@@ -347,14 +347,6 @@ TEST_F(PurveyorSerials, OrderCopyPrefilledAndTheDeleteRefused) {
     EXPECT_GT(list.Key().copySequence, 0);
     EXPECT_EQ(form.EditMode(), 1);
 
-    // The demo's acquisitions user may not delete copies: Server's refusal is shown and the
-    // list and the form stay as they were.
-    driver->ExpectBox("Delete this subscription copy", IDYES);
-    driver->ExpectBox("Permission denied", IDOK);
-    Press(list, SubscrList::kDelete);
-    EXPECT_TRUE(driver->Unmet().empty());
-    EXPECT_EQ(Lines(list, SubscrList::kList), 1);
-    EXPECT_EQ(form.EditMode(), 1);
     // Answered No, nothing is sent.
     Sent();
     driver->ExpectBox("Delete this subscription copy", IDNO);
@@ -362,9 +354,10 @@ TEST_F(PurveyorSerials, OrderCopyPrefilledAndTheDeleteRefused) {
     EXPECT_TRUE(Sent().empty());
 }
 
-// A user who may delete copies: the last line deleted leaves an empty list and a cleared form.
+// The acquisitions desk deletes a copy: the last line deleted leaves an empty list and a
+// cleared form.
 TEST_F(PurveyorSerials, DeletingTheLastCopyEmptiesTheListAndTheForm) {
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start("ACQ", "DEMO-ACQ"));
     // A title without copies of this test's alone.
     ASSERT_EQ(S().SelectTitle(4), 1);
     SubscrList &list = ShowCopies();

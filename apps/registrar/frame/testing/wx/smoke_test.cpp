@@ -94,3 +94,58 @@ TEST(RegistrarWx, TheFrameShowsTheDemoLibrary) {
     server.Remove();
     RemoveRegistrarClientFiles();
 }
+
+// The desk user's login saved by Lender beside it: Server refuses it to Registrar, which shows
+// the refusal and then the login dialog with the refused name ready to change; the cataloguer
+// logged in there connects the demo library and is the saved login from then on.
+TEST(RegistrarWx, ASavedLoginOfAnotherDeskOpensTheLoginDialog) {
+    UseRegistrarRuntimeFolder("wxlogin");
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_registrar_wxlogin_", true));
+    ClientServerSetup setup;
+    setup.clientMain = "ActivateSplashWindow=N\n";
+    ASSERT_TRUE(server.Start(setup, 2)) << server.Errors();
+    InstallRegistrarClientFiles();
+    WriteRegistrarIni("N");
+    LoginState desk{2};
+    desk.userName = "DESK";
+    desk.password = "DEMO-DESK";
+    SetLoginState(desk);
+    SaveLogin();
+    SetLoginState(LoginState{2});
+    SetFrameKeyboardMode(1);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        WireRegistrarServices();
+        RegistrarMainFrame frame;
+        app.SetMainWindow(&frame);
+        driver.ExpectBox("Permission denied", IDOK);
+        std::string offered;
+        driver.OnNextModal([&](UiTestDriver &d) {
+            offered = d.Text(LoginDialog::kUser);
+            d.SelectText(LoginDialog::kUser, 0, int(offered.size()));
+            d.TypeInto(LoginDialog::kUser, "CATALOGUER");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-CAT");
+            d.Press(IDOK);
+        });
+        ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
+        EXPECT_EQ(offered, "DESK");
+        EXPECT_EQ(CurrentLogin().userName, "CATALOGUER");
+        EXPECT_EQ(frame.Settings().currentLibrary, "L-BIB");
+        EXPECT_TRUE(frame.StatusBar()->Connected());
+        EXPECT_TRUE(driver.Unmet().empty());
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        frame.Destroy();
+    }
+    // The refused login is not saved any more: the accepted one is.
+    LoadSavedLogin();
+    EXPECT_EQ(CurrentLogin().userName, "CATALOGUER");
+    UnwireRegistrarServices();
+    SetFrameKeyboardMode(0);
+    DeleteSavedLogin();
+    RequestRegistry::DeleteAll();
+    server.Stop();
+    server.Remove();
+    RemoveRegistrarClientFiles();
+}

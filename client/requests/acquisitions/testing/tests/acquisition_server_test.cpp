@@ -76,6 +76,18 @@ public:
     static void SetUpTestSuite() {
         ASSERT_TRUE(fixture.Make("kv_client_acq_"));
         const std::string d = fixture.Runtime().dir();
+        // A clerk of the acquisitions group without the right to act for other sublibraries,
+        // with ACQ's password.
+        {
+            std::ifstream in(d + "/tables/users.tab");
+            std::string line, hash;
+            while (std::getline(in, line))
+                if (line.rfind("ACQ ", 0) == 0) hash = line.substr(line.find('$'));
+            std::ofstream(d + "/tables/users.tab", std::ios::app)
+                << "CLERK     30000" << "10000110000000000000000000000000" << hash << "\n";
+            std::ofstream(d + "/scripts/demo_pool.cmd", std::ios::app)
+                << "USER_UPD POOL=L NAME=CLERK GROUP=3 SUBLIB=ZB PERM=SEA+PRV+SER FUNC=LST+ORD\n";
+        }
         {
             std::ofstream v(d + "/records/vendors.txt", std::ios::app);
             v << "\nCOD V-ACT\nNAM Active Books\n104 AC\nSUB ZB\n"
@@ -954,7 +966,7 @@ TEST_F(AcquisitionServer, OrderListByCriteriaAndChosenOrdersDeleted) {
     find.Find(out, "L-BIB", "NUM", "ELSEWHERE-1");
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     const int32_t title = find.DocNumber(), elsewhere = find.Sequence();
-    directory = fixture.LogIn(1, "ACQ", "DEMO-ACQ");
+    directory = fixture.LogIn(1, "CLERK", "DEMO-ACQ");
     deletion.SingleForced(out, "L-BIB", title, elsewhere, none);
     EXPECT_EQ(out.error_control_id, 129) << "deleted by a user without the sublibrary's right";
     directory = fixture.LogIn(1);

@@ -405,10 +405,7 @@ TEST_F(SerialsServer, IssueGroupNewDuplicateAndDelete) {
     const int32_t inGroup = group.KeyCount();
     ASSERT_GT(inGroup, 0);
 
-    // Items are deleted with the administrator's right (the acquisitions group's is refused).
-    issue.Delete(out, kLibrary, "ALL", CHK, newest, true);
-    EXPECT_EQ(out.error_control_id, 129) << out.error_text;
-    fixture.LogIn(1);
+    // The acquisitions desk deletes the expected issues of its serials (items).
     issue.Delete(out, kLibrary, "ALL", CHK, newest, true);
     ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
     EXPECT_EQ(total(), afterDuplicate - inGroup);
@@ -442,11 +439,8 @@ TEST_F(SerialsServer, RoutedIssueAndRoutingUser) {
     EXPECT_EQ(back.DocNumber(), CHK);
     EXPECT_EQ(back.PrintFile(), slip);
 
-    // Routing members are dropped by the administrator (the acquisitions group may not).
+    // Routing members are dropped by the acquisitions desk.
     RequestC0327 &remove = *RequestC0327::Instance();
-    remove.Send(out, kLibrary, "4");
-    EXPECT_EQ(out.error_control_id, 129) << out.error_text;
-    fixture.LogIn(1);
     remove.Send(out, kLibrary, "4");
     EXPECT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
     // Read back: the first list of the routed subscription no longer holds patron 4.
@@ -615,10 +609,7 @@ TEST_F(SerialsServer, RoutingListsOfASubscription) {
     member.Get(out, kLibrary, CHK, 2, 1, "2");
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_EQ(one.f102, 7);
-    // Records are deleted with the administrator's right (the acquisitions group's is refused).
-    member.Delete(out, kLibrary, CHK, 2, 1, "3");
-    EXPECT_EQ(out.error_control_id, 129) << out.error_text;
-    directory = fixture.LogIn(1);
+    // The acquisitions desk deletes routing list members.
     member.Delete(out, kLibrary, CHK, 2, 1, "3");
     ASSERT_EQ(out.error_code, 0) << out.error_control_id << " " << out.error_text;
     members.List(out, kLibrary, CHK, 2, 1);
