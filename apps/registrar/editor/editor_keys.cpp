@@ -555,14 +555,17 @@ void RecordEditor::OnRButtonDown(int x, int y) {
         // The resource names the entry; the main frame's live menu at its place is what shows:
         // its texts translated, its items greyed by the commands' present states.
         std::shared_ptr<UiMenu> popup = item.popup;
-        if (auto *frame = dynamic_cast<AMDIMainFrame *>(app->MainWindow())) {
+        AMDIMainFrame *frame = dynamic_cast<AMDIMainFrame *>(app->MainWindow());
+        for (UiWindow *w = &canvas; w && !frame; w = w->Parent()) frame = dynamic_cast<AMDIMainFrame *>(w);
+        if (frame) {
             const UiMenu live = frame->LiveMenu();
             if (position >= live.items.size() || !live.items[position].popup) return;
             popup = live.items[position].popup;
         }
         int sx = 0, sy = 0;
         ScreenOrigin(&canvas, &sx, &sy);
-        UiWindow *owner = app->MainWindow() ? app->MainWindow() : static_cast<UiWindow *>(this);
+        UiWindow *owner = frame ? static_cast<UiWindow *>(frame)
+                                : app->MainWindow() ? app->MainWindow() : static_cast<UiWindow *>(this);
         const int ownerHandle = owner->Handle();
         const int chosen = app->TrackPopupMenu(owner, *popup, sx + x, sy + y);
         // The command goes to the main window's routing, as its own menu's would.
