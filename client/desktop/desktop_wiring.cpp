@@ -1,10 +1,12 @@
 // The wiring of the framework's services (desktop_wiring.h).
 #include "client/desktop/desktop_wiring.h"
+#include "client/desktop/help_view.h"
 
 #include <memory>
 
 #include "client/controls/list_box.h"
 #include "client/dialogs/header_config.h"
+#include "client/dialogs/trans_log.h"
 #include "client/frame/browser_dialogs.h"
 #include "client/frame/dialogs.h"
 #include "client/frame/help.h"
@@ -49,8 +51,9 @@ void WireDesktopServices() {
     RegisterListBoxKind();
     InstallHeaderConfigDialog();
     InstallSearchPanes();
-    // The help requests go to the client's help trees.
-    SetHelpViewer(&HelpTreeViewer());
+    SetTransLogFactory([](AMDIMainFrame &frame) { ShowTransLogWindow(&frame); });
+    // The help requests open the client's help trees in the HTML view.
+    SetHelpViewer(&DesktopHelpViewer());
 }
 
 void WireDesktopPrinting() {
@@ -75,5 +78,6 @@ void UnwireDesktopServices() {
     SetHtmlOutputHooks({});
     SetPrintUtilityFactory(nullptr);
     SetSearchPanesFactory(nullptr);
+    SetTransLogFactory(nullptr);
     SetHelpViewer(nullptr);
 }

@@ -37,6 +37,7 @@ namespace {
 ServiceDialogFactory g_service_factory;
 FrameDialogFactory g_history_factory, g_jobs_factory;
 CustomizeFactory g_customize_factory;
+TransLogFactory g_trans_log_factory;
 std::vector<std::string> g_requests;
 
 // The service dialog until the batch-services layer registers its own.
@@ -87,6 +88,8 @@ void SetServiceDialogFactory(ServiceDialogFactory factory) { g_service_factory =
 void SetPrintHistoryFactory(FrameDialogFactory factory) { g_history_factory = std::move(factory); }
 void SetJobManagerFactory(FrameDialogFactory factory) { g_jobs_factory = std::move(factory); }
 void SetCustomizeFactory(CustomizeFactory factory) { g_customize_factory = std::move(factory); }
+void SetTransLogFactory(TransLogFactory factory) { g_trans_log_factory = std::move(factory); }
+TransLogFactory &CurrentTransLogFactory() { return g_trans_log_factory; }
 ServiceDialogFactory &CurrentServiceDialogFactory() { return g_service_factory; }
 FrameDialogFactory &CurrentPrintHistoryFactory() { return g_history_factory; }
 FrameDialogFactory &CurrentJobManagerFactory() { return g_jobs_factory; }

@@ -39,6 +39,10 @@ void SetServiceDialogFactory(ServiceDialogFactory factory);
 void SetPrintHistoryFactory(FrameDialogFactory factory);
 void SetJobManagerFactory(FrameDialogFactory factory);
 void SetCustomizeFactory(CustomizeFactory factory);
+/// The transaction log window (command 32775), modal; without one the command is greyed.
+using TransLogFactory = std::function<void(AMDIMainFrame &frame)>;
+void SetTransLogFactory(TransLogFactory factory);
+TransLogFactory &CurrentTransLogFactory();
 ServiceDialogFactory &CurrentServiceDialogFactory();
 FrameDialogFactory &CurrentPrintHistoryFactory();
 FrameDialogFactory &CurrentJobManagerFactory();

@@ -623,6 +623,7 @@ bool AMDIMainFrame::IsCommandEnabled(int command) const {
     case kCmdRunPurveyor + 3: return program != 3;
     case kCmdRunFarlend: return program != 4 && !external_ill_;
     case kCmdServicesHistory: return ServicesHistoryAvailable();
+    case kCmdTransLog: return bool(CurrentTransLogFactory());
     case kCmdPrintHistory:
     case kCmdJobManager: return !const_cast<AMDIMainFrame *>(this)->GetTemplateLibrary().empty();
     default: break;
@@ -632,6 +633,38 @@ bool AMDIMainFrame::IsCommandEnabled(int command) const {
     if (command >= kCmdServiceFirst && command <= kCmdServiceLast)
         return const_cast<AMDIMainFrame *>(this)->OnUpdateFrameCommand(command);
     return true;
+}
+
+bool AMDIMainFrame::IsFrameCommand(int command) {
+    switch (command) {
+    case kCmdExit:
+    case kCmdTransLog:
+    case kCmdHelpContents:
+    case kCmdHelpKeyword:
+    case kCmdHelpOnHelp:
+    case kCmdAbout:
+    case kCmdPassword:
+    case kCmdOverride:
+    case kCmdChangePassword:
+    case kCmdSetStationId:
+    case kCmdCloseAll:
+    case kCmdContextHelp:
+    case kCmdPrintHistory:
+    case kCmdJobManager:
+    case kCmdServicesHistory:
+    case kCmdCustomize: return true;
+    default: break;
+    }
+    return (command >= kCmdDelItemDefaults && command <= kCmdDelOrderDefaults) ||
+           (command >= kCmdServiceFirst && command <= kCmdServiceLast) ||
+           (command >= kCmdPrintConfNormal && command <= kCmdPrintConfNormal + 3) ||
+           (command >= kCmdRunPurveyor && command <= kCmdRunFarlend) ||
+           (command >= kCmdLibraryFirst && command <= kCmdLibraryLast);
+}
+
+void AMDIMainFrame::GrayFrameCommands(UiMenu &menu) const {
+    GrayMenuCommands(
+        menu, [](int id) { return IsFrameCommand(id); }, [this](int id) { return IsCommandEnabled(id); });
 }
 
 void AMDIMainFrame::DeleteDefaults(int command) {
@@ -672,8 +705,8 @@ void AMDIMainFrame::OnCommand(int id) {
         Close();
         return;
     case kCmdTransLog:
-        // The transaction-log window belongs to the shared dialogs, not built yet.
-        std::fprintf(stderr, "frame: the transaction log window is not there yet\n");
+        // The window belongs to the shared dialogs, which register it.
+        if (TransLogFactory &open = CurrentTransLogFactory()) open(*this);
         return;
     case kCmdHelpContents: OpenHelpContents(this); return;
     case kCmdHelpKeyword: OpenHelpSearch(this, ""); return;
@@ -766,6 +799,9 @@ int64_t AMDIMainFrame::OnMessage(const UiEvent &event) {
         return 0;
     case UI_SIZE:
         Layout();
+        return 0;
+    case UI_INITMENU:
+        OnInitMenu();
         return 0;
     case UI_SYSCOMMAND:
         // Restore, move and size are ignored while the frame stays maximised.

@@ -175,6 +175,11 @@ public:
     /// Whether a command of the frame's menu is enabled (the saved-defaults commands only while
     /// their files exist).
     bool IsCommandEnabled(int command) const;
+    /// Whether the frame's own command handling carries the command out (the commands of the
+    /// framework, its services, print configurations, program switches and libraries).
+    static bool IsFrameCommand(int command);
+    /// Every item of the frame's own commands greyed or not by IsCommandEnabled.
+    void GrayFrameCommands(UiMenu &menu) const;
     /// The saved-defaults files of the commands 32784 to 32786.
     static std::string DefaultsPath(int command);
 
@@ -330,6 +335,9 @@ public:
     /// After every language switch: the program selects its library again.
     virtual void OnLibraryChanged() {}
     virtual void OnMenusReloaded() {}
+    /// A menu of the menu bar is about to open (UI_INITMENU): the program shows its commands'
+    /// present states.
+    virtual void OnInitMenu() {}
     /// The library menu's items (33500 + n for each named library n); 0 leaves it empty.
     virtual int BuildLibraryMenu(UiMenu *popup);
     /// Whether a library item is enabled, and whether it carries the check mark.

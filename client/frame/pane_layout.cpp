@@ -340,8 +340,16 @@ void AMDIMainFrame::MakeContextHelpItemOwnerDrawn() {
 }
 
 bool AMDIMainFrame::PreTranslateMessage(const UiKey &key) {
-    if (full_mode_ && frame_accels_ && frame_accels_->TranslateKey(this, key)) return true;
-    if (TranslateFrameKey(key)) return true;
+    // A focused edit keeps its standard keys (select all, copy, cut, paste, delete): the
+    // commands of the same keys are meant for the frame's views.
+    UiApp *ui = CurrentUi();
+    UiWindow *focused = ui ? ui->Focus() : nullptr;
+    const bool edit_key = focused && (focused->Kind() == UiKind::Edit || focused->Kind() == UiKind::Combo) &&
+                          UiIsStandardEditKey(key);
+    if (!edit_key) {
+        if (full_mode_ && frame_accels_ && frame_accels_->TranslateKey(this, key)) return true;
+        if (TranslateFrameKey(key)) return true;
+    }
     if (!full_mode_) return false;
     // The key state at this moment, read once.
     bool ctrl = key.modifiers & UI_MOD_CTRL, alt = key.modifiers & UI_MOD_ALT, shift = key.modifiers & UI_MOD_SHIFT;

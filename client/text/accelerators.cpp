@@ -60,9 +60,10 @@ std::string VirtualKeyName(int code) {
 int AcceleratorKeyMap::CommandFor(const UiKey &key) const {
     const unsigned mods = key.modifiers;
     const bool shift = mods & UI_MOD_SHIFT, ctrl = mods & UI_MOD_CTRL, alt = mods & UI_MOD_ALT;
-    // The character a key gives: the back end's, else Ctrl with a letter its control character.
+    // The character a key gives: Ctrl with a letter its control character (a back end may give
+    // the letter itself: GTK does), else the back end's.
     char32_t ch = key.ch;
-    if (ch == 0 && ctrl && key.vk >= 'A' && key.vk <= 'Z') ch = char32_t(key.vk - 'A' + 1);
+    if (ctrl && key.vk >= 'A' && key.vk <= 'Z') ch = char32_t(key.vk - 'A' + 1);
     for (const AcceleratorEntry &e : entries_) {
         bool e_alt = e.flags & ACCEL_ALT;
         if (e.flags & ACCEL_VIRTKEY) {

@@ -932,22 +932,85 @@ void UiApp::ControlKey(UiWindow *focus, const UiKey &key) {
         return;
     }
     case UiKind::Edit:
-        if ((key.vk == 'V' && key.modifiers == UI_MOD_CTRL) ||
-            (key.vk == VK_INSERT && key.modifiers == UI_MOD_SHIFT)) {
-            Paste(focus);
-            return;
-        }
-        if (key.vk == VK_BACK && !(focus->Style() & UI_READONLY) && !focus->Text().empty()) {
-            std::string t = focus->Text();
-            PopUtf8(t);
-            focus->SetText(t);
-            if (focus->Parent())
-                Send(focus->Parent(), UI_COMMAND, MakeCommandParam(focus->Id(), UI_EN_CHANGE),
-                     focus->Handle());
-        }
+        EditKey(focus, key);
         return;
     default:
         return;
+    }
+}
+
+bool UiIsStandardEditKey(const UiKey &key) {
+    const unsigned mods = key.modifiers & (UI_MOD_CTRL | UI_MOD_ALT | UI_MOD_SHIFT);
+    if (mods == UI_MOD_CTRL)
+        return key.vk == 'A' || key.vk == 'C' || key.vk == 'V' || key.vk == 'X' || key.vk == 'Z' || key.vk == VK_INSERT;
+    if (mods == UI_MOD_SHIFT) return key.vk == VK_INSERT || key.vk == VK_DELETE;
+    return mods == 0 && (key.vk == VK_DELETE || key.vk == VK_BACK);
+}
+
+namespace {
+
+// The byte offset of the character before (back) or after the offset in UTF-8 text.
+int StepUtf8(const std::string &t, int at, bool back) {
+    int n = int(t.size());
+    if (back) {
+        if (at <= 0) return 0;
+        --at;
+        while (at > 0 && (static_cast<unsigned char>(t[size_t(at)]) & 0xC0) == 0x80) --at;
+        return at;
+    }
+    if (at >= n) return n;
+    ++at;
+    while (at < n && (static_cast<unsigned char>(t[size_t(at)]) & 0xC0) == 0x80) ++at;
+    return at;
+}
+
+}  // namespace
+
+void UiApp::EditKey(UiWindow *edit, const UiKey &key) {
+    const unsigned mods = key.modifiers & (UI_MOD_CTRL | UI_MOD_ALT | UI_MOD_SHIFT);
+    const bool ctrl = mods == UI_MOD_CTRL, shift = mods == UI_MOD_SHIFT;
+    const bool writable = !(edit->Style() & UI_READONLY);
+    std::string t = edit->Text();
+    int start = std::clamp(std::min(edit->SelStart(), edit->SelEnd()), 0, int(t.size()));
+    int end = std::clamp(std::max(edit->SelStart(), edit->SelEnd()), 0, int(t.size()));
+    // Replaces [from, to) by nothing, the caret at from, and tells the parent.
+    auto remove = [&](int from, int to) {
+        if (!writable || from >= to) return;
+        int handle = edit->Handle();
+        t.erase(size_t(from), size_t(to - from));
+        edit->SetText(t);
+        edit->SetEditSelection(from, from);
+        if (!NoteUserEdit(edit) || !FromHandle(handle)) return;
+        if (edit->Parent())
+            Send(edit->Parent(), UI_COMMAND, MakeCommandParam(edit->Id(), UI_EN_CHANGE), edit->Handle());
+    };
+    if ((ctrl && key.vk == 'V') || (shift && key.vk == VK_INSERT)) return Paste(edit);
+    if (ctrl && key.vk == 'A') return edit->SetEditSelection(0, int(t.size()));
+    if ((ctrl && (key.vk == 'C' || key.vk == VK_INSERT)) || (ctrl && key.vk == 'X') || (shift && key.vk == VK_DELETE)) {
+        // A password field gives nothing away.
+        if (start < end && !(edit->Style() & UI_PASSWORD)) SetClipboardText(t.substr(size_t(start), size_t(end - start)));
+        if (!(ctrl && (key.vk == 'C' || key.vk == VK_INSERT)) && !(edit->Style() & UI_PASSWORD)) remove(start, end);
+        return;
+    }
+    if (mods == 0 && key.vk == VK_BACK) return remove(start < end ? start : StepUtf8(t, start, true), end);
+    if (mods == 0 && key.vk == VK_DELETE) return remove(start, start < end ? end : StepUtf8(t, end, false));
+    // The caret keys; with Shift the selection grows at the side the key moves to.
+    const bool grow = (key.modifiers & UI_MOD_SHIFT) != 0;
+    const int n = int(t.size());
+    switch (key.vk) {
+    case VK_HOME: return grow ? edit->SetEditSelection(0, end) : edit->SetEditSelection(0, 0);
+    case VK_END: return grow ? edit->SetEditSelection(start, n) : edit->SetEditSelection(n, n);
+    case VK_LEFT: {
+        if (grow) return edit->SetEditSelection(StepUtf8(t, start, true), end);
+        int to = start < end ? start : StepUtf8(t, start, true);
+        return edit->SetEditSelection(to, to);
+    }
+    case VK_RIGHT: {
+        if (grow) return edit->SetEditSelection(start, StepUtf8(t, end, false));
+        int to = start < end ? end : StepUtf8(t, end, false);
+        return edit->SetEditSelection(to, to);
+    }
+    default: return;
     }
 }
 

@@ -94,6 +94,9 @@ enum : int {
     /// While a pop-up menu is open (UiApp::TrackPopupMenu), the item under the pointer or the
     /// keyboard: to the menu's owner, wparam its command id (0 for none).
     UI_MENUSELECT = 0x011F,
+    /// A menu of the window's menu bar is about to open: the frame sets its items' states
+    /// (UiBackend::SetMenuBar with the same menu updates the open bar in place).
+    UI_INITMENU = 0x0116,
     /// The mouse wheel turned over the window: wparam the delta (120 a notch, positive away
     /// from the user), lparam the point in client coordinates.
     UI_MOUSEWHEEL = 0x020A,
@@ -165,6 +168,10 @@ struct UiKey {
     unsigned modifiers = 0;
     char32_t ch = 0;  // the character a key gives, 0 for none
 };
+/// Whether the key is one a text edit keeps for itself (Ctrl+A, C, V, X, Z and Insert,
+/// Shift+Insert and Delete, Delete, Backspace): a frame's accelerators leave it to a focused
+/// edit.
+bool UiIsStandardEditKey(const UiKey &key);
 
 /// An entry of a window's title-area menu; id 0 is a separator.
 struct UiTitleMenuItem {
@@ -535,6 +542,10 @@ public:
     /// the control; when it answers 0 the clipboard text replaces the selection (in capitals
     /// in an upper-case edit).
     void Paste(UiWindow *edit);
+    /// A key-down in an edit that no filter took: the standard edit keys (Ctrl+A select all,
+    /// Ctrl+C / Ctrl+Insert copy, Ctrl+X / Shift+Delete cut, Ctrl+V / Shift+Insert paste,
+    /// Backspace and Delete, Home, End, Left and Right, with Shift growing the selection).
+    void EditKey(UiWindow *edit, const UiKey &key);
 
     // Message boxes: a test driver may answer them; else the back end shows them.
     int MessageBox(UiWindow *owner, const std::string &title, const std::string &text,

@@ -117,14 +117,36 @@ bool RefreshesTree(int command) {
            (command >= LenderMainFrame::kCmdCreateHold && command <= LenderMainFrame::kCmdPrintHoldWait);
 }
 
+// Every command the frame carries out itself (the remote registration's items besides).
+constexpr int kLenderCommands[] = {
+    LenderMainFrame::kCmdPatronGo, LenderMainFrame::kCmdItemGo, LenderMainFrame::kCmdFindPatron,
+    LenderMainFrame::kCmdLocationList, LenderMainFrame::kCmdChangeDueDates, LenderMainFrame::kCmdTriggers,
+    LenderMainFrame::kCmdLoanOptions, LenderMainFrame::kCmdReturnOptions, LenderMainFrame::kCmdSwitchLoan,
+    LenderMainFrame::kCmdSwitchReturn, LenderMainFrame::kCmdSwitchUser, LenderMainFrame::kCmdSwitchItem,
+    LenderMainFrame::kCmdSwitchSearch, LenderMainFrame::kCmdEndSession, LenderMainFrame::kCmdNewUser,
+    LenderMainFrame::kCmdDuplicateUser, LenderMainFrame::kCmdDeleteUser, LenderMainFrame::kCmdCatalogItem,
+    LenderMainFrame::kCmdChangeItem, LenderMainFrame::kCmdRestoreItem, LenderMainFrame::kCmdProcessStatus,
+    LenderMainFrame::kCmdLoanRenew, LenderMainFrame::kCmdOfflineLender, LenderMainFrame::kCmdFastLender,
+    LenderMainFrame::kCmdCreateHold, LenderMainFrame::kCmdDeleteHolds, LenderMainFrame::kCmdDeleteHoldBarcode,
+    LenderMainFrame::kCmdPrintHoldLetter, LenderMainFrame::kCmdPrintHoldWait, LenderMainFrame::kCmdStationReport,
+    LenderMainFrame::kCmdShortLoan, LenderMainFrame::kCmdUnnamed1, LenderMainFrame::kCmdRrReport,
+    LenderMainFrame::kCmdUnnamed2, LenderMainFrame::kCmdUserPayList, LenderMainFrame::kCmdUserPayTotal,
+};
+
 bool IsLenderCommand(int command) {
-    return (command >= 34000 && command <= 34299) || command == LenderMainFrame::kCmdTriggers ||
-           command == LenderMainFrame::kCmdSwitchSearch || (command >= 7190 && command <= 7201);
+    if (command >= LenderMainFrame::kCmdRemoteFirst && command <= LenderMainFrame::kCmdRemoteLast) return true;
+    for (int id : kLenderCommands)
+        if (id == command) return true;
+    return false;
 }
 
 }  // namespace
 
 LenderMainFrame *CurrentLenderFrame() { return g_frame; }
+
+bool LenderMainFrame::HandlesCommand(int command) {
+    return command == AToolBar::kPaneSizeId || IsLenderCommand(command);
+}
 
 // ---- The bars ----
 
@@ -514,6 +536,7 @@ void LenderMainFrame::UpdateMenuStates() {
     if (!app || !Exists()) return;
     // The frame's own model stays as loaded.
     UiMenu shown = CopyMenuDeep(Menu());
+    GrayFrameCommands(shown);
     GrayMenuCommands(
         shown, [](int id) { return IsLenderCommand(id); },
         [this](int id) { return IsLenderCommandEnabled(id); });

@@ -45,10 +45,19 @@ std::string Caption(const std::string &section, const std::string &key) {
     return text.empty() || text.rfind("Unable to", 0) == 0 ? key : text;
 }
 
+// Every command the frame carries out itself.
+constexpr int kPurveyorCommands[] = {
+    PurveyorMainFrame::kCmdSwitchOrder, PurveyorMainFrame::kCmdSwitchInvoice, PurveyorMainFrame::kCmdSwitchAdmin,
+    PurveyorMainFrame::kCmdSwitchIndex, PurveyorMainFrame::kCmdSwitchSerial, PurveyorMainFrame::kCmdSwitchSearch,
+    PurveyorMainFrame::kCmdProcessStatus, PurveyorMainFrame::kCmdReturnIssue, PurveyorMainFrame::kCmdRemoveUser,
+    PurveyorMainFrame::kCmdCatalogOrder, PurveyorMainFrame::kCmdMultiOrder, PurveyorMainFrame::kCmdTriggers,
+    OrderBar::kGo, InvoiceBar::kGo, SerialBar::kGo, PurveyorMainFrame::kCmdVendorList,
+};
+
 bool IsPurveyorCommand(int command) {
-    return (command >= 34000 && command <= 34021) || command == PurveyorMainFrame::kCmdTriggers ||
-           command == PurveyorMainFrame::kCmdSwitchSearch || command == OrderBar::kGo || command == InvoiceBar::kGo ||
-           command == SerialBar::kGo || command == PurveyorMainFrame::kCmdVendorList;
+    for (int id : kPurveyorCommands)
+        if (id == command) return true;
+    return false;
 }
 
 // The commands that need a current library.
@@ -95,6 +104,10 @@ std::string LibraryOf(const std::string &text) {
 }  // namespace
 
 PurveyorMainFrame *CurrentPurveyorFrame() { return g_frame; }
+
+bool PurveyorMainFrame::HandlesCommand(int command) {
+    return command == AToolBar::kPaneSizeId || IsPurveyorCommand(command);
+}
 
 // ---- Construction and teardown ----
 
@@ -589,6 +602,7 @@ void PurveyorMainFrame::UpdateMenuStates() {
     if (!app || !Exists()) return;
     // The frame's own model stays as loaded.
     UiMenu shown = CopyMenuDeep(Menu());
+    GrayFrameCommands(shown);
     GrayMenuCommands(
         shown, [](int id) { return IsPurveyorCommand(id); },
         [this](int id) { return IsPurveyorCommandEnabled(id); });

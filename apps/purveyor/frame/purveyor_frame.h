@@ -180,6 +180,7 @@ public:
     void CreateMainTabPages(std::vector<std::string> *names) override;
     void RegisterProgramWindows(void *receiver) override;
     void OnMenusReloaded() override;
+    void OnInitMenu() override { UpdateMenuStates(); }
     UiWindow *GetActiveProgramPane() override { return nullptr; }
     UiWindow *GetLowerProgramPane() override { return nullptr; }
     int FocusNextInView(UiWindow *) override { return 0; }
@@ -189,6 +190,8 @@ public:
 
     /// Whether a command of Purveyor's menu or bars is enabled now.
     bool IsPurveyorCommandEnabled(int command);
+    /// Whether the frame carries the command out itself (not the framework's commands).
+    static bool HandlesCommand(int command);
     /// The menu shown with Purveyor's commands grayed by their rules.
     void UpdateMenuStates();
     /// A command as the menu, a key or a bar button sends it; nothing when it is disabled.

@@ -12,6 +12,7 @@
 #include "apps/registrar/record/record_document.h"
 #include "apps/registrar/record/registrar_settings.h"
 #include "client/controls/keyboard_maps.h"
+#include "client/frame/main_frame.h"
 #include "client/ui/backend.h"
 #include "client/ui/helpers.h"
 #include "client/ui/menu.h"
@@ -548,13 +549,25 @@ void RecordEditor::OnRButtonDown(int x, int y) {
     UiMenu menu;
     if (!LoadMenu(kMainMenu, &menu)) return;
     const std::string wanted = editorMaximised ? "SEARCH" : "EDIT";
-    for (const UiMenu::Item &item : menu.items) {
+    for (size_t position = 0; position < menu.items.size(); ++position) {
+        const UiMenu::Item &item = menu.items[position];
         if (!item.popup || item.text != wanted) continue;
+        // The resource names the entry; the main frame's live menu at its place is what shows:
+        // its texts translated, its items greyed by the commands' present states.
+        std::shared_ptr<UiMenu> popup = item.popup;
+        AMDIMainFrame *frame = dynamic_cast<AMDIMainFrame *>(app->MainWindow());
+        for (UiWindow *w = &canvas; w && !frame; w = w->Parent()) frame = dynamic_cast<AMDIMainFrame *>(w);
+        if (frame) {
+            const UiMenu live = frame->LiveMenu();
+            if (position >= live.items.size() || !live.items[position].popup) return;
+            popup = live.items[position].popup;
+        }
         int sx = 0, sy = 0;
         ScreenOrigin(&canvas, &sx, &sy);
-        UiWindow *owner = app->MainWindow() ? app->MainWindow() : static_cast<UiWindow *>(this);
+        UiWindow *owner = frame ? static_cast<UiWindow *>(frame)
+                                : app->MainWindow() ? app->MainWindow() : static_cast<UiWindow *>(this);
         const int ownerHandle = owner->Handle();
-        const int chosen = app->TrackPopupMenu(owner, *item.popup, sx + x, sy + y);
+        const int chosen = app->TrackPopupMenu(owner, *popup, sx + x, sy + y);
         // The command goes to the main window's routing, as its own menu's would.
         if (chosen != 0)
             if (UiWindow *target = app->FromHandle(ownerHandle))

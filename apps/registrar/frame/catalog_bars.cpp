@@ -147,6 +147,13 @@ void RegistrarMainFrame::UpdateBarStates() {
         if (ToolBarExpandEdit *field = item_bar_->ItemField(); field && field->Exists())
             field->EnableButton(IsRegistrarCommandEnabled(kCmdItemList));
     }
+    // The command bars' buttons follow their commands as the menu items do.
+    for (AToolBar *bar : {static_cast<AToolBar *>(record_commands_.get()), static_cast<AToolBar *>(item_commands_.get())}) {
+        if (!bar || !bar->Exists()) continue;
+        for (size_t i = 0; i < bar->Buttons().size(); ++i)
+            if (int command = bar->Buttons()[i].command)
+                enable(bar->ButtonWindow(int(i)), IsRegistrarCommandEnabled(command));
+    }
 }
 
 void RegistrarMainFrame::OnRecordGo() {

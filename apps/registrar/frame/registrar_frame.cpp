@@ -469,6 +469,7 @@ void RegistrarMainFrame::UpdateMenuStates() {
     if (!app || !Exists()) return;
     // The frame's own model stays as loaded.
     UiMenu shown = CopyMenuDeep(Menu());
+    GrayFrameCommands(shown);
     // The administrative libraries replace the loaded popup's place-holder.
     if (UiMenu::Item *adm = PopupHolding(shown, kCmdAdmFirst)) {
         adm->popup = std::make_shared<UiMenu>(adm_menu_);
@@ -506,7 +507,11 @@ int64_t RegistrarMainFrame::OnMessage(const UiEvent &event) {
         int command = int(event.wparam & 0xFFFF);
         if (!IsRegistrarCommand(command)) break;
         // Some ids lie in the frame's service range: they never reach a service.
-        if (!IsRegistrarCommandEnabled(command)) return 0;
+        if (!IsRegistrarCommandEnabled(command)) {
+            // Greyed in the menu; a key or a bar that still sends it hears so.
+            if (UiApp *app = CurrentUi()) app->Backend().Beep(0);
+            return 0;
+        }
         RunCommand(command);
         UpdateMenuStates();
         return 0;

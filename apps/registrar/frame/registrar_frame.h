@@ -91,6 +91,7 @@ public:
     void AddCustomizePages(int *first, int *count) override;
     void CreateMainTabPages(std::vector<std::string> *names) override;
     void OnMenusReloaded() override;
+    void OnInitMenu() override { UpdateMenuStates(); }
     /// Return in a bar's field runs its go button; the item field lets the RFID reader fill an
     /// empty field from a tag first.
     void OnReturnKey() override;

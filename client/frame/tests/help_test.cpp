@@ -69,7 +69,7 @@ TEST_F(HelpTest, TopicsOpenInTheViewerOrAreNamedAsMissing) {
     ASSERT_EQ(WriteCommonSetting("Main", "HelpViewer", (root + "/viewer").c_str()), 1);
     ShowHelp(nullptr, "Loans");
     EXPECT_EQ(ReadAll(opened), root + "/install/vembacom/help/eng/LenderHlp/12.html\n");
-    driver->ExpectBox("There is no help topic Returns.", IDOK);
+    driver->ExpectBox("There is no help page on \"Returns\".", IDOK);
     ShowHelp(nullptr, "Returns");
     ASSERT_FALSE(driver->Boxes().empty());
     EXPECT_EQ(driver->Boxes().back().title, "Help");

@@ -229,7 +229,7 @@ TEST_F(ShellTest, TheUserMenuFollowsTheTemplateLibrary) {
     EXPECT_TRUE(flags(AStatusBar::kUserLine) & MF_CHECKED);
     EXPECT_FALSE(flags(33850) & MF_GRAYED);
     EXPECT_TRUE(flags(33852) & MF_GRAYED);  // no library yet
-    EXPECT_EQ(bar.ShownMenu()->y, bar.Rect().top - 4 * 20 - (10 - 8) + 20 - 13);
+    EXPECT_EQ(bar.ShownMenu()->y, bar.Rect().top - 6 * 20 - (10 - 12) + 20 - 13);
     frame->SetCurrentLibrary("L-BIB");
     RightClick(*app, bar, AStatusBar::kUser);
     EXPECT_FALSE(flags(33852) & MF_GRAYED);

@@ -431,6 +431,13 @@ TEST_F(UiInterface, MenuTextsReachTheMenuBarAsUtf8) {
     ASSERT_TRUE(app->Backend().SetMenuBar(frame, bar));
     EXPECT_EQ(app->Backend().NativeMenuTexts(frame),
               (std::vector<std::string>{"File", "About", arabic}));
+    // The same menu with other texts and states (as a frame sets them when a menu opens): the
+    // bar shows the new texts.
+    bar.items[0].popup->items[0].text = "About...";
+    bar.items[0].popup->items[0].flags |= MF_GRAYED;
+    ASSERT_TRUE(app->Backend().SetMenuBar(frame, bar));
+    EXPECT_EQ(app->Backend().NativeMenuTexts(frame),
+              (std::vector<std::string>{"File", "About...", arabic}));
 }
 
 TEST_F(UiInterface, ProgramsChooseTheirBackEndByArgument) {
@@ -633,6 +640,76 @@ TEST_F(UiInterface, APasteReplacesAnEditsSelectionUnlessTheEditTakesIt) {
     EXPECT_EQ(heard, (std::vector<int>{UI_MOVE, UI_SHOWWINDOW, UI_ENABLE}));
     edit->SetReadOnlyStyle(true);
     EXPECT_TRUE(edit->Style() & UI_READONLY);
+    driver->Press(IDCANCEL);
+}
+
+// The standard edit keys of every edit: Ctrl+A selects the whole text, so that typing replaces
+// it; copy, cut and paste by Ctrl and by Insert and Delete; Backspace and Delete take the
+// selection or one character at the caret; Home, End and the arrows move it (Shift grows the
+// selection). A password edit gives nothing to the clipboard.
+TEST_F(UiInterface, TheStandardEditKeysSelectCopyCutPasteAndDelete) {
+    UiDialog dlg(7000);
+    ASSERT_TRUE(driver->Open(dlg));
+    UiWindow *edit = driver->Control(7002);
+    driver->TypeInto(7002, "OLD123");
+    driver->PressKey('A', UI_MOD_CTRL);
+    EXPECT_EQ(edit->SelStart(), 0);
+    EXPECT_EQ(edit->SelEnd(), 6);
+    driver->TypeInto(7002, "NEW9");
+    EXPECT_EQ(driver->Text(7002), "NEW9");
+    const struct {
+        int vk;
+        unsigned mods;
+        int from, to;  // the selection before the key
+        const char *text, *clipboard;
+        int caret;  // the selection after the key: [caret, caret], a copy keeps [from, to)
+    } cases[] = {
+        {'C', UI_MOD_CTRL, 1, 3, "NEW9", "EW", -1},
+        {VK_INSERT, UI_MOD_CTRL, 0, 1, "NEW9", "N", -1},
+        {'X', UI_MOD_CTRL, 1, 3, "N9", "EW", 1},
+        {VK_DELETE, UI_MOD_SHIFT, 3, 4, "NEW", "9", 3},
+        {'V', UI_MOD_CTRL, 4, 4, "NEW9ab", "ab", 6},
+        {VK_BACK, 0, 2, 2, "NW9", "", 1},
+        {VK_BACK, 0, 0, 4, "", "", 0},
+        {VK_DELETE, 0, 1, 1, "NW9", "", 1},
+        {VK_DELETE, 0, 4, 4, "NEW9", "", 4},
+        {VK_HOME, 0, 2, 3, "NEW9", "", 0},
+        {VK_END, 0, 1, 1, "NEW9", "", 4},
+        {VK_LEFT, 0, 2, 2, "NEW9", "", 1},
+        {VK_RIGHT, 0, 1, 3, "NEW9", "", 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.vk) + " " + std::to_string(c.mods));
+        edit->SetText("NEW9");
+        app->SetClipboardText(c.vk == 'V' ? "ab" : "");
+        driver->SelectText(7002, c.from, c.to);
+        driver->PressKey(c.vk, c.mods);
+        EXPECT_EQ(driver->Text(7002), c.text);
+        EXPECT_EQ(app->ClipboardText(), c.clipboard);
+        EXPECT_EQ(edit->SelStart(), c.caret < 0 ? c.from : c.caret);
+        EXPECT_EQ(edit->SelEnd(), c.caret < 0 ? c.to : c.caret);
+    }
+    // Shift with the caret keys grows the selection.
+    edit->SetText("NEW9");
+    driver->SelectText(7002, 2, 2);
+    driver->PressKey(VK_RIGHT, UI_MOD_SHIFT);
+    driver->PressKey(VK_END, UI_MOD_SHIFT);
+    EXPECT_EQ(edit->SelStart(), 2);
+    EXPECT_EQ(edit->SelEnd(), 4);
+    driver->PressKey(VK_HOME, UI_MOD_SHIFT);
+    EXPECT_EQ(edit->SelStart(), 0);
+    // A password edit keeps its text off the clipboard.
+    struct PasswordEdit : UiWindow {
+        PasswordEdit() : UiWindow(UiKind::Edit) { RequireStyle(UI_PASSWORD); }
+    } password;
+    ASSERT_TRUE(password.Create(&dlg, 7099, {140, 60, 260, 80}, "NEW9"));
+    app->SetClipboardText("kept");
+    driver->SelectText(7099, 0, 4);
+    driver->PressKey('C', UI_MOD_CTRL);
+    driver->PressKey('X', UI_MOD_CTRL);
+    EXPECT_EQ(app->ClipboardText(), "kept");
+    EXPECT_EQ(driver->Text(7099), "NEW9");
+    password.Destroy();
     driver->Press(IDCANCEL);
 }
 

@@ -4,6 +4,7 @@
 #include "client/ui/painter.h"
 #include "client/ui/picture.h"
 
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -474,7 +475,7 @@ public:
         if (p->IsTopLevel()) {
             int handle = w.Handle();
             // The screens' key filters see a native key before the dialog and the control.
-            p->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
+            p->Bind(wxEVT_CHAR_HOOK, [this, p](wxKeyEvent &e) {
                 UiKey key;
                 key.vk = VirtualKey(e.GetKeyCode());
                 key.scan = int(e.GetRawKeyFlags());
@@ -485,7 +486,18 @@ public:
                 key.ch = e.GetUnicodeKey() == WXK_NONE ? 0 : char32_t(e.GetUnicodeKey());
                 app_->SetModifiers(key.modifiers);
                 if (key.vk == VK_INSERT) app_->ToggleInsert();
-                if (key.vk == 0 || !app_->FilterKey(key)) e.Skip();
+                if (key.vk != 0 && app_->FilterKey(key)) return;
+                // Ctrl+A in a text field selects its whole text, whatever GTK's key theme binds
+                // to it (the Emacs theme moves to the start of the line).
+                auto *text = dynamic_cast<wxTextCtrl *>(wxWindow::FindFocus());
+                if (key.vk == 'A' && key.modifiers == UI_MOD_CTRL && text && wxGetTopLevelParent(text) == p) {
+                    text->SelectAll();
+                    auto known = handles_.find(text);
+                    if (UiWindow *x = known != handles_.end() ? Model(known->second) : nullptr)
+                        x->SetEditSelection(0, int(x->Text().size()));
+                    return;
+                }
+                e.Skip();
             });
             // The title area's menu: GTK leaves the title bar to the window manager, so a right
             // click on the window's own surface (not on a control) shows it.
@@ -894,6 +906,21 @@ public:
     bool SetMenuBar(UiWindow &frame, const UiMenu &menu) override {
         auto *f = dynamic_cast<wxFrame *>(static_cast<wxWindow *>(frame.peer));
         if (!f) return false;
+        // The same menu again (a frame's states, also while one of its menus opens): the bar
+        // shown takes the texts and states in place.
+        if (wxMenuBar *shown = f->GetMenuBar(); shown && SameMenuShape(*shown, menu, menu_opening_)) {
+            size_t top = 0;
+            for (const auto &item : menu.items) {
+                if (!item.popup) continue;
+                shown->SetMenuLabel(top, wxString::FromUTF8(item.text));
+                shown->EnableTop(top, !(item.flags & MF_GRAYED));
+                UpdateMenuInPlace(*shown->GetMenu(top), *item.popup);
+                ++top;
+            }
+            return true;
+        }
+        // A bar made anew while one of its menus opens would close that menu.
+        if (menu_opening_) return true;
         auto *bar = new wxMenuBar;
         for (const auto &top : menu.items) {
             if (!top.popup) continue;
@@ -901,11 +928,21 @@ public:
         }
         f->SetMenuBar(bar);
         int handle = frame.Handle();
+        if (!menu_frames_.insert(handle).second) return true;
         f->Bind(wxEVT_MENU, [this, handle](wxCommandEvent &e) {
             auto it = commands_.find(e.GetId());
             UiWindow *x = Model(handle);
             if (x && it != commands_.end())
                 app_->Send(x, UI_COMMAND, MakeCommandParam(it->second, 0), 0);
+        });
+        // Before a menu of the bar shows, the frame gives its items their present states.
+        f->Bind(wxEVT_MENU_OPEN, [this, handle](wxMenuEvent &e) {
+            e.Skip();
+            UiWindow *x = Model(handle);
+            if (!x || menu_opening_) return;
+            menu_opening_ = true;
+            app_->Send(x, UI_INITMENU, 0, 0);
+            menu_opening_ = false;
         });
         return true;
     }
@@ -1231,6 +1268,47 @@ private:
     }
 
     UiWindow *Model(int handle) { return app_ ? app_->FromHandle(handle) : nullptr; }
+
+    /// Whether the native menu holds the model's items in the same places and kinds (an item
+    /// to be checked needs a check item; while a menu opens its check state is left alone).
+    static bool SameMenuShape(const wxMenu &shown, const UiMenu &menu, bool opening) {
+        const wxMenuItemList &items = shown.GetMenuItems();
+        if (items.size() != menu.items.size()) return false;
+        size_t i = 0;
+        for (const wxMenuItem *native : items) {
+            const UiMenu::Item &item = menu.items[i++];
+            if (bool(item.flags & MF_SEPARATOR) != native->IsSeparator()) return false;
+            if (bool(item.popup) != bool(native->GetSubMenu())) return false;
+            if (item.popup && !SameMenuShape(*native->GetSubMenu(), *item.popup, opening)) return false;
+            if (!item.popup && !opening && bool(item.flags & MF_CHECKED) && !native->IsCheckable()) return false;
+        }
+        return true;
+    }
+    static bool SameMenuShape(const wxMenuBar &shown, const UiMenu &menu, bool opening) {
+        size_t top = 0;
+        for (const auto &item : menu.items) {
+            if (!item.popup) continue;
+            if (top >= shown.GetMenuCount() || !SameMenuShape(*shown.GetMenu(top), *item.popup, opening)) return false;
+            ++top;
+        }
+        return top == shown.GetMenuCount();
+    }
+    /// The model's texts, enabled and check states into the native items of the same shape.
+    void UpdateMenuInPlace(wxMenu &shown, const UiMenu &menu) {
+        size_t i = 0;
+        for (wxMenuItem *native : shown.GetMenuItems()) {
+            const UiMenu::Item &item = menu.items[i++];
+            if (native->IsSeparator()) continue;
+            native->SetItemLabel(wxString::FromUTF8(item.text));
+            native->Enable(!(item.flags & MF_GRAYED));
+            if (item.popup) {
+                UpdateMenuInPlace(*native->GetSubMenu(), *item.popup);
+                continue;
+            }
+            if (native->IsCheckable()) native->Check(item.flags & MF_CHECKED);
+            commands_[native->GetId()] = item.id;
+        }
+    }
 
     void Bind(wxWindow *p, const wxEventTypeTag<wxCommandEvent> &type, UiWindow &w) {
         int handle = w.Handle();
@@ -1581,7 +1659,15 @@ private:
                 return;
             }
             SyncSelection(t, *x);
-            if (app_->Send(x, UI_CHAR, int64_t(ch), 0) == 0) e.Skip();
+            if (app_->Send(x, UI_CHAR, int64_t(ch), 0) != 0) return;
+            // Ctrl+A selects the whole text, whatever GTK's key theme binds to it (the Emacs
+            // theme moves to the start of the line).
+            if (ch == 1) {
+                t->SelectAll();
+                SyncSelection(t, *x);
+                return;
+            }
+            e.Skip();
         });
         t->Bind(wxEVT_TEXT_PASTE, [this, handle, t](wxClipboardTextEvent &e) {
             UiWindow *x = Model(handle);
@@ -1621,6 +1707,8 @@ private:
     std::map<int, std::string> drawn_;  // a self-drawn window's texts of its last paint
     std::map<int, std::vector<wxTreeItemId>> tree_ids_;  // a tree's native items by index
     std::map<int, int> commands_;  // wx item id -> command id
+    std::set<int> menu_frames_;    // the frames whose menu bar events are bound
+    bool menu_opening_ = false;    // a frame sets its menu's states for a menu opening
 };
 
 }  // namespace

@@ -252,7 +252,7 @@ TEST_F(ShellProgram, TheKeysMoveThroughFieldsAndPanes) {
         {'5', ctrl, edit, "Ctrl+5: the first one"},
         {'8', ctrl, edit, "Ctrl+8 is no pane key"},
         {'0', ctrl, edit, "nor Ctrl+0"},
-        {'A', ctrl, edit, "nor Ctrl+A"},
+        {'A', ctrl, edit, "nor Ctrl+A, which the focused edit keeps (select all)"},
         {'L', ctrl | alt, tree, "the tree's hot key"},
     };
     for (const auto &s : steps) {
@@ -260,7 +260,8 @@ TEST_F(ShellProgram, TheKeysMoveThroughFieldsAndPanes) {
         EXPECT_EQ(app->Focus(), s.want) << s.what << " (key " << s.vk << ", " << s.mods << ") focus id "
                                         << (app->Focus() ? app->Focus()->Id() : -1);
     }
-    EXPECT_EQ(frame.commands, (std::vector<int>{40008, 40000, 40065}));
+    // Ctrl+A's accelerator (40065) is left to the focused edit.
+    EXPECT_EQ(frame.commands, (std::vector<int>{40008, 40000}));
     EXPECT_EQ(frame.PageTree(0).GetSelectedData(), 1);  // "Loans"
     // The focus frames follow: the main pane lit, the view panes not.
     driver->PressKey('1', ctrl);

@@ -17,6 +17,7 @@
 #include "apps/purveyor/frame/purveyor_wiring.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "client/core/settings.h"
+#include "client/frame/browser_dialogs.h"
 #include "client/frame/command_table.h"
 #include "client/frame/frame_services.h"
 #include "client/frame/login.h"
@@ -36,6 +37,7 @@
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
 #include "client/ui/backend.h"
+#include "client/ui/html_view.h"
 
 namespace fs = std::filesystem;
 
@@ -654,3 +656,22 @@ TEST_F(PurveyorFrame, TheWiredFrameworkServicesAreThere) {
 }
 
 }  // namespace
+
+// Help > Contents, as its menu item sends it: Purveyor's help contents in the HTML view of the
+// browser dialog, from the installation's help tree.
+TEST_F(PurveyorFrame, HelpContentsOpensThePurveyorHelpInTheHtmlView) {
+    ASSERT_TRUE(Start());
+    std::vector<std::string> texts = app->Backend().NativeMenuTexts(*frame);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "&Contents"), texts.end());
+    std::string location;
+    driver->OnNextModal([&](UiTestDriver &d) {
+        if (auto *browser = dynamic_cast<AWebBrowser2 *>(d.Control(ABrowserDlg::kBrowser)))
+            location = browser->LocationURL();
+        d.PressKey(VK_ESCAPE);
+    });
+    Send(kCmdHelpContents);
+    EXPECT_NE(location.find("PurveyorHlp/index.html"), std::string::npos) << location;
+    std::ifstream page(location.rfind("file://", 0) == 0 ? location.substr(7) : location);
+    std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Purveyor help"), std::string::npos);
+}

@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
 
+#include "apps/registrar/editor/editor_panes.h"
+#include "apps/registrar/editor/record_editor.h"
 #include "apps/registrar/frame/registrar_frame.h"
 #include "apps/registrar/dialogs/catalogue_dialogs.h"
 #include "apps/registrar/frame/testing/tests/registrar_test_support.h"
@@ -595,6 +598,72 @@ TEST_F(RegistrarCommands, TheNavigationTreesRightClickOffersItsCommands) {
     app->Send(&tree, UI_RBUTTONDOWN, 0, MakePointParam(r.left + 1, r.top + 1));
     ASSERT_TRUE(frame->Item().HasItem()) << LastRequestResult.error_text;
     EXPECT_EQ(frame->Item().ItemRecordNumber(), 1);
+    StopRecordingRequests();
+}
+
+
+// The editor's right click shows the menu bar's EDIT pop-up as the frame shows it: translated,
+// with the commands of the moment greyed; Store chosen there stores the record. A menu of the
+// bar about to open (UI_INITMENU) shows the present states: Store greyed without an editor.
+TEST_F(RegistrarCommands, TheEditorsPopupAndTheMenuBarShowThePresentStates) {
+    ASSERT_TRUE(StartFrame());
+    const auto find = [](const UiMenu &menu, int id) -> const UiMenu::Item * {
+        std::function<const UiMenu::Item *(const UiMenu &)> walk = [&](const UiMenu &m) -> const UiMenu::Item * {
+            for (const UiMenu::Item &item : m.items) {
+                if (item.popup) {
+                    if (const UiMenu::Item *inner = walk(*item.popup)) return inner;
+                } else if (item.id == id) {
+                    return &item;
+                }
+            }
+            return nullptr;
+        };
+        return walk(menu);
+    };
+    app->Send(frame.get(), UI_INITMENU);
+    const UiMenu::Item *store = find(frame->LiveMenu(), 34010);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->flags & MF_GRAYED) << "no record open";
+    EXPECT_EQ(store->text.substr(0, store->text.find('\t')), "&Store on Server...");
+    EXPECT_NE(store->text.find("Ctrl+S"), std::string::npos) << store->text;
+
+    RecordDocument *record = Open(1);
+    ASSERT_NE(record, nullptr);
+    RecordEditor *editor = frame->RecordPanes()->GetActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    app->SetMainWindow(frame.get());
+    app->RunUntilIdle();
+    EXPECT_TRUE(frame->CommandState(34010).enabled) << frame->EditorAvailable(1);
+    app->Send(frame.get(), UI_INITMENU);
+    EXPECT_FALSE(find(frame->LiveMenu(), 34010)->flags & MF_GRAYED);
+    // Nothing on the clipboard: the editor's paste of a field is greyed in its pop-up.
+    app->SetClipboardText("");
+    const size_t shown = app->ShownPopupMenus().size();
+    app->Send(&editor->Canvas(), UI_RBUTTONDOWN, 0, MakePointParam(40, 30));
+    ASSERT_EQ(app->ShownPopupMenus().size(), shown + 1);
+    const UiMenu &popup = app->ShownPopupMenus().back();
+    ASSERT_NE(find(popup, 34010), nullptr);
+    EXPECT_FALSE(find(popup, 34010)->flags & MF_GRAYED);
+    ASSERT_NE(find(popup, 34039), nullptr);
+    EXPECT_TRUE(find(popup, 34039)->flags & MF_GRAYED) << "PASTE_TAG without a copied field";
+    EXPECT_EQ(find(popup, 34018)->text.substr(0, 5), "&Undo");
+    // Store chosen in the pop-up: the level dialog, then the record goes to Server.
+    for (int i = 1; i < record->LineCount(); ++i)
+        if (record->Line(i).size() > 3 && record->Line(i)[1] != 1 && record->Line(i).substr(1, 3) == u"300") {
+            record->LineAt(i) += u" popup";
+            break;
+        }
+    record->savedFlag = false;
+    RecordRequests();
+    driver->OnNextModal([](UiTestDriver &d) {
+        // Server's check of the demo title names its messages: stored anyway.
+        d.OnNextModal([](UiTestDriver &check) { check.Press(IDOK); });
+        d.Press(IDOK);
+    });
+    app->QueuePopupMenuAnswer(34010);
+    app->Send(&editor->Canvas(), UI_RBUTTONDOWN, 0, MakePointParam(40, 30));
+    EXPECT_GE(CountSent("C0203"), 1);
+    EXPECT_TRUE(record->IsSaved()) << LastRequestResult.error_text;
     StopRecordingRequests();
 }
 

@@ -1,0 +1,81 @@
+// Every command of Lender within the user's reach, on the files Lender ships: each command the
+// frame carries out itself or leaves to the framework is on a menu, a key or a tool bar button;
+// every menu item, key and button leads to a command that something carries out. The few that
+// only code reaches are listed with their reason. The unreached commands are printed by name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/frame/main_frame.h"
+#include "client/frame/status_bar.h"
+#include "client/frame/testing/command_reach.h"
+#include "apps/lender/desk/lender_frame.h"
+
+namespace {
+
+const std::string kSource = KV_SOURCE_DIR;
+const std::string kInstall = kSource + "/client/resources/install";
+
+std::map<int, std::string> StringTable() {
+    std::map<int, std::string> table;
+    for (const std::string &path : {kSource + "/client/resources/strings.txt", kSource + "/apps/lender/resources/strings.txt"}) {
+        bool ok = false;
+        std::map<int, std::string> parsed;
+        std::string error;
+        if (ParseStringTable(command_reach::ReadWhole(path, &ok), &parsed, &error))
+            for (auto &[id, name] : parsed) table[id] = name;
+    }
+    return table;
+}
+
+bool Handled(int id) {
+    // A range's first command holds its place in the menu.
+    if (id >= kCmdLibraryFirst && id <= kCmdLibraryLast) return false;
+    if (id > kCmdServiceFirst && id <= kCmdServiceLast) return false;
+    if (id > LenderMainFrame::kCmdRemoteFirst && id <= LenderMainFrame::kCmdRemoteLast) return false;
+    // The status bar carries out its disconnect itself.
+    return LenderMainFrame::HandlesCommand(id) || AMDIMainFrame::IsFrameCommand(id) || id == AStatusBar::kDisconnect;
+}
+
+}  // namespace
+
+TEST(LenderReach, EveryCommandIsWithinReachAndEveryItemLeadsSomewhere) {
+    ReachSources sources;
+    sources.menuFiles = {kSource + "/apps/lender/resources/menus.txt", kSource + "/client/resources/menus.txt"};
+    // The menu bar and the status bar's menus.
+    sources.menus = {100, 101, 102, 103, 104};
+    sources.accelFiles = {kInstall + "/lender/tab/eng/accel.dat", kInstall + "/vembacom/tab/eng/accel.dat"};
+    sources.tbarFile = kInstall + "/vembacom/tab/eng/TBarBmp.dat";
+    sources.commandBars = {"UserBarCommands", "LenderItemBarCommands"};
+    // Lender runs in the frame's keyboard mode: no command toolbar, so no toolbar.dat.
+    for (auto [name, go] : {std::pair<const char *, int>{"UserBar", LenderMainFrame::kCmdPatronGo},
+                            {"ItemBar", LenderMainFrame::kCmdItemGo}}) {
+        LenderFieldBar bar(name, go);
+        std::vector<ToolBarButton> buttons;
+        bar.FillButtons(&buttons);
+        for (const ToolBarButton &button : buttons)
+            if (button.style == 0 && button.command) sources.codeButtons.emplace_back(button.command, name);
+    }
+    CommandReach reach = CollectCommandReach(sources);
+    for (const std::string &problem : reach.problems) ADD_FAILURE() << problem;
+
+    const std::map<int, std::string> exceptions = {
+        {kCmdLibraryPlaceholder, "holds the place of the library items 33500 on, made from the library directory"},
+        {AStatusBar::kUserLine, "the status bar's line of the user's name, no command"},
+        {33858, "holds the place of the status bar's language list (33700 on)"},
+        {kCmdDelItemDefaults, "Purveyor's saved item defaults; Lender keeps none"},
+        {kCmdDelCopyDefaults, "Purveyor's saved copy defaults; Lender keeps none"},
+        {kCmdDelOrderDefaults, "Purveyor's saved order defaults; Lender keeps none"},
+        {kCmdRunOwn, "33901 is the program switch of a program this system does not have"},
+        {kCmdRunFarlend, "Farlend, the interlibrary-loan program, is not part of this system"},
+        {kCmdPrintConfNormal + 3, "the fourth print configuration has no item in the status bar's print menu"},
+        {LenderMainFrame::kCmdShortLoan, "enabled while connected, no action of Lender's own"},
+        {LenderMainFrame::kCmdUnnamed1, "enabled while connected, no action of Lender's own"},
+        {LenderMainFrame::kCmdRrReport, "enabled while connected, no action of Lender's own"},
+        {LenderMainFrame::kCmdUnnamed2, "enabled while connected, no action of Lender's own"},
+    };
+    ReachFindings findings = CheckCommandReach(reach, Handled, exceptions, StringTable());
+    for (const std::string &command : findings.unreached) ADD_FAILURE() << "not reached: " << command;
+    for (const std::string &item : findings.deadItems) ADD_FAILURE() << "leads nowhere: " << item;
+    std::printf("Lender: %d commands checked, %zu exceptions\n", findings.checked, exceptions.size());
+}
