@@ -178,6 +178,10 @@ int REC_ReleaseId(DataDictPool *pool, DataDictFile *file, uint32_t id);
 // ---- Value forms ----
 
 int REC_IntToExt(DataDictFile *file, Record *target, Record *source);
+/// As REC_IntToExt, but a text subfield comes as stored, without the blanks that pad it to its
+/// fixed length: a subfield's length is the room of its value. A plain field keeps its fixed
+/// form (the leader and the control fields are fixed positions, blanks among them).
+int REC_IntToExtUnpadded(DataDictFile *file, Record *target, Record *source);
 int REC_ExtToInt(DataDictFile *file, Record *source, Record *target);
 int FLD_ExtToInt(const DataDictTag *tag, const DataBuffer *ext, DataBuffer *internal,
                  const DataDictTransl *transl);

@@ -169,13 +169,15 @@ int extToInt(const DataDictTag *tag, const char *in, uint32_t n, DataBuffer *out
     }
 }
 
-int intToExt(const DataDictTag *tag, const uint8_t *in, uint32_t n, DataBuffer *out) {
+// A text comes padded with blanks to the tag's fixed length unless pad is false.
+int intToExt(const DataDictTag *tag, const uint8_t *in, uint32_t n, DataBuffer *out,
+             bool pad = true) {
     char text[64];
     int len = 0;
     switch (tag->type) {
     case DD_TYPE_CHAR: {
         int rc = put(out, reinterpret_cast<const char *>(in), n);
-        while (out->length < tag->length && out->length < out->size)
+        while (pad && out->length < tag->length && out->length < out->size)
             out->data[out->length++] = ' ';
         return rc;
     }
@@ -241,28 +243,39 @@ int FLD_ExtToInt(const DataDictTag *tag, const DataBuffer *ext, DataBuffer *inte
     return extToInt(tag, in, n, internal);
 }
 
-int FLD_IntToExt(const DataDictTag *tag, DataBuffer *ext, const DataBuffer *internal,
-                 const DataDictTransl *transl) {
+namespace {
+
+int valueToExt(const DataDictTag *tag, DataBuffer *ext, const DataBuffer *internal,
+               const DataDictTransl *transl, bool pad) {
     if (tag == nullptr || ext == nullptr || internal == nullptr) return REC_E_ARGUMENT;
     ext->length = 0;
     if (internal->length == 0 || ext->size == 0 || ext->data == nullptr ||
         internal->data == nullptr)
         return 0;
     const uint8_t *in = reinterpret_cast<const uint8_t *>(internal->data);
-    if (transl == nullptr) return intToExt(tag, in, internal->length, ext);
+    if (transl == nullptr) return intToExt(tag, in, internal->length, ext, pad);
     std::vector<char> temp(ext->size);
     DataBuffer t{ext->size, 0, temp.data()};
-    int rc = intToExt(tag, in, internal->length, &t);
+    int rc = intToExt(tag, in, internal->length, &t, pad);
     std::string out;
     if (!transliterate(transl, t.data, t.length, &out)) out.assign(t.data, t.length);
     int r = put(ext, out.data(), static_cast<uint32_t>(out.size()));
     return rc != 0 ? rc : r;
 }
 
+} // namespace
+
+int FLD_IntToExt(const DataDictTag *tag, DataBuffer *ext, const DataBuffer *internal,
+                 const DataDictTransl *transl) {
+    return valueToExt(tag, ext, internal, transl, true);
+}
+
 namespace {
 
-// Converts every field of source into target (both set up by the caller).
-int convertRecord(DataDictFile *file, Record *source, Record *target, bool toInternal) {
+// Converts every field of source into target (both set up by the caller). To external form a
+// text subfield is padded to its fixed length only when padSubfields is set.
+int convertRecord(DataDictFile *file, Record *source, Record *target, bool toInternal,
+                  bool padSubfields = true) {
     if (file == nullptr || source == nullptr || target == nullptr || target->buffer == nullptr)
         return REC_E_ARGUMENT;
     target->id = source->id;
@@ -276,13 +289,14 @@ int convertRecord(DataDictFile *file, Record *source, Record *target, bool toInt
     // The value room, kept between calls: a record load converts every record it stores.
     thread_local std::vector<char> value;
     if (value.size() != REC_MaxFldLen()) value.resize(REC_MaxFldLen());
-    auto convert = [&](const DataDictTag *entry, const FieldDesc *from, DataBuffer *out) {
+    auto convert = [&](const DataDictTag *entry, const FieldDesc *from, DataBuffer *out,
+                       bool pad = true) {
         DataBuffer in{from->length, from->length, reinterpret_cast<char *>(from->data)};
         out->size = static_cast<uint32_t>(value.size());
         out->length = 0;
         out->data = value.data();
         return toInternal ? FLD_ExtToInt(entry, &in, out, transl)
-                          : FLD_IntToExt(entry, out, &in, transl);
+                          : valueToExt(entry, out, &in, transl, pad);
     };
 
     FieldDesc fd;
@@ -310,7 +324,7 @@ int convertRecord(DataDictFile *file, Record *source, Record *target, bool toInt
                         DataDictTag *se = GEN_DDTag(entry->subfields, sd.tag);
                         if (se && !(toInternal && sd.attr1 == REC_NOT_STORED)) {
                             DataBuffer out;
-                            convert(se, &sd, &out);
+                            convert(se, &sd, &out, padSubfields);
                             if (out.length > 0 || !toInternal) {
                                 FieldDesc w;
                                 FLD_Copy(&w, &sd);
@@ -352,6 +366,10 @@ int REC_ExtToInt(DataDictFile *file, Record *source, Record *target) {
 
 int REC_IntToExt(DataDictFile *file, Record *target, Record *source) {
     return convertRecord(file, source, target, false);
+}
+
+int REC_IntToExtUnpadded(DataDictFile *file, Record *target, Record *source) {
+    return convertRecord(file, source, target, false, false);
 }
 
 int REC_GetSource(Record *rec, FieldDesc *fld, FieldDesc *sub, const FieldSource *source) {

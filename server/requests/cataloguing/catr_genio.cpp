@@ -324,6 +324,23 @@ constexpr int kRangeMax = 100;       // entries of one C3008 "RANGE"
 constexpr uint32_t kRangeRoom = 45000; // the reply's room, as the front end reads it
 constexpr int kRangeLength = 5;      // digits of an entry's length
 
+// The record of the current file in external form with its subfields as stored, without the
+// blanks that pad a text subfield to its fixed length in the dictionary (020 $a is CHAR(20)
+// for ISBNs of 10 or 13): a record leaves as it is stored. 0, kNotStored, or the refusal.
+int readAsStored(uint32_t id, Record *rec) {
+    ApplDictFile *file = COMM.current_file;
+    DataDictPool *pool = COMM.current_pool != nullptr ? COMM.current_pool->dd_pool : nullptr;
+    if (pool == nullptr || file == nullptr || file->dd_file == nullptr) return kNoFile;
+    Record stored{};
+    int rc = REC_Read(pool, file->dd_file, id, &stored, REC_MaxRecLen(), REC_INTERNAL);
+    if (rc == 1) return kNotStored;
+    if (rc == 0) rc = REC_Init(rec, REC_MaxRecLen(), REC_EXTERNAL);
+    if (rc == 0) rc = REC_IntToExtUnpadded(file->dd_file, rec, &stored);
+    REC_Free(&stored);
+    if (rc != 0) REC_Free(rec);
+    return rc;
+}
+
 // Entry of the loaded set converted to format (with the character translation output, none
 // for null) into reply, which it replaces: 0, or the refusal.
 int convertEntry(OwnedSet &set, int32_t entry, const std::string &format, const char *output,
@@ -333,7 +350,7 @@ int convertEntry(OwnedSet &set, int32_t entry, const std::string &format, const 
     int32_t id = set.set.ids.ids[entry - 1];
     if (id <= 0) return kNotStored;
     Record rec{}, converted{};
-    int rc = UTL_ReadRecord(static_cast<uint32_t>(id), &rec);
+    int rc = readAsStored(static_cast<uint32_t>(id), &rec);
     if (rc != 0) return rc;
     REC_ExpandLink(COMM.current_pool, COMM.current_file, &rec);
     const char *conversion = PAR_GetString(COMM.config_set, format.c_str(), "ConvOut");

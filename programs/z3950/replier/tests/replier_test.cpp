@@ -382,7 +382,8 @@ TEST_F(ReplierWire, RecordsComeInMarc21AndReadAsMarcxml) {
     ASSERT_EQ(fetched.status, 0) << fetched.out;
     std::string sample = sampleRecord("0839108826");
     ASSERT_FALSE(sample.empty());
-    for (const char *tag : {"001", "008", "245", "260", "300", "650"})
+    // The ISBN as stored, without the blanks that fill its room in the dictionary.
+    for (const char *tag : {"001", "008", "020", "245", "260", "300", "650"})
         EXPECT_EQ(fieldLine(fetched.out, tag), fieldLine(sample, tag)) << tag << "\n" << fetched.out;
     // Byte for byte the record Server gives for the same search.
     std::string own = serverRecord("0839108826");

@@ -424,11 +424,14 @@ TEST_F(GenericIo, RecordsOfASetInMarc21) {
               0);
     std::string xml = readFile(path + ".xml");
     EXPECT_NE(xml.find("How to program a computer"), std::string::npos);
-    // Tags, indicators and subfields as stored; characters outside ASCII as stored (UTF-8).
+    // Tags, indicators and subfields as stored; characters outside ASCII as stored (UTF-8); a
+    // subfield without the blanks that fill its room in the dictionary, a control field in its
+    // fixed positions, blanks at its end included.
     ASSERT_EQ(WIRE_Run("yaz-marcdump -o line '" + path + "' > '" + path + ".txt'"), 0);
     std::string lines = readFile(path + ".txt");
     for (const char *expected : {"\n100 10 $a Jack Collins\n", "\n245 10 $a How to program a computer\n",
-                                 "\n050 00 $a 123-xyz\n", "\n245 00 $a Str\xc3\xa6k\xc3\xb8velser\n"})
+                                 "\n050 00 $a 123-xyz\n", "\n245 00 $a Str\xc3\xa6k\xc3\xb8velser\n",
+                                 "\n020    $a 0839108826\n", "\n008 770112s1977    mdua     b    10110 eng  \n"})
         EXPECT_NE(lines.find(expected), std::string::npos) << expected;
 
     // MARC::Lint finds nothing in the export that it does not find in the samples imported (the
@@ -480,7 +483,9 @@ TEST_F(GenericIo, RecordsOfASetInMarc21) {
 }
 
 // Records a cataloguer stores through C0203 come out of C3008 with their fields as stored,
-// text outside ASCII included, and MARC::Lint finds nothing in them.
+// text outside ASCII included, and MARC::Lint finds nothing in them: an ISBN without the blanks
+// that fill its room in the dictionary, the cataloguing source that the completion script gave
+// the record when it was stored (the flat form of the stored record holds it too).
 TEST_F(GenericIo, StoredRecordsExportCleanly) {
     auto entry = [](const std::string &tag, const std::string &ind, const std::string &data) {
         return num(static_cast<long>(6 + data.size()), 4) + pad(tag, 3) + pad(ind, 2) + "L" + data;
@@ -508,6 +513,7 @@ TEST_F(GenericIo, StoredRecordsExportCleanly) {
     const std::string title = "\xc3\x86" "blegr\xc3\xb8" "d p\xc3\xa5 \xc3\x98sterbro"; // UTF-8
     long id = store(entry("LDR", "", "00000nam a2200000 a 4500") +
                     entry("008", "", "240101s2024    dk            000 0 dan d") +
+                    entry("020", "  ", "$$a9787919044264") +
                     entry("100", "1 ", "$$aN\xc3\xb8rgaard, Ida.") +
                     entry("245", "10", "$$a" + title + " :$$bopskrifter /$$cIda N\xc3\xb8rgaard.") +
                     entry("300", "  ", "$$a123 p. ;$$c24 cm.") + entry("650", " 0", "$$aCooking."));
@@ -525,8 +531,12 @@ TEST_F(GenericIo, StoredRecordsExportCleanly) {
     for (const std::string &expected :
          {std::string("\n100 1  $a N\xc3\xb8rgaard, Ida.\n"),
           "\n245 10 $a " + title + " : $b opskrifter / $c Ida N\xc3\xb8rgaard.\n",
-          std::string("\n300    $a 123 p. ; $c 24 cm.\n"), std::string("\n650  0 $a Cooking.\n")})
+          std::string("\n300    $a 123 p. ; $c 24 cm.\n"), std::string("\n650  0 $a Cooking.\n"),
+          std::string("\n020    $a 9787919044264\n"), std::string("\n040    $a KORV\n")})
         EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\n" << lines;
+    Reply flat = send("C3009", pad("L-BIB", 20) + num(one.set, 6) + num(1, 6) + num(0, 2), "", true);
+    ASSERT_EQ(flat.error, 0);
+    EXPECT_NE(flat.body.find("$$aKORV"), std::string::npos) << flat.body;
     const std::string lint = demo->dir() + "/lint-stored.pl";
     std::ofstream(lint) << "use MARC::File::USMARC; use MARC::Lint;\n"
                            "my $f = MARC::File::USMARC->in($ARGV[0]) or die; my $l = MARC::Lint->new; my $n = 0;\n"
