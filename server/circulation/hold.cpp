@@ -428,9 +428,6 @@ bool validDate(const char *d) {
 
 } // namespace
 
-const char *HOLD_BorrowerName() { return ben.name; }
-const char *HOLD_BorrowerOverride() { return ben.override; }
-
 int HOLD_ReadBen(long borrower, int web) {
     hold().bor_link = 0;
     ben = Borrower{};

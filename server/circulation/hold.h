@@ -57,9 +57,6 @@ int HOLD_GetId(long title, long itemSequence, long holdSequence, struct FixedFie
 int HOLD_FilterItemset(ResultSet *items);
 /// The query of the hold record's filter ("SUB=ZB AND A95=01"), empty for no filter.
 const char *HOLD_FilterQuery();
-/// The borrower values of the last HOLD_ReadBen (for the handlers' replies).
-const char *HOLD_BorrowerName();
-const char *HOLD_BorrowerOverride();
 /// The holds of the title and of its item of itemSequence (0: the first item) as lines of
 /// list form "VORMLSTE" (option: the list mode) into text, sorted by the holds' sort key 1
 /// descending (record numbers ascending among equal keys). *lines: the lines written plus the

@@ -121,8 +121,6 @@ constexpr int REQ_PATRON_REFUSED = -1;
 /// Whether the user of the request being served is a front end serving many people (marked so
 /// in the user table): only then does the end user's address it names count.
 bool REQ_FrontEnd();
-/// Forgets every counted patron verification (tests).
-void REQ_ClearPatronChecks();
 
 // ---- Tests only ----
 

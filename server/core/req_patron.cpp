@@ -119,10 +119,6 @@ int REQ_PatronLockSeconds() {
     return lockSeconds;
 }
 
-void REQ_ClearPatronChecks() {
-    locks.clear();
-}
-
 bool REQ_FrontEnd() {
     return COMM.current_user != nullptr &&
            USR_CheckPerm(COMM.current_user, USR_RIGHT_FRONT_END) == 0;

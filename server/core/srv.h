@@ -159,8 +159,6 @@ int32_t SRV_DecodeBody(const char *body, int32_t length, int mode, const char *k
 int32_t SRV_EncodeBody(const char *payload, int32_t length, int mode, const char *key, char *work,
                        char *body, int32_t &rawLength);
 
-/// Encryption mode and key of the cycle being run.
-int SRV_CurrentMode();
 
 // ---- User checks verified off the loop (srv_verify.cpp) ----
 

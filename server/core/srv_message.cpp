@@ -81,10 +81,6 @@ void trafficLine(bool wrote, int slotNumber, int32_t length, int32_t expanded, u
 
 } // namespace
 
-int SRV_CurrentMode() {
-    return SRV.mode;
-}
-
 int SRV_ParseFrameHead(const char *head, char version[SRV_VERSION_MAX + 1], int32_t &length) {
     takeField(version, head, SRV_VERSION_MAX, SRV_VERSION_MAX);
     length = 0;

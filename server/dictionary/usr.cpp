@@ -890,10 +890,6 @@ void USR_PatronRemember(long patron, const char *secret, size_t length, const ch
     gUsr.patrons[patron] = Module::Remembered{digest, storedHash != nullptr ? storedHash : "", now};
 }
 
-void USR_PatronForget(long patron) {
-    gUsr.patrons.erase(patron);
-}
-
 void USR_TestHook(void (*hook)(int stage)) {
     gUsr.hook = hook;
 }

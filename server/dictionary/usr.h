@@ -146,8 +146,6 @@ int USR_PatronRemembered(long patron, const char *secret, size_t length, const c
 /// Remembers a verified password of patron against storedHash (replacing what was kept).
 void USR_PatronRemember(long patron, const char *secret, size_t length, const char *storedHash,
                         int64_t now);
-/// Forgets the patron's remembered password (its password changed or failed).
-void USR_PatronForget(long patron);
 /// Salted hashes verified so far by this process (every thread): the tests' hash counter.
 uint64_t USR_HashCount();
 

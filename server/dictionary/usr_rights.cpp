@@ -36,13 +36,6 @@ constexpr TypeRight kTypes[] = {
 
 } // namespace
 
-int USR_RecordTypeRight(const char *recordType) {
-    if (recordType != nullptr)
-        for (const TypeRight &t : kTypes)
-            if (std::strcmp(t.type, recordType) == 0) return t.right;
-    return USR_RIGHT_CATALOGUE;
-}
-
 int USR_FileRight(const ApplDictPool *pool, const ApplDictFile *file) {
     return USR_FileNameRight(pool, file != nullptr ? file->name : nullptr);
 }

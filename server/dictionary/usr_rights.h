@@ -24,13 +24,6 @@ constexpr int USR_RIGHT_FRONT_END = 13;
 // (the patron look-up without action, for a patron the web server authenticated).
 constexpr int USR_RIGHT_WEB_FRONT_END = 14;
 
-/// The permission that changes of a record type's records ask: titles and holdings the
-/// cataloguing right, items the items right, patrons and everything kept about them
-/// (permissions, addresses, loans, holds, cash, profiles, e-shelves) the circulation right,
-/// orders, vendors, budgets, currencies and invoices the acquisitions right, subscriptions,
-/// schedules and routing the serials right; any other record type the cataloguing right, the
-/// right of the general record editing.
-int USR_RecordTypeRight(const char *recordType);
 /// The same for a file of an application pool, found through the pool's name table; the
 /// cataloguing right when the file has no record type there.
 int USR_FileRight(const ApplDictPool *pool, const ApplDictFile *file);

@@ -910,10 +910,6 @@ int RET_TimeUp() {
     return UTI_TimeOut(UTI_TIMEOUT_CHECK, g_limit);
 }
 
-const char *RET_PoolName() {
-    return retrieval.ddPool;
-}
-
 ApplDictPool *RET_Pool() {
     return retrieval.pool;
 }

@@ -58,8 +58,6 @@ int RET_CollectIds(const char *pool, int file, int rc, uint32_t length, void *co
 uint8_t *RET_WorkBuffer(uint32_t *size);
 /// 1 when the time limit has passed.
 int RET_TimeUp();
-/// The data-dictionary pool name of the running search.
-const char *RET_PoolName();
 /// The application pool of the running search.
 ApplDictPool *RET_Pool();
 

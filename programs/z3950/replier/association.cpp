@@ -121,16 +121,6 @@ std::string text(const char *value) { return value != nullptr ? value : ""; }
 
 } // namespace
 
-int ZASSOC_OpenCount() {
-    int open = 0;
-    if (table != nullptr)
-        for (int i = 0; i < kTablePlaces; ++i) {
-            pid_t holder = table->pid[i].load();
-            if (holder > 0 && !gone(holder)) ++open;
-        }
-    return open;
-}
-
 int ZASSOC_CheckAuth(const Z_IdAuthentication *auth) {
     const std::string user = communication("User");
     const std::string pass = communication("Pass");

@@ -53,5 +53,3 @@ void ZASSOC_StopIfSignalled();
 /// Closes the front end's listeners, ends the toolkit's memory handling and frees the
 /// configuration.
 void ZASSOC_Stop();
-/// Open associations now, of every process.
-int ZASSOC_OpenCount();

@@ -445,8 +445,6 @@ struct DbmCheckReport {
 /// children's last keys, high keys, right links and the root. 0 sound, else the error and
 /// rep->text.
 int DBM_CheckIndex(DbmSelection *sel, DbmCheckReport *rep);
-/// Checks only the leaf chain (leftmost leaf along the right links).
-int DBM_CheckLeaves(DbmSelection *sel, DbmCheckReport *rep);
 /// Builds the inner levels anew from the leaf chain and writes START and LEVEL; the old
 /// inner blocks go to the free chain. Used by the repair pass.
 int DBM_IndexRebuild(DbmSelection *sel);

@@ -344,12 +344,6 @@ int DBM_CheckIndex(DbmSelection *sel, DbmCheckReport *rep) {
     return walkIndex(sel, rep, &seen);
 }
 
-int DBM_CheckLeaves(DbmSelection *sel, DbmCheckReport *rep) {
-    clearReport(rep);
-    std::unordered_set<int32_t> seen;
-    return walkLeaves(sel, rep, &seen, nullptr, nullptr);
-}
-
 int DBM_IndexRebuild(DbmSelection *sel) {
     DbmPool *pool = sel->pool;
     DbmFcb *idx = sel->index;

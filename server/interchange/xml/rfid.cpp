@@ -17,10 +17,6 @@ const char *const kModes[] = {"READTAG", "CHECKOUT", "CHECKIN", "INITITEM"};
 
 } // namespace
 
-RfidElement *RFID_Elements() {
-    return gElements;
-}
-
 RfidRequest *RFID_Init(RfidRequest *request) {
     if (request == nullptr) return request;
     request->mode = RFID_NONE;

@@ -44,10 +44,6 @@ struct RfidRequest {
     char message[RFID_MESSAGE_LEN + 1];     // the message of the last execution
 };
 
-/// The process-wide item data table, in the order the tag takes it: ItemID, AltItemID,
-/// SupplierID, ItemIdentification, OrderNo, InvoiceNo, ItemType, TypeOfUsage, Security,
-/// Availability, Country, Institution, ISILNo, Branch, Department, Location, Signature.
-RfidElement *RFID_Elements();
 /// Mode none, every answer field and every table value emptied; the reader is kept and the
 /// request points to the table. Returns request.
 RfidRequest *RFID_Init(RfidRequest *request);

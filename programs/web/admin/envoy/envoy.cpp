@@ -283,8 +283,6 @@ void start() {
 
 } // namespace
 
-const DataBuffer *ENVOY_Output() { return &xoutput; }
-
 int ENVOY_AddParm(char *line, const char *key, const char *value) {
     if (value == nullptr || value[0] == 0) return 1;
     std::string written;

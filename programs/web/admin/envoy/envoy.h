@@ -53,5 +53,3 @@ int ENVOY_AddParm(char *line, const char *key, const char *value);
 /// error (recorded as a service error), or the server call's error.
 int ENVOY_Call(const char *data);
 
-/// The answer document of the run so far.
-const DataBuffer *ENVOY_Output();

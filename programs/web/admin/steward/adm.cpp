@@ -234,12 +234,6 @@ int (*ADM_BareNamePath)(const char *name) = ADM_BareName;
 int ADM_Current = -1;
 char ADM_CommandLine[ADM_LINE_MAX + 1];
 
-int ADM_CommandCount() {
-    int n = 0;
-    while (ADM_Table[n].name != nullptr) ++n;
-    return n;
-}
-
 int ADM_FindCommand(const char *name) {
     if (name == nullptr) return -1;
     for (int i = 0; ADM_Table[i].name != nullptr; ++i)
@@ -256,7 +250,6 @@ int ADM_RunRow(int index) {
 
 int ADM_ShowRowPage() { return showRowPage(); }
 bool ADM_PageNameAllowed(const char *name) { return pageNameAllowed(name); }
-bool ADM_Posted() { return posted(); }
 
 int ADM_BareName(const char *name) {
     if (!pageNameAllowed(name)) return record("ADM_BareName", ADM_ERR_UNKNOWN, name);

@@ -60,8 +60,6 @@ int ADM_RunRow(int index);
 int ADM_ShowRowPage();
 /// A page name allowed from a form or a link: letters, digits, "_" and "-" only.
 bool ADM_PageNameAllowed(const char *name);
-/// True when the request came by POST.
-bool ADM_Posted();
 /// The index of the row being served.
 extern int ADM_Current;
 /// Room of the command-line buffer of the handlers.
@@ -83,8 +81,6 @@ int ADM_Request();
 int ADM_FindCommand(const char *name);
 /// Serves a first pair without value.
 int ADM_BareName(const char *name);
-/// The number of rows of the table.
-int ADM_CommandCount();
 
 // ---- Command lines and page parts of the command handlers ----
 

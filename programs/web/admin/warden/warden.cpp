@@ -82,12 +82,6 @@ const AdmCommand WAZ_Commands[] = {
     {nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-int WAZ_CommandCount() {
-    int n = 0;
-    while (WAZ_Commands[n].name != nullptr) ++n;
-    return n;
-}
-
 int WAZ_Main() {
     ADM_Table = WAZ_Commands;
     ADM_BareNamePath = WAZ_BareName;

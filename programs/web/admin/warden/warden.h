@@ -10,8 +10,6 @@
 
 /// The table: 22 rows and a closing row without name.
 extern const AdmCommand WAZ_Commands[];
-/// The number of rows of the table.
-int WAZ_CommandCount();
 
 /// One run of Warden: Steward's run over WAZ_Commands, WAZ_BareName and farlink.cfg.
 int WAZ_Main();
