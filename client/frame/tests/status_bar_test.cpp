@@ -233,7 +233,7 @@ TEST_F(ShellTest, TheUserMenuFollowsTheTemplateLibrary) {
     frame->SetCurrentLibrary("L-BIB");
     RightClick(*app, bar, AStatusBar::kUser);
     EXPECT_FALSE(flags(33852) & MF_GRAYED);
-    EXPECT_EQ(Texts(bar.ShownMenu()->menu)[2], "&Password...");
+    EXPECT_EQ(Texts(bar.ShownMenu()->menu)[2], "&Log in as another user...");
 }
 
 TEST_F(ShellTest, SwitchClicksAndHelpOverAHighlightedItem) {

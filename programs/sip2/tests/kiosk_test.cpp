@@ -418,9 +418,10 @@ TEST_F(KioskWire, AMachineWaitingForServerHoldsUpNoOtherMachine) {
 
 namespace {
 
-// A scripted Server between Kiosk and the real one that holds every reply: it takes Kiosk's
-// calls on each connection Kiosk opens, has the real Server answer them, and keeps the
-// replies until the test lets them go, so that the calls Kiosk has under way can be counted.
+// A scripted Server between Kiosk and the real one that holds the reply of every machine's
+// login: it takes Kiosk's calls on each connection Kiosk opens, has the real Server answer
+// them, and keeps the replies until the test lets them go, so that the calls Kiosk has under
+// way can be counted.
 class HeldServer {
 public:
     HeldServer() {
@@ -464,6 +465,12 @@ public:
                 if (request.empty()) continue; // Kiosk closed it: it stays quiet
                 std::string reply;
                 if (sendAll(link.server->fd(), request)) reply = readFrame(link.server->fd());
+                // A machine's login is two requests on its call's connection: Kiosk's own
+                // session start, answered at once, and the machine's, whose reply is held.
+                if (link.frames++ % 2 == 0) {
+                    sendAll(link.kiosk, reply);
+                    continue;
+                }
                 held_.push_back({link.kiosk, reply});
             }
         }
@@ -481,6 +488,7 @@ private:
     struct Link {
         int kiosk = -1;
         std::shared_ptr<WireClient> server;
+        size_t frames = 0; // requests taken on the connection
     };
     int listener_ = -1;
     std::vector<Link> links_;

@@ -139,7 +139,8 @@ TEST(DemoPool, UsersHoldTheLeastRightsOfTheirWork) {
             name.erase(name.find_last_not_of(' ') + 1);
             flags[name] = line.substr(15, 32); // flags[n - 1]: permission n
         }
-    ASSERT_EQ(flags.size(), 5u); // SYS, DESK, CATALOGUER, ACQ and the web service user WEB
+    // SYS, DESK, CATALOGUER, ACQ and the service users WEB, KIOSK and REPLIER.
+    ASSERT_EQ(flags.size(), 7u);
     for (const auto &[user, f] : flags)
         EXPECT_EQ(f[8] == '1', user == "SYS") << user << " and the administration right";
     EXPECT_EQ(flags["DESK"][1], '0') << "the desk catalogues";

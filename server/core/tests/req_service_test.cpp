@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "server/frame/svc.h"
+
 #include "server/core/req.h"
 #include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
@@ -566,6 +568,7 @@ TEST(Dispatch, SpreadGuessesDelayOnlyTheGuessers) {
     REQ_SetClockHook([] { return fakeNow; });
     auto call = [](const char *address, const char *user, const char *password, int &pause,
                    std::string &err) {
+        SVC_BoundLines(-1); // every failure line shown: the kinds' limits start anew
         testing::internal::CaptureStderr();
         pauses.clear();
         useSlot("CAT", "", address);

@@ -131,7 +131,7 @@ TEST_F(TabTest, KeyPartsThatDoNotFitAreRefused) {
     EXPECT_STREQ(text, "");
     // Nothing of the refused lines reached the file: only the two stored above.
     uint16_t table = 0;
-    char code[TAB_CODE_SIZE], key[TAB_LINE_KEY_SIZE], info[TAB_TEXT_SIZE];
+    char code[TAB_CODE_SIZE] = "", key[TAB_LINE_KEY_SIZE] = "", info[TAB_TEXT_SIZE] = "";
     std::vector<std::string> seen;
     int rc = TAB_GetSeq("SET", kPool, kTables, &table, code, key, text, info);
     while (rc == 0) {

@@ -84,8 +84,9 @@ TEST_F(PageRuns, ErrorPageWithoutTemplateKeepsDetailsInTheLog) {
     EXPECT_EQ(body.find("v1"), std::string::npos);
     EXPECT_TRUE(parsesAsHtml(body));
     std::string log = readFile(server->dir.path + "/cgi-stderr.log");
-    EXPECT_NE(log.find("Modul   : pageRun"), std::string::npos) << log;
-    EXPECT_NE(log.find("Wert    : v1"), std::string::npos);
+    // In the message language (English here) and without a source file.
+    EXPECT_NE(log.find("Module  : pageRun"), std::string::npos) << log;
+    EXPECT_NE(log.find("Value   : v1"), std::string::npos);
 }
 
 TEST_F(PageRuns, LastResortPage) {

@@ -37,7 +37,8 @@ protected:
         std::filesystem::create_directories(run);
         server->addCgi("session", config("session", T0, ""));
         server->addCgi("session_max", config("max", T0, "MaxConns=3\n"));
-        server->addCgi("session_par", config("par", T0, ""));
+        // Room for the parallel test's twenty first pages from one address (an eighth of MaxConns).
+        server->addCgi("session_par", config("par", T0, "MaxConns=200\n"));
         server->addCgi("session_old", config("old", T0, ""));
         ASSERT_TRUE(server->start());
     }
@@ -181,7 +182,11 @@ TEST_F(Sessions, ExpiryKeepsTheRunsOwnSession) {
 }
 
 TEST_F(Sessions, LimitOfSessions) {
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(field(get("/cgi/session_max.cgi"), "rc="), "0");
+    // Sessions past their first page: an address's one-page sessions give way to its next.
+    for (int i = 0; i < 3; ++i) {
+        std::string id = field(get("/cgi/session_max.cgi"), "session=");
+        EXPECT_EQ(field(get("/cgi/session_max.cgi/" + id + "-00002/x"), "rc="), "0");
+    }
     std::string answer = get("/cgi/session_max.cgi");
     EXPECT_EQ(field(answer, "rc="), "-1");
     EXPECT_EQ(field(answer, "recorded="), "-117|3 (3)");

@@ -454,9 +454,10 @@ TEST_F(Patrons, WrongPasswordsOfOneBrowserLockOnlyIt) {
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(verify(kOpenOrder, "GUESS", lectern("S-GUESSER-0000000001"), first), 115);
     EXPECT_EQ(verify(kOwing, "FIVE-PIN", lectern("S-BROWSER-0000000002"), second), 0);
-    // The guessing browser stays locked for every patron, the guessed patron for every browser.
-    EXPECT_EQ(verify(kOwing, "FIVE-PIN", lectern("S-GUESSER-0000000001"), first), 115);
-    EXPECT_EQ(verify(kOpenOrder, "NINE-PIN", lectern("S-BROWSER-0000000003"), second), 115);
+    // The guessing browser stays locked for every patron, the guessed patron for every browser:
+    // the answer says that the account is locked for a while.
+    EXPECT_EQ(verify(kOwing, "FIVE-PIN", lectern("S-GUESSER-0000000001"), first), 123);
+    EXPECT_EQ(verify(kOpenOrder, "NINE-PIN", lectern("S-BROWSER-0000000003"), second), 123);
     EXPECT_NE(demo->server.err().find("address 127.0.0.1/10.9.0.1 locked"), std::string::npos)
         << demo->server.err();
 }

@@ -222,7 +222,7 @@ TEST_F(ItemViews, LostWithoutManualReplacementBooksServersCost) {
     driver->ExpectBox("bill is not booked", IDCANCEL);
     view->OnLost();
     EXPECT_TRUE(driver->Unmet().empty());
-    EXPECT_EQ(LoanStatus(), 'R');  // Server's letter of a loan declared lost
+    EXPECT_EQ(LoanStatus(), 'L');  // Server's letter of a loan declared lost
 }
 
 // Lost with ManualReplacement on: the cost is asked (Server's cost as the start) before the
@@ -250,7 +250,7 @@ TEST_F(ItemViews, LostWithManualReplacementAsksTheCost) {
     driver->ExpectBox("bill is not booked", IDCANCEL);
     view->OnLost();
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(LoanStatus(), 'R');
+    EXPECT_EQ(LoanStatus(), 'L');
 }
 
 // The item's loan: Bor makes the borrower the current patron on the patron page; Renew renews

@@ -339,8 +339,9 @@ TEST_F(Steward, AnErrorPageSaysInWordsWhatWentWrong) {
         for (const char *internal : {"code -", "module", "wad_", c.function, "line "})
             EXPECT_EQ(page.find(internal), std::string::npos) << c.query << ": " << internal << "\n" << page;
         std::string written = readFile(log);
+        // The protocol log names the module and line, no source file.
         EXPECT_NE(written.find(c.function), std::string::npos) << c.query << "\n" << written;
-        EXPECT_NE(written.find("wad_"), std::string::npos) << c.query << "\n" << written;
+        EXPECT_EQ(written.find("wad_"), std::string::npos) << c.query << "\n" << written;
     }
 }
 
