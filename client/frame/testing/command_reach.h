@@ -45,6 +45,20 @@ inline std::string ReadWhole(const std::string &path, bool *ok) {
     return text.str();
 }
 
+/// The command names of the string tables (the common one, then the program's, whose names
+/// win), by id; a file that cannot be read or parsed adds nothing.
+inline std::map<int, std::string> StringTable(const std::vector<std::string> &paths) {
+    std::map<int, std::string> table;
+    for (const std::string &path : paths) {
+        bool ok = false;
+        std::map<int, std::string> parsed;
+        std::string error;
+        if (ParseStringTable(ReadWhole(path, &ok), &parsed, &error))
+            for (auto &[id, name] : parsed) table[id] = name;
+    }
+    return table;
+}
+
 inline std::string TrimRight(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
     return s;

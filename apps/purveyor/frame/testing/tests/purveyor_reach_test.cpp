@@ -17,18 +17,6 @@ namespace {
 const std::string kSource = KV_SOURCE_DIR;
 const std::string kInstall = kSource + "/client/resources/install";
 
-std::map<int, std::string> StringTable() {
-    std::map<int, std::string> table;
-    for (const std::string &path : {kSource + "/client/resources/strings.txt", kSource + "/apps/purveyor/resources/strings.txt"}) {
-        bool ok = false;
-        std::map<int, std::string> parsed;
-        std::string error;
-        if (ParseStringTable(command_reach::ReadWhole(path, &ok), &parsed, &error))
-            for (auto &[id, name] : parsed) table[id] = name;
-    }
-    return table;
-}
-
 bool Handled(int id) {
     // A range's first command holds its place in the menu.
     if (id >= kCmdLibraryFirst && id <= kCmdLibraryLast) return false;
@@ -72,7 +60,9 @@ TEST(PurveyorReach, EveryCommandIsWithinReachAndEveryItemLeadsSomewhere) {
         {PurveyorMainFrame::kCmdTriggers, "no action of Purveyor's own: not offered until its trigger list is there"},
         {kCmdPrintConfNormal + 3, "the fourth print configuration has no item in the status bar's print menu"},
     };
-    ReachFindings findings = CheckCommandReach(reach, Handled, exceptions, StringTable());
+    ReachFindings findings = CheckCommandReach(reach, Handled, exceptions,
+                                               command_reach::StringTable({kSource + "/client/resources/strings.txt",
+                                                                           kSource + "/apps/purveyor/resources/strings.txt"}));
     for (const std::string &command : findings.unreached) ADD_FAILURE() << "not reached: " << command;
     for (const std::string &item : findings.deadItems) ADD_FAILURE() << "leads nowhere: " << item;
     std::printf("Purveyor: %d commands checked, %zu exceptions\n", findings.checked, exceptions.size());

@@ -20,18 +20,6 @@ namespace {
 const std::string kSource = KV_SOURCE_DIR;
 const std::string kInstall = kSource + "/client/resources/install";
 
-std::map<int, std::string> StringTable() {
-    std::map<int, std::string> table;
-    for (const std::string &path : {kSource + "/client/resources/strings.txt", kSource + "/apps/registrar/resources/strings.txt"}) {
-        bool ok = false;
-        std::map<int, std::string> parsed;
-        std::string error;
-        if (ParseStringTable(command_reach::ReadWhole(path, &ok), &parsed, &error))
-            for (auto &[id, name] : parsed) table[id] = name;
-    }
-    return table;
-}
-
 template <class Bar> void AddFieldBar(const char *name, ReachSources *sources) {
     Bar bar;
     std::vector<ToolBarButton> buttons;
@@ -95,7 +83,9 @@ TEST(RegistrarReach, EveryCommandIsWithinReachAndEveryItemLeadsSomewhere) {
         {kCmdPrintConfNormal + 3, "the fourth print configuration has no item in the status bar's print menu"},
         {CHelpWnd::kCmdOnTop, "the help window adds its always-on-top item to its menu when it opens"},
     };
-    ReachFindings findings = CheckCommandReach(reach, Handled, exceptions, StringTable());
+    ReachFindings findings = CheckCommandReach(reach, Handled, exceptions,
+                                               command_reach::StringTable({kSource + "/client/resources/strings.txt",
+                                                                           kSource + "/apps/registrar/resources/strings.txt"}));
     for (const std::string &command : findings.unreached) ADD_FAILURE() << "not reached: " << command;
     for (const std::string &item : findings.deadItems) ADD_FAILURE() << "leads nowhere: " << item;
     // The placeholders stand in the menu bar.
