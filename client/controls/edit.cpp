@@ -32,13 +32,6 @@ void Beep() {
     if (UiApp *app = CurrentUi()) app->Backend().Beep(0);
 }
 
-void AppendUtf8(std::string &s, char32_t c) {
-    unsigned char out[6];
-    int n = 0;
-    Utf8EncodeChar(uint32_t(c), out, n);
-    s.append(reinterpret_cast<const char *>(out), size_t(n));
-}
-
 size_t SequenceLength(unsigned char b) { return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
 
 // The text cut to at most n bytes, never inside a character.
@@ -383,7 +376,7 @@ bool VembaEdit::OnChar(char32_t ch) {
     if (Style() & UI_READONLY) return true;
     if (input_type_ != 0) last_valid_ = Value();
     std::string added;
-    AppendUtf8(added, ch);
+    Utf8Append(added, ch);
     // The limit holds whatever the mode; what is typed replaces the selection.
     if (max_length_ > 0) {
         int n = int(Text().size()) - (SelEnd() - SelStart());

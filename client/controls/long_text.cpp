@@ -1,30 +1,13 @@
 #include "client/controls/long_text.h"
 
 #include "client/controls/edit.h"
+#include "client/core/encoding.h"
 #include "client/ui/backend.h"
 
 namespace {
 
 // The byte length of a character's UTF-8 form.
 int Utf8Bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
-void AppendUtf8(std::string &s, char32_t c) {
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3F));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
-}
 
 // The length of the UTF-8 sequence that starts with the byte (1 for a stray byte).
 size_t SequenceLength(unsigned char b) {
@@ -109,7 +92,7 @@ bool AFullTextEdit::OnChar(char32_t ch) {
         return true;
     }
     std::string added;
-    AppendUtf8(added, ch);
+    Utf8Append(added, ch);
     Replace(added);
     return true;
 }

@@ -186,6 +186,13 @@ void Utf8EncodeChar(uint32_t codePoint, unsigned char *out, int &length) {
     length = size;
 }
 
+void Utf8Append(std::string &text, uint32_t codePoint) {
+    unsigned char out[6];
+    int n = 0;
+    Utf8EncodeChar(codePoint, out, n);
+    text.append(reinterpret_cast<const char *>(out), size_t(n));
+}
+
 int Utf8ToUtf16(char16_t *out, const char *text, int n) {
     if (out == nullptr) return 0;
     if (text == nullptr) {

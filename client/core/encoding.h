@@ -23,6 +23,8 @@
 int Utf8DecodeChar(const unsigned char *bytes, int left, uint32_t &codePoint, int &length);
 /// The shortest sequence of the code point (up to 31 bits) into out (6 bytes), its length.
 void Utf8EncodeChar(uint32_t codePoint, unsigned char *out, int &length);
+/// Appends the code point's UTF-8 form to text.
+void Utf8Append(std::string &text, uint32_t codePoint);
 
 /// Decodes the terminated UTF-8 text into out (room for n + 1 units), terminated. Each invalid
 /// byte, and each sequence of a value beyond U+10FFFF (no UTF-16 form), becomes one blank. 1;

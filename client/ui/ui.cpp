@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/core/encoding.h"
 #include "client/ui/backend.h"
 #include "client/ui/menu.h"
 #include "client/ui/painter.h"
@@ -29,24 +30,6 @@ constexpr KindName kKindNames[] = {
 std::map<std::string, UiBackendMaker> &Makers() {
     static std::map<std::string, UiBackendMaker> makers;
     return makers;
-}
-
-void AppendUtf8(std::string &s, char32_t c) {
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3F));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
 }
 
 // Removes the last UTF-8 character.
@@ -1048,7 +1031,7 @@ void UiApp::TypeChar(char32_t ch) {
     // The character replaces the selection; the caret follows it.
     std::string t = focus->Text();
     std::string typed;
-    AppendUtf8(typed, ch);
+    Utf8Append(typed, ch);
     int at = focus->Kind() == UiKind::Edit ? focus->SelStart() : int(t.size());
     int end = focus->Kind() == UiKind::Edit ? focus->SelEnd() : int(t.size());
     t.replace(size_t(at), size_t(end - at), typed);

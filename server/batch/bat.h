@@ -90,6 +90,10 @@ int BAT_CommandRight(const BatchParmList *command);
 /// EXECUTE: runs the lines of the command file COMMAND= inside the EXECUTE job; 0, -11 for
 /// a missing or unreadable file or nesting deeper than 8, else the lines' first failure.
 int BAT_Cmnd(BatchParmList *command, BatchReply *reply);
+/// The next command line of a command file into line (BAT_LINE_MAX + 2 bytes), without its
+/// line end; blank lines and comments ("!" or "*" first) are passed over. A line longer than
+/// the buffer is read on to its end and marked cut (the caller refuses it). 1, or 0 at the end.
+int BAT_NextCommandLine(FILE *file, char *line, bool &cut);
 /// The values a command file carries from line to line (upper case, empty when none).
 struct BatchCarried {
     char pool[2];

@@ -310,6 +310,24 @@ int BAT_Exec(BatchParmList *command, BatchReply *reply) {
     return result;
 }
 
+int BAT_NextCommandLine(FILE *file, char *line, bool &cut) {
+    while (std::fgets(line, BAT_LINE_MAX + 2, file) != nullptr) {
+        size_t len = std::strlen(line);
+        cut = len > 0 && line[len - 1] != '\n' && !std::feof(file);
+        if (cut) {
+            int c;
+            while ((c = std::fgetc(file)) != EOF && c != '\n') {
+            }
+        }
+        char c0 = line[0];
+        if (c0 == '\0' || c0 == '\n' || c0 == '\r' || c0 == '!' || c0 == '*') continue;
+        line[std::strcspn(line, "\r\n")] = '\0';
+        return 1;
+    }
+    cut = false;
+    return 0;
+}
+
 int BAT_Cmnd(BatchParmList *command, BatchReply *outer) {
     const char *name = BAT_Param(command, "COMMAND");
     if (name[0] == '\0') return BAT_E_PARAM;
@@ -338,18 +356,8 @@ int BAT_Cmnd(BatchParmList *command, BatchReply *outer) {
     ++executeDepth;
     int first = 0;
     char line[BAT_LINE_MAX + 2];
-    while (BAT_Yield() == 0 && std::fgets(line, sizeof line, file.get()) != nullptr) {
-        // A longer line is read on to its end and refused.
-        size_t len = std::strlen(line);
-        bool cut = len > 0 && line[len - 1] != '\n' && !std::feof(file.get());
-        if (cut) {
-            int c;
-            while ((c = std::fgetc(file.get())) != EOF && c != '\n') {
-            }
-        }
-        char c0 = line[0];
-        if (c0 == '\0' || c0 == '\n' || c0 == '\r' || c0 == '!' || c0 == '*') continue;
-        line[std::strcspn(line, "\r\n")] = '\0';
+    bool cut = false;
+    while (BAT_Yield() == 0 && BAT_NextCommandLine(file.get(), line, cut) == 1) {
 
         BatchParm entries[BAT_MAX_PARMS];
         BatchParmList list{};

@@ -100,12 +100,17 @@ int IOS_WinSockStop() {
     return 0;
 }
 
-int IOS_SelSend(int socket, const char *data, int32_t length) {
+namespace {
+
+// Moves exactly length bytes in pieces, waiting for the socket between them; one wait limit
+// counts the idle steps since the last progress. io moves one piece and answers what send or
+// recv answers.
+template <class Io> int moveAll(int socket, bool forWrite, int32_t length, Io io) {
     int limit = waitLimit();
     int idle = 0;
-    int32_t sent = 0;
-    while (sent < length) {
-        int ready = waitStep(socket, true);
+    int32_t done = 0;
+    while (done < length) {
+        int ready = waitStep(socket, forWrite);
         if (ready < 0) return IOS_ERR_IO;
         if (ready == 0) {
             if (++idle >= limit) {
@@ -114,38 +119,29 @@ int IOS_SelSend(int socket, const char *data, int32_t length) {
             }
             continue;
         }
-        int32_t piece = length - sent < IOS_PIECE ? length - sent : IOS_PIECE;
-        ssize_t n = send(socket, data + sent, static_cast<size_t>(piece), MSG_NOSIGNAL);
+        int32_t piece = length - done < IOS_PIECE ? length - done : IOS_PIECE;
+        ssize_t n = io(done, static_cast<size_t>(piece));
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n == 0 && !forWrite) errno = ECONNABORTED; // the peer closed before all arrived
         if (n <= 0) return IOS_ERR_IO;
-        sent += static_cast<int32_t>(n);
+        done += static_cast<int32_t>(n);
         idle = 0;
     }
     return 0;
 }
 
+} // namespace
+
+int IOS_SelSend(int socket, const char *data, int32_t length) {
+    return moveAll(socket, true, length, [&](int32_t at, size_t piece) {
+        return send(socket, data + at, piece, MSG_NOSIGNAL);
+    });
+}
+
 int IOS_SelRecv(int socket, char *buffer, int32_t length, int drain) {
-    int limit = waitLimit();
-    int idle = 0;
-    int32_t got = 0;
-    while (got < length) {
-        int ready = waitStep(socket, false);
-        if (ready < 0) return IOS_ERR_IO;
-        if (ready == 0) {
-            if (++idle >= limit) {
-                errno = ETIMEDOUT;
-                return IOS_ERR_WAIT;
-            }
-            continue;
-        }
-        int32_t piece = length - got < IOS_PIECE ? length - got : IOS_PIECE;
-        ssize_t n = recv(socket, buffer + got, static_cast<size_t>(piece), 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        if (n == 0) errno = ECONNABORTED;
-        if (n <= 0) return IOS_ERR_IO;
-        got += static_cast<int32_t>(n);
-        idle = 0;
-    }
+    int rc = moveAll(socket, false, length,
+                     [&](int32_t at, size_t piece) { return recv(socket, buffer + at, piece, 0); });
+    if (rc != 0) return rc;
     if (drain) {
         char scrap[2];
         while (readableWithin(socket, 1) && recv(socket, scrap, sizeof scrap, 0) > 0) {

@@ -144,18 +144,8 @@ int Cmnd(BatchParmList *command, BatchReply *) {
         ~Depth() { --executeDepth; }
     } depth;
     char line[BAT_LINE_MAX + 2];
-    while (std::fgets(line, sizeof line, file.get()) != nullptr) {
-        // A longer line is read on to its end and refused.
-        size_t len = std::strlen(line);
-        bool cut = len > 0 && line[len - 1] != '\n' && !std::feof(file.get());
-        if (cut) {
-            int c;
-            while ((c = std::fgetc(file.get())) != EOF && c != '\n') {
-            }
-        }
-        char c0 = line[0];
-        if (c0 == '\0' || c0 == '\n' || c0 == '\r' || c0 == '!' || c0 == '*') continue;
-        line[std::strcspn(line, "\r\n")] = '\0';
+    bool cut = false;
+    while (BAT_NextCommandLine(file.get(), line, cut) == 1) {
 
         BatchParm entries[BAT_MAX_PARMS];
         BatchParmList list{};
