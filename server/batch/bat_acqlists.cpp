@@ -38,11 +38,7 @@ std::string param(BatchParmList *command, const char *name, int max, int upper =
 }
 
 std::string field(Record *rec, const char *ref, int size = 256) {
-    std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
-    RCS_Get(rec, ref, buf.data(), size);
-    std::string s = buf.data();
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+    return RCS_Text(rec, ref, size, RCS_TRIM_END);
 }
 
 // Opens the printout of a list: mode, language and the page head (rec null: an empty one).

@@ -38,9 +38,7 @@ constexpr int MSG_SELECT = 160, MSG_OVERDUE = 181, MSG_MOVED = 194;
 constexpr uint32_t ENTRY = 6;
 
 std::string field(Record *rec, const char *ref, int size = 255) {
-    std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
-    if (RCS_Get(rec, ref, buf.data(), size) != 0) return std::string();
-    return buf.data();
+    return RCS_Text(rec, ref, size, RCS_KEEP);
 }
 
 void putBE(std::vector<uint8_t> &t, uint32_t v, int bytes) {

@@ -48,11 +48,7 @@ constexpr size_t SORT_KEY = 60;
 constexpr const char *ALL_BUDGETS = "IDN=1 < *";
 
 std::string field(Record *rec, const char *ref, int size = 256) {
-    std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
-    RCS_Get(rec, ref, buf.data(), size);
-    std::string s = buf.data();
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+    return RCS_Text(rec, ref, size, RCS_TRIM_END);
 }
 
 long fieldLong(Record *rec, const char *ref) {

@@ -46,9 +46,7 @@ struct CallJob {
 };
 
 std::string field(Record *rec, const char *ref, int size) {
-    std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
-    if (RCS_Get(rec, ref, buf.data(), size) != 0) return "";
-    return buf.data();
+    return RCS_Text(rec, ref, size, RCS_KEEP);
 }
 
 Counter *findCounter(CallJob &job, const std::string &prefix) {

@@ -39,9 +39,7 @@ constexpr int MSG_DELETED = 155;
 constexpr int CLOSED_DAYS_MAX = 366; // a calendar closed all year ends the stepping back
 
 std::string field(Record *rec, const char *ref, int size = 255) {
-    std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
-    if (RCS_Get(rec, ref, buf.data(), size) != 0) return std::string();
-    return buf.data();
+    return RCS_Text(rec, ref, size, RCS_KEEP);
 }
 
 std::string addDays(const std::string &date, int days) {

@@ -39,9 +39,7 @@ constexpr int RIGHT_CDL = 11;
 constexpr int MSG_DELETED = 155, MSG_PAPER = 161, MSG_MAIL = 162;
 
 std::string field(Record *rec, const char *ref, int size = 255) {
-    std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
-    if (RCS_Get(rec, ref, buf.data(), size) != 0) return std::string();
-    return buf.data();
+    return RCS_Text(rec, ref, size, RCS_KEEP);
 }
 
 long fieldLong(Record *rec, const char *ref) {

@@ -24,9 +24,7 @@ namespace {
 constexpr int LIST_RIGHT = 9;
 
 std::string field(Record *rec, const char *ref, int size) {
-    char buf[256] = "";
-    if (RCS_Get(rec, ref, buf, size) != 0) return std::string();
-    return buf;
+    return RCS_Text(rec, ref, size, RCS_KEEP);
 }
 
 // Whether one item passes the on-loan filter; loan is its loan record or null.

@@ -63,9 +63,7 @@ constexpr int PROGRESS_LETTERS = 100;
 // ---- Small helpers ----
 
 std::string field(Record *rec, const char *ref, int size = 256) {
-    std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
-    RCS_Get(rec, ref, buf.data(), size);
-    return buf.data();
+    return RCS_Text(rec, ref, size, RCS_KEEP);
 }
 
 long fieldLong(Record *rec, const char *ref) {

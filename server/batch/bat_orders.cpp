@@ -53,9 +53,7 @@ constexpr size_t ORDER_WIDTH = 28, CLAIM_WIDTH = 10;
 constexpr const char *ORDER_SELECTION = "103 = RSV and 120 = LI";
 
 std::string field(Record *rec, const char *ref, int size = 256) {
-    std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
-    RCS_Get(rec, ref, buf.data(), size);
-    return buf.data();
+    return RCS_Text(rec, ref, size, RCS_KEEP);
 }
 
 long fieldLong(Record *rec, const char *ref) {

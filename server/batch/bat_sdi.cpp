@@ -53,11 +53,7 @@ const char *const kProfileFields[] = {"BOR$L", "BOR$a", "SUB", "002", "003", "10
                                       "107",   "108",   "109", "110", "111"};
 
 std::string field(Record *rec, const char *ref, int size = VALUE_MAX) {
-    std::vector<char> buf(static_cast<size_t>(size) + 1, '\0');
-    if (RCS_Get(rec, ref, buf.data(), size) != 0) return "";
-    std::string v = buf.data();
-    while (!v.empty() && v.back() == ' ') v.pop_back(); // fixed-length fields come padded
-    return v;
+    return RCS_Text(rec, ref, size, RCS_TRIM_END);
 }
 
 int setFile(const char *type) { return UTL_SetFile(type) == 0 ? 0 : BAT_E_NO_FILE; }

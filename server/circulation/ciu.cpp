@@ -208,10 +208,7 @@ int readExternal(uint32_t id, Record *rec) {
 }
 
 std::string field(Record *rec, const char *tag, int width) {
-    char buf[128] = "";
-    if (width > 100) width = 100;
-    if (RCS_Get(rec, tag, buf, width) != 0) return "";
-    return buf;
+    return RCS_Text(rec, tag, width > 100 ? 100 : width, RCS_KEEP);
 }
 
 bool matches(Record *rec, const CiuLimit *filter) {

@@ -255,12 +255,7 @@ int itemSide(long title, bool exact, bool filtered, long *available) {
 
 // The value of field tag of rec (at most 20 characters), empty when absent.
 std::string field(Record *rec, const char *tag) {
-    char buf[32] = "";
-    if (RCS_Get(rec, tag, buf, 21) != 0) return {};
-    std::string v = buf;
-    while (!v.empty() && v.back() == ' ')
-        v.pop_back();
-    return v;
+    return RCS_Text(rec, tag, 21, RCS_TRIM_END);
 }
 
 using Wanted = std::vector<std::string>; // the nine filter values, in kFilter order

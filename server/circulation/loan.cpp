@@ -90,13 +90,7 @@ std::string nowHour() { return DAT_Sysdate("HHMI"); }
 bool isY(const char *v) { return v != nullptr && v[0] == 'Y'; }
 
 std::string field(Record *rec, const char *tag, int width) {
-    char buf[256] = "";
-    if (width > 254) width = 254;
-    if (RCS_Get(rec, tag, buf, width + 1) != 0) return {};
-    std::string v = buf;
-    while (!v.empty() && v.back() == ' ')
-        v.pop_back();
-    return v;
+    return RCS_Text(rec, tag, (width > 254 ? 254 : width) + 1, RCS_TRIM_END);
 }
 
 LoanRecord &loan() { return *LOAN_GetRec(); }

@@ -1,5 +1,6 @@
 // The common steps of the self-check requests: password, borrower, item, dates, renewal.
 #include "server/circulation/sip.h"
+#include "server/foundation/str.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,12 +33,9 @@ template <size_t N> void put(char (&target)[N], const char *value) {
     std::snprintf(target, N, "%s", value != nullptr ? value : "");
 }
 
+// The field's value without trailing blanks, cut to the buffer (N - 1 characters).
 template <size_t N> void field(Record *rec, const char *tag, char (&out)[N]) {
-    out[0] = 0;
-    if (RCS_Get(rec, tag, out, static_cast<int>(N)) != 0) out[0] = 0;
-    size_t n = std::strlen(out);
-    while (n > 0 && out[n - 1] == ' ')
-        out[--n] = 0;
+    STR_nCopy(out, RCS_Text(rec, tag, static_cast<int>(N) - 1, RCS_TRIM_END).c_str(), N);
 }
 
 std::string setting(const char *section, const char *key) {

@@ -84,6 +84,16 @@ int RCS_Get(Record *rec, const char *ref, char *buf, int size) {
     return 0;
 }
 
+std::string RCS_Text(Record *rec, const char *ref, int size, RcsTrim trim) {
+    if (size < 0) size = 0;
+    std::string text(static_cast<size_t>(size) + 1, '\0');
+    if (RCS_Get(rec, ref, text.data(), size) != 0) return {};
+    text.resize(std::strlen(text.c_str()));
+    if (trim != RCS_KEEP) text.erase(text.find_last_not_of(' ') + 1);
+    if (trim == RCS_TRIM_BOTH) text.erase(0, text.find_first_not_of(' '));
+    return text;
+}
+
 int RCS_GetLong(Record *rec, const char *ref, long *number) {
     if (number) *number = 0;
     char text[11];

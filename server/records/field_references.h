@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "server/records/rec.h"
 
@@ -21,6 +22,12 @@ int RCS_Field(const char *text, FieldDesc *fld, FieldDesc *sub);
 /// buf holds size + 1); empty when not found. 0 found, 1 not found, or the parser's error.
 int RCS_Get(Record *rec, const char *ref, char *buf, int size);
 int RCS_GetLong(Record *rec, const char *ref, long *number);
+/// How RCS_Text trims a value: as stored, without trailing blanks (fixed-width fields come
+/// padded), or without leading and trailing blanks (typed values).
+enum RcsTrim { RCS_KEEP = 0, RCS_TRIM_END = 1, RCS_TRIM_BOTH = 2 };
+/// The value of the reference as text: at most size characters, trimmed as asked; empty when
+/// the record has no such field or the reference does not parse.
+std::string RCS_Text(Record *rec, const char *ref, int size, RcsTrim trim);
 int RCS_Insert(Record *rec, const char *ref, const char *text);
 int RCS_Update(Record *rec, const char *ref, const char *text);
 int RCS_Put(Record *rec, const char *ref, const char *text);

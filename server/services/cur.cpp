@@ -31,10 +31,7 @@ struct KeepFile {
 };
 
 std::string field(Record *rec, const char *ref, int max) {
-    std::string buf(static_cast<size_t>(max) + 1, '\0');
-    if (RCS_Get(rec, ref, buf.data(), max) != 0) return {};
-    buf.resize(std::strlen(buf.c_str()));
-    return buf;
+    return RCS_Text(rec, ref, max, RCS_KEEP);
 }
 
 void removeTag(Record *rec, const char *tag) {

@@ -64,6 +64,30 @@ TEST(References, ParseTable) {
     EXPECT_EQ(RCS_Field("245", &f, nullptr), 0);
 }
 
+TEST(References, TextTrimsAsAskedAndCutsToItsSize) {
+    Rec rec;
+    Record *r = &rec.r;
+    ASSERT_EQ(RCS_Put(r, "100", "  padded value   "), 0);
+    struct Row {
+        const char *ref;
+        int size;
+        RcsTrim trim;
+        const char *want;
+    } rows[] = {
+        {"100", 100, RCS_KEEP, "  padded value   "},
+        {"100", 100, RCS_TRIM_END, "  padded value"},
+        {"100", 100, RCS_TRIM_BOTH, "padded value"},
+        {"100", 8, RCS_TRIM_END, "  padded"}, // cut first, then trimmed
+        {"100", 2, RCS_TRIM_BOTH, ""},
+        {"100", 0, RCS_KEEP, ""},
+        {"100", -3, RCS_KEEP, ""},
+        {"700", 100, RCS_KEEP, ""},      // no such field
+        {"1$a$b", 100, RCS_KEEP, ""},    // a reference that does not parse reads nothing
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(RCS_Text(r, row.ref, row.size, row.trim), row.want) << row.ref << " " << row.size;
+}
+
 TEST(References, ReadAndWriteValues) {
     Rec rec;
     Record *r = &rec.r;

@@ -74,10 +74,7 @@ int findObject(long doc, Found &found, OwnedRecord &object) {
 }
 
 std::string field(Record *rec, const char *ref, int size) {
-    std::string text(static_cast<size_t>(size) + 1, '\0');
-    if (RCS_Get(rec, ref, text.data(), size) != 0) return "";
-    text.resize(std::strlen(text.c_str()));
-    return text;
+    return RCS_Text(rec, ref, size, RCS_KEEP);
 }
 
 // Time, size and address of the object file at path.

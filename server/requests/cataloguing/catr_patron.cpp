@@ -68,10 +68,7 @@ bool isEndUser(long patron) {
 }
 
 std::string field(Record *rec, const char *ref, int width) {
-    std::string text(static_cast<size_t>(width) + 1, '\0');
-    if (RCS_Get(rec, ref, text.data(), width) != 0) return "";
-    text.resize(std::strlen(text.c_str()));
-    return text;
+    return RCS_Text(rec, ref, width, RCS_KEEP);
 }
 
 void copyText(char *target, size_t size, const std::string &text) {

@@ -43,12 +43,7 @@ struct FileBack {
 
 // A field's value without the blanks that fill a fixed-width field.
 std::string field(Record *rec, const char *ref) {
-    char text[RFID_VALUE_LEN + 1] = "";
-    if (RCS_Get(rec, ref, text, RFID_VALUE_LEN) != 0) return "";
-    std::string value = text;
-    while (!value.empty() && value.back() == ' ')
-        value.pop_back();
-    return value;
+    return RCS_Text(rec, ref, RFID_VALUE_LEN, RCS_TRIM_END);
 }
 
 void setElement(RfidRequest &r, const char *name, const std::string &value) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "server/foundation/str.h"
 #include "server/codecs/gen/loan.h"
 #include "server/core/req.h"
 #include "server/dictionary/ctx.h"
@@ -32,10 +33,7 @@ bool isFile(const std::string &path) {
 }
 
 void field(Record *rec, const char *tag, char *out, size_t size) {
-    out[0] = 0;
-    RCS_Get(rec, tag, out, static_cast<int>(size) - 1);
-    for (size_t n = std::strlen(out); n > 0 && out[n - 1] == ' ';)
-        out[--n] = 0;
+    STR_nCopy(out, RCS_Text(rec, tag, static_cast<int>(size) - 1, RCS_TRIM_END).c_str(), size);
 }
 
 int patronByKey(C0463Message *m) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "server/foundation/str.h"
 #include "server/codecs/gen/selfcheck.h"
 #include "server/core/req.h"
 #include "server/dictionary/ctx.h"
@@ -35,12 +36,9 @@ bool is(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
 }
 
+// The field's value without trailing blanks, cut to the buffer (N - 1 characters).
 template <size_t N> void field(Record *rec, const char *tag, char (&out)[N]) {
-    out[0] = 0;
-    if (RCS_Get(rec, tag, out, static_cast<int>(N)) != 0) out[0] = 0;
-    size_t n = std::strlen(out);
-    while (n > 0 && out[n - 1] == ' ')
-        out[--n] = 0;
+    STR_nCopy(out, RCS_Text(rec, tag, static_cast<int>(N) - 1, RCS_TRIM_END).c_str(), N);
 }
 
 bool flagY(Record *rec, const char *tag) {

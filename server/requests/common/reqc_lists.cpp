@@ -209,9 +209,7 @@ int readVendor(const C0104Message &m, Record *rec) {
 }
 
 std::string field(Record *rec, const char *ref) {
-    char value[1024] = "";
-    RCS_Get(rec, ref, value, sizeof value - 1);
-    return value;
+    return RCS_Text(rec, ref, 1023, RCS_KEEP);
 }
 
 // A currency's name (field 101 of its record); empty when the pool keeps no such currency.

@@ -59,9 +59,7 @@ C0162Message claimListMsg;
 C0163Message claimMsg;
 
 std::string field(Record *rec, const std::string &ref, int size = 300) {
-    std::string buf(static_cast<size_t>(size) + 1, '\0');
-    if (RCS_Get(rec, ref.c_str(), buf.data(), size) != 0) return "";
-    return STR_Trim(buf.c_str());
+    return RCS_Text(rec, ref.c_str(), size, RCS_TRIM_BOTH);
 }
 
 int firstOf(int first, int next) {

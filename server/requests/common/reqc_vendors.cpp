@@ -58,9 +58,7 @@ std::string quoted(const std::string &value) {
 }
 
 std::string field(Record *rec, const char *ref, int size = 200) {
-    std::string buf(static_cast<size_t>(size) + 1, '\0');
-    if (RCS_Get(rec, ref, buf.data(), size) != 0) return "";
-    return STR_Trim(buf.c_str());
+    return RCS_Text(rec, ref, size, RCS_TRIM_BOTH);
 }
 
 // Finds the vendor by code and reads it (VENDR current): 117 unknown code, -457 no record.
