@@ -295,13 +295,11 @@ int ADM_ViewProt() {
     return WWW_FlushPage(row().page);
 }
 
-std::string ADM_LinkLogLine(const std::string &line) {
+std::string ADM_JobLinkOf(const std::string &line) {
     std::string format = TXT_Get(206);
-    if (format.empty() || format.size() + 12 > 99 || line.size() < 6) return line;
+    if (format.empty() || format.size() > 87 || line.size() < 6) return line;
     std::string head = line.substr(0, 6);
     long job = std::atol(head.c_str());
-    std::string base = protBase();
-    if (base.empty() || !BIO_FileExist(protPath(base, job).c_str())) return line;
     std::string out;
     for (size_t i = 0; i < format.size(); ++i) {
         if (format.compare(i, 3, "%ld") == 0) {
@@ -315,6 +313,14 @@ std::string ADM_LinkLogLine(const std::string &line) {
         }
     }
     return out + line.substr(6);
+}
+
+std::string ADM_LinkLogLine(const std::string &line) {
+    if (line.size() < 6) return line;
+    std::string base = protBase();
+    if (base.empty() || !BIO_FileExist(protPath(base, std::atol(line.substr(0, 6).c_str())).c_str()))
+        return line;
+    return ADM_JobLinkOf(line);
 }
 
 std::string ADM_LinkJobLog(const std::string &log) {

@@ -141,6 +141,10 @@ int ADM_ShowFile(const char *path);
 /// The job log with each line's leading job number linked (text 206) where its protocol exists.
 std::string ADM_LinkJobLog(const std::string &log);
 std::string ADM_LinkLogLine(const std::string &line);
+/// The line with its leading job number (six characters) put into the link template of text
+/// 206 (%ld the number, %s the six characters); the line as it is when the template is empty or
+/// over 87 characters or the line shorter than six.
+std::string ADM_JobLinkOf(const std::string &line);
 /// Slot 10: the link text with every "%s" (one to four) the HTML-escaped file name; none
 /// leaves the slot; an empty text or more than four "%s" is -110 (recorded with name).
 int ADM_FileLink(const char *supplement, int text, const char *name);

@@ -230,25 +230,7 @@ int WAZ_ViewProt() {
 // The line's leading job number (six characters) linked by text 206 (number, the six
 // characters), whether or not the job's protocol is there; a template empty or over 87
 // characters links nothing.
-std::string WAZ_LinkLogLine(const std::string &line) {
-    std::string format = TXT_Get(206);
-    if (format.empty() || format.size() > 87 || line.size() < 6) return line;
-    std::string head = line.substr(0, 6);
-    long job = std::atol(head.c_str());
-    std::string out;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format.compare(i, 3, "%ld") == 0) {
-            out += std::to_string(job);
-            i += 2;
-        } else if (format.compare(i, 2, "%s") == 0) {
-            out += head;
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out + line.substr(6);
-}
+std::string WAZ_LinkLogLine(const std::string &line) { return ADM_JobLinkOf(line); }
 
 int WAZ_ViewLog() {
     std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "VIEWLOG");
