@@ -49,13 +49,6 @@ std::string CutBytes(const std::string &s, int n) {
     return s.substr(0, at);
 }
 
-std::string Collapsed(std::string s) {
-    std::vector<char> buffer(s.begin(), s.end());
-    buffer.push_back('\0');
-    int n = CollapseBlanks(buffer.data());
-    return std::string(buffer.data(), size_t(n < 0 ? 0 : n));
-}
-
 // The whole list of a field under the wait display; false (the failure shown over window)
 // when Server refused it.
 bool RequestWholeList(UiWindow *window, const std::string &own_library, const std::string &table,
@@ -149,11 +142,11 @@ bool ExpandListPopup::OnInitDialog() {
     list_->Move(ClientRect());
     for (size_t i = 1; i < rows_.size(); ++i) list_->AddLine(rows_[i]);
     // The line whose key is the edit's text, blanks collapsed on both sides, is preselected.
-    std::string current = Collapsed(CutBytes(pick_ ? *pick_ : std::string(), max_length_));
+    std::string current = CollapsedBlanks(CutBytes(pick_ ? *pick_ : std::string(), max_length_));
     for (int i = 0; i < list_->Count(); ++i) {
         std::string key;
         list_->GetLineKey(&key, i);
-        if (Collapsed(key) == current) {
+        if (CollapsedBlanks(key) == current) {
             list_->SetSelection(i);
             list_->EnsureVisible(i);
             break;
@@ -177,7 +170,7 @@ void ExpandListPopup::OnOK() {
     }
     std::string key;
     list_->GetLineKey(&key, line);
-    if (pick_) *pick_ = Collapsed(CutBytes(key, max_length_));
+    if (pick_) *pick_ = CollapsedBlanks(CutBytes(key, max_length_));
     Close(1);
 }
 

@@ -1,4 +1,5 @@
 #include "client/controls/screen_line.h"
+#include "client/core/fields.h"
 
 #include <cctype>
 #include <cstdio>
@@ -57,12 +58,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-    return s;
-}
-
 struct ColumnRow {
     std::string name;  // list name, blanks cut
     char letter = 'L';
@@ -95,17 +90,17 @@ void Load(ColumnTable &t) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() > 148) line.resize(148);
-        line = TrimRight(line);
+        line = TrimmedEnd(line, " \t\r\n");
         if (line.size() < 57 || line[0] == '!') continue;
         ColumnRow r;
-        r.name = TrimRight(line.substr(0, 20));
+        r.name = TrimmedEnd(line.substr(0, 20), " \t\r\n");
         r.letter = line[21];
         std::string caption = line.substr(23, 20);
         char converted[128] = {};
         if (CodePageToUtf8(0, caption.data(), int(caption.size()), converted, 20) >= 0)
             caption = converted;
         if (caption.size() > 20) caption.resize(20);
-        r.caption = TrimRight(caption);
+        r.caption = TrimmedEnd(caption, " \t\r\n");
         std::string field = line.substr(44, 2);
         r.field = std::atoi(field.c_str());
         r.width = line.substr(47, 3);

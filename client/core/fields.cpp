@@ -188,22 +188,29 @@ std::string ConcatStrings(std::initializer_list<std::string_view> texts) {
     return out;
 }
 
-namespace {
-
-std::string Collapsed(const char *text) {
-    std::vector<char> copy(text == nullptr ? 1 : std::strlen(text) + 1, '\0');
-    if (text != nullptr) std::memcpy(copy.data(), text, copy.size());
-    CollapseBlanks(copy.data());
-    return copy.data();
+std::string TrimmedEnd(std::string_view text, std::string_view set) {
+    size_t end = text.find_last_not_of(set);
+    return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
 }
 
-} // namespace
+std::string TrimmedBothEnds(std::string_view text, std::string_view set) {
+    size_t first = text.find_first_not_of(set);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(set) - first + 1));
+}
+
+std::string CollapsedBlanks(std::string_view text) {
+    std::string copy(text);
+    copy.resize(size_t(CollapseBlanks(copy.data())));
+    return copy;
+}
 
 std::string FormatUserName(const char *first, const char *second) {
     char setting[11];
     ReadCommonSetting("Username_Format", "FormatStyle", "0", setting, sizeof setting, 1, true);
     int style = setting[0] >= '0' && setting[0] <= '3' ? setting[0] - '0' : 0;
-    const std::string a = Collapsed(first), b = Collapsed(second);
+    const std::string a = CollapsedBlanks(first != nullptr ? first : ""),
+                      b = CollapsedBlanks(second != nullptr ? second : "");
     // The parts in the style's order, and its separator.
     std::string lead = b, follow;
     const char *separator = "";

@@ -63,6 +63,12 @@ void RemoveBytes(char *buffer, int position, int count, int size);
 void InsertString(std::string &text, size_t position, std::string_view insert);
 /// The texts joined.
 std::string ConcatStrings(std::initializer_list<std::string_view> texts);
+/// A copy of the text without its trailing characters of set (blanks and tabs unless named).
+[[nodiscard]] std::string TrimmedEnd(std::string_view text, std::string_view set = " \t");
+/// A copy without the leading and trailing characters of set.
+[[nodiscard]] std::string TrimmedBothEnds(std::string_view text, std::string_view set = " \t");
+/// A copy as CollapseBlanks leaves it: runs of blanks and tabs one blank, none at the ends.
+[[nodiscard]] std::string CollapsedBlanks(std::string_view text);
 
 // ---- Names and colours ----
 

@@ -1,4 +1,5 @@
 #include "client/dialogs/dialog_text.h"
+#include "client/core/fields.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +9,7 @@
 
 namespace dialogtext {
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string TrimRight(std::string s) { return TrimmedEnd(s, " "); }
 
 std::string Cut(std::string s, size_t width) {
     if (s.size() > width) s.resize(width);

@@ -1,4 +1,5 @@
 #include "client/dialogs/record_lists.h"
+#include "client/core/fields.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,15 +36,10 @@ const char *CodeTable(int kind) {
     }
 }
 
-std::string Trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 std::string KeyOf(AListBox *list, int index) {
     std::string key;
     list->GetLineKey(&key, index);
-    return Trimmed(key);
+    return TrimmedEnd(key, " ");
 }
 
 }  // namespace
@@ -134,7 +130,7 @@ void KeyWordsList::OnOK() {
     switch (kind_) {
     case 70:
     case 76:
-        if (Trimmed(key).empty()) {
+        if (TrimmedEnd(key, " ").empty()) {
             // Server's vendor and budget rows carry no key: the code and the name columns.
             Slice(ScreenLineSegmentText(line.c_str(), 0), 0, kind_ == 70 ? 20 : 50, first_);
             if (kind_ == 70) Slice(ScreenLineSegmentText(line.c_str(), 1), 0, 150, second_);
@@ -198,7 +194,7 @@ bool RecordSubLibrary::OnInitDialog() {
     constexpr size_t kSlots = sizeof msg.sub_library / sizeof msg.sub_library[0];
     for (size_t s = 0; s < kSlots && msg.sub_library[s][0] != '\0'; ++s) {
         // A slot holds five characters and its terminator.
-        std::string code = Trimmed(std::string(msg.sub_library[s], ::strnlen(msg.sub_library[s], 5)));
+        std::string code = TrimmedEnd(std::string(msg.sub_library[s], ::strnlen(msg.sub_library[s], 5)), " ");
         int found = -1;
         for (int i = 0; i < table->Count() && found < 0; ++i)
             if (KeyOf(table, i) == code) found = i;

@@ -1,4 +1,5 @@
 #include "client/frame/command_table.h"
+#include "client/core/fields.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,13 +73,6 @@ std::string DefinitionLine(const std::string &name, const std::string &text) {
     if (n <= 0) return line;  // UTF-8 files, or a code page the table lacks
     out.resize(strnlen(out.c_str(), out.size()));
     return out;
-}
-
-std::string Trim(const std::string &s) {
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
 }
 
 std::string ProgramTextFolder(int root, const std::string &language) {
@@ -455,7 +449,7 @@ bool ACommandTable::SaveTable(int kind) {
         // The keys of commands this program does not know survive; comments come from the
         // header.
         for (const auto &raw : old_lines) {
-            std::string line = Trim(raw);
+            std::string line = TrimmedBothEnds(raw, " \t\r\n");
             if (line.empty() || line[0] == '!') continue;
             std::string name = line.substr(0, std::min(line.size(), kLineName));
             name.erase(name.find_last_not_of(' ') + 1);

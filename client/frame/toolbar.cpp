@@ -1,4 +1,5 @@
 #include "client/frame/toolbar.h"
+#include "client/core/fields.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,14 +22,8 @@
 
 namespace {
 
-std::string Trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n' || s.back() == '\t'))
-        s.pop_back();
-    return s;
-}
-
 std::string Column(const std::string &line, size_t first, size_t width) {
-    return line.size() < first ? "" : Trimmed(line.substr(first - 1, width));
+    return line.size() < first ? "" : TrimmedEnd(line.substr(first - 1, width), " \r\n\t");
 }
 
 std::string Language() {
@@ -109,7 +104,7 @@ void AToolBar::LoadButtonTable() {
     ACommandTable *table = CurrentCommandTable();
     std::string line;
     while (std::getline(in, line)) {
-        line = Trimmed(line);
+        line = TrimmedEnd(line, " \r\n\t");
         if (line.empty() || line[0] == '!') continue;
         if (Column(line, 1, 30) != name_) continue;
         std::string command = Column(line, 32, 40);

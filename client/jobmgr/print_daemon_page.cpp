@@ -273,11 +273,6 @@ std::string SetupLine(const std::string &name) {
     return line.BuildLine(kSetupColumns, 'L');
 }
 
-std::string Collapsed(std::string text) {
-    CollapseBlanks(text.data());
-    return text.c_str();
-}
-
 } // namespace
 
 JobMgrTargetSetup::JobMgrTargetSetup(JobMgrPrintDeamon *page)
@@ -323,7 +318,7 @@ void JobMgrTargetSetup::OnAdd() {
     UiWindow *edit = Item(kName);
     if (!add || !add->Enabled() || !add->Visible() || !list || !edit) return;
     changed_ = true;
-    std::string name = Collapsed(edit->Text().substr(0, 10));
+    std::string name = CollapsedBlanks(edit->Text().substr(0, 10));
     int selected = list->Selection();
     list->AddLine(SetupLine(name));
     edit->SetText("");

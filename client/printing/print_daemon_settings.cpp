@@ -14,11 +14,6 @@ std::string Setting(const char *key, const char *fallback, int size) {
     return buf.c_str();
 }
 
-std::string Collapsed(std::string text) {
-    CollapseBlanks(text.data());
-    return text.c_str();
-}
-
 } // namespace
 
 std::vector<std::string> ReadSettingList(const std::string &text, size_t most, size_t longest, bool cut) {
@@ -27,7 +22,7 @@ std::vector<std::string> ReadSettingList(const std::string &text, size_t most, s
     while (out.size() < most) {
         size_t comma = text.find(',', start);
         std::string piece =
-            Collapsed(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            CollapsedBlanks(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (piece.size() <= longest) out.push_back(piece);
         else if (cut) out.push_back(piece.substr(0, longest));
         if (comma == std::string::npos) break;
@@ -94,7 +89,7 @@ bool PrintDaemonSettings::HasLibrary(const std::string &code) const {
 }
 
 void PrintDaemonSettings::AddLibrary(const std::string &code) {
-    std::string c = Collapsed(code);
+    std::string c = CollapsedBlanks(code);
     if (libraries_.size() < kMaxLibraries && c.size() <= kMaxCodeLength) libraries_.push_back(c);
 }
 
@@ -115,7 +110,7 @@ bool PrintDaemonSettings::HasTarget(const std::string &name) const {
 }
 
 void PrintDaemonSettings::AddTarget(const std::string &name) {
-    std::string n = Collapsed(name);
+    std::string n = CollapsedBlanks(name);
     if (n.size() > kMaxTargetLength) n.resize(kMaxTargetLength);
     if (targets_.size() < kMaxTargets) targets_.push_back(n);
 }

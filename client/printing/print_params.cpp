@@ -1,6 +1,7 @@
 // Printout parameters (print.ini rows), the device list and its CUPS queues, the temporary
 // files, the printout counter and the cleaning of old print history.
 #include "client/printing/print_utility.h"
+#include "client/core/fields.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,17 +27,10 @@ extern char **environ;
 
 namespace {
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n' ||
-                          s.back() == '\t'))
-        s.pop_back();
-    return s;
-}
-
 std::string Column(const std::string &line, size_t from, size_t width) {
     if (from >= line.size())
         return {};
-    return TrimRight(line.substr(from, width));
+    return TrimmedEnd(line.substr(from, width), " \r\n\t");
 }
 
 bool StartsNoCase(const std::string &s, const char *prefix) {
@@ -108,7 +102,7 @@ bool ReadPrintIni(const std::string &path, std::vector<PrintoutParams> &rows) {
 } // namespace
 
 bool ParsePrintIniLine(std::string line, PrintoutParams &row) {
-    line = TrimRight(line);
+    line = TrimmedEnd(line, " \r\n\t");
     if (line.size() < 47 || line[0] == '!')
         return false;
     line = line.substr(0, 171);

@@ -1,6 +1,7 @@
 // Printout processing: the print file cut into history files, each printout's header and name,
 // and the loop that hands every printout to the handler of its kind.
 #include "client/printing/print_utility.h"
+#include "client/core/fields.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,12 +33,7 @@ const char *const kKindName[] = {"PRINT_TYPE_PLAIN", "PRINT_TYPE_XML_TO_HTML",
 
 namespace printtext {
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n' ||
-                          s.back() == '\t'))
-        s.pop_back();
-    return s;
-}
+std::string TrimRight(std::string s) { return TrimmedEnd(s, " \t\r\n"); }
 
 bool Starts(const std::string &s, const char *prefix) {
     return s.compare(0, std::strlen(prefix), prefix) == 0;

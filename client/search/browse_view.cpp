@@ -1,4 +1,5 @@
 #include "client/search/browse_view.h"
+#include "client/core/fields.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,11 +31,6 @@ namespace {
 const char kSection[] = "SearchBrowse";
 const char kHistoryList[] = "SEAR_FIND_REQUEST_L";
 constexpr int kMsgDropPopup = 31351;  // a closed history popup is destroyed
-
-std::string Trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
 
 // The key of the list's one selected line; false when none or more than one is selected.
 bool SingleSelectedKey(AListBox *list, std::string *key) {
@@ -73,12 +69,12 @@ std::string DefaultSetName(int32_t set) {
 
 ScanHeading ReadScanHeading(const std::string &key) {
     ScanHeading h;
-    h.kind = Trimmed(key.substr(0, std::min<size_t>(5, key.size())));
+    h.kind = TrimmedEnd(key.substr(0, std::min<size_t>(5, key.size())), std::string_view(" \0", 2));
     h.records = key.size() > 5 && key[5] == 'Y';
     h.references = key.size() > 6 && key[6] == 'Y';
     if (key.size() > 10) {
         h.number = int32_t(std::strtol(key.substr(10, 9).c_str(), nullptr, 10));
-        h.text = Trimmed(key.substr(10));
+        h.text = TrimmedEnd(key.substr(10), std::string_view(" \0", 2));
     }
     return h;
 }
@@ -283,9 +279,9 @@ void SearchBrowse::Scan(int32_t heading) {
     }
     TakeLinks(true, true);
     if (heading != 0) {
-        if (AExpand_Combo *combo = GetExpandCombo(kCode)) combo->SelectCode(Trimmed(scan.ReqCode()));
+        if (AExpand_Combo *combo = GetExpandCombo(kCode)) combo->SelectCode(TrimmedEnd(scan.ReqCode(), std::string_view(" \0", 2)));
         if (AUnicodeEdit *edit = GetUnicodeEdit(kText)) {
-            edit->SetTextUtf8(Trimmed(scan.ReqText()).c_str());
+            edit->SetTextUtf8(TrimmedEnd(scan.ReqText(), std::string_view(" \0", 2)).c_str());
             edit->SetEditSelection(0, 0);
         }
         UpdateOk();
@@ -441,7 +437,7 @@ bool SearchBrowse::MakeSet(const Selected &s, SearchSetInfo *set) {
         made = RequestC1010::Instance()->CreatedSet();
     } else if (s.kind == "W") {
         RequestC1026::Instance()->Send(out, library_, base_, s.numbers.data(), count,
-                                       Trimmed(RequestC1020::Instance()->ReqCode()));
+                                       TrimmedEnd(RequestC1020::Instance()->ReqCode(), std::string_view(" \0", 2)));
         made = RequestC1026::Instance()->SetNumber();
     } else if (s.kind == "ACC") {
         RequestC1012::Instance()->Browse(out, library_, base_, s.numbers.data(), count, false);
@@ -510,7 +506,7 @@ void SearchBrowse::SaveSet() {
     SearchSetInfo set;
     if (!MakeSet(s, &set)) return;
     char name[501];
-    std::string caption = Trimmed(set.query);
+    std::string caption = TrimmedEnd(set.query, std::string_view(" \0", 2));
     if (caption.empty()) caption = DefaultSetName(set.set_number);
     std::snprintf(name, sizeof name, "%s", caption.c_str());
     if (AskText(this, "SetName", name, 500, false, false) != IDOK) return;  // the set stays unlisted
@@ -582,7 +578,7 @@ void SearchBrowse::Expand() {
 void SearchBrowse::Rescan(const std::string &text) {
     // The index code and request kind of the last scan, from the corrected text.
     RequestC1020 &scan = *RequestC1020::Instance();
-    std::string code = Trimmed(scan.ReqCode()), kind = Trimmed(scan.ReqAlpha());
+    std::string code = TrimmedEnd(scan.ReqCode(), std::string_view(" \0", 2)), kind = TrimmedEnd(scan.ReqAlpha(), std::string_view(" \0", 2));
     ClearList();
     RequestResult out;
     BeginServerWait();

@@ -1,4 +1,5 @@
 #include "client/search/find_view.h"
+#include "client/core/fields.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,12 +42,6 @@ constexpr int kMsgDropPopup = 31350;  // a closed history popup is destroyed
 // A remote (Z39.50) library: its code begins with "EXT" in any case.
 bool IsRemote(const char *library) {
     return ::strncasecmp(library, "EXT", 3) == 0;
-}
-
-std::string Trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 // The fixed edit's text as its field code takes it: BAR 30 characters, ADM and BIB 9 digits
@@ -262,7 +257,7 @@ void SearchFind::SetupCcl() {
     for (int i = 0; i < bases_.count; ++i) list->AddCode(bases_.rows[i].code, bases_.rows[i].name, bases_.rows[i].code);
     list->SetCheckBoxStyle();
     list->SetSelectedCodes(remembered);
-    if (Trimmed(remembered.c_str()).empty() && list->LineCount() > 0) list->SetTicked(0, true);
+    if (TrimmedEnd(remembered.c_str(), " ").empty() && list->LineCount() > 0) list->SetTicked(0, true);
 }
 
 void SearchFind::SimpleBaseChanged() {
@@ -407,7 +402,7 @@ void SearchFind::FindCcl() {
     if (!made.empty()) AddFoundSets(made.data(), int(made.size()), made.size() == 1 ? 1 : 0, adjacent);
     std::string codes;
     list->GetSelectedCodes(&codes);
-    codes = Trimmed(codes.c_str());
+    codes = TrimmedEnd(codes.c_str(), " ");
     std::replace(codes.begin(), codes.end(), ' ', ',');
     WriteCommonZadIviSetting("SearchFindCCL", "Bases", codes.c_str());
 }

@@ -1,27 +1,21 @@
 #include "client/search/locate_dialog.h"
+#include "client/core/fields.h"
 
 #include "client/controls/check_lists.h"
 #include "client/core/settings.h"
 
 namespace {
 
-std::string Trim(const std::string &s) {
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
-
 }  // namespace
 
 bool LocateCodeRemembered(const std::string &remembered, const std::string &code) {
-    std::string wanted = Trim(code);
+    std::string wanted = TrimmedBothEnds(code);
     if (wanted.empty()) return false;
     size_t at = 0;
     while (at <= remembered.size()) {
         size_t comma = remembered.find(',', at);
         std::string part = remembered.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        if (Trim(part) == wanted) return true;
+        if (TrimmedBothEnds(part) == wanted) return true;
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
@@ -50,7 +44,7 @@ bool SearchLocate::OnInitDialog() {
     if (!ABaseDialog::OnInitDialog()) return false;
     char value[10001];
     ReadCommonZadIviSetting("SearchLocate", "SelectedBase", "", value, sizeof value, 0, false);
-    std::string remembered = Trim(value);
+    std::string remembered = TrimmedBothEnds(value);
     ACheckListCtrl *list = GetCheckListCtrl(kList);
     if (!list) return true;
     for (int i = 0; i < bases_->count; ++i) {

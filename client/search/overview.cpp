@@ -1,4 +1,5 @@
 #include "client/search/overview.h"
+#include "client/core/fields.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +24,6 @@ template <size_t N> void Copy(char (&field)[N], const char *text) {
     std::snprintf(field, N, "%s", text ? text : "");
 }
 
-std::string Trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 int32_t Digits(const char *key, size_t at, size_t width) {
     size_t n = ::strnlen(key, 50);
     if (n <= at) return 0;
@@ -38,7 +33,7 @@ int32_t Digits(const char *key, size_t at, size_t width) {
 }  // namespace
 
 std::string OverviewNodeKey::Library() const {
-    return Trimmed(std::string(key, ::strnlen(key, 5)).c_str());
+    return TrimmedEnd(std::string(key, ::strnlen(key, 5)).c_str(), " ");
 }
 
 int32_t OverviewNodeKey::Number() const {
@@ -79,7 +74,7 @@ bool OverviewTreeCtrl::Create(UiWindow *parent, int id, const UiRect &rect) {
 }
 
 void OverviewTreeCtrl::SetRoot(const char *library, int32_t number, int root_context) {
-    root_library_ = library ? Trimmed(library) : std::string();
+    root_library_ = library ? TrimmedEnd(library, " ") : std::string();
     root_number_ = number;
     root_context_ = root_context;
 }
@@ -160,7 +155,7 @@ void OverviewTreeCtrl::LoadTree() {
         const C1507Message::LinesEntry &row = tree.Line(i);
         int parent = parents[size_t(i)] >= 0 ? items[size_t(parents[size_t(i)])] : -1;
         OverviewNodeKey key;
-        Copy(key.type, Trimmed(row.rep_type).c_str());
+        Copy(key.type, TrimmedEnd(row.rep_type, " ").c_str());
         Copy(key.key, row.node_key);
         key.leaf = row.rep_leaf[0] == 'Y' ? 1 : 0;
         int item = AddNode(row.rep_display, parent, key, row.rep_icon_ind);
@@ -199,7 +194,7 @@ void OverviewTreeCtrl::OnItemExpanding(int item) {
     for (int32_t i = 0; i < children.LineCount(); ++i) {
         const C1501Message::LinesEntry &row = children.Line(i);
         OverviewNodeKey child;
-        Copy(child.type, Trimmed(row.rep_type).c_str());
+        Copy(child.type, TrimmedEnd(row.rep_type, " ").c_str());
         Copy(child.key, row.node_key);
         child.leaf = row.rep_leaf[0] == 'Y' ? 1 : 0;
         AddNode(row.rep_display, item, child, row.rep_icon_ind);
@@ -266,7 +261,7 @@ void OverviewExpand::ShowNode(const char *text) {
     if (!tree_ || tree_->TreeSelection() < 0) return;
     OverviewNodeKey key;
     if (!tree_->NodeKey(tree_->TreeSelection(), &key)) return;
-    bool own = Trimmed(ServiceParameter().c_str()) == key.Library();
+    bool own = TrimmedEnd(ServiceParameter().c_str(), " ") == key.Library();
     for (int b : {int(kItems), int(kPurveyor), int(kLender), int(kSerial)})
         if (UiWindow *w = Item(b)) w->Enable(own);
     auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_TAB_BROWSER));

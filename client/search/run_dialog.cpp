@@ -1,4 +1,5 @@
 #include "client/search/run_dialog.h"
+#include "client/core/fields.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,11 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kProgramFilter[] = "Programs|*.exe;*.pif;*.com;*.bat|All Files (*.*)|*.*|";
-
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    return s;
-}
 
 // The command line as the messages show it: the arguments joined by blanks.
 std::string Shown(const std::vector<std::string> &argv, const std::string &fallback) {
@@ -160,7 +156,7 @@ void RunDlg::RunExternal(UiWindow *owner, const std::string &text, int no_questi
     ReadCommonSetting("External", link.key.c_str(), "B X ", setting, sizeof setting, 5, false);
     std::string program = setting;
     bool binary = !program.empty() && program[0] == 'B';
-    std::string command = program.size() > 4 ? TrimRight(program.substr(4)) : "";
+    std::string command = program.size() > 4 ? TrimmedEnd(program.substr(4)) : "";
     char popup[2] = "Y";
     if (no_question) popup[0] = 'N';
     else ReadCommonSetting("External", "PopupRunQuery", "Y", popup, sizeof popup, 1, false);

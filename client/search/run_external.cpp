@@ -1,4 +1,5 @@
 #include "client/search/run_external.h"
+#include "client/core/fields.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,13 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    return s;
-}
-
 std::string TrimBoth(std::string s) {
-    s = TrimRight(std::move(s));
+    s = TrimmedEnd(std::move(s));
     size_t at = s.find_first_not_of(" \t");
     return at == std::string::npos ? std::string() : s.substr(at);
 }
@@ -33,7 +29,7 @@ bool Executable(const fs::path &p) {
 ExternalLink SplitExternalLink(const std::string &text) {
     ExternalLink link;
     link.server = TrimBoth(text.substr(0, std::min<size_t>(text.size(), 30)));
-    if (text.size() > 30) link.key = TrimRight(text.substr(30, 3));
+    if (text.size() > 30) link.key = TrimmedEnd(text.substr(30, 3));
     if (text.size() > 33) link.argument = text.substr(33);
     return link;
 }

@@ -1,5 +1,6 @@
 // Help over HTML trees and the viewer of [Main] HelpViewer.
 #include "client/startup/help.h"
+#include "client/core/fields.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -23,13 +24,6 @@ std::string g_html_help;  // the located HTML tree
 bool Exists(const std::string &path) {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0;
-}
-
-std::string Trim(const std::string &s) {
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
 }
 
 std::string LanguageFolder() {
@@ -101,7 +95,7 @@ std::string LocateHelpFile(const std::string &name) {
 int LookUpHelpTopic(const std::string &map_file, const std::string &topic) {
     std::ifstream in(map_file);
     for (std::string line; std::getline(in, line);) {
-        line = Trim(line);
+        line = TrimmedBothEnds(line, " \t\r\n");
         if (line.find(topic) == std::string::npos) continue;
         size_t blank = line.find(' ');
         if (blank == std::string::npos) continue;
@@ -110,7 +104,7 @@ int LookUpHelpTopic(const std::string &map_file, const std::string &topic) {
         size_t split = rest.find('\t');
         if (split == std::string::npos) split = rest.find(' ');
         if (split == std::string::npos || rest.substr(0, split) != topic) continue;
-        std::string number = Trim(rest.substr(split + 1));
+        std::string number = TrimmedBothEnds(rest.substr(split + 1), " \t\r\n");
         int value = 0;
         auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
         if (number.empty() || error != std::errc() || end != number.data() + number.size() ||

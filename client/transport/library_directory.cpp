@@ -1,5 +1,6 @@
 // LibraryDirectory (library_directory.h).
 #include "client/transport/library_directory.h"
+#include "client/core/fields.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,12 +22,6 @@ namespace {
 constexpr size_t kIniLineMax = 202;
 constexpr size_t kPerLibLineMax = 199;
 constexpr int kAnsiCodePage = 1252;
-
-std::string TrimRight(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
 
 void Put(std::string &line, size_t at, const std::string &text, size_t width) {
     for (size_t i = 0; i < width && i < text.size(); ++i) line[at + i] = text[i];
@@ -88,16 +83,16 @@ void LibraryDirectory::LoadLibraryIni(const std::string &path) {
     std::string line;
     while (std::getline(file, line)) {
         if (line.size() > kIniLineMax) line.resize(kIniLineMax);
-        line = TrimRight(line);
+        line = TrimmedEnd(line, " \t\r");
         if (line.empty() || line[0] == '!' || line.size() <= 37) continue;
         LibraryEntry entry;
-        std::string name = TrimRight(line.substr(0, 30));
+        std::string name = TrimmedEnd(line.substr(0, 30), " \t\r");
         std::vector<char> utf8(name.size() * 3 + 8);
         if (CodePageToUtf8(kAnsiCodePage, name.c_str(), static_cast<int>(name.size()), utf8.data(),
                            static_cast<int>(utf8.size())) >= 0)
             name = utf8.data();
         entry.name = Utf8Cut(name, 30);
-        entry.code = TrimRight(line.substr(31, 5));
+        entry.code = TrimmedEnd(line.substr(31, 5), " \t\r");
         std::string rest = line.substr(37);
         size_t colon = rest.find(':');
         entry.host = rest.substr(0, colon).substr(0, 60);
@@ -115,7 +110,7 @@ void LibraryDirectory::LoadPerLibIni(const std::string &path) {
     while (std::getline(file, line)) {
         if (line.size() > kPerLibLineMax) line.resize(kPerLibLineMax);
         if (line.empty() || line[0] == '!') continue;
-        std::string code = TrimRight(line.substr(0, 5));
+        std::string code = TrimmedEnd(line.substr(0, 5), " \t\r");
         if (!code.empty()) perLib_.push_back(code);
     }
 }

@@ -160,6 +160,19 @@ TEST(ClientFields, TextsChangeInPlace) {
     EXPECT_EQ(CollapseBlanksN(area, 9), 5);
     EXPECT_EQ(std::string(area, 10), "x y z    #");
 
+    // The copying forms: the set of characters trimmed is the caller's.
+    EXPECT_EQ(TrimmedEnd("a b \t "), "a b");
+    EXPECT_EQ(TrimmedEnd("a b\r\n"), "a b\r\n");
+    EXPECT_EQ(TrimmedEnd("a b \r\n", " \r\n"), "a b");
+    EXPECT_EQ(TrimmedEnd(std::string("ab \0 \0", 6), std::string_view(" \0", 2)), "ab");
+    EXPECT_EQ(TrimmedEnd(" \t"), "");
+    EXPECT_EQ(TrimmedEnd(" lead"), " lead");
+    EXPECT_EQ(TrimmedBothEnds(" \t a b \t"), "a b");
+    EXPECT_EQ(TrimmedBothEnds("\n a \r", " \r\n"), "a");
+    EXPECT_EQ(TrimmedBothEnds("   "), "");
+    EXPECT_EQ(CollapsedBlanks("  a\t   b "), "a b");
+    EXPECT_EQ(CollapsedBlanks(""), "");
+
     EXPECT_EQ(IsBlank(""), 1);
     EXPECT_EQ(IsBlank(" \t"), 1);
     EXPECT_EQ(IsBlank(" a"), 0);

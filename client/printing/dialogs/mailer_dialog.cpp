@@ -1,5 +1,6 @@
 // The mail compose dialog and the sending window of a printout's mail.
 #include "client/printing/dialogs/mailer_dialog.h"
+#include "client/core/fields.h"
 
 #include <algorithm>
 #include <string_view>
@@ -19,12 +20,6 @@ constexpr int kEditKillFocus = 0x0200;
 constexpr int kFieldLimit = 1000;
 constexpr int kBodyLimit = 100000;
 constexpr int kApplicationIcon = 408;
-
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.pop_back();
-    return s;
-}
 
 std::string CommonMailSetting(const char *key, int size) {
     std::string buf(static_cast<size_t>(size) + 1, '\0');
@@ -98,7 +93,7 @@ bool MailerDlg::OnInitDialog() {
     sender_ = CommonMailSetting("FromAddress", 100);
     if (UiWindow *to = Item(kTo)) to->SetText(recipient_);
     if (UiWindow *from = Item(kFrom)) from->SetText(sender_);
-    recipient_ = TrimRight(recipient_);
+    recipient_ = TrimmedEnd(recipient_);
     if (UiWindow *send = Item(IDOK)) send->Enable(!recipient_.empty());
     return true;
 }
@@ -146,12 +141,12 @@ void MailerDlg::LayOutControls() {
 }
 
 void MailerDlg::OnToChange() {
-    recipient_ = TrimRight(FieldText(kTo));
+    recipient_ = TrimmedEnd(FieldText(kTo));
     if (UiWindow *send = Item(IDOK)) send->Enable(!recipient_.empty());
 }
 
 void MailerDlg::OnFromChange() {
-    sender_ = TrimRight(FieldText(kFrom));
+    sender_ = TrimmedEnd(FieldText(kFrom));
 }
 
 void MailerDlg::OnSubjectKillFocus() {
@@ -212,7 +207,7 @@ bool MailerDlg::PreTranslateKey(const UiKey &key) {
 void MailerDlg::OnOK() {
     UiWindow *send = Item(IDOK);
     if (!send || !send->Enabled() || !send->Visible()) return;
-    if (TrimRight(recipient_).empty()) {
+    if (TrimmedEnd(recipient_).empty()) {
         EndDialog(IDOK);
         return;
     }
@@ -221,14 +216,14 @@ void MailerDlg::OnOK() {
         EndDialog(IDOK);
         return;
     }
-    std::string sender = TrimRight(FieldText(kFrom));
+    std::string sender = TrimmedEnd(FieldText(kFrom));
     // Only an address goes out as the sender; else (and when empty) the configured FromAddress.
     if (!IsAddrSpec(sender)) sender.clear();
     std::string cc = FieldText(kCc);
     std::string bcc = CommonMailSetting("BccAddress", 255);
     // The mail reports its own failure; the dialog then stays open with its texts.
     // The recipient goes without the blanks a focus change may have left at its end.
-    if (print_.SendMail(TrimRight(recipient_), subject, body, "", "", sender, cc, bcc, ""))
+    if (print_.SendMail(TrimmedEnd(recipient_), subject, body, "", "", sender, cc, bcc, ""))
         EndDialog(IDOK);
 }
 

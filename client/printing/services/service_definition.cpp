@@ -7,17 +7,11 @@
 #include <utility>
 
 #include "client/printing/services/service_dialog.h"
+#include "client/core/fields.h"
 #include "client/text/fonts.h"
 #include "server/foundation/dat.h"
 
 namespace {
-
-std::string trimmed(const std::string &s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
 
 bool has(const std::string &line, const char *tag) {
     return line.find(tag) != std::string::npos;
@@ -165,7 +159,7 @@ bool AServiceDlg::ParseControl(Lines &in) {
     ServiceRow row;
     std::string raw;
     while (in.next(&raw)) {
-        const std::string line = trimmed(raw);
+        const std::string line = TrimmedBothEnds(raw);
         if (line.empty()) continue;
         if (line == "</control>") break;
         for (const KindName &k : kKinds) {
@@ -210,7 +204,7 @@ bool AServiceDlg::ReadKind(Lines &in, ServiceKind kind, const std::string &end, 
     const bool checklist = kind == ServiceKind::ExpandCheckbox;
     bool ended = false;
     while (in.next(&raw)) {
-        line = trimmed(raw);
+        line = TrimmedBothEnds(raw);
         if (line.empty()) continue;
         if (line == end) {
             ended = true;
@@ -226,7 +220,7 @@ bool AServiceDlg::ReadKind(Lines &in, ServiceKind kind, const std::string &end, 
         } else if (has(line, "<size>")) {
             if (!valueOf(line, "size", &value)) return Fail(line);
             have_size = true;
-            size_empty = trimmed(value).empty();
+            size_empty = TrimmedBothEnds(value).empty();
             size = std::strtol(value.c_str(), nullptr, 10);
             if (list && !size_empty && size == 0) return Fail(line);
         } else if (has(line, "<char_case>")) {
@@ -235,7 +229,7 @@ bool AServiceDlg::ReadKind(Lines &in, ServiceKind kind, const std::string &end, 
             c.char_case = ch == 'L' || ch == 'U' ? ch : 0;
         } else if (has(line, "<source>")) {
             if (!valueOf(line, "source", &value)) return Fail(line);
-            if (checklist) value = trimmed(value);
+            if (checklist) value = TrimmedBothEnds(value);
             c.source = value;
             have_source = true;
             explicit_items = value == "explicit";
