@@ -1,16 +1,10 @@
 // UpdateListRequest (update_list_request.h).
 #include "apps/updater/update_list_request.h"
+#include "client/core/fields.h"
 
 #include <cstdio>
 
 namespace {
-
-std::string trimmed(const char *text) {
-    std::string s = text;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 } // namespace
 
@@ -25,9 +19,9 @@ RequestResult UpdateListRequest::Send(RequestResult &out, const std::string &lib
         int32_t count = m.no_files < 0 ? 0 : m.no_files > 100 ? 100 : m.no_files;
         for (int32_t i = 0; i < count; ++i) {
             UpdateListRow row;
-            row.serverPath = trimmed(m.file_name[i]);
-            row.time = trimmed(m.file_time[i]);
-            row.timeText = trimmed(m.file_time_text[i]);
+            row.serverPath = TrimmedEnd(m.file_name[i], " ");
+            row.time = TrimmedEnd(m.file_time[i], " ");
+            row.timeText = TrimmedEnd(m.file_time_text[i], " ");
             row.size = m.file_size[i];
             rows_.push_back(std::move(row));
         }

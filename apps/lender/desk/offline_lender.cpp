@@ -40,11 +40,6 @@ std::string Collapsed(const std::string &text, size_t width) {
     return buffer.data();
 }
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 std::string Setting(const char *key, const char *fallback) {
     char value[32] = "";
     ReadProgramSetting(OfflineLender::kSection, key, fallback, value, sizeof value, 0, false);
@@ -184,7 +179,7 @@ bool OfflineLender::OnCommand(int id, int code) {
 void OfflineLender::OnLibraryChange() {
     std::string code;
     if (VembaComboBox *combo = GetComboBox(kLibrary)) combo->GetSelectedText(&code);
-    library_ = Trimmed(code).substr(0, 5);
+    library_ = TrimmedEnd(code, " ").substr(0, 5);
     libraryName_.clear();
     if (LibraryDirectory *directory = RequestDirectory()) directory->GetLibraryName(library_, libraryName_);
     store_.reset();
@@ -263,9 +258,9 @@ void OfflineLender::FillLog() {
         for (const OfflineLogEntry &e : store_->LogEntries()) {
             TabColLine line;
             line.EnsureColumnTable();
-            line.AddField('L', Trimmed(e.barcode));
-            line.AddField('L', Trimmed(e.patronId));
-            line.AddField(e.kind, Trimmed(e.text));
+            line.AddField('L', TrimmedEnd(e.barcode, " "));
+            line.AddField('L', TrimmedEnd(e.patronId, " "));
+            line.AddField(e.kind, TrimmedEnd(e.text, " "));
             list->AddLine(line.BuildLine(kLogColumns, 'L'));
         }
     UpdateLogButtons();

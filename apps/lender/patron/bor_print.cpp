@@ -1,5 +1,6 @@
 // The patron letters dialog (bor_print.h).
 #include "apps/lender/patron/bor_print.h"
+#include "client/core/fields.h"
 
 #include <cstdio>
 
@@ -17,12 +18,6 @@ namespace {
 std::string ContextLibrary() {
     LenderContext *context = CurrentLenderContext();
     return context ? context->library : std::string();
-}
-
-std::string Trimmed(const std::string &text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
@@ -106,7 +101,7 @@ void BorPrint::OnPrint() {
     if (!button || !button->Enabled() || !button->Visible() || !list || list->Selection() < 0) return;
     std::string code;
     list->GetLineKey(&code, list->Selection());
-    code = Trimmed(code);
+    code = TrimmedBothEnds(code);
     PrintUtility *print = LenderPrintUtility();
     if (!print) {
         // Server would write a letter that nobody fetches.

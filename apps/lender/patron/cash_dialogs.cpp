@@ -30,13 +30,6 @@ std::string Cut(const std::string &text, size_t length) {
     return text.size() > length ? text.substr(0, length) : text;
 }
 
-std::string Collapsed(const std::string &text) {
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back('\0');
-    CollapseBlanks(buffer.data());
-    return buffer.data();
-}
-
 std::string NumberText(long n) {
     char text[24];
     std::snprintf(text, sizeof text, "%ld", n);
@@ -94,7 +87,7 @@ CashForm::CashForm(UiWindow *parent, const char *patronId, int32_t document, int
     PutField(m.f201, sizeof m.f201, "D");
     PutField(m.f110, sizeof m.f110, "O");
     type_ = TypeCode(m.f200);
-    subLibrary_ = Collapsed(FieldValue(m.sub_library));
+    subLibrary_ = CollapsedBlanks(FieldValue(m.sub_library));
 
     const std::string library = Library();
     const char *lib = library.c_str();
@@ -217,7 +210,7 @@ bool CashForm::LookUpItem() {
     document_ = sequence_ = 0;
     ShowItem();
     barcode_.clear();
-    const std::string barcode = Collapsed(FieldText(kItem, kBarcodeLength));
+    const std::string barcode = CollapsedBlanks(FieldText(kItem, kBarcodeLength));
     if (barcode.empty()) return true;
     RequestC0105 &find = *RequestC0105::Instance();
     if (CallServer(this, [&](RequestResult &out) {
@@ -254,8 +247,8 @@ void CashForm::OnFindItem() {
 }
 
 void CashForm::ReadPair(std::string &type, std::string &subLibrary) {
-    type = TypeCode(Collapsed(FieldText(kType, 4)));
-    subLibrary = Collapsed(FieldText(kSubLibrary, 5));
+    type = TypeCode(CollapsedBlanks(FieldText(kType, 4)));
+    subLibrary = CollapsedBlanks(FieldText(kSubLibrary, 5));
 }
 
 void CashForm::OnTypeChanged() {
@@ -298,7 +291,7 @@ void CashForm::OnSubLibraryChanged() {
 void CashForm::OnOK() {
     UiWindow *ok = Item(IDOK);
     if (!ok || !ok->Enabled() || !ok->Visible()) return;
-    const std::string barcode = Collapsed(FieldText(kItem, kBarcodeLength));
+    const std::string barcode = CollapsedBlanks(FieldText(kItem, kBarcodeLength));
     if (barcode.empty()) {
         document_ = sequence_ = 0;
         barcode_.clear();
@@ -309,14 +302,14 @@ void CashForm::OnOK() {
     C0706Message &m = RequestC0706::Instance()->Record().Msg();
     m.doc_number = std::atoi(FieldText(kDocument, 9).c_str());
     m.spare_12 = std::atoi(FieldText(kSequence, 6).c_str());
-    PutField(m.f200, sizeof m.f200, TypeCode(Collapsed(FieldText(kType, 4))));
+    PutField(m.f200, sizeof m.f200, TypeCode(CollapsedBlanks(FieldText(kType, 4))));
     UiWindow *debit = Item(kDebit);
     PutField(m.f201, sizeof m.f201, debit && debit->Check() ? "D" : "C");
     if (ANumberEdit *sum = GetFloatEdit(kSum)) m.f202 = double(AmountHundredths(sum->GetValue())) / 100.0;
     PutField(m.f210, sizeof m.f210, FieldText(kKeyText, 100));
     PutField(m.f209, sizeof m.f209, FieldText(kDescription, 100));
     PutField(m.f206, sizeof m.f206, FieldText(kTarget, 20));
-    PutField(m.sub_library, sizeof m.sub_library, Collapsed(FieldText(kSubLibrary, 5)));
+    PutField(m.sub_library, sizeof m.sub_library, CollapsedBlanks(FieldText(kSubLibrary, 5)));
     RequestC0706 &cash = *RequestC0706::Instance();
     RequestResult out;
     BeginServerCall();

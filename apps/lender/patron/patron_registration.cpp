@@ -36,13 +36,6 @@ void PutField(char (&field)[N], const std::string &text) {
     std::snprintf(field, N, "%s", text.c_str());
 }
 
-std::string Collapsed(const std::string &text) {
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back('\0');
-    CollapseBlanks(buffer.data());
-    return buffer.data();
-}
-
 // A text edit of the dialog and the record field it shows.
 struct TextField {
     int id;
@@ -214,7 +207,7 @@ void PatronRegDlg::ReadRecord() {
     for (const TextField &f : kTextFields)
         if (UiWindow *w = Item(f.id))
             std::snprintf(f.field(m), f.size, "%s", w->Text().substr(0, size_t(f.length)).c_str());
-    if (UiWindow *w = Item(kStatus)) PutField(m.bor_status, Collapsed(w->Text()).substr(0, 2));
+    if (UiWindow *w = Item(kStatus)) PutField(m.bor_status, CollapsedBlanks(w->Text()).substr(0, 2));
     const bool plain = request.PlainVerification();
     ReadVerification(Item(kVerification1), m.f108, plain);
     ReadVerification(Item(kVerification2), m.f101, plain);

@@ -1,5 +1,6 @@
 // The patron's cash page, the selected transaction and the sub-totals (user_cash.h).
 #include "apps/lender/patron/user_cash.h"
+#include "client/core/fields.h"
 
 #include <cmath>
 #include <cstdio>
@@ -66,11 +67,7 @@ std::string Confirmation(const char *key, int64_t hundredths) {
     return text;
 }
 
-std::string Trimmed(const char *text) {
-    std::string s = text;
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
+std::string Trimmed(const char *text) { return TrimmedEnd(text, " "); }
 
 }  // namespace
 

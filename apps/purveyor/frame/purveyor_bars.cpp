@@ -3,6 +3,7 @@
 #include <string>
 
 #include "apps/purveyor/frame/purveyor_frame.h"
+#include "client/core/fields.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/edit.h"
 #include "client/controls/expand_edit.h"
@@ -15,13 +16,6 @@ constexpr int kCodeListCache = 1, kCodeListMode = 0;
 constexpr int kVendorLength = 20, kInvoiceLength = 30;
 constexpr int kInvoiceListTemplate = kExpandTemplateS;
 constexpr int kDigitsOnly = 2;
-
-std::string Trimmed(std::string text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -78,7 +72,7 @@ bool CodeSearchBar::MakeFields() {
     focus_ = static_cast<UiWindow *>(CodeCombo());
     char code[32] = {};
     ReadProgramZadIviSetting(Name().c_str(), "IndexCode", "ON", code, code_width_ + 1, 1, false);
-    remembered_ = Trimmed(code);
+    remembered_ = TrimmedBothEnds(code);
     SelectRemembered();
     if (!CreateCommandEdit(-edit_length_, true)) return true;
     if (!CreateInfoField()) return true;

@@ -35,13 +35,6 @@ std::string TextOf(UiWindow *window, size_t width) {
     return text;
 }
 
-std::string Collapsed(std::string text) {
-    std::string buffer = text;
-    buffer.push_back('\0');
-    CollapseBlanks(buffer.data());
-    return buffer.c_str();
-}
-
 // A request between the wait's begin and end; its failure shown. True on success.
 template <class Call>
 bool Sent(UiWindow *owner, Call call) {
@@ -170,8 +163,8 @@ void PurveyorMainFrame::FindSerialIndex(CodeSearchBar &bar) {
 void PurveyorMainFrame::FindInvoice() {
     if (!invoice_bar_) return;
     invoice_bar_->SetInfoText("");
-    std::string number = Collapsed(TextOf(invoice_bar_->InvoiceEdit(), kInvoiceWidth));
-    std::string vendor = Collapsed(TextOf(invoice_bar_->SearchEdit(), kVendorWidth));
+    std::string number = CollapsedBlanks(TextOf(invoice_bar_->InvoiceEdit(), kInvoiceWidth));
+    std::string vendor = CollapsedBlanks(TextOf(invoice_bar_->SearchEdit(), kVendorWidth));
     if (!number.empty() && !vendor.empty()) OpenInvoice(vendor, number);
 }
 

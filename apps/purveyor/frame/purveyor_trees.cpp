@@ -1,5 +1,6 @@
 // Purveyor's navigation trees and main tab view (purveyor_trees.h).
 #include "apps/purveyor/frame/purveyor_trees.h"
+#include "client/core/fields.h"
 
 #include "apps/purveyor/frame/purveyor_settings.h"
 #include "apps/purveyor/frame/tab_layout.h"
@@ -12,12 +13,7 @@ namespace {
 
 constexpr int kTextWidth = 50;  // a reply text of C0520
 
-std::string Trimmed(const char *text) {
-    std::string s = text ? text : "";
-    if (s.size() > size_t(kTextWidth)) s.resize(kTextWidth);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string Trimmed(const char *text) { return TrimmedEnd(std::string_view(text ? text : "").substr(0, size_t(kTextWidth)), " "); }
 
 // C0520's twelve texts into the commands' slots: slot[command] = reply text n.
 void TakeTexts(std::vector<std::string> *texts, const std::vector<std::pair<int, int>> &slots, bool ok) {

@@ -1,5 +1,6 @@
 // The order form (order_form.h).
 #include "apps/purveyor/orders/order_form.h"
+#include "client/core/fields.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,11 +50,7 @@ void activatePaneRow(int row) {
     if (auto *frame = app ? dynamic_cast<AMDIMainFrame *>(app->MainWindow()) : nullptr) frame->ActivatePaneRow(true, row);
 }
 
-std::string trimmed(const char *text) {
-    std::string s = text ? text : "";
-    size_t end = s.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
+std::string trimmed(const char *text) { return TrimmedEnd(text ? text : "", " "); }
 
 template <size_t N>
 void put(char (&field)[N], const std::string &text) {

@@ -52,13 +52,6 @@ std::string Today() {
     return b;
 }
 
-std::string Collapsed(std::string s) {
-    std::vector<char> b(s.begin(), s.end());
-    b.push_back('\0');
-    CollapseBlanks(b.data());
-    return b.data();
-}
-
 C0138Message &ItemRecord() { return RequestC0138::Instance()->Item(); }
 C0309Message &IssueRecord() { return RequestC0309::Instance()->Record().Msg(); }
 
@@ -660,7 +653,7 @@ void CheckInListExpand::SetExpandTexts() {
 }
 
 void CheckInListExpand::OnSubLibraryChanged() {
-    const std::string sub = Collapsed(Value(kSubLibrary).substr(0, 5));
+    const std::string sub = CollapsedBlanks(Value(kSubLibrary).substr(0, 5));
     for (int id : {kStatus, kProcessStatus, kCollection})
         if (auto *e = dynamic_cast<AExpandEdit *>(GetControl(id, BDLG_NONE))) e->SetExpandTexts(sub.c_str(), nullptr);
     if (location1_kind_ == '1')
@@ -1095,7 +1088,7 @@ void CheckInListExpand::OnLocationButton(int number) {
         answer = dlg.DoModal(this);
     } else if (kind == '4') {
         char code[32] = "";
-        answer = RunLocationListDialog(this, library, digit, Collapsed(Value(location).substr(0, 80)),
+        answer = RunLocationListDialog(this, library, digit, CollapsedBlanks(Value(location).substr(0, 80)),
                                        Value(type).substr(0, 1), result, code);
     } else if (kind == '5') {
         std::snprintf(result, sizeof result, "%s", Value(location).substr(0, 80).c_str());

@@ -1,5 +1,6 @@
 // The issue group list and the issue group form (issue_groups.h).
 #include "apps/purveyor/serials/issue_groups.h"
+#include "client/core/fields.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +37,7 @@ constexpr int kSortWidth = 20;
 
 GroupVendorArrival g_vendor_arrival;
 
-std::string Trimmed(const char *text) {
-    std::string s(text ? text : "");
-    const size_t end = s.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
+std::string Trimmed(const char *text) { return TrimmedEnd(text ? text : "", " "); }
 
 // ---- The form's fields ----
 

@@ -1,5 +1,6 @@
 // The routing list views, the routing list form and the member dialogs (routing_lists.h).
 #include "apps/purveyor/serials/routing_lists.h"
+#include "client/core/fields.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,11 +38,7 @@ constexpr int kDigitsOnly = 2;
 constexpr int kIdWidth = 12, kBudgetWidth = 50, kStatusWidth = 2, kLoanDaysWidth = 2, kNoteWidth = 100,
               kCopyWidth = 5, kGroupWidth = 2;
 
-std::string Trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    size_t from = s.find_first_not_of(' ');
-    return from == std::string::npos ? std::string() : s.substr(from);
-}
+std::string Trimmed(std::string s) { return TrimmedBothEnds(s, " "); }
 
 // An edit's text as the user typed it.
 std::string EditText(UiWindow *w) {

@@ -1,5 +1,6 @@
 // The issue schedule form and its preview (schedule.h).
 #include "apps/purveyor/serials/schedule.h"
+#include "client/core/fields.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,11 +65,7 @@ char *(*const kIssueFields[24])(C0325Message &) = {
 constexpr int kIssueWidth = 50;
 constexpr int kDigitsOnly = 2;
 
-std::string Trimmed(const char *text) {
-    std::string s(text);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string Trimmed(const char *text) { return TrimmedEnd(text, " "); }
 
 void Put(char *field, size_t room, const std::string &text) { std::snprintf(field, room, "%s", text.c_str()); }
 

@@ -1,5 +1,6 @@
 // The serials page's layout and tree (serial_tab.h).
 #include "apps/purveyor/serials/serial_tab.h"
+#include "client/core/fields.h"
 
 #include <cstring>
 
@@ -95,11 +96,7 @@ std::vector<PurveyorTree::Item> SerialTreeItems() {
     return items;
 }
 
-std::string Trimmed(const char *text) {
-    std::string s = text ? std::string(text, strnlen(text, kTextWidth)) : "";
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string Trimmed(const char *text) { return text ? TrimmedEnd(std::string_view(text, strnlen(text, kTextWidth)), " ") : std::string(); }
 
 }  // namespace
 

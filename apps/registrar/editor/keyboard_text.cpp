@@ -1,4 +1,5 @@
 #include "apps/registrar/editor/keyboard_text.h"
+#include "client/core/fields.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,13 +11,6 @@
 #include "client/core/settings.h"
 
 namespace {
-
-std::string Trim(const std::string &s) {
-    const char *blanks = " \t\r\n";
-    size_t b = s.find_first_not_of(blanks);
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 // One hexadecimal piece as a code unit; 0 when it is empty, not hexadecimal or wider than a unit.
 char16_t Unit(const std::string &piece) {
@@ -40,7 +34,7 @@ std::vector<KeyboardGroup> ParseKeyboardText(const std::string &text) {
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string line = Trim(text.substr(start, end - start));
+        const std::string line = TrimmedBothEnds(text.substr(start, end - start));
         start = end + 1;
         ++number;
         if (line.empty() || line[0] == '!') continue;

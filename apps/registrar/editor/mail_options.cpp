@@ -1,4 +1,5 @@
 #include "apps/registrar/editor/mail_options.h"
+#include "client/core/fields.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,12 +19,6 @@ namespace {
 
 // The stored form scrambles at most 48 bytes of a value.
 constexpr size_t kStoredValueMax = 48;
-
-std::string Trimmed(const std::string &text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::string Cut(std::string text, size_t limit) {
     if (text.size() > limit) text.resize(limit);
@@ -92,7 +87,7 @@ void MailOptionsDlg::EnableCredentials(bool on) {
 }
 
 void MailOptionsDlg::UpdateOk() {
-    if (UiWindow *ok = Item(IDOK)) ok->Enable(!Trimmed(Field(kServer)).empty());
+    if (UiWindow *ok = Item(IDOK)) ok->Enable(!TrimmedBothEnds(Field(kServer)).empty());
 }
 
 bool MailOptionsDlg::OnInitDialog() {
@@ -171,9 +166,9 @@ void MailOptionsDlg::OnOK() {
 }
 
 bool MailOptionsDlg::SaveServer() {
-    const std::string server = Cut(Trimmed(Field(kServer)), kTextLimit);
+    const std::string server = Cut(TrimmedBothEnds(Field(kServer)), kTextLimit);
     if (server.empty()) return false;
-    const std::string port = Cut(Trimmed(Field(kPort)), kPortLimit);
+    const std::string port = Cut(TrimmedBothEnds(Field(kPort)), kPortLimit);
     WriteCommonSetting("Mail", "MailServer", ServerSetting(server, port).c_str());
     account_.server = server;
     account_.port = port == "25" ? std::string() : port;
@@ -181,7 +176,7 @@ bool MailOptionsDlg::SaveServer() {
 }
 
 void MailOptionsDlg::SaveSender() {
-    const std::string from = Cut(Trimmed(Field(kFrom)), kTextLimit);
+    const std::string from = Cut(TrimmedBothEnds(Field(kFrom)), kTextLimit);
     if (!from.empty()) WriteCommonSetting("Mail", "FromAddress", from.c_str());
     account_.sender = from;
     UiWindow *check = Item(kHtmlBody);
@@ -197,7 +192,7 @@ void MailOptionsDlg::SaveAuthMethod() {
 }
 
 void MailOptionsDlg::SaveCredentials() {
-    user_ = Cut(Utf8ToAnsi(Trimmed(Field(kUser)).c_str()), kTextLimit);
+    user_ = Cut(Utf8ToAnsi(TrimmedBothEnds(Field(kUser)).c_str()), kTextLimit);
     std::string typed = Field(kPassword);
     Wipe(password_);
     password_ = Cut(Utf8ToAnsi(typed.c_str()), kTextLimit);

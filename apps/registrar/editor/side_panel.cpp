@@ -1,5 +1,6 @@
 // The side panel's notices, its refresh on the timer and its four pages.
 #include "apps/registrar/editor/side_panel.h"
+#include "client/core/fields.h"
 
 #include <cctype>
 #include <cstdio>
@@ -35,11 +36,6 @@ bool SafeName(const std::string &text) {
     for (unsigned char c : text)
         if (!std::isalnum(c) && c != '#') return false;
     return true;
-}
-
-std::string TrimEnd(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    return text;
 }
 
 // One request under the server wait, a refusal shown against the owner.
@@ -96,10 +92,10 @@ HelpNames HelpNamesOf(const std::u16string &fieldLine, const std::string &format
         const char16_t c = fieldLine.size() > 7 ? fieldLine[7] : u' ';
         specific = std::string(1, c < 128 ? char(std::toupper(int(c))) : '\x7f');
     }
-    const std::string whole = TrimEnd(head);
+    const std::string whole = TrimmedEnd(head, std::string_view(" \0", 2));
     const bool specificSafe = SafeName(whole) && SafeName(specific);
     for (int i = 0; i < 3; ++i) {
-        const std::string prefix = TrimEnd(head.substr(0, size_t(5 - i)));
+        const std::string prefix = TrimmedEnd(head.substr(0, size_t(5 - i)), std::string_view(" \0", 2));
         if (!SafeName(prefix)) continue;
         names.general[size_t(i)] = prefix + "_XX";
         if (specificSafe) names.specific[size_t(i)] = prefix + "_" + specific;
@@ -347,7 +343,7 @@ void RecordEditorSidePanel::SelectMessage(int line) {
     const int kind = key.size() >= 5 && std::isdigit((unsigned char)key[4]) ? key[4] - '0' : 0;
     if (RecordEditor *editor = ActiveEditor())
         if (UiApp *app = CurrentUi()) app->Send(editor, kMarkFieldMessage, kind, position);
-    const std::string library = key.size() >= 10 ? TrimEnd(key.substr(5, 5)) : "";
+    const std::string library = key.size() >= 10 ? TrimmedEnd(key.substr(5, 5), std::string_view(" \0", 2)) : "";
     const int32_t number = key.size() >= 19 ? std::atoi(key.substr(10, 9).c_str()) : 0;
     viewEnabled_ = !library.empty() && number != 0;
 }
@@ -355,7 +351,7 @@ void RecordEditorSidePanel::SelectMessage(int line) {
 bool RecordEditorSidePanel::ViewMessageRecord() {
     if (!viewEnabled_ || selectedMessage_ < 0) return false;
     const std::string key = ScreenLineKey(messageLines_[size_t(selectedMessage_)].c_str());
-    OpenRecordInFrame(this, TrimEnd(key.substr(5, 5)), std::atoi(key.substr(10, 9).c_str()), 4);
+    OpenRecordInFrame(this, TrimmedEnd(key.substr(5, 5), std::string_view(" \0", 2)), std::atoi(key.substr(10, 9).c_str()), 4);
     return true;
 }
 
@@ -420,8 +416,8 @@ void RecordEditorSidePanel::RefreshHoldings(int comboIndex, int selectMode) {
     RequestC0207 &libraries = *RequestC0207::Instance();
     if (!CallShown(this, [&](RequestResult &out) { libraries.Send(out, library, number); })) return;
     for (int32_t i = 0; i < libraries.CodeCount(); ++i)
-        holLibraries_.push_back(TrimEnd(std::string(libraries.Code(i), strnlen(libraries.Code(i), 6))));
-    holBibLibrary_ = TrimEnd(std::string(libraries.BibLibrary(), strnlen(libraries.BibLibrary(), 6)));
+        holLibraries_.push_back(TrimmedEnd(std::string(libraries.Code(i), strnlen(libraries.Code(i), 6)), std::string_view(" \0", 2)));
+    holBibLibrary_ = TrimmedEnd(std::string(libraries.BibLibrary(), strnlen(libraries.BibLibrary(), 6)), std::string_view(" \0", 2));
     holBibNumber_ = libraries.RecordNumber();
     const bool selectCurrent = libraries.SelectCurrent();
     if (comboIndex < 0 || comboIndex >= int(holLibraries_.size())) return;

@@ -1,4 +1,5 @@
 #include "apps/registrar/tables/table_editor.h"
+#include "client/core/fields.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,17 +21,7 @@
 
 namespace {
 
-std::string TrimRight(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
-    return text;
-}
-
-std::string TrimBoth(const std::string &text) {
-    std::string t = TrimRight(text);
-    size_t start = t.find_first_not_of(" \t");
-    return start == std::string::npos ? std::string() : t.substr(start);
-}
+std::string TrimBoth(const std::string &text) { return TrimmedBothEnds(TrimmedEnd(text, " \t\r\n"), " \t"); }
 
 /// The byte offset of the n-th character (the end when there are fewer).
 size_t CharOffsetOf(const std::string &text, size_t n) {
@@ -379,7 +370,7 @@ int CTable::HeadingWidth(const std::string &heading, int width) const {
 }
 
 std::string CTable::ShownText(const std::string &text) {
-    std::string shown = TrimRight(text);
+    std::string shown = TrimmedEnd(text, " \t\r\n");
     if (CharCount(shown) <= size_t(kShownTextCap)) return shown;
     return shown.substr(0, CharOffsetOf(shown, kShownTextCap - 3)) + "...";
 }
@@ -396,7 +387,7 @@ void CTable::FillListAll() {
         if (kind != TableCell::Data && kind != TableCell::Deactivated) continue;
         for (size_t k = 0; k < columns.size(); ++k) {
             const ColumnDescriptor &col = columns[k];
-            std::string text = cell < col.cells.size() ? TrimRight(col.cells[cell].text) : "";
+            std::string text = cell < col.cells.size() ? TrimmedEnd(col.cells[cell].text, " \t\r\n") : "";
             if (col.isCodeTable) text = TranslateCodes(col.valueSet, text, 0);
             row[k] = ShownText(text);
         }
@@ -462,7 +453,7 @@ std::string CTable::CodeEntryText(const std::string &entry) {
 }
 
 std::string CTable::TranslateCodes(const std::string &valueSet, const std::string &value, int direction) {
-    const std::string v = TrimRight(value);
+    const std::string v = TrimmedEnd(value, " \t\r\n");
     for (const std::string &entry : SplitCommas(valueSet)) {
         size_t eq = entry.find('=');
         if (eq == std::string::npos) return value;

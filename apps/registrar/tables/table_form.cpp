@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "apps/registrar/tables/table_editor.h"
+#include "client/core/fields.h"
 #include "apps/registrar/tables/table_util.h"
 #include "client/text/messages.h"
 #include "client/text/text_resources.h"
@@ -21,16 +22,9 @@ size_t Chars(const std::string &text) {
     return n;
 }
 
-std::string TrimmedRight(std::string t) {
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n')) t.pop_back();
-    return t;
-}
+std::string TrimmedRight(std::string t) { return TrimmedEnd(t, " \t\r\n"); }
 
-std::string TrimmedBoth(const std::string &text) {
-    std::string t = TrimmedRight(text);
-    size_t start = t.find_first_not_of(" \t\r\n");
-    return start == std::string::npos ? std::string() : t.substr(start);
-}
+std::string TrimmedBoth(const std::string &text) { return TrimmedBothEnds(text, " \t\r\n"); }
 
 std::string WindowText(const std::string &dialog, const std::string &key, const std::string &types,
                        const std::string &fallback) {
