@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 namespace {
 
 ClientServerFixture fixture;
+ClientServerSetup suiteSetup;
 std::string tempDir, local;
 
 std::string readFile(const std::string &path) {
@@ -211,12 +212,11 @@ public:
         fs::create_directories(tempDir);
         fs::permissions(tempDir, fs::perms::owner_all);
         fs::create_directories(local);
-        ClientServerSetup setup;
-        setup.clientMain = "TempDir=" + tempDir + "\n";
+        suiteSetup.clientMain = "TempDir=" + tempDir + "\n";
         // A fetched file taken away goes to Scratch (the line added after Print's).
         fs::create_directories(fixture.Runtime().dir() + "/run/scratch");
-        setup.serverKeys = {{"Print", "../run/print\nScratch           = ../run/scratch"}};
-        ASSERT_TRUE(fixture.Start(setup, 5)) << fixture.Errors();
+        suiteSetup.serverKeys = {{"Print", "../run/print\nScratch           = ../run/scratch"}};
+        ASSERT_TRUE(fixture.Start(suiteSetup, 5)) << fixture.Errors();
         SetLoginState(Admin());
         SocketCleanup();
         CreateServerConnection();
@@ -414,6 +414,28 @@ TEST_F(Transfer, APutReturnsOnceTheWholeFileIsInPlace) {
     EXPECT_EQ(Get(target, local + "/raced-back"), 0);
     EXPECT_TRUE(readFile(local + "/raced-back") == data);
     EXPECT_EQ(tempFiles(), 0u);
+}
+
+// Server closing the connection after each store (CloseAfterFtpRecv): the put's login check
+// behind the data goes on a new connection, and the file is in place when the put returns.
+TEST_F(Transfer, APutUnderCloseAfterFtpRecvReturnsWithTheFileInPlace) {
+    fixture.Stop();
+    ClientServerSetup closing = suiteSetup;
+    closing.serverKeys.push_back({"CloseAfterFtpRecv", "Y"});
+    ASSERT_TRUE(fixture.Start(closing, 5)) << fixture.Errors();
+    SocketCleanup();
+    std::string data = bytes(150000);
+    writeFile(local + "/closing-store", data);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        std::string target = print() + "/closing-store-" + std::to_string(i) + ".prt";
+        EXPECT_EQ(Put(local + "/closing-store", target), 0);
+        EXPECT_TRUE(readFile(target) == data);
+    }
+    EXPECT_EQ(tempFiles(), 0u);
+    fixture.Stop();
+    ASSERT_TRUE(fixture.Start(suiteSetup, 5)) << fixture.Errors();
+    SocketCleanup();
 }
 
 // gzip's own tools check a gzip file stored on Server and fetched back: the bytes survive both
