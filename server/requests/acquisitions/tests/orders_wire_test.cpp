@@ -1201,7 +1201,8 @@ protected:
         OrderList l;
         l.code = a.code;
         if (a.body.size() < 171) return l;
-        l.set = trim(a.body.substr(55, 100));
+        // The set number stands after the criteria (8 + 8 + 10 + 20 + 1 + 2 characters).
+        l.set = trim(a.body.substr(49, 100));
         l.lines = std::atol(a.body.substr(161, 4).c_str());
         l.total = std::atol(a.body.substr(165, 6).c_str());
         std::string text = a.body.substr(171);
@@ -1301,7 +1302,10 @@ TEST_F(OrderLists, ASecondClientIsAnsweredWhileASelectedDeletionRuns) {
     constexpr int kOrders = 60;
     for (int i = 0; i < kOrders; ++i)
         saved(20, "V-SLICE", "", "2.00", "LE", "NEW");
+    // Listed as the deleting user: its check is done before the deletion is sent.
+    asAdmin = true;
     OrderList l = list("V-SLICE");
+    asAdmin = false;
     ASSERT_EQ(l.code, 0);
     ASSERT_EQ(l.total, kOrders);
     std::vector<long> positions;
@@ -1312,11 +1316,10 @@ TEST_F(OrderLists, ASecondClientIsAnsweredWhileASelectedDeletionRuns) {
     WireClient desk;
     ASSERT_TRUE(desk.open(demo->port));
     const WireLogin admin = as("SYS", "DEMO-ADMIN");
-    // Both users' checks are done first (a check is verified beside the loop): what follows
-    // waits only for the deletion.
+    // The desk's user check is done first too (a check is verified beside the loop): what
+    // follows waits only for the deletion.
     {
         WireReply r;
-        ASSERT_TRUE(job.call(admin, WIRE_Header(admin, "C0101", ""), r));
         ASSERT_TRUE(desk.call(acq(), WIRE_Header(acq(), "C0101", ""), r));
     }
     ASSERT_TRUE(job.send(admin, WIRE_Header(admin, "C0516", "SELECTED") +
