@@ -1,11 +1,15 @@
 // DeleteAll of the new and cancelled orders list against the demo Server on loopback,
 // headless: 1000 new orders of one vendor deleted as 50 SELECTED chunks of 20 positions, each
 // chunk's deletion list fetched and handed to the print output (no printer takes it), while a
-// second client (user ACQ) sends the session start C0101 over and over (KV_BENCH_ALONE set: no second
-// client). Wall time of the deletion; counters ms_per_chunk, the longest C0516 call (longest_chunk_ms) and the longest wait of the second
+// second client (user ACQ, a process of its own) sends the session start C0101 over and over
+// (KV_BENCH_ALONE set: no second client). Wall time of the deletion; counters ms_per_chunk, the longest C0516 call (longest_chunk_ms) and the longest wait of the second
 // client for one C0101 (longest_c0101_ms), with its number of calls. The program is taken from
 // KV_SERVER, else ../programs/server/ beside this program's folder.
-#include <atomic>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
@@ -13,7 +17,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -134,28 +137,49 @@ void BM_DeleteAllOf1000Orders(benchmark::State &state) {
         state.SkipWithError(b.failure.c_str());
         return;
     }
-    std::atomic<bool> done{false};
+    // The second client is a process of its own: its wire library and the deleting client's
+    // transport share process-wide buffers, and a thread of this process beside the client
+    // garbled the client's messages now and then ("can not decrypt message" on Server).
+    // It stops at a byte on its pipe and writes back its longest wait and its calls.
     double longestWait = 0;
     long calls = 0;
     const bool alone = std::getenv("KV_BENCH_ALONE") != nullptr;
-    std::thread second([&] {
-        if (alone) return;
-        WireClient client;
-        if (!client.open(b.demo.port)) return;
-        WireLogin login;
-        // Another user than the deleting one: a session start of the same user on another
-        // connection ends that user's session on the first.
-        login.user = "ACQ";
-        login.password = "DEMO-ACQ";
-        const std::string record = WIRE_Header(login, "C0101", "");
-        while (!done.load()) {
-            WireReply reply;
-            const auto start = Clock::now();
-            if (!client.call(login, record, reply)) break;
-            longestWait = std::max(longestWait, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            ++calls;
+    int stop[2] = {-1, -1}, result[2] = {-1, -1};
+    pid_t second = -1;
+    if (!alone && pipe(stop) == 0 && pipe(result) == 0) {
+        std::fflush(nullptr);
+        second = fork();
+        if (second == 0) {
+            close(stop[1]);
+            close(result[0]);
+            WireClient client;
+            double longest = 0;
+            long n = 0;
+            if (client.open(b.demo.port)) {
+                WireLogin login;
+                // Another user than the deleting one: a session start of the same user on
+                // another connection ends that user's session on the first.
+                login.user = "ACQ";
+                login.password = "DEMO-ACQ";
+                const std::string record = WIRE_Header(login, "C0101", "");
+                for (;;) {
+                    pollfd p{stop[0], POLLIN, 0};
+                    if (poll(&p, 1, 0) != 0) break;
+                    WireReply reply;
+                    const auto start = Clock::now();
+                    if (!client.call(login, record, reply)) break;
+                    longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                    ++n;
+                }
+            }
+            if (write(result[1], &longest, sizeof longest) != sizeof longest ||
+                write(result[1], &n, sizeof n) != sizeof n)
+                _exit(1);
+            _exit(0);
         }
-    });
+        close(stop[0]);
+        close(result[1]);
+    }
     g_chunks = 0;
     g_longestChunk = 0;
     const auto begun = Clock::now();
@@ -164,8 +188,14 @@ void BM_DeleteAllOf1000Orders(benchmark::State &state) {
         b.driver->ExpectBox("of 1000 orders were deleted", IDOK);
         b.view->OnDeleteAll();
     }
-    done = true;
-    second.join();
+    if (second > 0) {
+        if (write(stop[1], "x", 1) == 1 && read(result[0], &longestWait, sizeof longestWait) == sizeof longestWait &&
+            read(result[0], &calls, sizeof calls) == sizeof calls) {
+        }
+        close(stop[1]);
+        close(result[0]);
+        waitpid(second, nullptr, 0);
+    }
     if (b.view->GetLineCount() != 0) state.SkipWithError("orders are left");
     state.counters["chunks"] = g_chunks;
     state.counters["ms_per_chunk"] =

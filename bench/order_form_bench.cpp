@@ -95,7 +95,7 @@ struct OrderFormBench : BenchClient {
 };
 
 void BM_ShowOrdersOneAfterTheOther(benchmark::State &state) {
-    static OrderFormBench b;
+    OrderFormBench &b = benchObject<OrderFormBench>(); // ended by main, before the exit handlers
     if (!b.Use()) {
         state.SkipWithError(b.failure.c_str());
         return;

@@ -74,10 +74,8 @@ struct PurveyorBench : BenchClient {
     }
 };
 
-PurveyorBench &TheBench() {
-    static PurveyorBench bench;
-    return bench;
-}
+// Ended by main, before the exit handlers (benchObject).
+PurveyorBench &TheBench() { return benchObject<PurveyorBench>(); }
 
 void BM_StartToSixPages(benchmark::State &state) {
     PurveyorBench &b = TheBench();

@@ -66,13 +66,7 @@ SilentFileTransfer::SilentFileTransfer(const std::string &address, const std::st
         serverPath_.pop_back();
 }
 
-int SilentFileTransfer::LoginCheck() {
-    int fd = SocketConnect(address_.c_str());
-    if (fd < 0) return fd;
-    if (SocketConnectionWasKept() && SocketConnectionSerial() == checkedConnection &&
-        address_ == checkedAddress && CurrentLogin().userName == checkedUser)
-        return 0;
-    // The login check of the current login, on this connection.
+int SilentFileTransfer::SendLoginCheck() {
     RequestC0111Record record;
     const LoginState &login = CurrentLogin();
     MessageHeader &h = record.Header();
@@ -84,7 +78,18 @@ int SilentFileTransfer::LoginCheck() {
     int rc = CallServerConnection(address_.c_str(), record.Wire(), length, record.Size());
     if (rc != kCallReplied) return rc;
     record.Unpack();
-    if (h.error_code != 0) return h.error_code;
+    return h.error_code;
+}
+
+int SilentFileTransfer::LoginCheck() {
+    int fd = SocketConnect(address_.c_str());
+    if (fd < 0) return fd;
+    if (SocketConnectionWasKept() && SocketConnectionSerial() == checkedConnection &&
+        address_ == checkedAddress && CurrentLogin().userName == checkedUser)
+        return 0;
+    // The login check of the current login, on this connection.
+    int rc = SendLoginCheck();
+    if (rc != 0) return rc;
     fd = SocketConnect(address_.c_str());
     if (fd < 0) return fd;
     if (SocketConnectionWasKept()) {
@@ -191,7 +196,16 @@ int SilentFileTransfer::Put(const std::string &data) {
             return kSocketCancelled;
         }
     }
-    return 0;
+    return Settle();
+}
+
+int SilentFileTransfer::Settle() {
+    // Server answers nothing after the data, renames the stored file into place once it has
+    // read the last byte, and serves a connection's frames in their order: the reply to a
+    // login check sent behind the data comes only once the file is in place. Server closing
+    // the connection after the store (CloseAfterFtpRecv) shows the same; the call then goes on
+    // a new connection. Only a cancel is passed on: the data went out whatever the answer.
+    return SendLoginCheck() == kSocketCancelled ? kSocketCancelled : 0;
 }
 
 int SilentFileTransfer::GetWithRetry(const std::string &tempPath) {

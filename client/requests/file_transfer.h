@@ -7,6 +7,9 @@
 // Server answers 10 bytes: "OPEN      " -93, "PATH      " -90, for a get "SIZE      " -94;
 // else for a get "+" (gzip data follows) or another character, then the size in 9 digits.
 // After the data of a put Server answers nothing, so a store Server failed still gives 0.
+// Server puts a stored file in place only after its last byte, and serves a connection's
+// frames in order: a put ends with the login check sent behind its data and answered, so that
+// when the put returns the whole file is in place for any use on another connection.
 //
 // Server serves a transfer only on a connection on which a request passed its user check: on
 // a connection not known to have carried the transfer's own login check, the login check
@@ -54,6 +57,11 @@ public:
 
 private:
     int LoginCheck();
+    /// The login check C0111 of the current login on the connection: 0, a negative code, or
+    /// its error_code.
+    int SendLoginCheck();
+    /// After the last piece of a put: the login check's reply, once the file is in place.
+    int Settle();
     /// 0 and the socket in fd, a negative code, or the refused login check's error_code.
     int SendHeader(const std::string &message, bool isGet, char token[10], int &fd);
     int Get(const std::string &tempPath);

@@ -1,7 +1,7 @@
 // LEND_HITS and BIB_LOANS on fixture counter records of the demo's counter LOA (loans per
 // title, month and sublibrary) with the clock on 15 March 2026: the ranking, replacing the
 // lowest entry, the key prefix of period and sublibrary, serial material, and the titles
-// printed with their field HIT (XML checked by xmllint).
+// printed with their field HIT (XML checked by xmllint), and the demo's page of them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -89,6 +89,18 @@ TEST_F(Hits, LendHitsKeepsTheHighestCounts) {
     EXPECT_EQ(list[2].second, "4");
     EXPECT_NE(list[1].first, "000000001"); // the first of the three gave way
     EXPECT_NE(list[2].first, "000000001");
+
+    // Without a mode the demo's form prints a page of its style sheet: the ranks, counts and
+    // titles as the cells of one table, no element of the titles' XML.
+    BatchRun page = admin("LEND_HITS POOL=L COUNT=2 SUBLIB=HT1 GROUP=3");
+    ASSERT_EQ(page.result, 0) << page.console << page.protocol;
+    const std::string html = DemoRuntime::read(page.filename);
+    EXPECT_EQ(html.rfind("## - HTML\n", 0), 0u) << html.substr(0, 300);
+    for (const char *cell : {"class=\"rank\">1<", "class=\"hit\">9<", "class=\"rank\">3<",
+                             "class=\"hit\">7<", "class=\"id\">000000005<"})
+        EXPECT_NE(html.find(cell), std::string::npos) << cell << "\n" << html;
+    for (const char *raw : {"<REPREC", "<REPLIST", "<TEXT"})
+        EXPECT_EQ(html.find(raw), std::string::npos) << raw << "\n" << html;
 
     BatchRun none = admin("LEND_HITS POOL=L COUNT=2 GROUP=0 SUBLIB=HT1");
     EXPECT_EQ(none.result, 0);

@@ -6,14 +6,24 @@
 // Every order is checked before anything of it is removed: the sublibrary right, the status
 // "SV" and the blocking links that its removal leaves, in every mode; the print file is opened
 // before the first removal, so an order is either removed whole or left whole.
+//
+// Under Server's loop a selected deletion runs as the loop's long task (the batch task): its
+// walks yield between orders once the slice is used up, the loop serves the other connections,
+// and the frame is answered when it is served again after the end. Once the removals have begun
+// they run to their end also when the connection closed (the task cancelled).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "server/batch/bat.h"
+#include "server/batch/bat_task.h"
 #include "server/codecs/gen/order.h"
 #include "server/core/req.h"
+#include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
@@ -157,7 +167,9 @@ int chooseSingle(C0516Message &m, std::vector<int32_t> *chosen) {
 // the non-zero ones, and a zero ends the walk): at most no_selected and 1000.
 std::vector<int32_t> sentPositions;
 
-int chooseSelected(C0516Message &m, std::vector<int32_t> *chosen) {
+// The orders at the positions sent of the stored set, each checked.
+int chooseSelected(C0516Message &m, const std::vector<int32_t> &sent,
+                   std::vector<int32_t> *chosen) {
     ResultSet set{};
     int rc = ACQO_LoadOrderSet(m.set_number, &set);
     if (rc != 0) {
@@ -168,13 +180,18 @@ int chooseSelected(C0516Message &m, std::vector<int32_t> *chosen) {
     }
     int positions = m.no_orders;
     if (positions > kMostPositions) positions = kMostPositions;
-    if (positions > static_cast<int>(sentPositions.size())) positions = static_cast<int>(sentPositions.size());
+    if (positions > static_cast<int>(sent.size())) positions = static_cast<int>(sent.size());
     int result = 0;
     for (int i = 0; i < positions; ++i) {
-        const int32_t position = sentPositions[static_cast<size_t>(i)];
+        const int32_t position = sent[static_cast<size_t>(i)];
         if (position < 1 || static_cast<uint32_t>(position) > set.ids.count) break;
         const int32_t id = set.ids.ids[position - 1];
         if (id < 1) break;
+        // Nothing is removed yet: a cancelled deletion stops here.
+        if (BAT_Yield() < 0) {
+            SET_Free(&set);
+            return BAT_E_CANCELLED;
+        }
         UTL_SetFile("ORDER");
         OwnedRecord order;
         if (UTL_ReadRecord(static_cast<uint32_t>(id), &order.rec) != 0) continue;
@@ -185,7 +202,7 @@ int chooseSelected(C0516Message &m, std::vector<int32_t> *chosen) {
     return result;
 }
 
-int work(C0516Message &m) {
+int work(C0516Message &m, const std::vector<int32_t> &positions) {
     int rc = UTL_SetFile("ORDER");
     if (rc != 0) return rc;
     const char *action = m.header.action;
@@ -194,9 +211,10 @@ int work(C0516Message &m) {
     if (isAction(action, "SINGLE"))
         result = chooseSingle(m, &chosen);
     else if (isAction(action, "SELECTED"))
-        result = chooseSelected(m, &chosen);
+        result = chooseSelected(m, positions, &chosen);
     else
         return kUnknownAction;
+    if (result == BAT_E_CANCELLED) return result;
     if (chosen.empty()) return result;
     // The deletion list's print file is opened before anything is removed.
     const bool print = std::strncmp(m.print_option, "NO-PRINT", 8) != 0;
@@ -206,7 +224,9 @@ int work(C0516Message &m) {
         if ((rc = XPRT_Open(nullptr, "ORDDELH")) != 0) return rc;
     }
     AcqoSet deleted;
+    // From here each order goes whole: a cancel only ends the slices.
     for (int32_t id : chosen) {
+        BAT_Yield();
         removeDependants(id);
         if (deleted.ready) LST_Put(&deleted.set.ids, id);
     }
@@ -217,6 +237,7 @@ int work(C0516Message &m) {
     }
     int last = 0;
     for (int32_t id : chosen) {
+        BAT_Yield();
         UTL_SetFile("ORDER");
         OwnedRecord order;
         if ((last = UTL_ReadRecord(static_cast<uint32_t>(id), &order.rec)) != 0) continue;
@@ -228,6 +249,59 @@ int work(C0516Message &m) {
     if (printed != 0) return printed;
     if (last != 0) return last;
     return result != 0 ? result : closed;
+}
+
+// A selected deletion run as the loop's task: its own copy of the request's fields (the next
+// C0516 parses into the handler's message while it waits), and at its end the answer's.
+struct Deletion {
+    C0516Message message;
+    std::vector<int32_t> positions;
+    uint64_t connection = 0;
+    int result = 0;
+};
+std::unique_ptr<Deletion> running;
+// The ended deletions whose frames are still to be served again, by connection.
+std::map<uint64_t, std::unique_ptr<Deletion>> ended;
+
+// The answer of an ended deletion in the request's message: the fields the deletion writes.
+int answer(C0516Message &m, const Deletion &done) {
+    m.no_deleted = done.message.no_deleted;
+    std::memcpy(m.prtfile, done.message.prtfile, sizeof m.prtfile);
+    std::memcpy(m.header.error_text, done.message.header.error_text, sizeof m.header.error_text);
+    return done.result;
+}
+
+int takeEnded(C0516Message &m, uint64_t connection) {
+    auto done = ended.find(connection);
+    if (done == ended.end()) return BAT_E_CANCELLED;
+    std::unique_ptr<Deletion> finished = std::move(done->second);
+    ended.erase(done);
+    return answer(m, *finished);
+}
+
+int deleteOrders(C0516Message &m, const std::vector<int32_t> &positions) {
+    if (!isAction(m.header.action, "SELECTED") || !SRV_TaskLoop()) return work(m, positions);
+    const uint64_t connection = SRV_TaskConnection();
+    if (ended.count(connection) != 0) return takeEnded(m, connection);
+    if (!SRV_TaskTurn()) return 0; // answered after the tasks before it
+    if (BAT_TaskActive()) return work(m, positions);
+    auto job = std::make_unique<Deletion>();
+    job->message = m;
+    job->message.order_positions = IdList{}; // the request's list stays the handler's
+    job->positions = positions;
+    job->connection = connection;
+    Deletion *body = job.get();
+    if (BAT_TaskStart([body] {
+            body->result = work(body->message, body->positions);
+            // A cancelled deletion has no one to answer.
+            if (!BAT_TaskCancelled()) ended[body->connection] = std::move(running);
+            running.reset();
+        }) != 0)
+        return work(m, positions);
+    running = std::move(job);
+    if (BAT_TaskResume() == 0) return takeEnded(m, connection); // ended within its first slice
+    SRV_TaskOwn();
+    return 0;
 }
 
 C0516Message message;
@@ -251,7 +325,7 @@ int IFC_C0516(int32_t &length, char *record) {
         }
         sentPositions.push_back(v);
     }
-    int result = work(message);
+    int result = deleteOrders(message, sentPositions);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C05", &message.header, result);
     int32_t written = 0;
     char *out = record;

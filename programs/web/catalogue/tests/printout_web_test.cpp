@@ -61,14 +61,16 @@ TEST(PrintoutWeb, InTheBrowser) {
         EXPECT_NE(m->find("\"from\": \"library@demo.invalid\""), std::string::npos) << *m;
     // Three ticked entries: the cover as the body, the printout attached, types of their lines.
     EXPECT_NE(list.find("\"rcpt\": [\"reader@example.org\"]"), std::string::npos) << list;
-    // The cover is "## - PLAIN", the demo's list format "## - RAW_XML".
+    // The cover is "## - PLAIN", the demo's list format a page of its style sheet
+    // ("## - HTML"), the record's XML left out.
     EXPECT_TRUE(std::regex_search(
         list,
         std::regex("\"parts\": \\[\\{\"body\": \"\\\\nMy reading list\\\\n\", \"cte\": \"7bit\", "
                    "\"filename\": \"\", \"type\": \"text/plain\"\\}, \\{\"body\": "
-                   "\"[^\"]*<\\?xml.*\"filename\": \"[A-Z]{12}\\.htm\", \"type\": \"text/xml\"")))
+                   "\"[^\"]*<html>.*\"filename\": \"[A-Z]{12}\\.htm\", \"type\": \"text/html\"")))
         << list;
-    EXPECT_EQ(std::regex_search(list, std::regex("<ENTRY>")), true) << list;
+    EXPECT_NE(list.find("<li>"), std::string::npos) << list;
+    EXPECT_EQ(list.find("<ENTRY>"), std::string::npos) << list;
     EXPECT_EQ(list.find("## - "), std::string::npos) << list;
     EXPECT_NE(login.find("The records you asked"), std::string::npos)
         << "no heading: the cover file: " << login;

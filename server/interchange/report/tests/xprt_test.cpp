@@ -57,8 +57,8 @@ protected:
         DemoLib::SetUp();
         fs::create_directories(dir_ + "/tmp");
         fs::create_directories(dir_ + "/xsl");
-        for (const char *sheet : {"treeinfo.xsl", "weblist.xsl"})
-            fs::copy_file(sourceDir() + "/demo/xsl/" + sheet, dir_ + "/xsl/" + sheet);
+        for (const auto &sheet : fs::directory_iterator(sourceDir() + "/demo/xsl"))
+            fs::copy_file(sheet.path(), dir_ + "/xsl/" + sheet.path().filename().string());
         writeFile(dir_ + "/xsl/html.xsl",
                   "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/"
                   "Transform\"><xsl:output method=\"text\"/><xsl:template match=\"/\">the HTML "
@@ -83,6 +83,19 @@ protected:
         web_ = FRM_GetPrintForm("WEB-LIST");
         ASSERT_NE(card_, nullptr);
         ASSERT_NE(web_, nullptr);
+        // The writer's XML mode is tested on the demo's XML record procedures: the forms that
+        // name them are pages of style sheets as shipped, here they are XML forms again.
+        for (const char *name : {"WEB-LIST", "ITEM-LIST"}) {
+            ApplDictFormat *f = FRM_GetPrintForm(name);
+            ASSERT_NE(f, nullptr) << name;
+            shipped_.emplace_back(f, f->output_type);
+            f->output_type = 'X';
+        }
+    }
+    // The forms as the demo ships them.
+    void asShipped() {
+        for (auto &[form, type] : shipped_)
+            form->output_type = type;
     }
     void TearDown() override {
         XPRT_Close();
@@ -111,6 +124,7 @@ protected:
     std::string file_;
     ApplDictFormat *card_ = nullptr;
     ApplDictFormat *web_ = nullptr;
+    std::vector<std::pair<ApplDictFormat *, char>> shipped_;
 };
 
 TEST_F(XprtTest, PrintoutsBeginWithTheirHeaderLines) {
@@ -487,6 +501,57 @@ TEST_F(XprtTest, ErrorCodes) {
     fs::remove_all(dir_ + "/tmp");
     name[0] = '\0';
     EXPECT_EQ(XPRT_Param(XPRT_OPT_FILE, name), XPRT_E_OPEN);
+}
+
+// The demo's print forms of printouts for people (a patron's card, the web catalogue's lists,
+// the titles with their items' labels, the hit lists of the circulation counts) print as pages
+// through their style sheets: an HTML printout whose text holds the record's values, with no
+// element of the record's XML left in it. A raw XML printout would not be printed by a desk.
+TEST_F(XprtTest, TheDemosPrintFormsForPeoplePrintAsPages) {
+    asShipped();
+    record(4, 21, {{"ID", "20001000000001"}, {"NAM$a", "Smith"}, {"NAM$b", "John"}});
+    Record *hit = record(1, 2, {{"100/1_$a", "Austen, Jane"}, {"245/10$a", "The watsons"},
+                                {"HIT", "17"}}, false);
+    struct Case {
+        const char *form, *file;
+        std::function<int()> print;
+        std::vector<std::string> values;
+    };
+    Set titles({1, 2});
+    const std::vector<Case> cases = {
+        {"CARD", "PAT", [&] { return XPRT_Record(21, nullptr, "CARD"); },
+         {"20001000000001", "Smith", "John"}},
+        {"WEB-LIST", "BIB", [&] { return XPRT_List(&titles.set, "WEB-LIST"); },
+         {"Die Bibliothek &amp; ihre &lt;Leser&gt;", "M\xC3\xBCller, Anna", "2021",
+          "The watsons"}},
+        {"WEB", "BIB", [&] { return XPRT_Record(2, nullptr, "WEB"); },
+         {"Austen, Jane", "The watsons"}},
+        {"ITEM-LIST", "BIB", [&] { return XPRT_List(&titles.set, "ITEM-LIST"); },
+         {"Die Bibliothek &amp; ihre &lt;Leser&gt;", "X 1", "B0011", "X 2", "B0012",
+          "The watsons"}},
+        {"LENDERHITS", "BIB", [&] { return XPRT_Record(2, hit, "LENDERHITS"); },
+         {"The watsons", "17"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        useFile(c.file);
+        param(16, file_);
+        ASSERT_EQ(c.print(), 0);
+        std::string text = printed();
+        EXPECT_EQ(headerLines(text), std::vector<std::string>{"## - HTML"}) << text;
+        std::string page = content(text);
+        EXPECT_EQ(page.rfind("<html>", 0), 0u) << page;
+        for (const char *raw : {"<PRINTOUT", "<REPREC", "<REPLIST", "<ENTRY", "<TEXT", "<XTAG"})
+            EXPECT_EQ(page.find(raw), std::string::npos) << raw << "\n" << page;
+        for (const std::string &v : c.values)
+            EXPECT_NE(page.find(">" + v + "<"), std::string::npos) << v << "\n" << page;
+        if (have("xmllint")) {
+            writeFile(dir_ + "/page.html", page);
+            Outcome html = run("xmllint --noout --html " + dir_ + "/page.html");
+            EXPECT_EQ(html.status, 0) << html.out;
+            EXPECT_EQ(html.out, "") << page;
+        }
+    }
 }
 
 } // namespace

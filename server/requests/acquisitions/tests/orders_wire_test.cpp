@@ -1,6 +1,8 @@
 // Orders over the wire as an acquisitions assistant works with them: the real Server on a demo
 // pool built by the demo command file, at a fixed date, with active and inactive vendors and a budget of
 // another sublibrary added to the demo's records.
+#include <poll.h>
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -93,7 +95,8 @@ public:
                  "\nCOD V-OFF\nNAM Sleeping Books\n104 NA\n"
                  "\nCOD V-AWAY\nNAM Far Books\n104 AC\nSUB QQ\n"
                  "\nCOD V-LIST\nNAM Listed Books\n104 AC\nSUB ZB\n"
-                 "\nCOD V-DAYS\nNAM Slow Books\n104 AC\n206    $a BK $b 010\n208    $a AI $b 030\n";
+                 "\nCOD V-DAYS\nNAM Slow Books\n104 AC\n206    $a BK $b 010\n208    $a AI $b 030\n"
+                 "\nCOD V-SLICE\nNAM Many Books\n104 AC\nSUB ZB\n";
             std::ofstream b(d + "/records/budgets.txt", std::ios::app);
             b << "\nCOD B-AWAY\nNAM Far fund\nYEA 2026\nSUB QQ\nCUR EUR\n"
                  "\nCOD B-SMALL\nNAM Small fund\nYEA 2026\nSUB ZB\nCUR EUR\n"
@@ -230,7 +233,9 @@ public:
         size_t at = text.find(section);
         ASSERT_NE(at, std::string::npos);
         text.insert(at + section.size(), "CreateItem        = yes\n");
-        text += "\n(Test)\nClock = " + d + "/clock.txt\n";
+        // The slice clock of the loop's task moves 1 ms a reading: a long deletion is cut alike
+        // in every run.
+        text += "\n(Test)\nClock = " + d + "/clock.txt\nSliceTick = 1\n";
         ASSERT_TRUE(demo->writeConfig(text));
         ASSERT_TRUE(demo->setPort());
         if (!demo->load()) {
@@ -1196,7 +1201,8 @@ protected:
         OrderList l;
         l.code = a.code;
         if (a.body.size() < 171) return l;
-        l.set = trim(a.body.substr(55, 100));
+        // The set number stands after the criteria (8 + 8 + 10 + 20 + 1 + 2 characters).
+        l.set = trim(a.body.substr(49, 100));
         l.lines = std::atol(a.body.substr(161, 4).c_str());
         l.total = std::atol(a.body.substr(165, 6).c_str());
         std::string text = a.body.substr(171);
@@ -1212,19 +1218,23 @@ protected:
         return l;
     }
 
-    // C0516 as the administrator (the demo pool lets only groups 1 and 2 delete).
-    Answer remove(const std::string &action, const Key &k, const std::vector<long> &positions,
-                  const std::string &set, bool force, bool print = false, bool clerk = false) {
+    // The body of a C0516.
+    static std::string removal(const Key &k, const std::vector<long> &positions,
+                               const std::string &set, bool force, bool print) {
         std::string slots;
         for (long p : positions)
             slots += num(p, 6);
         slots.resize(6000, '0');
+        return num(7, 2) + pad(print ? "PRINTER" : "NO-PRINT", 100) + "    " + (force ? "Y" : "N") +
+               num(k.doc, 9) + num(k.seq, 5) + num(static_cast<long>(positions.size()), 6) +
+               num(0, 6) + slots + pad(set, 100) + pad("", 100);
+    }
+    // C0516 as the administrator (the demo pool lets only groups 1 and 2 delete).
+    Answer remove(const std::string &action, const Key &k, const std::vector<long> &positions,
+                  const std::string &set, bool force, bool print = false, bool clerk = false) {
         asAdmin = !clerk;
         asClerk = clerk;
-        Answer a = send("C0516", action, num(7, 2) + pad(print ? "PRINTER" : "NO-PRINT", 100) + "    " +
-                                             (force ? "Y" : "N") + num(k.doc, 9) + num(k.seq, 5) +
-                                             num(static_cast<long>(positions.size()), 6) + num(0, 6) +
-                                             slots + pad(set, 100) + pad("", 100));
+        Answer a = send("C0516", action, removal(k, positions, set, force, print));
         asAdmin = asClerk = false;
         return a;
     }
@@ -1284,6 +1294,60 @@ TEST_F(OrderLists, NewOrdersByCriteriaAreStoredForTheSelectedDeletion) {
     // No set number: nothing happens.
     EXPECT_EQ(remove("SELECTED", Key{}, {1}, "", false).code, 0);
     EXPECT_EQ(remove("OTHER", Key{}, {}, "", false).code, 99);
+}
+
+// A long selected deletion runs in slices of the loop: a second client's session starts are
+// answered while it runs (its answer has not come), and it deletes every order it was given.
+TEST_F(OrderLists, ASecondClientIsAnsweredWhileASelectedDeletionRuns) {
+    constexpr int kOrders = 60;
+    for (int i = 0; i < kOrders; ++i)
+        saved(20, "V-SLICE", "", "2.00", "LE", "NEW");
+    // Listed as the deleting user: its check is done before the deletion is sent.
+    asAdmin = true;
+    OrderList l = list("V-SLICE");
+    asAdmin = false;
+    ASSERT_EQ(l.code, 0);
+    ASSERT_EQ(l.total, kOrders);
+    std::vector<long> positions;
+    for (long p = 1; p <= kOrders; ++p)
+        positions.push_back(p);
+    // The set is the connection's: the deletion goes on the connection that listed it.
+    WireClient &job = client_;
+    WireClient desk;
+    ASSERT_TRUE(desk.open(demo->port));
+    const WireLogin admin = as("SYS", "DEMO-ADMIN");
+    // The desk's user check is done first too (a check is verified beside the loop): what
+    // follows waits only for the deletion.
+    {
+        WireReply r;
+        ASSERT_TRUE(desk.call(acq(), WIRE_Header(acq(), "C0101", ""), r));
+    }
+    ASSERT_TRUE(job.send(admin, WIRE_Header(admin, "C0516", "SELECTED") +
+                                    removal(Key{}, positions, l.set, false, true)));
+    auto arrived = [&job] {
+        pollfd p{job.fd(), POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+    };
+    int answered = 0;
+    while (!arrived() && answered < 100000) {
+        WireReply r;
+        ASSERT_TRUE(desk.call(acq(), WIRE_Header(acq(), "C0101", ""), r));
+        EXPECT_EQ(r.header.error_code, 0) << r.header.error_text;
+        ++answered;
+    }
+    WireReply done;
+    ASSERT_TRUE(job.receive(admin, done, 600000));
+    ASSERT_EQ(done.header.error_code, 0) << done.header.error_text;
+    std::string body = done.record().substr(IFC_HDR_LEN);
+    EXPECT_EQ(std::atol(body.substr(127, 6).c_str()), kOrders);
+    EXPECT_GE(answered, 3) << "session starts answered before the deletion's answer";
+    // The deletion list of all of them, one head and an entry each.
+    const std::string text = printed(trim(body.substr(6233, 100)));
+    size_t entries = 0;
+    for (size_t at = 0; (at = text.find("Deleted: ", at)) != std::string::npos; ++at)
+        ++entries;
+    EXPECT_EQ(entries, static_cast<size_t>(kOrders)) << text;
+    EXPECT_EQ(list("V-SLICE").total, 0);
 }
 
 TEST_F(OrderLists, SingleDeletionChecksThenForces) {

@@ -1522,9 +1522,10 @@ TEST_F(Renewal, PatronPrintouts) {
         const char *form;
         std::vector<const char *> has, lacks;
     } rows[] = {
-        {"card", 1, "CARD", {"<barcode>20001000000001"}, {"<due>"}},
-        // The account and the renewals are pages of the demo's style sheet: each value in an
-        // element classed by its name.
+        // The card, the account and the renewals are pages of the demo's style sheets: each
+        // value in an element classed by its name, no element of the record's XML.
+        {"card", 1, "CARD", {"class=\"barcode\">20001000000001<", "class=\"name\">Smith<"},
+         {"<barcode>", "class=\"due\""}},
         {"account", 1, "LIST",
          {"class=\"name\">Smith<", "class=\"due\">20240205<", "class=\"due\">20240229<"},
          {"class=\"street\""}},

@@ -129,15 +129,8 @@ TEST_F(DesignerSave, RecordedRepliesTheUploadAndTheBackupName) {
     EXPECT_NE(SentRequests()[2].find("IMPLEMENT"), std::string::npos);
     // The form reached Server as text (line ends as Server keeps them), and stays here too.
     std::string local = ReadText(forms + "/letter-00.xsl");
-    // For the client a store ends with its last byte sent; Server renames the received file
-    // into place once it has read that byte. It reads a connection's frames in order, so the
-    // answer to a request sent after the store on the same kept connection (as the recorded
-    // C0181 requests would have been) comes only once the file is in place.
+    // A store returns once Server has the whole file in place: it is there at once.
     UninstallRecordedCall();
-    RequestResult after;
-    RequestC0111::Instance()->Login(after, "L-BIB", "", "", "", "");
-    EXPECT_EQ(after.error_code, 0) << after.error_text;
-    EXPECT_TRUE(SocketConnectionWasKept());  // the store's connection: the order holds
     std::string uploaded = ReadText(target);
     ASSERT_FALSE(uploaded.empty());
     EXPECT_NE(uploaded.find("<xsl:stylesheet\n"), std::string::npos) << uploaded.substr(0, 80);
