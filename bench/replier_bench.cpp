@@ -143,9 +143,11 @@ struct Setup {
         std::ofstream(replierDir + "/etc/replier.cfg") << cfg;
         if (!replier.start(buildProgram("KV_REPLIER", "z3950/replier", "Replier"), replierDir))
             return fail("Replier not started");
-        WireClient probe; // every server listens before the first query
-        if (!probe.open(zebraPort) || !probe.open(replierPort) || !probe.open(runtime.port))
-            return fail("a server does not listen");
+        // Every server listens before the first query; a loaded machine may take a while.
+        WireClient probe;
+        if (!probe.open(zebraPort, 60000)) return fail("zebrasrv does not listen");
+        if (!probe.open(replierPort, 60000)) return fail("Replier does not listen");
+        if (!probe.open(runtime.port, 60000)) return fail("Server does not listen");
         makeQueries(dir);
         ready = !queries.empty();
         if (!ready) fail("no queries");
