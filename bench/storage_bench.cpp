@@ -7,7 +7,10 @@
 // changes at 10^5, posting lists (ascending ids into Zipf-distributed terms, reading whole
 // lists, AND of two lists). --benchmark_filter=point_reads runs the point reads alone. The
 // engine runs with the demo's rings (12 MB) and SQLite with a page cache of the same size;
-// the end lists the engine's ratios to LMDB and SQLite beside their goals.
+// the end lists the engine's ratios to LMDB and SQLite beside their goals. The reads and scans
+// are timed by the thread's CPU time (they do no I/O), so that a loaded machine, on which the
+// stores run one after the other under different loads, does not decide their ratios; loads and
+// updates, whose syncs wait for the disk, by the clock.
 //
 // Each benchmark runs once (its own operation count) and reports ops/s and the blocks of
 // 2048 bytes read and written per operation: the engine's own counters, SQLite's pager cache
@@ -21,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -480,22 +484,38 @@ struct Figures {
 std::map<std::string, std::map<std::string, Figures>> results;
 std::vector<std::string> workloadOrder;
 
+// The CPU time of this thread so far, in seconds.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// How a workload is timed: by the clock, or by this thread's CPU time for the reads and scans,
+// which do no I/O (their blocks are in memory or the page cache): on a loaded machine the time
+// the thread waits for a core is no part of their cost, and the stores, run one after the
+// other, would otherwise be compared under different loads.
+enum class Timing { Clock, Cpu };
+
 // Runs fn (which does `ops` operations) once, records the figures and adds its time to
 // *total; tag names its counters in the framework's table. ops is read after fn has run
 // (fn may count them).
 template <typename Fn>
 void measure(benchmark::State &state, const std::string &workload, const char *tag, Store *s,
-             const double &ops, double *total, Fn fn) {
+             const double &ops, double *total, Fn fn, Timing timing = Timing::Clock) {
     Io before = s->io();
     const double calls0 = ioCalls();
+    const double cpu0 = threadCpuSeconds();
     auto t0 = std::chrono::steady_clock::now();
     fn();
     auto t1 = std::chrono::steady_clock::now();
+    const double cpu = threadCpuSeconds() - cpu0;
     const double calls = ioCalls() - calls0;
     Io after = s->io();
     double secs = std::chrono::duration<double>(t1 - t0).count();
     *total += secs;
-    Figures f{ops / secs, (after.reads - before.reads) / ops, (after.writes - before.writes) / ops,
+    const double timed = timing == Timing::Cpu && cpu > 0 ? cpu : secs;
+    Figures f{ops / timed, (after.reads - before.reads) / ops, (after.writes - before.writes) / ops,
               after.readsCounted, calls / ops};
     std::string t(tag);
     state.counters[t + "_ops/s"] = f.opsPerSec;
@@ -543,14 +563,20 @@ void Records(benchmark::State &state, std::string name, int n) {
         benchmark::DoNotOptimize(s->scan(1 + rng() % n, 100, true));
     for (auto _ : state) {
         double total = 0;
-        measure(state, "forward scans of 100" + of, "fwd", s, scans, &total, [&] {
-            for (int i = 0; i < scans; ++i)
-                benchmark::DoNotOptimize(s->scan(1 + rng() % n, 100, true));
-        });
-        measure(state, "backward scans of 100" + of, "bwd", s, scans, &total, [&] {
-            for (int i = 0; i < scans; ++i)
-                benchmark::DoNotOptimize(s->scan(1 + rng() % n, 100, false));
-        });
+        measure(
+            state, "forward scans of 100" + of, "fwd", s, scans, &total,
+            [&] {
+                for (int i = 0; i < scans; ++i)
+                    benchmark::DoNotOptimize(s->scan(1 + rng() % n, 100, true));
+            },
+            Timing::Cpu);
+        measure(
+            state, "backward scans of 100" + of, "bwd", s, scans, &total,
+            [&] {
+                for (int i = 0; i < scans; ++i)
+                    benchmark::DoNotOptimize(s->scan(1 + rng() % n, 100, false));
+            },
+            Timing::Cpu);
         if (n < 1000000) {
             std::vector<std::string> sizes;
             for (int i = 0; i < 16; ++i)
@@ -584,13 +610,16 @@ void PointReads(benchmark::State &state, std::string name, int n) {
         std::string("point reads by id, ") + (n >= 1000000 ? "10^6" : "10^5") + " records";
     for (auto _ : state) {
         double total = 0, reads = 0;
-        measure(state, w, "get", s, reads, &total, [&] {
-            const auto t0 = std::chrono::steady_clock::now();
-            do {
-                pass();
-                reads += static_cast<double>(ids.size());
-            } while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1));
-        });
+        measure(
+            state, w, "get", s, reads, &total,
+            [&] {
+                const auto t0 = std::chrono::steady_clock::now();
+                do {
+                    pass();
+                    reads += static_cast<double>(ids.size());
+                } while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1));
+            },
+            Timing::Cpu);
         state.SetIterationTime(total);
     }
 }
@@ -744,7 +773,8 @@ void goalLine(const std::string &workload, const char *peer, double goal) {
 
 void goals() {
     std::printf("\nGoals (the engine in the demo's configuration, %d index and %d data slots, %ld KiB; "
-                "SQLite's cache as large)\n",
+                "SQLite's cache as large; reads and scans timed by the thread's CPU time, loads by the "
+                "clock)\n",
                 kIndexSlots, kDataSlots, kRingKiB);
     for (const char *n : {"10^5", "10^6"}) {
         const std::string reads = std::string("point reads by id, ") + n + " records";
