@@ -3,9 +3,10 @@
 // information and check-out with its patron's PIN, and check-in of its own item, for KV_BENCH_SECONDS (default 60) or
 // KV_BENCH_CYCLES cycles (default 100,000), whichever ends first. Reports messages per second,
 // p50 and p99 per message type, and the failed, malformed and mis-checksummed answers (all
-// must be 0). A second run of KV_BENCH_INFLIGHT_SECONDS (default 10) on a fresh runtime goes
-// through a relay between Kiosk and Server that counts Kiosk's calls under way: their average
-// while more than 8 machines wait for an answer (sampled every millisecond). Kiosk and Server
+// must be 0), with Kiosk's own count of its Server calls under way (time weighted, which Kiosk
+// prints at its stop): on average while more than 8 messages were at their calls (waiting for
+// a turn or under way), and the share of the run that was so; and the CPU seconds of Kiosk and
+// Server over the run, which tell which of them is the bottleneck. Kiosk and Server
 // are taken from KV_KIOSK and KV_SERVER, else the build's programs/sip2 and programs/server
 // folders. scripts/bench-kiosk runs it.
 //
@@ -14,10 +15,6 @@
 // every 100 ms for KV_BENCH_SECONDS (default 10): how many of its messages were answered with
 // Server's data (goal: all) and how long each waited (goal: within 1 s); and once a second a
 // new machine's right login of DESK: how many got in and the longest wait.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,142 +44,32 @@ int envInt(const char *name, int fallback) {
     return n > 0 ? n : fallback;
 }
 
-// Frames of the request protocol in one direction of a connection (12-byte head, the body
-// its length announces): how many have passed whole.
-struct FrameCount {
-    std::string head;
-    size_t left = 0;
-    int whole(const char *data, size_t n) {
-        int done = 0;
-        for (size_t at = 0; at < n;) {
-            if (left == 0) {
-                size_t take = std::min(n - at, 12 - head.size());
-                head.append(data + at, take);
-                at += take;
-                if (head.size() < 12) break;
-                left = std::strtoul(head.substr(6, 6).c_str(), nullptr, 10);
-                head.clear();
-                if (left == 0) ++done;
-                continue;
-            }
-            size_t take = std::min(n - at, left);
-            at += take;
-            left -= take;
-            if (left == 0) ++done;
-        }
-        return done;
-    }
-};
-
-// A relay on loopback between Kiosk and Server that passes every byte on and counts the
-// calls under way: request frames passed to Server whose reply frames have not come back.
-class CallCounter {
-public:
-    explicit CallCounter(int serverPort) : server_(serverPort) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-            getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len) == 0 &&
-            listen(listener_, 64) == 0)
-            port = ntohs(a.sin_port);
-        worker_ = std::thread([this] { run(); });
-    }
-    ~CallCounter() {
-        stop_ = true;
-        worker_.join();
-        for (Link &l : links_) {
-            close(l.kiosk);
-            close(l.server);
-        }
-        close(listener_);
-    }
-    int port = 0;
-    int inFlight() const { return inFlight_.load(); }
-
-private:
-    struct Link {
-        int kiosk, server;
-        FrameCount requests, replies;
-    };
-    int connectServer() const {
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(server_));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-            close(s);
-            return -1;
-        }
-        return s;
-    }
-    static bool pass(int from, int to, FrameCount &frames, int &whole) {
-        char data[65536];
-        ssize_t n = recv(from, data, sizeof data, 0);
-        if (n <= 0) return false;
-        for (ssize_t at = 0; at < n;) {
-            ssize_t sent = send(to, data + at, static_cast<size_t>(n - at), MSG_NOSIGNAL);
-            if (sent <= 0) return false;
-            at += sent;
-        }
-        whole = frames.whole(data, static_cast<size_t>(n));
-        return true;
-    }
-    void run() {
-        while (!stop_) {
-            std::vector<pollfd> p{{listener_, POLLIN, 0}};
-            for (Link &l : links_) {
-                p.push_back({l.kiosk, POLLIN, 0});
-                p.push_back({l.server, POLLIN, 0});
-            }
-            if (poll(p.data(), p.size(), 50) <= 0) continue;
-            if ((p[0].revents & POLLIN) != 0) {
-                int k = accept(listener_, nullptr, nullptr);
-                int s = k >= 0 ? connectServer() : -1;
-                if (s >= 0) links_.push_back({k, s, {}, {}});
-                else if (k >= 0) close(k);
-            }
-            for (size_t i = 0; i + 1 < p.size() && i / 2 < links_.size(); i += 2) {
-                Link &l = links_[i / 2];
-                int whole = 0;
-                bool open = true;
-                if (p[i + 1].revents != 0) {
-                    open = pass(l.kiosk, l.server, l.requests, whole);
-                    inFlight_ += whole;
-                }
-                if (open && p[i + 2].revents != 0) {
-                    open = pass(l.server, l.kiosk, l.replies, whole);
-                    inFlight_ -= whole;
-                }
-                if (!open) {
-                    close(l.kiosk);
-                    close(l.server);
-                    l.kiosk = l.server = -1;
-                }
-            }
-            std::erase_if(links_, [](const Link &l) { return l.kiosk < 0; });
-        }
-    }
-
-    int server_;
-    int listener_ = -1;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> inFlight_{0};
-    std::vector<Link> links_;
-    std::thread worker_;
-};
-
 struct Run {
     sip2test::LoadFigures figures;
-    double callsInFlight = -1; // average while more than 8 machines waited; -1: not counted
+    // Kiosk's own count at its stop: its Server calls under way on average (time weighted),
+    // over the run and while more than 8 messages were at their calls, and how long that was.
+    double kioskCalls = -1, kioskCrowdedCalls = -1, kioskCrowdedSeconds = -1, kioskSeconds = -1;
+    double kioskCpu = -1, serverCpu = -1; // seconds of CPU over the run
     bool started = false;
 };
 
-// One run of the machines on a fresh runtime; with counting, through the relay.
-Run runOnce(int machines, int seconds, bool counting) {
+// User and system CPU seconds of a process so far, -1 when it cannot be read.
+double cpuSeconds(int pid) {
+    FILE *f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (f == nullptr) return -1;
+    char text[1024] = "";
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = 0;
+    const char *p = std::strrchr(text, ')');
+    unsigned long utime = 0, stime = 0;
+    if (p == nullptr || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return -1;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// One run of the machines on a fresh runtime.
+Run runOnce(int machines, int seconds) {
     Run run;
     DemoRuntime demo;
     if (!demo.make(KV_BENCH_SOURCE_DIR, "kv_kiosk_bench_")) return run;
@@ -194,34 +82,19 @@ Run runOnce(int machines, int seconds, bool counting) {
     }
     run.started = true;
     {
-        std::unique_ptr<CallCounter> counter;
-        sip2test::KioskSettings settings{{{"SelfCheck", "MaxConns"}, "60"},
-                                         {{"SelfCheck", "Queue"}, "60"},
-                                         {{"SelfCheck", "ErrorDetection"}, "Y"}};
-        if (counting) {
-            counter = std::make_unique<CallCounter>(demo.port);
-            settings[{"Communication", "Port"}] = std::to_string(counter->port);
-        }
-        sip2test::KioskRun kiosk(demo, settings);
-        std::atomic<bool> done{false};
-        double sum = 0;
-        long samples = 0;
-        std::thread sampler;
-        if (counting)
-            sampler = std::thread([&] {
-                while (!done) {
-                    if (sip2test::MachinesWaiting() > 8) {
-                        sum += counter->inFlight();
-                        ++samples;
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-            });
+        sip2test::KioskRun kiosk(demo, {{{"SelfCheck", "MaxConns"}, "60"},
+                                        {{"SelfCheck", "Queue"}, "60"},
+                                        {{"SelfCheck", "ErrorDetection"}, "Y"}});
         run.figures = sip2test::RunKioskLoad(kiosk.port, machines, seconds, envInt("KV_BENCH_CYCLES", 100000));
-        done = true;
-        if (sampler.joinable()) sampler.join();
-        if (counting) run.callsInFlight = samples > 0 ? sum / static_cast<double>(samples) : 0;
+        run.kioskCpu = cpuSeconds(kiosk.process.pid());
+        run.serverCpu = cpuSeconds(demo.server.pid());
         kiosk.process.stop();
+        const std::string out = kiosk.process.out();
+        size_t at = out.find("Server calls under way on average ");
+        if (at != std::string::npos)
+            std::sscanf(out.c_str() + at, "Server calls under way on average %lf in %lf s, %lf while more than 8 "
+                        "messages were at their calls (%lf s)", &run.kioskCalls, &run.kioskSeconds,
+                        &run.kioskCrowdedCalls, &run.kioskCrowdedSeconds);
     }
     demo.remove();
     return run;
@@ -230,26 +103,28 @@ Run runOnce(int machines, int seconds, bool counting) {
 void BM_KioskLoad(benchmark::State &state) {
     const int machines = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        Run timed = runOnce(machines, envInt("KV_BENCH_SECONDS", 60), false);
-        Run counted = runOnce(machines, envInt("KV_BENCH_INFLIGHT_SECONDS", 10), true);
-        if (!timed.started || !counted.started) {
+        Run timed = runOnce(machines, envInt("KV_BENCH_SECONDS", 60));
+        if (!timed.started) {
             state.SkipWithError("Server did not start");
             return;
         }
         const sip2test::LoadFigures &f = timed.figures;
         state.counters["msgs_per_s"] = f.seconds > 0 ? f.messages / f.seconds : 0;
         state.counters["messages"] = static_cast<double>(f.messages);
-        state.counters["failed"] = static_cast<double>(f.failed + counted.figures.failed);
-        state.counters["malformed"] = static_cast<double>(f.malformed + counted.figures.malformed);
-        state.counters["bad_checksum"] = static_cast<double>(f.checksum + counted.figures.checksum);
-        state.counters["calls_in_flight"] = counted.callsInFlight;
+        state.counters["failed"] = static_cast<double>(f.failed);
+        state.counters["malformed"] = static_cast<double>(f.malformed);
+        state.counters["bad_checksum"] = static_cast<double>(f.checksum);
+        state.counters["kiosk_calls"] = timed.kioskCalls;
+        state.counters["kiosk_crowded_calls"] = timed.kioskCrowdedCalls;
+        state.counters["kiosk_crowded_s"] = timed.kioskCrowdedSeconds;
+        state.counters["kiosk_s"] = timed.kioskSeconds;
+        state.counters["kiosk_cpu_s"] = timed.kioskCpu;
+        state.counters["server_cpu_s"] = timed.serverCpu;
         for (auto &[id, values] : f.latency_us) {
             state.counters["p50_us_" + id] = percentile(values, 0.50);
             state.counters["p99_us_" + id] = percentile(values, 0.99);
         }
         if (!f.first_problem.empty()) std::fprintf(stderr, "first problem: %s\n", f.first_problem.c_str());
-        if (!counted.figures.first_problem.empty())
-            std::fprintf(stderr, "first problem (counted run): %s\n", counted.figures.first_problem.c_str());
     }
 }
 BENCHMARK(BM_KioskLoad)->ArgName("machines")->Arg(50)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -143,9 +144,11 @@ struct Setup {
         std::ofstream(replierDir + "/etc/replier.cfg") << cfg;
         if (!replier.start(buildProgram("KV_REPLIER", "z3950/replier", "Replier"), replierDir))
             return fail("Replier not started");
-        WireClient probe; // every server listens before the first query
-        if (!probe.open(zebraPort) || !probe.open(replierPort) || !probe.open(runtime.port))
-            return fail("a server does not listen");
+        // Every server listens before the first query; a loaded machine may take a while.
+        WireClient probe;
+        if (!probe.open(zebraPort, 60000)) return fail("zebrasrv does not listen");
+        if (!probe.open(replierPort, 60000)) return fail("Replier does not listen");
+        if (!probe.open(runtime.port, 60000)) return fail("Server does not listen");
         makeQueries(dir);
         ready = !queries.empty();
         if (!ready) fail("no queries");
@@ -193,6 +196,21 @@ struct Setup {
 Setup &setup() {
     static Setup s;
     return s;
+}
+
+// CPU seconds of a process and its reaped children so far (utime, stime, cutime, cstime), -1
+// when it cannot be read: Replier's ended association processes count with it.
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    double ticks = 0;
+    for (int i = 3; i <= 17 && fields >> f; ++i)
+        if (i >= 14) ticks += std::atof(f.c_str());
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 struct Load {
@@ -277,9 +295,13 @@ void BM_Replier(benchmark::State &state) {
     }
     runLoad(s.replierPort, "L-BIB", 1, 1); // untimed
     Load load;
+    const double server0 = cpuSeconds(s.runtime.server.pid()), replier0 = cpuSeconds(s.replier.pid());
     for (auto _ : state)
         load = runLoad(s.replierPort, "L-BIB", static_cast<int>(state.range(0)));
     report(state, load);
+    // Which process the rate waits for: Server serves every association's calls on one thread.
+    state.counters["server_cpu_share"] = (cpuSeconds(s.runtime.server.pid()) - server0) / load.seconds;
+    state.counters["replier_cpu_share"] = (cpuSeconds(s.replier.pid()) - replier0) / load.seconds;
 }
 
 void BM_Zebra(benchmark::State &state) {
@@ -290,9 +312,11 @@ void BM_Zebra(benchmark::State &state) {
     }
     runLoad(s.zebraPort, "Default", 1, 1); // untimed
     Load load;
+    const double zebra0 = cpuSeconds(s.zebraPid);
     for (auto _ : state)
         load = runLoad(s.zebraPort, "Default", static_cast<int>(state.range(0)));
     report(state, load);
+    state.counters["zebrasrv_cpu_share"] = (cpuSeconds(s.zebraPid) - zebra0) / load.seconds;
 }
 
 BENCHMARK(BM_Zebra)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,10 +2,15 @@
 // synchronous=OFF and NORMAL) and LMDB (MDB_NOSYNC and default). Workloads: bulk loads of
 // 10^5 and 10^6 records of 100 B and 1 KB, random point reads by id at 10^5 and 10^6 records
 // (`point_reads/<store>/<records>`: passes over 200,000 random ids after one pass to warm the
-// caches, until the reads have run for a second), random updates with size changes, posting
-// lists (ascending ids into Zipf-distributed terms, reading whole lists, AND of two lists),
-// forward and backward range scans of 100 records. --benchmark_filter=point_reads runs the
-// point reads alone.
+// caches, until the reads have run for a second), forward and backward range scans of 100
+// records at 10^5 and 10^6 records (`records/<store>/<records>`), random updates with size
+// changes at 10^5, posting lists (ascending ids into Zipf-distributed terms, reading whole
+// lists, AND of two lists). --benchmark_filter=point_reads runs the point reads alone. The
+// engine runs with the demo's rings (12 MB) and SQLite with a page cache of the same size;
+// the end lists the engine's ratios to LMDB and SQLite beside their goals. The reads and scans
+// are timed by the thread's CPU time (they do no I/O), so that a loaded machine, on which the
+// stores run one after the other under different loads, does not decide their ratios; loads and
+// updates, whose syncs wait for the disk, by the clock.
 //
 // Each benchmark runs once (its own operation count) and reports ops/s and the blocks of
 // 2048 bytes read and written per operation: the engine's own counters, SQLite's pager cache
@@ -19,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -42,6 +48,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string baseDir;
+
+// The engine's rings as the demo configures them, and the memory they take (a slot with its
+// header every 2,240 bytes), which SQLite's page cache is given as well.
+constexpr int kIndexSlots = 2048, kDataSlots = 4096;
+constexpr long kRingKiB = (kIndexSlots + kDataSlots) * 2240L / 1024;
 
 // Read and write system calls of this process so far (syscr + syscw of /proc/self/io).
 double ioCalls() {
@@ -90,18 +101,13 @@ public:
 
 class Engine : public Store {
 public:
-    explicit Engine(int records) : records_(records) {}
     const char *name() const override { return "engine"; }
     bool open(const std::string &dir) override {
         std::string path = dir + "/pool";
         if (DBM_InitPool("BNCH", path.c_str()) != 0) return false;
-        // Rings that hold the working set of the record workloads (10^5 records of 100 B:
-        // about 2,100 leaves and 3,700 data blocks): 4,096 index and 8,192 data slots, 25 MB;
-        // for 10^6 records the largest rings (32,767 slots each, 134 MB).
-        if (records_ > 100000)
-            DBM_SetRingSlots(32767, 32767);
-        else
-            DBM_SetRingSlots(4096, 8192);
+        // The demo's rings (IndexSlots 2048, DataSlots 4096: 12 MB of blocks) for every
+        // workload, whatever its size: the configuration the system ships.
+        DBM_SetRingSlots(kIndexSlots, kDataSlots);
         int rc = DBM_OpenPool("BNCH", path.c_str(), 'U', 'W');
         DBM_SetRingSlots(0, 0);
         if (rc != 0) return false;
@@ -182,7 +188,6 @@ public:
     }
 
 private:
-    int records_;
     uint8_t buf[65536];
 };
 
@@ -197,6 +202,8 @@ public:
         if (sqlite3_open((dir + "/db.sqlite").c_str(), &db_) != SQLITE_OK) return false;
         exec("PRAGMA journal_mode=WAL");
         exec(normal_ ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=OFF");
+        // As much memory for its page cache as the engine's rings take.
+        exec(("PRAGMA cache_size=-" + std::to_string(kRingKiB)).c_str());
         exec("CREATE TABLE recs(id INTEGER PRIMARY KEY, data BLOB)");
         exec("CREATE TABLE post(term INTEGER, id INTEGER, PRIMARY KEY(term, id)) WITHOUT ROWID");
         prep(&ins_, "INSERT INTO recs(id, data) VALUES(?, ?)");
@@ -428,8 +435,7 @@ std::vector<std::string> storeNames() {
     return n;
 }
 
-// records: how many records the workload keeps (the engine sizes its rings for them).
-std::unique_ptr<Store> makeStore(const std::string &name, int records) {
+std::unique_ptr<Store> makeStore(const std::string &name) {
 #ifdef KV_HAVE_SQLITE3
     if (name == "sqlite-off") return std::make_unique<Sqlite>(false);
     if (name == "sqlite-normal") return std::make_unique<Sqlite>(true);
@@ -438,15 +444,14 @@ std::unique_ptr<Store> makeStore(const std::string &name, int records) {
     if (name == "lmdb-nosync") return std::make_unique<Lmdb>(true);
     if (name == "lmdb-default") return std::make_unique<Lmdb>(false);
 #endif
-    return std::make_unique<Engine>(records);
+    return std::make_unique<Engine>();
 }
 
 // A store with its own directory, removed when done.
 struct Opened {
     std::unique_ptr<Store> store;
     std::string dir;
-    explicit Opened(const std::string &name, int records = 100000)
-        : store(makeStore(name, records)) {
+    explicit Opened(const std::string &name) : store(makeStore(name)) {
         std::string tmpl = baseDir + "/kvbench-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back(0);
@@ -479,22 +484,38 @@ struct Figures {
 std::map<std::string, std::map<std::string, Figures>> results;
 std::vector<std::string> workloadOrder;
 
+// The CPU time of this thread so far, in seconds.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// How a workload is timed: by the clock, or by this thread's CPU time for the reads and scans,
+// which do no I/O (their blocks are in memory or the page cache): on a loaded machine the time
+// the thread waits for a core is no part of their cost, and the stores, run one after the
+// other, would otherwise be compared under different loads.
+enum class Timing { Clock, Cpu };
+
 // Runs fn (which does `ops` operations) once, records the figures and adds its time to
 // *total; tag names its counters in the framework's table. ops is read after fn has run
 // (fn may count them).
 template <typename Fn>
 void measure(benchmark::State &state, const std::string &workload, const char *tag, Store *s,
-             const double &ops, double *total, Fn fn) {
+             const double &ops, double *total, Fn fn, Timing timing = Timing::Clock) {
     Io before = s->io();
     const double calls0 = ioCalls();
+    const double cpu0 = threadCpuSeconds();
     auto t0 = std::chrono::steady_clock::now();
     fn();
     auto t1 = std::chrono::steady_clock::now();
+    const double cpu = threadCpuSeconds() - cpu0;
     const double calls = ioCalls() - calls0;
     Io after = s->io();
     double secs = std::chrono::duration<double>(t1 - t0).count();
     *total += secs;
-    Figures f{ops / secs, (after.reads - before.reads) / ops, (after.writes - before.writes) / ops,
+    const double timed = timing == Timing::Cpu && cpu > 0 ? cpu : secs;
+    Figures f{ops / timed, (after.reads - before.reads) / ops, (after.writes - before.writes) / ops,
               after.readsCounted, calls / ops};
     std::string t(tag);
     state.counters[t + "_ops/s"] = f.opsPerSec;
@@ -528,31 +549,43 @@ void loadRecords(Store *s, int n) {
     s->endBulk();
 }
 
-// Scans and updates on one store of 10^5 records of 100 B.
-void Records(benchmark::State &state, std::string name) {
-    const int n = 100000;
+// Scans of 100 records forward and backward from random keys on one store of n records of
+// 100 B, and at 10^5 records random updates with size changes.
+void Records(benchmark::State &state, std::string name, int n) {
     Opened o(name);
     Store *s = o.store.get();
     loadRecords(s, n);
     std::mt19937 rng(7);
     const int scans = 5000, updates = 20000;
+    const std::string of = n >= 1000000 ? ", 10^6 records" : ", 10^5 records";
+    // One pass of the scans' start keys warms the caches, as the point reads' first pass does.
+    for (int i = 0; i < scans; ++i)
+        benchmark::DoNotOptimize(s->scan(1 + rng() % n, 100, true));
     for (auto _ : state) {
         double total = 0;
-        measure(state, "forward scans of 100", "fwd", s, scans, &total, [&] {
-            for (int i = 0; i < scans; ++i)
-                benchmark::DoNotOptimize(s->scan(1 + rng() % n, 100, true));
-        });
-        measure(state, "backward scans of 100", "bwd", s, scans, &total, [&] {
-            for (int i = 0; i < scans; ++i)
-                benchmark::DoNotOptimize(s->scan(1 + rng() % n, 100, false));
-        });
-        std::vector<std::string> sizes;
-        for (int i = 0; i < 16; ++i)
-            sizes.push_back(payload(20 + rng() % 2000, i));
-        measure(state, "updates with size changes", "upd", s, updates, &total, [&] {
-            for (int i = 0; i < updates; ++i)
-                s->update(1 + rng() % n, sizes[i % 16]);
-        });
+        measure(
+            state, "forward scans of 100" + of, "fwd", s, scans, &total,
+            [&] {
+                for (int i = 0; i < scans; ++i)
+                    benchmark::DoNotOptimize(s->scan(1 + rng() % n, 100, true));
+            },
+            Timing::Cpu);
+        measure(
+            state, "backward scans of 100" + of, "bwd", s, scans, &total,
+            [&] {
+                for (int i = 0; i < scans; ++i)
+                    benchmark::DoNotOptimize(s->scan(1 + rng() % n, 100, false));
+            },
+            Timing::Cpu);
+        if (n < 1000000) {
+            std::vector<std::string> sizes;
+            for (int i = 0; i < 16; ++i)
+                sizes.push_back(payload(20 + rng() % 2000, i));
+            measure(state, "updates with size changes", "upd", s, updates, &total, [&] {
+                for (int i = 0; i < updates; ++i)
+                    s->update(1 + rng() % n, sizes[i % 16]);
+            });
+        }
         state.SetIterationTime(total);
     }
 }
@@ -560,7 +593,7 @@ void Records(benchmark::State &state, std::string name) {
 // Random point reads by id on one store of n records of 100 B: one pass over 200,000 random
 // ids warms the caches, then passes over them are timed until the reads have run a second.
 void PointReads(benchmark::State &state, std::string name, int n) {
-    Opened o(name, n);
+    Opened o(name);
     Store *s = o.store.get();
     loadRecords(s, n);
     std::mt19937 rng(7);
@@ -577,13 +610,16 @@ void PointReads(benchmark::State &state, std::string name, int n) {
         std::string("point reads by id, ") + (n >= 1000000 ? "10^6" : "10^5") + " records";
     for (auto _ : state) {
         double total = 0, reads = 0;
-        measure(state, w, "get", s, reads, &total, [&] {
-            const auto t0 = std::chrono::steady_clock::now();
-            do {
-                pass();
-                reads += static_cast<double>(ids.size());
-            } while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1));
-        });
+        measure(
+            state, w, "get", s, reads, &total,
+            [&] {
+                const auto t0 = std::chrono::steady_clock::now();
+                do {
+                    pass();
+                    reads += static_cast<double>(ids.size());
+                } while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1));
+            },
+            Timing::Cpu);
         state.SetIterationTime(total);
     }
 }
@@ -667,11 +703,12 @@ void registerAll() {
                 ->Iterations(1)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
-    for (const std::string &st : storeNames())
-        benchmark::RegisterBenchmark(("records/" + st).c_str(), Records, st)
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    for (int n : {100000, 1000000})
+        for (const std::string &st : storeNames())
+            benchmark::RegisterBenchmark(("records/" + st + "/" + std::to_string(n)).c_str(), Records, st, n)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
     for (const std::string &st : storeNames())
         benchmark::RegisterBenchmark(("postings/" + st).c_str(), Postings, st)
             ->Iterations(1)
@@ -724,6 +761,37 @@ void summary() {
                             fmt(results[w][st].callsPerOp).c_str());
 }
 
+// The engine's ratio to a peer in a workload beside its goal (at least goal times the peer's
+// operations a second); nothing when either did not run.
+void goalLine(const std::string &workload, const char *peer, double goal) {
+    auto row = results.find(workload);
+    if (row == results.end() || !row->second.count("engine") || !row->second.count(peer)) return;
+    double ratio = row->second["engine"].opsPerSec / row->second[peer].opsPerSec;
+    std::printf("  %-44s %-13s %6.2fx   (goal: at least %.1fx) %s\n", workload.c_str(), peer, ratio, goal,
+                ratio >= goal ? "met" : "MISSED");
+}
+
+void goals() {
+    std::printf("\nGoals (the engine in the demo's configuration, %d index and %d data slots, %ld KiB; "
+                "SQLite's cache as large; reads and scans timed by the thread's CPU time, loads by the "
+                "clock)\n",
+                kIndexSlots, kDataSlots, kRingKiB);
+    for (const char *n : {"10^5", "10^6"}) {
+        const std::string reads = std::string("point reads by id, ") + n + " records";
+        goalLine(reads, "lmdb-nosync", 1.0);
+        goalLine(reads, "sqlite-off", 5.0);
+    }
+    for (const char *n : {"10^5", "10^6"})
+        for (const char *way : {"forward", "backward"}) {
+            const std::string scans = std::string(way) + " scans of 100, " + n + " records";
+            goalLine(scans, "lmdb-nosync", 0.8);
+            goalLine(scans, "sqlite-off", 2.0);
+        }
+    for (int n : {100000, 1000000})
+        for (int size : {100, 1024})
+            goalLine("bulk load " + std::to_string(n) + " x " + std::to_string(size) + " B", "sqlite-off", 1.2);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -735,5 +803,6 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     summary();
+    goals();
     return 0;
 }

@@ -421,6 +421,11 @@ void endCalls() {
 
 void cleanUp() {
     endCalls();
+    const CallLoadFigures load = SIP2_CallLoad();
+    SVC_Printf(SVC_NOTICE,
+               "%s Server calls under way on average %.2f in %.1f s, %.2f while more than 8 messages "
+               "were at their calls (%.1f s)\n",
+               now(), load.calls, load.seconds, load.crowded_calls, load.crowded_seconds);
     SVC_Printf(SVC_NOTICE, "%s Performing shutdown\n", now());
     MSG_Close(&COMM.message_table);
     PLOG_Close();

@@ -132,6 +132,15 @@ std::string SIP2_LangCode(const char *language);
 /// The current date and time in the SIP2 form "YYYYMMDD    HHMISS".
 std::string SIP2_Now();
 
+/// Kiosk's Server calls since its start, for its stop notice: the calls under way on average
+/// (time weighted) over the whole time, and over the time more than eight messages were at
+/// their calls (waiting for a turn or under way), when every turn should have been in use.
+struct CallLoadFigures {
+    double seconds = 0, calls = 0;
+    double crowded_seconds = 0, crowded_calls = 0;
+};
+CallLoadFigures SIP2_CallLoad();
+
 /// Replaces the Server call (the fuzz target answers every call without a network); null
 /// restores the client call.
 void SIP2_SetCallStub(int (*stub)(char *buffer, int32_t &length));

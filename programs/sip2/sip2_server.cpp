@@ -2,6 +2,7 @@
 // transport failures as Common texts, the error line, the list lines of a reply, the SIP2
 // language numbers; and the login (93), the one handler of this issue that asks Server.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,13 +80,40 @@ struct Turns {
         return best;
     }
 };
-Turns messageTurns{kMaxCalls};
-Turns loginTurns{kMaxLoginCalls};
+Turns messageTurns{kMaxCalls, 0, {}};
+Turns loginTurns{kMaxLoginCalls, 0, {}};
 // Wrong logins per machine address lately (a right one clears it); at most 4096 addresses.
 std::unordered_map<std::string, int> wrongLogins;
 
+// The calls' load over the run, told at the stop: the time weighted calls under way, over the
+// whole run and while more than kMaxCalls messages were at their calls (waiting for a turn or
+// under way), when every turn should be in use.
+struct CallLoad {
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    double seconds = 0, callSeconds = 0;
+    double crowdedSeconds = 0, crowdedCallSeconds = 0;
+};
+CallLoad callLoad;
+
+// Called before every change of the turns' counts: the time since the last change is added
+// with the counts it had.
+void noteLoad() {
+    auto now = std::chrono::steady_clock::now();
+    double d = std::chrono::duration<double>(now - callLoad.last).count();
+    callLoad.last = now;
+    int underWay = messageTurns.underWay + loginTurns.underWay;
+    size_t atCalls = static_cast<size_t>(underWay) + messageTurns.waiting.size() + loginTurns.waiting.size();
+    callLoad.seconds += d;
+    callLoad.callSeconds += d * underWay;
+    if (atCalls > static_cast<size_t>(kMaxCalls)) {
+        callLoad.crowdedSeconds += d;
+        callLoad.crowdedCallSeconds += d * underWay;
+    }
+}
+
 void grantTurns(Turns &turns) {
     while (!turns.waiting.empty() && turns.underWay < turns.most) {
+        noteLoad();
         auto at = turns.next();
         TurnWaiter *next = *at;
         turns.waiting.erase(at);
@@ -101,6 +129,7 @@ public:
     explicit CallTurn(Turns &turns, int weight = 0) : turns_(turns) {
         FrameTask *me = FrameTask::Running();
         if (me == nullptr) return;
+        noteLoad();
         if (turns_.underWay < turns_.most && turns_.waiting.empty()) {
             ++turns_.underWay;
             counted_ = true;
@@ -112,6 +141,7 @@ public:
             if (FrameTask::Await(-1, 0, SRV_FrameNowMs() + kTurnWaitMs) < 0) break;
         if (!waiter.granted) {
             // Cancelled: the call goes ahead and fails at its first wait, holding no turn.
+            noteLoad();
             turns_.waiting.erase(std::find(turns_.waiting.begin(), turns_.waiting.end(), &waiter));
             return;
         }
@@ -119,6 +149,7 @@ public:
     }
     ~CallTurn() {
         if (!counted_) return;
+        noteLoad();
         --turns_.underWay;
         grantTurns(turns_);
     }
@@ -175,6 +206,16 @@ std::string lineText(const char *p, int32_t n) {
 } // namespace
 
 void SIP2_SetCallStub(int (*stub)(char *buffer, int32_t &length)) { callStub = stub; }
+
+CallLoadFigures SIP2_CallLoad() {
+    noteLoad();
+    CallLoadFigures f;
+    f.seconds = callLoad.seconds;
+    f.calls = callLoad.seconds > 0 ? callLoad.callSeconds / callLoad.seconds : 0;
+    f.crowded_seconds = callLoad.crowdedSeconds;
+    f.crowded_calls = callLoad.crowdedSeconds > 0 ? callLoad.crowdedCallSeconds / callLoad.crowdedSeconds : 0;
+    return f;
+}
 
 // The machine's address is the request's end user address: a message parked on its Server
 // call takes it along in its request context.

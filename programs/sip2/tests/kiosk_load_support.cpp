@@ -1,6 +1,5 @@
 #include "programs/sip2/tests/kiosk_load_support.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -15,8 +14,6 @@ namespace sip2test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::atomic<int> waiting{0};
 
 std::string numbered(const char *prefix, int n) {
     char text[32];
@@ -45,9 +42,7 @@ struct Machine {
         char sequence = sent[sent.size() - 7];
         auto start = Clock::now();
         std::string answer;
-        ++waiting;
         bool answered = client.SendRaw(sent + "\r") && client.ReadAnswer(answer, 120000);
-        --waiting;
         if (!answered) {
             problem(&LoadFigures::failed, "no answer to " + message);
             return false;
@@ -115,8 +110,6 @@ void AddLoadRecords(DemoRuntime &demo, int count, int pinHashCost) {
     }
     USR_SetHashCost(USR_DEFAULT_HASH_COST);
 }
-
-int MachinesWaiting() { return waiting.load(); }
 
 LoadFigures RunKioskLoad(int port, int count, int seconds, int cycles) {
     auto start = Clock::now();

@@ -33,7 +33,5 @@ struct LoadFigures {
 
 /// Runs count machines against Kiosk's port for at most seconds and cycles each.
 LoadFigures RunKioskLoad(int port, int count, int seconds, int cycles);
-/// The machines of the running loads that have sent a message and wait for its answer.
-int MachinesWaiting();
 
 } // namespace sip2test

@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -418,13 +420,15 @@ TEST_F(KioskWire, AMachineWaitingForServerHoldsUpNoOtherMachine) {
 
 namespace {
 
-// A scripted Server between Kiosk and the real one that holds the reply of every machine's
-// login: it takes Kiosk's calls on each connection Kiosk opens, has the real Server answer
-// them, and keeps the replies until the test lets them go, so that the calls Kiosk has under
-// way can be counted.
+// A scripted Server between Kiosk and the real one that holds the replies of the calls the
+// test names: it takes Kiosk's calls on each connection Kiosk opens, has the real Server answer
+// them, and keeps the replies of the held calls until the test lets them go, so that the calls
+// Kiosk has under way can be counted. Held are the machines' logins (the second of each pair on
+// a connection that carries logins only), or the requests of one service code.
 class HeldServer {
 public:
-    HeldServer() {
+    /// Holds the requests naming code, or with an empty code the machines' logins.
+    explicit HeldServer(std::string code = "") : code_(std::move(code)) {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -467,7 +471,9 @@ public:
                 if (sendAll(link.server->fd(), request)) reply = readFrame(link.server->fd());
                 // A machine's login is two requests on its call's connection: Kiosk's own
                 // session start, answered at once, and the machine's, whose reply is held.
-                if (link.frames++ % 2 == 0) {
+                bool held = code_.empty() ? link.frames++ % 2 == 1
+                                          : request.find(code_, 12) != std::string::npos;
+                if (!held) {
                     sendAll(link.kiosk, reply);
                     continue;
                 }
@@ -490,6 +496,7 @@ private:
         std::shared_ptr<WireClient> server;
         size_t frames = 0; // requests taken on the connection
     };
+    std::string code_;
     int listener_ = -1;
     std::vector<Link> links_;
     std::vector<std::pair<int, std::string>> held_; // Kiosk's connection, the reply it waits for
@@ -497,47 +504,82 @@ private:
 
 } // namespace
 
+// Kiosk's own count of its calls, printed at its stop: on average while more than 8 messages
+// were at their calls, -1 when the notice is missing.
+double crowdedCalls(const std::string &out) {
+    size_t at = out.find("Server calls under way on average ");
+    double all = -1, seconds = 0, crowded = -1, crowdedSeconds = 0;
+    if (at == std::string::npos ||
+        std::sscanf(out.c_str() + at, "Server calls under way on average %lf in %lf s, %lf while more than 8 "
+                    "messages were at their calls (%lf s)", &all, &seconds, &crowded, &crowdedSeconds) != 4)
+        return -1;
+    return crowded;
+}
+
 // More messages than call slots wait for a Server that holds its replies: every slot is in
 // use and no more; whenever replies go, one by one, two and eight at once, as many waiting
-// messages take the slots freed until the queue is empty, and every machine is answered.
+// messages take the slots freed until the queue is empty, and every machine is answered. So
+// for the logins, which take turns of their own, and for the other messages (patron
+// information); Kiosk's count at its stop has every slot in use while more messages waited.
 TEST_F(KioskWire, MoreMessagesThanCallSlotsKeepEverySlotInUseUntilTheQueueIsEmpty) {
-    HeldServer server;
-    ASSERT_NE(server.port, 0);
-    // Kiosk waits for its held calls far longer than the test for a call that should come.
-    Kiosk kiosk(Settings{{{"Communication", "Port"}, std::to_string(server.port)},
-                         {{"Communication", "Wait"}, "60"},
-                         {{"SelfCheck", "MaxConns"}, "30"}});
     constexpr size_t kMachines = 24;
     constexpr size_t kSlots = 8;
-    std::vector<std::unique_ptr<Sip2Client>> machines;
-    for (size_t i = 0; i < kMachines; ++i) {
-        machines.push_back(std::make_unique<Sip2Client>());
-        ASSERT_TRUE(machines.back()->open(kiosk.port));
-        ASSERT_TRUE(machines.back()->SendRaw(sip2test::LoginMessage("DESK", "DEMO-DESK") + "\r"));
+    const std::string patronInformation = "63001" + sip2test::SipDate() + "  Y       AOMAIN|AA20001000000001|ACt|";
+    struct Case {
+        const char *what;
+        const char *held; // the service code held, empty: the logins
+    } cases[] = {{"logins", ""}, {"patron information", "C1301"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldServer server(c.held);
+        ASSERT_NE(server.port, 0);
+        // Kiosk waits for its held calls far longer than the test for a call that should come.
+        Kiosk kiosk(Settings{{{"Communication", "Port"}, std::to_string(server.port)},
+                             {{"Communication", "Wait"}, "60"},
+                             {{"SelfCheck", "MaxConns"}, "30"}});
+        const bool logins = c.held[0] == 0;
+        std::vector<std::unique_ptr<Sip2Client>> machines;
+        for (size_t i = 0; i < kMachines; ++i) {
+            machines.push_back(std::make_unique<Sip2Client>());
+            ASSERT_TRUE(machines.back()->open(kiosk.port));
+            ASSERT_TRUE(machines.back()->SendRaw(sip2test::LoginMessage("DESK", "DEMO-DESK") + "\r"));
+        }
+        if (!logins) {
+            // The logins pass; then every machine asks for a patron's information at once.
+            std::string answer;
+            for (size_t i = 0; i < kMachines; ++i) {
+                while (!machines[i]->ReadAnswer(answer, 0)) server.hold(1, 10);
+                ASSERT_EQ(answer, "941") << "machine " << i;
+            }
+            for (auto &machine : machines)
+                ASSERT_TRUE(machine->SendRaw(patronInformation + "\r"));
+        }
+        ASSERT_EQ(server.hold(kSlots, 10000), kSlots);
+        EXPECT_EQ(server.hold(kSlots + 1, 300), kSlots) << "no more calls than slots";
+        size_t released = 0;
+        for (size_t step : {1, 2, 8, 1, 8, 4}) {
+            server.release(step);
+            released += step;
+            size_t expected = std::min(kSlots, kMachines - released);
+            EXPECT_EQ(server.hold(expected, 5000), expected)
+                << "calls under way after " << released << " replies";
+        }
+        server.release(kSlots);
+        for (size_t i = 0; i < kMachines; ++i) {
+            std::string answer;
+            EXPECT_TRUE(machines[i]->ReadAnswer(answer)) << "machine " << i;
+            EXPECT_EQ(answer.substr(0, logins ? 3 : 2), logins ? "941" : "64") << "machine " << i;
+        }
+        EXPECT_EQ(kiosk.process.stop(), 0);
+        // The slot freed by a reply is taken again in the same instant.
+        EXPECT_GT(crowdedCalls(kiosk.process.out()), 7.9) << kiosk.process.out();
     }
-    ASSERT_EQ(server.hold(kSlots, 10000), kSlots);
-    EXPECT_EQ(server.hold(kSlots + 1, 300), kSlots) << "no more calls than slots";
-    size_t released = 0;
-    for (size_t step : {1, 2, 8, 1, 8, 4}) {
-        server.release(step);
-        released += step;
-        size_t expected = std::min(kSlots, kMachines - released);
-        EXPECT_EQ(server.hold(expected, 5000), expected)
-            << "calls under way after " << released << " replies";
-    }
-    server.release(kSlots);
-    for (size_t i = 0; i < kMachines; ++i) {
-        std::string answer;
-        EXPECT_TRUE(machines[i]->ReadAnswer(answer)) << "machine " << i;
-        EXPECT_EQ(answer, "941") << "machine " << i;
-    }
-    EXPECT_EQ(kiosk.process.stop(), 0);
 }
 
 // Refusals of wrong PINs that Server holds back wait on their machines' connections, not on
 // Server: while as many machines as there are call slots wait for theirs (held two seconds
-// each, after three wrong PINs from the address before), another machine's message is
-// answered; each refusal comes later, with CQ N.
+// each, after three wrong PINs from the address before), another machine's message, which
+// takes a call slot of the same turns, is answered; each refusal comes later, with CQ N.
 TEST_F(KioskWire, HeldBackRefusalsOfWrongPinsHoldNoCallSlot) {
     // The trace shows each message as its task starts, which takes its call turn at once.
     Kiosk kiosk(Settings{{{"SelfCheck", "MaxConns"}, "30"}, {{"SelfCheck", "DebugLevel"}, "1"}});
@@ -559,10 +601,14 @@ TEST_F(KioskWire, HeldBackRefusalsOfWrongPinsHoldNoCallSlot) {
     }
     Sip2Client other;
     ASSERT_TRUE(other.open(kiosk.port));
+    login(other);
     for (auto &machine : refused)
         ASSERT_TRUE(machine->SendRaw(wrongPin("20001000000001") + "\r"));
     ASSERT_TRUE(kiosk.waitFor("Incoming: 23", 3 + kSlots)) << "every slot taken by a refusal";
-    EXPECT_EQ(exchange(other, sip2test::LoginMessage("DESK", "DEMO-DESK")).substr(0, 3), "941");
+    // An item's information: Server's data, the item's title.
+    const std::string item = exchange(other, "17" + date + "AOMAIN|AB30001000000001|ACt|");
+    EXPECT_EQ(item.substr(0, 2), "18") << item;
+    EXPECT_NE(sip2test::Field(item, "AJ"), "") << item;
     std::string answer;
     for (size_t i = 0; i < kSlots; ++i)
         EXPECT_FALSE(refused[i]->ReadAnswer(answer, 0)) << "refusal " << i << " came first";

@@ -233,6 +233,7 @@ struct DbmBufferRing {
     int16_t slots;
     int16_t position;      // starts at slots, so that the first step wraps to slot 0
     DbmBlockBuffer **slot; // the slots (pointers, so that swapping two is cheap)
+    DbmBlockBuffer *last;  // the slot of the last fetch, null when none (memory only)
 };
 
 // The engine's own counters of a pool (memory only).

@@ -247,7 +247,10 @@ static int step(const char *func, bool forward, const char *pool, int file, DbmD
         path.cursor.offset = static_cast<int16_t>(cursor->offset >= e ? cursor->offset - e : 0);
     rc = forward ? DBM_IndexNext(&sel, &path) : DBM_IndexPrev(&sel, &path);
     if (!forward && rc == DBM_OK) path.cursor.offset = static_cast<int16_t>(path.cursor.offset + e);
-    *cursor = path.cursor;
+    // Field by field: the index has just stored the two fields apart, and a load of the whole
+    // struct would wait for both stores to reach the cache instead of taking them as stored.
+    cursor->block = path.cursor.block;
+    cursor->offset = path.cursor.offset;
     // A step back past the first entry leaves the cursor in front of it: DBM_Get gives the
     // first entry.
     if (rc == DBM_OK)

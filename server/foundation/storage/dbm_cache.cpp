@@ -212,6 +212,7 @@ int openRing(DbmPool *pool, DbmBufferRing *r, int slots) {
     clearSlots(g, 0, slots, r->slot);
     r->slots = static_cast<int16_t>(slots);
     r->position = r->slots;
+    r->last = nullptr;
     return DBM_OK;
 }
 
@@ -226,6 +227,7 @@ void closeRing(DbmPool *pool, DbmBufferRing *r) {
     r->slot = nullptr;
     r->slots = 0;
     r->position = 0;
+    r->last = nullptr;
 }
 
 // Swaps slots a and b of ring r.
@@ -275,6 +277,19 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     pool->lastBlock = block;
     if (block < DBM_FIRST_BLOCK || block > pool->pcb.last) return DBM_E_BLOCK;
     ++pool->counters.requests;
+    // The block of a large ring's last fetch again (a scan's next entry in the same leaf, the
+    // next record of the same data block): its slot is known while it holds the block (a block
+    // is in one slot of a ring at most, and a slot that gives it up holds another or none), so
+    // neither the hash nor the position is asked and the block's lines are in the processor's
+    // cache already. A large ring leaves such a block where it is anyway; a small one moves
+    // every block it hands out to its position, as before.
+    if (DbmBlockBuffer *b = r->last; b != nullptr && b->block == block && r->slots >= STAY_SLOTS) {
+        assert(slotOf(pool, r, block) == b);
+        b->pos = DBM_HEADER_SIZE;
+        dbm_CheckedSlot(pool, r, b, block, false);
+        *out = b;
+        return DBM_OK;
+    }
     advance(r);
     // The block at the position moves or goes when this one is found far from it or missed:
     // its hash cell is asked for while this one's is looked up.
@@ -325,6 +340,7 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     assert(b->block == block); // the ring hands out the block that was asked for
     b->pos = DBM_HEADER_SIZE;
     dbm_CheckedSlot(pool, r, b, block, false);
+    r->last = b;
     *out = b;
     return DBM_OK;
 }

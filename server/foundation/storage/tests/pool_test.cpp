@@ -570,6 +570,63 @@ TEST_F(CacheTest, RingOrderEvictionAndWriteBack) {
 // reaches the file, also when another process cut the file short under the mapping (those go
 // by pwrite). A write of the batch that fails leaves the blocks written before it clean and
 // the rest changed, for the next flush.
+// A large ring hands out the slot of its last fetch again without looking the block up, and
+// only while that slot still holds the block: after a store over it, a drop and a turn of the
+// ring that gives the slot to another block, every fetch gets the block asked for, as it is.
+TEST_F(CacheTest, ALargeRingHandsOutItsLastFetchAgainAndNeverAStaleSlot) {
+    constexpr int kSlots = 256;
+    std::vector<int32_t> blocks;
+    for (int i = 0; i < kSlots + 8; ++i) blocks.push_back(newData(1, 1000 + i));
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    DBM_SetRingSlots(kSlots, kSlots);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
+    DBM_SetRingSlots(0, 0);
+    pool = DBM_FindPool("LIB");
+    fcb = pool->pcb.fcb[7];
+    ASSERT_EQ(pool->dataRing.slots, kSlots);
+    DbmCounters c0{}, c1{};
+    DBM_PoolCounters("LIB", &c0);
+    auto reads = [&] {
+        DBM_PoolCounters("LIB", &c1);
+        uint64_t d = c1.reads - c0.reads;
+        c0 = c1;
+        return d;
+    };
+    auto fetch = [&](int i) {
+        DbmBlockBuffer *slot = nullptr;
+        EXPECT_EQ(DBM_BufGet('D', pool, fcb, 0, blocks[i], &slot), 0);
+        EXPECT_NE(slot, nullptr);
+        if (slot == nullptr) return slot;
+        EXPECT_EQ(slot->block, blocks[i]);
+        EXPECT_EQ(slot->freeBytes, 1000 + i) << "block " << i;
+        return slot;
+    };
+    DbmBlockBuffer *first = fetch(0);
+    EXPECT_EQ(reads(), 1u);
+    EXPECT_EQ(fetch(0), first) << "the same slot again";
+    EXPECT_EQ(reads(), 0u);
+    // A store over the block: the next fetch sees the stored bytes.
+    DbmBlockBuffer copy;
+    dbm_CopyBuffer(&copy, first);
+    copy.content()[0] = 0x5A;
+    ASSERT_EQ(DBM_BufPut('D', pool, fcb, 0, blocks[0], &copy), 0);
+    DbmBlockBuffer *again = fetch(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->content()[0], 0x5A);
+    // Dropped from the ring (as it is on disk): read again.
+    fetch(1);
+    reads();
+    dbm_Forget(pool, blocks[1]);
+    fetch(1);
+    EXPECT_EQ(reads(), 1u);
+    // A turn of the ring gives every slot to another block, the last fetch's too; the stores
+    // of new blocks take slots without a fetch.
+    for (int i = 1; i <= kSlots; ++i) fetch(i);
+    for (int i = 0; i < 4; ++i) newData(1, 1500 + i);
+    for (int i : {0, kSlots, kSlots + 1, 0, 7, 7})
+        fetch(i);
+}
+
 TEST_F(CacheTest, AFlushsBatchReachesTheFileInOrder) {
     std::vector<int32_t> blocks;
     for (int i = 0; i < 5; ++i) blocks.push_back(newData(1, 2000 - i));
