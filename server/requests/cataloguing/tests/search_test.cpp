@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1198,7 +1199,10 @@ TEST_F(Search, FullDisplayShowsTheCoverOfTheTitle) {
     };
     for (const Case &c : cases) {
         std::string shown = full(c.id);
-        size_t at = shown.find("COVER");
+        // The label "Cover", the next column's length after it (a title may begin "Cover...").
+        size_t at = shown.find("Cover");
+        while (at != std::string::npos && (at + 5 >= shown.size() || !std::isdigit(static_cast<unsigned char>(shown[at + 5]))))
+            at = shown.find("Cover", at + 1);
         if (c.cover.empty()) {
             EXPECT_EQ(at, std::string::npos) << c.id << ": " << shown;
             continue;
@@ -1248,11 +1252,11 @@ TEST_F(Search, TheTitlesObjectIsShownToWhomItsPermissionLets) {
                              num(0, 1) + num(0, 6) + std::string(50, ' ');
     std::string anonymous = send(web, "C9001", "", show);
     EXPECT_NE(anonymous.find("The Computer Bible"), std::string::npos) << anonymous;
-    EXPECT_EQ(anonymous.find("OBJECT"), std::string::npos) << anonymous;
+    EXPECT_EQ(anonymous.find("Digital object"), std::string::npos) << anonymous;
 
     send(web, "C0106", "VERIFY", pad("1!", 20) + num(0, 12) + pad("JS-SECRET", 15));
     std::string patron = send(web, "C9001", "", show);
-    size_t at = patron.find("OBJECT");
+    size_t at = patron.find("Digital object");
     ASSERT_NE(at, std::string::npos) << patron;
     // His address names a link of his web session in Temp, which leads to the object.
     std::string link = "sobjects0123456789ab_01.txt";
