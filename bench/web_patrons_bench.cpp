@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -95,8 +96,17 @@ void patrons(benchmark::State &state) {
                         std::string answer = get(s.web.webPort, "/Lectern/" + id + "-" + counter + k.path, id);
                         mine[k.name].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
                         ++pages;
-                        if (answer.find(" 200 ") == std::string::npos || answer.find(k.mark) == std::string::npos)
-                            ++failed;
+                        if (answer.find(" 200 ") == std::string::npos || answer.find(k.mark) == std::string::npos) {
+                            // The first few failed pages go to standard error, so that a run
+                            // says what broke: the kind and the page's error text or head.
+                            if (++failed <= 3) {
+                                size_t at = answer.find("id=\"message\">");
+                                std::string said = at != std::string::npos ? answer.substr(at + 14, 160)
+                                                                           : answer.substr(0, 160);
+                                std::lock_guard<std::mutex> lock(mutex);
+                                std::fprintf(stderr, "failed page %s: %s\n", k.name, said.c_str());
+                            }
+                        }
                     }
                 }
                 std::lock_guard<std::mutex> lock(mutex);

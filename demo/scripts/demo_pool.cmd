@@ -19,6 +19,9 @@ USER_UPD POOL=L NAME=ACQ GROUP=3 SUBLIB=ZB PERM=SEA+PRV+SER FUNC=LST+STA+SUB+NUV
 * The web catalogue's service user runs its patrons' search profiles on request (SDI_RUN asks
 * function 10, CLI); Server runs no other batch command for the web catalogue.
 USER_UPD POOL=L NAME=WEB GROUP=4 SUBLIB=ZB PERM=SEA+WWW+FRE+WFE FUNC=CLI
+* The XML request interface's service user reads the catalogue's records (XGETREC asks
+* function 7, EXP; a patron's records ask the circulation right, which it lacks).
+USER_UPD POOL=L NAME=ENVOY GROUP=4 SUBLIB=ZB PERM=SEA FUNC=EXP
 * The administrator works in every sublibrary with every right of the pool; the user commands
 * leave SYS alone, so its entry of the user parameter file (92) is loaded from a dump.
 LOAD POOL=L FILES=92 DATA=admin_params.unl

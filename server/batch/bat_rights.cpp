@@ -68,6 +68,11 @@ constexpr CommandRight kRights[] = {
     {"RUN_ZIZ", USR_RIGHT_ADMIN}, {"FILE_PUT", USR_RIGHT_ADMIN},
 };
 
+// Commands that read the records of the file named by FILE= (or of the current file): for
+// patrons and what is kept about them, the circulation right, so that a login that only reads
+// the catalogue (the XML interface's) never reads a patron.
+constexpr const char *kReads[] = {"EXPORT", "XGETREC", "XGET", "XFIND", "XGETBOR"};
+
 // The pool a command names with POOL=, else the current one.
 const ApplDictPool *commandPool(const BatchParmList *command) {
     const char *letter = BAT_Param(command, "POOL");
@@ -79,17 +84,31 @@ const ApplDictPool *commandPool(const BatchParmList *command) {
 
 int BAT_CommandRight(const BatchParmList *command) {
     if (command == nullptr) return 0;
+    // The right of the records of the command's file.
+    auto fileRight = [command] {
+        char file[4] = "";
+        BAT_ParmCopy(command, "FILE", file, nullptr, 3, 1);
+        // Without FILE= the command works on the current file (a request's library).
+        if (file[0] == '\0' && COMM.current_file != nullptr && COMM.current_file->name != nullptr)
+            std::strncpy(file, COMM.current_file->name, 3);
+        return USR_FileNameRight(commandPool(command), file);
+    };
+    for (const char *read : kReads) {
+        if (std::strcmp(read, command->command) != 0) continue;
+        if (std::strcmp(read, "XGETBOR") != 0 && fileRight() != USR_RIGHT_CIRCULATION) break;
+        if (COMM.current_user == nullptr || USR_CheckPerm(COMM.current_user, USR_RIGHT_CIRCULATION) != 0) {
+            BAT_MsgText(BAT_Format("%s of patron records needs permission %d of the user table", read,
+                                   USR_RIGHT_CIRCULATION)
+                            .c_str(),
+                        0);
+            return BAT_E_PERMISSION;
+        }
+        break;
+    }
     for (const CommandRight &r : kRights) {
         if (std::strcmp(r.command, command->command) != 0) continue;
         int right = r.right;
-        if (right == FILE_RIGHT) {
-            char file[4] = "";
-            BAT_ParmCopy(command, "FILE", file, nullptr, 3, 1);
-            // Without FILE= the command works on the current file (a request's library).
-            if (file[0] == '\0' && COMM.current_file != nullptr && COMM.current_file->name != nullptr)
-                std::strncpy(file, COMM.current_file->name, 3);
-            right = USR_FileNameRight(commandPool(command), file);
-        }
+        if (right == FILE_RIGHT) right = fileRight();
         if (COMM.current_user == nullptr || USR_CheckPerm(COMM.current_user, right) != 0) {
             BAT_MsgText(BAT_Format("%s needs permission %d of the user table", r.command, right)
                             .c_str(),

@@ -550,7 +550,10 @@ void handOverHold(int32_t length, char *record) {
 } // namespace
 
 int REQU_Service(int32_t &length, char *record) {
-    bool ownHold = false;
+    // A refused check on a front end's connection (a machine's wrong login behind Kiosk) is
+    // handed over with its hold as well: held on Server, it would keep the front end's call,
+    // and the other machines waiting for it, for up to 2 s.
+    bool ownHold = false, frontEndHold = SRV_FrontEndConnection() != nullptr && holdsItself(length, record);
     int result = 0;
     if (!COMM.initialised) result = retriedSysInit();
     if (result >= 0) {
@@ -595,7 +598,7 @@ int REQU_Service(int32_t &length, char *record) {
     if (SRV_RequestSettings().trace_requests)
         IFC_DispHdrTo(&header, [](const char *text, size_t n) { SVC_Write(text, n, SVC_TRAFFIC); });
     length = written;
-    if (ownHold) handOverHold(length, record);
+    if (ownHold || frontEndHold) handOverHold(length, record);
     return 0;
 }
 

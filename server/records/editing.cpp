@@ -433,6 +433,10 @@ int EDT_PutField(DataBuffer *out, EditNode *node, Record *rec, FieldDesc *fld, F
         EDT_PutSubfields(&value.b, node, rec, fld, entry);
     } else {
         EDT_PutValue(&value.b, data, length, node, entry);
+        // A fixed-width text field keeps its padding in the record; a closing text (AFTER=)
+        // follows the value itself, not its padding: "(20001000000001)".
+        if (entry->type == DD_TYPE_CHAR && hasText(node->after))
+            while (value.b.length > 0 && value.b.data[value.b.length - 1] == ' ') --value.b.length;
     }
     if (value.b.length == 0) return 0;
     if (node->exist) return 1;
@@ -468,6 +472,8 @@ int EDT_PutValue(DataBuffer *value, const char *data, uint32_t length, EditNode 
         char date[9];
         std::memcpy(date, text, 8);
         date[8] = '\0';
+        // A date not set (zeros) writes nothing, so that its line is left out.
+        if (std::strcmp(date, "00000000") == 0) return 0;
         char conv[DAT_MAXTEXT];
         if (DAT_Convert(6, node->date_form == 'A' ? 4 : 2, date, conv) != 0 || !conv[0]) return 0;
         EDT_Append(value, conv, uint32_t(std::strlen(conv)));
@@ -478,6 +484,7 @@ int EDT_PutValue(DataBuffer *value, const char *data, uint32_t length, EditNode 
         return 0;
     }
     case 'T': {
+        if (n >= 8 && std::strncmp(text, "00000000", 8) == 0) return 0;
         const char *t = DAT_Format(text, COMM.date_template);
         if (t) EDT_Append(value, t, uint32_t(std::strlen(t)));
         return 0;

@@ -173,6 +173,34 @@ int BOR_Picture(const char *serverPath) {
     return WWW_AddSubstContent(200, SCR_Fill(format, {file}).c_str());
 }
 
+namespace {
+
+std::string trimmed(const char *text) {
+    std::string t = text != nullptr ? text : "";
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
+// A date of the patron's record for the page; empty when it is not set.
+std::string dateOf(const char *date) {
+    std::string d = trimmed(date);
+    if (d.empty() || d.find_first_not_of('0') == std::string::npos) return "";
+    return DAT_Format(d.c_str(), "");
+}
+
+// Slot n: the row of text number format around value (escaped); nothing when value is empty.
+int optionalRow(int n, int format, const std::string &value) {
+    if (value.empty()) return 0;
+    std::string row = TXT_Get(format);
+    if (row.empty()) {
+        ERR_Appl(MODULE, "BOR_Info", __LINE__, PAC_ERR_TEXT, std::to_string(format).c_str());
+        return PAC_ERR_TEXT;
+    }
+    return WWW_AddSubstContent(n, SCR_Fill(row, {SCR_Html(value)}).c_str());
+}
+
+}  // namespace
+
 int BOR_Info() {
     int rc = BOR_LoginGate();
     if (rc != 1) return rc;
@@ -185,16 +213,20 @@ int BOR_Info() {
     rc = FRM_VembaLine(&info->reply, nullptr);
     WWW_FreePages(nullptr);
     if (rc != 0) return rc;
-    WWW_AddContent(110, info->patron_id);
-    WWW_AddContent(120, DAT_Format(info->expiry_date, ""));
-    WWW_AddContent(130, DAT_Format(info->last_activity_date, ""));
-    WWW_AddContent(140, info->email_address);
+    WWW_AddContent(110, trimmed(info->patron_id).c_str());
+    // The rows the patron's record may leave empty come only when set.
+    if ((rc = optionalRow(120, PAC_MSG_EXPIRY_ROW, dateOf(info->expiry_date))) != 0) return rc;
+    if ((rc = optionalRow(130, PAC_MSG_ACTIVITY_ROW, dateOf(info->last_activity_date))) != 0) return rc;
+    if ((rc = optionalRow(140, PAC_MSG_MAIL_ROW, trimmed(info->email_address))) != 0) return rc;
     WWW_AddContent(150, std::to_string(info->loan_count).c_str());
     WWW_AddContent(160, std::to_string(info->hold_count).c_str());
     WWW_AddContent(170, std::to_string(info->sdi_count).c_str());
     WWW_AddContent(175, std::to_string(info->order_count).c_str());
     WWW_AddContent(180, BOR_FormatBalance(info->balance_type[0], info->balance));
-    WWW_AddContent(190, info->note);
+    // Whether the balance is owed: a debit the patron owes, a credit in his favour.
+    if (info->balance != 0)
+        WWW_AddContent(185, TXT_Get(info->balance_type[0] == 'C' ? PAC_MSG_IN_FAVOUR : PAC_MSG_OWED));
+    if ((rc = optionalRow(190, PAC_MSG_NOTE_ROW, trimmed(info->note))) != 0) return rc;
     if ((rc = BOR_Picture(info->photo_file)) != 0) return rc;
     if ((rc = WWW_FlushPage("borinfo-close")) != 0) return rc;
     return PAC_FixCGI("/bor-info", 1);

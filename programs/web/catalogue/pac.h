@@ -30,6 +30,12 @@ constexpr int PAC_ERR_NOTAVAIL = -190;  // a function whose handler is not part 
 constexpr int PAC_MSG_FEWTICKS = -148;  // fewer ticks than needed (a message)
 constexpr int PAC_MSG_NOTICKS = -161;   // nothing ticked (a message)
 constexpr int PAC_MSG_DECIMAL = 306;    // the decimal mark of amounts in the page's language
+constexpr int PAC_MSG_OWED = 268;       // the word beside a balance the patron owes
+constexpr int PAC_MSG_IN_FAVOUR = 269;  // the word beside a balance in the patron's favour
+constexpr int PAC_MSG_EXPIRY_ROW = 272; // the account's rows shown only when set: valid until,
+constexpr int PAC_MSG_ACTIVITY_ROW = 273; // last activity,
+constexpr int PAC_MSG_MAIL_ROW = 274;   // e-mail
+constexpr int PAC_MSG_NOTE_ROW = 275;   // and the note
 
 // ---- Reserved content slots of every page ----
 constexpr int PAC_SLOT_ERROR = 9000;   // the error or message text

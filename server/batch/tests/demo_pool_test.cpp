@@ -112,19 +112,21 @@ TEST(DemoPool, TheCommandFileImportsEveryDemoRecord) {
 
     // The user parameters: DESK and ACQ get their user-table rights and the batch functions of
     // their work (DESK: LST CLI CDL CRM CRC SUB; ACQ: LST STA SUB NUV ADL ARM ORD BUD), WEB
-    // search and web and the profile run (function 10); SYS, whom USER_UPD does not change,
-    // every flag in its home sublibrary ZB from the dump.
+    // search and web and the profile run (function 10), ENVOY search and the export (function
+    // 7, the XML interface's record reads); SYS, whom USER_UPD does not change, every flag in
+    // its home sublibrary ZB from the dump.
     std::map<std::string, std::string> params = userParams();
     auto entry = [&](const std::string &user) {
         auto found = params.find(user + std::string(USP_KEY_LEN - user.size(), ' '));
         return found == params.end() ? std::string("(none)") : found->second;
     };
-    EXPECT_EQ(params.size(), 4u);
+    EXPECT_EQ(params.size(), 5u);
     EXPECT_EQ(entry("SYS"), "ZB   " + std::string(USP_MODULE_LEN + USP_BATCH_LEN, '1'));
     // DESK is a front end (13, Kiosk logs in as DESK); WEB a front end and a web front end (14).
     EXPECT_EQ(entry("DESK"), "ZB   " "01001000000011000000" "000000000111110000100000000000");
     EXPECT_EQ(entry("ACQ"), "ZB   " "01000011000000000000" "000000000100000001101111100000");
     EXPECT_EQ(entry("WEB"), "ZB   " "01000000000101100000" "000000000010000000000000000000");
+    EXPECT_EQ(entry("ENVOY"), "ZB   " "01000000000000000000" "000000010000000000000000000000");
 }
 
 // The demo users hold the least rights of their work: no one but SYS holds the
@@ -139,8 +141,8 @@ TEST(DemoPool, UsersHoldTheLeastRightsOfTheirWork) {
             name.erase(name.find_last_not_of(' ') + 1);
             flags[name] = line.substr(15, 32); // flags[n - 1]: permission n
         }
-    // SYS, DESK, CATALOGUER, ACQ and the service users WEB, KIOSK and REPLIER.
-    ASSERT_EQ(flags.size(), 7u);
+    // SYS, DESK, CATALOGUER, ACQ and the service users WEB, KIOSK, REPLIER and ENVOY.
+    ASSERT_EQ(flags.size(), 8u);
     for (const auto &[user, f] : flags)
         EXPECT_EQ(f[8] == '1', user == "SYS") << user << " and the administration right";
     EXPECT_EQ(flags["DESK"][1], '0') << "the desk catalogues";
@@ -159,6 +161,20 @@ TEST(DemoPool, UsersHoldTheLeastRightsOfTheirWork) {
     }
     BatchRun acq = DemoRuntime::get().run("ACQ", "DEMO-ACQ", "USER_ADD NAME=MINE PASS=MINE PERM=ADM");
     EXPECT_EQ(acq.result, BAT_E_PERMISSION) << acq.protocol;
+    // The XML request interface's own login (korvella.cfg [XService]) reads the catalogue and
+    // changes nothing: no record, user or file.
+    std::string cfg = DemoRuntime::read(dir + "/etc/korvella.cfg");
+    EXPECT_NE(cfg.find("\nUser              = ENVOY\nPassword          = DEMO-ENVOY\n"), std::string::npos) << cfg;
+    EXPECT_EQ(flags["ENVOY"], "1" + std::string(31, '0'));
+    BatchRun found = DemoRuntime::get().run("ENVOY", "DEMO-ENVOY", "XFIND POOL=L FILE=BIB QUERY=\"IDN=30\"");
+    EXPECT_EQ(found.result, 0) << found.protocol << found.console;
+    for (const char *line : {"XDELREC POOL=L FILE=BIB IDN=30 TYPE=LST", "DELREC POOL=L FILE=BIB IDN=30",
+                             "XPUTREC POOL=L FILE=PAT IDN=1", "USER_ADD NAME=MINE PASS=MINE PERM=ADM",
+                             "FILE_GET ISO=N PATH=../etc/korvella.cfg", "XGETREC POOL=L FILE=PAT IDN=1",
+                             "EXPORT POOL=L FILE=PAT DATA=patrons.envoy FLAGS=I", "XGETBOR POOL=L IDN=1"}) {
+        BatchRun r = DemoRuntime::get().run("ENVOY", "DEMO-ENVOY", line);
+        EXPECT_EQ(r.result, BAT_E_PERMISSION) << line << "\n" << r.protocol << r.console;
+    }
     EXPECT_TRUE(exists());
     DBM_CloseAll();
 }

@@ -679,6 +679,41 @@ TEST(Dispatch, FrontEndFailuresCountByTheEndUsersAddress) {
     USR_SetCache(1);
 }
 
+// A machine's wrong login behind a front end that holds its answers itself ("HOLD=SELF") is
+// handed over at once with the time to hold it, not held on Server: Kiosk's call, which the
+// other machines' logins wait for, never waits out the pause. Without the front end's mark the
+// refusal names no time (Server holds it).
+TEST(Dispatch, AFrontEndGetsTheHoldOfAMachinesWrongLogin) {
+    REQ_ClearFailures();
+    USR_SetCache(0);
+    fakeNow = 30000000;
+    REQ_SetPauseHook(nullptr); // the real hold: SRV_TakeHold hands it over or the loop waits it
+    REQ_SetClockHook([] { return fakeNow; });
+    auto wrong = [](bool marked, const char *message) {
+        useSlot("SIP", "", "10.0.0.1");
+        if (marked) std::strcpy(slot.front_end_user, "KIOSK");
+        Served s = serve({"C0101", "DESK", "GUESS", "", message});
+        EXPECT_EQ(s.header.error_control_id, 125);
+        std::string text = s.header.message_text;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        SRV_TakeHold(); // what the loop would wait for
+        fakeNow += 1;
+        return text;
+    };
+    testing::internal::CaptureStderr();
+    // The first: no pause; the second in a row: 250 ms; the third, 1 ms on: refused unverified
+    // for the rest of that pause.
+    EXPECT_EQ(wrong(true, "CLIENT_IP=10.6.0.1 HOLD=SELF").rfind("HOLD=", 0), std::string::npos);
+    EXPECT_EQ(wrong(true, "CLIENT_IP=10.6.0.1 HOLD=SELF"), "HOLD=250");
+    EXPECT_EQ(wrong(true, "CLIENT_IP=10.6.0.1 HOLD=SELF"), "HOLD=249");
+    EXPECT_EQ(wrong(false, "CLIENT_IP=10.6.0.2 HOLD=SELF").rfind("HOLD=", 0), std::string::npos);
+    EXPECT_EQ(wrong(false, "CLIENT_IP=10.6.0.2 HOLD=SELF").rfind("HOLD=", 0), std::string::npos);
+    testing::internal::GetCapturedStderr();
+    REQ_SetClockHook(nullptr);
+    REQ_ClearFailures();
+    USR_SetCache(1);
+}
+
 TEST(Dispatch, MessageFillerPutsNumberTextAndParameters) {
     MSG_Get("ENG");
     struct Row {

@@ -669,7 +669,7 @@ namespace {
 TEST_F(UsrTest, DemoTableHoldsAdministratorDeskAndCataloguer) {
     std::string demo = std::string(KV_SOURCE_DIR) + "/demo/tables/users.tab";
     ASSERT_EQ(USR_Open(demo.c_str(), &COMM.user_table), 0);
-    EXPECT_EQ(countEntries(), 7);
+    EXPECT_EQ(countEntries(), 8);
     EXPECT_EQ(USR_Check("SYS", "DEMO-ADMIN"), 0);
     EXPECT_EQ(USR_CheckPerm(COMM.current_user, 9), 0);
     EXPECT_EQ(USR_Check("DESK", "DEMO-DESK"), 0);
@@ -706,6 +706,11 @@ TEST_F(UsrTest, DemoTableHoldsAdministratorDeskAndCataloguer) {
     for (int n : {1, 10, 13})
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), 0) << n;
     for (int n : {2, 4, 6, 7, 9, 11, 12})
+        EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), USR_E_PERM) << n;
+    // The XML request interface's service user reads, nothing else: not even a front end's mark.
+    EXPECT_EQ(USR_Check("ENVOY", "DEMO-ENVOY"), 0);
+    EXPECT_EQ(USR_CheckPerm(COMM.current_user, 1), 0);
+    for (int n = 2; n <= 32; ++n)
         EXPECT_EQ(USR_CheckPerm(COMM.current_user, n), USR_E_PERM) << n;
     USR_Close(&COMM.user_table);
 }

@@ -24,6 +24,8 @@
 // that saw one page only and was idle FirstPageTimeout seconds (60) to a new one.
 #pragma once
 
+#include <string>
+
 // ---- Variables of the open session ----
 
 /// 0 when ADMUSER is set, else -119.
@@ -50,8 +52,13 @@ int LOG_GetTransactionCounter();
 const char *LOG_GetPathInfo();
 /// Replaces it (held by reference).
 void LOG_PutPathInfo(const char *text);
-/// Appends text to the protocol log of [WebApp] Logprot when one is set; returns text.
+/// Appends text to the protocol log of [WebApp] Logprot when one is set, every session id
+/// in it masked (LOG_MaskIds); returns text.
 const char *LOG_Prot(const char *text);
+/// The text with every session id in it (a run of exactly 20 capital letters) shortened to
+/// its first four letters and asterisks, as the logs show a session: an id in a log would open
+/// the session to whoever reads it.
+std::string LOG_MaskIds(const std::string &text);
 
 // ---- Opening and closing ----
 

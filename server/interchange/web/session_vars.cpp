@@ -123,6 +123,22 @@ const char *LOG_GetPathInfo() { return webSession.pathRest ? webSession.pathRest
 
 void LOG_PutPathInfo(const char *text) { webSession.pathRest = text; }
 
+std::string LOG_MaskIds(const std::string &text) {
+    std::string out = text;
+    auto capital = [&out](size_t i) { return i < out.size() && out[i] >= 'A' && out[i] <= 'Z'; };
+    for (size_t at = 0; at < out.size();) {
+        if (!capital(at)) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (capital(end)) ++end;
+        if (end - at == 20) out.replace(at + 4, 16, 16, '*');
+        at = end;
+    }
+    return out;
+}
+
 const char *LOG_Prot(const char *text) {
     if (!protNameRead) {
         protName = PAR_GetString(PAR_MAINSET, "WebApp", "Logprot");
@@ -132,7 +148,7 @@ const char *LOG_Prot(const char *text) {
     BioFile file;
     BIO_Init(&file);
     if (BIO_Open(&file, protName.c_str(), 'E', 'T') == 0) {
-        BIO_PutLine(&file, text);
+        BIO_PutLine(&file, LOG_MaskIds(text).c_str());
         BIO_Close(&file);
     }
     return text;

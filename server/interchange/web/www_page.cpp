@@ -505,7 +505,7 @@ void *WWW_ErrOut(void *p) {
     // The page says in words what went wrong; the whole record (module, file, line, number)
     // goes to the protocol log, or to the web server's error log where the installation keeps
     // none.
-    std::string details = ERR_LogForm(TXT_Language());
+    std::string details = LOG_MaskIds(ERR_LogForm(TXT_Language()));
     if (PAR_GetString(PAR_MAINSET, "WebApp", "Logprot")[0] != 0) {
         LOG_Prot(details.c_str());
     } else {

@@ -600,7 +600,7 @@ TEST_F(Searches, FormattedList) {
     EXPECT_EQ(count(out, "/full-set?SET=" + std::to_string(set) + "&amp;NUM="), 2) << out;
     EXPECT_EQ(count(out, "type=\"checkbox\""), 2) << out;
     EXPECT_GT(count(out, "<p class=\"line\">"), 4) << out;
-    EXPECT_NE(out.find("<span class=\"field\">TITLE</span>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<span class=\"field\">Title</span>"), std::string::npos) << out;
     int c9001 = 0;
     for (const Sent &s : sent()) c9001 += s.service == "C9001" ? 1 : 0;
     EXPECT_EQ(c9001, 2);
@@ -773,7 +773,7 @@ TEST_F(Searches, FullRecord) {
     std::snprintf(itemTitle, sizeof itemTitle, "%09u", WIRE_ITEM_TITLE);
     out = run("/full-record", std::string("BASE=L-BIB&IDN=") + itemTitle);
     EXPECT_EQ(count(out, "<a class=\"items\""), 1) << out;
-    EXPECT_NE(out.find(std::string("/item-global?BASE=L%2DBIB&amp;IDN=") + itemTitle + "\">COPIES</a></th>"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("/item-global?BASE=L%2DBIB&amp;IDN=") + itemTitle + "\">Copies</a></th>"), std::string::npos) << out;
     run("/full-record", "BASE=L-BIB", &rc);
     EXPECT_EQ(rc, PAC_ERR_FULLPOS);
     run("/full-record", "BASE=L-PAT&IDN=1", &rc);
@@ -928,7 +928,7 @@ TEST_F(Searches, ItemLineLinks) {
     ASSERT_EQ(lkr.compare(0, 8, "LKR_LINK"), 0) << line;
     const std::string columns = line.substr(0, line.size() - lkr.size());
     const std::string label = SCR_Slot(100), text = SCR_Slot(200);
-    ASSERT_EQ(label, "TITLE") << line;
+    ASSERT_EQ(label, "Title") << line;
     ASSERT_FALSE(text.empty());
     WWW_FreeContent(nullptr);
 

@@ -245,7 +245,7 @@ TEST_F(Patron, TheAccountReadsInWords) {
     int rc = -1;
     std::string info = call("/bor-info", "", &rc, false);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << info;
-    EXPECT_NE(info.find("<td id=\"balance\">-23.50</td>"), std::string::npos) << info;
+    EXPECT_NE(info.find("<span id=\"balance\">-23.50</span> <span id=\"balance-word\">owed by you</span>"), std::string::npos) << info;
     std::string loans = call("/bor-loanlist", "", &rc, false);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T") << loans;
     EXPECT_NE(loans.find("<td class=\"due\">15.01.2027</td>"), std::string::npos) << loans;

@@ -90,7 +90,7 @@ TEST_F(RemoteUser, ThroughTheWebServersLogin) {
     std::string page = overview("LecternAuth", {"-u", std::string(CARD) + ":" + DOOR});
     EXPECT_NE(page.find("Zwart"), std::string::npos) << page;
     EXPECT_FALSE(loginForm(page)) << page;
-    EXPECT_NE(page.find("<td id=\"balance\">-23.50</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<span id=\"balance\">-23.50</span>"), std::string::npos) << page;
     // Her picture: a copy of Server's file under a random name, served by the web server.
     std::smatch m;
     ASSERT_TRUE(std::regex_search(page, m, std::regex("src=\"/downloads/([A-Z]{12}\\.png)\""))) << page;

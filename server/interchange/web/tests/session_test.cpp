@@ -40,6 +40,8 @@ protected:
         // Room for the parallel test's twenty first pages from one address (an eighth of MaxConns).
         server->addCgi("session_par", config("par", T0, "MaxConns=200\n"));
         server->addCgi("session_old", config("old", T0, ""));
+        // The page program on the session store of session.cgi: its error page logs a diagnosis.
+        server->addCgi("page_session", config("session", T0, ""));
         ASSERT_TRUE(server->start());
     }
     static void TearDownTestSuite() {
@@ -245,6 +247,21 @@ TEST_F(Sessions, ProtocolLogHidesValuesAndIds) {
     EXPECT_EQ(prot.find(id), std::string::npos);
     EXPECT_NE(prot.find("SID=" + id.substr(0, 4) + "****************"), std::string::npos);
     EXPECT_NE(prot.find("----------------Tree LOG_Off---------------"), std::string::npos);
+}
+
+// An address whose session part is malformed around a live id is refused with a diagnosis in
+// the protocol log: its value, the address, shows the id shortened as every log line does.
+TEST_F(Sessions, TheDiagnosisOfAMalformedAddressHidesTheId) {
+    std::string logfile = server->dir.path + "/prot-diagnosis.log";
+    std::string id = field(get("/cgi/session.cgi"), "session=");
+    ASSERT_EQ(id.size(), 20u);
+    setClock("page_session", "session", T0, "Logprot=" + logfile);
+    std::string page = get("/cgi/page_session.cgi/" + id + "-000012/x?session=1");
+    setClock("page_session", "session", T0);
+    std::string prot = readFile(logfile);
+    EXPECT_NE(prot.find("diagnosis"), std::string::npos) << prot << page;
+    EXPECT_NE(prot.find(id.substr(0, 4) + "****************-000012/x"), std::string::npos) << prot;
+    EXPECT_EQ(prot.find(id), std::string::npos) << prot;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,14 +217,13 @@ protected:
     int exchange(const char *code, const std::string &action, M &m, Put put, Get get, Ini ini,
                  const std::string &message = "", std::string *record = nullptr) {
         std::string packed = WIRE_Pack(m, put);
-        std::string request = WIRE_Header(cataloguer(), code, action, message) +
-                              packed.substr(IFC_HDR_LEN);
+        std::string request = WIRE_Header(as_, code, action, message) + packed.substr(IFC_HDR_LEN);
         // The codec leaves the set-number slots of a front end's C1011 zero: written here.
         if (std::strcmp(code, "C1011") == 0)
             for (size_t i = 0; i < setSlots_.size() && i < 150; ++i)
                 request.replace(IFC_HDR_LEN + 95 + 6 * i, 6, num(setSlots_[i], 6));
         WireReply r;
-        EXPECT_TRUE(client_.call(cataloguer(), request, r)) << code;
+        EXPECT_TRUE(client_.call(as_, request, r)) << code;
         std::string back = r.record();
         if (record != nullptr) *record = back;
         ini(&m);
@@ -364,6 +364,7 @@ protected:
     }
 
     WireClient client_;
+    WireLogin as_ = cataloguer(); // the login of exchange()
     std::string lastText_;
     std::vector<long> setSlots_;
 };
@@ -1198,7 +1199,10 @@ TEST_F(Search, FullDisplayShowsTheCoverOfTheTitle) {
     };
     for (const Case &c : cases) {
         std::string shown = full(c.id);
-        size_t at = shown.find("COVER");
+        // The label "Cover", the next column's length after it (a title may begin "Cover...").
+        size_t at = shown.find("Cover");
+        while (at != std::string::npos && (at + 5 >= shown.size() || !std::isdigit(static_cast<unsigned char>(shown[at + 5]))))
+            at = shown.find("Cover", at + 1);
         if (c.cover.empty()) {
             EXPECT_EQ(at, std::string::npos) << c.id << ": " << shown;
             continue;
@@ -1248,11 +1252,11 @@ TEST_F(Search, TheTitlesObjectIsShownToWhomItsPermissionLets) {
                              num(0, 1) + num(0, 6) + std::string(50, ' ');
     std::string anonymous = send(web, "C9001", "", show);
     EXPECT_NE(anonymous.find("The Computer Bible"), std::string::npos) << anonymous;
-    EXPECT_EQ(anonymous.find("OBJECT"), std::string::npos) << anonymous;
+    EXPECT_EQ(anonymous.find("Digital object"), std::string::npos) << anonymous;
 
     send(web, "C0106", "VERIFY", pad("1!", 20) + num(0, 12) + pad("JS-SECRET", 15));
     std::string patron = send(web, "C9001", "", show);
-    size_t at = patron.find("OBJECT");
+    size_t at = patron.find("Digital object");
     ASSERT_NE(at, std::string::npos) << patron;
     // His address names a link of his web session in Temp, which leads to the object.
     std::string link = "sobjects0123456789ab_01.txt";
@@ -1263,6 +1267,66 @@ TEST_F(Search, TheTitlesObjectIsShownToWhomItsPermissionLets) {
     EXPECT_NE(std::string(target).find("DOC000001/L00000004.txt"), std::string::npos) << target;
     EXPECT_NE(readFile(demo->dir() + "/run/tmp/" + link).find("digital object of title 4"),
               std::string::npos);
+}
+
+// A Server of its own whose set numbers wrap after 60 (halves of 30, of which at most 22 sets
+// stay over a re-creation, an owner's latest 20 among them): a web patron's list outlives
+// many rounds of the numbering by another session's searches, whose numbers pass it over,
+// and stays his alone.
+class SetWrap : public Search {
+public:
+    static void SetUpTestSuite() {
+        demo = new DemoRuntime;
+        ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_wrap_"));
+        ASSERT_TRUE(demo->setPort());
+        ASSERT_TRUE(demo->set("MaxSets", "60"));
+        ASSERT_TRUE(demo->load());
+    }
+
+protected:
+    static WireLogin web(const std::string &session) {
+        WireLogin l;
+        l.application = "WWW";
+        l.user = "WEB";
+        l.password = "DEMO-WEB";
+        l.session = session;
+        return l;
+    }
+};
+
+TEST_F(SetWrap, ASetALiveSessionNamesOutlivesTheNumberingsWrap) {
+    const WireLogin reader = web("SETWRAPREADER0000001"), others = web("SETWRAPOTHERS0000002");
+    // The brief list of a set as the catalogue asks it: its text, 0 lines when it is not there.
+    auto listOf = [&](long set, int *error) {
+        auto list = fresh(IFC_IniC1005);
+        list->set_number = static_cast<int32_t>(set);
+        *error = call("SET-WWW", *list);
+        return std::to_string(list->total_no_lines) + " " + text(list->reply);
+    };
+    as_ = reader;
+    Found mine = find("WRD=computer");
+    ASSERT_EQ(mine.error, 0) << lastText_;
+    ASSERT_GT(mine.count, 1);
+    int error = 0;
+    const std::string listed = listOf(mine.set, &error);
+    ASSERT_EQ(error, 0) << lastText_;
+    ASSERT_EQ(listed.rfind(std::to_string(mine.count) + " ", 0), 0u) << listed;
+    as_ = others;
+    long wraps = 0, previous = 0;
+    for (int i = 0; i < 200; ++i) {
+        Found f = find(i % 2 == 0 ? "WRD=history" : "WRD=computer");
+        ASSERT_EQ(f.error, 0) << i << " " << lastText_;
+        EXPECT_NE(f.set, mine.set) << "search " << i << " took the reader's number";
+        if (f.set < previous) ++wraps;
+        previous = f.set;
+    }
+    EXPECT_GE(wraps, 3) << "the numbering went round";
+    // Another session's request does not reach the reader's set.
+    EXPECT_NE(listOf(mine.set, &error), listed);
+    EXPECT_NE(error, 0);
+    as_ = reader;
+    EXPECT_EQ(listOf(mine.set, &error), listed);
+    EXPECT_EQ(error, 0) << lastText_;
 }
 
 } // namespace

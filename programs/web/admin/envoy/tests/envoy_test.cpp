@@ -160,7 +160,7 @@ TEST_F(Envoy, FindAndGetReportTheirCountsByGetAndPost) {
     EXPECT_EQ(sent[0].cmdline, "XFIND QUERY=\"WTI=computer\" POOL=\"L\" FILE=\"BIB\" LANGUAGE=\"ENG\"");
     EXPECT_STREQ(sent[0].header.action, "XFIND");
     EXPECT_STREQ(sent[0].header.service, "C9010");
-    EXPECT_STREQ(sent[0].header.user_name, "SYS"); // the configured login of a reading operation
+    EXPECT_STREQ(sent[0].header.user_name, "ENVOY"); // the configured login of a reading operation
     EXPECT_STREQ(sent[0].header.con_lng, "ENG");
     // find reports total_number_lines.
     EXPECT_EQ(element(found, "no_entries"), std::to_string(answered[1].totalLines));
@@ -311,24 +311,24 @@ TEST_F(Envoy, RefusalsAndParameters) {
         {"op missing", "base=L-BIB", {}, {}, "The operation (op) is missing.", false, nullptr, nullptr},
         {"op empty", "op=&base=L-BIB", {}, {}, "The operation (op) is missing.", false, nullptr, nullptr},
         {"op in capitals", "op=FIND&query=WTI%3Dcomputer&base=L-BIB", {}, {}, nullptr, true,
-         "XFIND QUERY=\"WTI=computer\" POOL=\"L\" FILE=\"BIB\" LANGUAGE=\"ENG\"", "SYS"},
+         "XFIND QUERY=\"WTI=computer\" POOL=\"L\" FILE=\"BIB\" LANGUAGE=\"ENG\"", "ENVOY"},
         {"op unknown", "op=search", {}, {}, "The operation is not known: search", false, nullptr, nullptr},
         {"a caller bound to 127.0.0.2", "op=find&query=x", {}, {"--interface", "127.0.0.2"},
          "The XML interface cannot serve this request. Access from current IP address denied", false, nullptr,
          nullptr},
         {"a login in a GET query", "op=find&query=WTI%3Dcomputer&base=L-BIB&usr=DESK&pwd=DEMO-DESK", {}, {},
-         nullptr, true, nullptr, "SYS"},
+         nullptr, true, nullptr, "ENVOY"},
         {"a login in a POST body, cut to 10", "", {"op=find", "query=x", "base=L-BIB", "usr=ABCDEFGHIJKLM", "pwd=P"},
          {}, "", true, nullptr, "ABCDEFGHIJ"},
         {"a double quote in a query", "op=find&query=WTI%3D%22x%22%20AUTHOR%3D%22y&base=L-BIB", {}, {}, "", true,
-         "XFIND QUERY=\"WTI=\"\"x\"\" AUTHOR=\"\"y\" POOL=\"L\" FILE=\"BIB\" LANGUAGE=\"ENG\"", "SYS"},
+         "XFIND QUERY=\"WTI=\"\"x\"\" AUTHOR=\"\"y\" POOL=\"L\" FILE=\"BIB\" LANGUAGE=\"ENG\"", "ENVOY"},
         {"a write without login", "op=delrec&idn=5&base=L-BIB&usr=SYS&pwd=DEMO-ADMIN", {}, {},
          "A change needs your own login (usr and pwd sent by POST). delrec", false, nullptr, nullptr},
         {"a write by POST without pwd", "", {"op=putrec", "idn=5", "base=L-BIB", "usr=SYS", "data=<x/>"}, {},
          "A change needs your own login (usr and pwd sent by POST). putrec", false, nullptr, nullptr},
         {"a value of 201 characters", "op=find&base=L-BIB&query=" + a201, {}, {},
          "A required name or setting is missing. query", false, nullptr, nullptr},
-        {"a value of 200 characters", "op=find&base=L-BIB&query=" + a200, {}, {}, "", true, nullptr, "SYS"},
+        {"a value of 200 characters", "op=find&base=L-BIB&query=" + a200, {}, {}, "", true, nullptr, "ENVOY"},
     };
     // A refused address gets the declaration and the error alone.
     std::string refused = get("op=find&query=x", {"--interface", "127.0.0.2"});

@@ -91,9 +91,9 @@ TEST_F(Secrets, TheDirectoryListLeavesOutTheSessionsFiles) {
 TEST_F(Secrets, TheConfigurationComesMaskedAndKeepsItsPasswordsWhenStoredBack) {
     const std::string config = web->demo.dir() + "/etc/korvella.cfg";
     const std::string before = webharness::readFile(config);
-    ASSERT_NE(before.find("DEMO-ADMIN"), std::string::npos);
+    ASSERT_NE(before.find("DEMO-ENVOY"), std::string::npos);
     std::string page = post({"CMD=FILE_GET", "PATH=../etc/korvella.cfg", "ISO=N"});
-    EXPECT_EQ(page.find("DEMO-ADMIN"), std::string::npos) << page;
+    EXPECT_EQ(page.find("DEMO-ENVOY"), std::string::npos) << page;
     EXPECT_NE(page.find("Password          = ********"), std::string::npos) << page;
     EXPECT_NE(page.find("MaxConns          = 200"), std::string::npos) << page;
     // The text as the page shows it, one setting changed, stored back.
@@ -110,7 +110,7 @@ TEST_F(Secrets, TheConfigurationComesMaskedAndKeepsItsPasswordsWhenStoredBack) {
     EXPECT_NE(page.find("The file has been transferred."), std::string::npos) << page;
     std::string after = webharness::readFile(config);
     EXPECT_NE(after.find("MaxIdle           = 301"), std::string::npos);
-    EXPECT_NE(after.find("Password          = DEMO-ADMIN"), std::string::npos) << after.substr(0, 3000);
+    EXPECT_NE(after.find("Password          = DEMO-ENVOY"), std::string::npos) << after.substr(0, 3000);
     EXPECT_EQ(after.find("********"), std::string::npos) << after.substr(after.find("********") - 300, 400);
     webharness::writeFile(config, before);
 }

@@ -42,6 +42,16 @@ async function signIn(page, card, pin) {
     let body = await text(a);
     check(body.includes('Smith'), 'overview: the name');
     check(/Balance\s+-?\d+\.\d\d/.test(body), 'overview: the balance');
+    // Words, not codes: the status in words, the card number without padding, rows only when
+    // set, and whether the balance is owed.
+    const lines = await a.innerText('#patron-lines');
+    check(lines.includes('Smith, John (20001000000001)'), 'overview: the name and card: ' + lines);
+    check(lines.includes('Adult') && !/^\s*\d+\s*$/m.test(lines), 'overview: the status in words: ' + lines);
+    for (const id of ['#expiry', '#activity', '#note'])
+      check((await a.$(id)) === null, 'overview: no empty row ' + id);
+    check(!body.includes('Valid until') && !body.includes('Last activity'), 'overview: no empty dates');
+    check((await a.innerText('#mail')) === 'john.smith@mail.invalid', 'overview: the e-mail row');
+    check((await a.innerText('#balance-word')) === 'owed by you', 'overview: the balance owed');
     await shot(a, 'overview');
 
     // The basket: a record stored twice, displayed, one item deleted, cleared.
@@ -87,6 +97,7 @@ async function signIn(page, card, pin) {
     body = await text(c);
     check(body.includes('Zwart'), 'account: the name');
     check((await c.innerText('#balance')) === '-23.50', 'account: the balance of 22 fees');
+    check((await c.innerText('#balance-word')) === 'owed by you', 'account: the balance owed');
     check((await c.innerText('#loans')) === '2' && (await c.innerText('#holds')) === '2', 'account: the counts');
     // Her picture, fetched from Server into a file of the session under a random name.
     const picture = await c.getAttribute('#patron-picture', 'src');

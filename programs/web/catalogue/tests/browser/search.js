@@ -243,6 +243,15 @@ async function search(page, words) {
     const monographCopies = a.locator('#record tr.line', { has: a.locator('a.items') });
     check((await monographCopies.count()) === 1, 'full-record: one copies line');
     const counted = Number(await monographCopies.locator('td').innerText());
+    // Its labels in words, no date that is not set, the orders' link in words.
+    const labels = await a.locator('#record tr.line th').allInnerTexts();
+    for (const code of ['SYSTEM_NO', 'AUTHOR', 'TITLE', 'EXTENT', 'ITEMS', 'COPIES', 'ORDERS', 'CHANGED'])
+      check(!labels.includes(code), 'full-record: no label ' + code + ' in ' + labels.join(' | '));
+    for (const word of ['Record number', 'Author', 'Title', 'Extent', 'Copy', 'Copies', 'On order'])
+      check(labels.includes(word), 'full-record: the label ' + word + ' in ' + labels.join(' | '));
+    const shown = await a.innerText('#record');
+    check(!shown.includes('00.00.0000') && !labels.includes('Last changed'), 'full-record: no change date that is not set');
+    check(!shown.includes('(the records)') && shown.includes('(show them)'), 'full-record: the orders link in words');
     await shot(a, 'full-record');
     await follow(a, '#record a.items');
     const itemsOf = new URL(a.url());
