@@ -659,3 +659,27 @@ void CDC_Ini(const CodecDesc &d, void *msg) {
             }
     }
 }
+
+void CDC_Release(const CodecDesc &d, void *msg) {
+    for (int i = 0; i < d.nrows; ++i) {
+        const CodecRow &g = d.rows[i];
+        int first = i, last = i, entries = 1;
+        if (g.kind == CK_GROUP) {
+            first = i + 1;
+            last = i + g.nrows;
+            entries = g.count > 0 ? g.count : g.cap;
+            i = last;
+        }
+        for (int k = first; k <= last; ++k) {
+            const CodecRow &r = d.rows[k];
+            if (r.kind != CK_DATA && r.kind != CK_Z00 && r.kind != CK_IDLIST && r.kind != CK_SLOTS)
+                continue;
+            for (int e = 0; e < entries; ++e) {
+                size_t at = r.offset + static_cast<size_t>(e) * r.stride;
+                if (r.kind == CK_DATA) MEM_DataFree(At<DataBuffer>(msg, at));
+                if (r.kind == CK_Z00) MEM_DataFree(&At<Z00Record>(msg, at)->doc_data);
+                if (r.kind == CK_IDLIST || r.kind == CK_SLOTS) LST_Free(At<IdList>(msg, at));
+            }
+        }
+    }
+}

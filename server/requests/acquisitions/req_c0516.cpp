@@ -230,11 +230,10 @@ int work(C0516Message &m) {
     return result != 0 ? result : closed;
 }
 
-C0516Message message;
-
 } // namespace
 
 int IFC_C0516(int32_t &length, char *record) {
+    CodecOwned<C0516Message> message(CDC_DescC0516);
     IFC_IniC0516(&message);
     int32_t remaining = length;
     char *in = record;
