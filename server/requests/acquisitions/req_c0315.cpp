@@ -29,8 +29,6 @@
 
 namespace {
 
-
-
 bool is(const C0315Message *m, const char *word) {
     return std::strncmp(m->header.action, word, std::strlen(word)) == 0;
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 int work(C0502Message &m) {
     OwnedList orders{OwnedList::Allocated};
     int rc = UTL_SetFile("BIBLS");

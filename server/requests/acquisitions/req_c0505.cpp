@@ -17,7 +17,6 @@
 
 namespace {
 
-
 constexpr int kNoSuchIndex = 191; // C05: the index is not one of the order file's
 
 int work(C0505Message &m) {

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 int work(C0523Message &m) {
     m.file_name[0] = 0;
     int32_t order = 0;

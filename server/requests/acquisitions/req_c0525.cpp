@@ -16,7 +16,6 @@
 
 namespace {
 
-
 int work(C0525Message &m) {
     const bool subscription = m.sequence_type[0] == 'C';
     const char *owner = subscription ? "ABONN" : "ORDER";

@@ -223,7 +223,9 @@ TEST_F(BatchTask, ADeskLendsAndReturnsWhileAnExportIsHeldHalfWay) {
     }
     WireReply sliced;
     ASSERT_TRUE(job.receive(admin(), sliced, 600000));
-    EXPECT_GE(cycles, 3) << "loans and returns served while the walk was held";
+    // The first loan went out while the job was held (startJob); how many more fit before its
+    // end depends on how fast this client is, as the loop runs a slice in every pass.
+    EXPECT_GE(cycles, 1) << "loans and returns served while the walk was held";
 
     WireClient other;
     ASSERT_TRUE(other.open(wholePort));
