@@ -8,7 +8,10 @@
 // lends, and KV_BENCH_CASH cash transactions per client borrower (default 200; 5 for the
 // others). Runs are bounded by KV_BENCH_CYCLES loan-and-return cycles (default 2000) and by
 // time. KV_BENCH_SYNC=N runs with group commit off (scripts/bench-stores sets the two against
-// each other). Program: KV_SERVER, else ../server/requests/common/ beside this one.
+// each other). With one client, the CPU time of Server's loop thread per loan, per return and
+// per header-only request is read around each request (/proc/<pid>/schedstat): loan_cpu_us
+// (mean) and loan_cpu_p50_us, and their kin. Program: KV_SERVER, else
+// ../server/requests/common/ beside this one.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -183,6 +186,15 @@ void showFailure(int client, const char *what, int item, const WireReply *reply)
                      reply->header.error_alpha, reply->header.error_text);
 }
 
+// CPU time the process's main thread (Server's loop) has run so far, in microseconds
+// (/proc/<pid>/schedstat, nanoseconds); -1 when it cannot be read.
+double loopCpuUs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = -1;
+    if (!(in >> ns)) return -1;
+    return ns / 1000.0;
+}
+
 double percentile(std::vector<double> &sorted, double p) {
     return sorted[std::min(sorted.size() - 1,
                            static_cast<size_t>(p * static_cast<double>(sorted.size())))];
@@ -200,6 +212,10 @@ void BM_LoanCycle(benchmark::State &state) {
     const std::string returned = addDays(kDue, late);
     const std::string floor = WIRE_Header(desk(), "C0166", "");
     std::vector<std::vector<double>> perClient(static_cast<size_t>(clients));
+    // With one client, Server's loop CPU per request of each kind (the loan, the return, or
+    // the header-only request), read around each request: [0] first of a cycle, [1] second.
+    const pid_t server = lib.runtime.server.pid();
+    std::vector<double> loopCpu[2];
     std::atomic<long> failed{0};
     double seconds = 0;
     for (auto _ : state) {
@@ -227,6 +243,7 @@ void BM_LoanCycle(benchmark::State &state) {
                     for (size_t k = 0; k < requests.size(); ++k) {
                         const char *what = late == 0 ? "floor" : k == 0 ? "loan" : "return";
                         WireReply reply;
+                        const double cpu0 = clients == 1 ? loopCpuUs(server) : -1;
                         auto t0 = Clock::now();
                         if (!client.call(l, requests[k], reply)) {
                             showFailure(c, what, item, nullptr);
@@ -235,6 +252,7 @@ void BM_LoanCycle(benchmark::State &state) {
                         }
                         mine.push_back(
                             std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                        if (cpu0 >= 0) loopCpu[k].push_back(loopCpuUs(server) - cpu0);
                         if (late != 0 && reply.header.error_code != 0) {
                             showFailure(c, what, item, &reply);
                             ++failed;
@@ -261,6 +279,17 @@ void BM_LoanCycle(benchmark::State &state) {
     state.counters["p50_us"] = percentile(latencies, 0.50);
     state.counters["p99_us"] = percentile(latencies, 0.99);
     state.counters["failures"] = static_cast<double>(failed.load());
+    for (int k = 0; k < 2; ++k) {
+        if (loopCpu[k].empty()) continue;
+        std::sort(loopCpu[k].begin(), loopCpu[k].end());
+        double sum = 0;
+        for (double v : loopCpu[k])
+            sum += v;
+        const char *kind = late == 0 ? "floor" : k == 0 ? "loan" : "return";
+        if (late == 0 && k == 1) continue;
+        state.counters[std::string(kind) + "_cpu_us"] = sum / static_cast<double>(loopCpu[k].size());
+        state.counters[std::string(kind) + "_cpu_p50_us"] = percentile(loopCpu[k], 0.50);
+    }
     state.SetLabel(late == 0 ? "header-only request (floor)"
                              : "loan and return, " + std::to_string(late) + " days late");
 }

@@ -463,6 +463,11 @@ int CIU_LastActivityDate(long borrower, const char *sublibrary, char *date) {
             day = date;
     }
     if (day.empty()) day = DAT_Sysdate("YYYYMMDD");
+    // The date already there is not written again (a borrower's second loan of the day).
+    if (had && day == stamp) {
+        COMM.current_file = caller;
+        return 0;
+    }
     rc = UTL_SetFile("PERMS");
     Record perm{};
     if (rc == 0) rc = readExternal(static_cast<uint32_t>(local), &perm);

@@ -312,8 +312,15 @@ int countFitting(long item, const std::vector<long> &holds, long *count, long *f
 
 // The current holds on title or item (leaving out borrower unless 0), in hit order.
 int currentHolds(long title, long item, long borrower, std::vector<long> *out) {
-    std::string now = DAT_Today();
     char query[256];
+    // Most items have no hold: their title and item look-ups answer that without the date
+    // ranges, which walk the index of every hold.
+    std::snprintf(query, sizeof query, "TID=%ld OR MID=%ld", title, item);
+    long any = 0;
+    int found = CIU_CountFindSub("HOLDS", query, &any, nullptr);
+    if (found < 0) return found;
+    if (any == 0) return 0;
+    std::string now = DAT_Today();
     if (borrower != 0)
         std::snprintf(query, sizeof query,
                       "((TID=%ld OR MID=%ld) AND DRQ<=%s AND ERQ>=%s) NOT BID=%ld", title, item,

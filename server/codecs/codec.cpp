@@ -13,6 +13,23 @@ namespace {
 
 constexpr const char *kMask = "**********";
 
+// How many of count slots of width characters from p, within the n characters left, are all
+// '0' from the first on: those read as 0, which a slot list leaves out.
+int32_t ZeroSlots(int32_t n, const char *p, int32_t width, int32_t count) {
+    if (width <= 0 || width > IFC_MAX_NUMWIDTH || n < width) return 0;
+    int32_t whole = std::min(count, n / width);
+    size_t span = static_cast<size_t>(whole) * static_cast<size_t>(width);
+    constexpr uint64_t kZeroWord = 0x3030303030303030ull; // eight '0'
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= span; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        if (word != kZeroWord) break;
+    }
+    while (i < span && p[i] == '0')
+        ++i;
+    return static_cast<int32_t>(i / static_cast<size_t>(width));
+}
+
 template <typename T> T *At(void *msg, size_t offset) {
     return reinterpret_cast<T *>(static_cast<char *>(msg) + offset);
 }
@@ -158,7 +175,12 @@ int ReadRow(int32_t &n, char *&p, const CodecDesc &d, const CodecRow &r, void *m
         bool ok;
         EnsureList(list, r.cap, ok);
         if (!ok) return r.err != 0 ? r.err : -1;
-        for (int32_t k = 0; k < r.count; ++k) {
+        // Slots mostly come as zeros (a brief list's 4,000 of them): a run of zero slots holds
+        // no entry and is passed over without reading each number.
+        int32_t zeros = ZeroSlots(n, p, r.width, r.count);
+        p += zeros * r.width;
+        n -= zeros * r.width;
+        for (int32_t k = zeros; k < r.count; ++k) {
             int32_t v = 0;
             IFC_GetInt(n, p, r.width, v);
             if (v != 0 && list->count < static_cast<uint32_t>(list->capacity)) LST_Put(list, v);
@@ -657,5 +679,29 @@ void CDC_Ini(const CodecDesc &d, void *msg) {
                 const CodecRow &x = d.rows[i + k];
                 ClearRow(d, x, msg, x.offset + static_cast<size_t>(e) * x.stride);
             }
+    }
+}
+
+void CDC_Release(const CodecDesc &d, void *msg) {
+    for (int i = 0; i < d.nrows; ++i) {
+        const CodecRow &g = d.rows[i];
+        int first = i, last = i, entries = 1;
+        if (g.kind == CK_GROUP) {
+            first = i + 1;
+            last = i + g.nrows;
+            entries = g.count > 0 ? g.count : g.cap;
+            i = last;
+        }
+        for (int k = first; k <= last; ++k) {
+            const CodecRow &r = d.rows[k];
+            if (r.kind != CK_DATA && r.kind != CK_Z00 && r.kind != CK_IDLIST && r.kind != CK_SLOTS)
+                continue;
+            for (int e = 0; e < entries; ++e) {
+                size_t at = r.offset + static_cast<size_t>(e) * r.stride;
+                if (r.kind == CK_DATA) MEM_DataFree(At<DataBuffer>(msg, at));
+                if (r.kind == CK_Z00) MEM_DataFree(&At<Z00Record>(msg, at)->doc_data);
+                if (r.kind == CK_IDLIST || r.kind == CK_SLOTS) LST_Free(At<IdList>(msg, at));
+            }
+        }
     }
 }

@@ -169,6 +169,24 @@ void CDC_Disp(const CodecDesc &desc, const void *msg);
 /// Clears header and body; sets up data areas and lists with their capacities (releasing
 /// storage left from an earlier use, so the structure must start zero-initialised).
 void CDC_Ini(const CodecDesc &desc, void *msg);
+/// Frees the data areas, lists and flat-record parts of every row (the entries of groups too),
+/// leaving them empty: what a write did not release already. The areas of hand-written steps
+/// stay theirs (their write releases them).
+void CDC_Release(const CodecDesc &desc, void *msg);
+
+/// A message that belongs to one request or one call: zero-initialised when made, and its rows'
+/// areas released when it goes (CDC_Release). Used as the message itself:
+///     CodecOwned<C0441Message> loanMsg(CDC_DescC0441);
+template <class Message> class CodecOwned : public Message {
+public:
+    explicit CodecOwned(const CodecDesc &desc) : Message{}, desc_(desc) {}
+    ~CodecOwned() { CDC_Release(desc_, static_cast<Message *>(this)); }
+    CodecOwned(const CodecOwned &) = delete;
+    CodecOwned &operator=(const CodecOwned &) = delete;
+
+private:
+    const CodecDesc &desc_;
+};
 
 /// The body only, top-level rows first..last (indexes of the generated <code>_ROW_ names,
 /// inclusive), for hand-written operations.

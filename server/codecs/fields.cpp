@@ -225,25 +225,7 @@ void CDC_DropMessage(const CodecCode &code, void *msg) {
     code.serve(length, cursor, msg);
     IFC_CloseWindow(outer);
     // A few hand-written writes leave their data area to the caller.
-    const CodecDesc &d = *code.desc;
-    for (int i = 0; i < d.nrows; ++i) {
-        const CodecRow &g = d.rows[i];
-        int first = i, last = i, entries = 1;
-        if (g.kind == CK_GROUP) {
-            first = i + 1;
-            last = i + g.nrows;
-            entries = g.count > 0 ? g.count : g.cap;
-            i = last;
-        }
-        for (int k = first; k <= last; ++k)
-            for (int e = 0; e < entries; ++e) {
-                const CodecRow &r = d.rows[k];
-                size_t at = r.offset + static_cast<size_t>(e) * r.stride;
-                if (r.kind == CK_DATA) MEM_DataFree(At<DataBuffer>(msg, at));
-                if (r.kind == CK_Z00) MEM_DataFree(&At<Z00Record>(msg, at)->doc_data);
-                if (r.kind == CK_IDLIST || r.kind == CK_SLOTS) LST_Free(At<IdList>(msg, at));
-            }
-    }
+    CDC_Release(*code.desc, msg);
     code.drop(msg);
 }
 

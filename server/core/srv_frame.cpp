@@ -22,6 +22,7 @@ int32_t SRV_FrameScan(const char *data, int32_t length) {
 }
 
 char *SrvInput::space(int32_t want) {
+    taken_ = false;
     if (begin_ > 0 && (begin_ == end_ || bytes_.size() - end_ < static_cast<size_t>(want))) {
         // Move the unread bytes to the front before growing.
         std::memmove(bytes_.data(), bytes_.data() + begin_, end_ - begin_);
@@ -38,10 +39,20 @@ int32_t SrvInput::frame() const {
 
 void SrvInput::consume(int32_t n) {
     begin_ += static_cast<size_t>(n);
-    if (begin_ >= end_) {
+    if (begin_ >= end_ && !taken_) {
         begin_ = end_ = 0;
         if (bytes_.size() > KEEP_CAPACITY) clear();
     }
+}
+
+void SrvInput::take(int32_t n) {
+    taken_ = true;
+    consume(n);
+}
+
+void SrvInput::release() {
+    taken_ = false;
+    consume(0);
 }
 
 void SrvInput::clear() {

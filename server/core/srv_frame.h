@@ -31,6 +31,11 @@ public:
     int32_t size() const { return static_cast<int32_t>(end_ - begin_); }
     /// Drops the first n bytes (a frame that was served).
     void consume(int32_t n);
+    /// Takes the first n bytes (the frame being served): they leave the input but stay where
+    /// they are, and the memory stays, until release() or the next space().
+    void take(int32_t n);
+    /// The bytes taken are no longer read: an input left empty may give its memory back.
+    void release();
     /// Forgets everything and gives the memory back.
     void clear();
 
@@ -38,4 +43,5 @@ private:
     std::vector<char> bytes_;
     size_t begin_ = 0;
     size_t end_ = 0;
+    bool taken_ = false; // bytes taken by take() are still read
 };

@@ -73,9 +73,11 @@ extern volatile sig_atomic_t SRV_signal;
 // Set by SIGHUP: the loop reopens the request log.
 extern volatile sig_atomic_t SRV_reopenLog;
 
-// The body buffers: receive and work (decryption and compression). Replies go to the output
-// buffer of their connection.
-extern char SRV_recvBuffer[];
+// The body buffers: the payload of the request being served (decoded from the frame where it
+// lies, in the connection's input; the reply is made in its place) and work (decryption and
+// compression). Used within one cycle only; replies go to the output buffer of their
+// connection.
+extern char SRV_payloadBuffer[];
 extern char SRV_workBuffer[];
 constexpr int32_t SRV_BUFCAP = SRV_BUFSIZE + SRV_BUFROOM;
 

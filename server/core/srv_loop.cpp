@@ -130,9 +130,6 @@ bool servable(const ConnectionSlot *slot, const SlotIo &io) {
            (state == SlotState::Again && !outputPending(io) && !io.transfer);
 }
 
-// The frame being served, kept while its user check may still stop the cycle.
-std::string servedFrame;
-
 void readError(ConnectionSlot *slot, int error) {
     errno = error;
     if (error == ECONNRESET)
@@ -247,18 +244,24 @@ int64_t serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now, int64_t clock)
     int32_t length = 0;
     std::shared_ptr<UsrPendingCheck> verified = std::move(io.verified);
     std::shared_ptr<UsrPendingCheck> verifiedPatron = std::move(io.verified_patron);
+    // The frame is read where it lies: in the connection's input (taken from it now, its bytes
+    // kept until the cycle ends) or in the frame kept to be served again. The cycle decodes it
+    // into the request's payload area.
+    std::string again;
+    const char *frame = nullptr;
+    int32_t size = 0;
     if (!io.replay.empty()) {
-        servedFrame.swap(io.replay);
-        io.replay.clear();
+        again.swap(io.replay);
+        frame = again.data();
+        size = static_cast<int32_t>(again.size());
     } else {
-        int32_t size = io.input.frame();
-        servedFrame.assign(io.input.data(), static_cast<size_t>(size));
-        io.input.consume(size);
+        size = io.input.frame();
+        frame = io.input.data();
+        io.input.take(size);
         io.frame_started = io.input.size() > 0 ? now : 0;
     }
-    SRV_ParseFrameHead(servedFrame.data(), slot->client_version, length);
-    std::memcpy(SRV_recvBuffer, servedFrame.data() + SRV_HEAD_LEN, static_cast<size_t>(length));
-    slot->buffer = SRV_recvBuffer;
+    SRV_ParseFrameHead(frame, slot->client_version, length);
+    slot->buffer = const_cast<char *>(frame) + SRV_HEAD_LEN;
     slot->length = length;
     slot->state = SRV_READING;
     SRV.hold_ms = 0;
@@ -277,7 +280,11 @@ int64_t serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now, int64_t clock)
     if (deferred && slot->state != SRV_FREE) {
         // Served again once the worker has verified the check; nothing was answered yet. The
         // staff login verified already stays with the frame (its patron check may be next).
-        io.replay.swap(servedFrame);
+        if (again.empty())
+            io.replay.assign(frame, static_cast<size_t>(size));
+        else
+            io.replay.swap(again);
+        io.input.release();
         if (!io.verified) io.verified = std::move(verified);
         SRV.hold_ms = 0;
         SRV.mode = SRV.configured_mode;
@@ -285,6 +292,7 @@ int64_t serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now, int64_t clock)
         slot->length = 0;
         return -1;
     }
+    io.input.release();
     int hold = SRV.hold_ms;
     SRV.hold_ms = 0;
     SRV.mode = SRV.configured_mode;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -169,6 +170,14 @@ void SRV_Shutdown() {
 int SRV_Main() {
     // The loop writes the lines of a pass at once, whatever standard output is.
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // A request's work areas (records, lists, reply texts of some 10 to 100 kB) are freed at its
+    // end: the heap keeps that memory for the next request instead of giving it back to the
+    // system and asking for it again (two brk calls per change otherwise); areas up to 16 MB
+    // come from the heap too (a fixed trim threshold would leave the mapping threshold at
+    // 128 kB: a map and an unmap per large area).
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 1 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
     if (PAR_Config(nullptr) != 0) {
         SVC_MsgOut("Error reading configuration\n", SVC_ERROR);
         return 1;

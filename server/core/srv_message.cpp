@@ -16,7 +16,7 @@
 #include "server/foundation/ifc.h"
 #include "server/foundation/par.h"
 
-char SRV_recvBuffer[SRV_BUFCAP];
+char SRV_payloadBuffer[SRV_BUFCAP];
 char SRV_workBuffer[SRV_BUFCAP];
 
 namespace {
@@ -203,8 +203,11 @@ int SRV_HandleMessage(ConnectionSlot *slot) {
     int unsupported = SRV_CheckVersion(slot);
 
     int32_t raw = 0;
+    // The body is decoded from where the frame lies into the payload area, where the request
+    // is served and its reply made.
     int32_t expanded = SRV_DecodeBody(slot->buffer, slot->length, SRV.mode, SRV.des_key,
-                                      SRV_workBuffer, slot->buffer, raw);
+                                      SRV_workBuffer, SRV_payloadBuffer, raw);
+    slot->buffer = SRV_payloadBuffer;
     if (expanded < 0) {
         SVC_Printf(SVC_ERROR, "%s Server [%d] can not decrypt message, Exiting\n", date,
                    slot->slot_number);

@@ -333,10 +333,7 @@ int SET_Put(ResultSet *set) {
         int32_t number = 0;
         int rc = SET_NextNumber(&number);
         if (rc < 0) return rc;
-        set->number = number;
-        int32_t offset = 0;
-        if (SET_ReadSlot(number, &offset) != 0) return SET_E_READ;
-        if (offset != 0) return SET_E_NUMBER;
+        set->number = number; // its slot was read empty by SET_NextNumber just now
     } else if (!ownedHere(set->number)) {
         return SET_E_NUMBER;
     }

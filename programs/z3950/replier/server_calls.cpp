@@ -26,10 +26,6 @@ namespace {
 // The message buffer every call shares, and each code's record.
 constexpr int32_t kMessageBuffer = 200001;
 char messageBuffer[kMessageBuffer];
-C1011Message findRecord;
-C1020Message scanRecord;
-C1021Message sortRecord;
-C3008Message fetchRecord;
 
 // Characters of a scan line's column head, and of the text kept of a column.
 constexpr int kColumnHead = 13;
@@ -177,7 +173,8 @@ int ZSEAR_CCLQuery(AssociationProfile *profile, const char *query, int length,
 int ZSEAR_Send(AssociationProfile *profile, const char *find, char adjacency, long *hits,
                const char *setName) {
     *hits = 0;
-    C1011Message *m = &findRecord;
+    CodecOwned<C1011Message> request(CDC_DescC1011); // the call's own, also while it waits for Server
+    C1011Message *m = &request;
     IFC_IniC1011(m);
     DBA_PrepHeader(&m->header, "C1011", ZPROF_GetLibrary(profile));
     copyText(m->query_alpha, sizeof m->query_alpha, "L");
@@ -211,7 +208,8 @@ int ZSCAN_Send(AssociationProfile *profile, const char *code, const char *term, 
                int *entries, bend_scan_status *status) {
     int asked = *entries;
     *entries = 0;
-    C1020Message *m = &scanRecord;
+    CodecOwned<C1020Message> request(CDC_DescC1020); // the call's own, also while it waits for Server
+    C1020Message *m = &request;
     IFC_IniC1020(m);
     DBA_PrepHeader(&m->header, "C1020", ZPROF_GetLibrary(profile));
     if (term[0] != 0) copyText(m->header.action, sizeof m->header.action, "TEXT");
@@ -326,7 +324,8 @@ int ZSORT_Run(AssociationProfile *profile, const char *setName,
               const Z_SortKeySpecList *sequence) {
     long number = 0;
     if (ZPROF_GetSet(profile, setName, &number, nullptr) != 0) return 30;
-    C1021Message *m = &sortRecord;
+    CodecOwned<C1021Message> request(CDC_DescC1021); // the call's own, also while it waits for Server
+    C1021Message *m = &request;
     IFC_IniC1021(m);
     DBA_PrepHeader(&m->header, "C1021", ZPROF_GetLibrary(profile));
     m->set_number = static_cast<int32_t>(number);
@@ -384,7 +383,8 @@ int ZFETCH_Get(AssociationProfile *profile, const char **database, const char *s
         *length = n;
         return 0;
     }
-    C3008Message *m = &fetchRecord;
+    CodecOwned<C3008Message> request(CDC_DescC3008); // the call's own, also while it waits for Server
+    C3008Message *m = &request;
     fetchRequest(m, library, number, position, format);
     int rc = callServer(profile, m, IFC_PutC3008, IFC_GetC3008, IFC_IniC3008);
     if (rc == 0) {
@@ -414,7 +414,8 @@ void ZFETCH_Present(AssociationProfile *profile, const char *setName, int start,
 
     // One request for the range: Server's reply holds each entry as five digits of its
     // record's length and the record (length 0: that entry's own fetch asks for it).
-    C3008Message *m = &fetchRecord;
+    CodecOwned<C3008Message> request(CDC_DescC3008); // the call's own, also while it waits for Server
+    C3008Message *m = &request;
     fetchRequest(m, library, number, start, format);
     copyText(m->header.action, sizeof m->header.action, "RANGE");
     std::snprintf(m->header.message_text, sizeof m->header.message_text, "COUNT=%d", count);

@@ -29,9 +29,6 @@
 
 namespace {
 
-
-C0315Message runMsg;
-
 bool is(const C0315Message *m, const char *word) {
     return std::strncmp(m->header.action, word, std::strlen(word)) == 0;
 }
@@ -274,6 +271,7 @@ std::string SERR_Describe(const C0325Message *s, long number, const char *date) 
 }
 
 int IFC_C0315(int32_t &length, char *record) {
+    CodecOwned<C0315Message> runMsg(CDC_DescC0315);
     C0315Message *m = &runMsg;
     IFC_IniC0315(m);
     int32_t remaining = length;

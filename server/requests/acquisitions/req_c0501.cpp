@@ -129,11 +129,10 @@ int work(C0501Message &m) {
     return 0;
 }
 
-C0501Message message;
-
 } // namespace
 
 int IFC_C0501(int32_t &length, char *record) {
+    CodecOwned<C0501Message> message(CDC_DescC0501);
     IFC_IniC0501(&message);
     int32_t remaining = length;
     char *in = record;

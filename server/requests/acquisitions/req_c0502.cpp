@@ -15,7 +15,6 @@
 
 namespace {
 
-
 int work(C0502Message &m) {
     OwnedList orders{OwnedList::Allocated};
     int rc = UTL_SetFile("BIBLS");
@@ -51,12 +50,11 @@ int work(C0502Message &m) {
     return 0;
 }
 
-C0502Message message;
 
 } // namespace
 
 int IFC_C0502(int32_t &length, char *record) {
-    MEM_DataFree(&message.dsp);
+    CodecOwned<C0502Message> message(CDC_DescC0502);
     IFC_IniC0502(&message);
     int32_t remaining = length;
     char *in = record;

@@ -40,11 +40,10 @@ int work(C0504Message &m) {
     return rc;
 }
 
-C0504Message message;
-
 } // namespace
 
 int IFC_C0504(int32_t &length, char *record) {
+    CodecOwned<C0504Message> message(CDC_DescC0504);
     IFC_IniC0504(&message);
     int32_t remaining = length;
     char *in = record;

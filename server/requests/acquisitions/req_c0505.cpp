@@ -17,7 +17,6 @@
 
 namespace {
 
-
 constexpr int kNoSuchIndex = 191; // C05: the index is not one of the order file's
 
 int work(C0505Message &m) {
@@ -47,11 +46,11 @@ int work(C0505Message &m) {
     return 0;
 }
 
-C0505Message message;
 
 } // namespace
 
 int IFC_C0505(int32_t &length, char *record) {
+    CodecOwned<C0505Message> message(CDC_DescC0505);
     IFC_IniC0505(&message);
     int32_t remaining = length;
     char *in = record;

@@ -66,11 +66,10 @@ int work(C0506Message &m) {
     return 0;
 }
 
-C0506Message message;
-
 } // namespace
 
 int IFC_C0506(int32_t &length, char *record) {
+    CodecOwned<C0506Message> message(CDC_DescC0506);
     IFC_IniC0506(&message);
     int32_t remaining = length;
     char *in = record;

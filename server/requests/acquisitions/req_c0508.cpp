@@ -138,11 +138,10 @@ int work(C0508Message &m) {
     return moveTo(m, id, "LC");
 }
 
-C0508Message message;
-
 } // namespace
 
 int IFC_C0508(int32_t &length, char *record) {
+    CodecOwned<C0508Message> message(CDC_DescC0508);
     IFC_IniC0508(&message);
     int32_t remaining = length;
     char *in = record;

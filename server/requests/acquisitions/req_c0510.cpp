@@ -72,11 +72,10 @@ int work(C0510Message &m) {
     return 0;
 }
 
-C0510Message message;
-
 } // namespace
 
 int IFC_C0510(int32_t &length, char *record) {
+    CodecOwned<C0510Message> message(CDC_DescC0510);
     IFC_IniC0510(&message);
     int32_t remaining = length;
     char *in = record;

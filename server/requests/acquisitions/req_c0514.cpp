@@ -51,11 +51,10 @@ int work(C0514Message &m) {
     return rc;
 }
 
-C0514Message message;
-
 } // namespace
 
 int IFC_C0514(int32_t &length, char *record) {
+    CodecOwned<C0514Message> message(CDC_DescC0514);
     IFC_IniC0514(&message);
     int32_t remaining = length;
     char *in = record;

@@ -261,11 +261,10 @@ int work(C0515Message &m) {
     return 0;
 }
 
-C0515Message message;
-
 } // namespace
 
 int IFC_C0515(int32_t &length, char *record) {
+    CodecOwned<C0515Message> message(CDC_DescC0515);
     IFC_IniC0515(&message);
     int32_t remaining = length;
     char *in = record;

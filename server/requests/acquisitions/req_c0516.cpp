@@ -304,11 +304,10 @@ int deleteOrders(C0516Message &m, const std::vector<int32_t> &positions) {
     return 0;
 }
 
-C0516Message message;
-
 } // namespace
 
 int IFC_C0516(int32_t &length, char *record) {
+    CodecOwned<C0516Message> message(CDC_DescC0516);
     IFC_IniC0516(&message);
     int32_t remaining = length;
     char *in = record;

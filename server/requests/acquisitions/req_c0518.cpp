@@ -56,11 +56,10 @@ int work(C0518Message &m) {
     return rc;
 }
 
-C0518Message message;
-
 } // namespace
 
 int IFC_C0518(int32_t &length, char *record) {
+    CodecOwned<C0518Message> message(CDC_DescC0518);
     IFC_IniC0518(&message);
     int32_t remaining = length;
     char *in = record;

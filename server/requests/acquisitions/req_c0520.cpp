@@ -110,11 +110,10 @@ int work(C0520Message &m) {
     return 0;
 }
 
-C0520Message message;
-
 } // namespace
 
 int IFC_C0520(int32_t &length, char *record) {
+    CodecOwned<C0520Message> message(CDC_DescC0520);
     IFC_IniC0520(&message);
     int32_t remaining = length;
     char *in = record;

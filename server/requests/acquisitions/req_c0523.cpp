@@ -15,7 +15,6 @@
 
 namespace {
 
-
 int work(C0523Message &m) {
     m.file_name[0] = 0;
     int32_t order = 0;
@@ -31,11 +30,11 @@ int work(C0523Message &m) {
     return XPRT_Record(ids.list.ids[0], nullptr, "ARRSLIP");
 }
 
-C0523Message message;
 
 } // namespace
 
 int IFC_C0523(int32_t &length, char *record) {
+    CodecOwned<C0523Message> message(CDC_DescC0523);
     IFC_IniC0523(&message);
     int32_t remaining = length;
     char *in = record;

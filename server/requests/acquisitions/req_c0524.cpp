@@ -60,11 +60,10 @@ int work(C0524Message &m) {
     return 0;
 }
 
-C0524Message message;
-
 } // namespace
 
 int IFC_C0524(int32_t &length, char *record) {
+    CodecOwned<C0524Message> message(CDC_DescC0524);
     IFC_IniC0524(&message);
     std::fill(message.budget_years, message.budget_years + kSlots, 0);
     int32_t remaining = length;

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 int work(C0525Message &m) {
     const bool subscription = m.sequence_type[0] == 'C';
     const char *owner = subscription ? "ABONN" : "ORDER";
@@ -58,11 +57,11 @@ int work(C0525Message &m) {
     return rc;
 }
 
-C0525Message message;
 
 } // namespace
 
 int IFC_C0525(int32_t &length, char *record) {
+    CodecOwned<C0525Message> message(CDC_DescC0525);
     IFC_IniC0525(&message);
     int32_t remaining = length;
     char *in = record;

@@ -99,11 +99,10 @@ int work(C0526Message &m) {
     return UTL_UpdateRecord(&rec.rec);
 }
 
-C0526Message message;
-
 } // namespace
 
 int IFC_C0526(int32_t &length, char *record) {
+    CodecOwned<C0526Message> message(CDC_DescC0526);
     IFC_IniC0526(&message);
     int32_t remaining = length;
     char *in = record;

@@ -80,11 +80,10 @@ int work(C0527Message &m) {
     return rc;
 }
 
-C0527Message message;
-
 } // namespace
 
 int IFC_C0527(int32_t &length, char *record) {
+    CodecOwned<C0527Message> message(CDC_DescC0527);
     IFC_IniC0527(&message);
     int32_t remaining = length;
     char *in = record;

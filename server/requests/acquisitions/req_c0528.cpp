@@ -220,11 +220,10 @@ int work(C0528Message &m) {
     return followBudget(m, t, step == "-D");
 }
 
-C0528Message message;
-
 } // namespace
 
 int IFC_C0528(int32_t &length, char *record) {
+    CodecOwned<C0528Message> message(CDC_DescC0528);
     IFC_IniC0528(&message);
     int32_t remaining = length;
     char *in = record;

@@ -76,11 +76,10 @@ int work(C0529Message &m) {
     return PURVEYOR_OrderLog(order, "10", text.c_str(), nullptr);
 }
 
-C0529Message message;
-
 } // namespace
 
 int IFC_C0529(int32_t &length, char *record) {
+    CodecOwned<C0529Message> message(CDC_DescC0529);
     IFC_IniC0529(&message);
     int32_t remaining = length;
     char *in = record;

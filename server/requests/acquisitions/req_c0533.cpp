@@ -145,11 +145,10 @@ int work(C0533Message &m) {
     return credit ? 0 : reduceEncumbrances(order, budget, total);
 }
 
-C0533Message message;
-
 } // namespace
 
 int IFC_C0533(int32_t &length, char *record) {
+    CodecOwned<C0533Message> message(CDC_DescC0533);
     IFC_IniC0533(&message);
     int32_t remaining = length;
     char *in = record;

@@ -39,11 +39,10 @@ int work(C0535Message &m) {
     return rc;
 }
 
-C0535Message message;
-
 } // namespace
 
 int IFC_C0535(int32_t &length, char *record) {
+    CodecOwned<C0535Message> message(CDC_DescC0535);
     IFC_IniC0535(&message);
     int32_t remaining = length;
     char *in = record;

@@ -22,11 +22,10 @@ int work(C0536Message &m) {
     return XFRM_RecOut(static_cast<uint32_t>(vendor), nullptr, "TREEINFO", &m.reply);
 }
 
-C0536Message message;
-
 } // namespace
 
 int IFC_C0536(int32_t &length, char *record) {
+    CodecOwned<C0536Message> message(CDC_DescC0536);
     IFC_IniC0536(&message);
     int32_t remaining = length;
     char *in = record;

@@ -12,11 +12,10 @@ int work(C0537Message &m) {
     return rc;
 }
 
-C0537Message message;
-
 } // namespace
 
 int IFC_C0537(int32_t &length, char *record) {
+    CodecOwned<C0537Message> message(CDC_DescC0537);
     IFC_IniC0537(&message);
     int32_t remaining = length;
     char *in = record;

@@ -8,11 +8,8 @@
 #include "server/requests/circulation/req_circ.h"
 #include "server/circulation/lcal.h"
 
-namespace {
-C0401Message calendarMsg;
-} // namespace
-
 int IFC_C0401(int32_t &length, char *record) {
+    CodecOwned<C0401Message> calendarMsg(CDC_DescC0401);
     IFC_IniC0401(&calendarMsg);
     int32_t remaining = length;
     char *in = record;

@@ -8,12 +8,8 @@
 #include "server/requests/circulation/req_circ.h"
 #include "server/circulation/ciu.h"
 
-namespace {
-C0404Message checkMsg;
-} // namespace
-
 int IFC_C0404(int32_t &length, char *record) {
-    MEM_DataFree(&checkMsg.dsp);
+    CodecOwned<C0404Message> checkMsg(CDC_DescC0404);
     IFC_IniC0404(&checkMsg);
     int32_t remaining = length;
     char *in = record;

@@ -24,12 +24,11 @@
 
 namespace {
 
-C0405Message holdsMsg;
 constexpr int kPage = 10;
 constexpr int kNotYourself = -129;
 constexpr int kNoForm = -455;
 
-int listPage() {
+int listPage(C0405Message &holdsMsg) {
     int rc = UTL_SetFile("HOLDS");
     if (rc != 0) return rc;
     ResultSet set{};
@@ -72,7 +71,7 @@ bool webPatron() {
     return application != nullptr && std::strcmp(application, "WWW") == 0;
 }
 
-int oneLine() {
+int oneLine(C0405Message &holdsMsg) {
     long hold = 0;
     int rc = HOLD_GetId(holdsMsg.doc_number, holdsMsg.item_sequence, holdsMsg.sequence, nullptr,
                         &hold);
@@ -95,23 +94,23 @@ int oneLine() {
     return rc;
 }
 
-int work() {
+int work(C0405Message &holdsMsg) {
     std::strcpy(holdsMsg.have_more, "N");
     if (webPatron() && holdsMsg.id != COMM.end_user_id) return kNotYourself;
-    if (std::strncmp(holdsMsg.header.action, "LIST", 4) == 0) return listPage();
-    if (std::strncmp(holdsMsg.header.action, "LINE", 4) == 0) return oneLine();
+    if (std::strncmp(holdsMsg.header.action, "LIST", 4) == 0) return listPage(holdsMsg);
+    if (std::strncmp(holdsMsg.header.action, "LINE", 4) == 0) return oneLine(holdsMsg);
     return 0;
 }
 
 } // namespace
 
 int IFC_C0405(int32_t &length, char *record) {
-    MEM_DataFree(&holdsMsg.hold_data);
+    CodecOwned<C0405Message> holdsMsg(CDC_DescC0405);
     IFC_IniC0405(&holdsMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0405(remaining, in, &holdsMsg, 0);
-    if (result == 0) result = work();
+    if (result == 0) result = work(holdsMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &holdsMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -18,9 +18,7 @@
 
 namespace {
 
-C0406Message detailMsg;
-
-int work() {
+int work(C0406Message &detailMsg) {
     FixedField barcode[] = {{detailMsg.barcode, 'X', 30, 0, "120", 0}, {nullptr, 0, 0, 0, nullptr, 0}};
     long id = 0;
     int rc = HOLD_GetId(detailMsg.doc_number, detailMsg.item_sequence, detailMsg.sequence, barcode,
@@ -46,12 +44,12 @@ int work() {
 } // namespace
 
 int IFC_C0406(int32_t &length, char *record) {
-    MEM_DataFree(&detailMsg.title_lines);
+    CodecOwned<C0406Message> detailMsg(CDC_DescC0406);
     IFC_IniC0406(&detailMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0406(remaining, in, &detailMsg);
-    if (result == 0) result = work();
+    if (result == 0) result = work(detailMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &detailMsg.header, result);
     int32_t written = 0;
     char *out = record;

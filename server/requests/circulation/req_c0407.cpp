@@ -20,7 +20,6 @@
 
 namespace {
 
-C0407Message listMsg;
 constexpr int kPage = 10;
 
 // A web session reads the loans of its verified patron alone.
@@ -105,7 +104,7 @@ int loanLine(C0407Message *m) {
 } // namespace
 
 int IFC_C0407(int32_t &length, char *record) {
-    MEM_DataFree(&listMsg.loan_data);
+    CodecOwned<C0407Message> listMsg(CDC_DescC0407);
     IFC_IniC0407(&listMsg);
     int32_t remaining = length;
     char *in = record;

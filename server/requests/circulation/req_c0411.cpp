@@ -22,7 +22,6 @@
 
 namespace {
 
-C0411Message printMsg;
 constexpr int kNoBorrower = -457;
 
 // The borrower's e-mail address and language for the printout, then his record in the header
@@ -87,7 +86,7 @@ int renewedToday(long id) {
     return rc < 0 ? rc : 0;
 }
 
-int patronPrint() {
+int patronPrint(C0411Message &printMsg) {
     if (std::strncmp(printMsg.printer_names, "NO-PRINT", 8) == 0) return 0;
     if (printMsg.id == 0) return kNoBorrower;
     int rc = UTL_SetFile("USERS");
@@ -120,13 +119,14 @@ int patronPrint() {
 } // namespace
 
 int IFC_C0411(int32_t &length, char *record) {
+    CodecOwned<C0411Message> printMsg(CDC_DescC0411);
     IFC_IniC0411(&printMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0411(remaining, in, &printMsg);
     // Server chooses the print file; the request's name is not used.
     printMsg.prtfile[0] = 0;
-    if (result == 0) result = patronPrint();
+    if (result == 0) result = patronPrint(printMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &printMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -14,9 +14,7 @@
 
 namespace {
 
-C0412Message stateMsg;
-
-int work() {
+int work(C0412Message &stateMsg) {
     std::strcpy(stateMsg.hold_state, "N");
     long item = 0;
     int rc = UTL_GetMexId(stateMsg.doc_number, stateMsg.item_sequence, &item);
@@ -40,11 +38,12 @@ int work() {
 } // namespace
 
 int IFC_C0412(int32_t &length, char *record) {
+    CodecOwned<C0412Message> stateMsg(CDC_DescC0412);
     IFC_IniC0412(&stateMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0412(remaining, in, &stateMsg);
-    if (result == 0) result = work();
+    if (result == 0) result = work(stateMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &stateMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -7,8 +7,6 @@
 
 namespace {
 
-C0413Message whoMsg;
-
 int loanBorrowerRead(C0413Message *m) {
     long item = 0;
     int rc = UTL_GetMexId(m->doc_number, m->item_sequence, &item);
@@ -23,6 +21,7 @@ int loanBorrowerRead(C0413Message *m) {
 } // namespace
 
 int IFC_C0413(int32_t &length, char *record) {
+    CodecOwned<C0413Message> whoMsg(CDC_DescC0413);
     IFC_IniC0413(&whoMsg);
     int32_t remaining = length;
     char *in = record;

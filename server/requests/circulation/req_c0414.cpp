@@ -21,10 +21,9 @@
 
 namespace {
 
-C0414Message itemsMsg;
 constexpr int kPage = 40;
 
-int work() {
+int work(C0414Message &itemsMsg) {
     // The request set-up leaves the pool's patron file current: the title display is of "BIBLS".
     int rc = UTL_SetFile("BIBLS");
     if (rc != 0) return rc;
@@ -70,13 +69,12 @@ int work() {
 } // namespace
 
 int IFC_C0414(int32_t &length, char *record) {
-    MEM_DataFree(&itemsMsg.bibdata);
-    MEM_DataFree(&itemsMsg.data);
+    CodecOwned<C0414Message> itemsMsg(CDC_DescC0414);
     IFC_IniC0414(&itemsMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0414(remaining, in, &itemsMsg);
-    if (result == 0) result = work();
+    if (result == 0) result = work(itemsMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &itemsMsg.header, result);
     int32_t written = 0;
     char *out = record;

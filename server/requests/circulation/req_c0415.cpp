@@ -5,14 +5,8 @@
 #include "server/requests/circulation/req_circ.h"
 #include "server/circulation/hold.h"
 
-namespace {
-
-C0415Message linesMsg;
-
-} // namespace
-
 int IFC_C0415(int32_t &length, char *record) {
-    MEM_DataFree(&linesMsg.data);
+    CodecOwned<C0415Message> linesMsg(CDC_DescC0415);
     IFC_IniC0415(&linesMsg);
     int32_t remaining = length;
     char *in = record;

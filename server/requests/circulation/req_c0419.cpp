@@ -14,10 +14,9 @@
 
 namespace {
 
-C0419Message placeMsg;
 constexpr int kNotYourself = -129;
 
-int check(bool web, char *barcode) {
+int check(C0419Message &placeMsg, bool web, char *barcode) {
     int lines = 0;
     int rc = HOLD_Check(web ? 1 : 0, placeMsg.doc_number, placeMsg.item_sequence, placeMsg.id,
                         &lines, &placeMsg.error_data, placeMsg.name, barcode,
@@ -29,7 +28,7 @@ int check(bool web, char *barcode) {
 } // namespace
 
 int IFC_C0419(int32_t &length, char *record) {
-    MEM_DataFree(&placeMsg.error_data);
+    CodecOwned<C0419Message> placeMsg(CDC_DescC0419);
     IFC_IniC0419(&placeMsg);
     int32_t remaining = length;
     char *in = record;
@@ -42,14 +41,14 @@ int IFC_C0419(int32_t &length, char *record) {
     char barcode[31] = "";
     if (result == 0 && web && placeMsg.id != COMM.end_user_id) result = kNotYourself;
     if (result == 0 && std::strncmp(action, "GET", 3) == 0) {
-        result = check(web, barcode);
+        result = check(placeMsg, web, barcode);
     } else if (result == 0 && put) {
         if (web) {
             // The check writes the kind letter into the title: the stored hold keeps the
             // title the request carried.
             char title[sizeof placeMsg.hold->f203];
             std::memcpy(title, HOLD_GetRec()->f203, sizeof title);
-            result = check(true, barcode);
+            result = check(placeMsg, true, barcode);
             std::memcpy(HOLD_GetRec()->f203, title, sizeof title);
         }
         if (result == 0)

@@ -22,13 +22,12 @@
 
 namespace {
 
-C0421Message oneMsg;
 constexpr int kNotYourself = -129;
 constexpr int kShelfRefused = 159;
 
 HoldRecord &hold() { return *HOLD_GetRec(); }
 
-FixedField *barcodeTable() {
+FixedField *barcodeTable(C0421Message &oneMsg) {
     static FixedField table[2];
     table[0] = {oneMsg.barcode, 'X', 30, 0, "120", 0};
     table[1] = {nullptr, 0, 0, 0, nullptr, 0};
@@ -36,22 +35,22 @@ FixedField *barcodeTable() {
 }
 
 // The hold of the key into the hold record; *id its record number.
-int readHold(long *id) {
-    int rc = HOLD_GetId(oneMsg.doc_number, oneMsg.item_sequence, oneMsg.sequence, barcodeTable(), id);
+int readHold(C0421Message &oneMsg, long *id) {
+    int rc = HOLD_GetId(oneMsg.doc_number, oneMsg.item_sequence, oneMsg.sequence, barcodeTable(oneMsg), id);
     if (rc != 0) return rc;
     return UTL_ReadRecFix("HOLDS", *id, HOLD_GetFix(), nullptr);
 }
 
-int get() {
+int get(C0421Message &oneMsg) {
     long id = 0;
-    int rc = readHold(&id);
+    int rc = readHold(oneMsg, &id);
     if (rc != 0) return rc;
     FixedField name[] = {{oneMsg.name, 'X', 100, 0, "102", 0}, {nullptr, 0, 0, 0, nullptr, 0}};
     rc = UTL_ReadRecFix("USERS", hold().bor_link, name, nullptr);
     HoldRecord &h = hold();
     // A hold named by its title that holds an item shows that item's barcode too.
     if (rc == 0 && oneMsg.barcode[0] == 0 && h.itm_link != 0)
-        rc = UTL_ReadRecFix("ITEMS", h.itm_link, barcodeTable(), nullptr);
+        rc = UTL_ReadRecFix("ITEMS", h.itm_link, barcodeTable(oneMsg), nullptr);
     std::strcpy(h.f220, h.itm_link != 0 ? "Y" : "N");
     oneMsg.id = h.bor_link;
     oneMsg.hold_sequence = oneMsg.sequence;
@@ -63,7 +62,7 @@ int get() {
 }
 
 // The status rules of a change; false when the status is not accepted.
-bool statusRules(const char *stored) {
+bool statusRules(C0421Message &oneMsg, const char *stored) {
     HoldRecord &h = hold();
     const char *s = h.f100;
     bool known = std::strlen(s) == 1 && std::strchr("VMSB", s[0]) != nullptr;
@@ -89,10 +88,10 @@ bool statusRules(const char *stored) {
     return accepted;
 }
 
-int replace() {
+int replace(C0421Message &oneMsg) {
     long id = 0;
     // The key's title and item become the hold record's links; the status rules keep one.
-    int rc = HOLD_GetId(oneMsg.doc_number, oneMsg.item_sequence, oneMsg.sequence, barcodeTable(), &id);
+    int rc = HOLD_GetId(oneMsg.doc_number, oneMsg.item_sequence, oneMsg.sequence, barcodeTable(oneMsg), &id);
     if (rc != 0) return rc;
     char stored[2] = "";
     HoldRecord &h = hold();
@@ -107,7 +106,7 @@ int replace() {
         REC_Free(&rec);
         return 0;
     }
-    if (!statusRules(stored)) {
+    if (!statusRules(oneMsg, stored)) {
         HOLD_ScreenError(&oneMsg.header, h.f100, 128);
         REC_Free(&rec);
         return 0;
@@ -120,9 +119,9 @@ int replace() {
     return rc;
 }
 
-int remove(bool web) {
+int remove(C0421Message &oneMsg, bool web) {
     long id = 0;
-    int rc = readHold(&id);
+    int rc = readHold(oneMsg, &id);
     if (rc != 0) return rc;
     HoldRecord &h = hold();
     if (web && h.bor_link != COMM.end_user_id) return kNotYourself;
@@ -159,16 +158,17 @@ int remove(bool web) {
 } // namespace
 
 int IFC_C0421(int32_t &length, char *record) {
+    CodecOwned<C0421Message> oneMsg(CDC_DescC0421);
     IFC_IniC0421(&oneMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0421(remaining, in, &oneMsg, 0);
     const char *action = oneMsg.header.action;
     if (result == 0) {
-        if (std::strncmp(action, "GET", 3) == 0) result = get();
-        else if (std::strncmp(action, "REPLACE", 7) == 0) result = replace();
-        else if (std::strncmp(action, "DELETE", 6) == 0) result = remove(false);
-        else if (std::strncmp(action, "WEBDELETE", 9) == 0) result = remove(true);
+        if (std::strncmp(action, "GET", 3) == 0) result = get(oneMsg);
+        else if (std::strncmp(action, "REPLACE", 7) == 0) result = replace(oneMsg);
+        else if (std::strncmp(action, "DELETE", 6) == 0) result = remove(oneMsg, false);
+        else if (std::strncmp(action, "WEBDELETE", 9) == 0) result = remove(oneMsg, true);
     }
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &oneMsg.header, result);
     int32_t written = 0;

@@ -18,21 +18,19 @@
 
 namespace {
 
-C0423Message noteMsg;
-
 template <size_t N> void put(char (&target)[N], const char *value) {
     std::snprintf(target, N, "%s", value != nullptr ? value : "");
 }
 
 // The item's loan record into rec and the loan structure.
-int readLoan(Record *rec, long *item) {
+int readLoan(C0423Message &noteMsg, Record *rec, long *item) {
     int rc = UTL_GetMexId(noteMsg.doc_number, noteMsg.item_sequence, item);
     if (rc != 0) return rc;
     LOAN_InitRec();
     return UTL_ReadRecFix("LOANS", *item, LOAN_GetFix(), rec);
 }
 
-int markItemLost(long item) {
+int markItemLost(C0423Message &noteMsg, long item) {
     char status[3] = "", sublibrary[6] = "";
     FixedField table[] = {{status, 'X', 2, 0, "A95", 0},
                           {sublibrary, 'X', 5, 0, "SUB", 0},
@@ -47,7 +45,7 @@ int markItemLost(long item) {
     return rc;
 }
 
-int loanLost(Record *rec, long item) {
+int loanLost(C0423Message &noteMsg, Record *rec, long item) {
     Record before{};
     int rc = LOAN_Copy(&before, rec);
     if (rc != 0) return rc;
@@ -62,14 +60,14 @@ int loanLost(Record *rec, long item) {
     rc = FIX_CSUpdateRecord(rec, LOAN_GetFix(), &noteMsg.header, "LOST");
     if (rc == 0) rc = LOAN_Hist(&before, date.c_str(), hour.c_str());
     REC_Free(&before);
-    if (rc == 0) rc = markItemLost(item);
+    if (rc == 0) rc = markItemLost(noteMsg, item);
     return rc;
 }
 
-int loanWork(const char *action) {
+int loanWork(C0423Message &noteMsg, const char *action) {
     Record rec{};
     long item = 0;
-    int rc = readLoan(&rec, &item);
+    int rc = readLoan(noteMsg, &rec, &item);
     if (rc != 0) {
         REC_Free(&rec);
         return rc;
@@ -86,7 +84,7 @@ int loanWork(const char *action) {
         put(l->f100, "C");
         rc = FIX_CSUpdateRecord(&rec, LOAN_GetFix(), &noteMsg.header, "CLAIM");
     } else if (std::strncmp(action, "LOST", 4) == 0) {
-        rc = loanLost(&rec, item);
+        rc = loanLost(noteMsg, &rec, item);
     } else if (std::strncmp(action, "DELETE", 6) == 0) {
         rc = UTL_SetFile("LOANS");
         if (rc == 0) rc = UTL_DeleteRecord(&rec);
@@ -98,11 +96,12 @@ int loanWork(const char *action) {
 } // namespace
 
 int IFC_C0423(int32_t &length, char *record) {
+    CodecOwned<C0423Message> noteMsg(CDC_DescC0423);
     IFC_IniC0423(&noteMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0423(remaining, in, &noteMsg);
-    if (result == 0) result = loanWork(noteMsg.header.action);
+    if (result == 0) result = loanWork(noteMsg, noteMsg.header.action);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &noteMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -14,10 +14,8 @@
 
 namespace {
 
-C0425Message deskMsg;
-
 // The title's display text of form "LENDERISBD" and its line count.
-int titleText() {
+int titleText(C0425Message &deskMsg) {
     int rc = UTL_SetFile("BIBLS");
     if (rc != 0) return rc;
     int count = 0;
@@ -30,8 +28,7 @@ int titleText() {
 } // namespace
 
 int IFC_C0425(int32_t &length, char *record) {
-    MEM_DataFree(&deskMsg.data_lines);
-    MEM_DataFree(&deskMsg.error_lines);
+    CodecOwned<C0425Message> deskMsg(CDC_DescC0425);
     IFC_IniC0425(&deskMsg);
     int32_t remaining = length;
     char *in = record;
@@ -41,7 +38,7 @@ int IFC_C0425(int32_t &length, char *record) {
     bool forceSent = deskMsg.override[0] == 'Y';
     bool put = std::strncmp(action, "PUT", 3) == 0;
     if (result == 0 && std::strncmp(action, "GET", 3) == 0) {
-        result = titleText();
+        result = titleText(deskMsg);
         if (result == 0) {
             int lines = 0;
             result = HOLD_Check(0, deskMsg.doc_number, deskMsg.item_sequence, deskMsg.id, &lines,

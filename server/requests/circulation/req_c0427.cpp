@@ -25,7 +25,6 @@
 
 namespace {
 
-C0427Message bulkMsg;
 constexpr int kBadCriterion = 137;
 
 // Blank, "00000000" or a valid YYYYMMDD date.
@@ -47,7 +46,7 @@ bool statusCriterion(const std::string &s) {
 }
 
 // The query of the criteria: empty when none selects anything; *bad when one is malformed.
-std::string query(bool *bad) {
+std::string query(C0427Message &bulkMsg, bool *bad) {
     *bad = false;
     struct Term {
         const char *prefix;
@@ -77,7 +76,7 @@ std::string query(bool *bad) {
     return {};
 }
 
-int deleteFound(const std::vector<long> &ids) {
+int deleteFound(C0427Message &bulkMsg, const std::vector<long> &ids) {
     for (long id : ids) {
         int rc = UTL_SetFile("HOLDS");
         if (rc != 0) return rc;
@@ -100,9 +99,9 @@ int deleteFound(const std::vector<long> &ids) {
     return 0;
 }
 
-int run() {
+int run(C0427Message &bulkMsg) {
     bool bad = false;
-    std::string q = query(&bad);
+    std::string q = query(bulkMsg, &bad);
     if (bad) return kBadCriterion;
     if (q.empty()) return 0;
     int rc = UTL_SetFile("HOLDS");
@@ -118,17 +117,18 @@ int run() {
     SET_Free(&set);
     if (rc < 0) return rc;
     bulkMsg.no_holds = static_cast<int32_t>(ids.size());
-    return deleteFound(ids);
+    return deleteFound(bulkMsg, ids);
 }
 
 } // namespace
 
 int IFC_C0427(int32_t &length, char *record) {
+    CodecOwned<C0427Message> bulkMsg(CDC_DescC0427);
     IFC_IniC0427(&bulkMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0427(remaining, in, &bulkMsg);
-    if (result == 0) result = run();
+    if (result == 0) result = run(bulkMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &bulkMsg.header, result);
     int32_t written = 0;
     char *out = record;

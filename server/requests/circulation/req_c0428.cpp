@@ -20,7 +20,6 @@
 
 namespace {
 
-C0428Message changeMsg;
 constexpr int kBadDate = 137;
 
 bool absentDate(const char *d) { return d[0] == 0 || std::strcmp(d, "00000000") == 0; }
@@ -34,7 +33,7 @@ bool plainStatus(const char *s) {
            std::isalnum(static_cast<unsigned char>(s[1]));
 }
 
-int loanChangeOne(long id) {
+int loanChangeOne(C0428Message &changeMsg, long id) {
     LOAN_InitRec();
     Record rec{};
     int rc = UTL_ReadRecFix("LOANS", id, LOAN_GetFix(), &rec);
@@ -56,7 +55,7 @@ int loanChangeOne(long id) {
     return rc;
 }
 
-int loanChange() {
+int loanChange(C0428Message &changeMsg) {
     if (absentDate(changeMsg.new_due_date) || DAT_Check(6, changeMsg.new_due_date) != 0 ||
         !validDate(changeMsg.due_date_from) || !validDate(changeMsg.due_date_to))
         return kBadDate;
@@ -87,7 +86,7 @@ int loanChange() {
     changeMsg.no_found = static_cast<int32_t>(set.ids.count);
     if (std::strncmp(changeMsg.header.action, "CHANGE", 6) == 0)
         for (uint32_t i = 0; rc == 0 && i < set.ids.count; ++i)
-            rc = loanChangeOne(set.ids.ids[i]);
+            rc = loanChangeOne(changeMsg, set.ids.ids[i]);
     SET_Free(&set);
     return rc;
 }
@@ -95,11 +94,12 @@ int loanChange() {
 } // namespace
 
 int IFC_C0428(int32_t &length, char *record) {
+    CodecOwned<C0428Message> changeMsg(CDC_DescC0428);
     IFC_IniC0428(&changeMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0428(remaining, in, &changeMsg);
-    if (result == 0) result = loanChange();
+    if (result == 0) result = loanChange(changeMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &changeMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -39,7 +39,6 @@
 
 namespace {
 
-C0429Message fillMsg;
 constexpr int kNotBegun = 153;
 constexpr int kEnded = 129;
 constexpr int kNoItem = 130;
@@ -51,7 +50,7 @@ HoldRecord &hold() { return *HOLD_GetRec(); }
 bool isY(const char *v) { return v != nullptr && v[0] == 'Y'; }
 
 // Slot n (1-based) of the printer names begins with word.
-bool slotIs(int n, const char *word) {
+bool slotIs(C0429Message &fillMsg, int n, const char *word) {
     const char *slot = fillMsg.printer_names + (n - 1) * 10;
     if (std::strlen(fillMsg.printer_names) < static_cast<size_t>((n - 1) * 10)) return false;
     return std::strncmp(slot, word, std::strlen(word)) == 0;
@@ -176,7 +175,7 @@ int fillHold(long id) {
 }
 
 // Letter, receipt, pickup notice, SMS and fees of the filled hold id.
-int papers(long id) {
+int papers(C0429Message &fillMsg, long id) {
     HoldRecord &h = hold();
     const long borrower = h.bor_link;
     const char *email = nullptr;
@@ -191,7 +190,7 @@ int papers(long id) {
     const char *feeKind = nullptr;
     bool open = false;
     char path[XPRT_NAME_MAX + 1] = "";
-    if (!slotIs(1, "NO-PRINT") && !(slotIs(1, "NO-LETTER") && mail.empty())) {
+    if (!slotIs(fillMsg, 1, "NO-PRINT") && !(slotIs(fillMsg, 1, "NO-LETTER") && mail.empty())) {
         rc = XPRT_Param(XPRT_OPT_FILE, path);
         if (rc == 0) rc = XPRT_Open(path, "HOLDLETT");
         if (rc != 0) return rc;
@@ -217,9 +216,9 @@ int papers(long id) {
         }
         if (rc == 0) rc = XPRT_Record(static_cast<int32_t>(id), nullptr, form);
     };
-    if (rc == 0 && !slotIs(2, "NO-PRINT")) more("HOLDRECPT");
+    if (rc == 0 && !slotIs(fillMsg, 2, "NO-PRINT")) more("HOLDRECPT");
     char status[3], sublib[6];
-    if (rc == 0 && h.f206[0] != 0 && !slotIs(3, "NO-PRINT")) {
+    if (rc == 0 && h.f206[0] != 0 && !slotIs(fillMsg, 3, "NO-PRINT")) {
         rc = itemStatus(h.itm_link, status, sublib);
         if (rc == 0 && std::strcmp(h.f206, sublib) != 0) {
             UTL_SetFile("HOLDS");
@@ -233,7 +232,7 @@ int papers(long id) {
     return rc != 0 ? rc : closed;
 }
 
-int work() {
+int work(C0429Message &fillMsg) {
     UTL_OpenErrInfo("C04");
     long id = 0;
     int rc = HOLD_GetId(fillMsg.doc_number, fillMsg.item_sequence, fillMsg.sequence, nullptr, &id);
@@ -275,20 +274,21 @@ int work() {
     if (rc == 0 && count > 0) rc = kWarning;
     if (rc != 0) return rc;
     if ((rc = fillHold(id)) != 0) return rc;
-    if (slotIs(1, "NO-PRINT") && slotIs(2, "NO-PRINT")) return 0;
-    return papers(id);
+    if (slotIs(fillMsg, 1, "NO-PRINT") && slotIs(fillMsg, 2, "NO-PRINT")) return 0;
+    return papers(fillMsg, id);
 }
 
 } // namespace
 
 int IFC_C0429(int32_t &length, char *record) {
+    CodecOwned<C0429Message> fillMsg(CDC_DescC0429);
     IFC_IniC0429(&fillMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0429(remaining, in, &fillMsg);
     // Server chooses the print file; the request's name is not used.
     fillMsg.prtfile[0] = 0;
-    if (result == 0) result = work();
+    if (result == 0) result = work(fillMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &fillMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -15,9 +15,7 @@
 
 namespace {
 
-C0430Message requestMsg;
-
-int work() {
+int work(C0430Message &requestMsg) {
     long id = 0;
     int rc = HOLD_GetId(requestMsg.doc_number, requestMsg.item_sequence, requestMsg.sequence,
                         nullptr, &id);
@@ -38,12 +36,13 @@ int work() {
 } // namespace
 
 int IFC_C0430(int32_t &length, char *record) {
+    CodecOwned<C0430Message> requestMsg(CDC_DescC0430);
     IFC_IniC0430(&requestMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0430(remaining, in, &requestMsg);
     requestMsg.prtfile[0] = 0;
-    if (result == 0) result = work();
+    if (result == 0) result = work(requestMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &requestMsg.header, result);
     int32_t written = 0;
     char *out = record;

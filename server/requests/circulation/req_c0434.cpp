@@ -32,8 +32,6 @@
 
 namespace {
 
-C0434Message offlineMsg;
-
 constexpr int kMaxLines = 442; // whole lines that a block of 49,999 characters can carry
 constexpr int kTextMax = 255;
 constexpr int kItemNotFound = 103;
@@ -257,8 +255,7 @@ void offlineReplayLines(C0434Message *m) {
 } // namespace
 
 int IFC_C0434(int32_t &length, char *record) {
-    MEM_DataFree(&offlineMsg.transaction_lines);
-    MEM_DataFree(&offlineMsg.error_lines);
+    CodecOwned<C0434Message> offlineMsg(CDC_DescC0434);
     IFC_IniC0434(&offlineMsg);
     int32_t remaining = length;
     char *in = record;

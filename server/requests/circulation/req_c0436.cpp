@@ -17,9 +17,6 @@
 
 namespace {
 
-C0436Message returnMsg;
-C0454Message keyMsg;
-
 // The title lines (current file), the barcode (read by readItem) and the hold lines.
 template <class Message, class ReadItem>
 int itemWithHolds(Message &m, ReadItem readItem) {
@@ -42,14 +39,13 @@ int itemWithHolds(Message &m, ReadItem readItem) {
 } // namespace
 
 int IFC_C0436(int32_t &length, char *record) {
-    MEM_DataFree(&returnMsg.bibdata);
-    MEM_DataFree(&returnMsg.holdata);
+    CodecOwned<C0436Message> returnMsg(CDC_DescC0436);
     IFC_IniC0436(&returnMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0436(remaining, in, &returnMsg);
     if (result == 0)
-        result = itemWithHolds(returnMsg, [](FixedField *table) {
+        result = itemWithHolds(returnMsg, [&](FixedField *table) {
             long item = 0;
             int rc = UTL_GetMexId(returnMsg.doc_number, returnMsg.item_sequence, &item);
             return rc != 0 ? rc : UTL_ReadRecFix("ITEMS", item, table, nullptr);
@@ -65,14 +61,13 @@ int IFC_C0436(int32_t &length, char *record) {
 }
 
 int IFC_C0454(int32_t &length, char *record) {
-    MEM_DataFree(&keyMsg.bibdata);
-    MEM_DataFree(&keyMsg.holdata);
+    CodecOwned<C0454Message> keyMsg(CDC_DescC0454);
     IFC_IniC0454(&keyMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0454(remaining, in, &keyMsg);
     if (result == 0)
-        result = itemWithHolds(keyMsg, [](FixedField *table) {
+        result = itemWithHolds(keyMsg, [&](FixedField *table) {
             return CIU_ReadMexFix(keyMsg.doc_number, keyMsg.item_sequence, nullptr, table);
         });
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &keyMsg.header, result);

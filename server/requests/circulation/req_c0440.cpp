@@ -31,8 +31,6 @@
 
 namespace {
 
-C0440Message dialogMsg;
-
 std::string value(Record *rec, const char *tag) {
     char buf[128] = "";
     if (RCS_Get(rec, tag, buf, sizeof buf) != 0) return {};
@@ -66,7 +64,7 @@ int readBorrower(long id, Borrower *b) {
 }
 
 // The first address's lines and telephone; a borrower without an address leaves them empty.
-int address(long id) {
+int address(C0440Message &dialogMsg, long id) {
     IdList list{};
     int rc = UTL_SetFile("USERS");
     if (rc == 0) rc = UTL_GetLinkList(static_cast<uint32_t>(id), "ADR", nullptr, &list);
@@ -94,7 +92,7 @@ std::string ruleKey(const char *itemStatus, const std::string &borStatus) {
     return a + (borStatus.size() == 2 ? borStatus : "##");
 }
 
-void propose(const Borrower &ben) {
+void propose(C0440Message &dialogMsg, const Borrower &ben) {
     LoanRecord &l = *LOAN_GetRec();
     std::string sub = !ben.sublibrary.empty() ? ben.sublibrary : COMM.sublibrary;
     const char *loanSub = l.sub_library[0] != 0 ? l.sub_library : COMM.sublibrary;
@@ -114,7 +112,7 @@ void propose(const Borrower &ben) {
 }
 
 // Step a of both actions: the renewal checks and the loan's fields into the reply.
-int readLoan(Record *rec) {
+int readLoan(C0440Message &dialogMsg, Record *rec) {
     int rc = LOAN_CheckForRenewal(dialogMsg.doc_number, dialogMsg.item_sequence, rec,
                                   dialogMsg.header.action, nullptr);
     LoanRecord &l = *LOAN_GetRec();
@@ -128,8 +126,8 @@ int readLoan(Record *rec) {
     return rc;
 }
 
-int get(Record *rec) {
-    int rc = readLoan(rec);
+int get(C0440Message &dialogMsg, Record *rec) {
+    int rc = readLoan(dialogMsg, rec);
     if (rc < 0) return rc;
     LoanRecord &l = *LOAN_GetRec();
     if (l.sub_library[0] != 0)
@@ -152,14 +150,14 @@ int get(Record *rec) {
     if (rc < 0) return rc;
     std::snprintf(dialogMsg.over_permission, sizeof dialogMsg.over_permission, "%s",
                   ben.override.c_str());
-    rc = address(l.bor_link);
+    rc = address(dialogMsg, l.bor_link);
     if (rc < 0) return rc;
-    propose(ben);
+    propose(dialogMsg, ben);
     return UTL_ErrInfoPresent() != 0 ? LOAN_WARNING : 0;
 }
 
-int put(Record *rec) {
-    int rc = readLoan(rec);
+int put(C0440Message &dialogMsg, Record *rec) {
+    int rc = readLoan(dialogMsg, rec);
     if (rc < 0 || rc == LOAN_NO_LOAN || rc == 149) return rc;
     LoanRecord &l = *LOAN_GetRec();
     const char *sub = l.sub_library[0] != 0 ? l.sub_library : COMM.sublibrary;
@@ -191,8 +189,7 @@ int put(Record *rec) {
 } // namespace
 
 int IFC_C0440(int32_t &length, char *record) {
-    MEM_DataFree(&dialogMsg.data_lines);
-    MEM_DataFree(&dialogMsg.error_lines);
+    CodecOwned<C0440Message> dialogMsg(CDC_DescC0440);
     IFC_IniC0440(&dialogMsg);
     int32_t remaining = length;
     char *in = record;
@@ -207,8 +204,8 @@ int IFC_C0440(int32_t &length, char *record) {
         dialogMsg.no_lines = lines;
         Record rec{};
         if (result == 0) {
-            if (std::strncmp(dialogMsg.header.action, "GET", 3) == 0) result = get(&rec);
-            else if (std::strncmp(dialogMsg.header.action, "PUT", 3) == 0) result = put(&rec);
+            if (std::strncmp(dialogMsg.header.action, "GET", 3) == 0) result = get(dialogMsg, &rec);
+            else if (std::strncmp(dialogMsg.header.action, "PUT", 3) == 0) result = put(dialogMsg, &rec);
         }
         REC_Free(&rec);
         int count = 0;

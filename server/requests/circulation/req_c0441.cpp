@@ -6,13 +6,8 @@
 #include "server/requests/circulation/req_circ.h"
 #include "server/circulation/loan.h"
 
-namespace {
-C0441Message loanMsg;
-} // namespace
-
 int IFC_C0441(int32_t &length, char *record) {
-    MEM_DataFree(&loanMsg.loan_lines);
-    MEM_DataFree(&loanMsg.error_lines);
+    CodecOwned<C0441Message> loanMsg(CDC_DescC0441);
     IFC_IniC0441(&loanMsg);
     int32_t remaining = length;
     char *in = record;

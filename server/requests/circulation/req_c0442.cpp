@@ -15,10 +15,8 @@
 
 namespace {
 
-C0442Message returnMsg;
-
 // The borrower's key, title and name into the reply.
-int borrowerFields(long borrower) {
+int borrowerFields(C0442Message &returnMsg, long borrower) {
     Record rec{};
     int rc = UTL_ReadBen(borrower, nullptr, &rec);
     if (rc != 0) return rc;
@@ -33,7 +31,7 @@ int borrowerFields(long borrower) {
 } // namespace
 
 int IFC_C0442(int32_t &length, char *record) {
-    MEM_DataFree(&returnMsg.item_lines);
+    CodecOwned<C0442Message> returnMsg(CDC_DescC0442);
     IFC_IniC0442(&returnMsg);
     int32_t remaining = length;
     char *in = record;
@@ -47,7 +45,7 @@ int IFC_C0442(int32_t &length, char *record) {
         returnMsg.doc_number = static_cast<int32_t>(bib);
         returnMsg.item_sequence = static_cast<int32_t>(sequence);
         if (result == 0 && borrower != 0) {
-            result = borrowerFields(borrower);
+            result = borrowerFields(returnMsg, borrower);
             if (result == 0) CIU_LastActivityDate(borrower, nullptr, nullptr);
         }
     }

@@ -20,10 +20,9 @@
 
 namespace {
 
-C0443Message receiptMsg;
 constexpr int kTooMany = 172;
 
-int borrowerReceipt(long borrower) {
+int borrowerReceipt(const C0443Message &receiptMsg, long borrower) {
     int rc = UTL_SetFile("USERS");
     if (rc == 0) rc = XPRT_Record(static_cast<int32_t>(borrower), nullptr, "RECEIPTH");
     if (rc == 0) rc = UTL_SetFile("LOANS");
@@ -46,6 +45,7 @@ int borrowerReceipt(long borrower) {
 } // namespace
 
 int IFC_C0443(int32_t &length, char *record) {
+    CodecOwned<C0443Message> receiptMsg(CDC_DescC0443);
     IFC_IniC0443(&receiptMsg);
     bool tooMany = CIRC_ReceiptTooMany(length, record);
     int32_t remaining = length;
@@ -54,7 +54,9 @@ int IFC_C0443(int32_t &length, char *record) {
     if (result == 0) result = tooMany ? kTooMany
                                  : CIRC_ReceiptRun(receiptMsg.ben_idn, receiptMsg.no_loans,
                                                    "RECEIPTH", receiptMsg.prtfile,
-                                                   sizeof receiptMsg.prtfile, borrowerReceipt);
+                                                   sizeof receiptMsg.prtfile, [&](long borrower) {
+                                                       return borrowerReceipt(receiptMsg, borrower);
+                                                   });
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &receiptMsg.header, result);
     int32_t written = 0;
     char *out = record;

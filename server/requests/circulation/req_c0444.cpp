@@ -26,8 +26,6 @@
 
 namespace {
 
-C0444Message returnMsg;
-
 constexpr int kTooMany = 172;
 
 struct ReturnLine {
@@ -39,7 +37,7 @@ void putDate(Record *rec, const char *ref, const char *value) {
     if (value[0] != 0) RCS_Put(rec, ref, value);
 }
 
-int borrowerReceipt(long borrower, std::vector<long> *transport) {
+int borrowerReceipt(C0444Message &returnMsg, long borrower, std::vector<long> *transport) {
     int rc = UTL_SetFile("USERS");
     if (rc == 0) rc = XPRT_Record(static_cast<int32_t>(borrower), nullptr, "RRECEIPTH");
     if (rc != 0) return rc;
@@ -80,11 +78,11 @@ int transportTickets(const std::vector<long> &items) {
     return rc;
 }
 
-int returnReceipts() {
+int returnReceipts(C0444Message &returnMsg) {
     std::vector<long> transport;
     int result = CIRC_ReceiptRun(
         returnMsg.ben_idn, returnMsg.no_returns, "RRECEIPTH", returnMsg.prtfile,
-        sizeof returnMsg.prtfile, [&](long borrower) { return borrowerReceipt(borrower, &transport); },
+        sizeof returnMsg.prtfile, [&](long borrower) { return borrowerReceipt(returnMsg, borrower, &transport); },
         [&] { return transport.empty() ? 0 : transportTickets(transport); });
     COMM.list_record_no = 0;
     return result;
@@ -93,12 +91,13 @@ int returnReceipts() {
 } // namespace
 
 int IFC_C0444(int32_t &length, char *record) {
+    CodecOwned<C0444Message> returnMsg(CDC_DescC0444);
     IFC_IniC0444(&returnMsg);
     bool tooMany = CIRC_ReceiptTooMany(length, record);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0444(remaining, in, &returnMsg);
-    if (result == 0) result = tooMany ? kTooMany : returnReceipts();
+    if (result == 0) result = tooMany ? kTooMany : returnReceipts(returnMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &returnMsg.header, result);
     int32_t written = 0;
     char *out = record;

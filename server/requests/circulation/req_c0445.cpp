@@ -38,7 +38,6 @@
 
 namespace {
 
-C0445Message renewMsg;
 constexpr int kNotYourself = -129;
 constexpr int kGreen = 9999;
 
@@ -78,7 +77,7 @@ int line(int number, const char *value, const char *prefix) {
     return rc < 0 ? rc : 0;
 }
 
-int readBorrower(Run &run, long borrower) {
+int readBorrower(C0445Message &renewMsg, Run &run, long borrower) {
     Record rec{};
     int rc = UTL_ReadBenPrm(borrower, nullptr, &rec, nullptr,
                             starts(run.word, "WEB") ? "HOME" : nullptr);
@@ -99,9 +98,9 @@ int readBorrower(Run &run, long borrower) {
 
 // Step 3 of the checks: the borrower, with or without the borrower checks. 0, 157 (lines of
 // delinquency), 105 (no borrower) or a failure.
-int borrowerChecks(Run &run, long borrower, bool checks) {
+int borrowerChecks(C0445Message &renewMsg, Run &run, long borrower, bool checks) {
     if (borrower == 0) return line(LOAN_NO_LOAN, nullptr, nullptr) < 0 ? -451 : LOAN_NO_LOAN;
-    int rc = readBorrower(run, borrower);
+    int rc = readBorrower(renewMsg, run, borrower);
     if (rc != 0 || !checks) return rc;
     if (!isY(run.ben.loanPermission.c_str()) && (rc = line(106, nullptr, nullptr)) != 0) return rc;
     rc = CIU_CheckUserExpire(run.ben.expiry.c_str(), run.ben.validFrom.c_str());
@@ -162,7 +161,7 @@ int otherCopyFree(long title, long item, bool *free) {
 
 // The check of the loan: renewal checks, holds, borrower. The first positive result of the
 // three, a failure, or 0; 105 and 149 end it at once.
-int checkLoan(Run &run, bool withBorrower) {
+int checkLoan(C0445Message &renewMsg, Run &run, bool withBorrower) {
     REC_Free(&run.loan);
     int first = LOAN_CheckForRenewal(renewMsg.doc_number, renewMsg.item_sequence, &run.loan,
                                      run.word, run.barcode);
@@ -184,13 +183,13 @@ int checkLoan(Run &run, bool withBorrower) {
             second = 127;
         }
     }
-    int third = borrowerChecks(run, l.bor_link, withBorrower);
+    int third = borrowerChecks(renewMsg, run, l.bor_link, withBorrower);
     if (third < 0) return third;
     return first != 0 ? first : second != 0 ? second : third;
 }
 
 // The proposed due date into the reply.
-void propose(Run &run) {
+void propose(C0445Message &renewMsg, Run &run) {
     LoanRecord &l = *LOAN_GetRec();
     std::string sub = !run.ben.sublibrary.empty() ? run.ben.sublibrary : COMM.sublibrary;
     std::string key = ruleKey(l.f110, run.ben.status);
@@ -209,8 +208,8 @@ void propose(Run &run) {
 }
 
 // The given due date (zeros: the proposed one) against the calendar; the refusal or 0.
-int validate(Run &run, bool extend) {
-    if (renewMsg.due_date[0] == 0 || std::strcmp(renewMsg.due_date, "00000000") == 0) propose(run);
+int validate(C0445Message &renewMsg, Run &run, bool extend) {
+    if (renewMsg.due_date[0] == 0 || std::strcmp(renewMsg.due_date, "00000000") == 0) propose(renewMsg, run);
     LoanRecord &l = *LOAN_GetRec();
     const char *sub = l.sub_library[0] != 0 ? l.sub_library : COMM.sublibrary;
     int v = LCAL_ValidatePeriod(renewMsg.due_date, sub);
@@ -231,7 +230,7 @@ int validate(Run &run, bool extend) {
 }
 
 // Writes the renewal; *written tells whether anything was stored.
-int renew(Run &run, bool counting, bool *written) {
+int renew(C0445Message &renewMsg, Run &run, bool counting, bool *written) {
     *written = false;
     LoanRecord &l = *LOAN_GetRec();
     std::snprintf(l.f205, sizeof l.f205, "%s", l.f103);
@@ -268,7 +267,7 @@ int lineResult(const Run &run, int result) {
 bool ownLoan(long borrower) { return COMM.end_user_id > 0 && borrower == COMM.end_user_id; }
 
 // Another patron's loan: what the checks found about him does not go out.
-int notYourself(Run &run) {
+int notYourself(C0445Message &renewMsg, Run &run) {
     UTL_OpenErrInfo("C04");
     renewMsg.error_lines.length = 0;
     run.errorCount = 0;
@@ -279,23 +278,23 @@ int notYourself(Run &run) {
 constexpr int kRenewedText = 160; // "Renewed"
 constexpr int kNotMoved = 161;    // "A renewal today would not move the due date"
 
-int webOne(Run &run) {
-    int rc = checkLoan(run, true);
+int webOne(C0445Message &renewMsg, Run &run) {
+    int rc = checkLoan(renewMsg, run, true);
     if (rc < 0 || rc == LOAN_NO_LOAN || rc == 149) return rc;
-    if (!ownLoan(LOAN_GetRec()->bor_link)) return notYourself(run);
+    if (!ownLoan(LOAN_GetRec()->bor_link)) return notYourself(renewMsg, run);
     if (rc != 0 || anyLines(run)) return lineResult(run, rc);
-    propose(run);
+    propose(renewMsg, run);
     bool written = false;
-    rc = renew(run, true, &written);
+    rc = renew(renewMsg, run, true, &written);
     // The loan renewed counts as a line of its own; one whose due date would not move says so.
     if (rc == 0 && written) renewMsg.no_lines = 1;
     else if (rc == 0 && (rc = line(kNotMoved, nullptr, run.barcode)) != 0) return rc;
     return lineResult(run, rc);
 }
 
-int webAll(Run &run) {
+int webAll(C0445Message &renewMsg, Run &run) {
     if (!ownLoan(renewMsg.id)) return kNotYourself;
-    int rc = borrowerChecks(run, renewMsg.id, true);
+    int rc = borrowerChecks(renewMsg, run, renewMsg.id, true);
     if (rc < 0) return rc;
     if (rc != 0 || anyLines(run)) return lineResult(run, rc);
     IdList loans{};
@@ -314,15 +313,15 @@ int webAll(Run &run) {
         if (rc != 0) break;
         renewMsg.doc_number = static_cast<int32_t>(bib);
         renewMsg.item_sequence = static_cast<int32_t>(sequence);
-        rc = checkLoan(run, false);
+        rc = checkLoan(renewMsg, run, false);
         if (rc < 0) break;
         if (rc != 0) {
             rc = 0;
             continue;
         }
-        propose(run);
+        propose(renewMsg, run);
         bool written = false;
-        rc = renew(run, true, &written);
+        rc = renew(renewMsg, run, true, &written);
         if (rc != 0) break;
         if (written) {
             ++renewed;
@@ -353,28 +352,28 @@ int webAll(Run &run) {
     return lineResult(run, rc);
 }
 
-int work(Run &run) {
+int work(C0445Message &renewMsg, Run &run) {
     const char *w = run.word;
     bool written = false;
     if (starts(w, "CHECK")) {
-        int rc = borrowerChecks(run, renewMsg.id, true);
-        if (rc >= 0 && run.ben.id != 0) propose(run);
+        int rc = borrowerChecks(renewMsg, run, renewMsg.id, true);
+        if (rc >= 0 && run.ben.id != 0) propose(renewMsg, run);
         return rc < 0 ? rc : anyLines(run) ? LOAN_WARNING : rc;
     }
     if (starts(w, "GET")) {
-        int rc = checkLoan(run, true);
+        int rc = checkLoan(renewMsg, run, true);
         if (rc < 0) return rc;
-        if (rc != LOAN_NO_LOAN && rc != 149) propose(run);
+        if (rc != LOAN_NO_LOAN && rc != 149) propose(renewMsg, run);
         return lineResult(run, rc);
     }
-    if (starts(w, "WEBALL")) return webAll(run);
-    if (starts(w, "WEB")) return webOne(run);
+    if (starts(w, "WEBALL")) return webAll(renewMsg, run);
+    if (starts(w, "WEB")) return webOne(renewMsg, run);
     if (starts(w, "EXTEND")) {
-        int rc = checkLoan(run, false);
+        int rc = checkLoan(renewMsg, run, false);
         if (rc != 0) return rc;
-        rc = validate(run, true);
+        rc = validate(renewMsg, run, true);
         if (rc != 0) return rc;
-        rc = renew(run, false, &written);
+        rc = renew(renewMsg, run, false, &written);
         if (rc != 0) return rc;
         int lines = 0;
         rc = LOAN_QuitEntry(&run.loan, &renewMsg.data_lines, &lines);
@@ -382,21 +381,21 @@ int work(Run &run) {
         return rc;
     }
     if (starts(w, "PUT")) {
-        int rc = checkLoan(run, true);
+        int rc = checkLoan(renewMsg, run, true);
         if (rc < 0 || rc == LOAN_NO_LOAN || rc == 149) return rc;
-        rc = validate(run, false);
+        rc = validate(renewMsg, run, false);
         if (rc != 0) return rc;
-        return renew(run, true, &written);
+        return renew(renewMsg, run, true, &written);
     }
     if (starts(w, "AUTO") || starts(w, "FORCE-AUTO")) {
-        int rc = checkLoan(run, false);
+        int rc = checkLoan(renewMsg, run, false);
         if (rc < 0) return rc;
         if (rc != LOAN_NO_LOAN && rc != 149) {
-            int v = validate(run, false);
+            int v = validate(renewMsg, run, false);
             if (v < 0) return v;
             bool forced = starts(w, "FORCE");
             if ((rc == 0 && v == 0) || (forced && (rc >= 0) && v >= 0)) {
-                rc = renew(run, true, &written);
+                rc = renew(renewMsg, run, true, &written);
                 if (rc < 0) return rc;
             }
         }
@@ -414,8 +413,7 @@ int work(Run &run) {
 } // namespace
 
 int IFC_C0445(int32_t &length, char *record) {
-    MEM_DataFree(&renewMsg.data_lines);
-    MEM_DataFree(&renewMsg.error_lines);
+    CodecOwned<C0445Message> renewMsg(CDC_DescC0445);
     IFC_IniC0445(&renewMsg);
     int32_t remaining = length;
     char *in = record;
@@ -424,7 +422,7 @@ int IFC_C0445(int32_t &length, char *record) {
     run.word = renewMsg.header.action;
     if (result == 0) {
         UTL_OpenErrInfo("C04");
-        result = work(run);
+        result = work(renewMsg, run);
         const char *form = renewMsg.no_error_lines == kGreen ? "DEFAULT-GREEN"
                            : starts(run.word, "FORCE")         ? "DEFAULT-BLUE"
                                                                 : "DEFAULT-RED";

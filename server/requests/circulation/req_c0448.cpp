@@ -21,9 +21,7 @@
 
 namespace {
 
-C0448Message clearMsg;
-
-int work() {
+int work(C0448Message &clearMsg) {
     if (std::strncmp(clearMsg.printer_names, "NO-PRINT", 8) == 0) return 0;
     long id = 0;
     int rc = HOLD_GetId(clearMsg.doc_number, clearMsg.item_sequence, clearMsg.sequence, nullptr, &id);
@@ -57,12 +55,13 @@ int work() {
 } // namespace
 
 int IFC_C0448(int32_t &length, char *record) {
+    CodecOwned<C0448Message> clearMsg(CDC_DescC0448);
     IFC_IniC0448(&clearMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0448(remaining, in, &clearMsg);
     clearMsg.prtfile[0] = 0;
-    if (result == 0) result = work();
+    if (result == 0) result = work(clearMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &clearMsg.header, result);
     int32_t written = 0;
     char *out = record;

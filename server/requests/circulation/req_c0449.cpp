@@ -16,9 +16,7 @@
 
 namespace {
 
-C0449Message ticketMsg;
-
-int printTicket() {
+int printTicket(C0449Message &ticketMsg) {
     if (std::strncmp(ticketMsg.printer_names, "NO-PRINT", 8) == 0) return 0;
     long item = 0;
     int rc = UTL_GetMexId(ticketMsg.doc_number, ticketMsg.item_sequence, &item);
@@ -43,11 +41,12 @@ int printTicket() {
 } // namespace
 
 int IFC_C0449(int32_t &length, char *record) {
+    CodecOwned<C0449Message> ticketMsg(CDC_DescC0449);
     IFC_IniC0449(&ticketMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0449(remaining, in, &ticketMsg);
-    if (result == 0) result = printTicket();
+    if (result == 0) result = printTicket(ticketMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &ticketMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -21,8 +21,6 @@
 
 namespace {
 
-C0450Message billMsg;
-
 constexpr int kNoBorrower = 116;
 
 // "1234,50" right-aligned in 10 characters (wider when the amount needs it).
@@ -35,7 +33,7 @@ std::string billAmount(CshCents cents) {
     return out;
 }
 
-int replacementCost() {
+int replacementCost(C0450Message &billMsg) {
     long item = 0;
     int rc = UTL_GetMexId(billMsg.doc_number, billMsg.item_sequence, &item);
     if (rc != 0) return rc;
@@ -49,7 +47,7 @@ int replacementCost() {
     return 0;
 }
 
-int lostBill() {
+int lostBill(C0450Message &billMsg) {
     long item = 0, history = 0;
     int rc = UTL_GetMexId(billMsg.doc_number, billMsg.item_sequence, &item);
     if (rc != 0) return rc;
@@ -91,21 +89,22 @@ int lostBill() {
     return rc;
 }
 
-int work() {
+int work(C0450Message &billMsg) {
     const char *action = billMsg.header.action;
-    if (std::strncmp(action, "GET", 3) == 0) return replacementCost();
-    if (std::strncmp(action, "PUT", 3) == 0) return lostBill();
+    if (std::strncmp(action, "GET", 3) == 0) return replacementCost(billMsg);
+    if (std::strncmp(action, "PUT", 3) == 0) return lostBill(billMsg);
     return 0;
 }
 
 } // namespace
 
 int IFC_C0450(int32_t &length, char *record) {
+    CodecOwned<C0450Message> billMsg(CDC_DescC0450);
     IFC_IniC0450(&billMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0450(remaining, in, &billMsg);
-    if (result == 0) result = work();
+    if (result == 0) result = work(billMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &billMsg.header, result);
     int32_t written = 0;
     char *out = record;

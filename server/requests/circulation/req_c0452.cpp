@@ -12,9 +12,7 @@
 
 namespace {
 
-C0452Message modifyMsg;
-
-int mayModify() {
+int mayModify(C0452Message &modifyMsg) {
     char home[12] = "";
     FixedField table[] = {{home, 'X', 5, 0, "SUB", 0}, {nullptr, 0, 0, 0, nullptr, 0}};
     bool found = modifyMsg.id > 0 && UTL_ReadRecFix("USERS", modifyMsg.id, table, nullptr) == 0;
@@ -30,11 +28,12 @@ int mayModify() {
 } // namespace
 
 int IFC_C0452(int32_t &length, char *record) {
+    CodecOwned<C0452Message> modifyMsg(CDC_DescC0452);
     IFC_IniC0452(&modifyMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0452(remaining, in, &modifyMsg);
-    if (result == 0) result = mayModify();
+    if (result == 0) result = mayModify(modifyMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &modifyMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -38,8 +38,6 @@
 
 namespace {
 
-C0453Message fastMsg;
-
 constexpr int kPatronNotFound = 116;
 constexpr int kNotOnLoan = 105;
 constexpr int kErrInfoSize = 1000;
@@ -56,7 +54,7 @@ void batchSplitErrorLines(DataBuffer *reply, int32_t *count, const DataBuffer *i
         batchAnswerEntry(reply, count, 0, t.c_str(), 'Y');
 }
 
-int openReceipt(long borrower, const char *form) {
+int openReceipt(C0453Message &fastMsg, long borrower, const char *form) {
     // The request's file goes on only when it is one Server gave out in its temporary folder,
     // so that no request chooses where the server writes; a name the reply cannot carry whole
     // would send the client to another file.
@@ -77,8 +75,8 @@ int openReceipt(long borrower, const char *form) {
     return rc;
 }
 
-int batchLoanReceipt(long borrower, long item) {
-    int rc = openReceipt(borrower, "RECEIPTH");
+int batchLoanReceipt(C0453Message &fastMsg, long borrower, long item) {
+    int rc = openReceipt(fastMsg, borrower, "RECEIPTH");
     if (rc == 0) rc = UTL_SetFile("LOANS");
     if (rc == 0) {
         ResultSet set{};
@@ -91,8 +89,8 @@ int batchLoanReceipt(long borrower, long item) {
     return rc != 0 ? rc : closed;
 }
 
-int batchReturnReceipt(long borrower, long item, const char *due, const char *hour) {
-    int rc = openReceipt(borrower, "RRECEIPTH");
+int batchReturnReceipt(C0453Message &fastMsg, long borrower, long item, const char *due, const char *hour) {
+    int rc = openReceipt(fastMsg, borrower, "RRECEIPTH");
     if (rc == 0) rc = UTL_SetFile("LOANS");
     Record rec{};
     if (rc == 0) rc = UTL_ReadRecord(static_cast<uint32_t>(item), &rec);
@@ -117,7 +115,7 @@ std::string overridePermission(long borrower) {
     return flag;
 }
 
-int batchLoan() {
+int batchLoan(C0453Message &fastMsg) {
     char work[2] = "N";
     long borrower = 0;
     if (CIU_FindBen(fastMsg.key_data, &borrower) != 0) {
@@ -158,12 +156,12 @@ int batchLoan() {
         long item = 0;
         rc = UTL_GetMexId(title, sequence, &item);
         if (rc != 0) return rc;
-        rc = batchLoanReceipt(borrower, item);
+        rc = batchLoanReceipt(fastMsg, borrower, item);
     }
     return rc == LOAN_WARNING ? 0 : rc;
 }
 
-int batchReturn() {
+int batchReturn(C0453Message &fastMsg) {
     long title = 0, sequence = 0, borrower = 0;
     char date[9] = "", hour[5] = "", due[9] = "", dueHour[5] = "";
     int rc = LOAN_ReturnItem(fastMsg.barcode, &title, &sequence, &borrower, fastMsg.force, date,
@@ -186,18 +184,18 @@ int batchReturn() {
     FixedField table[] = {{status, 'X', 1, 0, "100", 0}, {nullptr, 0, 0, 0, nullptr, 0}};
     if (UTL_ReadRecFix("LOANS", item, table, nullptr) != 0 || std::strcmp(status, "R") != 0)
         return 0;
-    return batchReturnReceipt(borrower, item, due, dueHour);
+    return batchReturnReceipt(fastMsg, borrower, item, due, dueHour);
 }
 
 } // namespace
 
 int IFC_C0453(int32_t &length, char *record) {
-    MEM_DataFree(&fastMsg.error_lines);
+    CodecOwned<C0453Message> fastMsg(CDC_DescC0453);
     IFC_IniC0453(&fastMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0453(remaining, in, &fastMsg);
-    if (result == 0) result = std::strncmp(fastMsg.header.action, "LOAN", 4) == 0 ? batchLoan() : batchReturn();
+    if (result == 0) result = std::strncmp(fastMsg.header.action, "LOAN", 4) == 0 ? batchLoan(fastMsg) : batchReturn(fastMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &fastMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -17,32 +17,31 @@
 
 namespace {
 
-C0460Message treeMsg;
 constexpr int kCash = 1, kLoans = 2, kHolds = 3, kRouting = 4;
 constexpr int kItems = 8, kNode = 10, kHoldText = 11, kLoanText = 13;
 
-char *slot(int n) { return treeMsg.info_line[n]; }
+char *slot(C0460Message &treeMsg, int n) { return treeMsg.info_line[n]; }
 
 // A count of link of record number of file as "(n)" into slot n when above 0; the count.
-long countInto(int n, const char *file, const char *link, long number) {
+long countInto(C0460Message &treeMsg, int n, const char *file, const char *link, long number) {
     long count = 0;
     if (CIU_CountLinked(file, link, number, nullptr, &count) != 0) return 0;
-    if (count > 0) std::snprintf(slot(n), sizeof treeMsg.info_line[0], "(%ld)", count);
+    if (count > 0) std::snprintf(slot(treeMsg, n), sizeof treeMsg.info_line[0], "(%ld)", count);
     return count;
 }
 
-int borrower() {
+int borrower(C0460Message &treeMsg) {
     const long id = treeMsg.id;
-    countInto(kLoans, "USERS", "VBU", id);
-    countInto(kHolds, "USERS", "VOR", id);
+    countInto(treeMsg, kLoans, "USERS", "VBU", id);
+    countInto(treeMsg, kHolds, "USERS", "VOR", id);
     long members = 0, lists = 0;
     if (CIU_CountLinked("USERS", "RTM", id, nullptr, &members) != 0) members = 0;
     if (CIU_CountLinked("USERS", "RTL", id, nullptr, &lists) != 0) lists = 0;
     if (members > 0) {
         if (lists > 0)
-            std::snprintf(slot(kRouting), sizeof treeMsg.info_line[0], "(%ld[%ld])", members, lists);
+            std::snprintf(slot(treeMsg, kRouting), sizeof treeMsg.info_line[0], "(%ld[%ld])", members, lists);
         else
-            std::snprintf(slot(kRouting), sizeof treeMsg.info_line[0], "(%ld)", members);
+            std::snprintf(slot(treeMsg, kRouting), sizeof treeMsg.info_line[0], "(%ld)", members);
     }
     IdList all{}, open{};
     CshCents balance = 0;
@@ -54,43 +53,44 @@ int borrower() {
         // Shown from the borrower's side: a debt reads negative, with a decimal comma.
         long long shown = -static_cast<long long>(balance);
         long long whole = std::llabs(shown);
-        std::snprintf(slot(kCash), sizeof treeMsg.info_line[0], "(%s%lld,%02lld)",
+        std::snprintf(slot(treeMsg, kCash), sizeof treeMsg.info_line[0], "(%s%lld,%02lld)",
                       shown < 0 ? "-" : "", whole / 100, whole % 100);
     }
     return rc;
 }
 
-int item() {
-    countInto(kItems, "BIBLS", "MEX", treeMsg.doc_number);
+int item(C0460Message &treeMsg) {
+    countInto(treeMsg, kItems, "BIBLS", "MEX", treeMsg.doc_number);
     Record rec{};
     int rc = CIU_ReadMexRec(treeMsg.doc_number, treeMsg.item_sequence, nullptr, &rec);
     if (rc != 0) return rc;
     const size_t room = sizeof treeMsg.info_line[0];
     char text[1024];
     if (UTL_NodeInfo(&rec, text, sizeof text) == 0)
-        std::snprintf(slot(kNode), room, "%.50s", text);
+        std::snprintf(slot(treeMsg, kNode), room, "%.50s", text);
     if (UTL_WinDecoration(&rec, "HOLDINFO", text, sizeof text) == 0)
-        std::snprintf(slot(kHoldText), room, "%.50s", text);
+        std::snprintf(slot(treeMsg, kHoldText), room, "%.50s", text);
     rc = UTL_WinDecoration(&rec, "LOANINFO", text, sizeof text);
-    if (rc == 0) std::snprintf(slot(kLoanText), room, "%.50s", text);
+    if (rc == 0) std::snprintf(slot(treeMsg, kLoanText), room, "%.50s", text);
     REC_Free(&rec);
     return rc;
 }
 
-int work() {
-    if (std::strncmp(treeMsg.header.action, "BOR", 3) == 0) return borrower();
-    if (std::strncmp(treeMsg.header.action, "ITEM", 4) == 0) return item();
+int work(C0460Message &treeMsg) {
+    if (std::strncmp(treeMsg.header.action, "BOR", 3) == 0) return borrower(treeMsg);
+    if (std::strncmp(treeMsg.header.action, "ITEM", 4) == 0) return item(treeMsg);
     return 0;
 }
 
 } // namespace
 
 int IFC_C0460(int32_t &length, char *record) {
+    CodecOwned<C0460Message> treeMsg(CDC_DescC0460);
     IFC_IniC0460(&treeMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0460(remaining, in, &treeMsg);
-    if (result == 0) result = work();
+    if (result == 0) result = work(treeMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &treeMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -19,12 +19,10 @@
 
 namespace {
 
-C0461Message findMsg;
-
 constexpr int kItemNotFound = 103;
 
 // The key fields of the reply from the item record number.
-int itemAnswer(long item) {
+int itemAnswer(C0461Message &findMsg, long item) {
     int rc = UTL_SetFile("ITEMS");
     if (rc != 0) return rc;
     Record rec{};
@@ -55,7 +53,7 @@ int itemAnswer(long item) {
     return form;
 }
 
-int findItem() {
+int findItem(C0461Message &findMsg) {
     const char *action = findMsg.header.action;
     long item = 0, bib = 0, sequence = 0;
     int rc = 0;
@@ -84,17 +82,18 @@ int findItem() {
     // The reply names the item found by its own barcode; only a barcode search keeps the key
     // it searched, so that a record number sent as "%011ld!" comes back as sent.
     if (std::strncmp(action, "BY-BARCODE", 10) != 0) findMsg.barcode[0] = 0;
-    return itemAnswer(item);
+    return itemAnswer(findMsg, item);
 }
 
 } // namespace
 
 int IFC_C0461(int32_t &length, char *record) {
+    CodecOwned<C0461Message> findMsg(CDC_DescC0461);
     IFC_IniC0461(&findMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0461(remaining, in, &findMsg);
-    if (result == 0) result = findItem();
+    if (result == 0) result = findItem(findMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &findMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -15,10 +15,9 @@
 
 namespace {
 
-C0462Message showMsg;
 constexpr uint32_t kMaxText = 50000;
 
-int itemAndLoan() {
+int itemAndLoan(C0462Message &showMsg) {
     std::snprintf(showMsg.status, sizeof showMsg.status, "N");
     long item = 0;
     int rc = UTL_GetMexId(showMsg.doc_number, showMsg.item_sequence, &item);
@@ -47,12 +46,12 @@ int itemAndLoan() {
 } // namespace
 
 int IFC_C0462(int32_t &length, char *record) {
-    MEM_DataFree(&showMsg.reply);
+    CodecOwned<C0462Message> showMsg(CDC_DescC0462);
     IFC_IniC0462(&showMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0462(remaining, in, &showMsg);
-    if (result == 0) result = itemAndLoan();
+    if (result == 0) result = itemAndLoan(showMsg);
     if (showMsg.reply.length > kMaxText) showMsg.reply.length = kMaxText;
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &showMsg.header, result);
     int32_t written = 0;

@@ -22,8 +22,6 @@
 
 namespace {
 
-C0463Message keyMsg;
-
 constexpr int kNoPictureDir = -101;
 constexpr int kBadName = -456;
 
@@ -86,6 +84,7 @@ int patronByKey(C0463Message *m) {
 } // namespace
 
 int IFC_C0463(int32_t &length, char *record) {
+    CodecOwned<C0463Message> keyMsg(CDC_DescC0463);
     IFC_IniC0463(&keyMsg);
     int32_t remaining = length;
     char *in = record;

@@ -26,8 +26,6 @@
 
 namespace {
 
-C0464Message pictureMsg;
-
 constexpr int kNoPictureDir = -101;
 constexpr int kNotDeleted = -18;
 constexpr int kRefused = -456;
@@ -116,6 +114,7 @@ int picture(C0464Message *m) {
 } // namespace
 
 int IFC_C0464(int32_t &length, char *record) {
+    CodecOwned<C0464Message> pictureMsg(CDC_DescC0464);
     IFC_IniC0464(&pictureMsg);
     int32_t remaining = length;
     char *in = record;

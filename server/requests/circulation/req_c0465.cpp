@@ -14,10 +14,9 @@
 
 namespace {
 
-C0465Message routingMsg;
 constexpr int kPage = 40;
 
-int work() {
+int work(C0465Message &routingMsg) {
     int rc = UTL_SetFile("USERS");
     if (rc != 0) return rc;
     ResultSet set{};
@@ -46,12 +45,12 @@ int work() {
 } // namespace
 
 int IFC_C0465(int32_t &length, char *record) {
-    MEM_DataFree(&routingMsg.member_lines);
+    CodecOwned<C0465Message> routingMsg(CDC_DescC0465);
     IFC_IniC0465(&routingMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0465(remaining, in, &routingMsg);
-    if (result == 0) result = work();
+    if (result == 0) result = work(routingMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &routingMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -24,7 +24,6 @@
 
 namespace {
 
-C0469Message recallMsg;
 constexpr int kBeforeToday = 112;
 constexpr int kSearchDays = 366;
 
@@ -51,7 +50,7 @@ long periodDays(const std::string &key, const char *column) {
     return std::atol(v);
 }
 
-int recallGet(Record *loan) {
+int recallGet(C0469Message &recallMsg, Record *loan) {
     std::string today = DAT_Sysdate("YYYYMMDD");
     std::string lent = value(loan, "101");
     std::string due = value(loan, "103");
@@ -74,7 +73,7 @@ int recallGet(Record *loan) {
 }
 
 // The recall is written only when all three fields were set.
-int recallPut(Record *loan) {
+int recallPut(C0469Message &recallMsg, Record *loan) {
     std::string today = DAT_Sysdate("YYYYMMDD");
     if (std::strcmp(recallMsg.recall_due_date, today.c_str()) < 0) return kBeforeToday;
     int rc = RCS_Put(loan, "202", today.c_str());
@@ -86,7 +85,7 @@ int recallPut(Record *loan) {
     return rc;
 }
 
-int recallLetters(long borrower, long loan) {
+int recallLetters(C0469Message &recallMsg, long borrower, long loan) {
     char path[XPRT_NAME_MAX + 1] = "";
     int rc = XPRT_Param(XPRT_OPT_FILE, path);
     if (rc == 0) rc = XPRT_Open(path, "BORR_RECALL");
@@ -106,7 +105,7 @@ int recallLetters(long borrower, long loan) {
     return rc != 0 ? rc : closed;
 }
 
-int work() {
+int work(C0469Message &recallMsg) {
     long item = 0;
     int rc = UTL_GetMexId(recallMsg.doc_number, recallMsg.item_sequence, &item);
     if (rc != 0) return rc;
@@ -116,12 +115,12 @@ int work() {
     if (rc != 0) return rc;
     const char *action = recallMsg.header.action;
     if (std::strncmp(action, "GET", 3) == 0) {
-        rc = recallGet(&loan);
+        rc = recallGet(recallMsg, &loan);
     } else if (std::strncmp(action, "PUT", 3) == 0) {
-        rc = recallPut(&loan);
+        rc = recallPut(recallMsg, &loan);
         long borrower = 0;
         if (rc == 0 && RCS_GetLong(&loan, "BOR$L", &borrower) == 0)
-            rc = recallLetters(borrower, item);
+            rc = recallLetters(recallMsg, borrower, item);
     }
     REC_Free(&loan);
     return rc;
@@ -130,13 +129,14 @@ int work() {
 } // namespace
 
 int IFC_C0469(int32_t &length, char *record) {
+    CodecOwned<C0469Message> recallMsg(CDC_DescC0469);
     IFC_IniC0469(&recallMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0469(remaining, in, &recallMsg);
     // Server chooses the print file; the request's name is not used.
     recallMsg.prtfile[0] = 0;
-    if (result == 0) result = work();
+    if (result == 0) result = work(recallMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &recallMsg.header, result);
     int32_t written = 0;
     char *out = record;

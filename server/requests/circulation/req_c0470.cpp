@@ -9,10 +9,9 @@
 
 namespace {
 
-C0470Message holdTreeMsg;
 constexpr uint32_t kMaxText = 50000;
 
-int treeText() {
+int treeText(C0470Message &holdTreeMsg) {
     long id = 0;
     int rc = HOLD_GetId(holdTreeMsg.doc_number, holdTreeMsg.item_sequence, holdTreeMsg.sequence,
                         nullptr, &id);
@@ -26,12 +25,12 @@ int treeText() {
 } // namespace
 
 int IFC_C0470(int32_t &length, char *record) {
-    MEM_DataFree(&holdTreeMsg.dsp);
+    CodecOwned<C0470Message> holdTreeMsg(CDC_DescC0470);
     IFC_IniC0470(&holdTreeMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0470(remaining, in, &holdTreeMsg);
-    if (result == 0) result = treeText();
+    if (result == 0) result = treeText(holdTreeMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C04", &holdTreeMsg.header, result);
     int32_t written = 0;
     char *out = record;

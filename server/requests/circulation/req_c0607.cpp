@@ -4,14 +4,8 @@
 #include "server/foundation/mem.h"
 #include "server/requests/circulation/req_circ.h"
 
-namespace {
-
-C0607Message echoMsg;
-
-} // namespace
-
 int IFC_C0607(int32_t &length, char *record) {
-    MEM_DataFree(&echoMsg.admin_lines);
+    CodecOwned<C0607Message> echoMsg(CDC_DescC0607);
     IFC_IniC0607(&echoMsg);
     int32_t remaining = length;
     char *in = record;

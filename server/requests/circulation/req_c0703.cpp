@@ -11,9 +11,7 @@
 
 namespace {
 
-C0703Message receiptMsg;
-
-int printOne() {
+int printOne(C0703Message &receiptMsg) {
     int rc = UTL_SetFile("CASHT");
     if (rc != 0) return rc;
     char name[XPRT_NAME_MAX + 1] = "";
@@ -26,11 +24,12 @@ int printOne() {
 } // namespace
 
 int IFC_C0703(int32_t &length, char *record) {
+    CodecOwned<C0703Message> receiptMsg(CDC_DescC0703);
     IFC_IniC0703(&receiptMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0703(remaining, in, &receiptMsg);
-    if (result == 0) result = printOne();
+    if (result == 0) result = printOne(receiptMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C07", &receiptMsg.header, result);
     int32_t written = 0;
     char *out = record;

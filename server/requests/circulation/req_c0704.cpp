@@ -16,9 +16,7 @@
 
 namespace {
 
-C0704Message cashListMsg;
-
-int printList() {
+int printList(C0704Message &cashListMsg) {
     IdList all{};
     ResultSet set{};
     CshCents balance = 0;
@@ -57,11 +55,12 @@ int printList() {
 } // namespace
 
 int IFC_C0704(int32_t &length, char *record) {
+    CodecOwned<C0704Message> cashListMsg(CDC_DescC0704);
     IFC_IniC0704(&cashListMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0704(remaining, in, &cashListMsg);
-    if (result == 0) result = printList();
+    if (result == 0) result = printList(cashListMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C07", &cashListMsg.header, result);
     int32_t written = 0;
     char *out = record;

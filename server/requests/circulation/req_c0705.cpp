@@ -16,9 +16,7 @@
 
 namespace {
 
-C0705Message listMsg;
-
-int list() {
+int list(C0705Message &listMsg) {
     // A web session reads the cash of its verified patron alone.
     if (SRV_GetSessionId() != nullptr && (COMM.end_user_id <= 0 || COMM.end_user_id != listMsg.id))
         return REQ_E_PERMISSION;
@@ -57,12 +55,12 @@ int list() {
 } // namespace
 
 int IFC_C0705(int32_t &length, char *record) {
-    MEM_DataFree(&listMsg.cshdata);
+    CodecOwned<C0705Message> listMsg(CDC_DescC0705);
     IFC_IniC0705(&listMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0705(remaining, in, &listMsg, 0);
-    if (result == 0) result = list();
+    if (result == 0) result = list(listMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C07", &listMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -25,7 +25,6 @@
 
 namespace {
 
-C0708Message payMsg;
 bool waiving = false; // the mode of the running request
 
 constexpr int kNotFound = -457;
@@ -39,7 +38,7 @@ bool begins(const char *text, const char *prefix) {
 
 // Clears one transaction as paid or waived; *signedAmount its amount (negative for a
 // credit), *bib its title.
-int clearOne(long id, CshCents *signedAmount, long *bib) {
+int clearOne(C0708Message &payMsg, long id, CshCents *signedAmount, long *bib) {
     int rc = UTL_SetFile("CASHT");
     if (rc != 0) return rc;
     Record rec{};
@@ -74,7 +73,7 @@ int clearOne(long id, CshCents *signedAmount, long *bib) {
 }
 
 // Books a new open transaction of type for the borrower; *booked its number.
-int book(long type, const char *indicator, CshCents amount, long bib, long *booked) {
+int book(C0708Message &payMsg, long type, const char *indicator, CshCents amount, long bib, long *booked) {
     CashEntry entry;
     CSH_Init(&entry);
     entry.type = type;
@@ -88,7 +87,7 @@ int book(long type, const char *indicator, CshCents amount, long bib, long *book
 }
 
 // The receipts: no_receipts copies of header, cleared transactions and summary in one file.
-int printReceipts(const std::vector<long> &done) {
+int printReceipts(C0708Message &payMsg, const std::vector<long> &done) {
     char name[XPRT_NAME_MAX + 1] = "";
     int rc = CSH_PrintFile(payMsg.printfile, name, sizeof name);
     if (rc != 0) return rc;
@@ -125,7 +124,7 @@ int printReceipts(const std::vector<long> &done) {
 }
 
 // The borrower's open transactions and balance into the reply; the block follows it.
-int answerBalance() {
+int answerBalance(C0708Message &payMsg) {
     OwnedList all, open;
     int rc = CSH_GetList(payMsg.id, &all.list);
     if (rc != 0) return rc;
@@ -139,7 +138,7 @@ int answerBalance() {
     return CSH_CheckBorDelinq(payMsg.id, balance);
 }
 
-int pay() {
+int pay(C0708Message &payMsg) {
     const char *action = payMsg.header.action;
     const std::string word = STR_TrimEnd(action);
     waiving = word.find("-W") != std::string::npos;
@@ -193,7 +192,7 @@ int pay() {
             for (uint32_t i = 0; i < credits.list.count; ++i) {
                 CshCents amount = 0;
                 long bib = 0;
-                if ((rc = clearOne(credits.list.ids[i], &amount, &bib)) != 0) return rc;
+                if ((rc = clearOne(payMsg, credits.list.ids[i], &amount, &bib)) != 0) return rc;
                 done.push_back(credits.list.ids[i]);
             }
             value += creditTotal;
@@ -205,14 +204,14 @@ int pay() {
                 long id = kept.list.ids[i];
                 CshCents amount = 0;
                 long bib = 0;
-                if ((rc = clearOne(id, &amount, &bib)) != 0) return rc;
+                if ((rc = clearOne(payMsg, id, &amount, &bib)) != 0) return rc;
                 done.push_back(id);
                 value -= amount;
                 if (value == 0) break;
                 if (value < 0) {
                     // Covered in part: the rest lives on as a new open debit.
                     long carried = 0;
-                    if ((rc = book(kCarry, "D", -value, bib, &carried)) != 0) return rc;
+                    if ((rc = book(payMsg, kCarry, "D", -value, bib, &carried)) != 0) return rc;
                     done.push_back(carried);
                     value = 0;
                     break;
@@ -220,7 +219,7 @@ int pay() {
             }
             if (value > 0) {
                 long credited = 0;
-                if ((rc = book(kCredit, "C", value, 0, &credited)) != 0) return rc;
+                if ((rc = book(payMsg, kCredit, "C", value, 0, &credited)) != 0) return rc;
                 done.push_back(credited);
             }
         }
@@ -229,23 +228,24 @@ int pay() {
         for (uint32_t i = 0; i < kept.list.count; ++i) {
             CshCents amount = 0;
             long bib = 0;
-            if ((rc = clearOne(kept.list.ids[i], &amount, &bib)) != 0) return rc;
+            if ((rc = clearOne(payMsg, kept.list.ids[i], &amount, &bib)) != 0) return rc;
             done.push_back(kept.list.ids[i]);
         }
         if ((rc = CSH_CheckLimit(payMsg.id)) < 0) return rc;
     }
-    if (payMsg.no_receipts > 0 && (rc = printReceipts(done)) != 0) return rc;
-    return answerBalance();
+    if (payMsg.no_receipts > 0 && (rc = printReceipts(payMsg, done)) != 0) return rc;
+    return answerBalance(payMsg);
 }
 
 } // namespace
 
 int IFC_C0708(int32_t &length, char *record) {
+    CodecOwned<C0708Message> payMsg(CDC_DescC0708);
     IFC_IniC0708(&payMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0708(remaining, in, &payMsg);
-    if (result == 0) result = pay();
+    if (result == 0) result = pay(payMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C07", &payMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -25,7 +25,6 @@
 
 namespace {
 
-C0709Message reportMsg;
 constexpr int kBadQuery = -506; // as the find answers a query it cannot read
 
 bool dateText(const char *d) {
@@ -64,7 +63,7 @@ int sumLine(int message, CshCents debit, CshCents credit) {
     return rc;
 }
 
-int print(ResultSet *set, const std::string &word, const std::string &filter) {
+int print(C0709Message &reportMsg, ResultSet *set, const std::string &word, const std::string &filter) {
     char name[XPRT_NAME_MAX + 1] = "";
     int rc = CSH_PrintFile(reportMsg.printfile, name, sizeof name);
     if (rc == 0) rc = XPRT_Open(name, "REPHDRP");
@@ -101,7 +100,7 @@ int print(ResultSet *set, const std::string &word, const std::string &filter) {
     return rc != 0 ? rc : closed;
 }
 
-int report() {
+int report(C0709Message &reportMsg) {
     // The dates go into the query: only eight digits each.
     if (!dateText(reportMsg.date_from) || !dateText(reportMsg.date_to)) return kBadQuery;
     int rc = UTL_SetFile("CASHT");
@@ -128,7 +127,7 @@ int report() {
         const uint16_t byUser[] = {7, 1, 0}, byStation[] = {6, 1, 0};
         rc = SRT_List(&set.ids, reportMsg.sort_flag[0] == 'Y' ? byUser : byStation, 'A');
     }
-    if (rc == 0) rc = print(&set, word, filter);
+    if (rc == 0) rc = print(reportMsg, &set, word, filter);
     SET_Free(&set);
     return rc;
 }
@@ -136,11 +135,12 @@ int report() {
 } // namespace
 
 int IFC_C0709(int32_t &length, char *record) {
+    CodecOwned<C0709Message> reportMsg(CDC_DescC0709);
     IFC_IniC0709(&reportMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0709(remaining, in, &reportMsg);
-    if (result == 0) result = report();
+    if (result == 0) result = report(reportMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C07", &reportMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -9,10 +9,9 @@
 
 namespace {
 
-C0710Message treeMsg;
 constexpr uint32_t kMaxText = 50000;
 
-int treeText() {
+int treeText(C0710Message &treeMsg) {
     int rc = UTL_SetFile("CASHT");
     if (rc != 0) return rc;
     rc = XFRM_RecOut(static_cast<uint32_t>(treeMsg.sequence), nullptr, "TREEINFO",
@@ -24,12 +23,12 @@ int treeText() {
 } // namespace
 
 int IFC_C0710(int32_t &length, char *record) {
-    MEM_DataFree(&treeMsg.cshdata);
+    CodecOwned<C0710Message> treeMsg(CDC_DescC0710);
     IFC_IniC0710(&treeMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0710(remaining, in, &treeMsg);
-    if (result == 0) result = treeText();
+    if (result == 0) result = treeText(treeMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C07", &treeMsg.header, result);
     int32_t written = 0;
     char *out = record;

@@ -19,10 +19,9 @@
 
 namespace {
 
-C0711Message subMsg;
 constexpr int kMaxLines = 40;
 
-int list() {
+int list(C0711Message &subMsg) {
     IdList all{}, here{};
     int rc = CSH_GetList(subMsg.id, &all);
     for (uint32_t i = 0; rc == 0 && i < all.count; ++i) {
@@ -63,12 +62,12 @@ int list() {
 } // namespace
 
 int IFC_C0711(int32_t &length, char *record) {
-    MEM_DataFree(&subMsg.cshdata);
+    CodecOwned<C0711Message> subMsg(CDC_DescC0711);
     IFC_IniC0711(&subMsg);
     int32_t remaining = length;
     char *in = record;
     int result = IFC_GetC0711(remaining, in, &subMsg);
-    if (result == 0) result = list();
+    if (result == 0) result = list(subMsg);
     if (result != 0) put_hdrmessage(result < 0 ? "Common" : "C07", &subMsg.header, result);
     int32_t written = 0;
     char *out = record;

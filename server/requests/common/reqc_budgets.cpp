@@ -53,14 +53,6 @@ constexpr int TEXT_TRANSFER_FROM = 102;
 constexpr int TEXT_TRANSFER_TO = 103;
 constexpr int WARN_TOO_LARGE = 104;
 
-C0118Message currencyListMsg;
-C0119Message currencyMsg;
-C0129Message transferMsg;
-C0126Message transactionsMsg;
-C0115Message balanceMsg;
-C0116Message budgetListMsg;
-C0128Message budgetPrintMsg;
-C0130Message balancePrintMsg;
 constexpr int UNKNOWN_KEY_TYPE = -507;
 constexpr int LIST_LINES = 40;
 
@@ -571,36 +563,43 @@ int balancePrint(C0130Message &m, char *) {
 } // namespace
 
 int IFC_C0128(int32_t &length, char *record) {
+    CodecOwned<C0128Message> budgetPrintMsg(CDC_DescC0128);
     return REQC_Frame(length, record, budgetPrintMsg, IFC_IniC0128, IFC_GetC0128, IFC_PutC0128,
                       budgetPrint);
 }
 
 int IFC_C0130(int32_t &length, char *record) {
+    CodecOwned<C0130Message> balancePrintMsg(CDC_DescC0130);
     return REQC_Frame(length, record, balancePrintMsg, IFC_IniC0130, IFC_GetC0130, IFC_PutC0130,
                       balancePrint);
 }
 
 int IFC_C0115(int32_t &length, char *record) {
+    CodecOwned<C0115Message> balanceMsg(CDC_DescC0115);
     return REQC_Frame(length, record, balanceMsg, IFC_IniC0115, IFC_GetC0115, IFC_PutC0115,
                       balance);
 }
 
 int IFC_C0116(int32_t &length, char *record) {
+    CodecOwned<C0116Message> budgetListMsg(CDC_DescC0116);
     return REQC_Frame(length, record, budgetListMsg, IFC_IniC0116, IFC_GetC0116, IFC_PutC0116,
                       budgetList);
 }
 
 int IFC_C0126(int32_t &length, char *record) {
+    CodecOwned<C0126Message> transactionsMsg(CDC_DescC0126);
     return REQC_Frame(length, record, transactionsMsg, IFC_IniC0126, IFC_GetC0126, IFC_PutC0126,
                       transactionList);
 }
 
 int IFC_C0118(int32_t &length, char *record) {
+    CodecOwned<C0118Message> currencyListMsg(CDC_DescC0118);
     return REQC_Frame(length, record, currencyListMsg, IFC_IniC0118, IFC_GetC0118, IFC_PutC0118,
                       currencyList);
 }
 
 int IFC_C0119(int32_t &length, char *record) {
+    CodecOwned<C0119Message> currencyMsg(CDC_DescC0119);
     return REQC_Frame(length, record, currencyMsg, IFC_IniC0119, IFC_GetC0119, IFC_PutC0119,
                       currencyMaintenance);
 }
@@ -616,6 +615,7 @@ int IFC_C0127(int32_t &length, char *record) {
 }
 
 int IFC_C0129(int32_t &length, char *record) {
+    CodecOwned<C0129Message> transferMsg(CDC_DescC0129);
     return REQC_Frame(length, record, transferMsg, IFC_IniC0129, IFC_GetC0129, IFC_PutC0129,
                       transfer);
 }

@@ -45,19 +45,6 @@ constexpr int kShelfPage = 200;      // shelf marks of a page
 constexpr int32_t kShelfBrowse = 201; // entries a shelf-mark browse reads
 constexpr int kNoIndex = -507;
 
-C0122Message itemsMsg;
-C0139Message oneItemMsg;
-C0141Message titleTreeMsg;
-C0142Message shelfMsg;
-C0146Message historyMsg;
-C0148Message holdsMsg;
-C0149Message itemTreeMsg;
-C0152Message itemHistTreeMsg;
-C0153Message subscriptionTreeMsg;
-C0169Message recordTreeMsg;
-C0170Message nodeMsg;
-C0174Message byKeyMsg;
-C0182Message summaryMsg;
 
 std::string value(Record *rec, const char *ref) {
     char buf[256] = "";
@@ -417,31 +404,34 @@ int itemSummary(C0182Message &m, char *) {
 
 } // namespace
 
-#define REQC_PLAIN(code, msg, fn)                                                                  \
+// Each handler's message is its own, made for the request.
+#define REQC_PLAIN(code, fn)                                                                       \
     int IFC_##code(int32_t &length, char *record) {                                                \
+        CodecOwned<code##Message> msg(CDC_Desc##code);                                             \
         return REQC_Frame(length, record, msg, IFC_Ini##code, IFC_Get##code, IFC_Put##code, fn);   \
     }
-#define REQC_FLAG(code, msg, fn)                                                                   \
+#define REQC_FLAG(code, fn)                                                                        \
     int IFC_##code(int32_t &length, char *record) {                                                \
+        CodecOwned<code##Message> msg(CDC_Desc##code);                                             \
         return REQC_Frame(                                                                         \
             length, record, msg, IFC_Ini##code,                                                    \
             [](int32_t &r, char *&c, code##Message *x) { return IFC_Get##code(r, c, x, 0); },      \
             [](int32_t &l, char *&c, code##Message *x) { return IFC_Put##code(l, c, x, 0); }, fn); \
     }
 
-REQC_FLAG(C0122, itemsMsg, itemList)
-REQC_PLAIN(C0139, oneItemMsg, oneItem)
-REQC_PLAIN(C0141, titleTreeMsg, titleTree)
-REQC_PLAIN(C0142, shelfMsg, shelfMarks)
-REQC_PLAIN(C0146, historyMsg, loanHistory)
-REQC_PLAIN(C0148, holdsMsg, itemHolds)
-REQC_PLAIN(C0149, itemTreeMsg, itemTree)
-REQC_PLAIN(C0152, itemHistTreeMsg, itemHistoryTree)
-REQC_PLAIN(C0153, subscriptionTreeMsg, subscriptionTree)
-REQC_PLAIN(C0169, recordTreeMsg, recordTree)
-REQC_FLAG(C0170, nodeMsg, itemNode)
-REQC_FLAG(C0174, byKeyMsg, itemByKey)
-REQC_PLAIN(C0182, summaryMsg, itemSummary)
+REQC_FLAG(C0122, itemList)
+REQC_PLAIN(C0139, oneItem)
+REQC_PLAIN(C0141, titleTree)
+REQC_PLAIN(C0142, shelfMarks)
+REQC_PLAIN(C0146, loanHistory)
+REQC_PLAIN(C0148, itemHolds)
+REQC_PLAIN(C0149, itemTree)
+REQC_PLAIN(C0152, itemHistoryTree)
+REQC_PLAIN(C0153, subscriptionTree)
+REQC_PLAIN(C0169, recordTree)
+REQC_FLAG(C0170, itemNode)
+REQC_FLAG(C0174, itemByKey)
+REQC_PLAIN(C0182, itemSummary)
 
 void REQC_InstallItems() {
     struct Row {

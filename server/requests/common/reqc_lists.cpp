@@ -35,7 +35,6 @@
 
 namespace {
 
-C0104Message boxMsg;
 // Length of the request being served: the window-size byte of a request is read from it.
 int32_t requestLength = 0;
 constexpr int32_t WINDOW_SIZE_OFFSET = IFC_HDR_LEN + 40 + 100 + 4 + 1;
@@ -501,6 +500,7 @@ int codeList(C0104Message &m, char *record) {
 } // namespace
 
 int IFC_C0104(int32_t &length, char *record) {
+    CodecOwned<C0104Message> boxMsg(CDC_DescC0104);
     requestLength = length;
     return REQC_Frame(
         length, record, boxMsg, IFC_IniC0104,

@@ -34,9 +34,6 @@ constexpr int kListLines = 40;
 constexpr int kSequenceCounter = 3; // the pool counter kind of memo sequences
 constexpr int kDateForm = 6;        // YYYYMMDD
 
-C0133Message recordMemosMsg;
-C0137Message dueMemosMsg;
-
 bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
 }
@@ -200,6 +197,7 @@ int dueMemos(C0137Message &m, char *) {
 } // namespace
 
 int IFC_C0133(int32_t &length, char *record) {
+    CodecOwned<C0133Message> recordMemosMsg(CDC_DescC0133);
     return REQC_Frame(length, record, recordMemosMsg, IFC_IniC0133, IFC_GetC0133, IFC_PutC0133,
                       recordMemos);
 }
@@ -210,6 +208,7 @@ int IFC_C0134(int32_t &length, char *record) {
 }
 
 int IFC_C0137(int32_t &length, char *record) {
+    CodecOwned<C0137Message> dueMemosMsg(CDC_DescC0137);
     return REQC_Frame(length, record, dueMemosMsg, IFC_IniC0137, IFC_GetC0137, IFC_PutC0137,
                       dueMemos);
 }

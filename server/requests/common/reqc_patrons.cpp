@@ -39,8 +39,6 @@ constexpr int kOpenCash = -907;
 constexpr int kNoLink = -142;       // the file defines no link of that name
 constexpr int kRequestRows = 6;     // the table's request-only rows (five flags, the record id)
 
-C0124Message addressListMsg;
-
 bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
 }
@@ -372,6 +370,7 @@ int IFC_C0121(int32_t &length, char *record) {
 }
 
 int IFC_C0124(int32_t &length, char *record) {
+    CodecOwned<C0124Message> addressListMsg(CDC_DescC0124);
     return REQC_Frame(length, record, addressListMsg, IFC_IniC0124, IFC_GetC0124, IFC_PutC0124,
                       addressList);
 }

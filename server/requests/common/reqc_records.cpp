@@ -43,14 +43,6 @@ constexpr int LIST_LINES = 40;
 constexpr int WRONG_VERIFICATION = 115;
 constexpr int LOCKED_VERIFICATION = 123; // "... locked ... &1 seconds"
 
-C0102Message holdingsMsg;
-C0103Message newHoldingMsg;
-C0105Message itemMsg;
-C0106Message checkMsg;
-C0107Message listMsg;
-C0108Message bindMsg;
-C0110Message lockMsg;
-
 bool isAction(const char *action, const char *word) {
     return std::strncmp(action, word, std::strlen(word)) == 0;
 }
@@ -320,6 +312,7 @@ int recordLock(C0110Message &m, char *record) {
 } // namespace
 
 int IFC_C0102(int32_t &length, char *record) {
+    CodecOwned<C0102Message> holdingsMsg(CDC_DescC0102);
     return REQC_Frame(
         length, record, holdingsMsg, IFC_IniC0102,
         [](int32_t &r, char *&c, C0102Message *m) { return IFC_GetC0102(r, c, m, 0); },
@@ -327,14 +320,17 @@ int IFC_C0102(int32_t &length, char *record) {
         holdingsList);
 }
 int IFC_C0103(int32_t &length, char *record) {
+    CodecOwned<C0103Message> newHoldingMsg(CDC_DescC0103);
     return REQC_Frame(length, record, newHoldingMsg, IFC_IniC0103, IFC_GetC0103, IFC_PutC0103,
                       newHolding);
 }
 int IFC_C0105(int32_t &length, char *record) {
+    CodecOwned<C0105Message> itemMsg(CDC_DescC0105);
     return REQC_Frame(length, record, itemMsg, IFC_IniC0105, IFC_GetC0105, IFC_PutC0105,
                       itemByBarcode);
 }
 int IFC_C0106(int32_t &length, char *record) {
+    CodecOwned<C0106Message> checkMsg(CDC_DescC0106);
     return REQC_Frame(
         length, record, checkMsg, IFC_IniC0106,
         [](int32_t &r, char *&c, C0106Message *m) { return IFC_GetC0106(r, c, m, 0); },
@@ -342,14 +338,17 @@ int IFC_C0106(int32_t &length, char *record) {
         borrowerCheck);
 }
 int IFC_C0107(int32_t &length, char *record) {
+    CodecOwned<C0107Message> listMsg(CDC_DescC0107);
     return REQC_Frame(length, record, listMsg, IFC_IniC0107, IFC_GetC0107, IFC_PutC0107,
                       borrowerList);
 }
 int IFC_C0108(int32_t &length, char *record) {
+    CodecOwned<C0108Message> bindMsg(CDC_DescC0108);
     return REQC_Frame(length, record, bindMsg, IFC_IniC0108, IFC_GetC0108, IFC_PutC0108,
                       bindingList);
 }
 int IFC_C0110(int32_t &length, char *record) {
+    CodecOwned<C0110Message> lockMsg(CDC_DescC0110);
     return REQC_Frame(length, record, lockMsg, IFC_IniC0110, IFC_GetC0110, IFC_PutC0110,
                       recordLock);
 }

@@ -35,10 +35,6 @@
 
 namespace {
 
-C0136Message labelMsg;
-C0140Message searchMsg;
-C0147Message keywordMsg;
-C0154Message givenMsg;
 // The request as it came (the readers lower counts to what their structures hold).
 const char *requestRecord = nullptr;
 int32_t requestLength = 0;
@@ -306,6 +302,7 @@ int briefEntry(C0161Message &m, char *) {
 } // namespace
 
 int IFC_C0136(int32_t &length, char *record) {
+    CodecOwned<C0136Message> labelMsg(CDC_DescC0136);
     requestRecord = record;
     requestLength = length;
     return REQC_Frame(length, record, labelMsg, IFC_IniC0136, IFC_GetC0136, IFC_PutC0136,
@@ -313,6 +310,7 @@ int IFC_C0136(int32_t &length, char *record) {
 }
 
 int IFC_C0140(int32_t &length, char *record) {
+    CodecOwned<C0140Message> searchMsg(CDC_DescC0140);
     return REQC_Frame(
         length, record, searchMsg, IFC_IniC0140,
         [](int32_t &r, char *&c, C0140Message *m) { return IFC_GetC0140(r, c, m, 0); },
@@ -321,11 +319,13 @@ int IFC_C0140(int32_t &length, char *record) {
 }
 
 int IFC_C0147(int32_t &length, char *record) {
+    CodecOwned<C0147Message> keywordMsg(CDC_DescC0147);
     return REQC_Frame(length, record, keywordMsg, IFC_IniC0147, IFC_GetC0147, IFC_PutC0147,
                       keywordList);
 }
 
 int IFC_C0154(int32_t &length, char *record) {
+    CodecOwned<C0154Message> givenMsg(CDC_DescC0154);
     return REQC_Frame(length, record, givenMsg, IFC_IniC0154, IFC_GetC0154, IFC_PutC0154,
                       givenRecords);
 }

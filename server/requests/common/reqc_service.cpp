@@ -21,13 +21,6 @@
 
 namespace {
 
-C0150Message passwordMsg;
-C0151Message variableMsg;
-C0167Message switchesMsg;
-C0171Message definitionMsg;
-C0173Message printNameMsg;
-C0180Message templatesMsg;
-
 constexpr int MAX_PACKAGES = 10;
 constexpr int DATE_TEXT_MAX = 100;
 constexpr int E_FILE_OPEN = -103;
@@ -142,11 +135,13 @@ int templatePackages(C0180Message &m, char *) {
 } // namespace
 
 int IFC_C0150(int32_t &length, char *record) {
+    CodecOwned<C0150Message> passwordMsg(CDC_DescC0150);
     return REQC_Frame(length, record, passwordMsg, IFC_IniC0150, IFC_GetC0150, IFC_PutC0150,
                       ownPassword);
 }
 
 int IFC_C0151(int32_t &length, char *record) {
+    CodecOwned<C0151Message> variableMsg(CDC_DescC0151);
     return REQC_Frame(length, record, variableMsg, IFC_IniC0151, IFC_GetC0151, IFC_PutC0151,
                       [](C0151Message &m, char *) {
                           std::strcpy(m.var_value, "Y");
@@ -155,11 +150,13 @@ int IFC_C0151(int32_t &length, char *record) {
 }
 
 int IFC_C0167(int32_t &length, char *record) {
+    CodecOwned<C0167Message> switchesMsg(CDC_DescC0167);
     return REQC_Frame(length, record, switchesMsg, IFC_IniC0167, IFC_GetC0167, IFC_PutC0167,
                       [](C0167Message &, char *) { return 0; });
 }
 
 int IFC_C0171(int32_t &length, char *record) {
+    CodecOwned<C0171Message> definitionMsg(CDC_DescC0171);
     return REQC_Frame(length, record, definitionMsg, IFC_IniC0171, IFC_GetC0171, IFC_PutC0171,
                       serviceDefinition);
 }
@@ -182,11 +179,13 @@ int uploadName(C0173Message &m) {
 } // namespace
 
 int IFC_C0173(int32_t &length, char *record) {
+    CodecOwned<C0173Message> printNameMsg(CDC_DescC0173);
     return REQC_Frame(length, record, printNameMsg, IFC_IniC0173, IFC_GetC0173, IFC_PutC0173,
                       [](C0173Message &m, char *) { return uploadName(m); });
 }
 
 int IFC_C0180(int32_t &length, char *record) {
+    CodecOwned<C0180Message> templatesMsg(CDC_DescC0180);
     return REQC_Frame(length, record, templatesMsg, IFC_IniC0180, IFC_GetC0180, IFC_PutC0180,
                       templatePackages);
 }

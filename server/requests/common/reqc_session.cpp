@@ -32,10 +32,6 @@ constexpr int MAX_FIND_CODES = 8;
 constexpr int MAX_FILES = 100;
 constexpr size_t MAX_PATH_TEXT = 200;
 
-C0101Message startMsg;
-C0111Message loginMsg;
-C0112Message filesMsg;
-
 int sessionStart(C0101Message &m, char *) {
     ApplDictPool *pool = COMM.current_pool;
     // Relation: a library that names the bibliographic file.
@@ -176,6 +172,7 @@ int loginCheck(C0111Message &m) {
 } // namespace
 
 int IFC_C0101(int32_t &length, char *record) {
+    CodecOwned<C0101Message> startMsg(CDC_DescC0101);
     return REQC_Frame(
         length, record, startMsg, IFC_IniC0101,
         [](int32_t &r, char *&c, C0101Message *m) { return IFC_GetC0101(r, c, m, 0); },
@@ -184,11 +181,13 @@ int IFC_C0101(int32_t &length, char *record) {
 }
 
 int IFC_C0111(int32_t &length, char *record) {
+    CodecOwned<C0111Message> loginMsg(CDC_DescC0111);
     return REQC_Frame(length, record, loginMsg, IFC_IniC0111, IFC_GetC0111, IFC_PutC0111,
                       [](C0111Message &m, char *) { return loginCheck(m); });
 }
 
 int IFC_C0112(int32_t &length, char *record) {
+    CodecOwned<C0112Message> filesMsg(CDC_DescC0112);
     return REQC_Frame(
         length, record, filesMsg, IFC_IniC0112,
         [](int32_t &r, char *&c, C0112Message *m) { return IFC_GetC0112(r, c, m, 0); },

@@ -53,11 +53,6 @@ constexpr int kMaxClaims = 10;
 constexpr int kPageLines = 40;
 constexpr const char *kNoDate = "00000000";
 
-C0135Message printMsg;
-C0159Message paymentsMsg;
-C0162Message claimListMsg;
-C0163Message claimMsg;
-
 std::string field(Record *rec, const std::string &ref, int size = 300) {
     return RCS_Text(rec, ref.c_str(), size, RCS_TRIM_BOTH);
 }
@@ -452,21 +447,25 @@ int IFC_C0131(int32_t &length, char *record) {
 }
 
 int IFC_C0135(int32_t &length, char *record) {
+    CodecOwned<C0135Message> printMsg(CDC_DescC0135);
     return REQC_Frame(length, record, printMsg, IFC_IniC0135, IFC_GetC0135, IFC_PutC0135,
                       subscriptionPrint);
 }
 
 int IFC_C0159(int32_t &length, char *record) {
+    CodecOwned<C0159Message> paymentsMsg(CDC_DescC0159);
     return REQC_Frame(length, record, paymentsMsg, IFC_IniC0159, IFC_GetC0159, IFC_PutC0159,
                       invoicePayments);
 }
 
 int IFC_C0162(int32_t &length, char *record) {
+    CodecOwned<C0162Message> claimListMsg(CDC_DescC0162);
     return REQC_Frame(length, record, claimListMsg, IFC_IniC0162, IFC_GetC0162, IFC_PutC0162,
                       claimList);
 }
 
 int IFC_C0163(int32_t &length, char *record) {
+    CodecOwned<C0163Message> claimMsg(CDC_DescC0163);
     return REQC_Frame(length, record, claimMsg, IFC_IniC0163, IFC_GetC0163, IFC_PutC0163,
                       orderClaim);
 }

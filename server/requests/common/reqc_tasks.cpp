@@ -243,22 +243,22 @@ int targetFiles(C1205Message &m, char *) {
 } // namespace
 
 int IFC_C1201(int32_t &length, char *record) {
-    static C1201Message m;
+    CodecOwned<C1201Message> m(CDC_DescC1201);
     return REQC_Frame(length, record, m, IFC_IniC1201, IFC_GetC1201, IFC_PutC1201, printPage);
 }
 
 int IFC_C1202(int32_t &length, char *record) {
-    static C1202Message m;
+    CodecOwned<C1202Message> m(CDC_DescC1202);
     return REQC_Frame(length, record, m, IFC_IniC1202, IFC_GetC1202, IFC_PutC1202, batchSummary);
 }
 
 int IFC_C1204(int32_t &length, char *record) {
-    static C1204Message m;
+    CodecOwned<C1204Message> m(CDC_DescC1204);
     return REQC_Frame(length, record, m, IFC_IniC1204, IFC_GetC1204, IFC_PutC1204, takeAway);
 }
 
 int IFC_C1205(int32_t &length, char *record) {
-    static C1205Message m;
+    CodecOwned<C1205Message> m(CDC_DescC1205);
     return REQC_Frame(length, record, m, IFC_IniC1205, IFC_GetC1205, IFC_PutC1205, targetFiles);
 }
 

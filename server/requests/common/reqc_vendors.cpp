@@ -43,10 +43,6 @@ constexpr int kPageLines = 40;
 constexpr int kMaxSublibraries = 20;
 constexpr size_t kAddressNameMax = 100;
 
-C0113Message listMsg;
-C0132Message termsMsg;
-C0145Message sublibMsg;
-
 // One quoted term: a quote inside the value is doubled, as the query syntax reads it.
 std::string quoted(const std::string &value) {
     std::string v = "\"";
@@ -402,6 +398,7 @@ int sublibraries(C0145Message &m, char *) {
 } // namespace
 
 int IFC_C0113(int32_t &length, char *record) {
+    CodecOwned<C0113Message> listMsg(CDC_DescC0113);
     return REQC_Frame(length, record, listMsg, IFC_IniC0113, IFC_GetC0113, IFC_PutC0113,
                       vendorList);
 }
@@ -412,6 +409,7 @@ int IFC_C0114(int32_t &length, char *record) {
 }
 
 int IFC_C0132(int32_t &length, char *record) {
+    CodecOwned<C0132Message> termsMsg(CDC_DescC0132);
     return REQC_Frame(length, record, termsMsg, IFC_IniC0132, IFC_GetC0132, IFC_PutC0132,
                       claimTerms);
 }
@@ -422,6 +420,7 @@ int IFC_C0143(int32_t &length, char *record) {
 }
 
 int IFC_C0145(int32_t &length, char *record) {
+    CodecOwned<C0145Message> sublibMsg(CDC_DescC0145);
     return REQC_Frame(length, record, sublibMsg, IFC_IniC0145, IFC_GetC0145, IFC_PutC0145,
                       sublibraries);
 }

@@ -94,6 +94,9 @@ public:
         ASSERT_TRUE(demo->writeConfig(cfg + "\n(Batch)\nSlice             = 5\n\n(Test)\n"
                                             "SliceTick         = 1\n"));
         ASSERT_TRUE(demo->setPort());
+        // Changes answered without waiting for the disk: a pass that waits for a sync runs
+        // slices meanwhile, and the desk's loans would see the job end after a few of them.
+        ASSERT_TRUE(demo->set("Sync", "N"));
         ASSERT_TRUE(demo->load());
         // The copy: the same pool and settings, slices that never end before the job.
         wholeDir = demo->dir() + "_whole";
@@ -187,6 +190,54 @@ TEST_F(BatchTask, DesksAreAnsweredWhileAnExportRunsAndItsAnswerIsThatOfTheWholeR
     std::string out = WIRE_ReadFile(demo->dir() + "/data/sliced.txt");
     EXPECT_GT(out.size(), static_cast<size_t>(kTitles) * 50);
     EXPECT_TRUE(out == WIRE_ReadFile(wholeDir + "/data/sliced.txt")) << "the two exports differ";
+}
+
+// The request state of a handler is its own (its message a local of the call) and the walk's
+// is kept by the task: with the export held half-way, the desk lends and returns an item on
+// the pool the walk reads, which runs the circulation library, the storage engine's writes
+// and the record module between the walk's slices, and every answer is right; the walk then
+// goes on where it stopped and writes what the whole run writes.
+TEST_F(BatchTask, ADeskLendsAndReturnsWhileAnExportIsHeldHalfWay) {
+    const std::string line = "EXPORT POOL=L FILE=BIB DATA=halfway.txt RECMESS=500";
+    WireClient job, desk;
+    startJob(job, desk, line);
+    if (HasFailure()) return;
+    WireLogin lender;
+    lender.user = "DESK";
+    lender.password = "DEMO-DESK";
+    lender.application = "LENDER";
+    lender.library = "L-PAT";
+    char loan[209];
+    std::snprintf(loan, sizeof loan, "%012ld%-30.30s%03d%-1.1s%-162.162s", 1L, "30001000000002",
+                  0, "", "");
+    const std::string giveBack = WIRE_Pad("30001000000002", 30) + " " + std::string(13069, ' ') +
+                                 WIRE_Pad("", 12);
+    int cycles = 0;
+    while (!arrived(job) && cycles < 20000) {
+        WireReply lent, back;
+        ASSERT_TRUE(desk.call(lender, WIRE_Header(lender, "C0441", "") + loan, lent));
+        ASSERT_EQ(lent.header.error_code, 0) << cycles << ": " << lent.header.error_text;
+        ASSERT_TRUE(desk.call(lender, WIRE_Header(lender, "C0442", "") + giveBack, back));
+        ASSERT_EQ(back.header.error_code, 0) << cycles << ": " << back.header.error_text;
+        ++cycles;
+    }
+    WireReply sliced;
+    ASSERT_TRUE(job.receive(admin(), sliced, 600000));
+    // The first loan went out while the job was held (startJob); how many more fit before its
+    // end depends on how fast this client is, as the loop runs a slice in every pass.
+    EXPECT_GE(cycles, 1) << "loans and returns served while the walk was held";
+
+    WireClient other;
+    ASSERT_TRUE(other.open(wholePort));
+    WireReply whole;
+    ASSERT_TRUE(other.call(admin(), batchRecord(line), whole, 600000));
+    Answer a = answerOf(sliced), b = answerOf(whole);
+    EXPECT_EQ(a.error, 0) << a.text;
+    EXPECT_EQ(a.text, b.text);
+    EXPECT_EQ(a.rest, b.rest);
+    std::string out = WIRE_ReadFile(demo->dir() + "/data/halfway.txt");
+    EXPECT_GT(out.size(), static_cast<size_t>(kTitles) * 50);
+    EXPECT_TRUE(out == WIRE_ReadFile(wholeDir + "/data/halfway.txt")) << "the two exports differ";
 }
 
 // CHECK walks the pool in slices too. With FILES naming no file its own record loops read
