@@ -148,6 +148,7 @@ public:
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
         wholeServer = new WireServer;
         ASSERT_TRUE(wholeServer->start(KV_SERVER_PROGRAM, wholeDir));
+        ASSERT_TRUE(wholeServer->ready(wholePort)) << wholeServer->err();
     }
     static void TearDownTestSuite() {
         delete wholeServer;
