@@ -1,5 +1,5 @@
-// The non-blocking steps of the loops: one read, the pending output, one accept and the
-// listener's rest after a failing accept.
+// The non-blocking steps of the loops: one read (also with the time its bytes came), the
+// pending output, one accept and the listener's rest after a failing accept.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
