@@ -3,9 +3,9 @@
 
 CTest gives every test of a build the environment variable KV_TEST_RUN=<build dir>, and every
 process a test starts inherits it, however it was started. A process of this user that still
-carries the marker (other than this check and the processes that run it) was left by a test: it
-is named with its command line and working directory, and ended, so that the machine is clean
-for the next run.
+carries the marker (other than this check and the processes that run it, and the tests of another
+CTest that runs in the same build meanwhile) was left by a test: it is named with its command
+line and working directory, and ended, so that the machine is clean for the next run.
 
 Usage: check_left_processes.py <marker>
 """
@@ -14,19 +14,43 @@ import signal
 import sys
 
 
+def parent(pid):
+    """The parent of a process, or 0 when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            stat = f.read()
+        return int(stat[stat.rindex(")") + 2:].split()[1])
+    except (OSError, ValueError):
+        return 0
+
+
 def ancestors():
     """This process and the processes above it (the CTest that runs the check)."""
     seen = set()
     pid = os.getpid()
     while pid > 1 and pid not in seen:
         seen.add(pid)
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                stat = f.read()
-            pid = int(stat[stat.rindex(")") + 2:].split()[1])
-        except (OSError, ValueError):
-            break
+        pid = parent(pid)
     return seen
+
+
+def another_run(pid, mine):
+    """Whether the process runs under another CTest than this check's: a test of a run still
+    going on in the same build (a ctest -R beside the suite), not a process left behind. A
+    process a test left has lost its test as its parent; it hangs under init, or under this
+    check when the check started it itself."""
+    seen = set()
+    pid = parent(pid)
+    while pid > 1 and pid not in seen and pid not in mine:
+        seen.add(pid)
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if f.read().strip() == "ctest":
+                    return True
+        except OSError:
+            return False
+        pid = parent(pid)
+    return False
 
 
 def marked(marker):
@@ -47,6 +71,8 @@ def marked(marker):
             with open(f"/proc/{pid}/stat") as f:
                 state = f.read().rsplit(")", 1)[1].split()[0]
             if state == "Z":  # ended, its parent not yet told
+                continue
+            if another_run(pid, mine):
                 continue
             cwd = os.readlink(f"/proc/{pid}/cwd")
         except OSError:  # another user's, or ended meanwhile

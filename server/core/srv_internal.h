@@ -38,8 +38,15 @@ struct SlotIo {
     // comes (SRV_TASK_QUEUED), srv_task.cpp; the frame is then served again (task_replay).
     int task_wait = 0;
     bool task_replay = false;
+    // When the frames came (ns of the real-time clock, the kernel's stamp of the read that
+    // completed them): the one at the front of the input, the one being served or waiting to
+    // be served again, and the last read. Queued batch requests resume in this order.
+    int64_t frame_arrived = 0;
+    int64_t served_arrived = 0;
+    int64_t read_arrived = 0;
     // The reply waits for this sync of the changes (srv_sync.cpp) before it leaves; 0: none.
     uint64_t sync_wait = 0;
+    uint64_t reply_made = 0; // the order of the reply among those made: they leave in it
     // The request log's lines of the last request served are written by this flush
     // (LOG_Flushes), before the next request of the connection is served.
     uint64_t log_due = 0;

@@ -130,6 +130,9 @@ bool servable(const ConnectionSlot *slot, const SlotIo &io) {
            (state == SlotState::Again && !outputPending(io) && !io.transfer);
 }
 
+// Replies made so far: the order of each (SlotIo::reply_made).
+uint64_t repliesMade = 0;
+
 void readError(ConnectionSlot *slot, int error) {
     errno = error;
     if (error == ECONNRESET)
@@ -202,7 +205,8 @@ bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
             if (missing > want) want = missing;
         }
     }
-    const int32_t n = IOS_ReadSome(slot->socket, io.input.space(want), want);
+    const bool whole = io.input.frame() > 0;
+    const int32_t n = IOS_ReadStamped(slot->socket, io.input.space(want), want, io.read_arrived);
     if (n == IOS_AGAIN) return true;
     if (n < 0) {
         readError(slot, errno);
@@ -223,6 +227,7 @@ bool readInput(ConnectionSlot *slot, SlotIo &io, int64_t now) {
     }
     if (io.input.size() == 0) io.frame_started = now;
     io.input.added(n);
+    if (!whole && io.input.frame() > 0) io.frame_arrived = io.read_arrived;
     if (slot->state == SRV_NEW || slot->state == SRV_WAITING) slot->state = SRV_READING;
     io.accepted = 0;
     if (io.input.frame() == SRV_FRAME_BAD) {
@@ -259,6 +264,9 @@ int64_t serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now, int64_t clock)
         frame = io.input.data();
         io.input.take(size);
         io.frame_started = io.input.size() > 0 ? now : 0;
+        io.served_arrived = io.frame_arrived;
+        // A next frame already whole came with the last read at the latest.
+        if (io.input.frame() > 0) io.frame_arrived = io.read_arrived;
     }
     SRV_ParseFrameHead(frame, slot->client_version, length);
     slot->buffer = const_cast<char *>(frame) + SRV_HEAD_LEN;
@@ -318,6 +326,7 @@ int64_t serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now, int64_t clock)
     // A change answered as done is on stable storage before its answer leaves ([Storage]
     // Sync): the reply waits for the sync that covers what the pools hold now.
     io.sync_wait = SRV_SyncNeeded();
+    io.reply_made = ++repliesMade;
     // Counted from the end of the request: serving it may have taken a while.
     int64_t done = SRV_NowMs();
     if (hold > 0) {
@@ -354,19 +363,30 @@ void sendServed(int i, int64_t now, int64_t clock) {
 // connections close, since the changes they answer may be lost (the storage has logged the
 // failure and refuses further changes). The replies that wait for the next sync close too:
 // they were made before the failure was known.
+// The replies that one sync covers leave in the order in which they were made, not in the
+// order of their rows: a client that asked one connection after another is answered so.
 void releaseSynced(int result, int64_t now) {
     const uint64_t done = SRV_SyncsDone();
+    static std::vector<int> due; // table indexes
+    due.clear();
     for (int i = 0; i < SRV.table_size; ++i) {
         ConnectionSlot *slot = &SRV.table[i];
         SlotIo &io = SRV.io[static_cast<size_t>(i)];
         if (slot->state == SRV_FREE || io.sync_wait == 0) continue;
-        if (result != 0) {
+        if (result != 0)
             SRV_CloseSlot(slot);
-        } else if (io.sync_wait <= done) {
-            io.sync_wait = 0;
-            io.write_progress = now; // the reply's time to be taken starts now
-            if (io.hold_until == 0) flushOutput(slot, io, now);
-        }
+        else if (io.sync_wait <= done)
+            due.push_back(i);
+    }
+    std::sort(due.begin(), due.end(), [](int a, int b) {
+        return SRV.io[static_cast<size_t>(a)].reply_made < SRV.io[static_cast<size_t>(b)].reply_made;
+    });
+    for (int i : due) {
+        ConnectionSlot *slot = &SRV.table[i];
+        SlotIo &io = SRV.io[static_cast<size_t>(i)];
+        io.sync_wait = 0;
+        io.write_progress = now; // the reply's time to be taken starts now
+        if (io.hold_until == 0) flushOutput(slot, io, now);
     }
 }
 

@@ -123,6 +123,9 @@ int SRV_OpenListenSocket() {
     if (IOS_OpenListener(SRV.listen_socket, SRV.settings.listen, SRV.settings.port,
                          SRV.settings.queue, 1) != 0)
         return -1;
+    // The kernel's times of arrival order the batch requests that wait for the loop's task.
+    if (IOS_StampArrivals(SRV.listen_socket) != 0)
+        SVC_Printf(SVC_NOTICE, "Arrival stamps not available: %s\n", IOS_ErrorMessage(1));
 
     size_t bytes = sizeof(ConnectionSlot) * static_cast<size_t>(SRV.settings.max_conns);
     SRV.table = static_cast<ConnectionSlot *>(MEM_Alloc(bytes));

@@ -2,8 +2,10 @@
 // slice. Its frame waits in its slot (like a frame whose user check is being verified) while
 // the loop runs one slice of the task per pass after serving the ready connections; when the
 // task ends the frame is served again and answered with the task's result. One task at a
-// time: a further batch request waits in turn, its connection kept; a task whose connection
-// closes is cancelled at its next slice.
+// time: a further batch request waits in turn, its connection kept, and the waiting requests
+// resume in the order in which they came (the kernel's time of arrival, whatever rows their
+// connections hold and in whichever turn of a pass they were served); a task whose
+// connection closes is cancelled at its next slice.
 #include <algorithm>
 #include <deque>
 
@@ -14,13 +16,19 @@ namespace {
 struct Waiter {
     int index;           // table index of the slot
     uint64_t connection; // the connection that sent the request
+    int64_t arrived;     // when the request came (SlotIo::served_arrived)
 };
+
+// Whether a came before b: by time of arrival, then by the connections' order.
+bool before(const Waiter &a, const Waiter &b) {
+    return a.arrived != b.arrived ? a.arrived < b.arrived : a.connection < b.connection;
+}
 
 SrvTaskHooks hooks{};
 bool loopRuns = false;
 bool running = false;     // a task waits for its next slice
-Waiter owner{-1, 0};      // the connection of the task; connection 0 when it went
-std::deque<Waiter> queue; // requests waiting for their turn, in order
+Waiter owner{-1, 0, 0};   // the connection of the task; connection 0 when it went
+std::deque<Waiter> queue; // requests waiting for their turn, in the order they came
 bool replaying = false;
 // The connection of an ended task whose answer has not gone yet: the next request waits for
 // it, so that the answers leave in the order of the requests.
@@ -56,13 +64,21 @@ uint64_t SRV_TaskConnection() { return COMM.slot != nullptr ? COMM.slot->connect
 bool SRV_TaskTurn() {
     if (!SRV_TaskLoop()) return true;
     ConnectionSlot *slot = COMM.slot;
-    Waiter me{slot->slot_number - 1, slot->connection_number};
+    Waiter me{slot->slot_number - 1, slot->connection_number, SRV_Io(slot).served_arrived};
     auto mine = [&](const Waiter &w) { return w.index == me.index && w.connection == me.connection; };
-    if (!running && answerPending == 0 && (queue.empty() || mine(queue.front()))) {
-        if (!queue.empty()) queue.pop_front();
+    auto mineAt = std::find_if(queue.begin(), queue.end(), mine);
+    // Requests served in one pass are served in the turn of their rows: one that came before
+    // the requests waiting goes before them, even one already given its turn (it finds this
+    // one ahead and waits again).
+    bool first = std::none_of(queue.begin(), queue.end(), [&](const Waiter &w) {
+        return !mine(w) && same(w) && before(w, me);
+    });
+    if (!running && answerPending == 0 && first) {
+        if (mineAt != queue.end()) queue.erase(mineAt);
         return true;
     }
-    if (std::find_if(queue.begin(), queue.end(), mine) == queue.end()) queue.push_back(me);
+    if (mineAt == queue.end())
+        queue.insert(std::upper_bound(queue.begin(), queue.end(), me, before), me);
     SRV_Io(slot).task_wait = SRV_TASK_QUEUED;
     SRV_DeferCycle();
     return false;
@@ -71,7 +87,7 @@ bool SRV_TaskTurn() {
 void SRV_TaskOwn() {
     if (!SRV_TaskLoop()) return;
     ConnectionSlot *slot = COMM.slot;
-    owner = {slot->slot_number - 1, slot->connection_number};
+    owner = {slot->slot_number - 1, slot->connection_number, SRV_Io(slot).served_arrived};
     running = true;
     SRV_Io(slot).task_wait = SRV_TASK_OWNER;
     SRV_DeferCycle();
@@ -123,7 +139,7 @@ void SRV_TaskSlice() {
     } else if (owner.connection != 0 && hooks.forget != nullptr) {
         hooks.forget(owner.connection);
     }
-    owner = {-1, 0};
+    owner = {-1, 0, 0};
     if (!answer) releaseNext();
 }
 

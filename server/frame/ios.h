@@ -74,6 +74,13 @@ int IOS_WinSockStop();
 /// One read without waiting of at most want bytes into room: the number read, 0 when the
 /// peer has closed, IOS_AGAIN when the socket holds nothing, IOS_ERR_IO on failure (errno).
 int32_t IOS_ReadSome(int socket, char *room, int32_t want);
+/// IOS_ReadSome that also tells when the last of the bytes read reached this host (arrived:
+/// ns of the real-time clock), from the kernel's stamp where the socket has one (the
+/// connections of a listener passed to IOS_StampArrivals), else the clock read now.
+int32_t IOS_ReadStamped(int socket, char *room, int32_t want, int64_t &arrived);
+/// Asks the kernel to stamp what arrives on the connections the listener accepts from now
+/// on with its time of arrival; 0, or IOS_ERR_IO (errno).
+int IOS_StampArrivals(int listener);
 /// Sends what the socket takes of data[sent, size) without waiting and moves sent on: 1 when
 /// everything has left, 0 when the socket is full, IOS_ERR_IO on failure (errno; EPIPE when
 /// the socket took nothing).

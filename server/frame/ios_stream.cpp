@@ -1,8 +1,11 @@
-// The non-blocking steps on the daemons' connections, shared by every loop: one read, the
-// pending output, and one accept with the peer's address.
+// The non-blocking steps on the daemons' connections, shared by every loop: one read (also
+// with the kernel's time of arrival), the pending output, and one accept with the peer's
+// address.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -26,6 +29,39 @@ int32_t IOS_ReadSome(int socket, char *room, int32_t want) {
     } while (n < 0 && errno == EINTR);
     if (n >= 0) return static_cast<int32_t>(n);
     return errno == EAGAIN || errno == EWOULDBLOCK ? IOS_AGAIN : IOS_ERR_IO;
+}
+
+int32_t IOS_ReadStamped(int socket, char *room, int32_t want, int64_t &arrived) {
+    if (want <= 0) return IOS_AGAIN;
+    iovec part{room, static_cast<size_t>(want)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    ssize_t n;
+    do {
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        n = recvmsg(socket, &message, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? IOS_AGAIN : IOS_ERR_IO;
+    timespec at{};
+    bool stamped = false;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            std::memcpy(&at, CMSG_DATA(c), sizeof at);
+            stamped = true;
+        }
+    // The kernel stamps nothing before its stamping is switched on, a moment after the first
+    // listener asked for it.
+    if (!stamped) clock_gettime(CLOCK_REALTIME, &at);
+    arrived = static_cast<int64_t>(at.tv_sec) * 1000000000 + at.tv_nsec;
+    return static_cast<int32_t>(n);
+}
+
+int IOS_StampArrivals(int listener) {
+    int on = 1;
+    return setsockopt(listener, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0 ? 0 : IOS_ERR_IO;
 }
 
 int IOS_WriteSome(int socket, const char *data, size_t size, size_t &sent) {

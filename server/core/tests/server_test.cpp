@@ -516,8 +516,12 @@ TEST(Server, IdleTimeStartsWhenTheReplyHasLeft) {
 TEST(Server, AClockThatJumpsAheadClosesNoConnection) {
     ServerProcess server;
     // Server starts on a day of the test's own, so that the day it reads first is known
-    // whenever it reads it; the next day then replaces the clock file whole.
-    server.start(baseConfig("MaxIdle = 60\n(Test)\nClock = @DIR@/clock\n"),
+    // whenever it reads it; the next day then replaces the clock file whole. The connection
+    // passes no user check (an echo): its idle and login limits are ten minutes, far below the
+    // day the clock jumps and far above what the test takes on a loaded machine (with the 30 s
+    // of LoginTime's default the connection was closed for its missing login when the steps
+    // below took that long).
+    server.start(baseConfig("MaxIdle = 600\nLoginTime = 600\n(Test)\nClock = @DIR@/clock\n"),
                  [](const std::string &dir) { std::ofstream(dir + "/clock") << "20291231 1000\n"; });
     int fd = connectFrom("127.0.0.1", server.port());
     ASSERT_GE(fd, 0);
@@ -534,6 +538,7 @@ TEST(Server, AClockThatJumpsAheadClosesNoConnection) {
     // connections.
     ASSERT_TRUE(server.logShows(false, "01.01.2030 10:00:00 Good morning", 30000)) << server.out();
     EXPECT_FALSE(server.logShows(false, "Timed out", 1500)) << server.out();
+    EXPECT_EQ(server.err().find("No user check passed"), std::string::npos) << server.err();
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("PURVEYOR"), 0)));
     EXPECT_TRUE(readReply(fd, 0, reply, 30000)) << server.out();
     close(fd);

@@ -1,5 +1,5 @@
-// The non-blocking steps of the loops: one read, the pending output, one accept and the
-// listener's rest after a failing accept.
+// The non-blocking steps of the loops: one read (also with the time its bytes came), the
+// pending output, one accept and the listener's rest after a failing accept.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,48 @@ TEST(IosStream, OneReadTellsBytesNothingAndTheEnd) {
     }
     EXPECT_EQ(IOS_ReadSome(-1, nullptr, 4), IOS_ERR_IO);
     EXPECT_EQ(errno, EBADF);
+}
+
+// A read that also tells when its bytes came: on a connection of a listener asked to stamp
+// arrivals the kernel's time (or, before its stamping is on, the time of the read), between
+// the send and the end of the read; the same results as IOS_ReadSome otherwise.
+TEST(IosStream, AStampedReadTellsWhenItsBytesCame) {
+    int listener = -1;
+    ASSERT_EQ(IOS_OpenListener(listener, "127.0.0.1", 0, 8, 0), 0);
+    ASSERT_EQ(IOS_StampArrivals(listener), 0);
+    sockaddr_in at{};
+    socklen_t len = sizeof at;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&at), &len), 0);
+    int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    pollfd ready{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 30000), 1);
+    int socket = -1;
+    IosPeer peer;
+    ASSERT_EQ(IOS_AcceptOne(listener, socket, peer, 0), 1);
+    auto realNs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    char room[64];
+    int64_t arrived = 0;
+    EXPECT_EQ(IOS_ReadStamped(socket, room, sizeof room, arrived), IOS_AGAIN);
+    const int64_t before = realNs();
+    ASSERT_EQ(send(client, "HEAD01", 6, 0), 6);
+    pollfd data{socket, POLLIN, 0};
+    ASSERT_EQ(poll(&data, 1, 30000), 1);
+    ASSERT_EQ(IOS_ReadStamped(socket, room, sizeof room, arrived), 6);
+    const int64_t after = realNs();
+    EXPECT_EQ(std::string(room, 6), "HEAD01");
+    EXPECT_GE(arrived, before);
+    EXPECT_LE(arrived, after);
+    close(client);
+    ASSERT_EQ(poll(&data, 1, 30000), 1);
+    EXPECT_EQ(IOS_ReadStamped(socket, room, sizeof room, arrived), 0) << "the peer closed";
+    EXPECT_EQ(IOS_ReadStamped(-1, room, sizeof room, arrived), IOS_ERR_IO);
+    close(socket);
+    close(listener);
 }
 
 TEST(IosStream, PendingOutputLeavesAsTheSocketTakesIt) {

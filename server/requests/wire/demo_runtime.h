@@ -76,8 +76,13 @@ public:
     /// file through WIRE_DemoPool; true when every line ended well.
     bool load() const;
 
-    /// Starts the Server program on the directory.
-    bool start(const std::string &program) { return server.start(program, dir_); }
+    /// Starts the Server program on the directory and, once a port is set, waits until it
+    /// accepts connections, for as long as it runs (WireServer::ready): every test then waits
+    /// the same way, however slowly Server starts. false when it could not be started or ended
+    /// first (its status stays for server.wait()).
+    bool start(const std::string &program) {
+        return server.start(program, dir_) && (port == 0 || server.ready(port));
+    }
 
     /// Opens the loaded pool in this process as Server does: run/ as working directory, the
     /// record scripts installed, the system set up for library (its start-up output kept in

@@ -186,9 +186,8 @@ void WireServer::stop(int signal) {
     pid_ = -1;
 }
 
-bool WireServer::ready(int port, int ms) {
-    auto until = Clock::now() + std::chrono::milliseconds(ms);
-    do {
+bool WireServer::ready(int port) {
+    for (;;) {
         int status = 0;
         if (pid_ <= 0) return false;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -198,8 +197,7 @@ bool WireServer::ready(int port, int ms) {
         }
         WireClient probe;
         if (probe.open(port, 200)) return true;
-    } while (remainingMs(until) > 0);
-    return false;
+    }
 }
 
 int WireServer::wait() {

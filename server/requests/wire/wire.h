@@ -63,7 +63,8 @@ public:
     WireClient(const WireClient &) = delete;
     WireClient &operator=(const WireClient &) = delete;
     ~WireClient();
-    /// Connects to a loopback port, retrying while the server is still starting (ms at most).
+    /// Connects to a loopback port, retrying for ms at most while it refuses; a server a test
+    /// starts is waited for by WireServer::ready, so that this finds it listening.
     bool open(int port, int ms = 10000);
     void close();
     /// Sends one request record (header and body) and reads its reply.
@@ -89,10 +90,11 @@ public:
     void stop(int signal = 9);
     /// Waits until Server ends by itself (after DOWN); its exit status, or -1.
     int wait();
-    /// Waits until Server accepts a connection on port: true then; false as soon as Server
-    /// has ended (its status then stays for wait()) or after ms. A Server that starts slowly
-    /// on a loaded machine is waited for as long as it runs.
-    bool ready(int port, int ms = 120000);
+    /// Waits until the program accepts a connection on port, for as long as it runs: true
+    /// then; false as soon as it has ended (its status then stays for wait()). Every test
+    /// waits so for the Server (or gateway) it starts, however slowly it starts on a loaded
+    /// machine; a program that never listens is ended by the test's time limit.
+    bool ready(int port);
     std::string out() const;
     std::string err() const;
     pid_t pid() const { return pid_; }

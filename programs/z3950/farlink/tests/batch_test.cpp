@@ -183,8 +183,7 @@ public:
         ASSERT_TRUE(SetCfg(cfg, "M-HOL", "Target",
                            "tcp:127.0.0.1:" + std::to_string(rt->proxy.port) + "/Default"));
         ASSERT_TRUE(rt->process.start(KV_FARLINK_PROGRAM, rt->demo.dir()));
-        WireClient probe;
-        ASSERT_TRUE(probe.open(rt->port));
+        ASSERT_TRUE(rt->process.ready(rt->port)) << rt->process.err();
     }
     static void TearDownTestSuite() {
         // DOWN ends the gateway as a clean shutdown: exit status 0.

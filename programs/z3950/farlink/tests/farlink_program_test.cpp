@@ -58,8 +58,7 @@ public:
         std::ofstream(gateway->demo.dir() + "/etc/info.txt") << "0101Start-up data of the client\n";
         ASSERT_TRUE(SetCfg(gateway->cfg(), "Communication", "Info", "../etc/info.txt"));
         ASSERT_TRUE(gateway->start());
-        WireClient probe;
-        ASSERT_TRUE(probe.open(gateway->port));
+        ASSERT_TRUE(gateway->process.ready(gateway->port)) << gateway->process.err();
     }
     static void TearDownTestSuite() {
         delete gateway;

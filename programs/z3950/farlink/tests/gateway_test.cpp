@@ -129,8 +129,7 @@ public:
                            "tcp:127.0.0.1:" + std::to_string(ztestPort) + "/Default"));
         ASSERT_TRUE(SetCfg(cfg, "M-BIB", "Scan", "N"));
         ASSERT_TRUE(rt->process.start(KV_FARLINK_PROGRAM, rt->demo.dir()));
-        WireClient probe;
-        ASSERT_TRUE(probe.open(rt->port));
+        ASSERT_TRUE(rt->process.ready(rt->port)) << rt->process.err();
         // Server on the demo pool of the same runtime, for the comparison of the replies.
         ASSERT_TRUE(rt->demo.setPort());
         ASSERT_TRUE(rt->demo.load());

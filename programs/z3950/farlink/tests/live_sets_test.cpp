@@ -58,6 +58,7 @@ TEST(FarlinkLiveSets, MemoryAfterTenThousandFindsIsThatAfterAHundred) {
     bool started = gateway.start(KV_FARLINK_PROGRAM, demo.dir());
     setenv("ASAN_OPTIONS", sanitizer.c_str(), 1);
     ASSERT_TRUE(started);
+    ASSERT_TRUE(gateway.ready(port)) << gateway.err();
     WireClient client;
     ASSERT_TRUE(client.open(port));
     WireLogin who = cataloguer();

@@ -106,8 +106,7 @@ public:
         ASSERT_TRUE(SetCfg(cfg, "M-BIB", "Timeout", std::to_string(timeout)));
         gateway = std::make_unique<WireServer>();
         ASSERT_TRUE(gateway->start(KV_FARLINK_PROGRAM, rt->demo.dir()));
-        WireClient probe;
-        ASSERT_TRUE(probe.open(port));
+        ASSERT_TRUE(gateway->ready(port)) << gateway->err();
     }
     std::string proxied(const fltest::SlowProxy &proxy) {
         return "tcp:127.0.0.1:" + std::to_string(proxy.port) + "/Default";

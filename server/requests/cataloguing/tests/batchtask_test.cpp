@@ -1,13 +1,20 @@
 // Long batch jobs through C9010 against the real Server on a demo pool of generated titles:
 // the job runs in slices of the loop, so a desk on another connection is answered while it
 // runs, and its answer and output equal those of a second Server (on a copy of the pool) that
-// runs it whole; batch requests sent meanwhile are answered after it, in their order; a job
+// runs it whole; batch requests sent meanwhile are answered after it, in their order (also
+// two that Server reads in one pass, whatever rows their connections hold); a job
 // whose connection closes is cancelled at a slice boundary with its protocol line. The slice
 // clock is the test seam ([Test] SliceTick: 1 ms a reading), so every run is cut alike.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,6 +83,36 @@ bool arrived(const WireClient &c) {
     return poll(&p, 1, 0) == 1;
 }
 
+// The kernel stamps what arrives on the client's connection from now on (replyCame).
+void stampReplies(const WireClient &c) {
+    int on = 1;
+    ASSERT_EQ(setsockopt(c.fd(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
+}
+
+// When the first byte of the client's next reply arrived (ns of the real-time clock, the
+// kernel's stamp), waiting for it; -1 when none came or it bears no stamp. The reply stays
+// to be received. Two replies that both wait are told apart so, where a poll is not.
+int64_t replyCame(const WireClient &c) {
+    pollfd p{c.fd(), POLLIN, 0};
+    if (poll(&p, 1, 600000) != 1) return -1;
+    char byte;
+    iovec part{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr m{};
+    m.msg_iov = &part;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    if (recvmsg(c.fd(), &m, MSG_PEEK) != 1) return -1;
+    for (cmsghdr *h = CMSG_FIRSTHDR(&m); h != nullptr; h = CMSG_NXTHDR(&m, h))
+        if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec at{};
+            std::memcpy(&at, CMSG_DATA(h), sizeof at);
+            return static_cast<int64_t>(at.tv_sec) * 1000000000 + at.tv_nsec;
+        }
+    return -1;
+}
+
 class BatchTask : public testing::Test {
 public:
     static void SetUpTestSuite() {
@@ -114,6 +151,7 @@ public:
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
         wholeServer = new WireServer;
         ASSERT_TRUE(wholeServer->start(KV_SERVER_PROGRAM, wholeDir));
+        ASSERT_TRUE(wholeServer->ready(wholePort)) << wholeServer->err();
     }
     static void TearDownTestSuite() {
         delete wholeServer;
@@ -272,6 +310,8 @@ TEST_F(BatchTask, BatchRequestsSentDuringAJobAreAnsweredAfterItInTheirOrder) {
     startJob(job, desk, "EXPORT POOL=L FILE=BIB DATA=first.txt");
     ASSERT_TRUE(second.open(demo->port));
     ASSERT_TRUE(third.open(demo->port));
+    for (WireClient *c : {&job, &second, &third})
+        stampReplies(*c);
     ASSERT_TRUE(second.send(admin(), batchRecord("GET_INFO")));
     WireReply r;
     ASSERT_TRUE(desk.call(admin(), sessionStart(), r)); // the second one waits, served
@@ -279,22 +319,118 @@ TEST_F(BatchTask, BatchRequestsSentDuringAJobAreAnsweredAfterItInTheirOrder) {
     ASSERT_TRUE(desk.call(admin(), sessionStart(), r));
     EXPECT_EQ(r.header.error_control_id, 0);
 
-    // Whichever answer comes first must be the job's; then the second's before the third's.
-    auto first = [](WireClient &a, WireClient &b, WireClient &c) {
-        pollfd p[3] = {{a.fd(), POLLIN, 0}, {b.fd(), POLLIN, 0}, {c.fd(), POLLIN, 0}};
-        int n = poll(p, 3, 600000);
-        return n <= 0 ? -1 : (p[0].revents != 0 ? 0 : p[1].revents != 0 ? 1 : 2);
-    };
-    EXPECT_EQ(first(job, second, third), 0);
+    // The job's answer comes first, then the second's, then the third's.
+    const int64_t jobCame = replyCame(job), secondCame = replyCame(second),
+                  thirdCame = replyCame(third);
+    ASSERT_TRUE(jobCame > 0 && secondCame > 0 && thirdCame > 0);
+    EXPECT_LT(jobCame, secondCame);
+    EXPECT_LT(secondCame, thirdCame);
     WireReply a, b, c;
     ASSERT_TRUE(job.receive(admin(), a, 600000));
     EXPECT_EQ(a.header.error_control_id, 0) << a.header.error_text;
-    EXPECT_EQ(first(second, third, second), 0);
     ASSERT_TRUE(second.receive(admin(), b, 60000));
     ASSERT_TRUE(third.receive(admin(), c, 60000));
     EXPECT_EQ(b.header.error_control_id, 0) << b.header.error_text;
     EXPECT_EQ(c.header.error_control_id, 0) << c.header.error_text;
     EXPECT_TRUE(contains(c.record(), "EXPORT")) << "HELP lists the command names";
+}
+
+// The client's local port.
+int portOf(const WireClient &c) {
+    sockaddr_in mine{};
+    socklen_t len = sizeof mine;
+    return getsockname(c.fd(), reinterpret_cast<sockaddr *>(&mine), &len) == 0
+               ? ntohs(mine.sin_port)
+               : 0;
+}
+
+// Whether Server's end of the client's connection holds bytes not read yet (the receive
+// queue of its row in /proc/net/tcp).
+bool unread(const WireClient &c) {
+    char ends[32];
+    std::snprintf(ends, sizeof ends, ":%04X 0100007F:%04X ", demo->port, portOf(c));
+    std::ifstream table("/proc/net/tcp");
+    for (std::string line; std::getline(table, line);) {
+        size_t at = line.find(ends);
+        if (at == std::string::npos) continue;
+        std::istringstream rest(line.substr(at + std::strlen(ends)));
+        std::string state, queues;
+        rest >> state >> queues;
+        size_t colon = queues.find(':');
+        return colon != std::string::npos && std::strtoul(queues.c_str() + colon + 1, nullptr, 16) > 0;
+    }
+    return false;
+}
+
+// The slot number Server gave the client's connection, from its line "Server [n] Initialized
+// from Address 127.0.0.1:<port>" (written at the accept); 0 when it did not come.
+int slotOf(const WireClient &c) {
+    const std::string tail =
+        " Initialized from Address 127.0.0.1:" + std::to_string(portOf(c)) + "\n";
+    for (int round = 0; round < 100000 && demo->server.pid() > 0; ++round) {
+        std::string out = demo->server.out();
+        size_t at = out.find(tail);
+        if (at != std::string::npos) {
+            size_t open = out.rfind('[', at);
+            return open == std::string::npos ? 0 : std::atoi(out.c_str() + open + 1);
+        }
+        poll(nullptr, 0, 5);
+    }
+    return 0;
+}
+
+// Two batch requests that Server reads in the same pass (it is stopped while they are sent)
+// are served in the order of their rows: in the turn that begins after the desk's, or in the
+// late look at the rows that had nothing to read, both orders the same for two rows on the
+// same side of the desk's. The one sent first goes on the higher row: it is answered first
+// all the same, after the job.
+TEST_F(BatchTask, RequestsReadInOnePassResumeInTheOrderTheyCameWhateverTheirRows) {
+    WireClient job, desk, c[3];
+    startJob(job, desk, "EXPORT POOL=L FILE=BIB DATA=rows.txt");
+    const int deskSlot = slotOf(desk);
+    int slot[3] = {};
+    stampReplies(job);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(c[k].open(demo->port));
+        stampReplies(c[k]);
+        slot[k] = slotOf(c[k]);
+        ASSERT_GT(slot[k], 0);
+    }
+    ASSERT_GT(deskSlot, 0);
+    // Of three rows two lie on the same side of the desk's.
+    int p = 0, q = 1;
+    if ((slot[0] > deskSlot) != (slot[1] > deskSlot))
+        ((slot[2] > deskSlot) == (slot[0] > deskSlot) ? q : p) = 2;
+    WireClient &early = slot[p] < slot[q] ? c[p] : c[q]; // its row is served first in a pass
+    WireClient &late = &early == &c[p] ? c[q] : c[p];
+    WireReply r;
+    ASSERT_TRUE(desk.call(admin(), sessionStart(), r)); // the desk's is the turn served last
+
+    ASSERT_EQ(kill(demo->server.pid(), SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(demo->server.pid(), &status, WUNTRACED), demo->server.pid());
+    ASSERT_TRUE(WIFSTOPPED(status));
+    bool sent = late.send(admin(), batchRecord("GET_INFO")) &&
+                early.send(admin(), batchRecord("HELP"));
+    // Both wait in Server's sockets when it goes on: its next pass reads them together.
+    for (int round = 0; sent && round < 100000 && !(unread(late) && unread(early)); ++round)
+        poll(nullptr, 0, 1);
+    ASSERT_EQ(kill(demo->server.pid(), SIGCONT), 0);
+    ASSERT_TRUE(sent);
+
+    const int64_t jobCame = replyCame(job), lateCame = replyCame(late),
+                  earlyCame = replyCame(early);
+    ASSERT_TRUE(jobCame > 0 && lateCame > 0 && earlyCame > 0);
+    EXPECT_LT(jobCame, lateCame);
+    EXPECT_LT(lateCame, earlyCame) << "the request sent first is answered first";
+    WireReply ofJob, ofLate, ofEarly;
+    ASSERT_TRUE(job.receive(admin(), ofJob, 600000));
+    EXPECT_EQ(ofJob.header.error_control_id, 0) << ofJob.header.error_text;
+    ASSERT_TRUE(late.receive(admin(), ofLate, 60000));
+    ASSERT_TRUE(early.receive(admin(), ofEarly, 60000));
+    EXPECT_EQ(ofLate.header.error_control_id, 0) << ofLate.header.error_text;
+    EXPECT_EQ(ofEarly.header.error_control_id, 0) << ofEarly.header.error_text;
+    EXPECT_TRUE(contains(ofEarly.record(), "EXPORT")) << "HELP lists the command names";
 }
 
 TEST_F(BatchTask, ClosingTheJobsConnectionCancelsItAtASliceWithItsProtocolLine) {

@@ -128,8 +128,7 @@ public:
         ASSERT_TRUE(SetKey(cfg, "M-BIB", "Target",
                            "tcp:127.0.0.1:" + std::to_string(zebraPort) + "/Default"));
         ASSERT_TRUE(farlink.start(KV_FARLINK_PROGRAM, dir));
-        WireClient probe;
-        ASSERT_TRUE(probe.open(port)) << farlink.err();
+        ASSERT_TRUE(farlink.ready(port)) << farlink.err();
         std::string name = "Remote catalogue";
         name.resize(31, ' ');
         std::ofstream(dir + "/client/install/vembacom/tab/library.ini", std::ios::app)

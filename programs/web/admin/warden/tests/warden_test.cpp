@@ -111,8 +111,7 @@ public:
         rt->web.addProgram("Warden", KV_WARDEN_PROGRAM);
         ASSERT_TRUE(rt->web.startWeb());
         ASSERT_TRUE(rt->farlink.start(KV_FARLINK_PROGRAM, rt->gateway()));
-        WireClient probe;
-        ASSERT_TRUE(probe.open(rt->port));
+        ASSERT_TRUE(rt->farlink.ready(rt->port)) << rt->farlink.err();
     }
     static void TearDownTestSuite() {
         delete rt;
