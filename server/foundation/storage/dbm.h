@@ -158,10 +158,12 @@ struct DbmPcb {
 };
 
 // One pool file: the base file or an extension, with the mode it was opened in.
+struct DbmRedo;
 struct DbmPoolFile {
     BioFile file;
     char mode;          // BIO_LOpen letter
     DbmPoolFile *next;  // next extension file, null = none linked
+    DbmRedo *redo = nullptr; // the base file's: the pool's redo log (dbm_redo.cpp), null = none
 };
 
 // A block in memory: decoded header fields and the image. The decoded fields are the truth
@@ -776,6 +778,11 @@ int DBM_SyncFinish(DbmSyncPlan *plan);
 /// writes out, so that every next copy through the mapping takes a fault a page (10^6 records
 /// imported with a sync per group: about 4 s less of 65).
 bool DBM_BatchByMapping(bool on);
+/// The redo log of the later writing opens: on (the default) every write of a pool file or
+/// journal goes to the pool's redo log first and a sync is one sync of that log, the pool files
+/// and the journal synced at a checkpoint once the log holds `checkpoint` bytes (0: 64 MB) and at
+/// the close; off, a sync syncs the journal and the pool files themselves.
+void DBM_SetRedo(bool on, int64_t checkpoint);
 /// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
 /// blocks they change (written in the write-back order when a slot is needed), their journal
 /// entries wait in memory, written in one write before any block write, and the table entries
