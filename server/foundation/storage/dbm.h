@@ -783,6 +783,10 @@ bool DBM_BatchByMapping(bool on);
 /// and the journal synced at a checkpoint once the log holds `checkpoint` bytes (0: 64 MB) and at
 /// the close; off, a sync syncs the journal and the pool files themselves.
 void DBM_SetRedo(bool on, int64_t checkpoint);
+/// The redo log of an open pool turned off (checkpointed and removed) or on again (the pool's
+/// files and journal synced first); a job that syncs its own checkpoints (IMPORT) turns it off
+/// so that its blocks are written once. DBM_OK or the error of a sync.
+int DBM_PoolRedo(const char *pool, bool on);
 /// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
 /// blocks they change (written in the write-back order when a slot is needed), their journal
 /// entries wait in memory, written in one write before any block write, and the table entries

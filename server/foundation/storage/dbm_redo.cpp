@@ -451,3 +451,19 @@ int dbm_RedoClose(DbmPool *pool, bool remove) {
     delete r;
     return rc;
 }
+
+int DBM_PoolRedo(const char *name, bool on) {
+    DbmPool *p = DBM_FindPool(name);
+    if (p == nullptr) return DBM_E_NOPOOL;
+    if (p->mode == 'I' || dbm_RedoOn(p) == on) return DBM_OK;
+    if (!on) return dbm_RedoClose(p, true);
+    if (!redoWanted || !DBM_SyncWanted()) return DBM_OK;
+    // What was written without the log is made durable before the log's history begins.
+    int rc = dbm_JournalFlush();
+    if (rc == DBM_OK && p->journalOpen == 'O') rc = dbm_JournalSync(p);
+    if (rc == DBM_OK) rc = dbm_Settle(p);
+    if (rc == DBM_OK) rc = dbm_SyncPool(p);
+    bool redone = false;
+    if (rc == DBM_OK) rc = dbm_RedoOpen(p, &redone);
+    return rc;
+}
