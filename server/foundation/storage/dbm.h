@@ -538,9 +538,16 @@ struct DbmIoEvent {
     int64_t offset;
     std::vector<uint8_t> bytes;
 };
-/// Tests only: records every write, cut and sync of the pool files and journals into log in
-/// their order (null stops); meanwhile a flush's batch goes by pwrite, block by block.
+/// Tests only: records every write, cut and sync of the pool files, journals and redo logs
+/// into log in their order (null stops), the blocks a flush's batch copies through the file's
+/// mapping among them, one event a block, as they are copied.
 void DBM_TestRecordIo(std::vector<DbmIoEvent> *log);
+/// Tests only: the blocks written so far through a file's mapping (process_vm_writev).
+uint64_t DBM_TestMappedWrites();
+/// Tests only: the kernel copies of later batches end short after `blocks` blocks in all (0:
+/// at once; negative: no limit), as a copy into a page the file no longer backs would; the
+/// rest goes by pwrite. Returns the setting before.
+int64_t DBM_TestShortCopies(int64_t blocks);
 /// Tests only: counts from now on every undo record a change keeps (the room taken at its
 /// start, each block and each control block kept) and fails the one numbered `at` (from 1) as
 /// an exhausted memory would (DBM_E_MEMORY); 0 counts without failing, a negative value

@@ -574,6 +574,9 @@ struct Batch {
 };
 Batch batch;
 bool kernelCopies = true; // false once process_vm_writev turned out not to be there
+uint64_t mappedWrites = 0; // blocks written through the mapping (DBM_TestMappedWrites)
+// Test seam: the kernel copies of later batches end after this many blocks (negative: no limit)
+int64_t copiesAllowed = -1;
 bool byMapping = true;    // DBM_BatchByMapping
 
 // This process's id for process_vm_writev, asked of the system once rather than before every
@@ -661,13 +664,36 @@ int issueBatch() {
             else
                 remote[places++] = {w.mapped, DBM_BLOCK_SIZE};
         }
-        ssize_t r = process_vm_writev(ownId(), local, n, remote, places, 0);
+        ssize_t r;
+        if (copiesAllowed == 0) {
+            r = 0; // the copy ends short here: the rest by pwrite
+        } else {
+            size_t asked = n;
+            if (copiesAllowed > 0 && static_cast<int64_t>(asked) > copiesAllowed)
+                asked = static_cast<size_t>(copiesAllowed);
+            // A copy cut short by the seam is a call for fewer blocks: its places end on a block.
+            size_t placesAsked = places, covered = 0;
+            if (asked < n) {
+                placesAsked = 0;
+                for (; placesAsked < places && covered < asked * DBM_BLOCK_SIZE; ++placesAsked)
+                    covered += remote[placesAsked].iov_len;
+                if (covered > asked * DBM_BLOCK_SIZE)
+                    remote[placesAsked - 1].iov_len -= covered - asked * DBM_BLOCK_SIZE;
+            }
+            r = process_vm_writev(ownId(), local, asked, remote, placesAsked, 0);
+            if (r > 0 && copiesAllowed > 0) copiesAllowed -= r / DBM_BLOCK_SIZE;
+        }
         if (r < 0) {
             if (errno == EINTR) continue;
             if (errno == ENOSYS || errno == EPERM) kernelCopies = false;
             break;
         }
-        done += static_cast<size_t>(r) / DBM_BLOCK_SIZE;
+        const size_t copied = static_cast<size_t>(r) / DBM_BLOCK_SIZE;
+        // The recorder sees the mapping's writes as the writes they are, in their order.
+        for (size_t i = done; i < done + copied; ++i)
+            dbm_RecordIo('W', writes[i].file->file.name, writes[i].offset, writes[i].image, DBM_BLOCK_SIZE);
+        mappedWrites += copied;
+        done += copied;
         if (static_cast<size_t>(r) < n * DBM_BLOCK_SIZE) break; // the rest by pwrite
     }
     for (; done < end; ++done) {
@@ -886,17 +912,18 @@ bool dbm_WriteAllowed() {
 
 namespace {
 std::vector<DbmIoEvent> *ioLog = nullptr;
-bool copiesBeforeLog = true;
 } // namespace
 
 void DBM_TestRecordIo(std::vector<DbmIoEvent> *log) {
-    if (log != nullptr && ioLog == nullptr) {
-        copiesBeforeLog = kernelCopies;
-        kernelCopies = false; // every block write seen by itself
-    } else if (log == nullptr && ioLog != nullptr) {
-        kernelCopies = copiesBeforeLog;
-    }
-    ioLog = log;
+    ioLog = log; // the writes through the mapping are recorded as they are made
+}
+
+uint64_t DBM_TestMappedWrites() { return mappedWrites; }
+
+int64_t DBM_TestShortCopies(int64_t blocks) {
+    const int64_t before = copiesAllowed;
+    copiesAllowed = blocks;
+    return before;
 }
 
 void dbm_RecordIo(char kind, const char *path, int64_t offset, const void *bytes, size_t n) {

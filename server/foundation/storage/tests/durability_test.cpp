@@ -151,6 +151,7 @@ protected:
     void workload(bool sync, char cache, int passes = 40, int perPass = 5, bool readBack = false,
                   bool beside = false) {
         // Recorded from the open on: the redo log begins there.
+        mappedBefore = DBM_TestMappedWrites();
         DBM_TestRecordIo(&log);
         ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
         ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
@@ -213,6 +214,7 @@ protected:
         finishRunning();
         DBM_TestRecordIo(nullptr);
         DBM_CloseAll();
+        mapped = DBM_TestMappedWrites() - mappedBefore;
     }
 
     // Rebuilt at every sync of the log as a power cut leaves the files, the pool holds every
@@ -246,6 +248,7 @@ protected:
     }
 
     std::string dir, path, journal, redo;
+    uint64_t mappedBefore = 0, mapped = 0; // blocks the workload wrote through the mapping
     Bytes initial;
     std::vector<DbmIoEvent> log;
     std::vector<Change> changes;
@@ -255,6 +258,26 @@ TEST_F(DurabilityTest, EveryChangeAnsweredAsDoneSurvivesAPowerCutAtEverySync) {
     workload(true, ' ');
     if (HasFatalFailure()) return;
     expectAnsweredChangesAtEveryCut();
+}
+
+// The same in write-back mode, whose flushes write their batches through the mapping, and with
+// the copies cut short (the rest of a batch by pwrite), cut at every sync and every write.
+TEST_F(DurabilityTest, BatchesThroughTheMappingWholeOrCutShortKeepEveryAnsweredChange) {
+    for (int64_t shortAfter : {-1, 3}) {
+        SCOPED_TRACE("copies cut short after " + std::to_string(shortAfter) + " blocks");
+        log.clear();
+        changes.clear();
+        DBM_TestShortCopies(shortAfter);
+        workload(true, 'W', 24, 5);
+        DBM_TestShortCopies(-1);
+        if (HasFatalFailure()) return;
+        EXPECT_GT(mapped, 0u) << "the flushes' batches go through the mapping";
+        expectAnsweredChangesAtEveryCut(true);
+        if (HasFailure()) return;
+        // The next round begins with the pool as formatted.
+        writeFile(path, initial);
+        fs::remove(journal);
+    }
 }
 
 // One sync per pass: the redo log's alone, the pool files and the journal not synced until a
@@ -323,6 +346,7 @@ TEST_F(DurabilityTest, AKillAtEveryWriteOfAFlushLeavesNoItemNamedThatIsNotOnDisk
     ASSERT_EQ(DBM_SyncChanges(), 0);
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
     initial = readFile(path);
+    mappedBefore = DBM_TestMappedWrites();
     DBM_TestRecordIo(&log);
     ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
     for (uint32_t id = 1; id <= N; ++id) ASSERT_EQ(put(id, id + 100, newLen(id), true), 0);
@@ -401,6 +425,7 @@ TEST_F(DurabilityTest, AKillAtEveryWriteOfAFlushLeavesNoItemNamedThatIsNotOnDisk
     }
     std::printf("%d kills, each repaired sound without orphan items, %d records found updated\n",
                 cuts, updated);
+    EXPECT_GT(DBM_TestMappedWrites() - mappedBefore, 0u) << "the flush wrote through the mapping";
     EXPECT_GT(cuts, 20);
 }
 
