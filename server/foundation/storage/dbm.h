@@ -260,6 +260,8 @@ struct DbmPool {
     char syncLost;        // 'L' once a sync of the pool files or the journal failed
     bool journalBegun;    // the open journal was begun here and its folder not synced since
     int64_t durableAt;    // journal position up to which the pool's changes are synced, -1 unknown
+    int64_t journalWarnAt; // memory only: journal size past which a warning is logged, 0 none
+    bool journalWarned;    // memory only: the open journal's warning was logged
     DbmPoolFile file;   // base file and the extension links
     BioFile journal;    // save file, empty name = no journal
     DbmCounters counters;
@@ -794,6 +796,10 @@ void DBM_SetRedo(bool on, int64_t checkpoint);
 /// files and journal synced first); a job that syncs its own checkpoints (IMPORT) turns it off
 /// so that its blocks are written once. DBM_OK or the error of a sync.
 int DBM_PoolRedo(const char *pool, bool on);
+/// The journal size past which the pool logs a warning, once per journal opened ("DBM:
+/// POOL=... JOURNAL ... HOLDS n MB, PAST ITS WARNING SIZE OF m MB: SAVE THE POOL TO CUT IT"):
+/// the journal is the recovery log since the last save and only a save cuts it. 0: none.
+int DBM_SetJournalWarning(const char *pool, int64_t bytes);
 /// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
 /// blocks they change (written in the write-back order when a slot is needed), their journal
 /// entries wait in memory, written in one write before any block write, and the table entries

@@ -282,6 +282,7 @@ int openJournal(DbmPool *pool) {
     if (BIO_LOpenMode(&pool->journal, pool->journal.name, 'E', 'B', BIO_PRIVATE) != 0) return DBM_E_JOPEN;
     pool->journalEnd = BIO_LSetPos(&pool->journal, 0, 'E');
     pool->journalSince = 0;
+    pool->journalWarned = false;
     pool->journalShared = ' ';
     if (pool->journalEnd < 0) {
         BIO_LClose(&pool->journal);
@@ -386,6 +387,16 @@ int append(DbmPool *pool, const uint8_t *bytes, size_t n, int reserve) {
     }
     pool->journalEnd += static_cast<int64_t>(n);
     ++pool->journalSince;
+    if (pool->journalWarnAt > 0 && pool->journalEnd > pool->journalWarnAt && !pool->journalWarned) {
+        pool->journalWarned = true;
+        char line[BIO_NAME_LEN + 200];
+        std::snprintf(line, sizeof line,
+                      "DBM: POOL=%s JOURNAL %s HOLDS %lld MB, PAST ITS WARNING SIZE OF %lld MB: SAVE "
+                      "THE POOL TO CUT IT",
+                      pool->name, pool->journal.name, static_cast<long long>(pool->journalEnd >> 20),
+                      static_cast<long long>(pool->journalWarnAt >> 20));
+        dbm_LogText(line);
+    }
     return DBM_OK;
 }
 
@@ -581,6 +592,13 @@ int DBM_SetSave(const char *pool, const char *path) {
     // A path that does not fit the handle is refused: a cut path names another file.
     if (std::strlen(path) >= sizeof p->journal.name) return DBM_E_JOPEN;
     std::strcpy(p->journal.name, path);
+    return DBM_OK;
+}
+
+int DBM_SetJournalWarning(const char *pool, int64_t bytes) {
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr) return DBM_E_NOPOOL;
+    p->journalWarnAt = bytes > 0 ? bytes : 0;
     return DBM_OK;
 }
 

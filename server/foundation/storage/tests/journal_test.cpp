@@ -238,6 +238,26 @@ TEST_F(JournalTest, TheSameJournalNamedAgainStaysOpen) {
     for (int fd : held) ::close(fd);
 }
 
+// Past its warning size the journal says so once, naming the save that cuts it; a journal
+// opened again (after a save cut it) is watched anew.
+TEST_F(JournalTest, AJournalPastItsWarningSizeIsNamedOnce) {
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    ASSERT_EQ(DBM_SetJournalWarning("LIB", 600), 0);
+    ::testing::internal::CaptureStdout();
+    for (int i = 1; i <= 30; ++i) ASSERT_EQ(change('W', RECS, be(i, 4), text("record " + std::to_string(i))), 0);
+    std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string line = "DBM: POOL=LIB JOURNAL " + save + " HOLDS 0 MB, PAST ITS WARNING SIZE OF 0 MB: SAVE THE POOL TO CUT IT";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "named once";
+    ASSERT_EQ(DBM_SetSave("LIB", nullptr), 0);
+    fs::remove(save);
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    ::testing::internal::CaptureStdout();
+    for (int i = 31; i <= 34; ++i) ASSERT_EQ(change('W', RECS, be(i, 4), text("again")), 0);
+    log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("PAST ITS WARNING SIZE"), std::string::npos) << "a new journal is small";
+}
+
 TEST_F(JournalTest, RefusedChangesAreNotJournaled) {
     ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
     ASSERT_EQ(change('W', RECS, be(1, 4), text("abc")), 0);
