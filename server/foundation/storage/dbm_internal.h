@@ -186,8 +186,10 @@ struct DbmRedoWrite {
 };
 /// The redo log's file of a pool: "<pool path>.redo".
 std::string dbm_RedoPath(const char *poolPath);
-/// Whether the pool keeps a redo log.
+/// Whether the pool keeps a redo log, and whether that log takes its journal's writes (a
+/// journal in the pool's folder; one elsewhere is synced by itself).
 bool dbm_RedoOn(const DbmPool *pool);
+bool dbm_RedoCoversJournal(const DbmPool *pool);
 /// Appends the records of writes of the pool whose base file is pf, before they are made; 0,
 /// -1 when they cannot be appended (the writes must not be made). No log: 0.
 int dbm_RedoBlocks(const DbmPoolFile *pf, const DbmRedoWrite *writes, size_t n);

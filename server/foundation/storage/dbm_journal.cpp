@@ -707,7 +707,7 @@ int dbm_JournalSync(DbmPool *pool) {
         if (rc != DBM_OK) return rc;
     }
     int rc;
-    if (dbm_RedoOn(pool)) {
+    if (dbm_RedoCoversJournal(pool)) {
         // The redo log holds every journal write: its sync makes them durable.
         rc = dbm_RedoSync(pool);
         if (rc != DBM_OK) dbm_SyncLost(pool, rc, "REDO LOG");
@@ -820,9 +820,9 @@ DbmSyncPlan *DBM_SyncStart() {
         if (p->mode == 'I' || p->syncLost == 'L') continue;
         DbmSyncPool &sp = plan->pools.emplace_back();
         sp.name = p->name;
-        if (dbm_RedoOn(p)) {
+        sp.redo = dbm_RedoOn(p);
+        if (sp.redo && (p->journalOpen != 'O' || dbm_RedoCoversJournal(p))) {
             // One sync of the redo log covers the pool's journal and its blocks.
-            sp.redo = true;
             if (p->journalOpen == 'O') sp.durableAt = p->journalEnd;
             continue;
         }

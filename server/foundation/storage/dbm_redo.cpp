@@ -12,7 +12,8 @@
 //   3  1  target: 'P' pool file (index: 0 base file, n extension file n), 'J' the journal
 //   4  4  epoch: the log's generation; records of an older one (left behind an emptied log
 //         whose cut did not reach the disk) end the log
-//   8  2  pool file index, or the length of the journal's name ('J')
+//   8  2  pool file index, or the length of the journal's name ('J': a journal in the pool's
+//         folder; the writes of one elsewhere are not logged, it is synced by itself)
 //  10  8  offset
 //  18  4  bytes that follow the name
 //  22     the journal's name ('J': relative to the pool's folder when it lies there), bytes
@@ -63,13 +64,20 @@ std::string folderOf(const std::string &path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The journal's name as the log keeps it: relative to the pool's folder when it lies there,
-// so that the files moved together keep their log.
+// The journal's name as the log keeps it: its name in the pool's folder, so that the files
+// moved together keep their log; empty for a journal elsewhere, whose writes the log does not
+// take (a log then never names a file outside the pool's folder).
 std::string journalName(const DbmPool *pool) {
     const std::string j(pool->journal.name), folder = folderOf(pool->file.file.name) + "/";
-    if (j.compare(0, folder.size(), folder) == 0 && j.find('/', folder.size()) == std::string::npos)
+    if (j.compare(0, folder.size(), folder) == 0 && j.size() > folder.size() &&
+        j.find('/', folder.size()) == std::string::npos)
         return j.substr(folder.size());
-    return j;
+    return std::string();
+}
+
+// A journal name a record may carry: a plain name of the pool's folder.
+bool plainName(const std::string &name) {
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
 bool writeAll(int fd, const uint8_t *p, size_t n) {
@@ -130,6 +138,10 @@ void DBM_SetRedo(bool on, int64_t checkpoint) {
 }
 
 bool dbm_RedoOn(const DbmPool *pool) { return pool != nullptr && pool->file.redo != nullptr; }
+
+bool dbm_RedoCoversJournal(const DbmPool *pool) {
+    return dbm_RedoOn(pool) && pool->journal.name[0] != 0 && !journalName(pool).empty();
+}
 
 namespace {
 
@@ -195,8 +207,10 @@ int dbm_RedoBlock(const DbmPoolFile *pf, char kind, int index, int64_t offset, c
 int dbm_RedoJournal(DbmPool *pool, char kind, int64_t offset, const void *bytes, size_t n) {
     DbmRedo *r = pool != nullptr ? pool->file.redo : nullptr;
     if (r == nullptr) return 0;
+    const std::string name = journalName(pool);
+    if (name.empty()) return 0; // a journal elsewhere is synced by itself
     try {
-        build(r->records, r->epoch, kind, 'J', 0, journalName(pool), offset, bytes, n);
+        build(r->records, r->epoch, kind, 'J', 0, name, offset, bytes, n);
     } catch (const std::bad_alloc &) {
         r->records.clear();
         return -1;
@@ -305,11 +319,21 @@ int replayLog(const std::string &poolPath, int log, uint32_t *epoch, int32_t *co
         std::string target;
         if (rec[3] == 'J') {
             std::string name(reinterpret_cast<const char *>(rec + HEAD), nameLen);
-            target = !name.empty() && name[0] == '/' ? name : folder + "/" + name;
-        } else {
+            if (!plainName(name)) break; // never a file outside the pool's folder
+            target = folder + "/" + name;
+        } else if (rec[3] == 'P') {
             const uint32_t ix = get2(rec + 8);
             target = ix == 0 ? poolPath : poolPath + "." + std::to_string(ix);
+        } else {
+            break;
         }
+        if (rec[2] != 'W' && rec[2] != 'T' && rec[2] != 'X') break;
+        // Within what the engine writes: a block file of DBM_FILE_BLOCKS blocks, a journal
+        // below its limit, pool files up to the thousandth extension.
+        const uint64_t reach = get8(rec + 10) + (rec[2] == 'W' ? n : 0);
+        const uint64_t limit = rec[3] == 'J' ? static_cast<uint64_t>(DBM_JOURNAL_LIMIT)
+                                             : static_cast<uint64_t>(DBM_FILE_BLOCKS) * DBM_BLOCK_SIZE;
+        if (reach > limit || (rec[3] == 'P' && get2(rec + 8) > 1000)) break;
         const int fd = fileFor(target);
         if (fd < 0) {
             rc = DBM_E_OPEN;
