@@ -2,7 +2,7 @@
 // pool's block files and of its journal is appended here before it reaches its own file, so
 // that one sync of this file makes everything written so far durable. The block files and the
 // journal are synced only at a checkpoint (the log passed its size, or the pool is closed),
-// which then empties the log. An open for writing first writes the log's records again, in
+// which then begins the log again at its start with a new epoch. An open for writing first writes the log's records again, in
 // their order, onto their files (a full history since the last checkpoint: every block ends as
 // last written, whatever of it had reached the disk), syncs them and empties the log.
 //
@@ -10,8 +10,8 @@
 //   0  2  "RL"
 //   2  1  kind: 'W' bytes written at offset, 'T' file cut to offset, 'X' file grown to offset
 //   3  1  target: 'P' pool file (index: 0 base file, n extension file n), 'J' the journal
-//   4  4  epoch: the log's generation; records of an older one (left behind an emptied log
-//         whose cut did not reach the disk) end the log
+//   4  4  epoch: the log's generation, one more at each checkpoint; records of an older one
+//         (behind the records written since the checkpoint) end the log
 //   8  2  pool file index, or the length of the journal's name ('J': a journal in the pool's
 //         folder; the writes of one elsewhere are not logged, it is synced by itself)
 //  10  8  offset
@@ -80,12 +80,13 @@ bool plainName(const std::string &name) {
     return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
-bool writeAll(int fd, const uint8_t *p, size_t n) {
+bool writeAt(int fd, const uint8_t *p, size_t n, int64_t at) {
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+        ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;
         p += w;
+        at += w;
         n -= static_cast<size_t>(w);
     }
     return true;
@@ -168,15 +169,12 @@ int flushRecords(DbmPool *pool, DbmRedo *r) {
         r->records.swap(built);
     }
     const int64_t at = r->bytes;
-    const bool ok = writeAll(r->fd, r->records.data(), r->records.size());
+    const bool ok = writeAt(r->fd, r->records.data(), r->records.size(), at);
     if (ok) {
         dbm_RecordIo('W', r->path.c_str(), at, r->records.data(), r->records.size());
         r->bytes += static_cast<int64_t>(r->records.size());
-    } else {
-        // A torn record ends the log: cut it off, so that later ones are read.
-        if (::ftruncate(r->fd, at) == 0) dbm_RecordIo('T', r->path.c_str(), at, nullptr, 0);
-        ::lseek(r->fd, at, SEEK_SET);
     }
+    // A record torn by a failed write is written over by the next one at the same place.
     r->records.clear();
     return ok ? 0 : -1;
 }
@@ -259,18 +257,10 @@ int dbm_Checkpoint(DbmPool *pool) {
         }
     }
     if (pool->file.next != nullptr && dbm_SyncFolder(pool->file.file.name) != DBM_OK) return DBM_E_WRITE;
-    if (::ftruncate(r->fd, 0) != 0) return DBM_E_WRITE;
-    ::lseek(r->fd, 0, SEEK_SET);
-    dbm_RecordIo('T', r->path.c_str(), 0, nullptr, 0);
-    // The cut not made durable leaves the old records, a history the files already hold, which
-    // the next epoch's records end: what the next open writes again is as on the disk.
-    if (!dbm_IoPasses() || syncFd(r->fd) != 0) {
-        char line[200];
-        std::snprintf(line, sizeof line, "DBM: POOL=%s THE EMPTIED REDO LOG WAS NOT SYNCED", pool->name);
-        dbm_LogText(line);
-    } else {
-        dbm_RecordIo('S', r->path.c_str(), 0, nullptr, 0);
-    }
+    // The log begins again at its start, over the pages it has (no cut: its pages and blocks
+    // are written over rather than freed and taken again), with a new epoch: the old records
+    // behind the new ones end the log, and the old log read whole (the new records not yet
+    // synced) is a history the files already hold, written again as it stands on the disk.
     r->bytes = 0;
     ++r->epoch;
     if (pool->journalOpen == 'O') pool->durableAt = pool->journalEnd;
@@ -441,7 +431,7 @@ int dbm_RedoOpen(DbmPool *pool, bool *redone) {
     // Without syncs ([Storage] Sync off) nothing waits for a sync: no log either.
     const bool wanted = redoWanted && DBM_SyncWanted();
     if (!wanted && !existed) return DBM_OK;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0660);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
     if (fd < 0) return DBM_E_OPEN;
     uint32_t epoch = 0;
     int rc = existed ? redoLeft(poolPath, pool->name, fd, &epoch, redone) : DBM_OK;
@@ -470,7 +460,8 @@ int dbm_RedoClose(DbmPool *pool, bool remove) {
     int rc = DBM_OK;
     if (remove) rc = dbm_Checkpoint(pool);
     ::close(r->fd);
-    if (remove && rc == DBM_OK) ::unlink(r->path.c_str());
+    if (remove && rc == DBM_OK && ::unlink(r->path.c_str()) == 0)
+        dbm_RecordIo('T', r->path.c_str(), 0, nullptr, 0); // gone: for the recorder, emptied
     pool->file.redo = nullptr;
     delete r;
     return rc;

@@ -300,7 +300,8 @@ TEST_F(DurabilityTest, CutsBetweenAndInsideCheckpointsKeepEveryAnsweredChange) {
     workload(true, ' ', 30, 5, true);
     if (HasFatalFailure()) return;
     int checkpoints = 0;
-    for (const DbmIoEvent &e : log) checkpoints += e.kind == 'T' && e.path == redo && e.offset == 0;
+    // A checkpoint begins the log again at its start.
+    for (const DbmIoEvent &e : log) checkpoints += e.kind == 'W' && e.path == redo && e.offset == 0;
     EXPECT_GT(checkpoints, 3);
     expectAnsweredChangesAtEveryCut(true);
 }
