@@ -292,6 +292,26 @@ TEST_F(DurabilityTest, APassIsOneSyncOfTheRedoLog) {
     EXPECT_EQ(others, 0);
 }
 
+// A journal outside the pool's folder is not written through the redo log (which names no file
+// elsewhere): each pass syncs it beside the log, and a power cut at every sync keeps every
+// answered change.
+TEST_F(DurabilityTest, AJournalElsewhereIsSyncedBesideTheRedoLog) {
+    fs::create_directories(dir + "/elsewhere");
+    journal = dir + "/elsewhere/lib.jnl";
+    workload(true, ' ');
+    if (HasFatalFailure()) return;
+    int logSyncs = 0, journalSyncs = 0, logJournalRecords = 0;
+    for (const DbmIoEvent &e : log) {
+        if (e.kind == 'S') logSyncs += e.path == redo, journalSyncs += e.path == journal;
+        // A record of the journal carries its name: the log holds none.
+        if (e.kind == 'W' && e.path == redo && e.bytes.size() > 3 && e.bytes[3] == 'J') ++logJournalRecords;
+    }
+    EXPECT_EQ(logSyncs, 40);
+    EXPECT_EQ(journalSyncs, 40);
+    EXPECT_EQ(logJournalRecords, 0);
+    expectAnsweredChangesAtEveryCut();
+}
+
 // Checkpoints every few kB: a power cut at every sync (between checkpoints, and inside one:
 // the pool files synced and the log not yet emptied, or emptied) and a kill at every write
 // leave every answered change on the disk, the files redone from the log at the open.
