@@ -296,7 +296,7 @@ void BM_LoanCycle(benchmark::State &state) {
 
 BENCHMARK(BM_LoanCycle)
     ->ArgNames({"clients", "late"})
-    ->ArgsProduct({{1, 8, 50}, {0, 1, 100, 1000}})
+    ->ArgsProduct({{1, 8, 20, 50}, {0, 1, 100, 1000}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -171,7 +171,12 @@ void BM_Update(benchmark::State &state) {
 constexpr int kLoadBatch = 1000;
 
 // Argument: 1 the journal's entries checked, 0 a journal begun unchecked.
+// KV_BENCH_PWRITE=1: the flushes' batches go by pwrite, block by block, instead of one copy
+// through the file's mapping (to weigh the mapped write path against pwrite alone);
+// KV_BENCH_REDO=0: the pool without its redo log (to weigh what the log costs a load).
 void BM_RecordLoad(benchmark::State &state) {
+    if (const char *p = std::getenv("KV_BENCH_PWRITE"); p != nullptr && p[0] == '1') DBM_BatchByMapping(false);
+    if (const char *r = std::getenv("KV_BENCH_REDO"); r != nullptr && r[0] == '0') DBM_SetRedo(false, 0);
     Demo &d = demo();
     d.open(true, 2048, 4096, state.range(0) == 0);
     std::mt19937 rnd(13);

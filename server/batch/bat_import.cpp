@@ -118,6 +118,12 @@ struct Import {
     const char *groupPool = nullptr;
     int groupRecords = 0;
     static constexpr int kGroupRecords = 2048;
+    // The groups are synced every kSyncGroups groups (and after the last): a sync of the pool
+    // files writes out every block the groups since changed once, not once a group. The pool
+    // runs without its redo log meanwhile (redoPool), so that its blocks are written once.
+    static constexpr int kSyncGroups = 16;
+    int groupsUnsynced = 0;
+    const char *redoPool = nullptr;
 
     // The sync of the pool files of the group before, on a thread of its own while the next
     // group is converted and stored (its journal entries were synced before the group ended).
@@ -128,6 +134,7 @@ struct Import {
 
     ~Import() {
         (void)syncDone();
+        if (redoPool != nullptr) (void)DBM_PoolRedo(redoPool, true);
         if (byMapping >= 0) DBM_BatchByMapping(byMapping != 0);
         BIO_Close(&in);
         MEM_DataFree(&messages);
@@ -160,6 +167,8 @@ struct Import {
         if (rc >= 0) rc = before;
         // In a task of Server's loop the loop syncs before its replies (group commit).
         if (rc < 0 || BAT_TaskActive() || !DBM_SyncWanted()) return rc;
+        if (!last && ++groupsUnsynced < kSyncGroups) return rc;
+        groupsUnsynced = 0;
         DbmSyncPlan *plan = DBM_SyncStart();
         if (plan == nullptr) return rc;
         DBM_SyncRunJournals(plan);
@@ -459,6 +468,9 @@ struct Import {
         // every record either whole or unnamed, and a rerun stores each one once.
         const char *poolName = pool->dd_pool->name;
         if (groupPool == nullptr) {
+            if (redoPool == nullptr && !BAT_TaskActive() && DBM_SyncWanted() &&
+                DBM_PoolRedo(poolName, false) == DBM_OK)
+                redoPool = poolName;
             groupPool = poolName;
             DBM_GroupBegin(poolName);
         }

@@ -827,6 +827,12 @@ int BAT_SaveReload(BatchParmList *command, BatchReply *reply) {
             return copied == Copied::ReadFault ? DBM_E_READ : DBM_E_WRITE;
         }
     }
+    // The redo log belongs to the pool the save replaces: it goes before the save takes its
+    // place, so that no open writes it onto the save.
+    if (std::remove((base + ".redo").c_str()) != 0 && errno != ENOENT) {
+        cleanup();
+        return DBM_E_WRITE;
+    }
     // Extension files of the pool beyond the saved ones would be taken up again as the pool
     // grows: they go, the highest first, before the saved files take their place.
     for (int i = 1000; i > extends; --i)

@@ -271,6 +271,7 @@ struct StorageSettings {
     int index_slots = 0;
     int data_slots = 0;
     std::string save;
+    int journal_warning = 0; // MB of journal past which the pool logs a warning
 };
 
 // The pool is open here in another mode: a batch job holds it. The refusal names the job and
@@ -305,6 +306,7 @@ const StorageSettings &storageSettings(const char *name) {
     s.index_slots = PAR_GetInt(COMM.config_set, name, "IndexSlots");
     s.data_slots = PAR_GetInt(COMM.config_set, name, "DataSlots");
     s.save = PAR_GetString(COMM.config_set, name, "SaveFile");
+    s.journal_warning = PAR_GetInt(COMM.config_set, name, "JournalWarning");
     kept.emplace_back(name, std::move(s));
     return kept.back().second;
 }
@@ -367,6 +369,10 @@ int SYS_GEN(const char *library, const char *language, uint16_t flags) {
     }
 
     const std::string &save = settings.save; // 12
+    // The journal is cut only by a save: past JournalWarning MB (default 1,024) a warning.
+    constexpr int64_t kDefaultWarningMb = 1024;
+    DBM_SetJournalWarning(storage->name,
+                          (settings.journal_warning > 0 ? settings.journal_warning : kDefaultWarningMb) << 20);
     return DBM_SetSave(storage->name, !save.empty() ? save.c_str() : nullptr);
 }
 

@@ -728,10 +728,11 @@ TEST_F(Import, AKilledImportLeavesASoundPoolAndARerunStoresEachRecordOnce) {
     }
 }
 
-// An import makes each group of records durable at the group's end: the journal and the pool
-// files are synced once per group of 2,048 records, not only when the job ends, so that a
-// power cut loses at most the group under way.
-TEST_F(Import, EachGroupOfRecordsIsSyncedAtItsEnd) {
+// An import makes its groups of records durable every 16 groups of 2,048 records and after
+// the last, not only when the job ends, so that a power cut loses at most the groups since the
+// last sync; its blocks are written once (no redo log while it runs), and the groups between
+// two syncs are not synced one by one.
+TEST_F(Import, GroupsOfRecordsAreSyncedEverySixteenGroupsAndAfterTheLast) {
     constexpr int kRecords = 2048 + 100; // two groups
     ASSERT_EQ(std::system(("'" KV_SOURCE_DIR "/scripts/synth-records' --seed 7 --count " +
                            std::to_string(kRecords) + " --marc '" + data("groups.mrc") + "'")
@@ -742,15 +743,36 @@ TEST_F(Import, EachGroupOfRecordsIsSyncedAtItsEnd) {
     BatchRun run = admin("IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=groups.mrc DOUBLE=I");
     DBM_TestRecordIo(nullptr);
     ASSERT_EQ(run.result, 0) << run.protocol;
-    int journalSyncs = 0, poolSyncs = 0;
-    for (const DbmIoEvent &e : io) {
-        if (e.kind != 'S') continue;
-        const bool journal =
-            e.path.size() >= 8 && e.path.compare(e.path.size() - 8, 8, "/lib.jnl") == 0;
-        ++(journal ? journalSyncs : poolSyncs);
+    auto endsWith = [](const std::string &p, const std::string &end) {
+        return p.size() >= end.size() && p.compare(p.size() - end.size(), end.size(), end) == 0;
+    };
+    // From the redo log's end before the first group (its last checkpoint: the log cut to 0) to
+    // the first sync of the journal or the pool files after it: both groups' journal writes,
+    // no write of the log.
+    size_t start = io.size();
+    for (size_t i = 0; i < io.size() && !(io[i].kind == 'W' && endsWith(io[i].path, "/lib.jnl")); ++i)
+        if (io[i].kind == 'T' && endsWith(io[i].path, "/lib.redo")) start = i;
+    ASSERT_LT(start, io.size()) << "the log ended for the import";
+    size_t firstSync = io.size();
+    for (size_t i = start + 1; i < io.size() && firstSync == io.size(); ++i)
+        if (io[i].kind == 'S' && !endsWith(io[i].path, "/lib.redo")) firstSync = i;
+    int journalWrites = 0, logWrites = 0, poolWrites = 0;
+    for (size_t i = start + 1; i < firstSync; ++i) {
+        const DbmIoEvent &e = io[i];
+        if (e.kind != 'W') continue;
+        if (endsWith(e.path, "/lib.redo")) ++logWrites;
+        else if (endsWith(e.path, "/lib.jnl")) ++journalWrites;
+        else ++poolWrites;
     }
-    EXPECT_GE(journalSyncs, 2) << "the journal synced at the end of each group";
-    EXPECT_GE(poolSyncs, 2) << "the pool files synced at the end of each group";
+    EXPECT_GE(journalWrites, 2) << "both groups written before the first sync";
+    EXPECT_GT(poolWrites, 0);
+    EXPECT_EQ(logWrites, 0) << "the import's blocks are written once";
+    int journalSyncs = 0, poolSyncs = 0;
+    for (size_t i = firstSync; i < io.size(); ++i)
+        if (io[i].kind == 'S' && !endsWith(io[i].path, "/lib.redo"))
+            ++(endsWith(io[i].path, "/lib.jnl") ? journalSyncs : poolSyncs);
+    EXPECT_GE(journalSyncs, 1) << "the journal synced after the last group";
+    EXPECT_GE(poolSyncs, 1) << "the pool files synced after the last group";
 }
 
 // The data of the first line of tag in an internal-format record ("" when none).

@@ -158,10 +158,12 @@ struct DbmPcb {
 };
 
 // One pool file: the base file or an extension, with the mode it was opened in.
+struct DbmRedo;
 struct DbmPoolFile {
     BioFile file;
     char mode;          // BIO_LOpen letter
     DbmPoolFile *next;  // next extension file, null = none linked
+    DbmRedo *redo = nullptr; // the base file's: the pool's redo log (dbm_redo.cpp), null = none
 };
 
 // A block in memory: decoded header fields and the image. The decoded fields are the truth
@@ -259,6 +261,8 @@ struct DbmPool {
     char syncLost;        // 'L' once a sync of the pool files or the journal failed
     bool journalBegun;    // the open journal was begun here and its folder not synced since
     int64_t durableAt;    // journal position up to which the pool's changes are synced, -1 unknown
+    int64_t journalWarnAt; // memory only: journal size past which a warning is logged, 0 none
+    bool journalWarned;    // memory only: the open journal's warning was logged
     DbmPoolFile file;   // base file and the extension links
     BioFile journal;    // save file, empty name = no journal
     DbmCounters counters;
@@ -537,9 +541,16 @@ struct DbmIoEvent {
     int64_t offset;
     std::vector<uint8_t> bytes;
 };
-/// Tests only: records every write, cut and sync of the pool files and journals into log in
-/// their order (null stops); meanwhile a flush's batch goes by pwrite, block by block.
+/// Tests only: records every write, cut and sync of the pool files, journals and redo logs
+/// into log in their order (null stops), the blocks a flush's batch copies through the file's
+/// mapping among them, one event a block, as they are copied.
 void DBM_TestRecordIo(std::vector<DbmIoEvent> *log);
+/// Tests only: the blocks written so far through a file's mapping (process_vm_writev).
+uint64_t DBM_TestMappedWrites();
+/// Tests only: the kernel copies of later batches end short after `blocks` blocks in all (0:
+/// at once; negative: no limit), as a copy into a page the file no longer backs would; the
+/// rest goes by pwrite. Returns the setting before.
+int64_t DBM_TestShortCopies(int64_t blocks);
 /// Tests only: counts from now on every undo record a change keeps (the room taken at its
 /// start, each block and each control block kept) and fails the one numbered `at` (from 1) as
 /// an exhausted memory would (DBM_E_MEMORY); 0 counts without failing, a negative value
@@ -777,6 +788,19 @@ int DBM_SyncFinish(DbmSyncPlan *plan);
 /// writes out, so that every next copy through the mapping takes a fault a page (10^6 records
 /// imported with a sync per group: about 4 s less of 65).
 bool DBM_BatchByMapping(bool on);
+/// The redo log of the later writing opens: on (the default) every write of a pool file or
+/// journal goes to the pool's redo log first and a sync is one sync of that log, the pool files
+/// and the journal synced at a checkpoint once the log holds `checkpoint` bytes (0: 64 MB) and at
+/// the close; off, a sync syncs the journal and the pool files themselves.
+void DBM_SetRedo(bool on, int64_t checkpoint);
+/// The redo log of an open pool turned off (checkpointed and removed) or on again (the pool's
+/// files and journal synced first); a job that syncs its own checkpoints (IMPORT) turns it off
+/// so that its blocks are written once. DBM_OK or the error of a sync.
+int DBM_PoolRedo(const char *pool, bool on);
+/// The journal size past which the pool logs a warning, once per journal opened ("DBM:
+/// POOL=... JOURNAL ... HOLDS n MB, PAST ITS WARNING SIZE OF m MB: SAVE THE POOL TO CUT IT"):
+/// the journal is the recovery log since the last save and only a save cuts it. 0: none.
+int DBM_SetJournalWarning(const char *pool, int64_t bytes);
 /// Starts a group of changes on a write-through pool: until DBM_GroupEnd the cache keeps the
 /// blocks they change (written in the write-back order when a slot is needed), their journal
 /// entries wait in memory, written in one write before any block write, and the table entries

@@ -172,6 +172,49 @@ bool dbm_WriteAllowed();
 int dbm_SyncFolder(const char *path);
 /// A pool file or journal was written since the last DBM_SyncChanges.
 extern bool dbmUnsynced;
+
+// ---- Redo log (dbm_redo.cpp) ----
+
+/// One write of a pool file for the redo log: kind 'W' (bytes at offset) or 'X' (the file grown
+/// to offset), index the pool file (0 base, n extension n).
+struct DbmRedoWrite {
+    char kind;
+    int index;
+    int64_t offset;
+    const void *bytes;
+    size_t size;
+};
+/// The redo log's file of a pool: "<pool path>.redo".
+std::string dbm_RedoPath(const char *poolPath);
+/// Whether the pool keeps a redo log, and whether that log takes its journal's writes (a
+/// journal in the pool's folder; one elsewhere is synced by itself).
+bool dbm_RedoOn(const DbmPool *pool);
+bool dbm_RedoCoversJournal(const DbmPool *pool);
+/// Appends the records of writes of the pool whose base file is pf, before they are made; 0,
+/// -1 when they cannot be appended (the writes must not be made). No log: 0.
+int dbm_RedoBlocks(const DbmPoolFile *pf, const DbmRedoWrite *writes, size_t n);
+int dbm_RedoBlock(const DbmPoolFile *pf, char kind, int index, int64_t offset, const void *bytes, size_t n);
+/// The same for the pool's journal: kind 'W' or 'T' (cut to offset).
+int dbm_RedoJournal(DbmPool *pool, char kind, int64_t offset, const void *bytes, size_t n);
+/// Syncs the redo log: everything written so far is durable. DBM_OK or -213.
+int dbm_RedoSync(DbmPool *pool);
+/// The log's descriptor (-1 none) and its path, for a sync listed by DBM_SyncStart.
+int dbm_RedoDescriptor(const DbmPool *pool);
+const char *dbm_RedoFile(const DbmPool *pool);
+/// The checkpoint: the pool files and the journal synced, then the log emptied. A failed sync
+/// marks the pool (dbm_SyncLost) and keeps the log.
+int dbm_Checkpoint(DbmPool *pool);
+/// At a writing open: writes what a log left behind onto its files (*redone: some was), syncs
+/// them, and begins the pool's log.
+int dbm_RedoOpen(DbmPool *pool, bool *redone);
+/// Under the pool's lock, with the pool closed: writes what a log left behind onto its files
+/// and removes it (nothing left: DBM_OK at once).
+int dbm_RedoLeft(const char *poolPath, const char *name);
+/// Block 0 of a pool redone after a failed sync: its error mark cleared and its in-use mark
+/// set (the repair follows), written and synced.
+int dbm_MarkRedone(const char *poolPath);
+/// Ends the pool's log: with remove, checkpointed and its file removed.
+int dbm_RedoClose(DbmPool *pool, bool remove);
 /// The I/O recorder of DBM_TestRecordIo, told of each write ('W'), cut ('T') and sync ('S')
 /// that succeeded; also notes that something waits for DBM_SyncChanges.
 void dbm_RecordIo(char kind, const char *path, int64_t offset, const void *bytes, size_t n);

@@ -282,6 +282,7 @@ int openJournal(DbmPool *pool) {
     if (BIO_LOpenMode(&pool->journal, pool->journal.name, 'E', 'B', BIO_PRIVATE) != 0) return DBM_E_JOPEN;
     pool->journalEnd = BIO_LSetPos(&pool->journal, 0, 'E');
     pool->journalSince = 0;
+    pool->journalWarned = false;
     pool->journalShared = ' ';
     if (pool->journalEnd < 0) {
         BIO_LClose(&pool->journal);
@@ -298,7 +299,7 @@ int openJournal(DbmPool *pool) {
         size_t done = 0;
         if (writeAll(pool, mark, n, &done) != DBM_OK) {
             // A torn mark is cut off, so that the next open begins the journal again.
-            int cut = done > 0 ? ::ftruncate(pool->journal.descriptor, 0) : 0;
+            int cut = done > 0 ? dbm_RedoJournal(pool, 'T', 0, nullptr, 0) == 0 ? ::ftruncate(pool->journal.descriptor, 0) : -1 : 0;
             if (cut == 0 && done > 0) dbm_RecordIo('T', pool->journal.name, 0, nullptr, 0);
             // A mark left torn is a first entry cut short: the reader stops there.
             BIO_LClose(&pool->journal);
@@ -326,11 +327,14 @@ int openJournal(DbmPool *pool) {
 int writeAll(DbmPool *pool, const uint8_t *bytes, size_t n, size_t *done) {
     *done = 0;
     while (*done < n) {
+        // Where the bytes land: the end as counted, or read off the file when others append.
+        const off_t at = pool->journalShared == 'S' ? ::lseek(pool->journal.descriptor, 0, SEEK_END)
+                                                    : static_cast<off_t>(pool->journalEnd) + static_cast<off_t>(*done);
+        if (at < 0 || dbm_RedoJournal(pool, 'W', at, bytes + *done, n - *done) != 0) return DBM_E_JWRITE;
         ssize_t w = ::write(pool->journal.descriptor, bytes + *done, n - *done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return DBM_E_JWRITE;
-        const off_t end = ::lseek(pool->journal.descriptor, 0, SEEK_CUR);
-        dbm_RecordIo('W', pool->journal.name, end - w, bytes + *done, static_cast<size_t>(w));
+        dbm_RecordIo('W', pool->journal.name, at, bytes + *done, static_cast<size_t>(w));
         *done += static_cast<size_t>(w);
     }
     return DBM_OK;
@@ -345,7 +349,7 @@ void cutBack(DbmPool *pool, int64_t written, int64_t counted) {
     off_t at = ::lseek(pool->journal.descriptor, 0, SEEK_CUR);
     if (at < written) return;
     const off_t to = at - static_cast<off_t>(written);
-    int rc = ::ftruncate(pool->journal.descriptor, to);
+    int rc = dbm_RedoJournal(pool, 'T', to, nullptr, 0) == 0 ? ::ftruncate(pool->journal.descriptor, to) : -1;
     if (rc == 0) dbm_RecordIo('T', pool->journal.name, to, nullptr, 0);
     // A cut that fails leaves a torn entry at the end, where the reader stops all the same.
     // The offset follows, so that it names the end of the last entry kept.
@@ -383,6 +387,16 @@ int append(DbmPool *pool, const uint8_t *bytes, size_t n, int reserve) {
     }
     pool->journalEnd += static_cast<int64_t>(n);
     ++pool->journalSince;
+    if (pool->journalWarnAt > 0 && pool->journalEnd > pool->journalWarnAt && !pool->journalWarned) {
+        pool->journalWarned = true;
+        char line[BIO_NAME_LEN + 200];
+        std::snprintf(line, sizeof line,
+                      "DBM: POOL=%s JOURNAL %s HOLDS %lld MB, PAST ITS WARNING SIZE OF %lld MB: SAVE "
+                      "THE POOL TO CUT IT",
+                      pool->name, pool->journal.name, static_cast<long long>(pool->journalEnd >> 20),
+                      static_cast<long long>(pool->journalWarnAt >> 20));
+        dbm_LogText(line);
+    }
     return DBM_OK;
 }
 
@@ -560,6 +574,8 @@ size_t DBM_JournalMark(uint8_t *out, UtiTimeKey timeKey) {
 int DBM_SetSave(const char *pool, const char *path) {
     DbmPool *p = DBM_FindPool(pool);
     if (p == nullptr) return DBM_E_NOPOOL;
+    // The same journal again (every request names it) keeps it open as it is.
+    if (path != nullptr && path[0] != 0 && std::strcmp(path, p->journal.name) == 0) return DBM_OK;
     if (p->journalOpen == 'O' || queuedPool == p) {
         if (carried.pool == p) writeCarried();
         if (queuedPool == p) {
@@ -576,6 +592,13 @@ int DBM_SetSave(const char *pool, const char *path) {
     // A path that does not fit the handle is refused: a cut path names another file.
     if (std::strlen(path) >= sizeof p->journal.name) return DBM_E_JOPEN;
     std::strcpy(p->journal.name, path);
+    return DBM_OK;
+}
+
+int DBM_SetJournalWarning(const char *pool, int64_t bytes) {
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr) return DBM_E_NOPOOL;
+    p->journalWarnAt = bytes > 0 ? bytes : 0;
     return DBM_OK;
 }
 
@@ -684,6 +707,12 @@ int dbm_JournalSync(DbmPool *pool) {
         if (rc != DBM_OK) return rc;
     }
     int rc;
+    if (dbm_RedoCoversJournal(pool)) {
+        // The redo log holds every journal write: its sync makes them durable.
+        rc = dbm_RedoSync(pool);
+        if (rc != DBM_OK) dbm_SyncLost(pool, rc, "REDO LOG");
+        return rc == DBM_OK ? DBM_OK : DBM_E_JWRITE;
+    }
     if (pool->journalOpen == 'O') {
         rc = dbm_IoPasses() && BIO_LCommit(&pool->journal) == 0 ? DBM_OK : DBM_E_JWRITE;
         if (rc == DBM_OK) dbm_RecordIo('S', pool->journal.name, 0, nullptr, 0);
@@ -700,6 +729,12 @@ int dbm_JournalSync(DbmPool *pool) {
 }
 
 int dbm_SyncPool(DbmPool *pool) {
+    if (dbm_RedoOn(pool)) {
+        // The redo log holds every block written: its sync makes them durable.
+        const int rc = dbm_RedoSync(pool);
+        if (rc != DBM_OK) dbm_SyncLost(pool, rc, "REDO LOG");
+        return rc;
+    }
     int rc = DBM_OK;
     for (DbmPoolFile *f = &pool->file; f != nullptr; f = f->next) {
         if (f->file.descriptor == BIO_NO_FD) continue;
@@ -734,6 +769,7 @@ struct DbmSyncPool {
     std::string name;
     int settled = DBM_OK;
     bool journal = false;   // it syncs the journal file (the first pool that names it)
+    bool redo = false;      // its redo log covers its journal and blocks (the one file listed)
     DbmSyncFile journalFile, folder;
     bool haveFolder = false;
     std::string journalPath;
@@ -784,6 +820,12 @@ DbmSyncPlan *DBM_SyncStart() {
         if (p->mode == 'I' || p->syncLost == 'L') continue;
         DbmSyncPool &sp = plan->pools.emplace_back();
         sp.name = p->name;
+        sp.redo = dbm_RedoOn(p);
+        if (sp.redo && (p->journalOpen != 'O' || dbm_RedoCoversJournal(p))) {
+            // One sync of the redo log covers the pool's journal and its blocks.
+            if (p->journalOpen == 'O') sp.durableAt = p->journalEnd;
+            continue;
+        }
         if (p->journalOpen != 'O') continue;
         sp.durableAt = p->journalEnd;
         bool done = false;
@@ -810,6 +852,11 @@ DbmSyncPlan *DBM_SyncStart() {
         DbmSyncPool &sp = plan->pools[k++];
         sp.settled = p->writeBack == 'G' ? DBM_OK : dbm_Settle(p);
         if (sp.settled != DBM_OK) continue;
+        if (sp.redo) {
+            // Listed after the blocks are written: their records are in it.
+            sp.files.push_back(listed(dbm_RedoDescriptor(p), dbm_RedoFile(p)));
+            continue;
+        }
         for (DbmPoolFile *f = &p->file; f != nullptr; f = f->next)
             if (f->file.descriptor != BIO_NO_FD) sp.files.push_back(listed(f->file.descriptor, f->file.name));
     }
@@ -855,7 +902,8 @@ int DBM_SyncFinish(DbmSyncPlan *plan) {
         int rc = sp.settled;
         for (const DbmSyncFile &f : sp.files)
             if (f.result != DBM_OK) rc = f.result;
-        if (rc != DBM_OK && sp.settled == DBM_OK && p != nullptr) dbm_SyncLost(p, rc, "POOL FILES");
+        if (rc != DBM_OK && sp.settled == DBM_OK && p != nullptr)
+            dbm_SyncLost(p, rc, sp.redo ? "REDO LOG" : "POOL FILES");
         if (rc == DBM_OK && p != nullptr && p->syncLost != 'L' && sp.durableAt >= 0)
             p->durableAt = sp.durableAt;
         if (rc != DBM_OK && p == nullptr) {

@@ -15,6 +15,7 @@
 // open it.
 #include "server/foundation/storage/dbm_internal.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -56,6 +57,7 @@ DbmPool *newPool(const char *name, const char *path) {
 }
 
 void freePool(DbmPool *p) {
+    dbm_RedoClose(p, false);
     dbm_ListDirectoriesDrop(p);
     DBM_PoolClose(&p->file);
     DBM_BufClose(p);
@@ -379,6 +381,8 @@ int DBM_InitPool(const char *name, const char *path) {
         }
         DBM_PoolClose(&p->file);
     }
+    // The redo log of a pool formatted over belongs to that pool.
+    if (rc == DBM_OK && std::remove(dbm_RedoPath(path).c_str()) != 0 && errno != ENOENT) rc = DBM_E_WRITE;
     if (rc == DBM_OK && DBM_PoolOpen(&p->file, 'O') != 0) rc = DBM_E_OPEN;
     if (rc == DBM_OK) {
         DBM_PcbInit(p);
@@ -431,6 +435,9 @@ int DBM_OpenPool(const char *name, const char *path, char mode, char writeBack) 
         p->writeBack = writeBack == 'W' ? 'W' : ' ';
         if (mode != 'I') rc = dbm_LockPool(path, &p->lock);
     }
+    // What a redo log left goes onto the files before anything of them is read.
+    bool redone = false;
+    if (rc == DBM_OK && mode != 'I') rc = dbm_RedoOpen(p, &redone);
     if (rc == DBM_OK && DBM_PoolOpen(&p->file, mode == 'I' ? 'I' : 'U') != 0) rc = DBM_E_OPEN;
     if (rc == DBM_OK) rc = DBM_CbsOpen(p);
     if (rc == DBM_OK && mode != 'C' && p->pcb.open == 'O') rc = DBM_E_INUSE;
@@ -507,6 +514,13 @@ int DBM_ClosePool(const char *name) {
         int linked = DBM_PoolExtends(&p->file);
         if (linked > p->pcb.extends) p->pcb.extends = static_cast<int16_t>(linked);
         rc = DBM_CbsClose(p, p->mode);
+        if (rc != DBM_OK && first == DBM_OK) first = rc;
+    }
+    // The last checkpoint: the files synced and the redo log gone. After a failed sync or a
+    // close that failed the log stays for the next open.
+    if (p->mode != 'I') {
+        const bool clean = p->syncLost != 'L' && first == DBM_OK && undone == DBM_OK;
+        int rc = dbm_RedoClose(p, clean);
         if (rc != DBM_OK && first == DBM_OK) first = rc;
     }
     if (DBM_PoolClose(&p->file) != 0 && first == DBM_OK) first = DBM_E_CLOSE;

@@ -82,6 +82,7 @@ DbmPoolFile *linkFile(DbmPoolFile *pf, int ix) {
             BIO_Init(&ext->file);
             ext->mode = pf->mode;
             ext->next = nullptr;
+            ext->redo = nullptr;
             int n = std::snprintf(ext->file.name, sizeof ext->file.name, "%s.%d", pf->file.name, i);
             bool ok = n > 0 && n < static_cast<int>(sizeof ext->file.name);
             if (ok && BIO_LOpen(&ext->file, ext->file.name, pf->mode, 'B') != 0) {
@@ -345,6 +346,12 @@ int DBM_PoolMark(const char *path, char *open, char *error) {
     BioFile lock;
     int rc = dbm_LockPool(path, &lock);
     if (rc != DBM_OK) return rc;
+    // A redo log left by a process that ended with the pool open goes onto the files first.
+    rc = dbm_RedoLeft(path, path);
+    if (rc != DBM_OK) {
+        dbm_UnlockPool(&lock);
+        return rc;
+    }
     // Under the lock no process writes block 0: what it holds is what the last owner left.
     uint8_t b[DBM_HEADER_SIZE + 8];
     ssize_t n = ::pread(lock.descriptor, b, sizeof b, 0);
@@ -353,6 +360,21 @@ int DBM_PoolMark(const char *path, char *open, char *error) {
     if (open != nullptr) *open = static_cast<char>(b[P_OPEN]);
     if (error != nullptr) *error = static_cast<char>(b[P_ERROR]);
     return DBM_OK;
+}
+
+int dbm_MarkRedone(const char *poolPath) {
+    const int fd = ::open(poolPath, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return DBM_E_OPEN;
+    uint8_t b[DBM_BLOCK_SIZE];
+    int rc = ::pread(fd, b, sizeof b, 0) == static_cast<ssize_t>(sizeof b) ? DBM_OK : DBM_E_READ;
+    if (rc == DBM_OK) {
+        b[P_OPEN] = 'O';
+        b[P_ERROR] = 0;
+        if (::pwrite(fd, b, sizeof b, 0) != static_cast<ssize_t>(sizeof b) || ::fdatasync(fd) != 0)
+            rc = DBM_E_WRITE;
+    }
+    ::close(fd);
+    return rc;
 }
 
 // ---- Log lines ----
@@ -535,12 +557,15 @@ struct Batch {
     bool failed = false; // a write of the batch failed: its end reports it
     struct Write {
         DbmPoolFile *file;
+        const DbmPoolFile *base; // the pool's base file, and the file's index among its files
+        int index;
         off_t offset;
         const uint8_t *image;
         uint8_t *mapped;
     };
     std::vector<Write> writes;
     std::vector<Write> spare; // an empty vector with the room of an earlier batch
+    std::vector<DbmRedoWrite> logged; // the redo log's view of a run of writes, kept warm
     size_t landed = 0; // writes since the batch began that reached the file, in their order
     // Table blocks go from copies of their own (their callers' images do not outlive the
     // call): bit t, the copy of table block t is queued.
@@ -549,6 +574,9 @@ struct Batch {
 };
 Batch batch;
 bool kernelCopies = true; // false once process_vm_writev turned out not to be there
+uint64_t mappedWrites = 0; // blocks written through the mapping (DBM_TestMappedWrites)
+// Test seam: the kernel copies of later batches end after this many blocks (negative: no limit)
+int64_t copiesAllowed = -1;
 bool byMapping = true;    // DBM_BatchByMapping
 
 // This process's id for process_vm_writev, asked of the system once rather than before every
@@ -604,6 +632,20 @@ int issueBatch() {
     }
     size_t done = 0; // blocks written whole
     if (end > 0) dbmUnsynced = true;
+    // The redo log takes the blocks first, in their order (one append for the pool's run of them).
+    for (size_t from = 0; from < end;) {
+        size_t to = from;
+        std::vector<DbmRedoWrite> &logged = batch.logged;
+        logged.clear();
+        for (; to < end && writes[to].base == writes[from].base; ++to)
+            logged.push_back({'W', writes[to].index, writes[to].offset, writes[to].image, DBM_BLOCK_SIZE});
+        if (dbm_RedoBlocks(writes[from].base, logged.data(), logged.size()) != 0) {
+            end = from;
+            tear = false;
+            break;
+        }
+        from = to;
+    }
     while (kernelCopies && done < end) {
         constexpr size_t MAX_VECTORS = 512;
         const size_t n = end - done < MAX_VECTORS ? end - done : MAX_VECTORS;
@@ -622,13 +664,36 @@ int issueBatch() {
             else
                 remote[places++] = {w.mapped, DBM_BLOCK_SIZE};
         }
-        ssize_t r = process_vm_writev(ownId(), local, n, remote, places, 0);
+        ssize_t r;
+        if (copiesAllowed == 0) {
+            r = 0; // the copy ends short here: the rest by pwrite
+        } else {
+            size_t asked = n;
+            if (copiesAllowed > 0 && static_cast<int64_t>(asked) > copiesAllowed)
+                asked = static_cast<size_t>(copiesAllowed);
+            // A copy cut short by the seam is a call for fewer blocks: its places end on a block.
+            size_t placesAsked = places, covered = 0;
+            if (asked < n) {
+                placesAsked = 0;
+                for (; placesAsked < places && covered < asked * DBM_BLOCK_SIZE; ++placesAsked)
+                    covered += remote[placesAsked].iov_len;
+                if (covered > asked * DBM_BLOCK_SIZE)
+                    remote[placesAsked - 1].iov_len -= covered - asked * DBM_BLOCK_SIZE;
+            }
+            r = process_vm_writev(ownId(), local, asked, remote, placesAsked, 0);
+            if (r > 0 && copiesAllowed > 0) copiesAllowed -= r / DBM_BLOCK_SIZE;
+        }
         if (r < 0) {
             if (errno == EINTR) continue;
             if (errno == ENOSYS || errno == EPERM) kernelCopies = false;
             break;
         }
-        done += static_cast<size_t>(r) / DBM_BLOCK_SIZE;
+        const size_t copied = static_cast<size_t>(r) / DBM_BLOCK_SIZE;
+        // The recorder sees the mapping's writes as the writes they are, in their order.
+        for (size_t i = done; i < done + copied; ++i)
+            dbm_RecordIo('W', writes[i].file->file.name, writes[i].offset, writes[i].image, DBM_BLOCK_SIZE);
+        mappedWrites += copied;
+        done += copied;
         if (static_cast<size_t>(r) < n * DBM_BLOCK_SIZE) break; // the rest by pwrite
     }
     for (; done < end; ++done) {
@@ -661,12 +726,12 @@ int issueBatch() {
 
 // Queues the write of one block into the batch when its place lies in a writable mapping of
 // the file: true queued.
-bool queueWrite(DbmPoolFile *pf, DbmPoolFile *f, const void *data, off_t offset, int size) {
+bool queueWrite(DbmPoolFile *pf, DbmPoolFile *f, int index, const void *data, off_t offset, int size) {
     if (!kernelCopies || size != DBM_BLOCK_SIZE) return false;
     Mapping *m = mappingOf(pf, f);
     if (m == nullptr || !m->writable || offset + size > m->size) return false;
     try {
-        batch.writes.push_back({f, offset, static_cast<const uint8_t *>(data),
+        batch.writes.push_back({f, pf, index, offset, static_cast<const uint8_t *>(data),
                                 const_cast<uint8_t *>(m->base) + offset});
     } catch (const std::bad_alloc &) {
         return false; // no room in the batch: the block is written by itself
@@ -847,17 +912,18 @@ bool dbm_WriteAllowed() {
 
 namespace {
 std::vector<DbmIoEvent> *ioLog = nullptr;
-bool copiesBeforeLog = true;
 } // namespace
 
 void DBM_TestRecordIo(std::vector<DbmIoEvent> *log) {
-    if (log != nullptr && ioLog == nullptr) {
-        copiesBeforeLog = kernelCopies;
-        kernelCopies = false; // every block write seen by itself
-    } else if (log == nullptr && ioLog != nullptr) {
-        kernelCopies = copiesBeforeLog;
-    }
-    ioLog = log;
+    ioLog = log; // the writes through the mapping are recorded as they are made
+}
+
+uint64_t DBM_TestMappedWrites() { return mappedWrites; }
+
+int64_t DBM_TestShortCopies(int64_t blocks) {
+    const int64_t before = copiesAllowed;
+    copiesAllowed = blocks;
+    return before;
 }
 
 void dbm_RecordIo(char kind, const char *path, int64_t offset, const void *bytes, size_t n) {
@@ -880,7 +946,7 @@ int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
     if (batch.active) {
         off_t at = 0;
         DbmPoolFile *bf = placeOf(pf, block, &at);
-        if (bf != nullptr && queueWrite(pf, bf, data, at, size)) return 0;
+        if (bf != nullptr && queueWrite(pf, bf, block / DBM_FILE_BLOCKS, data, at, size)) return 0;
         if (drainBatch() != 0) return -1; // what the batch holds goes first
     }
     if (!dbm_WriteAllowed()) return -1;
@@ -889,6 +955,7 @@ int DBM_PoolWrite(DbmPoolFile *pf, const void *data, int32_t block, int size) {
     if (f == nullptr || size < 0) return -1;
     const char *p = static_cast<const char *>(data);
     size_t left = static_cast<size_t>(size);
+    if (dbm_RedoBlock(pf, 'W', block / DBM_FILE_BLOCKS, offset, data, left) != 0) return -1;
     if (!dbm_IoPasses()) {
         // The injected failure tears the block: its first half reaches the file.
         ssize_t w = ::pwrite(f->file.descriptor, p, left / 2, offset);
@@ -924,6 +991,7 @@ int dbm_PoolGrow(DbmPoolFile *pf, int32_t block, int blocks) {
     if (f == nullptr || !dbm_WriteAllowed()) return -1;
     const off_t size = static_cast<off_t>(blocks) * DBM_BLOCK_SIZE;
     const int fd = f->file.descriptor;
+    if (dbm_RedoBlock(pf, 'X', block / DBM_FILE_BLOCKS, offset + size, nullptr, 0) != 0) return -1;
     if (!dbm_IoPasses()) {
         // The injected failure tears the growth: its first half reaches the file.
         for (off_t at = 0; at < size / 2; at += sizeof zero) {

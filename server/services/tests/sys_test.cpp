@@ -372,9 +372,12 @@ TEST_F(SysTest, PoolsLeftInUseByACrashAreRepairedAtStart) {
         bool failedMark; // ERROR 'E' on disk without the in-use mark
         bool fails;
         const char *line;
+        bool failedSync = false; // the crashed process's checkpoint failed to sync the pool file
     } rows[] = {
         {"a crash, pool sound", false, false, false, "pool LIB repaired and sound: served again"},
-        {"a crash, pool file cut short", true, false, true,
+        {"a failed sync of the pool file, then a crash", false, false, false,
+         "pool LIB repaired and sound: served again", true},
+        {"a crash, pool file cut short and its redo log lost", true, false, true,
          "cannot be recovered (Mess=2"}, // the repair's own error
         {"a repair failed before", false, true, true,
          "cannot be recovered (Mess=210): restore its last save and replay its journal in Console "
@@ -391,12 +394,25 @@ TEST_F(SysTest, PoolsLeftInUseByACrashAreRepairedAtStart) {
             if (child == 0) {
                 int rc = DBM_OpenPool("LIB", "../run/lib", 'U', ' ');
                 if (rc == 0) rc = DBM_CreateFile("LIB", 1, 'R', 4, 0, 'F', 100, ' ');
+                if (rc == 0 && r.failedSync) {
+                    // The next write starts a checkpoint, whose first sync (the pool file's)
+                    // fails: the pool is marked for recovery and the change refused.
+                    DBM_SetRedo(true, 1);
+                    DBM_TestFailAt(1);
+                    rc = DBM_CreateFile("LIB", 2, 'R', 4, 0, 'F', 100, ' ') == DBM_E_WRITE &&
+                                 access("../run/lib.recover", F_OK) == 0
+                             ? 0
+                             : 1;
+                }
                 _exit(rc == 0 ? 0 : 1);
             }
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
             ASSERT_EQ(WEXITSTATUS(status), 0);
-            if (r.cut) ASSERT_EQ(truncate("../run/lib", 24 * DBM_BLOCK_SIZE), 0);
+            if (r.cut) {
+                ASSERT_EQ(truncate("../run/lib", 24 * DBM_BLOCK_SIZE), 0);
+                ASSERT_EQ(unlink("../run/lib.redo"), 0);
+            }
         }
         if (r.failedMark) {
             std::fstream f("../run/lib", std::ios::in | std::ios::out | std::ios::binary);
@@ -404,8 +420,14 @@ TEST_F(SysTest, PoolsLeftInUseByACrashAreRepairedAtStart) {
             f.put('E');
         }
         char open = 0, error = 0;
+        // The mark read after the redo log is written onto the file (a failed sync's error
+        // mark cleared, the in-use mark set for the repair).
         ASSERT_EQ(DBM_PoolMark("../run/lib", &open, &error), 0);
         EXPECT_EQ(open, r.line != nullptr && !r.failedMark ? 'O' : 0);
+        if (r.failedSync) {
+            EXPECT_EQ(error, 0);
+            EXPECT_NE(access("../run/lib.recover", F_OK), 0) << "the recovery note stays";
+        }
         std::string report;
         testing::internal::CaptureStdout();
         const int rc = SYS_RecoverPools(&report);

@@ -2,9 +2,12 @@
 // cut and sync of the pool files and the journal is recorded while a workload runs, and the
 // files are rebuilt from the log for each cut.
 //
-// Group commit: each pass of "requests" ends with DBM_SyncChanges before its answers; cut at
-// every sync and rebuilt with only the writes a sync of their file covered (a power cut), the
-// pool holds every change answered as done. Without the syncs the same cuts lose answers.
+// Group commit: each pass of "requests" ends with DBM_SyncChanges before its answers, one sync
+// of the pool's redo log; the pool files and the journal are synced at the log's checkpoints.
+// Cut at every sync and rebuilt with only the writes a sync of their file covered (a power
+// cut), the pool holds every change answered as done, also with the cut between checkpoints or
+// inside one; so it does after a kill at every write. Without the syncs the same cuts lose
+// answers.
 //
 // Flush order: a group of changes kept in the cache and written by one flush, cut after every
 // block write (a kill) and rebuilt with the writes before the cut: the repair finds a sound
@@ -71,6 +74,7 @@ protected:
         dir = tmpl;
         path = dir + "/lib";
         journal = dir + "/lib.jnl";
+        redo = dir + "/lib.redo";
         ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
         ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
         ASSERT_EQ(DBM_CreateFile("LIB", RECS, 'R', 4, 12, 'F', 32767, ' '), 0);
@@ -81,6 +85,7 @@ protected:
     void TearDown() override {
         DBM_TestRecordIo(nullptr);
         DBM_CloseAll();
+        DBM_SetRedo(true, 0);
         fs::remove_all(dir);
     }
 
@@ -108,7 +113,7 @@ protected:
         fs::remove_all(to);
         fs::create_directories(to);
         for (const auto &[p, b] : files) {
-            ASSERT_TRUE(p == path || p == journal) << p;
+            ASSERT_TRUE(p == path || p == journal || p == redo) << p;
             writeFile(to + "/" + fs::path(p).filename().string(), b);
         }
     }
@@ -145,9 +150,11 @@ protected:
     // its sync is finished.
     void workload(bool sync, char cache, int passes = 40, int perPass = 5, bool readBack = false,
                   bool beside = false) {
+        // Recorded from the open on: the redo log begins there.
+        mappedBefore = DBM_TestMappedWrites();
+        DBM_TestRecordIo(&log);
         ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
         ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
-        DBM_TestRecordIo(&log);
         uint32_t next = 1;
         DbmSyncPlan *running = nullptr;
         std::thread syncer;
@@ -207,20 +214,26 @@ protected:
         finishRunning();
         DBM_TestRecordIo(nullptr);
         DBM_CloseAll();
+        mapped = DBM_TestMappedWrites() - mappedBefore;
     }
 
     // Rebuilt at every sync of the log as a power cut leaves the files, the pool holds every
     // change answered before the cut.
-    void expectAnsweredChangesAtEveryCut() {
-        std::vector<size_t> cuts;
-        for (size_t i = 0; i < log.size(); ++i)
-            if (log[i].kind == 'S') cuts.push_back(i + 1);
-        ASSERT_GE(cuts.size(), 40u * 2) << "a journal and a pool sync per pass";
+    // With kills, at every write as well, rebuilt with every write before the cut.
+    void expectAnsweredChangesAtEveryCut(bool kills = false) {
+        std::vector<std::pair<size_t, bool>> cuts;
+        for (size_t i = 0; i < log.size(); ++i) {
+            if (log[i].kind == 'S') cuts.push_back({i + 1, true});
+            else if (kills) cuts.push_back({i + 1, false});
+        }
+        ASSERT_GE(cuts.size(), 40u) << "a sync per pass";
         int checked = 0;
-        for (size_t cut : cuts) {
-            SCOPED_TRACE("cut after event " + std::to_string(cut) + " of " + std::to_string(log.size()));
-            rebuild(cut, true, dir + "/cut");
-            openRebuilt(dir + "/cut");
+        for (auto [cut, power] : cuts) {
+            SCOPED_TRACE(std::string(power ? "power cut" : "kill") + " after event " +
+                         std::to_string(cut) + " of " + std::to_string(log.size()));
+            rebuild(cut, power, dir + "/cut");
+            int stray = 0;
+            openRebuilt(dir + "/cut", power ? nullptr : &stray);
             if (HasFatalFailure()) return;
             for (const Change &c : changes)
                 if (c.answeredAt != 0 && c.answeredAt <= cut) {
@@ -234,7 +247,8 @@ protected:
         std::printf("%zu cuts, %d answered changes found on the disk\n", cuts.size(), checked);
     }
 
-    std::string dir, path, journal;
+    std::string dir, path, journal, redo;
+    uint64_t mappedBefore = 0, mapped = 0; // blocks the workload wrote through the mapping
     Bytes initial;
     std::vector<DbmIoEvent> log;
     std::vector<Change> changes;
@@ -244,6 +258,72 @@ TEST_F(DurabilityTest, EveryChangeAnsweredAsDoneSurvivesAPowerCutAtEverySync) {
     workload(true, ' ');
     if (HasFatalFailure()) return;
     expectAnsweredChangesAtEveryCut();
+}
+
+// The same in write-back mode, whose flushes write their batches through the mapping, and with
+// the copies cut short (the rest of a batch by pwrite), cut at every sync and every write.
+TEST_F(DurabilityTest, BatchesThroughTheMappingWholeOrCutShortKeepEveryAnsweredChange) {
+    for (int64_t shortAfter : {-1, 3}) {
+        SCOPED_TRACE("copies cut short after " + std::to_string(shortAfter) + " blocks");
+        log.clear();
+        changes.clear();
+        DBM_TestShortCopies(shortAfter);
+        workload(true, 'W', 24, 5);
+        DBM_TestShortCopies(-1);
+        if (HasFatalFailure()) return;
+        EXPECT_GT(mapped, 0u) << "the flushes' batches go through the mapping";
+        expectAnsweredChangesAtEveryCut(true);
+        if (HasFailure()) return;
+        // The next round begins with the pool as formatted.
+        writeFile(path, initial);
+        fs::remove(journal);
+    }
+}
+
+// One sync per pass: the redo log's alone, the pool files and the journal not synced until a
+// checkpoint (none in this workload).
+TEST_F(DurabilityTest, APassIsOneSyncOfTheRedoLog) {
+    workload(true, ' ');
+    if (HasFatalFailure()) return;
+    int logSyncs = 0, others = 0;
+    for (const DbmIoEvent &e : log)
+        if (e.kind == 'S') (e.path == redo ? logSyncs : others) += 1;
+    EXPECT_EQ(logSyncs, 40);
+    EXPECT_EQ(others, 0);
+}
+
+// A journal outside the pool's folder is not written through the redo log (which names no file
+// elsewhere): each pass syncs it beside the log, and a power cut at every sync keeps every
+// answered change.
+TEST_F(DurabilityTest, AJournalElsewhereIsSyncedBesideTheRedoLog) {
+    fs::create_directories(dir + "/elsewhere");
+    journal = dir + "/elsewhere/lib.jnl";
+    workload(true, ' ');
+    if (HasFatalFailure()) return;
+    int logSyncs = 0, journalSyncs = 0, logJournalRecords = 0;
+    for (const DbmIoEvent &e : log) {
+        if (e.kind == 'S') logSyncs += e.path == redo, journalSyncs += e.path == journal;
+        // A record of the journal carries its name: the log holds none.
+        if (e.kind == 'W' && e.path == redo && e.bytes.size() > 3 && e.bytes[3] == 'J') ++logJournalRecords;
+    }
+    EXPECT_EQ(logSyncs, 40);
+    EXPECT_EQ(journalSyncs, 40);
+    EXPECT_EQ(logJournalRecords, 0);
+    expectAnsweredChangesAtEveryCut();
+}
+
+// Checkpoints every few kB: a power cut at every sync (between checkpoints, and inside one:
+// the pool files synced and the log not yet emptied, or emptied) and a kill at every write
+// leave every answered change on the disk, the files redone from the log at the open.
+TEST_F(DurabilityTest, CutsBetweenAndInsideCheckpointsKeepEveryAnsweredChange) {
+    DBM_SetRedo(true, 24 * 1024);
+    workload(true, ' ', 30, 5, true);
+    if (HasFatalFailure()) return;
+    int checkpoints = 0;
+    // A checkpoint begins the log again at its start.
+    for (const DbmIoEvent &e : log) checkpoints += e.kind == 'W' && e.path == redo && e.offset == 0;
+    EXPECT_GT(checkpoints, 3);
+    expectAnsweredChangesAtEveryCut(true);
 }
 
 // The sync of each pass waits for the disk on a thread of its own while the next pass changes
@@ -287,8 +367,9 @@ TEST_F(DurabilityTest, AKillAtEveryWriteOfAFlushLeavesNoItemNamedThatIsNotOnDisk
     ASSERT_EQ(DBM_SyncChanges(), 0);
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
     initial = readFile(path);
-    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
+    mappedBefore = DBM_TestMappedWrites();
     DBM_TestRecordIo(&log);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
     for (uint32_t id = 1; id <= N; ++id) ASSERT_EQ(put(id, id + 100, newLen(id), true), 0);
     ASSERT_EQ(DBM_SyncChanges(), 0);
     DBM_TestRecordIo(nullptr);
@@ -365,6 +446,7 @@ TEST_F(DurabilityTest, AKillAtEveryWriteOfAFlushLeavesNoItemNamedThatIsNotOnDisk
     }
     std::printf("%d kills, each repaired sound without orphan items, %d records found updated\n",
                 cuts, updated);
+    EXPECT_GT(DBM_TestMappedWrites() - mappedBefore, 0u) << "the flush wrote through the mapping";
     EXPECT_GT(cuts, 20);
 }
 

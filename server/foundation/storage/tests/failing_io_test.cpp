@@ -200,6 +200,7 @@ protected:
         DBM_TestFailReads(-1);
         DBM_TestFailJournal(-1);
         DBM_CloseAll();
+        DBM_SetRedo(true, 0);
         fs::remove_all(dir);
     }
     // A new pool with the three files, closed.
@@ -217,6 +218,8 @@ protected:
     void recover() {
         EXPECT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), DBM_E_FAULTY);
         EXPECT_TRUE(fs::exists(path + ".recover"));
+        // As RESTORE puts a save in place: the redo log of the pool it replaces goes.
+        fs::remove(path + ".redo");
         fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
         ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'R', ' '), 0);
         ASSERT_EQ(DBM_Replay("LIB", journal.c_str(), 0, nullptr, nullptr), 0);
@@ -275,6 +278,7 @@ TEST_P(FailingIoModeTest, EveryWriteAndSyncOfAWorkloadFailsInTurn) {
                      " of " + std::to_string(total) + " fails");
         fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
         fs::remove(journal);
+        fs::remove(path + ".redo");
         ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache), 0);
         ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
         Model m;
@@ -386,6 +390,9 @@ struct Case {
 };
 
 TEST_F(FailingIoTest, EveryCallSiteFamilyReportsTheError) {
+    // The syncs of a pool without a redo log (each commit syncs its journal and its files);
+    // with the log, the failed syncs below.
+    DBM_SetRedo(false, 0);
     DbmCursor cursor{};
     auto records = [] {
         ASSERT_EQ(putRecord(1, 300), 0); // 12 bytes inline, the rest in the hint block
@@ -627,6 +634,7 @@ TEST_F(FailingIoTest, AGroupsEndThatFailsWritesItsIdsOnTheNextEnd) {
 // at its close, and the next open for update refuses it until the recovery has replayed the
 // journal onto the save, which holds every change that was answered as done.
 TEST_F(FailingIoTest, AFailedSyncTakesNoFurtherChangeUntilTheRecovery) {
+    DBM_SetRedo(false, 0); // the journal and the pool files synced by themselves
     struct Case {
         const char *name;
         int32_t failAt; // the sync of the commit that fails (1 the journal's, 2 the pool's)
@@ -665,6 +673,77 @@ TEST_F(FailingIoTest, AFailedSyncTakesNoFurtherChangeUntilTheRecovery) {
         EXPECT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), DBM_E_FAULTY);
         recover();
         expectSound(want);
+        if (HasFailure()) return;
+    }
+}
+
+// With the redo log, a failed sync of the pool files or the journal at a checkpoint is no dead
+// end: the log holds every write since the last checkpoint, so the next open writes it again
+// onto the files, the recovery note goes, and after the repair the pool serves with every
+// change that was answered (committed). A failed sync of the log itself still asks for the
+// recovery from the save.
+TEST_F(FailingIoTest, AFailedCheckpointSyncIsRedoneAtTheNextOpen) {
+    struct Case {
+        const char *name;
+        const char *logged;
+        bool redone;
+    } cases[] = {
+        {"the pool files' sync", "SYNC OF THE POOL FILES FAILED", true},
+        {"the journal's sync", "SYNC OF THE JOURNAL FAILED", true},
+        {"the redo log's sync", "SYNC OF THE REDO LOG FAILED", false},
+    };
+    for (const Case &c : cases) {
+        // The n-th write or sync after the commit is the one named: found by trying in turn.
+        bool found = false;
+        for (int32_t n = 1; n <= 40 && !found; ++n) {
+            SCOPED_TRACE(std::string(c.name) + ", failing " + std::to_string(n));
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            format();
+            fs::copy_file(path, dir + "/base");
+            DBM_SetRedo(true, 0);
+            ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+            ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
+            for (uint32_t id = 1; id <= 6; ++id) ASSERT_EQ(putRecord(id, 300 + 900 * id), 0);
+            ASSERT_EQ(DBM_Commit("LIB"), 0);
+            // Every later write starts a checkpoint; the log's own sync fails at a commit (the
+            // journal, replayed onto the save, holds the change before it).
+            if (c.redone) DBM_SetRedo(true, 1);
+            else ASSERT_EQ(putRecord(7, 5000), 0);
+            const Content want = content();
+            ::testing::internal::CaptureStdout();
+            DBM_TestFailAt(n);
+            const int rc = c.redone ? putRecord(7, 5000) : DBM_Commit("LIB");
+            DBM_TestFailAt(-1);
+            DBM_SetRedo(true, 0);
+            const int closed = DBM_ClosePool("LIB");
+            const std::string log = ::testing::internal::GetCapturedStdout();
+            if (log.find(std::string("DBM: POOL=LIB ") + c.logged) == std::string::npos) {
+                DBM_CloseAll();
+                continue;
+            }
+            found = true;
+            EXPECT_NE(rc, 0);
+            EXPECT_EQ(closed, DBM_E_FAULTY);
+            ASSERT_TRUE(fs::exists(path + ".recover"));
+            ::testing::internal::CaptureStdout();
+            const int reopened = DBM_OpenPool("LIB", path.c_str(), 'U', ' ');
+            const std::string again = ::testing::internal::GetCapturedStdout();
+            if (!c.redone) {
+                EXPECT_EQ(reopened, DBM_E_FAULTY);
+                recover();
+                expectSound(want);
+                continue;
+            }
+            EXPECT_NE(again.find("REDONE AFTER THE FAILED SYNC"), std::string::npos) << again;
+            EXPECT_FALSE(fs::exists(path + ".recover"));
+            // Left in use: the repair, as after any crash, then served.
+            EXPECT_EQ(reopened, DBM_E_INUSE);
+            ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'C', ' '), 0);
+            ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+            expectSound(want);
+        }
+        EXPECT_TRUE(found) << c.name << ": no failure of it was seen";
         if (HasFailure()) return;
     }
 }

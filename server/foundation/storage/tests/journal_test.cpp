@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -211,6 +212,52 @@ TEST_F(JournalTest, ExactBytesOfEachOperation) {
     EXPECT_EQ(all[all.size() - OUTCOME + 16], 2); // an outcome entry
 }
 
+// The journal is opened at the first change and stays open: naming the same journal again
+// (as every request's pool selection does) neither closes nor reopens it.
+TEST_F(JournalTest, TheSameJournalNamedAgainStaysOpen) {
+    auto journalDescriptors = [this] {
+        std::vector<std::string> fds;
+        for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            if (fs::read_symlink(e.path(), ec) == fs::path(save)) fds.push_back(e.path().filename());
+        }
+        return fds;
+    };
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    ASSERT_EQ(change('W', RECS, be(1, 4), text("one")), 0);
+    const std::vector<std::string> first = journalDescriptors();
+    ASSERT_EQ(first.size(), 1u);
+    std::vector<int> held; // take the lowest free descriptor: a journal closed and opened
+                           // again would come back under another number
+    for (int i = 2; i <= 5; ++i) {
+        ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+        held.push_back(::open("/dev/null", O_RDONLY));
+        ASSERT_EQ(change('W', RECS, be(i, 4), text("more")), 0);
+        EXPECT_EQ(journalDescriptors(), first) << "change " << i;
+    }
+    for (int fd : held) ::close(fd);
+}
+
+// Past its warning size the journal says so once, naming the save that cuts it; a journal
+// opened again (after a save cut it) is watched anew.
+TEST_F(JournalTest, AJournalPastItsWarningSizeIsNamedOnce) {
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    ASSERT_EQ(DBM_SetJournalWarning("LIB", 600), 0);
+    ::testing::internal::CaptureStdout();
+    for (int i = 1; i <= 30; ++i) ASSERT_EQ(change('W', RECS, be(i, 4), text("record " + std::to_string(i))), 0);
+    std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string line = "DBM: POOL=LIB JOURNAL " + save + " HOLDS 0 MB, PAST ITS WARNING SIZE OF 0 MB: SAVE THE POOL TO CUT IT";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "named once";
+    ASSERT_EQ(DBM_SetSave("LIB", nullptr), 0);
+    fs::remove(save);
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    ::testing::internal::CaptureStdout();
+    for (int i = 31; i <= 34; ++i) ASSERT_EQ(change('W', RECS, be(i, 4), text("again")), 0);
+    log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("PAST ITS WARNING SIZE"), std::string::npos) << "a new journal is small";
+}
+
 TEST_F(JournalTest, RefusedChangesAreNotJournaled) {
     ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
     ASSERT_EQ(change('W', RECS, be(1, 4), text("abc")), 0);
@@ -273,6 +320,8 @@ TEST_F(JournalTest, AKilledWritersLastChangeIsReplayed) {
     EXPECT_EQ(all[all.size() - last + 16], 1) << "the last entry is a change entry";
     EXPECT_EQ(MEM_GetFW(all.data() + all.size() - last + 26), n);
 
+    // Restored as RESTORE does it: the killed writer's redo log goes with the pool it replaces.
+    fs::remove(path + ".redo");
     fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
     open('R');
     int32_t applied = 0;

@@ -9,6 +9,8 @@
 // committed or as a sequence of its later changes left it; in write-back mode a list's runs
 // reach the disk in the cache's order, so any of its uncommitted changes may be there.
 //
+// Every other round checkpoints the pool's redo log often, so that kills also land inside a
+// checkpoint; the open after the kill writes the log onto the files before the repair.
 // KV_CRASH_ROUNDS sets the rounds per cache mode (default 6; scripts/crash-storage runs
 // hundreds), KV_CRASH_SEED the first seed.
 #include <gtest/gtest.h>
@@ -125,6 +127,9 @@ void send(int out, const Note &n) {
                          uint32_t seed, int out) {
     // Groups run with small rings, so that blocks leave the cache in the middle of a group.
     if (cache == 'G') DBM_SetRingSlots(12, 12);
+    // Every other round checkpoints its redo log every 32 kB, so that kills land between
+    // checkpoints and inside them.
+    if (seed % 2 == 1) DBM_SetRedo(true, 32 * 1024);
     if (DBM_OpenPool("LIB", path.c_str(), 'U', cache == 'W' ? 'W' : ' ') != 0) _exit(2);
     if (DBM_SetSave("LIB", journal.c_str()) != 0) _exit(2);
     std::mt19937 rng(seed);

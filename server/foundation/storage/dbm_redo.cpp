@@ -1,0 +1,484 @@
+// Redo log of a pool open for writing (`<pool path>.redo`): every write, cut and growth of the
+// pool's block files and of its journal is appended here before it reaches its own file, so
+// that one sync of this file makes everything written so far durable. The block files and the
+// journal are synced only at a checkpoint (the log passed its size, or the pool is closed),
+// which then begins the log again at its start with a new epoch. An open for writing first writes the log's records again, in
+// their order, onto their files (a full history since the last checkpoint: every block ends as
+// last written, whatever of it had reached the disk), syncs them and empties the log.
+//
+// Record (numbers big-endian):
+//   0  2  "RL"
+//   2  1  kind: 'W' bytes written at offset, 'T' file cut to offset, 'X' file grown to offset
+//   3  1  target: 'P' pool file (index: 0 base file, n extension file n), 'J' the journal
+//   4  4  epoch: the log's generation, one more at each checkpoint; records of an older one
+//         (behind the records written since the checkpoint) end the log
+//   8  2  pool file index, or the length of the journal's name ('J': a journal in the pool's
+//         folder; the writes of one elsewhere are not logged, it is synced by itself)
+//  10  8  offset
+//  18  4  bytes that follow the name
+//  22     the journal's name ('J': relative to the pool's folder when it lies there), bytes
+//   ..  4  CRC-32C of all before it
+// A record cut short or failing its check ends the log (a write torn by a crash).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "server/foundation/storage/dbm_internal.h"
+
+namespace {
+
+constexpr int HEAD = 22;
+constexpr int64_t DEFAULT_CHECKPOINT = 64LL << 20; // log bytes that start a checkpoint
+int64_t checkpointBytes = DEFAULT_CHECKPOINT;
+bool redoWanted = true;
+
+void put2(uint8_t *p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+void put4(uint8_t *p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+void put8(uint8_t *p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
+}
+uint32_t get2(const uint8_t *p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+uint32_t get4(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+uint64_t get8(const uint8_t *p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
+    return v;
+}
+
+std::string folderOf(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The journal's name as the log keeps it: its name in the pool's folder, so that the files
+// moved together keep their log; empty for a journal elsewhere, whose writes the log does not
+// take (a log then never names a file outside the pool's folder).
+std::string journalName(const DbmPool *pool) {
+    const std::string j(pool->journal.name), folder = folderOf(pool->file.file.name) + "/";
+    if (j.compare(0, folder.size(), folder) == 0 && j.size() > folder.size() &&
+        j.find('/', folder.size()) == std::string::npos)
+        return j.substr(folder.size());
+    return std::string();
+}
+
+// A journal name a record may carry: a plain name of the pool's folder.
+bool plainName(const std::string &name) {
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+bool writeAt(int fd, const uint8_t *p, size_t n, int64_t at) {
+    while (n > 0) {
+        ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        at += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+int syncFd(int fd) {
+    int rc;
+    do {
+        rc = ::fdatasync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+// Builds one record at the end of out.
+void build(std::vector<uint8_t> &out, uint32_t epoch, char kind, char target, int index,
+           const std::string &name, int64_t offset, const void *bytes, size_t n) {
+    const size_t at = out.size();
+    out.resize(at + HEAD + name.size() + n + 4);
+    uint8_t *r = out.data() + at;
+    r[0] = 'R';
+    r[1] = 'L';
+    r[2] = static_cast<uint8_t>(kind);
+    r[3] = static_cast<uint8_t>(target);
+    put4(r + 4, epoch);
+    put2(r + 8, target == 'J' ? static_cast<uint32_t>(name.size()) : static_cast<uint32_t>(index));
+    put8(r + 10, static_cast<uint64_t>(offset));
+    put4(r + 18, static_cast<uint32_t>(n));
+    if (!name.empty()) std::memcpy(r + HEAD, name.data(), name.size());
+    if (n > 0) std::memcpy(r + HEAD + name.size(), bytes, n);
+    put4(r + HEAD + name.size() + n, DBM_Crc32c(0, r, HEAD + name.size() + n));
+}
+
+} // namespace
+
+struct DbmRedo {
+    DbmPool *pool = nullptr;
+    int fd = -1;
+    std::string path;
+    uint32_t epoch = 1;
+    int64_t bytes = 0;            // the log's size as written by this process
+    bool inCheckpoint = false;
+    std::vector<uint8_t> records; // room for the records of one append, kept warm
+};
+
+std::string dbm_RedoPath(const char *poolPath) { return std::string(poolPath) + ".redo"; }
+
+void DBM_SetRedo(bool on, int64_t checkpoint) {
+    redoWanted = on;
+    checkpointBytes = checkpoint > 0 ? checkpoint : DEFAULT_CHECKPOINT;
+}
+
+bool dbm_RedoOn(const DbmPool *pool) { return pool != nullptr && pool->file.redo != nullptr; }
+
+bool dbm_RedoCoversJournal(const DbmPool *pool) {
+    return dbm_RedoOn(pool) && pool->journal.name[0] != 0 && !journalName(pool).empty();
+}
+
+namespace {
+
+// Appends the records built in r->records; a log past its size first checkpoints the pool.
+int flushRecords(DbmPool *pool, DbmRedo *r) {
+    if (r->records.empty()) return 0;
+    if (!r->inCheckpoint && r->bytes > 0 && r->bytes + static_cast<int64_t>(r->records.size()) > checkpointBytes) {
+        // The records were built with the epoch before the checkpoint: built again after it.
+        std::vector<uint8_t> built;
+        built.swap(r->records);
+        const uint32_t before = r->epoch;
+        if (dbm_Checkpoint(pool) != DBM_OK) {
+            r->records.clear();
+            return -1;
+        }
+        if (r->epoch != before)
+            for (size_t at = 0; at + HEAD + 4 <= built.size();) {
+                uint8_t *rec = built.data() + at;
+                const size_t len = HEAD + (rec[3] == 'J' ? get2(rec + 8) : 0) + get4(rec + 18);
+                put4(rec + 4, r->epoch);
+                put4(rec + len, DBM_Crc32c(0, rec, len));
+                at += len + 4;
+            }
+        r->records.swap(built);
+    }
+    const int64_t at = r->bytes;
+    const bool ok = writeAt(r->fd, r->records.data(), r->records.size(), at);
+    if (ok) {
+        dbm_RecordIo('W', r->path.c_str(), at, r->records.data(), r->records.size());
+        r->bytes += static_cast<int64_t>(r->records.size());
+    }
+    // A record torn by a failed write is written over by the next one at the same place.
+    r->records.clear();
+    return ok ? 0 : -1;
+}
+
+} // namespace
+
+int dbm_RedoBlocks(const DbmPoolFile *pf, const DbmRedoWrite *writes, size_t n) {
+    DbmRedo *r = pf->redo;
+    if (r == nullptr || n == 0) return 0;
+    DbmPool *pool = r->pool;
+    try {
+        for (size_t i = 0; i < n; ++i)
+            build(r->records, r->epoch, writes[i].kind, 'P', writes[i].index, std::string(),
+                  writes[i].offset, writes[i].bytes, writes[i].size);
+    } catch (const std::bad_alloc &) {
+        r->records.clear();
+        return -1; // the write fails as one that could not be made
+    }
+    return flushRecords(pool, r);
+}
+
+int dbm_RedoBlock(const DbmPoolFile *pf, char kind, int index, int64_t offset, const void *bytes, size_t n) {
+    if (pf->redo == nullptr) return 0;
+    const DbmRedoWrite w{kind, index, offset, bytes, n};
+    return dbm_RedoBlocks(pf, &w, 1);
+}
+
+int dbm_RedoJournal(DbmPool *pool, char kind, int64_t offset, const void *bytes, size_t n) {
+    DbmRedo *r = pool != nullptr ? pool->file.redo : nullptr;
+    if (r == nullptr) return 0;
+    const std::string name = journalName(pool);
+    if (name.empty()) return 0; // a journal elsewhere is synced by itself
+    try {
+        build(r->records, r->epoch, kind, 'J', 0, name, offset, bytes, n);
+    } catch (const std::bad_alloc &) {
+        r->records.clear();
+        return -1;
+    }
+    return flushRecords(pool, r);
+}
+
+int dbm_RedoSync(DbmPool *pool) {
+    DbmRedo *r = pool->file.redo;
+    if (r == nullptr) return DBM_OK;
+    if (!dbm_IoPasses() || syncFd(r->fd) != 0) return DBM_E_WRITE;
+    dbm_RecordIo('S', r->path.c_str(), 0, nullptr, 0);
+    return DBM_OK;
+}
+
+int dbm_RedoDescriptor(const DbmPool *pool) { return pool->file.redo != nullptr ? pool->file.redo->fd : -1; }
+const char *dbm_RedoFile(const DbmPool *pool) { return pool->file.redo != nullptr ? pool->file.redo->path.c_str() : ""; }
+
+int dbm_Checkpoint(DbmPool *pool) {
+    DbmRedo *r = pool->file.redo;
+    if (r == nullptr || r->inCheckpoint) return DBM_OK;
+    r->inCheckpoint = true;
+    struct Done {
+        DbmRedo *r;
+        ~Done() { r->inCheckpoint = false; }
+    } done{r};
+    // The block files and the journal, then their folders (files created since), then the log
+    // emptied: what it held is on the disk in its own files.
+    for (DbmPoolFile *f = &pool->file; f != nullptr; f = f->next) {
+        if (f->file.descriptor == BIO_NO_FD) continue;
+        if (!dbm_IoPasses() || syncFd(f->file.descriptor) != 0) {
+            dbm_SyncLost(pool, DBM_E_WRITE, "POOL FILES");
+            return DBM_E_WRITE;
+        }
+        dbm_RecordIo('S', f->file.name, 0, nullptr, 0);
+    }
+    if (pool->journalOpen == 'O') {
+        if (!dbm_IoPasses() || syncFd(pool->journal.descriptor) != 0) {
+            dbm_SyncLost(pool, DBM_E_JWRITE, "JOURNAL");
+            return DBM_E_JWRITE;
+        }
+        dbm_RecordIo('S', pool->journal.name, 0, nullptr, 0);
+        if (pool->journalBegun) {
+            if (dbm_SyncFolder(pool->journal.name) != DBM_OK) return DBM_E_WRITE;
+            pool->journalBegun = false;
+        }
+    }
+    if (pool->file.next != nullptr && dbm_SyncFolder(pool->file.file.name) != DBM_OK) return DBM_E_WRITE;
+    // The log begins again at its start, over the pages it has (no cut: its pages and blocks
+    // are written over rather than freed and taken again), with a new epoch: the old records
+    // behind the new ones end the log, and the old log read whole (the new records not yet
+    // synced) is a history the files already hold, written again as it stands on the disk.
+    r->bytes = 0;
+    ++r->epoch;
+    if (pool->journalOpen == 'O') pool->durableAt = pool->journalEnd;
+    return DBM_OK;
+}
+
+namespace {
+
+// Writes the log's records again onto their files, in their order; the number of records in
+// *count. 0, or a DBM error (a file that cannot be opened or written).
+int replayLog(const std::string &poolPath, int log, uint32_t *epoch, int32_t *count) {
+    *count = 0;
+    struct stat st;
+    if (fstat(log, &st) != 0) return DBM_E_READ;
+    std::vector<uint8_t> all(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < all.size()) {
+        ssize_t n = ::pread(log, all.data() + got, all.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    all.resize(got);
+    const std::string folder = folderOf(poolPath);
+    std::vector<std::pair<std::string, int>> open; // the files written, each once
+    auto fileFor = [&](const std::string &path) -> int {
+        for (auto &[p, fd] : open)
+            if (p == path) return fd;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+        if (fd >= 0) open.emplace_back(path, fd);
+        return fd;
+    };
+    int rc = DBM_OK;
+    bool first = true;
+    for (size_t at = 0; at + HEAD + 4 <= all.size();) {
+        const uint8_t *rec = all.data() + at;
+        if (rec[0] != 'R' || rec[1] != 'L') break;
+        const size_t nameLen = rec[3] == 'J' ? get2(rec + 8) : 0;
+        const size_t n = get4(rec + 18);
+        const size_t len = HEAD + nameLen + n;
+        if (at + len + 4 > all.size() || DBM_Crc32c(0, rec, len) != get4(rec + len)) break;
+        const uint32_t e = get4(rec + 4);
+        if (first) *epoch = e;
+        else if (e != *epoch) break;
+        first = false;
+        std::string target;
+        if (rec[3] == 'J') {
+            std::string name(reinterpret_cast<const char *>(rec + HEAD), nameLen);
+            if (!plainName(name)) break; // never a file outside the pool's folder
+            target = folder + "/" + name;
+        } else if (rec[3] == 'P') {
+            const uint32_t ix = get2(rec + 8);
+            target = ix == 0 ? poolPath : poolPath + "." + std::to_string(ix);
+        } else {
+            break;
+        }
+        if (rec[2] != 'W' && rec[2] != 'T' && rec[2] != 'X') break;
+        // Within what the engine writes: a block file of DBM_FILE_BLOCKS blocks, a journal
+        // below its limit, pool files up to the thousandth extension.
+        const uint64_t reach = get8(rec + 10) + (rec[2] == 'W' ? n : 0);
+        const uint64_t limit = rec[3] == 'J' ? static_cast<uint64_t>(DBM_JOURNAL_LIMIT)
+                                             : static_cast<uint64_t>(DBM_FILE_BLOCKS) * DBM_BLOCK_SIZE;
+        if (reach > limit || (rec[3] == 'P' && get2(rec + 8) > 1000)) break;
+        const int fd = fileFor(target);
+        if (fd < 0) {
+            rc = DBM_E_OPEN;
+            break;
+        }
+        const off_t offset = static_cast<off_t>(get8(rec + 10));
+        bool ok = true;
+        if (rec[2] == 'W') {
+            const uint8_t *p = rec + HEAD + nameLen;
+            for (size_t left = n, off = 0; ok && left > 0;) {
+                ssize_t w = ::pwrite(fd, p + off, left, offset + static_cast<off_t>(off));
+                if (w < 0 && errno == EINTR) continue;
+                ok = w > 0;
+                if (ok) {
+                    off += static_cast<size_t>(w);
+                    left -= static_cast<size_t>(w);
+                }
+            }
+        } else if (rec[2] == 'T') {
+            ok = ::ftruncate(fd, offset) == 0;
+        } else if (rec[2] == 'X') {
+            struct stat fs;
+            ok = fstat(fd, &fs) == 0 && (fs.st_size >= offset || ::ftruncate(fd, offset) == 0);
+        }
+        if (!ok) {
+            rc = DBM_E_WRITE;
+            break;
+        }
+        ++*count;
+        at += len + 4;
+    }
+    for (auto &[p, fd] : open) {
+        if (rc == DBM_OK && syncFd(fd) != 0) rc = DBM_E_WRITE;
+        ::close(fd);
+    }
+    if (rc == DBM_OK && !open.empty() && dbm_SyncFolder(poolPath.c_str()) != DBM_OK) rc = DBM_E_WRITE;
+    return rc;
+}
+
+} // namespace
+
+namespace {
+
+// Writes what a log left behind onto its files and empties it (fd open on the log); the
+// epoch of its records in *epoch, *redone when it held some. After a failed sync of the
+// pool files or the journal at a checkpoint (named by the recovery note) the log holds every
+// write since the last checkpoint that succeeded: written again, the pool is as the last
+// answered change left it, and the note goes; block 0 keeps the in-use mark, so that the
+// next open repairs it as after any crash.
+int redoLeft(const std::string &poolPath, const char *name, int fd, uint32_t *epoch, bool *redone) {
+    *redone = false;
+    *epoch = 0;
+    int32_t count = 0;
+    int rc = replayLog(poolPath, fd, epoch, &count);
+    if (rc != DBM_OK) return rc;
+    if (count > 0) {
+        *redone = true;
+        char line[300];
+        std::snprintf(line, sizeof line, "DBM: POOL=%s %d WRITES REDONE FROM %s.redo", name,
+                      static_cast<int>(count), poolPath.c_str());
+        dbm_LogText(line);
+        const std::string note = dbm_RecoveryNote(poolPath.c_str());
+        char text[64] = {};
+        if (FILE *f = std::fopen(note.c_str(), "r")) {
+            if (std::fgets(text, sizeof text, f) == nullptr) text[0] = 0;
+            std::fclose(f);
+        }
+        const bool covered = std::strncmp(text, "SYNC OF THE POOL FILES FAILED", 29) == 0 ||
+                             std::strncmp(text, "SYNC OF THE JOURNAL FAILED", 26) == 0;
+        if (covered) {
+            rc = dbm_MarkRedone(poolPath.c_str());
+            if (rc == DBM_OK && std::remove(note.c_str()) != 0) rc = DBM_E_WRITE;
+            if (rc == DBM_OK) {
+                std::snprintf(line, sizeof line,
+                              "DBM: POOL=%s REDONE AFTER THE FAILED SYNC OF ITS %s: REPAIRED AT ITS NEXT OPEN",
+                              name, text[12] == 'P' ? "POOL FILES" : "JOURNAL");
+                dbm_LogText(line);
+            }
+        }
+    }
+    // Emptied, and made durable so, before anything is appended.
+    if (rc == DBM_OK && (::ftruncate(fd, 0) != 0 || syncFd(fd) != 0)) rc = DBM_E_WRITE;
+    return rc;
+}
+
+} // namespace
+
+int dbm_RedoLeft(const char *poolPath, const char *name) {
+    const std::string path = dbm_RedoPath(poolPath);
+    if (::access(path.c_str(), F_OK) != 0) return DBM_OK;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return DBM_E_OPEN;
+    uint32_t epoch = 0;
+    bool redone = false;
+    int rc = redoLeft(poolPath, name, fd, &epoch, &redone);
+    ::close(fd);
+    if (rc == DBM_OK) ::unlink(path.c_str());
+    return rc;
+}
+
+int dbm_RedoOpen(DbmPool *pool, bool *redone) {
+    *redone = false;
+    const std::string poolPath(pool->file.file.name), path = dbm_RedoPath(pool->file.file.name);
+    const bool existed = ::access(path.c_str(), F_OK) == 0;
+    // Without syncs ([Storage] Sync off) nothing waits for a sync: no log either.
+    const bool wanted = redoWanted && DBM_SyncWanted();
+    if (!wanted && !existed) return DBM_OK;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    if (fd < 0) return DBM_E_OPEN;
+    uint32_t epoch = 0;
+    int rc = existed ? redoLeft(poolPath, pool->name, fd, &epoch, redone) : DBM_OK;
+    if (rc == DBM_OK && !existed && dbm_SyncFolder(path.c_str()) != DBM_OK) rc = DBM_E_WRITE;
+    if (rc != DBM_OK || !wanted) {
+        ::close(fd);
+        if (rc == DBM_OK) ::unlink(path.c_str()); // emptied and not wanted
+        return rc;
+    }
+    auto *r = new (std::nothrow) DbmRedo;
+    if (r == nullptr) {
+        ::close(fd);
+        return DBM_E_MEMORY;
+    }
+    r->pool = pool;
+    r->fd = fd;
+    r->path = path;
+    r->epoch = epoch + 1;
+    pool->file.redo = r;
+    return DBM_OK;
+}
+
+int dbm_RedoClose(DbmPool *pool, bool remove) {
+    DbmRedo *r = pool->file.redo;
+    if (r == nullptr) return DBM_OK;
+    int rc = DBM_OK;
+    if (remove) rc = dbm_Checkpoint(pool);
+    ::close(r->fd);
+    if (remove && rc == DBM_OK && ::unlink(r->path.c_str()) == 0)
+        dbm_RecordIo('T', r->path.c_str(), 0, nullptr, 0); // gone: for the recorder, emptied
+    pool->file.redo = nullptr;
+    delete r;
+    return rc;
+}
+
+int DBM_PoolRedo(const char *name, bool on) {
+    DbmPool *p = DBM_FindPool(name);
+    if (p == nullptr) return DBM_E_NOPOOL;
+    if (p->mode == 'I' || dbm_RedoOn(p) == on) return DBM_OK;
+    if (!on) return dbm_RedoClose(p, true);
+    if (!redoWanted || !DBM_SyncWanted()) return DBM_OK;
+    // What was written without the log is made durable before the log's history begins.
+    int rc = dbm_JournalFlush();
+    if (rc == DBM_OK && p->journalOpen == 'O') rc = dbm_JournalSync(p);
+    if (rc == DBM_OK) rc = dbm_Settle(p);
+    if (rc == DBM_OK) rc = dbm_SyncPool(p);
+    bool redone = false;
+    if (rc == DBM_OK) rc = dbm_RedoOpen(p, &redone);
+    return rc;
+}
