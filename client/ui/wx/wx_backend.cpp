@@ -255,15 +255,7 @@ public:
                 if (top) {
                     auto *popup = new wxPopupWindow(top, wxBORDER_NONE);
                     popup->SetSize(r.left, r.top, r.Width(), r.Height());
-                    int handle = w.Handle();
-                    popup->Bind(wxEVT_PAINT, [this, handle, popup](wxPaintEvent &) {
-                        wxPaintDC dc(popup);
-                        UiWindow *x = Model(handle);
-                        if (!x) return;
-                        UiPainter painter;
-                        app_->Send(x, UI_PAINT, int64_t(&painter), 0);
-                        Replay(dc, painter.Ops(), 0, 0);
-                    });
+                    BindReplayedPaint(popup, w.Handle(), false);
                     p = popup;
                     break;
                 }
@@ -272,14 +264,7 @@ public:
                 // A child that paints itself; its right button goes to its window.
                 auto *panel = new wxPanel(parent, wxID_ANY, pos, size);
                 int handle = w.Handle();
-                panel->Bind(wxEVT_PAINT, [this, handle, panel](wxPaintEvent &) {
-                    wxPaintDC dc(panel);
-                    UiWindow *x = Model(handle);
-                    if (!x) return;
-                    UiPainter painter;
-                    app_->Send(x, UI_PAINT, int64_t(&painter), 0);
-                    Replay(dc, painter.Ops(), 0, 0);
-                });
+                BindReplayedPaint(panel, handle, false);
                 for (auto [type, message] : {std::pair{wxEVT_RIGHT_DOWN, int(UI_RBUTTONDOWN)},
                                              std::pair{wxEVT_LEFT_DOWN, int(UI_LBUTTONDOWN)},
                                              std::pair{wxEVT_LEFT_UP, int(UI_LBUTTONUP)}})
@@ -1317,13 +1302,21 @@ private:
             if (UiWindow *x = Model(handle)) app_->Click(x);
         });
     }
-    void BindCustom(wxWindow *p, UiWindow &w) {
-        int handle = w.Handle();
-        p->SetBackgroundStyle(wxBG_STYLE_PAINT);
-        p->Bind(wxEVT_PAINT, [this, handle, p](wxPaintEvent &) {
+    // A paint event draws what the window paints, replayed on the native window. A self-drawn
+    // control paints into its window's own painter (UiApp::Paint), and the texts that reached
+    // the screen are kept for NativeDrawnText; a popup or an owner-drawn child paints into a
+    // painter of the paint's own, sent with UI_PAINT.
+    void BindReplayedPaint(wxWindow *p, int handle, bool self_drawn) {
+        p->Bind(wxEVT_PAINT, [this, handle, p, self_drawn](wxPaintEvent &) {
             wxPaintDC dc(p);
             UiWindow *x = Model(handle);
             if (!x) return;
+            if (!self_drawn) {
+                UiPainter painter;
+                app_->Send(x, UI_PAINT, int64_t(&painter), 0);
+                Replay(dc, painter.Ops(), 0, 0);
+                return;
+            }
             app_->Paint(x);
             Replay(dc, PainterOf(*x).Ops(), 0, 0);
             // What reached the screen, for NativeDrawnText.
@@ -1332,6 +1325,11 @@ private:
             for (const auto &op : PainterOf(*x).Ops())
                 if (op.what == "text") drawn += op.text;
         });
+    }
+    void BindCustom(wxWindow *p, UiWindow &w) {
+        int handle = w.Handle();
+        p->SetBackgroundStyle(wxBG_STYLE_PAINT);
+        BindReplayedPaint(p, handle, true);
         p->Bind(wxEVT_LEFT_DOWN, [this, handle](wxMouseEvent &e) {
             e.Skip();
             if (UiWindow *x = Model(handle)) app_->MouseDown(x, e.GetX(), e.GetY());
