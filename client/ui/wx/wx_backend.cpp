@@ -1,9 +1,5 @@
 #include "client/ui/wx/wx_backend.h"
 
-#include "client/ui/grid.h"
-#include "client/ui/painter.h"
-#include "client/ui/picture.h"
-
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,23 +9,13 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <wx/wx.h>
-#include <wx/calctrl.h>
-#include <wx/statbmp.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/colordlg.h>
-#include <wx/dcclient.h>
 #include <wx/dcscreen.h>
-#include <wx/grid.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
-#include <wx/notebook.h>
-#include <wx/artprov.h>
-#include <wx/imaglist.h>
-#include <wx/treectrl.h>
 #include <wx/clipbrd.h>
-#include <wx/popupwin.h>
-#include <wx/vlbox.h>
 #include <wx/dcgraph.h>
 #include <wx/filename.h>
 #include <wx/graphics.h>
@@ -49,10 +35,13 @@
 #include <tuple>
 
 #include "client/ui/resources.h"
+#include "client/ui/wx/wx_peer.h"
 
 extern char **environ;
 
 namespace {
+
+using namespace wxpeer;
 
 bool g_started = false;
 
@@ -97,132 +86,8 @@ bool OnPath(const char *tool) {
     return false;
 }
 
-// The virtual key code of a wx key code; 0 for a key without one here.
-int VirtualKey(int code) {
-    if (code >= WXK_F1 && code <= WXK_F24) return VK_F1 + (code - WXK_F1);
-    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return code;
-    if (code >= 'a' && code <= 'z') return code - 'a' + 'A';
-    switch (code) {
-    case WXK_BACK: return VK_BACK;
-    case WXK_TAB: return VK_TAB;
-    case WXK_RETURN: case WXK_NUMPAD_ENTER: return VK_RETURN;
-    case WXK_ESCAPE: return VK_ESCAPE;
-    case WXK_SPACE: return VK_SPACE;
-    case WXK_END: return VK_END;
-    case WXK_HOME: return VK_HOME;
-    case WXK_LEFT: return VK_LEFT;
-    case WXK_UP: return VK_UP;
-    case WXK_RIGHT: return VK_RIGHT;
-    case WXK_DOWN: return VK_DOWN;
-    case WXK_INSERT: return VK_INSERT;
-    case WXK_DELETE: return VK_DELETE;
-    case WXK_PAGEUP: return VK_PRIOR;
-    case WXK_PAGEDOWN: return VK_NEXT;
-    default: return 0;
-    }
-}
-
-// Colours of the painter are 0x00BBGGRR.
-wxColour ToWx(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-// The native font of an interface font: the default one is the system's GUI font (what the
-// native controls show); any other at its pixel height, as a control's own font is set.
-wxFont NativeFont(const UiFont &f) {
-    if (f == UiFont{}) return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    wxFont font(wxFontInfo(wxSize(0, std::max(f.height, 6)))
-                    .FaceName(wxString::FromUTF8(f.face))
-                    .Bold(f.bold)
-                    .Italic(f.italic)
-                    .Underlined(f.underline));
-    return font.IsOk() ? font : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-}
-
-// A text as it is drawn: in visual order already, so that GTK must not reorder it again.
-wxString VisualText(const std::string &utf8) {
-    return wxString::FromUTF8("\xE2\x80\xAD" + utf8 + "\xE2\x80\xAC");
-}
-
-// What a recording painter was asked to draw, drawn on a device context at (dx, dy).
-void Replay(wxDC &dc, const std::vector<UiPainter::Op> &ops, int dx, int dy) {
-    for (const auto &op : ops) {
-        const UiRect &r = op.rect;
-        if (op.what == "fill" || op.what == "frame") {
-            if (op.what == "fill") dc.SetPen(*wxTRANSPARENT_PEN);
-            else dc.SetPen(wxPen(ToWx(op.colour), std::max(op.pen_width, 1)));
-            dc.SetBrush(wxBrush(ToWx(op.what == "fill" ? op.colour : op.background)));
-            dc.DrawRectangle(r.left + dx, r.top + dy, r.Width(), r.Height());
-        } else if (op.what == "line") {
-            wxPenStyle style = op.pen_style == 4 ? wxPENSTYLE_DOT_DASH
-                               : op.pen_style == 2 ? wxPENSTYLE_DOT
-                               : op.pen_style == 1 ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID;
-            dc.SetPen(wxPen(ToWx(op.colour), std::max(op.pen_width, 1), style));
-            dc.DrawLine(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
-        } else if (op.what == "image" && op.image && op.image->width > 0) {
-            wxImage image(op.image->width, op.image->height);
-            std::memcpy(image.GetData(), op.image->rgb.data(), op.image->rgb.size());
-            dc.DrawBitmap(wxBitmap(image), r.left + dx, r.top + dy);
-        } else if (op.what == "text") {
-            // In the font the painter measured the text with (MeasureAdvance).
-            dc.SetFont(NativeFont(op.font));
-            dc.SetTextForeground(ToWx(op.colour));
-            if (op.clipped)
-                dc.SetClippingRegion(op.clip.left + dx, op.clip.top + dy, op.clip.Width(), op.clip.Height());
-            if (op.opaque) {
-                dc.SetPen(*wxTRANSPARENT_PEN);
-                dc.SetBrush(wxBrush(ToWx(op.background)));
-                const UiRect &box = op.clipped ? op.clip : r;
-                dc.DrawRectangle(box.left + dx, box.top + dy, box.Width(), box.Height());
-            }
-            dc.DrawText(VisualText(op.text), r.left + dx, r.top + dy);
-            if (op.clipped) dc.DestroyClippingRegion();
-        }
-    }
-}
-
-wxDateTime DayOf(const std::string &ymd) {
-    int y = 0, m = 0, d = 0;
-    if (ymd.size() == 8 && std::sscanf(ymd.c_str(), "%4d%2d%2d", &y, &m, &d) == 3 && m >= 1 &&
-        m <= 12 && d >= 1 && d <= wxDateTime::GetNumberOfDays(wxDateTime::Month(m - 1), y))
-        return wxDateTime(wxDateTime::wxDateTime_t(d), wxDateTime::Month(m - 1), y);
-    return wxDateTime::Today();
-}
-
-std::string YmdOf(const wxDateTime &t) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", t.GetYear(), int(t.GetMonth()) + 1, t.GetDay());
-    return text;
-}
-// An owner-drawn list of variable-height lines: the window of the tree measures and draws
-// each line (UI_DRAWITEM into a recording painter, replayed here).
-class OwnerDrawnList : public wxVListBox {
-public:
-    OwnerDrawnList(wxWindow *parent, const wxPoint &pos, const wxSize &size, UiApp *app, int handle)
-        : wxVListBox(parent, wxID_ANY, pos, size, wxBORDER_SIMPLE), app_(app), handle_(handle) {}
-
-protected:
-    wxCoord OnMeasureItem(size_t n) const override {
-        UiWindow *w = app_ ? app_->FromHandle(handle_) : nullptr;
-        return w ? std::max(w->ItemHeight(int(n)), 1) : 1;
-    }
-    void OnDrawItem(wxDC &dc, const wxRect &rect, size_t n) const override {
-        UiWindow *w = app_ ? app_->FromHandle(handle_) : nullptr;
-        if (!w) return;
-        UiPainter painter;
-        UiDrawItem item{&painter, int(n), {0, 0, rect.width, rect.height}, UI_ODA_DRAWENTIRE, 0};
-        if (IsSelected(n)) item.state |= UI_ODS_SELECTED;
-        if (IsCurrent(n) && HasFocus()) item.state |= UI_ODS_FOCUS;
-        if (!w->Enabled()) item.state |= UI_ODS_DISABLED;
-        app_->Send(w, UI_DRAWITEM, 0, int64_t(&item));
-        Replay(dc, painter.Ops(), rect.x, rect.y);
-    }
-    void OnDrawBackground(wxDC &, const wxRect &, size_t) const override {}
-
-private:
-    UiApp *app_;
-    int handle_;
-};
-
-class WxBackend : public UiBackend {
+// The back end; the state its peers share with it is WxShared's.
+class WxBackend : public UiBackend, private WxShared {
 public:
     explicit WxBackend(bool virtual_clock) : virtual_(virtual_clock) {
         ok_ = StartWx();
@@ -234,230 +99,16 @@ public:
     void CreatePeer(UiWindow &w) override {
         if (!ok_) return;
         wxWindow *parent = w.Parent() ? static_cast<wxWindow *>(w.Parent()->peer) : nullptr;
-        const UiRect &r = w.Rect();
-        wxPoint pos(r.left, r.top);
-        wxSize size(std::max(r.Width(), 0), std::max(r.Height(), 0));
-        wxWindow *p = nullptr;
-        switch (w.Kind()) {
-        case UiKind::Dialog:
-        case UiKind::PropertySheet:
-            if (!parent) {
-                p = new wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size,
-                                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-                break;
-            }
-            [[fallthrough]];
-        case UiKind::Splitter:  // a splitter that draws its borders paints like a window
-        case UiKind::Window:
-            if ((w.Style() & UI_POPUP) && !parent) {
-                // A popup that never takes the focus, painted by its window.
-                wxWindow *top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-                if (top) {
-                    auto *popup = new wxPopupWindow(top, wxBORDER_NONE);
-                    popup->SetSize(r.left, r.top, r.Width(), r.Height());
-                    int handle = w.Handle();
-                    popup->Bind(wxEVT_PAINT, [this, handle, popup](wxPaintEvent &) {
-                        wxPaintDC dc(popup);
-                        UiWindow *x = Model(handle);
-                        if (!x) return;
-                        UiPainter painter;
-                        app_->Send(x, UI_PAINT, int64_t(&painter), 0);
-                        Replay(dc, painter.Ops(), 0, 0);
-                    });
-                    p = popup;
-                    break;
-                }
-            }
-            if ((w.Style() & UI_OWNERDRAW) && parent) {
-                // A child that paints itself; its right button goes to its window.
-                auto *panel = new wxPanel(parent, wxID_ANY, pos, size);
-                int handle = w.Handle();
-                panel->Bind(wxEVT_PAINT, [this, handle, panel](wxPaintEvent &) {
-                    wxPaintDC dc(panel);
-                    UiWindow *x = Model(handle);
-                    if (!x) return;
-                    UiPainter painter;
-                    app_->Send(x, UI_PAINT, int64_t(&painter), 0);
-                    Replay(dc, painter.Ops(), 0, 0);
-                });
-                for (auto [type, message] : {std::pair{wxEVT_RIGHT_DOWN, int(UI_RBUTTONDOWN)},
-                                             std::pair{wxEVT_LEFT_DOWN, int(UI_LBUTTONDOWN)},
-                                             std::pair{wxEVT_LEFT_UP, int(UI_LBUTTONUP)}})
-                    panel->Bind(type, [this, handle, message](wxMouseEvent &e) {
-                        if (UiWindow *x = Model(handle))
-                            app_->Send(x, message, 0, MakePointParam(e.GetX(), e.GetY()));
-                    });
-                if (w.Kind() == UiKind::Splitter)  // a splitter that draws itself drags its bars
-                    panel->Bind(wxEVT_MOTION, [this, handle](wxMouseEvent &e) {
-                        if (UiWindow *x = Model(handle))
-                            app_->Send(x, UI_MOUSEMOVE, 0, MakePointParam(e.GetX(), e.GetY()));
-                    });
-                p = panel;
-                break;
-            }
-            [[fallthrough]];
-        case UiKind::View:
-        case UiKind::PropertyPage:
-        case UiKind::Toolbar:  // a strip that holds its tools as child windows
-        case UiKind::Frame:
-            if (!parent) p = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
-            else p = new wxPanel(parent, wxID_ANY, pos, size);
-            break;
-        case UiKind::Static:
-            if (int picture = w.IconId(false); picture && w.Text().empty()) {
-                // A picture field (a toolbar's bitmap field): the bitmap resource.
-                UiImage image;
-                wxBitmap bitmap;
-                if (UiLoadPicture(BitmapPath(picture), &image)) bitmap = PictureBitmap(image);
-                p = new wxStaticBitmap(parent, wxID_ANY, bitmap, pos, size);
-                break;
-            }
-            // A static text shows "&" as it is: it never takes a mnemonic.
-            p = new wxStaticText(parent, wxID_ANY, "", pos, size);
-            static_cast<wxStaticText *>(p)->SetLabelText(wxString::FromUTF8(w.Text()));
-            break;
-        case UiKind::Html:
-        case UiKind::WebBrowser:
-            // The HTML view: wxHtmlWindow shows local files and runs no scripts.
-            p = new wxHtmlWindow(parent, wxID_ANY, pos, size, wxHW_DEFAULT_STYLE | wxBORDER_SUNKEN);
-            break;
-        case UiKind::Group:
-        case UiKind::StatusBar:
-            p = new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
-            break;
-        case UiKind::Button:
-            p = new wxButton(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
-            if (w.Style() & UI_DEFAULT) static_cast<wxButton *>(p)->SetDefault();
-            if (w.Picture()) {
-                ShowPicture(static_cast<wxButton *>(p), *w.Picture());
-            } else if (int picture = w.IconId(false)) {
-                // A picture button (a toolbar's): the bitmap resource.
-                UiImage image;
-                if (UiLoadPicture(BitmapPath(picture), &image)) ShowPicture(static_cast<wxButton *>(p), image);
-            }
-            FitNarrowButton(w, p);
-            Bind(p, wxEVT_BUTTON, w);
-            break;
-        case UiKind::Check:
-            p = new wxCheckBox(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
-            Bind(p, wxEVT_CHECKBOX, w);
-            break;
-        case UiKind::Radio:
-            p = new wxRadioButton(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size,
-                                  (w.Style() & UI_GROUP) ? wxRB_GROUP : 0);
-            Bind(p, wxEVT_RADIOBUTTON, w);
-            break;
-        case UiKind::Edit: {
-            long style = (w.Style() & UI_MULTILINE ? wxTE_MULTILINE : 0) |
-                         (w.Style() & UI_PASSWORD ? wxTE_PASSWORD : 0) |
-                         (w.Style() & UI_READONLY ? wxTE_READONLY : 0);
-            p = new wxTextCtrl(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size, style);
-            BindText(p, w);
-            BindEditInput(static_cast<wxTextCtrl *>(p), w);
-            break;
-        }
-        case UiKind::Combo:
-            // A template's combo height includes its drop-down list; the box itself takes its
-            // natural one-line height.
-            p = new wxComboBox(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos,
-                               wxSize(size.x, wxDefaultCoord));
-            BindText(p, w);
-            BindList(p, wxEVT_COMBOBOX, w);
-            BindDropDown(static_cast<wxComboBox *>(p), w);
-            break;
-        case UiKind::ListBox:
-            if (w.Style() & UI_OWNERDRAW) {
-                auto *l = new OwnerDrawnList(parent, pos, size, app_, w.Handle());
-                l->SetItemCount(w.Items().size());
-                BindOwnerDrawn(l, w);
-                p = l;
-                break;
-            }
-            [[fallthrough]];
-        case UiKind::ListView:
-            p = new wxListBox(parent, wxID_ANY, pos, size, 0, nullptr,
-                              w.Style() & (UI_MULTISELECT | UI_EXTENDEDSELECT) ? wxLB_EXTENDED : wxLB_SINGLE);
-            BindList(p, wxEVT_LISTBOX, w);
-            {
-                // A line double-clicked or activated: the model hears it as a double click
-                // on that line's place.
-                int handle = w.Handle();
-                p->Bind(wxEVT_LISTBOX_DCLICK, [this, handle](wxCommandEvent &e) {
-                    UiWindow *x = Model(handle);
-                    if (!x || e.GetSelection() < 0) return;
-                    UiRect r = x->ItemRect(e.GetSelection());
-                    app_->DoubleClick(x, r.left + 2, r.top + r.Height() / 2);
-                });
-            }
-            break;
-        case UiKind::Tree:
-            p = new wxTreeCtrl(parent, wxID_ANY, pos, size, wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
-            static_cast<wxTreeCtrl *>(p)->AddRoot("");
-            {
-                // The user's choice (a click, the tree's own arrow keys) reaches the tree itself.
-                int handle = w.Handle();
-                p->Bind(wxEVT_TREE_SEL_CHANGED, [this, handle](wxTreeEvent &e) {
-                    if (updating_) return;
-                    UiWindow *x = Model(handle);
-                    const std::vector<wxTreeItemId> &ids = tree_ids_[handle];
-                    auto at = std::find(ids.begin(), ids.end(), e.GetItem());
-                    if (!x || at == ids.end() || x->TreeSelection() == int(at - ids.begin())) return;
-                    bool arrow = wxGetKeyState(WXK_UP) || wxGetKeyState(WXK_DOWN);
-                    app_->ChooseTreeItem(x, int(at - ids.begin()), arrow);
-                });
-                // An item opened: the owner hears of it after the native event, for the
-                // children it adds rebuild the native items.
-                p->Bind(wxEVT_TREE_ITEM_EXPANDING, [this, handle, p](wxTreeEvent &e) {
-                    if (updating_) return;
-                    const std::vector<wxTreeItemId> &ids = tree_ids_[handle];
-                    auto at = std::find(ids.begin(), ids.end(), e.GetItem());
-                    if (at == ids.end()) return;
-                    int index = int(at - ids.begin());
-                    p->CallAfter([this, handle, index] {
-                        if (UiWindow *x = Model(handle)) app_->ExpandTreeItem(x, index);
-                    });
-                });
-            }
-            break;
-        case UiKind::Tab: {
-            p = new wxNotebook(parent, wxID_ANY, pos, size);
-            int handle = w.Handle();
-            // A tab the user chose: the model hears of it as of a list line clicked.
-            p->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, handle](wxBookCtrlEvent &e) {
-                if (updating_) return;
-                UiWindow *x = Model(handle);
-                if (!x) return;
-                updating_ = true;
-                x->SetSelection(e.GetSelection());
-                updating_ = false;
-                if (x->Parent())
-                    app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_LBN_SELCHANGE), handle);
-            });
-            break;
-        }
-        case UiKind::Custom:
-            p = new wxWindow(parent, wxID_ANY, pos, size, wxFULL_REPAINT_ON_RESIZE);
-            BindCustom(p, w);
-            break;
-        case UiKind::Calendar:
-            p = new wxCalendarCtrl(parent, wxID_ANY, DayOf(w.Text()), pos, size);
-            BindCalendar(static_cast<wxCalendarCtrl *>(p), w);
-            break;
-        case UiKind::Grid: {
-            auto *g = new wxGrid(parent, wxID_ANY, pos, size);
-            g->CreateGrid(0, 0);
-            g->EnableEditing(false);
-            g->SetRowLabelSize(0);
-            g->EnableDragColMove(true);
-            g->EnableDragRowSize(false);
-            p = g;
-            BindGrid(g, w);
-            break;
-        }
-        }
+        wxPoint pos(w.Rect().left, w.Rect().top);
+        wxSize size(std::max(w.Rect().Width(), 0), std::max(w.Rect().Height(), 0));
+        WxPeer *kind = peers_.For(w.Kind());
+        if (!kind) return;
+        WxNative made = kind->Create(w, parent, pos, size);
+        wxWindow *p = made.window;
         if (!p) return;
         w.peer = p;
         handles_[p] = w.Handle();
+        peer_of_[w.Handle()] = made.peer;
         if (!w.Visible()) p->Hide();
         if (!w.Enabled()) p->Disable();
         {
@@ -536,6 +187,7 @@ public:
         if (!p) return;
         handles_.erase(p);
         drawn_.erase(w.Handle());
+        peer_of_.erase(w.Handle());
         w.peer = nullptr;
         p->Destroy();
     }
@@ -544,152 +196,7 @@ public:
         auto *p = static_cast<wxWindow *>(w.peer);
         if (!p || updating_) return;
         updating_ = true;
-        wxString text = wxString::FromUTF8(w.Text());
-        switch (what) {
-        case UiChange::Text:
-            if (auto *cal = dynamic_cast<wxCalendarCtrl *>(p)) cal->SetDate(DayOf(w.Text()));
-            else if (dynamic_cast<wxGrid *>(p)) break;
-            else if (w.Kind() == UiKind::Custom) p->Refresh();
-            else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) {
-                // GTK puts the caret at the start of a new value: the model's selection holds.
-                t->ChangeValue(text);
-                t->SetSelection(EditChars(w, w.SelStart()), EditChars(w, w.SelEnd()));
-            } else if (auto *c = dynamic_cast<wxComboBox *>(p)) c->ChangeValue(text);
-            else if (auto *t = dynamic_cast<wxTopLevelWindow *>(p)) t->SetTitle(text);
-            else if (auto *c = dynamic_cast<wxControl *>(p); c && w.Kind() == UiKind::Static) c->SetLabelText(text);
-            else p->SetLabel(text);
-            break;
-        case UiChange::Rect: {
-            const UiRect &r = w.Rect();
-            FitNarrowButton(w, p);
-            // wxDefaultCoord keeps a combo at its natural height (see CreatePeer); a rectangle
-            // turned inside out is an empty one to GTK.
-            p->SetSize(r.left, r.top, std::max(r.Width(), 0),
-                       w.Kind() == UiKind::Combo ? wxDefaultCoord : std::max(r.Height(), 0));
-            break;
-        }
-        case UiChange::Visible:
-            p->Show(w.Visible());
-            if (w.Visible() && dynamic_cast<wxTopLevelWindow *>(p)) p->Raise();
-            break;
-        case UiChange::Enabled: p->Enable(w.Enabled()); break;
-        case UiChange::Check:
-            if (auto *g = dynamic_cast<wxGrid *>(p)) {
-                if (auto *model = dynamic_cast<UiGrid *>(&w)) FillGrid(g, *model);
-            } else if (auto *c = dynamic_cast<wxCheckBox *>(p)) c->SetValue(w.Check() != 0);
-            else if (auto *r = dynamic_cast<wxRadioButton *>(p)) {
-                if (w.Check()) r->SetValue(true);
-            }
-            break;
-        case UiChange::Items: {
-            if (auto *g = dynamic_cast<wxGrid *>(p)) {
-                if (auto *model = dynamic_cast<UiGrid *>(&w)) FillGrid(g, *model);
-                break;
-            }
-            wxArrayString items;
-            for (const auto &s : w.Items()) items.Add(wxString::FromUTF8(s));
-            if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) {
-                v->SetItemCount(w.Items().size());
-                v->RefreshAll();
-            } else if (auto *l = dynamic_cast<wxListBox *>(p)) l->Set(items);
-            else if (auto *n = dynamic_cast<wxNotebook *>(p)) {
-                // A tab strip: one empty page a tab, the strip's own selection kept.
-                n->DeleteAllPages();
-                for (const auto &t : items) n->AddPage(new wxPanel(n), t);
-                if (w.Selection() >= 0 && size_t(w.Selection()) < n->GetPageCount())
-                    n->ChangeSelection(size_t(w.Selection()));
-            }
-            else if (auto *c = dynamic_cast<wxComboBox *>(p)) {
-                c->Set(items);
-                c->ChangeValue(text);
-            } else if (auto *t = dynamic_cast<wxTreeCtrl *>(p)) {
-                bool was = updating_;
-                updating_ = true;  // the rebuild is no choice of the user
-                t->DeleteChildren(t->GetRootItem());
-                std::vector<wxTreeItemId> &ids = tree_ids_[w.Handle()];
-                ids.clear();
-                // The theme's icons the items index; one not found leaves its items bare.
-                std::vector<int> icons;
-                if (!w.TreeIcons().empty()) {
-                    auto *list = new wxImageList(16, 16);
-                    for (const std::string &name : w.TreeIcons()) {
-                        wxBitmap b = wxArtProvider::GetBitmap(wxString::FromUTF8(name), wxART_OTHER, wxSize(16, 16));
-                        icons.push_back(b.IsOk() ? list->Add(b) : -1);
-                    }
-                    t->AssignImageList(list);
-                }
-                for (const auto &item : w.TreeItems()) {
-                    ids.push_back(t->AppendItem(item.parent < 0 ? t->GetRootItem() : ids[size_t(item.parent)],
-                                                wxString::FromUTF8(item.text)));
-                    if (item.bold) t->SetItemBold(ids.back(), true);
-                    if (item.has_children) t->SetItemHasChildren(ids.back(), true);
-                    if (item.image >= 0 && size_t(item.image) < icons.size() && icons[size_t(item.image)] >= 0)
-                        t->SetItemImage(ids.back(), icons[size_t(item.image)]);
-                }
-                for (size_t i = ids.size(); i-- > 0;)  // the deepest first
-                    if (w.TreeItems()[i].expanded) t->Expand(ids[i]);
-                if (w.TreeSelection() >= 0 && size_t(w.TreeSelection()) < ids.size())
-                    t->SelectItem(ids[size_t(w.TreeSelection())]);
-                updating_ = was;
-            }
-            break;
-        }
-        case UiChange::Selection:
-            if (auto *g = dynamic_cast<wxGrid *>(p)) {
-                if (auto *model = dynamic_cast<UiGrid *>(&w)) ShowGridCursor(g, *model);
-            } else if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) {
-                v->SetSelection(w.Selection());
-                if (w.TopIndex() >= 0 && size_t(w.TopIndex()) < w.Items().size()) v->ScrollToRow(size_t(w.TopIndex()));
-            } else if (auto *l = dynamic_cast<wxListBox *>(p)) {
-                for (size_t i = 0; i < w.Items().size(); ++i) {
-                    if (w.IsSelected(int(i))) l->SetSelection(int(i));
-                    else l->Deselect(int(i));
-                }
-            } else if (auto *c = dynamic_cast<wxComboBox *>(p)) {
-                c->SetSelection(w.Selection() < 0 ? wxNOT_FOUND : w.Selection());
-                c->ChangeValue(text);
-            } else if (auto *n = dynamic_cast<wxNotebook *>(p)) {
-                if (w.Selection() >= 0 && size_t(w.Selection()) < n->GetPageCount())
-                    n->ChangeSelection(size_t(w.Selection()));
-            } else if (auto *tree = dynamic_cast<wxTreeCtrl *>(p)) {
-                const std::vector<wxTreeItemId> &ids = tree_ids_[w.Handle()];
-                bool was = updating_;
-                updating_ = true;
-                if (w.TreeSelection() >= 0 && size_t(w.TreeSelection()) < ids.size())
-                    tree->SelectItem(ids[size_t(w.TreeSelection())]);
-                else tree->UnselectAll();
-                updating_ = was;
-            } else if (auto *t = dynamic_cast<wxTextCtrl *>(p)) {
-                t->SetSelection(EditChars(w, w.SelStart()), EditChars(w, w.SelEnd()));
-            }
-            break;
-        case UiChange::Focus: p->SetFocus(); break;
-        case UiChange::TitleMenu: break;  // built when it is shown
-        case UiChange::Paint:
-            if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) v->RefreshAll();
-            else p->Refresh();
-            break;
-        case UiChange::Font:
-            if (const UiFont *f = w.Font()) {
-                p->SetFont(NativeFont(*f));
-                p->Refresh();
-            }
-            break;
-        case UiChange::Picture:
-            if (auto *b = dynamic_cast<wxButton *>(p); b && w.Picture()) ShowPicture(b, *w.Picture());
-            break;
-        case UiChange::ToolTip:
-            if (w.ToolTip().empty()) p->UnsetToolTip();
-            else p->SetToolTip(wxString::FromUTF8(w.ToolTip()));
-            break;
-        case UiChange::Style:
-            if (auto *t = dynamic_cast<wxTextCtrl *>(p)) t->SetEditable(!(w.Style() & UI_READONLY));
-            if (w.TextColour() != UiWindow::kDefaultTextColour) {
-                p->SetForegroundColour(ToWx(w.TextColour()));
-                p->Refresh();
-            }
-            break;
-        }
+        PeerOf(w)->Update(w, p, what);
         updating_ = false;
     }
 
@@ -769,32 +276,15 @@ public:
 
     std::string NativeText(const UiWindow &w) override {
         auto *p = static_cast<wxWindow *>(w.peer);
-        if (!p) return w.Text();
-        if (auto *c = dynamic_cast<wxCalendarCtrl *>(p)) return YmdOf(c->GetDate());
-        if (w.Kind() == UiKind::Custom) return w.Text();  // what it draws
-        if (auto *h = dynamic_cast<wxHtmlWindow *>(p)) return h->ToText().utf8_string();  // the page's text
-        if (auto *t = dynamic_cast<wxTextCtrl *>(p)) return t->GetValue().utf8_string();
-        if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetValue().utf8_string();
-        if (auto *t = dynamic_cast<wxTopLevelWindow *>(p)) return t->GetTitle().utf8_string();
-        if (auto *c = dynamic_cast<wxControl *>(p); c && w.Kind() == UiKind::Static) return c->GetLabelText().utf8_string();
-        return p->GetLabel().utf8_string();
+        return p ? PeerOf(w)->NativeText(w, p) : w.Text();
     }
     int NativeCheck(const UiWindow &w) override {
         auto *p = static_cast<wxWindow *>(w.peer);
-        if (auto *c = dynamic_cast<wxCheckBox *>(p)) return c->GetValue() ? 1 : 0;
-        if (auto *r = dynamic_cast<wxRadioButton *>(p)) return r->GetValue() ? 1 : 0;
-        return w.Check();
+        return p ? PeerOf(w)->NativeCheck(w, p) : w.Check();
     }
     int NativeSelection(const UiWindow &w) override {
         auto *p = static_cast<wxWindow *>(w.peer);
-        if (auto *v = dynamic_cast<OwnerDrawnList *>(p)) return v->GetSelection();
-        if (auto *l = dynamic_cast<wxListBox *>(p)) {
-            wxArrayInt sel;
-            return l->GetSelections(sel) > 0 ? sel[0] : -1;
-        }
-        if (auto *c = dynamic_cast<wxComboBox *>(p)) return c->GetSelection();
-        if (auto *n = dynamic_cast<wxNotebook *>(p)) return n->GetSelection();
-        return w.Selection();
+        return p ? PeerOf(w)->NativeSelection(w, p) : w.Selection();
     }
     std::string NativeDrawnText(const UiWindow &w) override {
         auto it = drawn_.find(w.Handle());
@@ -1115,18 +605,6 @@ public:
             else c->Dismiss();
         }
     }
-    // The user's own opening and closing of a combo's list reach the model's state.
-    void BindDropDown(wxComboBox *c, UiWindow &w) {
-        int handle = w.Handle();
-        c->Bind(wxEVT_COMBOBOX_DROPDOWN, [this, handle](wxCommandEvent &e) {
-            e.Skip();
-            if (UiWindow *x = Model(handle)) x->NoteDroppedDown(true);
-        });
-        c->Bind(wxEVT_COMBOBOX_CLOSEUP, [this, handle](wxCommandEvent &e) {
-            e.Skip();
-            if (UiWindow *x = Model(handle)) x->NoteDroppedDown(false);
-        });
-    }
     void ShowHtml(UiWindow &w, const std::string &path) override {
         auto *html = dynamic_cast<wxHtmlWindow *>(static_cast<wxWindow *>(w.peer));
         if (!html) return;
@@ -1238,6 +716,9 @@ public:
     }
 
 private:
+    // The peer of a window with a native control.
+    WxPeer *PeerOf(const UiWindow &w) { return peer_of_.at(w.Handle()); }
+
     /// The menu as a wxMenu; each item's wx id mapped to its command in ids (the frame's map
     /// when none is given).
     wxMenu *BuildMenu(const UiMenu &menu, std::map<int, int> *ids = nullptr) {
@@ -1266,8 +747,6 @@ private:
         }
         return m;
     }
-
-    UiWindow *Model(int handle) { return app_ ? app_->FromHandle(handle) : nullptr; }
 
     /// Whether the native menu holds the model's items in the same places and kinds (an item
     /// to be checked needs a check item; while a menu opens its check state is left alone).
@@ -1310,402 +789,17 @@ private:
         }
     }
 
-    void Bind(wxWindow *p, const wxEventTypeTag<wxCommandEvent> &type, UiWindow &w) {
-        int handle = w.Handle();
-        p->Bind(type, [this, handle](wxCommandEvent &) {
-            if (updating_) return;
-            if (UiWindow *x = Model(handle)) app_->Click(x);
-        });
-    }
-    void BindCustom(wxWindow *p, UiWindow &w) {
-        int handle = w.Handle();
-        p->SetBackgroundStyle(wxBG_STYLE_PAINT);
-        p->Bind(wxEVT_PAINT, [this, handle, p](wxPaintEvent &) {
-            wxPaintDC dc(p);
-            UiWindow *x = Model(handle);
-            if (!x) return;
-            app_->Paint(x);
-            Replay(dc, PainterOf(*x).Ops(), 0, 0);
-            // What reached the screen, for NativeDrawnText.
-            std::string &drawn = drawn_[handle];
-            drawn.clear();
-            for (const auto &op : PainterOf(*x).Ops())
-                if (op.what == "text") drawn += op.text;
-        });
-        p->Bind(wxEVT_LEFT_DOWN, [this, handle](wxMouseEvent &e) {
-            e.Skip();
-            if (UiWindow *x = Model(handle)) app_->MouseDown(x, e.GetX(), e.GetY());
-        });
-        // GTK keeps sending moves to the window while its button is held, also outside it.
-        p->Bind(wxEVT_MOTION, [this, handle](wxMouseEvent &e) {
-            e.Skip();
-            if (UiWindow *x = Model(handle); x && e.LeftIsDown()) app_->MouseMove(x, e.GetX(), e.GetY());
-        });
-        p->Bind(wxEVT_LEFT_UP, [this, handle](wxMouseEvent &e) {
-            e.Skip();
-            if (UiWindow *x = Model(handle)) app_->MouseUp(x, e.GetX(), e.GetY());
-        });
-        p->Bind(wxEVT_LEFT_DCLICK, [this, handle](wxMouseEvent &e) {
-            e.Skip();
-            if (UiWindow *x = Model(handle)) app_->DoubleClick(x, e.GetX(), e.GetY());
-        });
-        p->Bind(wxEVT_RIGHT_DOWN, [this, handle](wxMouseEvent &e) {
-            e.Skip();
-            if (UiWindow *x = Model(handle)) app_->Send(x, UI_RBUTTONDOWN, 0, MakePointParam(e.GetX(), e.GetY()));
-        });
-        // One message per wheel event, its delta as the system counts it (120 a notch).
-        p->Bind(wxEVT_MOUSEWHEEL, [this, handle](wxMouseEvent &e) {
-            UiWindow *x = Model(handle);
-            if (!x || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
-                e.Skip();
-                return;
-            }
-            int delta = e.GetWheelDelta() > 0 ? e.GetWheelRotation() * 120 / e.GetWheelDelta() : 0;
-            app_->MouseWheel(x, delta, e.GetX(), e.GetY());
-        });
-        p->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this, handle](wxMouseCaptureLostEvent &) {
-            if (app_->Captured() && app_->Captured()->Handle() == handle) app_->ReleaseCapture();
-        });
-        p->Bind(wxEVT_KEY_DOWN, [this, handle](wxKeyEvent &e) {
-            UiWindow *x = Model(handle);
-            int vk = VirtualKey(e.GetKeyCode());
-            // The scan code of the key: X keycodes are scan codes + 8.
-            int scan = int(e.GetRawKeyFlags()) - 8;
-            if (!x || vk == VK_TAB || app_->Send(x, UI_KEYDOWN, vk, scan) == 0) e.Skip();
-        });
-        p->Bind(wxEVT_CHAR, [this, handle](wxKeyEvent &e) {
-            UiWindow *x = Model(handle);
-            wxChar ch = e.GetUnicodeKey();
-            if (!x || ch == WXK_NONE || ch < 0x20 || ch == 0x7F) {
-                e.Skip();
-                return;
-            }
-            // GTK's input method commits its text as characters: those beyond Latin-1 reach
-            // the control as composed text.
-            if (ch >= 0x100) app_->ComposeText(wxString(ch).utf8_string());
-            else app_->Send(x, UI_CHAR, int64_t(ch), 0);
-        });
-    }
-    // The model's columns, rows, widths, display order and row colours into the grid.
-    void FillGrid(wxGrid *g, UiGrid &m) {
-        g->BeginBatch();
-        // Columns and rows made again only when their counts changed; wxGrid's column order
-        // is put back to the natural one first (its order table does not follow a deletion).
-        if (g->GetNumberCols() != m.ColumnCount()) {
-            if (g->GetNumberCols() > 0) {
-                g->ResetColPos();
-                g->DeleteCols(0, g->GetNumberCols());
-            }
-            g->AppendCols(m.ColumnCount());
-        }
-        if (g->GetNumberRows() != m.RowCount()) {
-            if (g->GetNumberRows() > 0) g->DeleteRows(0, g->GetNumberRows());
-            g->AppendRows(m.RowCount());
-        }
-        wxArrayInt order;
-        for (int c = 0; c < m.ColumnCount(); ++c) {
-            g->SetColLabelValue(c, wxString::FromUTF8(m.ColumnTitle(c)));
-            g->SetColSize(c, m.ColumnWidth(c));
-            order.Add(m.OrderToIndex(c));
-        }
-        if (m.ColumnCount() > 0) g->SetColumnsOrder(order);
-        for (int r = 0; r < m.RowCount(); ++r) {
-            for (int c = 0; c < m.ColumnCount(); ++c) {
-                wxString cell = wxString::FromUTF8(m.CellText(r, c));
-                // A row's check box in front of the first column shown.
-                if (m.CheckBoxes() && m.IndexToOrder(c) == 0)
-                    cell = wxString::FromUTF8(m.RowChecked(r) ? "\u2611 " : "\u2610 ") + cell;
-                g->SetCellValue(r, c, cell);
-                g->SetCellTextColour(r, c, ToWx(m.RowTextColour(r)));
-            }
-        }
-        g->EndBatch();
-        ShowGridCursor(g, m);
-    }
-    void ShowGridCursor(wxGrid *g, UiGrid &m) {
-        // Each row on its background, the current cell in its own colour (the button face);
-        // the focused row selected.
-        for (int r = 0; r < g->GetNumberRows() && r < m.RowCount(); ++r) {
-            wxColour back = ToWx(m.RowBackColour(r));
-            for (int c = 0; c < g->GetNumberCols(); ++c) g->SetCellBackgroundColour(r, c, back);
-        }
-        g->ClearSelection();
-        int row = m.FocusedRow(), col = m.OrderToIndex(m.CurrentColumn());
-        if (row >= 0 && row < g->GetNumberRows()) {
-            g->SelectRow(row);
-            if (col >= 0 && col < g->GetNumberCols()) {
-                g->SetCellBackgroundColour(row, col, ToWx(m.CurrentCellColour(row)));
-                g->SetGridCursor(row, col);
-            }
-        }
-        g->ForceRefresh();
-    }
-    void BindGrid(wxGrid *g, UiWindow &w) {
-        int handle = w.Handle();
-        // A click becomes a press at the model's point of the cell; the grid does not move
-        // its own cursor.
-        g->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this, handle](wxGridEvent &e) {
-            auto *m = dynamic_cast<UiGrid *>(Model(handle));
-            if (!m) return;
-            int x, y;
-            m->CellPoint(e.GetRow(), e.GetCol(), &x, &y);
-            app_->MouseDown(m, x, y);
-        });
-        // A right click on a cell: the press and release at the model's point of the cell.
-        g->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, [this, handle](wxGridEvent &e) {
-            auto *m = dynamic_cast<UiGrid *>(Model(handle));
-            if (!m) return;
-            int x, y;
-            m->CellPoint(e.GetRow(), e.GetCol(), &x, &y);
-            app_->Send(m, UI_RBUTTONDOWN, 0, MakePointParam(x, y));
-            if ((m = dynamic_cast<UiGrid *>(Model(handle))))
-                app_->Send(m, UI_RBUTTONUP, 0, MakePointParam(x, y));
-        });
-        // The header: a right click on a heading, and a width the user dragged.
-        g->Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, [this, handle](wxGridEvent &e) {
-            auto *m = dynamic_cast<UiGrid *>(Model(handle));
-            if (!m || e.GetRow() != -1 || e.GetCol() < 0) return;
-            UiHeaderNotice notice;
-            notice.code = kUiHeaderRightClick;
-            notice.column = e.GetCol();
-            wxPoint at = wxGetMousePosition();
-            notice.screen_x = at.x;
-            notice.screen_y = at.y;
-            app_->Send(m, UI_NOTIFY, 0, reinterpret_cast<int64_t>(&notice));
-        });
-        g->Bind(wxEVT_GRID_COL_SIZE, [this, handle, g](wxGridSizeEvent &e) {
-            auto *m = dynamic_cast<UiGrid *>(Model(handle));
-            int col = e.GetRowOrCol();
-            if (!m || updating_ || col < 0 || col >= m->ColumnCount()) return;
-            updating_ = true;
-            m->SetColumnWidth(col, g->GetColSize(col));
-            updating_ = false;
-            UiHeaderNotice notice;
-            notice.code = kUiHeaderWidthChanged;
-            notice.column = col;
-            if ((m = dynamic_cast<UiGrid *>(Model(handle)))) app_->Send(m, UI_NOTIFY, 0, reinterpret_cast<int64_t>(&notice));
-        });
-        g->Bind(wxEVT_GRID_COL_MOVE, [this, handle, g](wxGridEvent &e) {
-            e.Skip();
-            // The order is known once the move is done.
-            g->CallAfter([this, handle, g] {
-                auto *m = dynamic_cast<UiGrid *>(Model(handle));
-                if (!m || updating_) return;
-                std::vector<int> order;
-                for (int c = 0; c < g->GetNumberCols(); ++c) order.push_back(g->GetColAt(c));
-                updating_ = true;
-                m->SetColumnOrder(order);
-                updating_ = false;
-            });
-        });
-    }
-    void BindCalendar(wxCalendarCtrl *c, UiWindow &w) {
-        int handle = w.Handle();
-        auto note = [this, handle, c](int code) {
-            UiWindow *x = Model(handle);
-            if (!x || updating_) return;
-            updating_ = true;
-            x->SetText(YmdOf(c->GetDate()));
-            updating_ = false;
-            if ((x = Model(handle)) && x->Parent())
-                app_->Send(x->Parent(), UI_NOTIFY, MakeCommandParam(x->Id(), code), handle);
-        };
-        // GTK's calendar reports a click on a day and a month scrolled alike: a day is chosen
-        // by a double click.
-        c->Bind(wxEVT_CALENDAR_SEL_CHANGED, [note](wxCalendarEvent &) { note(UI_MCN_SELCHANGE); });
-        c->Bind(wxEVT_CALENDAR_DOUBLECLICKED, [note](wxCalendarEvent &) { note(UI_MCN_SELECT); });
-    }
-    void BindText(wxWindow *p, UiWindow &w) {
-        int handle = w.Handle();
-        p->Bind(wxEVT_TEXT, [this, handle, p](wxCommandEvent &) {
-            if (updating_) return;
-            UiWindow *x = Model(handle);
-            if (!x) return;
-            updating_ = true;
-            if (auto *t = dynamic_cast<wxTextEntry *>(p)) x->SetText(t->GetValue().utf8_string());
-            updating_ = false;
-            // The model's caret is where the user's is, for a control that corrects the text.
-            if (auto *t = dynamic_cast<wxTextCtrl *>(p)) SyncSelection(t, *x);
-            // The style or the control may correct what the user put in (its peer then shows
-            // the change).
-            if (!app_->NoteUserEdit(x) || !(x = Model(handle))) return;
-            if (x->Parent())
-                app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_EN_CHANGE), handle);
-        });
-    }
-    // Keys and clicks of an owner-drawn list go to its window first: a key it answers with
-    // non-zero is its own; a click is its own (it selects the line and tells the parent).
-    void BindOwnerDrawn(OwnerDrawnList *l, UiWindow &w) {
-        int handle = w.Handle();
-        l->Bind(wxEVT_KEY_DOWN, [this, handle](wxKeyEvent &e) {
-            UiWindow *x = Model(handle);
-            int vk = VirtualKey(e.GetKeyCode());
-            if (!x || vk == 0 || app_->Send(x, UI_KEYDOWN, vk, 0) == 0) e.Skip();
-        });
-        l->Bind(wxEVT_LEFT_DOWN, [this, handle, l](wxMouseEvent &e) {
-            UiWindow *x = Model(handle);
-            if (!x) return;
-            l->SetFocus();
-            // The model counts lines from its top index, as the native list shows them.
-            x->SetTopIndex(int(l->GetVisibleRowsBegin()));
-            app_->Send(x, UI_LBUTTONDOWN, 0, MakePointParam(e.GetX(), e.GetY()));
-        });
-        l->Bind(wxEVT_LEFT_DCLICK, [this, handle, l](wxMouseEvent &e) {
-            UiWindow *x = Model(handle);
-            if (!x) return;
-            x->SetTopIndex(int(l->GetVisibleRowsBegin()));
-            app_->DoubleClick(x, e.GetX(), e.GetY());
-        });
-        // A scroll action of the native bar moves the window's top index and ends as
-        // UI_SB_ENDSCROLL, once the native list has scrolled.
-        for (auto type : {wxEVT_SCROLLWIN_THUMBRELEASE, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
-                          wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_TOP,
-                          wxEVT_SCROLLWIN_BOTTOM})
-            l->Bind(type, [this, handle, l](wxScrollWinEvent &e) {
-                e.Skip();
-                l->CallAfter([this, handle, l] {
-                    UiWindow *x = Model(handle);
-                    if (!x) return;
-                    updating_ = true;
-                    x->SetTopIndex(int(l->GetVisibleRowsBegin()));
-                    updating_ = false;
-                    app_->Send(x, UI_VSCROLL, UI_SB_ENDSCROLL, 0);
-                });
-            });
-        BindList(l, wxEVT_LISTBOX, w);
-    }
-
-    // A picture of the model as a bitmap, grey 192,192,192 its mask as in the bitmap files.
-    static wxBitmap PictureBitmap(const UiImage &picture) {
-        if (picture.width <= 0 || picture.height <= 0 ||
-            picture.rgb.size() < size_t(picture.width) * size_t(picture.height) * 3)
-            return wxBitmap();
-        wxImage image(picture.width, picture.height, false);
-        std::memcpy(image.GetData(), picture.rgb.data(), size_t(picture.width) * size_t(picture.height) * 3);
-        image.SetMaskColour(192, 192, 192);
-        return wxBitmap(image);
-    }
-
-    // A picture of the model on a button, grey 192,192,192 its mask as in the bitmap files.
-    // GTK's own image widget: wx's button bitmaps assume a button made with one.
-    static void ShowPicture(wxButton *b, const UiImage &picture) {
-        if (picture.width <= 0 || picture.height <= 0 ||
-            picture.rgb.size() < size_t(picture.width) * size_t(picture.height) * 3 || !GTK_IS_BUTTON(b->GetHandle()))
-            return;
-        GdkPixbuf *pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, picture.width, picture.height);
-        if (!pixbuf) return;
-        guchar *pixels = gdk_pixbuf_get_pixels(pixbuf);
-        int stride = gdk_pixbuf_get_rowstride(pixbuf);
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x) {
-                const uint8_t *from = &picture.rgb[(size_t(y) * size_t(picture.width) + size_t(x)) * 3];
-                guchar *to = pixels + y * stride + x * 4;
-                to[0] = from[0];
-                to[1] = from[1];
-                to[2] = from[2];
-                to[3] = from[0] == 192 && from[1] == 192 && from[2] == 192 ? 0 : 255;
-            }
-        GtkWidget *image = gtk_image_new_from_pixbuf(pixbuf);
-        g_object_unref(pixbuf);
-        gtk_button_set_image(GTK_BUTTON(b->GetHandle()), image);
-        // GTK hides button pictures by default.
-        gtk_button_set_always_show_image(GTK_BUTTON(b->GetHandle()), TRUE);
-    }
-    // A button narrower or lower than GTK's padding and border allow (an edit's small companion
-    // button) loses them, so that GTK can draw it at the model's size.
-    static void FitNarrowButton(const UiWindow &w, wxWindow *p) {
-        if (w.Kind() != UiKind::Button || !GTK_IS_WIDGET(p->GetHandle())) return;
-        int min_w = 0, min_h = 0;
-        gtk_widget_get_preferred_width(p->GetHandle(), &min_w, nullptr);
-        gtk_widget_get_preferred_height(p->GetHandle(), &min_h, nullptr);
-        if (w.Rect().Width() >= min_w && w.Rect().Height() >= min_h) return;
-        static GtkCssProvider *tight = [] {
-            GtkCssProvider *css = gtk_css_provider_new();
-            // No transition: the theme would otherwise ease the padding down over the first
-            // frames, and the button's first allocation would still hold the theme's padding.
-            gtk_css_provider_load_from_data(
-                css, "button { padding: 0; margin: 0; border-width: 0; min-width: 0; min-height: 0; transition: none; }",
-                -1, nullptr);
-            return css;
-        }();
-        gtk_style_context_add_provider(gtk_widget_get_style_context(p->GetHandle()), GTK_STYLE_PROVIDER(tight),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
-    // A byte offset of the model's text as characters of the native control.
-    static long EditChars(const UiWindow &w, int bytes) {
-        return long(wxString::FromUTF8(w.Text().substr(0, size_t(bytes))).length());
-    }
-    // The model's selection from the control's, in bytes.
-    void SyncSelection(wxTextCtrl *t, UiWindow &x) {
-        long from = 0, to = 0;
-        t->GetSelection(&from, &to);
-        wxString v = t->GetValue();
-        auto bytes = [&](long chars) { return int(v.Left(size_t(chars)).utf8_string().size()); };
-        updating_ = true;
-        x.SetEditSelection(bytes(from), bytes(to));
-        updating_ = false;
-    }
-    // Characters and pastes go to the model's control first; an answer other than 0 takes them.
-    void BindEditInput(wxTextCtrl *t, UiWindow &w) {
-        int handle = w.Handle();
-        t->Bind(wxEVT_CHAR, [this, handle, t](wxKeyEvent &e) {
-            UiWindow *x = Model(handle);
-            int code = e.GetKeyCode();
-            char32_t ch = 0;
-            if (e.GetUnicodeKey() != WXK_NONE) ch = char32_t(e.GetUnicodeKey());
-            if (code > 0 && code < 0x20) ch = char32_t(code);  // Ctrl+letter and Backspace
-            if (!x || ch == 0 || code == WXK_TAB || code == WXK_ESCAPE) {
-                e.Skip();
-                return;
-            }
-            SyncSelection(t, *x);
-            if (app_->Send(x, UI_CHAR, int64_t(ch), 0) != 0) return;
-            // Ctrl+A selects the whole text, whatever GTK's key theme binds to it (the Emacs
-            // theme moves to the start of the line).
-            if (ch == 1) {
-                t->SelectAll();
-                SyncSelection(t, *x);
-                return;
-            }
-            e.Skip();
-        });
-        t->Bind(wxEVT_TEXT_PASTE, [this, handle, t](wxClipboardTextEvent &e) {
-            UiWindow *x = Model(handle);
-            if (!x) {
-                e.Skip();
-                return;
-            }
-            SyncSelection(t, *x);
-            if (app_->Send(x, UI_PASTE, 0, 0) == 0) e.Skip();
-        });
-    }
-    void BindList(wxWindow *p, const wxEventTypeTag<wxCommandEvent> &type, UiWindow &w) {
-        int handle = w.Handle();
-        p->Bind(type, [this, handle](wxCommandEvent &e) {
-            if (updating_) return;
-            UiWindow *x = Model(handle);
-            if (!x) return;
-            updating_ = true;
-            x->SetSelection(e.GetSelection());
-            updating_ = false;
-            if (x->Parent())
-                app_->Send(x->Parent(), UI_COMMAND, MakeCommandParam(x->Id(), UI_LBN_SELCHANGE), handle);
-        });
-    }
-
     bool ok_ = false;
     bool virtual_;
-    bool updating_ = false;
     // Measured advances by face, height, bold, italic and character.
     std::map<std::tuple<std::string, int, bool, bool, char32_t>, int> advances_;
     // Measured widths of whole texts, by the same font keys.
     std::map<std::tuple<std::string, int, bool, bool, std::string>, int> widths_;
     int native_depth_ = 0;  // ProcessNative calls in progress (nested by modal loops)
-    UiApp *app_ = nullptr;
     std::chrono::steady_clock::time_point start_;
     std::map<wxWindow *, int> handles_;
-    std::map<int, std::string> drawn_;  // a self-drawn window's texts of its last paint
-    std::map<int, std::vector<wxTreeItemId>> tree_ids_;  // a tree's native items by index
+    WxPeerTable peers_{*this};
+    std::map<int, WxPeer *> peer_of_;  // the peer that shows each window with a native one
     std::map<int, int> commands_;  // wx item id -> command id
     std::set<int> menu_frames_;    // the frames whose menu bar events are bound
     bool menu_opening_ = false;    // a frame sets its menu's states for a menu opening
