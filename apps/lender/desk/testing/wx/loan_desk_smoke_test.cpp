@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/lender_wiring.h"
@@ -17,9 +18,11 @@
 #include "apps/lender/desk/renewals.h"
 #include "apps/lender/desk/return_panes.h"
 #include "apps/lender/desk/return_session.h"
+#include "apps/lender/desk/return_views.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "client/controls/list_box.h"
 #include "client/controls/number_fields.h"
+#include "client/controls/screen_line.h"
 #include "client/controls/tab_browser.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
@@ -149,6 +152,13 @@ TEST(LenderWx, ALoanAndItsReturnShowTheTitleAndThePatron) {
         loans->GetLine(&line, 0);
         EXPECT_NE(line.find("30001000000002"), std::string::npos) << line;
         EXPECT_NE(line.find("How to program a computer"), std::string::npos) << "the title: " << line;
+        // The list's columns are titled over the loan line's segments.
+        const std::string caption = loans->CaptionLine();
+        EXPECT_EQ(ScreenLineSegmentCount(caption.c_str()), ScreenLineSegmentCount(line.c_str())) << caption;
+        std::vector<std::string> titles;
+        for (int i = 0; i < ScreenLineSegmentCount(caption.c_str()); ++i)
+            titles.push_back(ScreenLineSegmentText(caption.c_str(), i));
+        EXPECT_EQ(titles, (std::vector<std::string>{"Due", "Item", "Title"})) << caption;
         // The return of the item on the return page.
         frame.SelectMainTabPage(LenderMainFrame::kReturnPage, ReturnTree::kSession);
         app.RunUntilIdle();
@@ -168,6 +178,19 @@ TEST(LenderWx, ALoanAndItsReturnShowTheTitleAndThePatron) {
         EXPECT_NE(shown.str().find("30001000000002"), std::string::npos) << shown.str();
         EXPECT_NE(shown.str().find("How to program a computer"), std::string::npos) << "the title: " << shown.str();
         EXPECT_NE(shown.str().find("Smith"), std::string::npos) << "the patron: " << shown.str();
+        // The return's line in the History names the patron, not only Server's id of him.
+        frame.SelectMainTabPage(LenderMainFrame::kReturnPage, ReturnTree::kHistory);
+        app.RunUntilIdle();
+        ASSERT_NE(frame.Return().History(), nullptr);
+        AListBox *history = frame.Return().History()->GetAListBox(ReturnHistory::kList);
+        ASSERT_NE(history, nullptr);
+        ASSERT_GE(history->Count(), 1);
+        std::string logged;
+        history->GetLine(&logged, history->Count() - 1);
+        EXPECT_NE(logged.find("Smith"), std::string::npos) << "the history line: " << logged;
+        EXPECT_NE(logged.find("30001000000002"), std::string::npos) << logged;
+        frame.SelectMainTabPage(LenderMainFrame::kReturnPage, ReturnTree::kSession);
+        app.RunUntilIdle();
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
         app.Send(&frame, UI_SIZE);
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
