@@ -17,6 +17,7 @@
 #include "client/core/fields.h"
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
+#include "client/frame/host_steps.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/circulation/loan_requests.h"
@@ -398,6 +399,9 @@ bool UtilLoanRenew::OnInitDialog() {
     }
     if (ADateEdit *e = GetDateEdit(kNewDate)) e->SetDateValue(dialogue.NewDate());
     if (ATimeEdit *t = GetTimeEdit(kNewHour)) t->SetTimeValue(dialogue.NewHour());
+    // The loan rules give no date after the current due date: the line says so, and the
+    // operator types one or cancels.
+    if (dialogue.NewDate() <= dialogue.DueDate()) setText(*this, kMessage, HostWindowText("UtilLoanRenew", "NoLaterDate"));
     focus(*this, kNewDate);
     return false;  // the focus is set
 }
