@@ -39,7 +39,7 @@ const char *const kMayOverride = "20009000000011";
 const char *const kMayNot = "20009000000012";
 constexpr int kAskCodeEdit = 6037;  // the barcode question's edit
 // Items RN-1 ... of titles of their own (5 on), all of status 01.
-constexpr int kItems = 11;  // RN-1 ... RN-11
+constexpr int kItems = 12;  // RN-1 ... RN-12
 
 class RenewalDialogs : public LenderFrameTest {
 public:
@@ -295,6 +295,22 @@ TEST_F(RenewalDialogs, UtilLoanRenewSaysWhenNoLaterDateCanBeProposed) {
     EXPECT_LE(proposed, 20240601);
     EXPECT_NE(message.find("no due date after the current one"), std::string::npos) << message;
     EXPECT_EQ(DueOf(doc, seq), 20240601);
+
+    // The loan page's renewal, given the loan's due date, says the same.
+    int32_t doc2 = 0, seq2 = 0;
+    Lend(kMayOverride, "RN-12", doc2, seq2);
+    RequestC0445::Instance()->Extend(out, kDesk, doc2, seq2, 20240601, 0, true);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    message.clear();
+    driver->OnNextModal([&](UiTestDriver &list) {
+        list.OnNextModal([&](UiTestDriver &d) {
+            message = d.Text(LoanRenew::kMessage);
+            d.Press(IDCANCEL);
+        });
+        list.Press(IDOK);
+    });
+    EXPECT_EQ(RunLoanRenew(frame.get(), "", doc2, seq2, 20240601), IDCANCEL);
+    EXPECT_NE(message.find("no due date after the current one"), std::string::npos) << message;
 }
 
 TEST_F(RenewalDialogs, RecallDatesAsksForEachTypeBooksTheRecallAndPrintsTheLetter) {
