@@ -320,10 +320,10 @@ void ATimeEdit::SetTime(const char *time, const char *mask) {
     if (format.empty()) return;
     format_ = format;
     mask_ = m;
+    // The end of the day shows as 24:00: a loan due then is due that day, not a minute before.
     end_of_day_ = t == "2400";
-    if (end_of_day_) t = "2359";
-    bool valid = false;
-    DateFormat::HhmmToOleDate(t.c_str(), &valid);
+    bool valid = end_of_day_;
+    if (!valid) DateFormat::HhmmToOleDate(t.c_str(), &valid);
     if (!valid) t = "0000";
     SetMaskAndText(t.c_str(), m.c_str());
 }
@@ -335,7 +335,7 @@ void ATimeEdit::SetTimeValue(long time, const char *mask) {
 }
 
 bool ATimeEdit::EndOfDayShown() const {
-    return end_of_day_ && RemoveChar(Text(), ControlDates().HourSeparator()).substr(0, 4) == "2359";
+    return RemoveChar(Text(), ControlDates().HourSeparator()).substr(0, 4) == "2400";
 }
 
 void ATimeEdit::GetTime(char *buffer) const {
@@ -358,13 +358,17 @@ void ATimeEdit::SetReadOnly(bool on) {
 }
 
 bool ATimeEdit::AcceptText(const char *, char *value) {
-    // As a time picker takes digits: an hour from 0 to 23 (a 2 before a digit above 3 makes
-    // 23), minutes from 0 to 59.
-    // A time typed is the user's: a 23:59 typed is 23:59.
+    // As a time picker takes digits: an hour from 0 to 23 (a 2 before a digit above 4 makes
+    // 23), minutes from 0 to 59; hour 24 only as 24:00, the end of the day.
     end_of_day_ = false;
     if (std::strlen(value) < 4) return true;
     if (value[0] > '2' || value[2] > '5') return false;
-    if (value[0] == '2' && value[1] > '3') value[1] = '3';
+    if (value[0] == '2' && value[1] > '4') value[1] = '3';
+    if (value[0] == '2' && value[1] == '4' && (value[2] != '0' || value[3] != '0')) {
+        value[2] = '0';
+        value[3] = '0';
+    }
+    end_of_day_ = value[0] == '2' && value[1] == '4';
     AMaskedEdit::SetText(value);
     return true;
 }

@@ -103,13 +103,12 @@ private:
 class ATimeEdit : public AMaskedEdit {
 public:
     ATimeEdit(UiWindow *owner, int id) : AMaskedEdit(owner, id) {}
-    /// HHMM ("" is 00:00, "2400" 23:59, an invalid time 00:00); mask null: the user's time
-    /// mask. The caller's text is not changed.
+    /// HHMM ("" is 00:00, "2400" 24:00, the end of the day; an invalid time 00:00); mask
+    /// null: the user's time mask. The caller's text is not changed.
     void SetTime(const char *time, const char *mask = nullptr);
     void SetTimeValue(long time, const char *mask = nullptr);
     /// The shown time without its hour separators; the buffer is left as it is when nothing
-    /// is shown. A "2400" set and shown as 23:59 reads back as "2400" until the time is
-    /// changed: the end of the day is never turned into a minute before it.
+    /// is shown. 24:00, set or typed, reads back as "2400".
     void GetTime(char *buffer) const;
     long GetTimeValue() const;
     void SetMidnight();
@@ -122,7 +121,7 @@ public:
     int64_t OnMessage(const UiEvent &event) override;
 
 private:
-    // Whether the text shows the 23:59 that stands for a "2400" set.
+    // Whether the text shows 24:00.
     bool EndOfDayShown() const;
     bool read_only_ = false;
     bool end_of_day_ = false;

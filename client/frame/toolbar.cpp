@@ -406,6 +406,16 @@ void AToolBar::CheckButton(int command, bool down) {
     if (UiWindow *w = ButtonWindow(index)) w->SetCheck(down ? 1 : 0);
 }
 
+void AToolBar::EnableButtons(const std::function<bool(int)> &enabled) {
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        if (buttons_[i].command == 0) continue;
+        UiWindow *w = ButtonWindow(int(i));
+        if (!w || !w->Exists()) continue;
+        const bool on = enabled(buttons_[i].command);
+        if (w->Enabled() != on) w->Enable(on);
+    }
+}
+
 int AToolBar::ButtonAt(int x, int y) const {
     for (size_t i = 0; i < buttons_.size(); ++i) {
         if (buttons_[i].command == 0) continue;

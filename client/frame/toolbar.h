@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,8 @@ public:
     /// Button 33906 by the pane-size mode: 0 "HalfFull.bmp", 1 "Full.bmp", else "NormFull.bmp".
     void ShowPaneSizeButton(int mode);
     void CheckButton(int command, bool down);
+    /// Each button with a command enabled as the rule answers for its command.
+    void EnableButtons(const std::function<bool(int)> &enabled);
     /// F1 at the point (toolbar client coordinates); from_menu: help asked for a menu item.
     int OnHelpInfo(int x, int y, bool from_menu = false);
     /// The topic F1 at the point names.

@@ -555,6 +555,13 @@ void LenderMainFrame::UpdateMenuStates() {
     }
     shown_menu_ = shown;
     app->Backend().SetMenuBar(*this, shown_menu_);
+    UpdateCommandBarStates();
+}
+
+void LenderMainFrame::UpdateCommandBarStates() {
+    // The command bars' buttons follow their commands as the menu items do.
+    for (AToolBar *bar : {static_cast<AToolBar *>(user_commands_.get()), static_cast<AToolBar *>(item_commands_.get())})
+        if (bar && bar->Exists()) bar->EnableButtons([this](int command) { return IsLenderCommandEnabled(command); });
 }
 
 void LenderMainFrame::OnMenusReloaded() {

@@ -118,6 +118,8 @@ public:
     /// Whether a command of Lender's menu or bars is enabled now (the framework's own commands
     /// answer the framework's rule).
     bool IsLenderCommandEnabled(int command);
+    /// The command bars' buttons enabled as their commands are now.
+    void UpdateCommandBarStates();
     /// Whether the frame carries the command out itself (not the framework's commands).
     static bool HandlesCommand(int command);
     /// The menu shown with Lender's commands grayed by their rules.

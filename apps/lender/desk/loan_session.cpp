@@ -14,9 +14,11 @@
 #include "apps/lender/desk/renewals.h"
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
+#include "client/controls/screen_line.h"
 #include "client/core/date_format.h"
 #include "client/dialogs/input_dialogs.h"
 #include "client/dialogs/server_call.h"
+#include "client/frame/host_steps.h"
 #include "client/frame/screen_tabs.h"
 #include "client/requests/circulation/desk_requests.h"
 #include "client/requests/circulation/loan_requests.h"
@@ -55,13 +57,33 @@ struct LoanLineData {
 // The reply's failed checks as an override list.
 OverrideList ReplyList(const char *field) { return OverrideList::FromText(std::string(field, OverrideList::kLength)); }
 
+// The loan list's column titles over the segments of Server's loan line (due date, item,
+// title): one caption segment per segment of the line, its width kept.
+std::string LoanCaptionLine(const std::string &line) {
+    if (line.size() < 4) return "";
+    static const char *const kTitles[] = {"Column.Due", "Column.Item", "Column.Title"};
+    std::string caption = line.substr(0, 4);
+    const int n = ScreenLineSegmentCount(line.c_str());
+    for (int i = 0; i < n; ++i) {
+        int length = 0, width = 0;
+        if (!ScreenLineSegmentWidth(line.c_str(), i, &length, &width)) break;
+        std::string title = i < 3 ? HostWindowText("LoanSession", kTitles[i]) : std::string();
+        if (title.empty()) title = " ";
+        char head[32];
+        std::snprintf(head, sizeof head, "%04d%03dL01C01", int(13 + title.size()), width % 1000);
+        caption += head + title;
+    }
+    return caption;
+}
+
 }  // namespace
 
 LoanSession::LoanSession() : ABaseFormView("LoanSession", kTemplate) {
     AddScreenTabCtrl(kTabs, 2);
     for (int id : {int(kLoans), int(kChecks)}) {
         auto list = std::make_unique<AListBox>(this, id);
-        list->DisableCaption();
+        // The loans made get column titles; the check lines are read as sentences.
+        if (id == kChecks) list->DisableCaption();
         AddControl(id, std::move(list), BDLG_ALISTBOX);
     }
     for (int id : {int(kPrintSession), int(kChangeDate), int(kNote), int(kOverrideUser), int(kOverrideLoan),
@@ -222,6 +244,8 @@ void LoanSession::OnLoanSuccess() {
         data.sequence = loan.ItemSequence();
         std::snprintf(data.patronId, sizeof data.patronId, "%s",
                       LenderContext::PatronIdOf(std::to_string(BorrowerNumber(loan.BorrowerId()))).c_str());
+        if (list->Count() == 0 || list->CaptionLine().empty())
+            list->SetCaptionLine(LoanCaptionLine(loan.LoanLines().front()));
         list->AddLine(loan.LoanLines().front(), &data, int(sizeof data));
         list->SetSelection(list->Count() - 1);
         OnSelChange();

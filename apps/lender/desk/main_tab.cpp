@@ -59,6 +59,7 @@ void LenderMainTabCtrl::PageActivated() {
         break;
     default: break;
     }
+    frame->UpdateCommandBarStates();
 }
 
 void LenderMainTabCtrl::RefreshTree() {

@@ -17,6 +17,7 @@
 #include "client/core/fields.h"
 #include "client/core/settings.h"
 #include "client/dialogs/input_dialogs.h"
+#include "client/frame/host_steps.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/circulation/loan_requests.h"
@@ -95,9 +96,10 @@ std::string DeskLibrary() {
 
 // ---- LoanRenew ----
 
-LoanRenew::LoanRenew(UiWindow *parent, const std::string &patronId, int32_t docNumber, int32_t itemSequence)
+LoanRenew::LoanRenew(UiWindow *parent, const std::string &patronId, int32_t docNumber, int32_t itemSequence,
+                     int32_t currentDue)
     : AScreenDialog(parent, "LoanRenew", 0, kTemplate), library_(DeskLibrary()), docNumber_(docNumber),
-      itemSequence_(itemSequence), patronMode_(!patronId.empty()) {
+      itemSequence_(itemSequence), currentDue_(currentDue), patronMode_(!patronId.empty()) {
     overrideAllSimilar_ = std::toupper(static_cast<unsigned char>(programFlag("LoanList", "RenewOverrideAllSimilar", "N"))) != 'N';
     RequestC0445 &renew = *RequestC0445::Instance();
     RequestResult out;
@@ -131,6 +133,9 @@ bool LoanRenew::OnInitDialog() {
     RequestC0445 &renew = *RequestC0445::Instance();
     if (ADateEdit *e = GetDateEdit(kDate)) e->SetDateValue(renew.DueDate());
     if (ATimeEdit *t = GetTimeEdit(kHour)) t->SetTimeValue(renew.DueHour());
+    // The loan rules give no date after the current due date: the line says so.
+    if (!patronMode_ && currentDue_ > 0 && renew.DueDate() <= currentDue_)
+        setText(*this, kMessage, HostWindowText("LoanRenew", "NoLaterDate"));
     return true;
 }
 
@@ -169,8 +174,9 @@ void LoanRenew::OnOK() {
     EndDialog(IDOK);
 }
 
-int RunLoanRenew(UiWindow *parent, const std::string &patronId, int32_t docNumber, int32_t itemSequence) {
-    LoanRenew dialog(parent, patronId, docNumber, itemSequence);
+int RunLoanRenew(UiWindow *parent, const std::string &patronId, int32_t docNumber, int32_t itemSequence,
+                 int32_t currentDue) {
+    LoanRenew dialog(parent, patronId, docNumber, itemSequence, currentDue);
     if (dialog.Result() != 0) return 2;
     return dialog.DoModal(parent);
 }
@@ -398,6 +404,9 @@ bool UtilLoanRenew::OnInitDialog() {
     }
     if (ADateEdit *e = GetDateEdit(kNewDate)) e->SetDateValue(dialogue.NewDate());
     if (ATimeEdit *t = GetTimeEdit(kNewHour)) t->SetTimeValue(dialogue.NewHour());
+    // The loan rules give no date after the current due date: the line says so, and the
+    // operator types one or cancels.
+    if (dialogue.NewDate() <= dialogue.DueDate()) setText(*this, kMessage, HostWindowText("UtilLoanRenew", "NoLaterDate"));
     focus(*this, kNewDate);
     return false;  // the focus is set
 }

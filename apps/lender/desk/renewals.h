@@ -24,7 +24,8 @@ public:
     /// With a patron id the dialog prepares the renewal of the patron's loans (C0445 CHECK),
     /// else it renews the loan (C0445 GET). Result(): 0 ready to show, 1 the operator refused
     /// the checks, else the failed request's code.
-    LoanRenew(UiWindow *parent, const std::string &patronId, int32_t docNumber, int32_t itemSequence);
+    LoanRenew(UiWindow *parent, const std::string &patronId, int32_t docNumber, int32_t itemSequence,
+              int32_t currentDue = 0);
     int Result() const { return result_; }
     bool PatronMode() const { return patronMode_; }
     /// [LoanList] RenewOverrideAllSimilar of the program ini is not "N".
@@ -38,14 +39,17 @@ protected:
 private:
     std::string library_;
     int32_t docNumber_, itemSequence_;
+    int32_t currentDue_;  // the loan's due date as the caller shows it (0 unknown)
     bool patronMode_;
     bool overrideAllSimilar_ = false;
     int result_ = 0;
 };
 
 /// 2 when the set-up failed or the operator refused the checks, else the modal result (IDOK
-/// after a renewal, or in patron mode once the date is chosen; IDCANCEL on Cancel).
-int RunLoanRenew(UiWindow *parent, const std::string &patronId, int32_t docNumber, int32_t itemSequence);
+/// after a renewal, or in patron mode once the date is chosen; IDCANCEL on Cancel). With the
+/// loan's current due date the dialog says when the proposal is no later than it.
+int RunLoanRenew(UiWindow *parent, const std::string &patronId, int32_t docNumber, int32_t itemSequence,
+                 int32_t currentDue = 0);
 
 /// A new due date and hour for the loan the caller put into the C0445 object.
 class LoanExtend : public AScreenDialog {

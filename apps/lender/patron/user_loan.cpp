@@ -269,7 +269,7 @@ void UserLoan::RefreshLine() {
 
 void UserLoan::OnRenew() {
     if (!Usable(kRenew) || key_.status != 'A') return;
-    if (RunLoanRenew(this, "", key_.doc_number, key_.item_sequence) == 2) return;
+    if (RunLoanRenew(this, "", key_.doc_number, key_.item_sequence, key_.date) == 2) return;
     RefreshLine();
 }
 

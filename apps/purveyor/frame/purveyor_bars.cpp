@@ -52,10 +52,14 @@ bool PurveyorSearchBar::IsReturnField(const UiWindow *window) const {
 int64_t PurveyorSearchBar::OnMessage(const UiEvent &event) {
     if (event.message == kMsgEditChanged) {
         OnFieldChanged(int(event.wparam));
+        if (PurveyorMainFrame *frame = CurrentPurveyorFrame()) frame->UpdateBarStates();
         return 0;
     }
     if (event.message == UI_COMMAND) {
         int code = int((event.wparam >> 16) & 0xFFFF);
+        // A field's text changed: the go button follows its command's rule.
+        if (code == UI_EN_CHANGE)
+            if (PurveyorMainFrame *frame = CurrentPurveyorFrame()) frame->UpdateBarStates();
         if (code != UI_BN_CLICKED && OnFieldNotify(int(event.wparam & 0xFFFF), code)) return 0;
     }
     return AToolBar::OnMessage(event);

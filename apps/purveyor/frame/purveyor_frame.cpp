@@ -364,6 +364,7 @@ void PurveyorMainFrame::OnPageActivated() {
     tree_splitter_.SetActivePane(0, 0);
     SetFocusHighlight(true);
     ResetBars(page);
+    UpdateBarStates();
     if (page <= kSerialPage) {
         ABaseSwitchTree *tree = Tree(page);
         if (!tree) return;
@@ -608,6 +609,17 @@ void PurveyorMainFrame::UpdateMenuStates() {
         [this](int id) { return IsPurveyorCommandEnabled(id); });
     shown_menu_ = shown;
     app->Backend().SetMenuBar(*this, shown_menu_);
+    UpdateBarStates();
+}
+
+void PurveyorMainFrame::UpdateBarStates() {
+    // The bars' buttons follow their commands as the menu items do.
+    auto rule = [this](int command) { return IsPurveyorCommandEnabled(command); };
+    for (AToolBar *bar : {static_cast<AToolBar *>(order_bar_.get()), static_cast<AToolBar *>(invoice_bar_.get()),
+                          static_cast<AToolBar *>(serial_bar_.get()), static_cast<AToolBar *>(order_commands_.get()),
+                          static_cast<AToolBar *>(invoice_commands_.get()),
+                          static_cast<AToolBar *>(serial_commands_.get())})
+        if (bar && bar->Exists()) bar->EnableButtons(rule);
 }
 
 void PurveyorMainFrame::OnMenusReloaded() { UpdateMenuStates(); }

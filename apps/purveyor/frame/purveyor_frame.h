@@ -194,6 +194,8 @@ public:
     static bool HandlesCommand(int command);
     /// The menu shown with Purveyor's commands grayed by their rules.
     void UpdateMenuStates();
+    /// The bars' go buttons and the command bars' buttons enabled as their commands are now.
+    void UpdateBarStates();
     /// A command as the menu, a key or a bar button sends it; nothing when it is disabled.
     void RunCommand(int command);
     void OnReturnIssue();

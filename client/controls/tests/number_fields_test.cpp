@@ -150,7 +150,7 @@ TEST_F(NumberFieldsTest, TimeEditFormsAndF12) {
     EXPECT_EQ(time->GetTimeValue(), 0);
 
     struct Row { const char *in, *shown; } rows[] = {
-        {"1405", "14:05"}, {"2400", "23:59"}, {"", "00:00"}, {"2575", "00:00"}, {"0000", "00:00"},
+        {"1405", "14:05"}, {"2400", "24:00"}, {"", "00:00"}, {"2575", "00:00"}, {"0000", "00:00"},
     };
     for (const Row &r : rows) {
         char caller[8];
@@ -164,7 +164,8 @@ TEST_F(NumberFieldsTest, TimeEditFormsAndF12) {
     char out[8] = {};
     time->GetTime(out);
     EXPECT_STREQ(out, "1405");
-    // The end of the day shows as 23:59 but reads back as 2400 until the user types a time.
+    // The end of the day shows as 24:00 and reads back as 2400; typed, 24:00 is the end of the
+    // day too, and hour 24 takes no minutes.
     time->SetTimeValue(2400);
     time->GetTime(out);
     EXPECT_STREQ(out, "2400");
@@ -174,6 +175,14 @@ TEST_F(NumberFieldsTest, TimeEditFormsAndF12) {
     Type("2359");
     EXPECT_EQ(driver->Text(kTimeId), "23:59");
     EXPECT_EQ(time->GetTimeValue(), 2359);
+    Key(VK_HOME);
+    Type("2400");
+    EXPECT_EQ(driver->Text(kTimeId), "24:00");
+    EXPECT_EQ(time->GetTimeValue(), 2400);
+    Key(VK_HOME);
+    Type("2430");
+    EXPECT_EQ(driver->Text(kTimeId), "24:00");
+    EXPECT_EQ(time->GetTimeValue(), 2400);
 
     DAT_SetClock([] { return static_cast<time_t>(1720991109); });
     std::string now = dates->NowTime();

@@ -255,6 +255,15 @@ void WxPeer::SyncSelection(wxTextCtrl *t, UiWindow &x) {
     long from = 0, to = 0;
     t->GetSelection(&from, &to);
     wxString v = t->GetValue();
+    // GTK deletes the selected text before it reports the typed character: when the
+    // control holds the model's text without the model's selection, with the caret where
+    // the selection began, the model's selection stands, so that the character replaces it.
+    const std::string &text = x.Text();
+    const int start = x.SelStart(), end = x.SelEnd();
+    if (start >= 0 && start < end && size_t(end) <= text.size() && from == to &&
+        v.utf8_string() == text.substr(0, size_t(start)) + text.substr(size_t(end)) &&
+        from == EditChars(x, start))
+        return;
     auto bytes = [&](long chars) { return int(v.Left(size_t(chars)).utf8_string().size()); };
     updating_ = true;
     x.SetEditSelection(bytes(from), bytes(to));

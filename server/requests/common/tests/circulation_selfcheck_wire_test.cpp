@@ -162,13 +162,14 @@ void writeData(const std::string &d) {
         << cash(8, "W", "D", "3,00") << cash(9, "O", "D", "5,00") << cash(9, "O", "C", "5,00")
         << cash(10, "O", "C", "4,00");
     // Renewals: not before 3 days ahead of the due date, renewed for 10 days (status 04: for 1).
+    // The rule lines of statuses 01 and 04 are the test's own, whatever the demo's line says.
     std::string params = fileText(d + "/data/sublib_params.txt");
-    const std::string period = "01##=LOAN=+28,LOANHOLD=+14,RENEWMIN=7,RENEWMAX=3,";
-    size_t at = params.find(period);
-    if (at != std::string::npos)
-        params.replace(at, period.size(),
+    size_t at = params.find("\n01##=LOAN=");
+    if (at == std::string::npos) ADD_FAILURE() << "the demo has no period line of status 01";
+    else
+        params.replace(at + 1, params.find('\n', at + 1) - at - 1,
                        "04##=LOAN=+28,LOANHOLD=+14,RENEWMIN=3,RENEWMAX=1,LATE=0\n"
-                       "01##=LOAN=+28,LOANHOLD=+14,RENEWMIN=3,RENEWMAX=10,");
+                       "01##=LOAN=+28,LOANHOLD=+14,RENEWMIN=3,RENEWMAX=10,LATE=0,RECALLMIN=7,RECALLMAX=14");
     const std::string itemPerm = "03=LOAN=N,";
     at = params.find(itemPerm);
     if (at != std::string::npos)

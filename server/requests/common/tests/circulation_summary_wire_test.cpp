@@ -165,7 +165,7 @@ TEST_F(PatronSummary, ItemTree) {
     EXPECT_EQ(t.code, 0);
     EXPECT_EQ(t.slots[8], "(2)");
     EXPECT_EQ(t.slots[11], "STACK");
-    EXPECT_EQ(t.slots[13], "Status 01");
+    EXPECT_EQ(t.slots[13], "(Regular loan)");  // the item status by its text
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 12, 14, 15, 16})
         EXPECT_EQ(t.slots[i], "") << i;
     // An item that cannot be read: 457, with the title's item count already there.

@@ -175,6 +175,9 @@ TEST_F(ItemViews, TreeCaptionsCarryServersTexts) {
     EXPECT_EQ(Caption(1), "Item " + texts.Decoration(10));
     EXPECT_EQ(Caption(2), "Holds " + texts.Decoration(11));
     EXPECT_EQ(Caption(8), "Loan " + texts.Decoration(13));
+    // The item status by its text, not its code.
+    EXPECT_EQ(Caption(8).find("Status"), std::string::npos) << Caption(8);
+    EXPECT_NE(Caption(8).find("loan)"), std::string::npos) << Caption(8);
     EXPECT_EQ(Caption(9), "History of all items ");
 
     const int stray = tree->InsertItem("", 3);

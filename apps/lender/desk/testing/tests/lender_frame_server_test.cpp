@@ -271,6 +271,44 @@ TEST_F(LenderFrame, MenuCommandsAreEnabledByTheirRules) {
     EXPECT_TRUE(grayed);
 }
 
+// The command bars' buttons are greyed as their commands are, page by page and after the
+// disconnect.
+TEST_F(LenderFrame, CommandBarButtonsAreGreyedAsTheirCommands) {
+    ASSERT_TRUE(StartAtDesk());
+    using F = LenderMainFrame;
+    auto button = [&](AToolBar *bar, int command) -> UiWindow * {
+        if (!bar) return nullptr;
+        for (size_t i = 0; i < bar->Buttons().size(); ++i)
+            if (bar->Buttons()[i].command == command) return bar->ButtonWindow(int(i));
+        return nullptr;
+    };
+    UiWindow *find = button(frame->UserBarCommands(), F::kCmdFindPatron);
+    UiWindow *locations = button(frame->ItemBarCommands(), F::kCmdLocationList);
+    ASSERT_NE(find, nullptr);
+    ASSERT_NE(locations, nullptr);
+    struct Case {
+        int page;
+        bool find, locations;
+    } const cases[] = {
+        {F::kLoanPage, true, true},
+        {F::kReturnPage, false, true},
+        {F::kPatronPage, true, false},
+        {F::kItemPage, false, true},
+        {F::kSearchPage, false, false},
+    };
+    for (const Case &k : cases) {
+        frame->SelectMainTabPage(k.page, 0);
+        EXPECT_EQ(find->Enabled(), k.find) << "page " << k.page;
+        EXPECT_EQ(locations->Enabled(), k.locations) << "page " << k.page;
+    }
+    frame->SelectMainTabPage(F::kLoanPage, 1);
+    EXPECT_TRUE(find->Enabled());
+    // A greyed button's click does nothing; without a library both are greyed.
+    app->Send(frame.get(), kMsgDisconnect);
+    EXPECT_FALSE(find->Enabled());
+    EXPECT_FALSE(locations->Enabled());
+}
+
 // The siblings' open requests: answered at once, the opening posted.
 TEST_F(LenderFrame, SiblingRequestsAreAnsweredAtOnceAndOpenedAfterwards) {
     ASSERT_TRUE(StartAtDesk());

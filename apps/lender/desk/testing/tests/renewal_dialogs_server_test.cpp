@@ -39,7 +39,7 @@ const char *const kMayOverride = "20009000000011";
 const char *const kMayNot = "20009000000012";
 constexpr int kAskCodeEdit = 6037;  // the barcode question's edit
 // Items RN-1 ... of titles of their own (5 on), all of status 01.
-constexpr int kItems = 10;  // RN-1 ... RN-10
+constexpr int kItems = 12;  // RN-1 ... RN-12
 
 class RenewalDialogs : public LenderFrameTest {
 public:
@@ -263,6 +263,54 @@ TEST_F(RenewalDialogs, UtilLoanRenewByBarcode) {
     EXPECT_GT(dueDate, 20240201);
     EXPECT_GT(newDate, dueDate);
     EXPECT_EQ(DueOf(doc6, seq6), 20240325);
+}
+
+// A loan whose due date was moved past what a renewal gives: the checks (too early) are
+// accepted with the override right, and the dialog's message line says that the loan rules give
+// no later date, beside the proposal that stays before the current due date.
+TEST_F(RenewalDialogs, UtilLoanRenewSaysWhenNoLaterDateCanBeProposed) {
+    ASSERT_TRUE(AtDesk());
+    int32_t doc = 0, seq = 0;
+    Lend(kMayOverride, "RN-11", doc, seq);
+    RequestResult out;
+    RequestC0445::Instance()->Extend(out, kDesk, doc, seq, 20240601, 0, true);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    ASSERT_EQ(DueOf(doc, seq), 20240601);
+    int result = -1;
+    driver->OnNextModal([](UiTestDriver &ask) {
+        ask.TypeInto(kAskCodeEdit, "RN-11");
+        ask.OnNextModal([](UiTestDriver &list) { list.Press(IDOK); });
+        ask.Press(IDOK);
+    });
+    UtilLoanRenew dialog(frame.get(), &result);
+    ASSERT_EQ(result, 0);
+    long proposed = 0;
+    std::string message;
+    int end = driver->RunModal(dialog, frame.get(), [&](UiTestDriver &d) {
+        proposed = DateIn(d, UtilLoanRenew::kNewDate);
+        message = d.Text(UtilLoanRenew::kMessage);
+        d.Press(IDCANCEL);
+    });
+    EXPECT_EQ(end, IDCANCEL);
+    EXPECT_LE(proposed, 20240601);
+    EXPECT_NE(message.find("no due date after the current one"), std::string::npos) << message;
+    EXPECT_EQ(DueOf(doc, seq), 20240601);
+
+    // The loan page's renewal, given the loan's due date, says the same.
+    int32_t doc2 = 0, seq2 = 0;
+    Lend(kMayOverride, "RN-12", doc2, seq2);
+    RequestC0445::Instance()->Extend(out, kDesk, doc2, seq2, 20240601, 0, true);
+    ASSERT_EQ(out.error_code, 0) << out.error_text;
+    message.clear();
+    driver->OnNextModal([&](UiTestDriver &list) {
+        list.OnNextModal([&](UiTestDriver &d) {
+            message = d.Text(LoanRenew::kMessage);
+            d.Press(IDCANCEL);
+        });
+        list.Press(IDOK);
+    });
+    EXPECT_EQ(RunLoanRenew(frame.get(), "", doc2, seq2, 20240601), IDCANCEL);
+    EXPECT_NE(message.find("no due date after the current one"), std::string::npos) << message;
 }
 
 TEST_F(RenewalDialogs, RecallDatesAsksForEachTypeBooksTheRecallAndPrintsTheLetter) {

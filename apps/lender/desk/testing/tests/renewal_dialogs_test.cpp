@@ -289,7 +289,7 @@ TEST_F(DeskDialogs, ChangeDueDatesSendsAnEmptyStatusAs00AndTellsWhatMovedBeforeA
     ASSERT_EQ(SentRequests().size(), 3u);
     EXPECT_EQ(Sent(0, 10, 10), Pad("CHANGE", 10));
     EXPECT_EQ(Sent(0, kBody, 7), Pad("ZB", 5) + "00");
-    // The range's end of 24:00, shown as 23:59, goes out as 2400: loans due at the end of the
+    // The range's end of 24:00, shown as 24:00, goes out as 2400: loans due at the end of the
     // day are in the range.
     EXPECT_EQ(Sent(0, kBody + 7, 36), "20240720" "0000" "20240721" "2400" "20240801" "0000");
 }

@@ -32,6 +32,11 @@
 #include "apps/lender/desk/return_panes.h"
 #include "apps/lender/desk/return_session.h"
 #include "apps/lender/desk/return_views.h"
+#include "apps/lender/desk/lender_wiring.h"
+#include "client/frame/command_table.h"
+#include "client/frame/login.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
@@ -608,6 +613,70 @@ TEST_F(ReturnDesk, AReturnedLoanPrintsItsReceipt) {
     EXPECT_NE(text.find("RD-11"), std::string::npos) << text << cups.Errors();
     EXPECT_NE(text.find(kRita), std::string::npos) << text;
     frame.reset();  // before the desk's printing hooks go
+}
+
+// A transfer as Server raises it: with the sublibraries kept apart ([Sublibs] SublibMode Y), an
+// item of the west branch returned at the main library's desk belongs to the branch; the desk
+// says so and asks Server for the transfer slip to the branch.
+TEST(ReturnDeskTransfer, AnItemOfAnotherSublibraryIsSentHome) {
+    UseLenderRuntimeFolder("returntransfer");
+    ClientServerFixture branch;
+    ASSERT_TRUE(branch.Make("kv_lender_transfer_", false, [](DemoRuntime &demo) {
+        AddDeskPatron(demo, {kRita, 4, "Override", "Rita", kFullRights});
+        std::ofstream(demo.dir() + "/records/items.txt", std::ios::app)
+            << "\nBAR RD-WEST\nBIB 000000005\nSUB ZW\nSTA 01\nA95 01\n";
+        std::string config = demo.config();
+        const size_t at = config.find("(Sublibs)\n");
+        ASSERT_NE(at, std::string::npos);
+        config.insert(at + 10, "SublibMode        = Y\n");
+        ASSERT_TRUE(demo.writeConfig(config));
+    }));
+    ASSERT_TRUE(branch.Start(LenderServerSetup(branch), 3)) << branch.Errors();
+    AddLibraryLine("Demo patrons", kDesk, branch.Address());
+    InstallLenderClientFiles();
+    DeleteSavedLogin();
+    SetLoginState(LoginState{3});
+    SetFrameKeyboardMode(1);
+    {
+        UiApp app(std::make_unique<HeadlessBackend>());
+        UiTestDriver driver(app);
+        WireLenderServices();
+        LenderMainFrame frame;
+        app.SetMainWindow(&frame);
+        driver.OnNextModal([](UiTestDriver &d) {
+            d.TypeInto(LoginDialog::kUser, "DESK");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
+            d.Press(IDOK);
+        });
+        ASSERT_TRUE(frame.CreateFrame({0, 0, 1200, 800}));
+        app.Send(&frame, kMsgSelectLibrary, reinterpret_cast<int64_t>(kDesk));
+        ASSERT_EQ(frame.Context().library, kDesk);
+        RequestC0441 &loan = *RequestC0441::Instance();
+        RequestResult out;
+        loan.ClearOverrides();
+        loan.Send(out, kDesk, DeskPatronId(kRita), "RD-WEST", true);
+        ASSERT_EQ(out.error_code, 0) << out.error_text;
+        frame.SelectMainTabPage(LenderMainFrame::kReturnPage, ReturnTree::kSession);
+        driver.ExpectBox("belongs to sublibrary ZW", IDOK);
+        frame.ItemBar().Edit()->SetText("RD-WEST");
+        app.Send(&frame, UI_COMMAND, LenderMainFrame::kCmdItemGo);
+        EXPECT_TRUE(driver.Unmet().empty()) << "the transfer was not told";
+        RequestC0442 &ret = *RequestC0442::Instance();
+        std::string text;
+        EXPECT_TRUE(ret.HasFlag("TRANSFER", &text, nullptr));
+        EXPECT_EQ(text.substr(0, 2), "ZW") << text;
+        const C0449Message &slip = RequestC0449::Instance()->Record().Msg();
+        EXPECT_EQ(std::string(slip.transfer_sublib).substr(0, 2), "ZW");
+        for (const std::string &b : driver.Unexpected()) ADD_FAILURE() << "box: " << b;
+        frame.Destroy();
+    }
+    UnwireLenderServices();
+    SetFrameKeyboardMode(0);
+    DeleteSavedLogin();
+    RequestRegistry::DeleteAll();
+    branch.Stop();
+    branch.Remove();
+    RemoveLenderClientFiles();
 }
 
 // ---- Replies Server does not give: recorded, with the frame and its print utility real ----

@@ -1,6 +1,6 @@
 // Lender on the wx back end under Xvfb with real keys (xdotool through XTest): Help > Contents
 // from the menu bar (F10, Left to the Help menu, Down to Contents, Return) opens Lender's help
-// contents in the HTML view.
+// contents in the HTML view; Ctrl+A then typing in the patron bar replaces its text.
 #include <gtest/gtest.h>
 
 #include "apps/lender/desk/lender_app.h"
@@ -56,6 +56,55 @@ TEST(LenderHelpWx, HelpContentsFromTheMenuBarOpensInTheHtmlView) {
         EXPECT_TRUE(WaitNativeUntil(app, [&] { return !location.empty(); })) << "no help shown";
         EXPECT_NE(location.find("LenderHlp/index.html"), std::string::npos) << location;
 
+        for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+        frame.Destroy();
+    }
+    UnwireLenderServices();
+    SetFrameKeyboardMode(0);
+    DeleteSavedLogin();
+    RequestRegistry::DeleteAll();
+    server.Stop();
+    server.Remove();
+    RemoveLenderClientFiles();
+}
+
+// Ctrl+A in the patron bar selects its whole text, so that the barcode typed next replaces the
+// one shown (the desk's way to take the next patron) and the patron is found.
+TEST(LenderHelpWx, CtrlAThenTypingReplacesThePatronBarsText) {
+    UseLenderRuntimeFolder("wxselect");
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_lender_wxselect_", true));
+    ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
+    InstallLenderClientFiles();
+    DeleteSavedLogin();
+    SetLoginState(LoginState{3});
+    SetFrameKeyboardMode(1);
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        WireLenderServices();
+        LenderMainFrame frame;
+        app.SetMainWindow(&frame);
+        driver.OnNextModal([](UiTestDriver &d) {
+            d.TypeInto(LoginDialog::kUser, "DESK");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
+            d.Press(IDOK);
+        });
+        ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
+        app.RunUntilIdle();
+        UiWindow *edit = frame.UserBar().Edit();
+        ASSERT_NE(edit, nullptr);
+        edit->SetText("20001000000002");
+        ASSERT_TRUE(XClick(app, *edit));
+        EXPECT_TRUE(WaitNativeUntil(app, [&] { return app.Focus() == edit; })) << "the bar's edit has no focus";
+        ASSERT_TRUE(RunXdotool({"key", "--delay", "80", "ctrl+a"}));
+        WxWaitNative(200);
+        ASSERT_TRUE(XType("20001000000001"));
+        EXPECT_TRUE(WaitNativeUntil(app, [&] { return edit->Text() == "20001000000001"; }))
+            << "the bar holds \"" << edit->Text() << "\"";
+        ASSERT_TRUE(XKey("Return"));
+        EXPECT_TRUE(WaitNativeUntil(app, [&] { return frame.Context().IsPatronLoaded(); }))
+            << LastRequestResult.error_text;
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }

@@ -128,6 +128,13 @@ public:
             text = replaced(text, "(LimitZB)\n", "0401=LOAN=20,HOLD=10,RENEW=1\n");
             for (size_t at = text.find("RENEW=0.50"); at != std::string::npos; at = text.find("RENEW=0.50"))
                 text.replace(at, 10, "RENEW=0.00");
+            // The run's own loan rule for status 01, whatever the demo's is: a loan may be
+            // renewed from a week before its due date, for three days from the renewal, so
+            // that each setting's Renew All finds the loans renewable again.
+            const size_t rule = text.find("\n01##=LOAN=");
+            ASSERT_NE(rule, std::string::npos);
+            text.replace(rule + 1, text.find('\n', rule + 1) - rule - 1,
+                         "01##=LOAN=+28,LOANHOLD=+14,RENEWMIN=7,RENEWMAX=3,LATE=0,RECALLMIN=7,RECALLMAX=14");
             std::ofstream(path) << text;
         }
         std::ofstream(d + "/clock") << "20240201 1000\n";

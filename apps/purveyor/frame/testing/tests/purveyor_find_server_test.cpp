@@ -279,6 +279,38 @@ TEST_F(PurveyorFind, TheInvoiceSearchCollapsesBlanksAndNeedsBothFields) {
     EXPECT_TRUE(S().invoiceNumber.empty());
 }
 
+// A bar's go button is greyed while its command cannot run: the order bar's until a text is
+// typed, the invoice bar's until both its fields hold one, and every one without a library.
+TEST_F(PurveyorFind, TheGoButtonsAreGreyedAsTheirCommands) {
+    ASSERT_TRUE(Start());
+    auto go = [](AToolBar &bar, int command) -> UiWindow * {
+        for (size_t i = 0; i < bar.Buttons().size(); ++i)
+            if (bar.Buttons()[i].command == command) return bar.ButtonWindow(int(i));
+        return nullptr;
+    };
+    OrderBar &orders = *frame->GetOrderBar();
+    InvoiceBar &invoices = *frame->GetInvoiceBar();
+    UiWindow *orderGo = go(orders, OrderBar::kGo), *invoiceGo = go(invoices, InvoiceBar::kGo);
+    ASSERT_NE(orderGo, nullptr);
+    ASSERT_NE(invoiceGo, nullptr);
+    frame->SelectMainTabPage(PurveyorMainFrame::kOrderPage, -1);
+    EXPECT_FALSE(orderGo->Enabled());
+    Type(orders, "3");
+    EXPECT_TRUE(orderGo->Enabled());
+    frame->SelectMainTabPage(PurveyorMainFrame::kInvoicePage, -1);
+    EXPECT_FALSE(invoiceGo->Enabled());
+    app->SetFocus(invoices.SearchEdit());
+    for (char c : std::string("V-ALPHA")) {
+        app->TypeChar(char32_t(c));
+        app->RunUntilIdle();
+    }
+    EXPECT_FALSE(invoiceGo->Enabled()) << "the invoice number is still empty";
+    app->SetFocus(invoices.InvoiceEdit());
+    app->TypeChar(char32_t('1'));
+    app->RunUntilIdle();
+    EXPECT_TRUE(invoiceGo->Enabled());
+}
+
 // A remembered code the library's table lacks leaves the list's first code; the selected code
 // is written at shutdown.
 TEST_F(PurveyorFind, TheBarsRememberTheirCodes) {
