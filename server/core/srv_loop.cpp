@@ -444,6 +444,36 @@ ConnectionSlot *oldestUnchecked() {
     return best;
 }
 
+// The slots an address holds that no front end's marked user holds.
+int heldBy(const char *address) {
+    int held = 0;
+    for (int i = 0; i < SRV.table_size; ++i)
+        if (SRV.table[i].state != SRV_FREE && SRV.table[i].front_end_user[0] == 0 &&
+            std::strcmp(SRV.table[i].client_address, address) == 0)
+            ++held;
+    return held;
+}
+
+void rejectOverCap(int fd, const char *address, int held) {
+    SVC_Printf(SVC_ERROR, "%s Address %s holds %d connections already - rejecting\n",
+               DAT_Sysdate(nullptr), address, held);
+    closeSocket(fd);
+}
+
+// Connections past their address's limit from a host where no marked front end has passed a
+// check lately (after a start, say): a front end's first calls come together, and the first
+// check on a connection already in makes the host known. They wait here without a slot, at
+// most as many as the limit, until the host is known (then they are let in as a front end's),
+// the address is under its limit, or FIRST_BYTE_MS pass (then they are rejected as before).
+struct Parked {
+    int fd;
+    IosPeer peer;
+    int64_t since;
+};
+std::vector<Parked> parked;
+
+bool placeConnection(int fd, const IosPeer &peer, int64_t now, bool pastCap);
+
 // Takes the first free slot for a new connection; false when the listen queue is empty.
 bool acceptOne(int64_t now) {
     int fd = -1;
@@ -454,18 +484,42 @@ bool acceptOne(int64_t now) {
     // count by that user, not by the address: the host of a front end, seen lately, may open
     // more, but one that then logs in as anybody else is closed (SRV_NoteUserCheck).
     const char *address = peer.address;
-    int held = 0;
-    for (int i = 0; i < SRV.table_size; ++i)
-        if (SRV.table[i].state != SRV_FREE && SRV.table[i].front_end_user[0] == 0 &&
-            std::strcmp(SRV.table[i].client_address, address) == 0)
-            ++held;
+    const int held = heldBy(address);
     const bool pastCap = SRV.settings.max_per_address > 0 && held >= SRV.settings.max_per_address;
     if (pastCap && !SRV_FrontEndHost(address, now)) {
-        SVC_Printf(SVC_ERROR, "%s Address %s holds %d connections already - rejecting\n",
-                   DAT_Sysdate(nullptr), address, held);
-        closeSocket(fd);
+        int waiting = 0;
+        for (const Parked &p : parked)
+            waiting += std::strcmp(p.peer.address, address) == 0;
+        if (waiting < SRV.settings.max_per_address) {
+            parked.push_back({fd, peer, now});
+            return true;
+        }
+        rejectOverCap(fd, address, held);
         return true;
     }
+    return placeConnection(fd, peer, now, pastCap);
+}
+
+// The parked connections whose wait is decided: let in, or rejected.
+void admitParked(int64_t now) {
+    for (size_t k = 0; k < parked.size();) {
+        const Parked p = parked[k];
+        const int held = heldBy(p.peer.address);
+        const bool pastCap = held >= SRV.settings.max_per_address;
+        if (!pastCap || SRV_FrontEndHost(p.peer.address, now)) {
+            parked.erase(parked.begin() + static_cast<std::ptrdiff_t>(k));
+            placeConnection(p.fd, p.peer, now, pastCap);
+        } else if (now - p.since >= FIRST_BYTE_MS) {
+            parked.erase(parked.begin() + static_cast<std::ptrdiff_t>(k));
+            rejectOverCap(p.fd, p.peer.address, held);
+        } else {
+            ++k;
+        }
+    }
+}
+
+// A new connection into the first free slot (or one that passed no check); true.
+bool placeConnection(int fd, const IosPeer &peer, int64_t now, bool pastCap) {
     ConnectionSlot *slot = nullptr;
     for (int i = 0; i < SRV.table_size && slot == nullptr; ++i)
         if (SRV.table[i].state == SRV_FREE) slot = &SRV.table[i];
@@ -1043,7 +1097,8 @@ void SRV_Loop() {
 
     while (SRV.loop_state == 0 && SRV_signal == 0) {
         int64_t now = SRV_NowMs();
-        const int64_t wake = buildPassSet(set, quiet, signals.fd, now);
+        int64_t wake = buildPassSet(set, quiet, signals.fd, now);
+        if (!parked.empty()) wake = std::min(wake, now + 10); // their wait is looked at often
         SRV.loop_state = SVC_CheckShutdown();
         if (SRV.loop_state != 0) break;
         LOG_Flush();
@@ -1071,6 +1126,7 @@ void SRV_Loop() {
         if (SRV.loop_state != 0) break;
         SRV_TaskSlice();
         beginSync(now); // what this pass changed, unless a sync runs: then the next one
+        admitParked(now);
         if (listenReady)
             for (int k = 0; k < ACCEPTS_PER_PASS && acceptOne(now); ++k) {
             }
@@ -1083,6 +1139,9 @@ void SRV_Loop() {
         if (SRV_SyncWait(result)) releaseSynced(result, SRV_NowMs());
         beginSync(SRV_NowMs());
     }
+    for (const Parked &p : parked)
+        closeSocket(p.fd);
+    parked.clear();
     SVC_Summarize(1);
     SVC_Flush();
     LOG_Flush();

@@ -76,7 +76,7 @@ bool CodeSearchBar::MakeFields() {
     focus_ = static_cast<UiWindow *>(CodeCombo());
     char code[32] = {};
     ReadProgramZadIviSetting(Name().c_str(), "IndexCode", "ON", code, code_width_ + 1, 1, false);
-    remembered_ = TrimmedBothEnds(code);
+    remembered_ = TrimmedBothEnds(code, " ");
     SelectRemembered();
     if (!CreateCommandEdit(-edit_length_, true)) return true;
     if (!CreateInfoField()) return true;

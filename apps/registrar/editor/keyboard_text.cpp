@@ -34,7 +34,7 @@ std::vector<KeyboardGroup> ParseKeyboardText(const std::string &text) {
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string line = TrimmedBothEnds(text.substr(start, end - start));
+        const std::string line = TrimmedBothEnds(text.substr(start, end - start), " \t\r\n");
         start = end + 1;
         ++number;
         if (line.empty() || line[0] == '!') continue;

@@ -202,7 +202,7 @@ int RegistrarMainFrame::OnDeleteTotalBib() {
     const RequestC1505 &deleted = *RequestC1505::Instance();
     std::vector<std::pair<std::string, int32_t>> records;
     for (int32_t i = 0; i < deleted.AffectedCount(); ++i)
-        records.push_back({TrimmedBothEnds(deleted.AffectedRecord(i).library), deleted.AffectedRecord(i).record_number});
+        records.push_back({TrimmedBothEnds(deleted.AffectedRecord(i).library, " "), deleted.AffectedRecord(i).record_number});
     for (const auto &[library, number] : records) {
         if (item_ && item_->HasItem() && item_->ItemLibrary() == library && item_->ItemRecordNumber() == number) {
             item_->Reset();
@@ -230,10 +230,10 @@ void RegistrarMainFrame::OpenSearchRecord(void *buffer, const std::string &refer
     bool digits = !reference.empty();
     for (char c : reference) digits = digits && std::isdigit(static_cast<unsigned char>(c));
     if (digits) {
-        base = TrimmedBothEnds(std::string(static_cast<const char *>(buffer), strnlen(static_cast<const char *>(buffer), 5)));
+        base = TrimmedBothEnds(std::string(static_cast<const char *>(buffer), strnlen(static_cast<const char *>(buffer), 5)), " ");
         number = int32_t(std::strtol(reference.c_str(), nullptr, 10));
     } else {
-        base = TrimmedBothEnds(reference);
+        base = TrimmedBothEnds(reference, " ");
         number = *static_cast<const int32_t *>(buffer);
     }
     if (mode == 0) {

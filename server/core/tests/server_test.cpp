@@ -1147,6 +1147,52 @@ TEST(Server, AFrontEndsConnectionsCountByItsMarkedUser) {
         close(fd);
 }
 
+// A front end's first calls after a start come together, before any of them passed the check
+// that makes its host known: a connection past the address's limit waits for that check (on a
+// connection already in) and is then served as a front end's; one from an address where no
+// front end logs in is still rejected, after its short wait.
+TEST(Server, AFrontEndsFirstCallsPastTheLimitWaitForItsFirstCheck) {
+    ServerProcess server;
+    server.start(baseConfig("MaxPerAddress = 2\nLoginTime = 600\n"));
+    auto login = [&](int fd) {
+        Reply reply;
+        EXPECT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("LENDER", "C0111", "DESK", "DEMO-DESK", ""), 0)));
+        EXPECT_TRUE(readReply(fd, 0, reply, 30000));
+        return reply;
+    };
+    // Two connections in, a third past the limit, before any check.
+    int first = connectFrom("127.0.0.3", server.port());
+    int second = connectFrom("127.0.0.3", server.port());
+    int third = connectFrom("127.0.0.3", server.port());
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_GE(third, 0);
+    ASSERT_TRUE(sendAll(third, frameOf("5.0", requestPayload("LENDER", "C0111", "DESK", "DEMO-DESK", ""), 0)));
+    EXPECT_EQ(login(first).header.error_code, 0);
+    Reply late;
+    ASSERT_TRUE(readReply(third, 0, late, 30000)) << "the third connection was rejected";
+    EXPECT_EQ(late.header.error_code, 0) << late.header.error_text;
+    EXPECT_EQ(login(second).header.error_code, 0);
+    // No front end at 127.0.0.4: its third connection waits, then goes as over the limit.
+    std::vector<int> plain;
+    for (int i = 0; i < 2; ++i) {
+        int fd = connectFrom("127.0.0.4", server.port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("UTIL"), 0)));
+        Reply reply;
+        ASSERT_TRUE(readReply(fd, 0, reply));
+        plain.push_back(fd);
+    }
+    int over = connectFrom("127.0.0.4", server.port());
+    ASSERT_GE(over, 0);
+    EXPECT_TRUE(closedWithin(over, 5000));
+    EXPECT_TRUE(server.logShows(true, "Address 127.0.0.4 holds 2 connections already - rejecting", 30000));
+    for (int fd : plain)
+        close(fd);
+    for (int fd : {first, second, third, over})
+        close(fd);
+}
+
 // Clients that connect at once are all answered, past the half of the table that connections
 // without a user check may hold (two of four): a connection is not closed for a newer one
 // while its request waits unread in its socket (Server is stopped while the clients connect

@@ -616,6 +616,15 @@ int DBM_SaveClose(DbmPool *pool) {
         if (rc != DBM_OK) return rc; // the journal stays open for the entries that wait
     }
     if (pool->journalOpen != 'O') return DBM_OK;
+    // Behind a redo log the journal's writes are durable only in the log, which the close's
+    // checkpoint empties: the journal is synced before it closes, or they could be lost.
+    if (dbm_RedoCoversJournal(pool)) {
+        if (!dbm_IoPasses() || BIO_LCommit(&pool->journal) != 0) {
+            dbm_SyncLost(pool, DBM_E_JWRITE, "JOURNAL");
+            return DBM_E_JWRITE;
+        }
+        dbm_RecordIo('S', pool->journal.name, 0, nullptr, 0);
+    }
     int rc = BIO_LClose(&pool->journal) == 0 ? DBM_OK : DBM_E_JOPEN;
     pool->journalOpen = ' ';
     return rc;
