@@ -55,11 +55,22 @@ extern char **environ;
 namespace {
 
 bool g_started = false;
+int g_gtk_problems = 0;
+
+// Every critical or warning line (GTK, GDK, GLib) is counted, then written as before. GTK logs
+// through the structured writer, so the count sits there.
+GLogWriterOutput CountingLogWriter(GLogLevelFlags level, const GLogField *fields, gsize count, gpointer data) {
+    if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) ++g_gtk_problems;
+    return g_log_writer_default(level, fields, count, data);
+}
 
 // Starts wxWidgets once per process; X11 is asked for, since under Wayland a program
 // cannot place its top-level windows.
 bool StartWx() {
     if (g_started) return true;
+    static bool writer = false;
+    if (!writer) g_log_set_writer_func(CountingLogWriter, nullptr, nullptr);
+    writer = true;
     setenv("GDK_BACKEND", "x11", 1);
     static int argc = 1;
     static char name[] = "korvella";
@@ -230,6 +241,21 @@ public:
     }
     const char *Name() const override { return "wx"; }
     void Attach(UiApp &app) override { app_ = &app; }
+
+    // A notebook or a scrolling list smaller than its tab strip or scroll bars need makes GTK
+    // distribute negative sizes (gtk_box_gadget_distribute): until its rectangle holds what
+    // GTK asks for it, it stays hidden.
+    static bool NeedsItsRoom(wxWindow *p) {
+        return dynamic_cast<wxNotebook *>(p) || dynamic_cast<wxListBox *>(p) || dynamic_cast<wxVListBox *>(p) ||
+               dynamic_cast<wxTreeCtrl *>(p) || dynamic_cast<wxGrid *>(p) || dynamic_cast<wxHtmlWindow *>(p);
+    }
+    static bool ShownNatively(const UiWindow &w, wxWindow *p) {
+        if (!w.Visible()) return false;
+        if (!NeedsItsRoom(p)) return true;
+        GtkRequisition least{0, 0};
+        gtk_widget_get_preferred_size(GTK_WIDGET(p->GetHandle()), &least, nullptr);
+        return w.Rect().Width() >= least.width && w.Rect().Height() >= least.height;
+    }
 
     void CreatePeer(UiWindow &w) override {
         if (!ok_) return;
@@ -421,6 +447,9 @@ public:
             break;
         case UiKind::Tab: {
             p = new wxNotebook(parent, wxID_ANY, pos, size);
+            // Scroll arrows instead of a strip as wide as all its tabs: the notebook asks for
+            // less room than a narrow form gives it.
+            gtk_notebook_set_scrollable(GTK_NOTEBOOK(p->GetHandle()), TRUE);
             int handle = w.Handle();
             // A tab the user chose: the model hears of it as of a list line clicked.
             p->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, handle](wxBookCtrlEvent &e) {
@@ -458,7 +487,7 @@ public:
         if (!p) return;
         w.peer = p;
         handles_[p] = w.Handle();
-        if (!w.Visible()) p->Hide();
+        if (!ShownNatively(w, p)) p->Hide();
         if (!w.Enabled()) p->Disable();
         {
             // The native focus moves with Tab and clicks: the tree follows it.
@@ -566,10 +595,11 @@ public:
             // turned inside out is an empty one to GTK.
             p->SetSize(r.left, r.top, std::max(r.Width(), 0),
                        w.Kind() == UiKind::Combo ? wxDefaultCoord : std::max(r.Height(), 0));
+            if (NeedsItsRoom(p)) p->Show(ShownNatively(w, p));
             break;
         }
         case UiChange::Visible:
-            p->Show(w.Visible());
+            p->Show(ShownNatively(w, p));
             if (w.Visible() && dynamic_cast<wxTopLevelWindow *>(p)) p->Raise();
             break;
         case UiChange::Enabled: p->Enable(w.Enabled()); break;
@@ -598,6 +628,7 @@ public:
                 for (const auto &t : items) n->AddPage(new wxPanel(n), t);
                 if (w.Selection() >= 0 && size_t(w.Selection()) < n->GetPageCount())
                     n->ChangeSelection(size_t(w.Selection()));
+                n->Show(ShownNatively(w, n));
             }
             else if (auto *c = dynamic_cast<wxComboBox *>(p)) {
                 c->Set(items);
@@ -1712,6 +1743,8 @@ private:
 };
 
 }  // namespace
+
+int WxGtkProblemCount() { return g_gtk_problems; }
 
 std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock) {
     return std::make_unique<WxBackend>(virtual_clock);
