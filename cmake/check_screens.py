@@ -15,9 +15,9 @@ template (the constructor's name and template constant). Findings:
 - text:    a caption key without an entry ("Unable to Find Id" on the screen), an entry with an
            empty text, a text equal to an internal name (a key such as OrderNo1), a dialog
            without its title, a screen tab without its caption;
-- layout:  a control outside the dialog's client area, two visible labels or buttons that
-           overlap (templates with a tab strip lay their screens over each other and are left
-           out of this), a caption wider than its control in the font of the wx back end
+- layout:  a control outside the dialog's client area (a combo as it is closed), two visible
+           labels or buttons that overlap (templates with a tab strip and forms of several
+           screens lay their screens over each other and are left out of this), a caption wider than its control in the font of the wx back end
            (DejaVu Sans at 10 points, measured from the font's own advances);
 - ids:     a literal text id that the code asks of window.dat (GetControlText, GetWindowText,
            HostWindowText with literal words) missing from the program's English window.dat
@@ -76,6 +76,7 @@ INTERNAL = re.compile(r'^(?=\w*(?:[a-z][A-Z]|[A-Za-z]\d|_))\w+$')
 FONT_POINTS = 10
 PX_X, PX_Y = 2.0, 2.5        # pixels a dialog unit on wx
 LINE_HEIGHT = 16             # one line of DejaVu Sans at 10 points, with its leading
+COMBO_CLOSED = 14            # a closed combo's height in dialog units
 
 
 class Font:
@@ -287,8 +288,10 @@ def audit_screen(program, screen, name, cls, tabs, t, texts, font):
     for item in t['items']:
         word = WORDS.get(item['kind'])
         control = f"{item['kind']} {item['id']}"
+        # A combo's template height holds its drop-down list; closed it is one line high.
+        h = min(item['h'], COMBO_CLOSED) if item['kind'] == 'COMBO' else item['h']
         rect = (item['x'] * PX_X, item['y'] * PX_Y, (item['x'] + item['w']) * PX_X,
-                (item['y'] + item['h']) * PX_Y)
+                (item['y'] + h) * PX_Y)
         hidden = 'HIDDEN' in item['styles'] or item['w'] <= 2 or item['h'] <= 2
         if not hidden and (rect[0] < 0 or rect[1] < 0 or rect[2] > width + 0.5 or rect[3] > height + 0.5):
             out.append((program, screen, control, 'layout', 'outside the client area'))
@@ -314,7 +317,10 @@ def audit_screen(program, screen, name, cls, tabs, t, texts, font):
                             f'"{text}" needs {need:.0f} px, has {avail:.0f}'))
         if word in ('Static', 'Btn', 'Check', 'Radio') and not hidden:
             shown.append((control, rect))
-    if not any(i['kind'] == 'TAB' for i in t['items']):
+    # A tab strip's screens, and those of a form of several screens (which adds its strip at
+    # run time), lie over each other; the program walks audit such a form screen by screen.
+    screened = cls == 'AScreenDialog' and abs(tabs) > 1
+    if not screened and not any(i['kind'] == 'TAB' for i in t['items']):
         for i in range(len(shown)):
             for j in range(i + 1, len(shown)):
                 a, b = shown[i][1], shown[j][1]

@@ -96,6 +96,8 @@ void ListBoxCaption::SetItems(const std::vector<int> &widths) {
 
 std::vector<std::pair<std::string, int>> ListBoxCaption::AuditedColumns() const {
     std::vector<std::pair<std::string, int>> out;
+    // A list without a caption line (no lines yet) shows one blank item and names no column.
+    if (columns_.size() == 1 && columns_[0].caption.empty()) return out;
     for (int v = 0; v < int(items_.size()); ++v) {
         int c = ColumnOfItem(v);
         if (c >= 0) out.emplace_back(columns_[size_t(c)].caption, items_[size_t(v)]);

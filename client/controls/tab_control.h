@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "client/controls/custom_control.h"
+#include "client/ui/screen_audit.h"
 
 constexpr int kNotifyTabPicked = 800;
 
-class ATabControl : public CustomControl {
+class ATabControl : public CustomControl, public UiAuditedTabs {
 public:
     /// Makes the window at the rectangle; the caller then reads the colours.
     ATabControl(UiWindow *parent, int id, int x, int y, int width, int height);
@@ -39,6 +40,11 @@ public:
     /// The span of tab i as painted: left and right (real numbers) and the row's top.
     void TabSpan(int index, double *x0, double *x1, int *top) const;
     const std::string &TabText(int index) const;
+    // The screen audit chooses each tab as a click does.
+    int AuditTabCount() const override { return count_; }
+    int AuditCurrentTab() const override { return selected_; }
+    std::string AuditTabText(int index) const override { return TabText(index); }
+    void AuditChooseTab(int index) override { SetSelectedTab(index); }
     uint32_t TextColour() const { return text_colour_; }
     uint32_t BackgroundColour() const { return background_; }
 

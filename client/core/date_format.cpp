@@ -214,6 +214,11 @@ void DateFormat::ApplyDateStyle(int style) {
     } else if (v >= 21 && v <= 29) {
         v -= 20;
         currentDateSeparator_ = " ";
+    } else if (v == kDottedStyle) {
+        currentDateOrder_ = "dmy";
+        currentDateSeparator_ = ".";
+        fourDigitYear_ = true;
+        return;
     } else if (v >= 31 && v <= 36) {
         v -= 30;
         static const char *const orders[] = {"dmy", "mdy", "ymd"};

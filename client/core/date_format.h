@@ -59,6 +59,8 @@ public:
     const char *FormatDateNumber(long date);
     const char *FormatTime(const char *time);
     const char *FormatTimeNumber(long time);
+    /// Style 37: day, month and four-digit year with points between (DD.MM.YYYY).
+    static constexpr int kDottedStyle = 37;
     void ApplyDateStyle(int style);
     void ApplyTimeStyle(int style);
 

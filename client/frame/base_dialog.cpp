@@ -43,6 +43,8 @@ bool ABaseDialog::OnInitDialog() {
         return false;
     }
     SetTitle(HostWindowText(name_, "Title"));
+    open_w_ = Rect().Width();
+    open_h_ = Rect().Height();
     if (use_location_ == 1) RestoreWindowPlacement(this, name_.c_str(), "DialogLocation");
     LanguageTable *languages = CurrentLanguageTable();
     if (languages && languages->Direction() == 'R' && !MirrorHostControls(*this, table_, resizer_))
@@ -88,11 +90,14 @@ int64_t ABaseDialog::OnMessage(const UiEvent &event) {
     }
     if (event.message == UI_SIZE) {
         int64_t answer = UiDialog::OnMessage(event);
-        // The minimum size is the one the resizer recorded, once the controls exist.
+        // The minimum size is the one the resizer recorded, once the controls exist; without
+        // a resizer the size the dialog opened at.
         int w = 0, h = 0;
         resizer_.GetReferenceSize(&w, &h);
         UiRect r = Rect();
         UiWindow *first = table_.Count() > 0 ? table_.Entry(0).object : nullptr;
+        // Without a resizer the controls keep their places: the dialog keeps its opening size.
+        if (resizer_.ControlCount() == 0) w = open_w_, h = open_h_;
         if (w > 0 && h > 0 && first && first->Exists() && (r.Width() < w || r.Height() < h)) {
             Move({r.left, r.top, r.left + std::max(r.Width(), w), r.top + std::max(r.Height(), h)});
             return answer;  // the move sized the controls

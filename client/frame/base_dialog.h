@@ -100,4 +100,7 @@ private:
     Resizer resizer_;
     AcceleratorTable accelerators_;
     int use_location_ = 1;
+    // The size the dialog opened at: the smallest it keeps when its controls do not follow
+    // its size (no resizer).
+    int open_w_ = 0, open_h_ = 0;
 };

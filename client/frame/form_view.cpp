@@ -1,6 +1,7 @@
 #include "client/frame/form_view.h"
 
 #include <algorithm>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 
@@ -237,7 +238,9 @@ void ABaseFormView::ShowModeCaption(int mode, const char *text) {
     if (dialog_mode_) return;
     TextResources local;
     std::string shown;
-    if (mode == 2) shown = text ? text : Texts(local).GetControlText("ExpandForm", "ModeStatic", "NewMode", "");
+    // The views that pass "NewMode" mean the default words, not the key itself.
+    if (mode == 2 && text && std::string_view(text) != "NewMode") shown = text;
+    else if (mode == 2) shown = Texts(local).GetControlText("ExpandForm", "ModeStatic", "NewMode", "");
     else if (mode == 3) shown = Texts(local).GetControlText("ExpandForm", "ModeStatic", "DuplicateMode", "");
     CurrentFrameServices().SetStatusText(Cut(shown.c_str(), kMaxModeText));
 }

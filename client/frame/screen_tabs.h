@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "client/text/fonts.h"
+#include "client/ui/screen_audit.h"
 #include "client/ui/ui.h"
 
 // Tab strip notifications as the system numbers them (WM_NOTIFY: wParam the control's id,
 // lParam the code).
 enum : int { TCN_SELCHANGE = -551, TCN_SELCHANGING = -552 };
 
-class AScreenTabCtrl : public UiWindow {
+class AScreenTabCtrl : public UiWindow, public UiAuditedTabs {
 public:
     static constexpr int kMaxTabs = 20;
     static constexpr size_t kMaxText = 255;
@@ -48,6 +49,13 @@ public:
 
     int TabCount() const { return int(texts_.size()); }
     int CurrentTab() const { return Selection(); }
+    // The screen audit chooses each tab as a click does.
+    int AuditTabCount() const override { return TabCount(); }
+    int AuditCurrentTab() const override { return CurrentTab(); }
+    std::string AuditTabText(int index) const override {
+        return index >= 0 && size_t(index) < Items().size() ? Items()[size_t(index)] : std::string();
+    }
+    void AuditChooseTab(int index) override { SelectTab(index); }
     int PreviousSelection() const { return previous_; }
     bool TabEnabled(int index) const {
         return index >= 0 && index < TabCount() && enabled_[size_t(index)] != 0;

@@ -195,6 +195,10 @@ UiRect AToolBar::ButtonRect(int index) const {
     return {left, 0, left + width, button_h_};
 }
 
+int AToolBar::NaturalWidth() const {
+    return buttons_.empty() ? 0 : ButtonRect(int(buttons_.size()) - 1).right;
+}
+
 void AToolBar::Layout() {
     for (size_t i = 0; i < windows_.size(); ++i)
         if (windows_[i] && !(windows_[i]->Rect() == ButtonRect(int(i)))) windows_[i]->Move(ButtonRect(int(i)));
@@ -485,23 +489,57 @@ UiWindow *AReBar::BandToolbar(int number) const {
 }
 
 void AReBar::Layout() {
-    int top = 0, left = 0, row_height = 0;
-    for (size_t i = 0; i < bands_.size(); ++i) {
-        UiWindow *t = bands_[i].toolbar;
-        // A toolbar whose window went is no longer placed.
-        if (!t || std::find(Children().begin(), Children().end(), t) == Children().end()) continue;
-        if (i > 0 && !bands_[i].command_bar) {  // a field toolbar starts a new row
-            top += row_height;
-            left = row_height = 0;
+    auto placed = [this](UiWindow *t) {
+        return t && std::find(Children().begin(), Children().end(), t) != Children().end();
+    };
+    auto natural = [](UiWindow *t) {
+        auto *bar = dynamic_cast<AToolBar *>(t);
+        return bar ? bar->NaturalWidth() : t->Rect().Width();
+    };
+    const int room = Rect().Width();
+    int top = 0;
+    size_t i = 0;
+    while (i < bands_.size()) {
+        // One field toolbar (or none) and the command toolbars that follow it.
+        size_t end = i + 1;
+        while (end < bands_.size() && bands_[end].command_bar) ++end;
+        UiWindow *field = !bands_[i].command_bar && placed(bands_[i].toolbar) ? bands_[i].toolbar : nullptr;
+        int commands = 0;
+        for (size_t k = field ? i + 1 : i; k < end; ++k)
+            if (placed(bands_[k].toolbar)) commands += natural(bands_[k].toolbar);
+        int left = 0, row_height = 0;
+        if (field) {
+            int w = natural(field);
+            // The field toolbar takes the row's room but what its command toolbars need; when
+            // they do not fit beside it, it takes the whole row and they go below.
+            bool beside = w + commands <= room;
+            w = std::max(w, beside ? room - commands : room);
+            UiRect r{0, top, w, top + field->Rect().Height()};
+            if (!(field->Rect() == r)) field->Move(r);
+            left = w;
+            row_height = field->Rect().Height();
+            if (!beside && commands > 0) {
+                top += row_height;
+                left = row_height = 0;
+            }
         }
-        int w = t->Rect().Width(), h = t->Rect().Height();
-        if (!bands_[i].command_bar) w = std::max(w, Rect().Width() - left);
-        UiRect r{left, top, left + w, top + h};
-        if (!(t->Rect() == r)) t->Move(r);
-        left += w;
-        row_height = std::max(row_height, h);
+        for (size_t k = field ? i + 1 : i; k < end; ++k) {
+            UiWindow *t = bands_[k].toolbar;
+            if (!placed(t)) continue;
+            int w = natural(t), h = t->Rect().Height();
+            if (left > 0 && left + w > room) {  // no room left in this row
+                top += row_height;
+                left = row_height = 0;
+            }
+            UiRect r{left, top, left + w, top + h};
+            if (!(t->Rect() == r)) t->Move(r);
+            left += w;
+            row_height = std::max(row_height, h);
+        }
+        top += row_height;
+        i = end;
     }
-    int height = top + row_height;
+    int height = top;
     if (!Exists() || Rect().Height() == height) return;
     Move({Rect().left, Rect().top, Rect().right, Rect().top + height});
     // The frame gives the room below the new height to its client area.

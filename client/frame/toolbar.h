@@ -111,6 +111,8 @@ public:
     int ButtonAt(int x, int y) const;
     std::string ToolTipOf(int command) const;
     int ButtonWidth() const { return button_w_; }
+    /// The width its buttons and fields take, whatever width a band gives it.
+    int NaturalWidth() const;
     int ButtonHeight() const { return button_h_; }
     int ExtraWidth() const { return extra_width_; }
     uint32_t DescriptionColour() const { return description_colour_; }
@@ -189,7 +191,9 @@ public:
     const std::vector<Band> &Bands() const { return bands_; }
     /// The toolbar of the band with that number; null without one.
     UiWindow *BandToolbar(int number) const;
-    /// The rows placed under each other; the rebar as high as they are.
+    /// The rows placed under each other; the rebar as high as they are. A row is a field
+    /// toolbar, which takes the room its command toolbars leave, and those command toolbars;
+    /// a command toolbar that does not fit beside the toolbars before it starts a row of its own.
     void Layout();
     int64_t OnMessage(const UiEvent &event) override;
 

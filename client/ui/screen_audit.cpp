@@ -244,6 +244,72 @@ std::vector<UiAuditFinding> AuditScreen(const UiWindow &root, const std::string 
     return out;
 }
 
+namespace {
+
+bool isTabStrip(const UiWindow &w) {
+    if (const auto *t = dynamic_cast<const UiAuditedTabs *>(&w)) return t->AuditTabCount() > 1;
+    return w.Kind() == UiKind::Tab && w.Items().size() > 1;
+}
+
+void shownTabs(const UiWindow &root, const UiWindow &w, std::vector<int> *handles) {
+    for (const UiWindow *c : w.Children()) {
+        if (!c->Visible() || c->Rect().Width() <= 0 || c->Rect().Height() <= 0) continue;
+        if (isTabStrip(*c) && shownUpTo(*c, root)) handles->push_back(c->Handle());
+        shownTabs(root, *c, handles);
+    }
+}
+
+int tabCount(const UiWindow &w) {
+    if (const auto *t = dynamic_cast<const UiAuditedTabs *>(&w)) return t->AuditTabCount();
+    return int(w.Items().size());
+}
+
+int currentTab(const UiWindow &w) {
+    if (const auto *t = dynamic_cast<const UiAuditedTabs *>(&w)) return t->AuditCurrentTab();
+    return w.Selection();
+}
+
+std::string tabText(const UiWindow &w, int index) {
+    if (const auto *t = dynamic_cast<const UiAuditedTabs *>(&w)) return t->AuditTabText(index);
+    return w.Items()[size_t(index)];
+}
+
+void chooseTab(UiApp &app, UiWindow *tab, int index) {
+    if (auto *t = dynamic_cast<UiAuditedTabs *>(tab)) {
+        t->AuditChooseTab(index);
+    } else {
+        tab->SetSelection(index);
+        if (tab->Parent())
+            app.Send(tab->Parent(), UI_COMMAND, MakeCommandParam(tab->Id(), UI_LBN_SELCHANGE), tab->Handle());
+    }
+    app.RunUntilIdle();
+}
+
+}  // namespace
+
+std::vector<UiAuditFinding> AuditScreenTabs(UiApp &app, UiWindow &root, const std::string &screen, int *screens) {
+    std::vector<UiAuditFinding> out = AuditScreen(root, screen);
+    if (screens) ++*screens;
+    std::vector<int> tabs;
+    shownTabs(root, root, &tabs);
+    for (int handle : tabs) {
+        UiWindow *tab = app.FromHandle(handle);
+        if (!tab) continue;
+        const int first = currentTab(*tab), count = tabCount(*tab);
+        for (int i = 0; i < count; ++i) {
+            if (i == first) continue;
+            tab = app.FromHandle(handle);
+            if (!tab || !tab->Visible()) break;
+            const std::string name = screen + ", tab " + tabText(*tab, i);
+            chooseTab(app, tab, i);
+            for (auto &f : AuditScreen(root, name)) out.push_back(f);
+            if (screens) ++*screens;
+        }
+        if ((tab = app.FromHandle(handle)) && first >= 0) chooseTab(app, tab, first);
+    }
+    return out;
+}
+
 std::vector<UiAuditFinding> AuditUnlisted(const std::string &program, const std::vector<UiAuditFinding> &findings,
                                          const std::string &table) {
     auto trim = [](std::string t) {

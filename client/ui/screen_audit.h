@@ -28,6 +28,17 @@ public:
     virtual std::vector<std::pair<std::string, int>> AuditedColumns() const = 0;
 };
 
+/// A tab strip above this layer tells the audit its tabs and lets it choose one as the user
+/// does (a plain tab strip is chosen by its line, its parent told of the click).
+class UiAuditedTabs {
+public:
+    virtual ~UiAuditedTabs() = default;
+    virtual int AuditTabCount() const = 0;
+    virtual int AuditCurrentTab() const = 0;
+    virtual std::string AuditTabText(int index) const = 0;
+    virtual void AuditChooseTab(int index) = 0;
+};
+
 struct UiAuditFinding {
     std::string screen, control, kind, what;
 };
@@ -44,6 +55,11 @@ std::vector<std::string> AuditForeignFormats(const std::string &text);
 /// Audits root's visible descendants (root itself for its text); `screen` names the screen in
 /// the findings, each control is named by its kind, id and text.
 std::vector<UiAuditFinding> AuditScreen(const UiWindow &root, const std::string &screen);
+/// AuditScreen of root as shown, then of each other tab of every tab strip shown in it, chosen
+/// as the user chooses one (the strip's line clicked, its parent told), then the tab shown
+/// first chosen again. A tab's screen is named "<screen>, tab <its text>"; *screens counts the
+/// screens audited.
+std::vector<UiAuditFinding> AuditScreenTabs(UiApp &app, UiWindow &root, const std::string &screen, int *screens);
 /// The findings that no row of the exceptions table lists. A row: "program | screen | control
 /// | kind | reason" ("*" any program, a reason required), "#" starts a comment line.
 std::vector<UiAuditFinding> AuditUnlisted(const std::string &program, const std::vector<UiAuditFinding> &findings,

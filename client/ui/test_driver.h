@@ -21,6 +21,8 @@ public:
     bool Open(UiDialog &dialog, UiWindow *parent = nullptr);
     /// Acts in a window already shown (a view, a frame).
     void ActIn(UiWindow &window) { window_ = &window; }
+    /// The window the driver acts in (in a step of OnNextModal: that modal window).
+    UiWindow *Window() const { return window_; }
     /// Runs the dialog modally; steps run once the dialog waits for the user. The end code.
     int RunModal(UiDialog &dialog, UiWindow *parent, std::function<void(UiTestDriver &)> steps);
 

@@ -25,8 +25,10 @@ std::string ControlText(const std::string &dialog, const std::string &control, c
     return text.empty() ? fallback : text;
 }
 
-/// The square image at the index of a strip of images as wide as high.
-std::shared_ptr<const UiImage> StripImage(const UiImage &strip, int index, int size) {
+
+}  // namespace
+
+std::shared_ptr<const UiImage> ToolStripImage(const UiImage &strip, int index, int size) {
     auto out = std::make_shared<UiImage>();
     out->width = out->height = size;
     out->rgb.resize(size_t(size) * size_t(size) * 3);
@@ -37,8 +39,6 @@ std::shared_ptr<const UiImage> StripImage(const UiImage &strip, int index, int s
                     strip.rgb[(size_t(y) * size_t(strip.width) + size_t(index * size + x)) * 3 + size_t(k)];
     return out;
 }
-
-}  // namespace
 
 // ---- The grid with its in-place editor ----
 
@@ -188,7 +188,7 @@ bool ChangeOrderDlg::OnInitDialog() {
         if (!button) {
             return CancelAtOnce();
         }
-        if (pictures) button->SetPicture(StripImage(strip, image++, strip.height));
+        if (pictures) button->SetPicture(ToolStripImage(strip, image++, strip.height));
         button->SetToolTip(ControlText("Manager", "ToolTip", b.name, b.name));
         x += 23;
     }

@@ -3,6 +3,7 @@
 // dialog of the table editor.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ constexpr int kMsgFlexCellChanged = 1124;
 
 /// The interface's grid with an optional in-place editor: a double click on a cell opens an
 /// edit over it; scrolling and clicks on the grid commit it.
+/// The square image at the index of a strip of tool pictures as wide as high (bitmaps 1900,
+/// 1901 and 1902).
+std::shared_ptr<const UiImage> ToolStripImage(const UiImage &strip, int index, int size);
+
 class CEditFlexGrid : public UiGrid {
 public:
     static constexpr int kEditId = 8264;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "apps/registrar/tables/grid_dialogs.h"
 #include "apps/registrar/tables/table_util.h"
 #include "client/frame/help.h"
 #include "client/text/text_resources.h"
@@ -17,22 +18,6 @@ std::string LibSheetText(const std::string &dialog, const std::string &control, 
     return text.empty() ? fallback : text;
 }
 
-namespace {
-
-/// The square image at the index of a strip of images as wide as high.
-std::shared_ptr<const UiImage> StripImage(const UiImage &strip, int index, int size) {
-    auto out = std::make_shared<UiImage>();
-    out->width = out->height = size;
-    out->rgb.resize(size_t(size) * size_t(size) * 3);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            for (int k = 0; k < 3; ++k)
-                out->rgb[(size_t(y) * size_t(size) + size_t(x)) * 3 + size_t(k)] =
-                    strip.rgb[(size_t(y) * size_t(strip.width) + size_t(index * size + x)) * 3 + size_t(k)];
-    return out;
-}
-
-} // namespace
 
 // ---- The pages' shared parts ----
 
@@ -78,7 +63,7 @@ bool CListPage::MakeListAndToolBar() {
         // With its picture a button shows no text: the tip names it.
         UiWindow *button = toolBar.AddChild(UiKind::Button, kCmdNew + i, {x, 0, x + 23, 22}, pictures ? "" : names[i]);
         if (!button) return false;
-        if (pictures) button->SetPicture(StripImage(strip, i, strip.height));
+        if (pictures) button->SetPicture(ToolStripImage(strip, i, strip.height));
         // The tip of tool 8265 + i.
         button->SetToolTip(LibSheetText("Manager", "ToolTip", names[i], names[i]));
         x += 23;

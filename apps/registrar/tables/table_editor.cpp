@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "apps/registrar/tables/grid_dialogs.h"
 #include "apps/registrar/tables/table_util.h"
@@ -18,6 +19,8 @@
 #include "client/text/text_resources.h"
 #include "client/ui/menu.h"
 #include "client/ui/painter.h"
+#include "client/ui/picture.h"
+#include "client/ui/resources.h"
 
 namespace {
 
@@ -155,10 +158,15 @@ bool CTable::CreateToolBar() {
     }
     place.right = std::max(place.right, place.left + 7 * 23);
     if (!toolBar.Create(this, kToolBarId, place)) return false;
-    int x = 0;
+    UiImage strip;
+    const int count = int(std::size(kButtons));
+    bool pictures = UiLoadPicture(BitmapPath(kBitmap), &strip) && strip.width >= count * strip.height;
+    int x = 0, image = 0;
     for (const ToolButton &b : kButtons) {
-        UiWindow *button = toolBar.AddChild(UiKind::Button, b.command, {x, 0, x + 23, 22}, b.name);
+        // With its picture a button shows no text: the tip names it.
+        UiWindow *button = toolBar.AddChild(UiKind::Button, b.command, {x, 0, x + 23, 22}, pictures ? "" : b.name);
         if (!button) return false;
+        if (pictures) button->SetPicture(ToolStripImage(strip, image++, strip.height));
         button->SetToolTip(WindowText("Manager", std::string("ToolTip.") + b.name, b.name));
         x += 23;
     }

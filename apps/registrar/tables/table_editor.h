@@ -57,7 +57,8 @@ public:
     static constexpr int kTemplate = 5538, kListId = 7799, kToolBarId = 7723, kComboId = 7703,
                          kKeyBubbleId = 7704, kHeadingTipBase = 7716, kStatusBarId = 59393,
                          kStatusIconPane = 8270, kStatusTextPane = 8271, kBubbleTimer = 1,
-                         kBubbleMs = 3000, kListColumnCap = 70, kShownTextCap = 255;
+                         kBubbleMs = 3000, kListColumnCap = 70, kShownTextCap = 255,
+                         kBitmap = 1902;  // the tool bar's seven pictures
     /// The tool bar commands.
     enum : int { kCmdNew = 10, kCmdDelete = 11, kCmdUp = 12, kCmdDown = 13, kCmdHelp = 14,
                  kCmdInsert = 15, kCmdRefresh = 16 };

@@ -64,7 +64,7 @@ TEST_F(ClientDates, DateStylesZeroToThirtyNine) {
         "15/03/24",      "15 03 24",    "15 03 2024",    "15 March 2024", "15 Mar 2024",
         "03 15 24",      "03 15 2024",  "March 15 2024", "Mar 15 2024",   "15/03/24",
         "15/03/24",      "150324",      "031524",        "240315",        "15032024",
-        "03152024",      "20240315",    "15/03/24",      "15/03/24",      "15/03/24",
+        "03152024",      "20240315",    "15.03.2024",    "15/03/24",      "15/03/24",
     };
     DateFormat dates;
     for (int style = 0; style < 40; ++style) {
@@ -129,6 +129,7 @@ TEST_F(ClientDates, SettingsGiveSeparatorsSequenceAndMasks) {
         {"MDY", "S", "::", "abc", "## ## ####", "##:##", "mdy", 0},
         {"dm", "--", "-", "7", "## ## ####", "##-##", "dmy", 7},
         {"yMd", ".", ":", " 5", "####.##.##", "##:##", "ymd", 5},
+        {"dmy", ".", ":", "37", "##.##.####", "##:##", "dmy", 37},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.dateMask);

@@ -157,3 +157,36 @@ TEST_F(ShellTest, HelpOfTheFrameNamesMainOrTheMenuCommand) {
 }
 
 }  // namespace
+
+// A field toolbar takes the room its command toolbar leaves in their row; a command toolbar
+// that does not fit beside it goes to a row of its own, inside the rebar.
+TEST_F(ShellTest, ACommandBandStaysInsideTheRebar) {
+    SetFrameKeyboardMode(1);
+    TestFrame frame;
+    ASSERT_TRUE(frame.CreateFrame({0, 0, 1000, 700}));
+    Fields field("FieldBar", {AToolBar::kInfoFieldId});
+    Fields commands("CommandBar", std::vector<int>(12, AToolBar::kBitmapFieldId));
+    ASSERT_EQ(frame.AddToolBar(0, &field, 100, false), 1);
+    ASSERT_EQ(frame.AddToolBar(1, &commands, 101, true), 1);
+    const int room = frame.ReBar()->Rect().Width();
+    for (int extra : {10, 400}) {
+        SCOPED_TRACE(extra);
+        field.ResizeButtons(extra);
+        commands.ResizeButtons(extra / 10);
+        const bool beside = field.NaturalWidth() + commands.NaturalWidth() <= room;
+        EXPECT_EQ(beside, extra == 10);
+        EXPECT_EQ(commands.Rect().Width(), commands.NaturalWidth());
+        EXPECT_LE(commands.Rect().right, room);
+        if (beside) {
+            EXPECT_EQ(commands.Rect().top, field.Rect().top);
+            EXPECT_EQ(field.Rect().right, commands.Rect().left);
+            EXPECT_EQ(commands.Rect().right, room);
+        } else {
+            EXPECT_EQ(field.Rect().Width(), room);
+            EXPECT_EQ(commands.Rect().top, field.Rect().bottom);
+            EXPECT_EQ(commands.Rect().left, 0);
+            EXPECT_EQ(frame.ReBar()->Rect().Height(), field.Rect().Height() + commands.Rect().Height());
+        }
+    }
+    frame.Destroy();
+}

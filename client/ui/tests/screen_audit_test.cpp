@@ -83,4 +83,35 @@ TEST_F(UiScreenAudit, EachFaultIsOneLineAndAListedOneIsKept) {
     for (const auto &f : open) EXPECT_NE(f.control, "STATIC 11");
 }
 
+// Each tab of a tab strip is chosen as a click chooses it and audited; the first comes back.
+TEST_F(UiScreenAudit, EveryTabIsChosenAndAudited) {
+    UiWindow dialog(UiKind::Dialog);
+    ASSERT_TRUE(dialog.Create(nullptr, 1, {0, 0, 300, 200}, "Form"));
+    dialog.Show(true);
+    UiWindow *tab = dialog.AddChild(UiKind::Tab, 30, {0, 0, 300, 20}, "");
+    tab->Show(true);
+    tab->AddItem("General");
+    tab->AddItem("Vendor");
+    tab->SetSelection(0);
+    UiWindow *first = dialog.AddChild(UiKind::Static, 31, {10, 30, 100, 50}, "Order");
+    UiWindow *second = dialog.AddChild(UiKind::Static, 32, {10, 30, 100, 50}, "OrderNo1");
+    first->Show(true);
+    second->Show(false);
+    int chosen = 0;
+    dialog.On(UI_COMMAND, [&](const UiEvent &e) -> int64_t {
+        if (e.wparam != MakeCommandParam(30, UI_LBN_SELCHANGE)) return 0;
+        ++chosen;
+        first->Show(tab->Selection() == 0);
+        second->Show(tab->Selection() == 1);
+        return 1;
+    });
+    int screens = 0;
+    std::vector<std::string> got = lines(AuditScreenTabs(*app, dialog, "form", &screens));
+    EXPECT_EQ(screens, 2);
+    EXPECT_EQ(got, std::vector<std::string>{"p | form, tab Vendor | STATIC 32 | text: an internal name: OrderNo1"});
+    EXPECT_EQ(chosen, 2);  // the second tab, then the first again
+    EXPECT_EQ(tab->Selection(), 0);
+    EXPECT_TRUE(first->Visible());
+}
+
 }  // namespace

@@ -44,11 +44,22 @@ namespace {
 using namespace wxpeer;
 
 bool g_started = false;
+int g_gtk_problems = 0;
+
+// Every critical or warning line (GTK, GDK, GLib) is counted, then written as before. GTK logs
+// through the structured writer, so the count sits there.
+GLogWriterOutput CountingLogWriter(GLogLevelFlags level, const GLogField *fields, gsize count, gpointer data) {
+    if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) ++g_gtk_problems;
+    return g_log_writer_default(level, fields, count, data);
+}
 
 // Starts wxWidgets once per process; X11 is asked for, since under Wayland a program
 // cannot place its top-level windows.
 bool StartWx() {
     if (g_started) return true;
+    static bool writer = false;
+    if (!writer) g_log_set_writer_func(CountingLogWriter, nullptr, nullptr);
+    writer = true;
     setenv("GDK_BACKEND", "x11", 1);
     static int argc = 1;
     static char name[] = "korvella";
@@ -109,7 +120,7 @@ public:
         w.peer = p;
         handles_[p] = w.Handle();
         peer_of_[w.Handle()] = made.peer;
-        if (!w.Visible()) p->Hide();
+        if (!ShownNatively(w, p)) p->Hide();
         if (!w.Enabled()) p->Disable();
         {
             // The native focus moves with Tab and clicks: the tree follows it.
@@ -806,6 +817,8 @@ private:
 };
 
 }  // namespace
+
+int WxGtkProblemCount() { return g_gtk_problems; }
 
 std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock) {
     return std::make_unique<WxBackend>(virtual_clock);

@@ -16,6 +16,9 @@ std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock);
 /// Where the window's native peer lies on the X screen (what a test's XTest input aims at);
 /// false without a peer shown.
 bool WxScreenRect(const UiWindow &w, UiRect *rect);
+/// The Gtk-CRITICAL and Gtk-WARNING lines (and those of GDK and GLib) logged since wx started,
+/// each still printed on standard error.
+int WxGtkProblemCount();
 /// Waits up to ms for one native event and handles it, on either clock (a test waiting for
 /// the input it sent).
 void WxWaitNative(int ms);

@@ -2,6 +2,8 @@
 // and tab strips.
 #include "client/ui/wx/wx_peer.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 
 #include <wx/artprov.h>
@@ -253,6 +255,9 @@ public:
     using WxPeer::WxPeer;
     WxNative Create(UiWindow &w, wxWindow *parent, const wxPoint &pos, const wxSize &size) override {
         wxWindow *p = new wxNotebook(parent, wxID_ANY, pos, size);
+        // Scroll arrows instead of a strip as wide as all its tabs: the notebook asks for
+        // less room than a narrow form gives it.
+        gtk_notebook_set_scrollable(GTK_NOTEBOOK(p->GetHandle()), TRUE);
         int handle = w.Handle();
         // A tab the user chose: the model hears of it as of a list line clicked.
         p->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, handle](wxBookCtrlEvent &e) {
@@ -278,6 +283,7 @@ public:
             for (const auto &t : items) n->AddPage(new wxPanel(n), t);
             if (w.Selection() >= 0 && size_t(w.Selection()) < n->GetPageCount())
                 n->ChangeSelection(size_t(w.Selection()));
+            n->Show(ShownNatively(w, n));
             break;
         }
         case UiChange::Selection:

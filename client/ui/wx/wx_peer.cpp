@@ -5,6 +5,11 @@
 #include <cstring>
 
 #include <gtk/gtk.h>
+#include <wx/grid.h>
+#include <wx/html/htmlwin.h>
+#include <wx/notebook.h>
+#include <wx/treectrl.h>
+#include <wx/vlbox.h>
 
 namespace wxpeer {
 
@@ -167,6 +172,19 @@ long EditChars(const UiWindow &w, int bytes) {
     return long(wxString::FromUTF8(w.Text().substr(0, size_t(bytes))).length());
 }
 
+bool NeedsItsRoom(wxWindow *p) {
+    return dynamic_cast<wxNotebook *>(p) || dynamic_cast<wxListBox *>(p) || dynamic_cast<wxVListBox *>(p) ||
+           dynamic_cast<wxTreeCtrl *>(p) || dynamic_cast<wxGrid *>(p) || dynamic_cast<wxHtmlWindow *>(p);
+}
+
+bool ShownNatively(const UiWindow &w, wxWindow *p) {
+    if (!w.Visible()) return false;
+    if (!NeedsItsRoom(p)) return true;
+    GtkRequisition least{0, 0};
+    gtk_widget_get_preferred_size(GTK_WIDGET(p->GetHandle()), &least, nullptr);
+    return w.Rect().Width() >= least.width && w.Rect().Height() >= least.height;
+}
+
 void WxPeer::Update(UiWindow &w, wxWindow *p, UiChange what) {
     switch (what) {
     case UiChange::Text: p->SetLabel(wxString::FromUTF8(w.Text())); break;
@@ -177,9 +195,10 @@ void WxPeer::Update(UiWindow &w, wxWindow *p, UiChange what) {
         // turned inside out is an empty one to GTK.
         p->SetSize(r.left, r.top, std::max(r.Width(), 0),
                    w.Kind() == UiKind::Combo ? wxDefaultCoord : std::max(r.Height(), 0));
+        if (NeedsItsRoom(p)) p->Show(ShownNatively(w, p));
         break;
     }
-    case UiChange::Visible: p->Show(w.Visible()); break;
+    case UiChange::Visible: p->Show(ShownNatively(w, p)); break;
     case UiChange::Enabled: p->Enable(w.Enabled()); break;
     case UiChange::Check:
     case UiChange::Items:

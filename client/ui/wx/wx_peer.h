@@ -39,6 +39,12 @@ void ShowPicture(wxButton *b, const UiImage &picture);
 void FitNarrowButton(const UiWindow &w, wxWindow *p);
 // A byte offset of the model's text as characters of the native control.
 long EditChars(const UiWindow &w, int bytes);
+// A notebook or a scrolling list smaller than its tab strip or scroll bars need makes GTK
+// distribute negative sizes (gtk_box_gadget_distribute): until its rectangle holds what GTK
+// asks for it, it stays hidden.
+bool NeedsItsRoom(wxWindow *p);
+// Whether the window is shown natively: visible, and with its room where it needs it.
+bool ShownNatively(const UiWindow &w, wxWindow *p);
 
 // What the back end and its peers share.
 struct WxShared {

@@ -50,10 +50,11 @@ int borrower(C0460Message &treeMsg) {
     LST_Free(&all);
     LST_Free(&open);
     if (rc == 0 && balance != 0) {
-        // Shown from the borrower's side: a debt reads negative, with a decimal comma.
+        // Shown from the borrower's side: a debt reads negative, with the decimal point the
+        // clients show amounts with.
         long long shown = -static_cast<long long>(balance);
         long long whole = std::llabs(shown);
-        std::snprintf(slot(treeMsg, kCash), sizeof treeMsg.info_line[0], "(%s%lld,%02lld)",
+        std::snprintf(slot(treeMsg, kCash), sizeof treeMsg.info_line[0], "(%s%lld.%02lld)",
                       shown < 0 ? "-" : "", whole / 100, whole % 100);
     }
     return rc;

@@ -112,6 +112,23 @@ protected:
     MarkedTable table;
 };
 
+TEST_F(TableEditor, ToolButtonsShowTheirPicturesSideBySide) {
+    // Bitmap 1902's seven pictures: no button shows its name, each has its tip, none lies over
+    // the next.
+    const UiWindow *before = nullptr;
+    for (int command : {CTable::kCmdNew, CTable::kCmdInsert, CTable::kCmdDelete, CTable::kCmdUp, CTable::kCmdDown,
+                        CTable::kCmdHelp, CTable::kCmdRefresh}) {
+        const UiWindow *b = table.toolBar.FindChild(command);
+        ASSERT_NE(b, nullptr) << command;
+        ASSERT_NE(b->Picture(), nullptr) << command;
+        EXPECT_EQ(b->Picture()->width, 14) << command;
+        EXPECT_EQ(b->Text(), "") << command;
+        EXPECT_FALSE(b->ToolTip().empty()) << command;
+        if (before) EXPECT_LE(before->Rect().right, b->Rect().left) << command;
+        before = b;
+    }
+}
+
 TEST_F(TableEditor, LinesOfAOneColumnTableAndDeletingTheOnlyLine) {
     ASSERT_TRUE(table.LoadTableFile(Put("one.tbl", kOneColumn), ""));
     EXPECT_EQ(table.key, "Green");

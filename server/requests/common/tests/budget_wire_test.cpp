@@ -74,7 +74,7 @@ public:
         {
             std::ifstream in(d + "/dict/appl_form.ad");
             std::string form((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::string last = "COLUMN=2,SOURCE=101,WIDTH=80,LAYOUT=1\n";
+            const std::string last = "COLUMN=2,SOURCE=101,WIDTH=80,HEAD=RATIO,LAYOUT=1\n";
             size_t at = form.find("(CURCOLS)");
             ASSERT_NE(at, std::string::npos);
             at = form.find(last, at);

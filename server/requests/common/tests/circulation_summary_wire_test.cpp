@@ -135,9 +135,9 @@ TEST_F(PatronSummary, BorrowerTree) {
         long borrower;
         const char *cash, *loans, *holds, *routing;
     } rows[] = {
-        {"loans, holds, memberships and lists (and the demo's open fee)", 1, "(-1,00)", "(1)", "(2)", "(2[3])"},
+        {"loans, holds, memberships and lists (and the demo's open fee)", 1, "(-1.00)", "(1)", "(2)", "(2[3])"},
         {"memberships without lists", 6, "", "", "", "(2)"},
-        {"a debt of 12.50", 3, "(-12,50)", "", "", "(1[1])"},
+        {"a debt of 12.50", 3, "(-12.50)", "", "", "(1[1])"},
         {"nothing to show", 4, "", "", "", ""},
         {"open debit and credit even out", 7, "", "", "", ""},
     };

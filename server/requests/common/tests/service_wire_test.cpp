@@ -189,13 +189,13 @@ TEST_F(Service, CodeListsByName) {
         int noLines;            // -1: not checked
         std::vector<std::string> texts; // found in this order in the list text
     } rows[] = {
-        {"sublibraries", "L-BIB", "SUB-LIBRARY", "", "", " ", "S", 2, {"CODE", "ZB", "Main library"}},
+        {"sublibraries", "L-BIB", "SUB-LIBRARY", "", "", " ", "S", 2, {"Code", "ZB", "Main library"}},
         {"sublibraries, underscore", "L-BIB", "SUB_LIBRARY", "", "", " ", "S", 2,
-         {"CODE", "ZB", "Main library"}},
+         {"Code", "ZB", "Main library"}},
         {"sublibraries as entries", "L-BIB", "SUB-LIBRARY", "TEXT", "", " ", "S", 1,
          {"0002ZB0012Main library0002ZB"}},
         {"vendor currencies", "L-BIB", "VENDOR-CURRENCY-NAME", "", "V-ALPHA", " ", "S", 3,
-         {"CODE", "EUR", "Euro", "USD", "US dollar"}},
+         {"Code", "EUR", "Euro", "USD", "US dollar"}},
         {"all currencies", "L-BIB", "Z82-CURRENCY-NAME", "", "", " ", "S", 5,
          {"EUR", "Euro", "GBP", "Pound sterling", "JPY", "Yen", "USD", "US dollar"}},
         // the demo's invoice and the one added here

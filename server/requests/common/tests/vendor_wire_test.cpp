@@ -95,11 +95,11 @@ public:
         {
             std::ifstream in(d + "/dict/appl_form.ad");
             std::string form((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::string was = "(VENLIST)\nCOLUMN=1,SOURCE=COD,WIDTH=20,LAYOUT=1\n"
+            const std::string was = "(VENLIST)\nCOLUMN=1,SOURCE=COD,WIDTH=20,HEAD=CODE,LAYOUT=1\n"
                                     "COLUMN=2,SOURCE=NAM,";
             size_t at = form.find(was);
             ASSERT_NE(at, std::string::npos);
-            form.replace(at, was.size(), "(VENLIST)\nCOLUMN=1,SOURCE=100,WIDTH=20,LAYOUT=1\n"
+            form.replace(at, was.size(), "(VENLIST)\nCOLUMN=1,SOURCE=100,WIDTH=20,HEAD=CODE,LAYOUT=1\n"
                                          "COLUMN=2,SOURCE=102,");
             std::ofstream(d + "/dict/appl_form.ad") << form;
         }

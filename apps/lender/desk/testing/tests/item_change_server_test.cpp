@@ -112,7 +112,7 @@ TEST_F(ItemChange, ValuesCheckedThenAppliedByBarcode) {
         // The preview: Server's caption line over its lines of the new values.
         auto *list = dynamic_cast<AListBox *>(b.Control(ChangeItem::kList));
         ASSERT_NE(list, nullptr);
-        EXPECT_NE(list->CaptionLine().find("CONTENT"), std::string::npos) << list->CaptionLine();
+        EXPECT_NE(list->CaptionLine().find("Content"), std::string::npos) << list->CaptionLine();
         ASSERT_EQ(list->Count(), 1);
         std::string line;
         list->GetLine(&line, 0);

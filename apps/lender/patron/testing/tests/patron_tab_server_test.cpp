@@ -238,7 +238,7 @@ TEST_F(PatronTab, TreeCaptionsCarryTheCountsOfTheCurrentPatron) {
     EXPECT_NE(Layout().Loan(), nullptr);
     EXPECT_EQ(Caption(UserTree::kLoan), "Loans (1)");
     EXPECT_EQ(Caption(UserTree::kHold), "Holds (1)");
-    EXPECT_NE(Caption(UserTree::kCash).find("3,00"), std::string::npos) << Caption(UserTree::kCash);
+    EXPECT_NE(Caption(UserTree::kCash).find("3.00"), std::string::npos) << Caption(UserTree::kCash);
     EXPECT_EQ(Caption(UserTree::kRoutList).rfind("Routing lists (41", 0), 0u)
         << Caption(UserTree::kRoutList);
     EXPECT_EQ(Caption(UserTree::kGlobalInfo), "Global record ");

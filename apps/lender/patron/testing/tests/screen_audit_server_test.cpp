@@ -20,6 +20,7 @@
 #include "apps/lender/patron/util_create_hold.h"
 #include "client/frame/main_frame.h"
 #include "client/transport/testing/client_fixture.h"
+#include "client/core/settings.h"
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 
@@ -60,6 +61,10 @@ TEST_F(LenderScreens, EveryPageAndNodeShowsWordsWithRoom) {
     WireHoldLists();
     WireHoldCreation();
     WireHoldCreationUtility();
+    // The demo's one date form, DD.MM.YYYY: the Server's display style 37 for texts, the date
+    // edit's settings as scripts/client-tree writes them.
+    WriteCommonSetting("Date_Format", "DateSequence", "dmy");
+    WriteCommonSetting("Date_Format", "DateSeparator", ".");
     ASSERT_TRUE(StartFrame());
     app->Send(frame.get(), kMsgSelectLibrary, reinterpret_cast<int64_t>(kDesk));
     LenderContext &c = frame->Context();
@@ -76,8 +81,7 @@ TEST_F(LenderScreens, EveryPageAndNodeShowsWordsWithRoom) {
             frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
             app->RunUntilIdle();
             std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text;
-            for (auto &f : AuditScreen(*frame, screen)) findings.push_back(f);
-            ++screens;
+            for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
         }
     }
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("lender", f).c_str());
@@ -86,6 +90,51 @@ TEST_F(LenderScreens, EveryPageAndNodeShowsWordsWithRoom) {
     for (const auto &f : AuditUnlisted("lender", findings, exceptionsTable()))
         ADD_FAILURE() << FormatAuditFinding("lender", f);
     // The walk's boxes are findings too: the desk never meets one on a plain look.
+    for (const auto &text : driver->Unexpected()) std::printf("lender | box | %s\n", text.c_str());
+}
+
+// The hold forms the desk opens modally, on each of their screens and at their smallest size.
+TEST_F(LenderScreens, TheHoldFormsShowWordsWithRoomOnEveryScreen) {
+    WireHoldCreation();
+    WireHoldCreationUtility();
+    WriteCommonSetting("Date_Format", "DateSequence", "dmy");
+    WriteCommonSetting("Date_Format", "DateSeparator", ".");
+    ASSERT_TRUE(StartFrame());
+    app->Send(frame.get(), kMsgSelectLibrary, reinterpret_cast<int64_t>(kDesk));
+    LenderContext &c = frame->Context();
+    ASSERT_EQ(c.LoadPatron(frame.get(), c.library, kPatron), 0);
+    ASSERT_EQ(c.FindItem(frame.get(), kDesk, kItem), 0);
+    std::vector<UiAuditFinding> findings;
+    int screens = 0;
+    auto walk = [&](AScreenDialog &dialog, const std::string &name) {
+        driver->RunModal(dialog, frame.get(), [&](UiTestDriver &d) {
+            for (auto &f : AuditScreenTabs(*app, dialog, name, &screens)) findings.push_back(f);
+            // The smallest size the dialog keeps when the user drags it smaller.
+            UiRect r = dialog.Rect();
+            dialog.Move({r.left, r.top, r.left + 10, r.top + 10});
+            app->RunUntilIdle();
+            for (auto &f : AuditScreen(dialog, name + ", smallest")) findings.push_back(f);
+            ++screens;
+            d.Press(IDCANCEL);
+        });
+    };
+    int status = -1;
+    {
+        UtilCreateHold hold(frame.get(), c.patronId, c.docNumber, c.itemSequence, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(hold.Text().find("00000"), std::string::npos) << "the patron by name: " << hold.Text();
+        walk(hold, "5160 UtilCreateHold");
+    }
+    {
+        ItemCreateHold hold(frame.get(), c.docNumber, c.itemSequence, c.patronId, &status);
+        ASSERT_EQ(status, 0);
+        walk(hold, "5034 ItemCreateHold");
+    }
+    for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("lender", f).c_str());
+    std::printf("lender: %d modal screens walked, %zu findings\n", screens, findings.size());
+    EXPECT_GE(screens, 5);
+    for (const auto &f : AuditUnlisted("lender", findings, exceptionsTable()))
+        ADD_FAILURE() << FormatAuditFinding("lender", f);
     for (const auto &text : driver->Unexpected()) std::printf("lender | box | %s\n", text.c_str());
 }
 

@@ -14,10 +14,14 @@
 #include "apps/purveyor/frame/purveyor_frame.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "apps/purveyor/invoices/invoice_views.h"
+#include "apps/purveyor/orders/order_dialogs.h"
+#include "apps/purveyor/orders/order_form.h"
+#include "apps/purveyor/orders/order_list.h"
 #include "apps/purveyor/orders/order_views.h"
 #include "apps/purveyor/serials/serials_views.h"
 #include "client/requests/request_base.h"
 #include "client/transport/testing/client_fixture.h"
+#include "client/core/settings.h"
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 
@@ -54,6 +58,10 @@ public:
 };
 
 TEST_F(PurveyorScreens, EveryPageAndNodeShowsWordsWithRoom) {
+    // The demo's one date form, DD.MM.YYYY: the Server's display style 37 for texts, the date
+    // edit's settings as scripts/client-tree writes them.
+    WriteCommonSetting("Date_Format", "DateSequence", "dmy");
+    WriteCommonSetting("Date_Format", "DateSeparator", ".");
     ASSERT_TRUE(StartFrame());
     app->RunUntilIdle();
     std::vector<UiAuditFinding> findings;
@@ -65,10 +73,29 @@ TEST_F(PurveyorScreens, EveryPageAndNodeShowsWordsWithRoom) {
             frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
             app->RunUntilIdle();
             std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text;
-            for (auto &f : AuditScreen(*frame, screen)) findings.push_back(f);
-            ++screens;
+            for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
         }
     }
+    // The order form after New on title 1: the order type asked, then every tab of the form.
+    frame->Settings().SetCurrentOrder(1, -1);
+    frame->SelectMainTabPage(PurveyorMainFrame::kOrderPage, -1);
+    frame->OrderLayout().ShowCommand(0);
+    auto *list = dynamic_cast<OrderList *>(frame->OrderLayout().View("OrderList"));
+    auto *form = dynamic_cast<OrderForm *>(frame->OrderLayout().View("OrderForm"));
+    ASSERT_TRUE(list && form);
+    list->Refresh();
+    driver->OnNextModal([&](UiTestDriver &d) {
+        for (auto &f : AuditScreen(*d.Window(), "5030 OrderTypeDialog")) findings.push_back(f);
+        ++screens;
+        d.Press(OrderTypeDialog::kMonograph);
+        d.Press(IDOK);
+    });
+    app->Send(list, UI_COMMAND, MakeCommandParam(OrderList::kNew, UI_BN_CLICKED), 0);
+    app->RunUntilIdle();
+    EXPECT_EQ(form->Mode(), OrderForm::kPending);
+    for (auto &f : AuditScreenTabs(*app, *frame, "order form after New", &screens)) findings.push_back(f);
+    app->Send(form, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);  // the pending order goes
+    app->RunUntilIdle();
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("purveyor", f).c_str());
     std::printf("purveyor: %d screens walked, %zu findings\n", screens, findings.size());
     EXPECT_GE(screens, 10);

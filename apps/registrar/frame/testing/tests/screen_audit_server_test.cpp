@@ -14,6 +14,7 @@
 #include "apps/registrar/frame/registrar_frame.h"
 #include "apps/registrar/frame/testing/tests/registrar_test_support.h"
 #include "client/search/search_panes.h"
+#include "client/core/settings.h"
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 
@@ -31,6 +32,10 @@ public:
 };
 
 TEST_F(RegistrarScreens, EveryPageAndNodeShowsWordsWithRoom) {
+    // The demo's one date form, DD.MM.YYYY: the Server's display style 37 for texts, the date
+    // edit's settings as scripts/client-tree writes them.
+    WriteCommonSetting("Date_Format", "DateSequence", "dmy");
+    WriteCommonSetting("Date_Format", "DateSeparator", ".");
     ASSERT_TRUE(StartFrame());
     frame->OpenRecord(RegistrarMainFrame::kOpenKindNumber, "", "L-BIB", 1, 0);
     app->RunUntilIdle();
@@ -44,8 +49,7 @@ TEST_F(RegistrarScreens, EveryPageAndNodeShowsWordsWithRoom) {
             frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
             app->RunUntilIdle();
             std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text;
-            for (auto &f : AuditScreen(*frame, screen)) findings.push_back(f);
-            ++screens;
+            for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
         }
     }
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("registrar", f).c_str());

@@ -1,0 +1,150 @@
+// Lender's screens on the wx back end under Xvfb against the demo Server: every node of every
+// main-tab page and each screen of the hold creation form, audited as the headless walk audits
+// them, a screenshot of each among the build's test artifacts, and the critical and warning
+// lines of GTK on the way counted.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "apps/lender/desk/lender_context.h"
+#include "apps/lender/desk/lender_frame.h"
+#include "apps/lender/desk/lender_wiring.h"
+#include "apps/lender/desk/testing/tests/lender_test_support.h"
+#include "apps/lender/patron/hold_delete.h"
+#include "apps/lender/patron/hold_lists.h"
+#include "apps/lender/patron/item_create_hold.h"
+#include "apps/lender/patron/loan_desk_dialogs.h"
+#include "apps/lender/patron/user_tab_layout.h"
+#include "apps/lender/patron/user_tree.h"
+#include "apps/lender/patron/util_create_hold.h"
+#include "client/core/settings.h"
+#include "client/frame/command_table.h"
+#include "client/frame/login.h"
+#include "client/requests/request_base.h"
+#include "client/transport/saved_login.h"
+#include "client/transport/server_connection.h"
+#include "client/transport/testing/client_fixture.h"
+#include "client/ui/screen_audit.h"
+#include "client/ui/test_driver.h"
+#include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/wx_backend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string exceptionsTable() {
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/cmake/screen_exceptions.txt");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The native windows settle: queued messages, then the native events they caused.
+void settle(UiApp &app) {
+    app.RunUntilIdle();
+    for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+}
+
+std::string fileName(std::string screen) {
+    for (char &c : screen)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return screen;
+}
+
+}  // namespace
+
+TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
+    UseLenderRuntimeFolder("screens-wx");
+    ClientServerFixture server;
+    ASSERT_TRUE(server.Make("kv_lender_screens_wx_", true));
+    ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
+    AddLibraryLine("Demo patrons", "L-PAT", server.Address());
+    InstallLenderClientFiles();
+    DeleteSavedLogin();
+    SetLoginState(LoginState{3});
+    SetFrameKeyboardMode(1);
+    WriteCommonSetting("Date_Format", "DateSequence", "dmy");
+    WriteCommonSetting("Date_Format", "DateSeparator", ".");
+    WireLenderPatronTab();
+    WireLoanPatronDialogs();
+    WireHoldUtilities();
+    WireHoldLists();
+    WireHoldCreation();
+    WireHoldCreationUtility();
+    {
+        UiApp app(MakeWxBackend(true));
+        UiTestDriver driver(app);
+        WireLenderServices();
+        LenderMainFrame frame;
+        app.SetMainWindow(&frame);
+        driver.OnNextModal([](UiTestDriver &d) {
+            d.TypeInto(LoginDialog::kUser, "DESK");
+            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
+            d.Press(IDOK);
+        });
+        ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
+        app.Send(&frame, kMsgSelectLibrary, reinterpret_cast<int64_t>("L-PAT"));
+        LenderContext &c = frame.Context();
+        ASSERT_EQ(c.LoadPatron(&frame, "L-PAT", "20001000000001"), 0);
+        ASSERT_EQ(c.FindItem(&frame, "L-PAT", "30001000000001"), 0);
+        std::vector<UiAuditFinding> findings;
+        int screens = 0, shots = 0;
+        auto shoot = [&](UiWindow &w, const std::string &name) {
+            settle(app);
+            const std::string png = Artifact("lender_screen_" + fileName(name) + ".png");
+            if (app.Backend().Capture(w, png) && fs::exists(png) && fs::file_size(png) > 300) ++shots;
+            else ADD_FAILURE() << "no screenshot of " << name;
+            std::fprintf(stderr, "lender (wx): %s shown, %d GTK lines so far\n", name.c_str(), WxGtkProblemCount());
+        };
+        for (int page = LenderMainFrame::kLoanPage; page <= LenderMainFrame::kSearchPage; ++page) {
+            ABaseSwitchTree *tree = frame.Tree(page);
+            ASSERT_NE(tree, nullptr) << page;
+            for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
+                frame.SelectMainTabPage(page, tree->ItemCommand(int(i)));
+                const std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text;
+                shoot(frame, screen);
+                for (auto &f : AuditScreen(frame, screen)) findings.push_back(f);
+                ++screens;
+            }
+        }
+        // A patron's loans, kept under a name of its own.
+        frame.SelectMainTabPage(LenderMainFrame::kPatronPage, UserTree::kLoan);
+        shoot(frame, "patron loans");
+        // The hold creation form, each of its screens.
+        int status = -1;
+        UtilCreateHold hold(&frame, c.patronId, c.docNumber, c.itemSequence, &status);
+        ASSERT_EQ(status, 0);
+        driver.RunModal(hold, &frame, [&](UiTestDriver &d) {
+            for (int s = 0; s < hold.ScreenCount(); ++s) {
+                hold.GoToScreen(s, 0, 1);
+                const std::string screen = "5160 UtilCreateHold" + (s ? ", screen " + std::to_string(s) : "");
+                shoot(hold, "hold form " + std::to_string(s));
+                for (auto &f : AuditScreen(hold, screen)) findings.push_back(f);
+                ++screens;
+            }
+            d.Press(IDCANCEL);
+        });
+        for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("lender", f).c_str());
+        std::printf("lender (wx): %d screens walked, %d screenshots, %zu findings, %d GTK lines\n", screens,
+                    shots, findings.size(), WxGtkProblemCount());
+        EXPECT_GE(screens, 15);
+        for (const auto &f : AuditUnlisted("lender", findings, exceptionsTable()))
+            ADD_FAILURE() << FormatAuditFinding("lender", f);
+        // GTK's complaints are counted and printed, not yet failed on: the notebooks of the
+        // frame's start still draw before they have their size.
+        for (const auto &t : driver.Unexpected()) std::printf("lender | box | %s\n", t.c_str());
+        frame.Destroy();
+    }
+    SetPatronPageMakers({});
+    UnwireLenderServices();
+    SetFrameKeyboardMode(0);
+    DeleteSavedLogin();
+    RequestRegistry::DeleteAll();
+    server.Stop();
+    server.Remove();
+    RemoveLenderClientFiles();
+}
