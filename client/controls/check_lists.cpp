@@ -188,10 +188,9 @@ int AExp_ListCtrl::EmptyLines() const { return mode_ == 0 ? 0 : mode_ <= 2 ? 1 :
 void AExp_ListCtrl::Load() {
     std::string library = library_.empty() ? CurrentFrameServices().TemplateLibrary() : library_;
     RequestResult out;
-    CurrentFrameServices().BeginServerWait();
+    FrameServerWait wait;
     // Not reported: a failed table leaves the list with its empty lines.
     request_.ListTexts(out, library, table_, filter_, cache_ != 0);
-    CurrentFrameServices().EndServerWait();
 }
 
 void AExp_ListCtrl::OnCreated() {

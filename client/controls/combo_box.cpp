@@ -149,9 +149,9 @@ AExpand_Combo::AExpand_Combo(int id, const char *library, const char *table, con
 void AExpand_Combo::Load(bool report) {
     std::string library = library_.empty() ? CurrentFrameServices().TemplateLibrary() : library_;
     RequestResult out;
-    CurrentFrameServices().BeginServerWait();
+    FrameServerWait wait;
     request_.ListTexts(out, library, table_, filter_, cache_ != 0);
-    CurrentFrameServices().EndServerWait();
+    wait.End();
     if (out.error_code != 0 && report) {
         ShowRequestResult(Parent(), out);
     }

@@ -55,9 +55,9 @@ bool RequestWholeList(UiWindow *window, const std::string &own_library, const st
                       const std::string &filter, int cache) {
     std::string library = own_library.empty() ? CurrentFrameServices().TemplateLibrary() : own_library;
     RequestResult out;
-    CurrentFrameServices().BeginServerWait();
+    FrameServerWait wait;
     RequestC0104::Instance()->ListAll(out, library, table, filter, cache != 0);
-    CurrentFrameServices().EndServerWait();
+    wait.End();
     if (out.error_code == 0) return true;
     ShowRequestResult(window, out);
     return false;

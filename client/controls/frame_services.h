@@ -39,3 +39,21 @@ public:
 FrameServices &CurrentFrameServices();
 /// Null puts the stand-in back.
 void SetFrameServices(FrameServices *services);
+
+/// The services' server wait for the life of the object, ended on every way out of the scope.
+class FrameServerWait {
+public:
+    FrameServerWait() : services_(CurrentFrameServices()) { services_.BeginServerWait(); }
+    ~FrameServerWait() { End(); }
+    FrameServerWait(const FrameServerWait &) = delete;
+    FrameServerWait &operator=(const FrameServerWait &) = delete;
+    /// Ends the wait now; the scope's end then leaves it alone.
+    void End() {
+        if (open_) services_.EndServerWait();
+        open_ = false;
+    }
+
+private:
+    FrameServices &services_;
+    bool open_ = true;
+};

@@ -433,11 +433,11 @@ void AskUserIdDlg::OnOK() {
     std::vector<char> key(text.begin(), text.end());
     key.push_back('\0');
     CollapseBlanks(key.data());
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestResult result;
     RequestC0106 *request = RequestC0106::Instance();
     request->CheckId(result, library_, key.data());
-    EndServerWait();
+    wait.End();
     LastRequestResult = result;
     if (result.error_code != 0) {
         ShowRequestResult(this, result);

@@ -254,12 +254,12 @@ void AddressForm::StoreFields() {
 
 void AddressForm::OnOK() {
     StoreFields();
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     RequestC0125 &request = *RequestC0125::Instance();
     RequestResult out;
     if (mode_ == Edit) request.Replace(out, library_, patron_, sequence_);
     else request.New(out, library_, patron_, 0);  // a duplicate is a new address
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     ShowServerMessages(this, out);
     if (out.error_code == 20) {

@@ -12,6 +12,7 @@
 
 #include "client/controls/tab_control.h"
 #include "client/frame/base_dialog.h"
+#include "client/frame/server_wait.h"
 #include "client/requests/request_base.h"
 
 class AScreenDialog : public ABaseDialog {
@@ -47,6 +48,11 @@ public:
     void HideMessage();
     /// Hides the message, then the wait state of a server call.
     void BeginServerCall();
+    /// BeginServerCall, its wait ended by the scope it returns into.
+    [[nodiscard]] ServerWaitScope ServerCallWait() {
+        HideMessage();
+        return ServerWaitScope();
+    }
 
     /// Shows the controls of screen s and hides the others; nothing when s is current.
     virtual void GoToScreen(int screen, int focus, int force);

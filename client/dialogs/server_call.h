@@ -11,9 +11,9 @@
 template <class Send>
 int CallServer(UiWindow *window, Send &&send) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     send(out);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) ShowRequestResult(window, out);
     return out.error_code;

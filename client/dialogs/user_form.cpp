@@ -192,7 +192,7 @@ bool UserForm::Answered(const RequestResult &out) {
 
 void UserForm::OnOK() {
     StoreFields();
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     RequestC0121 &request = *RequestC0121::Instance();
     RequestResult out;
     if (mode_ == Edit) request.Replace(out, library_, id_);
@@ -211,7 +211,7 @@ void UserForm::OnOK() {
 
 void UserForm::OnRefresh() {
     StoreFields();
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     RequestC0121 &request = *RequestC0121::Instance();
     RequestResult out;
     request.Correct(out, library_, id_);
@@ -236,7 +236,7 @@ int DeletePatron(UiWindow *parent, const std::string &library, const std::string
     if (Refused(ShowMessage(parent, "DeleteUserConfirm", ""))) return 2;
     RequestC0121 &request = *RequestC0121::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.CheckDelete(out, library, id);
     LastRequestResult = out;
     ShowServerMessages(parent, out);
@@ -264,7 +264,7 @@ int DeletePatron(UiWindow *parent, const std::string &library, const std::string
         return 2;
     }
     // The check deleted nothing: the delete itself follows.
-    BeginServerWait();
+    ServerWaitScope wait2;
     request.Delete(out, library, id);
     LastRequestResult = out;
     ShowServerMessages(parent, out);

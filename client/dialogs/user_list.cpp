@@ -119,7 +119,7 @@ bool UserList::StartSearch(const char *id_start, const char *barcode_start, cons
 bool UserList::Search(Kind kind, const std::string &key, int forward) {
     RequestC0107 &find = *RequestC0107::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     switch (kind) {
     case ByName:
         remote_ ? find.FindByRName(out, library_, filter_, key, forward) : find.FindByName(out, library_, filter_, key, forward);
@@ -133,7 +133,7 @@ bool UserList::Search(Kind kind, const std::string &key, int forward) {
                 : find.FindByBarcode(out, library_, filter_, key, forward);
         break;
     }
-    EndServerWait();
+    wait.End();
     g_last = out;
     LastRequestResult = out;
     return out.error_code == 0;
@@ -270,7 +270,7 @@ void UserList::OnPage(bool next) {
     Kind kind = CurrentKind();
     int selected = list->Selection();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     int forward = next ? 1 : 0;
     switch (kind) {
     case ByName:
@@ -286,7 +286,7 @@ void UserList::OnPage(bool next) {
                 : find.FindByBarcode(out, library_, filter_, k.barcode, forward);
         break;
     }
-    EndServerWait();
+    wait.End();
     g_last = out;
     if (out.error_code == 0) {
         int before = list->Count();

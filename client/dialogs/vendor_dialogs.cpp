@@ -859,7 +859,7 @@ void VendorForm::OnOK() {
     RequestC0114 &request = *RequestC0114::Instance();
     std::string code = Get(request.Record().Msg().vendor_code);
     CopyOut(code, code_, 20);
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     RequestResult out;
     switch (mode_) {
     case Modify: request.Replace(out, library_, code, ""); break;
@@ -867,7 +867,7 @@ void VendorForm::OnOK() {
     case NewUnit: request.New(out, library_, code, order_unit_, permission_); break;
     default: request.New(out, library_, code, "", "N"); break;
     }
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         FillFields();
@@ -996,10 +996,10 @@ void VendorAddressForm::ReadFields() {
 
 void VendorAddressForm::OnOK() {
     ReadFields();
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     RequestResult out;
     RequestC0143::Instance()->Replace(out, library_, vendor_);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         // No control holds a field position here: the message alone, the focus left alone.

@@ -133,9 +133,9 @@ void AMDIMainFrame::RefreshPrintTemplates() {
 int AMDIMainFrame::ImportPrintTemplates(UiWindow *window, const std::string &library) {
     RequestC0180 *request = RequestC0180::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request->Send(out, library);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         if (window) {
             RequestErrorFields f = RequestErrorFieldsOf(out);
@@ -256,9 +256,9 @@ void AMDIMainFrame::OnServiceCommand(int command) {
     if (library.empty() || name.empty()) return;
     RequestC0171 *request = RequestC0171::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request->Send(out, library, ProgramNumber(), name);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         RequestErrorFields f = RequestErrorFieldsOf(out);
         ShowRequestError(this, f, true);

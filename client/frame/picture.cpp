@@ -56,10 +56,10 @@ void APictureStatic::SetPicture(const std::string &server_path, const std::strin
     } else {
         local = folder + name;
     }
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestResult result;
     TransferFile(result, server_address, local, server_path, true, false, 1);
-    EndServerWait();
+    wait.End();
     if (result.error_code != 0) {
         std::remove(local.c_str());
         ShowRequestResult(this, result);

@@ -155,13 +155,13 @@ int RemotePackage::Import(const std::string &library, const std::string &server_
     TextResources local;
     TextResources *text = CurrentTextResources() ? CurrentTextResources() : &local;
     LanguageTable *languages = CurrentLanguageTable();
-    BeginServerWaitText(text->GetStatusText("EXTRACTING_REMOTE_FILES", ""),
-                        languages ? languages->Direction() : 'L', 1);
+    ServerWaitScope wait(text->GetStatusText("EXTRACTING_REMOTE_FILES", ""),
+                         languages ? languages->Direction() : 'L', 1);
     std::string kept = local_path_;
     local_path_ = fetched;
     int rc = Extract();
     local_path_ = kept;
-    EndServerWait();
+    wait.End();
     std::remove(fetched.c_str());
     return rc == 1 ? 1 : -1;
 }

@@ -34,6 +34,31 @@ void BeginServerWaitText(const std::string &text, char direction, int mode);
 int EndServerWait();
 bool InServerWait();
 
+/// A server wait for the life of the object: BeginServerWait (or BeginServerWaitText) on
+/// construction, EndServerWait at End or, at the latest, on leaving the scope while the wait is
+/// still on (ShowServerMessages may have ended it), so an early return or an exception never
+/// leaves the cursor and the indicator on.
+class ServerWaitScope {
+public:
+    ServerWaitScope() { BeginServerWait(); }
+    ServerWaitScope(const std::string &text, char direction, int mode) {
+        BeginServerWaitText(text, direction, mode);
+    }
+    ~ServerWaitScope() {
+        if (open_ && InServerWait()) EndServerWait();
+    }
+    ServerWaitScope(const ServerWaitScope &) = delete;
+    ServerWaitScope &operator=(const ServerWaitScope &) = delete;
+    /// Ends the wait now; the scope's end then leaves the display alone.
+    void End() {
+        if (open_) EndServerWait();
+        open_ = false;
+    }
+
+private:
+    bool open_ = true;
+};
+
 /// The messages of a message text, in order.
 std::vector<std::string> SplitServerMessages(const std::string &message_text);
 /// EndServerWait, then each message of the result in a "SERVER_MESSAGE" box, in list order.

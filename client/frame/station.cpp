@@ -57,10 +57,10 @@ void StationIdDialog::OnOK() {
 }
 
 int RunStationIdDialog(UiWindow *parent, const std::string &library) {
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestResult result;
     RequestC0111::Instance()->Login(result, library, library, "", "GUI-ADMIN", "STATION-ID");
-    EndServerWait();
+    wait.End();
     LastRequestResult = result;
     if (result.error_code != 0) {
         ShowRequestResult(parent, result);

@@ -107,9 +107,9 @@ void JobMgrBatchLog::Refresh() {
 
 int JobMgrBatchLog::Fetch() {
     RequestResult result;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1202::Instance()->Send(result, library_, static_cast<int32_t>(maxLogSize_));
-    EndServerWait();
+    wait.End();
     if (result.error_code != 0) {
         ShowRequestResult(this, result);
         return result.error_code;
@@ -117,16 +117,16 @@ int JobMgrBatchLog::Fetch() {
     std::string local = log_->Path();
     std::string address;
     if (LibraryDirectory *directory = RequestDirectory()) directory->GetServerAddress(library_, address);
-    BeginServerWait();
+    ServerWaitScope wait2;
     TransferFile(result, address, local, RequestC1202::Instance()->FileName(), false, false, 1);
-    EndServerWait();
+    wait2.End();
     if (result.error_code != 0) {
         ShowRequestResult(this, result);
         return result.error_code;
     }
-    BeginServerWait();
+    ServerWaitScope wait3;
     int loaded = log_->Load();
-    EndServerWait();
+    wait3.End();
     if (loaded != 0) {
         ShowMessage(this, "ErrorLoadLocalBatchLog", "s", {library_});
         return loaded;

@@ -100,11 +100,10 @@ JobMgrFileList::JobMgrFileList(void *sheet, PrintUtility &print, const std::stri
     Controls().AddCombo(kMailSetup);
     for (int id : {int(kPrint), int(kDelete), int(kRename), int(kRefresh), int(kHelpButton)}) Controls().AddButton(id);
     for (int id : {kSortLabel, kConfigLabel, kMailSetupLabel}) Controls().AddStatic(id, 0);
-    BeginServerWait();
+    ServerWaitScope wait;
     LocalPrintFileList::Instance()->Load(library_);
     RequestResult result;
     RemotePrintFileList::Instance()->Load(result, library_);
-    EndServerWait();
 }
 
 bool JobMgrFileList::OnInitDialog() {
@@ -192,7 +191,7 @@ std::string JobMgrFileList::MailSetupCode() { return SelectedCode(GetComboBox(kM
 void JobMgrFileList::FillLocalList() {
     int kind = SortKind();
     AListBox *list = GetAListBox(kLocalList);
-    BeginServerWait();
+    ServerWaitScope wait;
     LocalPrintFileList *files = LocalPrintFileList::Instance();
     files->Sort(kind);
     if (list) list->SetSelection(-1);
@@ -215,13 +214,12 @@ void JobMgrFileList::FillLocalList() {
             list->AddLine(line.BuildLine(kLocalColumns, 'L'));
         }
     }
-    EndServerWait();
 }
 
 void JobMgrFileList::FillRemoteList() {
     int kind = SortKind();
     AListBox *list = GetAListBox(kRemoteList);
-    BeginServerWait();
+    ServerWaitScope wait;
     RemotePrintFileList *files = RemotePrintFileList::Instance();
     files->Sort(kind);
     if (list) Deselect(list);
@@ -245,23 +243,22 @@ void JobMgrFileList::FillRemoteList() {
             list->AddLine(line.BuildLine(kRemoteColumns, 'L'));
         }
     }
-    EndServerWait();
 }
 
 void JobMgrFileList::ReloadLocal() {
-    BeginServerWait();
+    ServerWaitScope wait;
     LocalPrintFileList::Instance()->Load(library_);
-    EndServerWait();
+    wait.End();
     FillLocalList();
 }
 
 void JobMgrFileList::Refresh() {
     library_ = sheetLibrary_;
-    BeginServerWait();
+    ServerWaitScope wait;
     LocalPrintFileList::Instance()->Load(library_);
     RequestResult result;
     RemotePrintFileList::Instance()->Load(result, library_);
-    EndServerWait();
+    wait.End();
     if (result.error_code != 0) {
         for (int id : {kLocalList, kRemoteList})
             if (AListBox *list = GetAListBox(id)) list->ClearLines();

@@ -118,9 +118,9 @@ JobMgrRmtLclDialog::JobMgrRmtLclDialog(UiWindow *parent, const std::string &libr
     Controls().AddButton(kHelpButton);
     Controls().AddStatic(kRemoteLabel, 0);
     Controls().AddStatic(kLocalLabel, 0);
-    BeginServerWait();
+    ServerWaitScope wait;
     LocalPrintFileList::Instance()->Load(library_);
-    EndServerWait();
+    wait.End();
     if (local_ && local_->empty() && !remote_.empty()) *local_ = remote_;
 }
 

@@ -102,9 +102,9 @@ void JobMgrSheet::PlaceLibraryControls() {
 void JobMgrSheet::ImportTemplates() {
     RequestC0180 *request = RequestC0180::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request->Send(out, library_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;

@@ -240,9 +240,9 @@ void SearchBrief::ShowSet(const SearchSetInfo &set, int add) {
     set_ = set;
     set_request_.SelectSet(set.library, set.base, set.set_number, set.set);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     set_request_.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         set_ = SearchSetInfo();
         ResetSetScreen();
@@ -421,9 +421,9 @@ void SearchBrief::Jump() {
     if (text.empty() || set_.library[0] == '\0') return;
     RequestC1030 &find = *RequestC1030::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     find.Send(out, set_.library, set_.set_number, text, false);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -443,9 +443,9 @@ void SearchBrief::Sort() {
     if (AListBox *list = GetAListBox(kSetList)) list->ClearLines();
     set_request_.SelectSet(set_.library, set_.base, set_.set_number, set_.set);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     set_request_.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -475,14 +475,14 @@ void SearchBrief::SaveAsSet() {
     if (AskText(this, "SetName", name, 500, false, false) != IDOK) return;
     if (restore_layout_) restore_layout_();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1010 &create = *RequestC1010::Instance();
     create.CreateSet(out, set_.library, set_.base, int32_t(numbers.size()), numbers.data());
     int32_t made = create.CreatedSet();
     if (out.error_code == 0) RequestC1018::Instance()->Send(out, set_.library, made, "L", name);
     RequestC1011 &load = *RequestC1011::Instance();
     if (out.error_code == 0) load.LoadSet(out, set_.library, made);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -501,14 +501,14 @@ void SearchBrief::Print(const std::string &library, const std::string &base, con
     RequestPrintParams params = SearchFullPrintParams(print_);
     RequestC1013 &request = *RequestC1013::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (positions)
         request.PrintSetEntries(out, library, numbers.data(), int32_t(numbers.size()), set_.set_number, false,
                                 formats.format_code, formats.mode, formats.address, formats.subject, params);
     else
         request.PrintRecords(out, library, numbers.data(), int32_t(numbers.size()), formats.format_code, formats.mode,
                              formats.address, formats.subject, params);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -585,9 +585,9 @@ void SearchBrief::ReloadMyRecords() {
     if (list) list->ClearLines();
     my_request_.SelectRecords(mine_.library, mine_.base, int32_t(mine_.numbers.size()), mine_.numbers.data(), 0);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     my_request_.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ResetSetScreen();
         if (full_) full_->SetBase("", "");

@@ -267,12 +267,12 @@ void SearchBrowse::Scan(int32_t heading) {
     scan.include_authority = include_authority_;
     std::string code = Code();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (heading != 0)
         scan.Scan(out, library_, base_, Link(heading), -1, false);
     else
         scan.ScanText(out, library_, base_, code, "", text);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -306,18 +306,18 @@ void SearchBrowse::FillPage() {
     while (!HasScrollBar(list) && list->Count() < kMaxLines) {
         RequestResult out;
         if (has_next_) {
-            BeginServerWait();
+            ServerWaitScope wait;
             scan.Scan(out, library_, base_, next_link_, 1, true);
-            EndServerWait();
+            wait.End();
             if (out.error_code != 0) break;
             TakeLinks(false, true);
             std::vector<std::string> lines = ReplyHeadings();
             if (lines.empty()) break;
             for (const std::string &line : lines) list->AddLine(line);
         } else if (has_previous_) {
-            BeginServerWait();
+            ServerWaitScope wait;
             scan.Scan(out, library_, base_, previous_link_, 0, true);
-            EndServerWait();
+            wait.End();
             if (out.error_code != 0) break;
             TakeLinks(true, false);
             std::vector<std::string> lines = ReplyHeadings();
@@ -333,9 +333,9 @@ void SearchBrowse::FillPage() {
 bool SearchBrowse::FetchPage(AListBox *list, const std::string &link, int direction) {
     RequestResult out;
     list->SetPagingNotify(false);
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1020::Instance()->Scan(out, library_, base_, link, direction, true);
-    EndServerWait();
+    wait.End();
     if (out.error_code == 0) return true;
     list->SetPagingNotify(true);
     ShowRequestResult(this, out);
@@ -431,7 +431,7 @@ bool SearchBrowse::MakeSet(const Selected &s, SearchSetInfo *set) {
     RequestResult out;
     int32_t made = 0;
     int count = int(s.numbers.size());
-    BeginServerWait();
+    ServerWaitScope wait;
     if (s.kind == "IND") {
         RequestC1010::Instance()->CreateSet(out, library_, base_, count, s.numbers.data());
         made = RequestC1010::Instance()->CreatedSet();
@@ -443,11 +443,11 @@ bool SearchBrowse::MakeSet(const Selected &s, SearchSetInfo *set) {
         RequestC1012::Instance()->Browse(out, library_, base_, s.numbers.data(), count, false);
         made = RequestC1012::Instance()->SetNumber();
     } else {
-        EndServerWait();
+        wait.End();
         return false;  // a kind the view does not act on sends nothing
     }
     if (out.error_code == 0) RequestC1011::Instance()->LoadSet(out, library_, made);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return false;
@@ -477,10 +477,10 @@ void SearchBrowse::Show() {
         RequestC1011 &find = *RequestC1011::Instance();
         RequestResult out;
         std::string code = Code();
-        BeginServerWait();
+        ServerWaitScope wait;
         find.Find(out, library_, base_, code.c_str(), "L", text.c_str(), false, nullptr, nullptr, nullptr, nullptr,
                   nullptr, nullptr);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             ShowRequestResult(this, out);
             return;
@@ -512,10 +512,10 @@ void SearchBrowse::SaveSet() {
     if (AskText(this, "SetName", name, 500, false, false) != IDOK) return;  // the set stays unlisted
     if (caption != name) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC1018::Instance()->Send(out, library_, set.set_number, "L", name);
         if (out.error_code == 0) RequestC1011::Instance()->LoadSet(out, library_, set.set_number);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             ShowRequestResult(this, out);
             return;
@@ -557,9 +557,9 @@ void SearchBrowse::Expand() {
     }
     RequestC1020 &scan = *RequestC1020::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     scan.Scan(out, library_, base_, Link(chosen), -1, false);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
     } else {
@@ -581,9 +581,9 @@ void SearchBrowse::Rescan(const std::string &text) {
     std::string code = TrimmedEnd(scan.ReqCode(), std::string_view(" \0", 2)), kind = TrimmedEnd(scan.ReqAlpha(), std::string_view(" \0", 2));
     ClearList();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     scan.ScanText(out, library_, base_, code, kind, text);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -658,11 +658,11 @@ void SearchBrowse::HeadingBrowse() {
     }
     int32_t number = ReadScanHeading(key).number;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1012::Instance()->Browse(out, library_, base_, &number, 1, true);
     int32_t made = RequestC1012::Instance()->SetNumber();
     if (out.error_code == 0) RequestC1011::Instance()->LoadSet(out, library_, made);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;

@@ -52,9 +52,9 @@ CorrectHeading::CorrectHeading(UiWindow *parent, const std::string &library, con
     count = std::max(0, std::min(count, int(kMaxHeadings)));
     numbers_.assign(numbers, numbers + count);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1029::Instance()->Get(out, library_, numbers_.data(), count);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(parent, out);
         if (status) *status = out.error_code;
@@ -86,9 +86,9 @@ bool CorrectHeading::OnInitDialog() {
     AListBox *headings = GetAListBox(kHeadings);
     FillList(headings, headings_);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1029::Instance()->Correct(out, library_, numbers_.data(), int(numbers_.size()), "");
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
     } else {
@@ -114,9 +114,9 @@ void CorrectHeading::OnOK() {
     std::string text = Text();
     if (text_) *text_ = text;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1029::Instance()->Correct(out, library_, numbers_.data(), int(numbers_.size()), text);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -130,9 +130,9 @@ void CorrectHeading::Accept() {
     std::string text = Text();
     if (text_) *text_ = text;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1029::Instance()->Update(out, library_, numbers_.data(), int(numbers_.size()), text);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -169,10 +169,10 @@ CorrectDisplay::CorrectDisplay(UiWindow *parent, const std::string &library, int
                                int *status)
     : AScreenDialog(parent, "CorrectDisplay", 0, kTemplate), library_(library), heading_(heading), text_(text) {
     if (status) *status = 0;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     RequestResult out;
     RequestC1032::Instance()->Get(out, library_, heading_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(parent, out);
         if (status) *status = out.error_code;
@@ -232,13 +232,13 @@ void CorrectDisplay::Send(bool put) {
         {kNewNormal, {m.second_text_2, sizeof m.second_text_2}}, {kNewKey, {m.second_text_3, sizeof m.second_text_3}}};
     for (const auto &[id, field] : fields)
         if (AUnicodeEdit *edit = GetUnicodeEdit(id)) CopyField(field.first, field.second, edit->TextUtf8());
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     RequestResult out;
     if (put)
         RequestC1032::Instance()->Put(out, library_, heading_);
     else
         RequestC1032::Instance()->Correct(out, library_, heading_);
-    EndServerWait();
+    wait.End();
     if (out.error_code == 20) {
         // A field error: the texts as Server left them, its message and the field it names.
         Fill();

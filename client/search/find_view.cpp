@@ -290,9 +290,9 @@ void SearchFind::FixedBaseChanged() {
     fixed_library_ = bases_.rows[sel].shortCode;
     RequestC0104 codes;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     codes.ListTexts(out, fixed_library_, "SEARCH-FIND-FIX-CODES", fixed_base_, false);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;  // the fields of the previous base stay
@@ -363,10 +363,10 @@ void SearchFind::FindSimple() {
     RequestC1011 &find = *RequestC1011::Instance();
     find.ClearSets();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     find.Find(out, simple_library_, simple_base_, c1.c_str(), "L", t1.c_str(), adjacent, c2.c_str(), t2.c_str(),
               c3.c_str(), t3.c_str(), op2.c_str(), op3.c_str());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -389,9 +389,9 @@ void SearchFind::FindCcl() {
     for (int i = 0; i < list->LineCount() && i < bases_.count; ++i) {
         if (!list->IsTicked(i)) continue;
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         find.FindCcl(out, bases_.rows[i].shortCode, bases_.rows[i].code, q, "L", adjacent);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             ShowRequestResult(this, out);  // the other bases still run
             continue;
@@ -422,9 +422,9 @@ void SearchFind::FindFixed() {
     int sel = box ? box->Selection() : -1;
     if (sel < 0 || sel >= bases_.count) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     find.FindCcl(out, fixed_library_, bases_.rows[sel].code, query, "L", false);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -604,9 +604,9 @@ void SearchFind::Refine() {
     RequestC1011 &find = *RequestC1011::Instance();
     find.ClearSets();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     find.FindInSet(out, d.library, d.base, d, code, op, text, adjacent);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -647,9 +647,9 @@ void SearchFind::Cross() {
     std::string op = and_ ? "AND" : or_ ? "OR" : "NOT";
     RequestC1011 &find = *RequestC1011::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     find.CombineSets(out, chosen[0].library, chosen[0].base, chosen.data(), int(chosen.size()), op);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -683,10 +683,10 @@ void SearchFind::Print() {
     RequestPrintParams params = SearchFullPrintParams(print_);
     RequestC1013 &request = *RequestC1013::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.PrintSet(out, d.library, d.set_number, formats.format_code, formats.mode, formats.address, formats.subject,
                      params);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -702,18 +702,18 @@ void SearchFind::SaveToFile() {
     if (AskTypedText(this, "SetFileName", name, 10, 1) != IDOK) return;
     RequestC1019 &files = *RequestC1019::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     files.SetToFile(out, d, d.set_number, name, false);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0 && !files.FileExists()) {
         ShowRequestResult(this, out);
         return;
     }
     if (!files.FileExists()) return;
     if (ShowMessage(this, "SetFileExists", "s", {std::string(name)}) != 1) return;
-    BeginServerWait();
+    ServerWaitScope wait2;
     files.SetToFile(out, d, d.set_number, name, true);
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) ShowRequestResult(this, out);
 }
 
@@ -724,17 +724,17 @@ void SearchFind::LoadFromFile() {
     if (AskTypedText(this, "SetFileName", name, 10, 1) != IDOK) return;
     RequestC1019 &files = *RequestC1019::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     files.FileToSet(out, library, name);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
     }
     RequestC1011 &find = *RequestC1011::Instance();
-    BeginServerWait();
+    ServerWaitScope wait2;
     find.LoadSet(out, library, files.SetNumber());
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;

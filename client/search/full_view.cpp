@@ -206,10 +206,10 @@ void SearchFull::LoadFormats() {
     if (library_.empty() || base_.empty()) return;
     SetCounter();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     format_request_.ClearAll();
     format_request_.ListTexts(out, library_, "SEARCH-FORMAT-CODES", base_, true);
-    EndServerWait();
+    wait.End();
     formats_.clear();
     if (out.error_code != 0) ShowRequestResult(this, out);
     else formats_ = format_request_.TextRows();
@@ -261,9 +261,9 @@ void SearchFull::LoadDisplay() {
     if (format_ >= int(formats_.size())) return;
     display_.Select(library_, number_, formats_[size_t(format_)].code);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     display_.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -329,12 +329,12 @@ void SearchFull::OpenHeadingSet() {
     if (!(link.flags & 2)) return;
     RestoreLayout();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1012 &browse = *RequestC1012::Instance();
     browse.Browse(out, library_, base_, &link.heading, 1, false);
     RequestC1011 &load = *RequestC1011::Instance();
     if (out.error_code == 0) load.LoadSet(out, library_, browse.SetNumber());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -363,10 +363,10 @@ void SearchFull::FollowLink() {
             return;
         }
         RequestC1010 &create = *RequestC1010::Instance();
-        BeginServerWait();
+        ServerWaitScope wait;
         create.CreateSet(out, link.library, link.library, 1, &link.record);
         if (out.error_code == 0) load.LoadSet(out, link.library, create.CreatedSet());
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             ShowRequestResult(this, out);
             return;
@@ -376,16 +376,16 @@ void SearchFull::FollowLink() {
     }
     if (link.flags != 16) return;
     int32_t made = 0;
-    BeginServerWait();
+    ServerWaitScope wait;
     out = CopySearchSet(library_, link.set_number, link.set_library, &made);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
     }
-    BeginServerWait();
+    ServerWaitScope wait2;
     load.LoadSet(out, library_, made);
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -425,9 +425,9 @@ void SearchFull::LocateRecord() {
     RequestC1011 &find = *RequestC1011::Instance();
     for (const LocateBase &base : dialog.Chosen()) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         locate.Send(out, library_, base.base, number_);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             ShowRequestResult(this, out);
             continue;
@@ -435,9 +435,9 @@ void SearchFull::LocateRecord() {
         if (locate.Query().empty()) continue;
         std::string kind = locate.QueryAlpha().empty() ? "L" : locate.QueryAlpha();
         std::string query = locate.Query();
-        BeginServerWait();
+        ServerWaitScope wait2;
         find.FindCcl(out, base.library, base.base, query, kind, false);
-        EndServerWait();
+        wait2.End();
         if (out.error_code != 0) {
             ShowRequestResult(this, out);
             continue;

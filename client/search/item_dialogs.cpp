@@ -34,9 +34,9 @@ std::string Nine(int32_t n) {
 // The shared request's first page: 0, or the failure's code (shown).
 int32_t FetchFirst(UiWindow *parent) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1022::Instance()->ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(parent, out);
         return out.error_code != 0 ? out.error_code : -1;
@@ -174,9 +174,9 @@ void SearchGlobalItems::ShowPage(int32_t current, int32_t form) {
     items.total_hol_num = total_;
     items.format_num = form;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     items.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         // The previous page stays; the request asks for it again when the list pages on.
         items.current_hol_num = current_;

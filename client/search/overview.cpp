@@ -138,9 +138,9 @@ void OverviewTreeCtrl::LoadTree() {
     ClearNodes();
     RequestC1507 &tree = *RequestC1507::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     tree.Send(out, root_library_, root_number_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         notify_on_activation = true;
@@ -184,9 +184,9 @@ void OverviewTreeCtrl::OnItemExpanding(int item) {
     if (!NodeKey(item, &key) || key.leaf || HasChildren(item)) return;
     RequestC1501 &children = *RequestC1501::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     children.Send(out, key.Library(), key.type, key.key);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
@@ -218,9 +218,9 @@ void OverviewTreeCtrl::OnItemActivated(int item, int) {
     }
     RequestC1502 &node = *RequestC1502::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     node.Send(out, key.Library(), key.type, key.key);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         if (stack_) stack_->ShowOverview(nullptr);
         ShowRequestResult(this, out);

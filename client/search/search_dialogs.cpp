@@ -56,10 +56,10 @@ std::string SearchSortValue(const SearchSortChoice &choice) {
 
 RequestResult SortSearchSet(const SearchSetInfo &set, const SearchSortChoice &choice) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1021::Instance()->Sort(out, set.library, set.set_number,
                                    choice.order == 'A' ? "A" : "D", choice.first, choice.second, "");
-    EndServerWait();
+    wait.End();
     if (out.error_code == 0)
         WriteCommonZadIviSetting("SearchSort", set.base, SearchSortValue(choice).c_str());
     return out;
@@ -71,9 +71,9 @@ SearchFormats::SearchFormats(UiWindow *parent, const std::string &library, const
     : ABaseDialog(parent, "SearchFormats", kTemplate) {
     RequestC0104 list;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     list.ListTexts(out, library, "SEARCH-PRINT-FORMATS", base, true);
-    EndServerWait();
+    wait.End();
     if (out.error_code == 0) formats_ = list.TextRows();
     Controls().AddStatic(kLabel, 0);
     Controls().AddControl(kList, std::make_unique<AListBox>(this, kList), BDLG_ALISTBOX);
@@ -210,9 +210,9 @@ SearchBrwExpand::SearchBrwExpand(UiWindow *parent, const std::string &library, c
     if (status) *status = 0;
     RequestC1004 &expand = *RequestC1004::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     expand.Send(out, library, base, heading);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(parent, out);
         if (status) *status = out.error_code;

@@ -135,18 +135,18 @@ int SearchPanes::ShowRecord(const std::string &base, int32_t record) {
         return 0;
     }
     RequestResult result;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestResult created = RequestC1010::Instance()->CreateSet(result, base, bases_->rows[row].code, 1, &record);
-    EndServerWait();
+    wait.End();
     if (created.error_code != 0) {
         RequestErrorFields f = RequestErrorFieldsOf(created);
         ShowRequestError(nullptr, f, true);
         return 0;
     }
     RequestC1011 &find = *RequestC1011::Instance();
-    BeginServerWait();
+    ServerWaitScope wait2;
     RequestResult loaded = find.LoadSet(result, base, RequestC1010::Instance()->CreatedSet());
-    EndServerWait();
+    wait2.End();
     if (loaded.error_code != 0) {
         RequestErrorFields f = RequestErrorFieldsOf(loaded);
         ShowRequestError(nullptr, f, true);

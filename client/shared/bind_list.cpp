@@ -77,9 +77,9 @@ BindListDlg::BindListDlg(UiWindow *parent, const std::string &library, int32_t d
     RequestC0901 &lines = *RequestC0901::Instance();
     lines.SetParams(library_, kAction, kSortText, document_, item_sequence_);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     lines.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(parent, out);
         if (failure != nullptr) *failure = out.error_code;
@@ -204,9 +204,9 @@ void BindListDlg::OnBind() {
     if (sequences.empty() || TooMany(sequences.size())) return;
     const int32_t count = int32_t(sequences.size());
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0905::Instance()->Send(out, library_, document_, sequences.data(), count);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -230,9 +230,9 @@ void BindListDlg::OnGlobalChanges() {
     RequestC0901 &lines = *RequestC0901::Instance();
     lines.SetParams(library_, kAction, kSortText, document_, sequences.front());
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     lines.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0)
         KeepAndShowRequestResult(this, out);
     else if (items != nullptr)
@@ -294,10 +294,10 @@ void CompletedVolDlg::OnOK() {
     processPrint->SelectPrintoutParams("CompletedVolumsPrint");
     RequestC0108 &print = *RequestC0108::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     print.Print(out, library_, document_, subLibrary, int32_t(std::atol(copyText.c_str())),
                 processPrint->Selection());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

@@ -54,9 +54,9 @@ FastCatDlg::FastCatDlg(UiWindow *parent, const std::string &library,
     HideMessage();
     RequestC0161 &form = *RequestC0161::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     form.Get(out, library_, catalogue_, text);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         form.Form().no_entries = 0; // nothing to show: the dialog closes at once
         KeepAndShowRequestResult(parent, out);
@@ -122,9 +122,9 @@ void FastCatDlg::OnOK() {
     RequestC0161 &form = *RequestC0161::Instance();
     RequestResult out;
     HideMessage();
-    BeginServerWait();
+    ServerWaitScope wait;
     form.Write(out, library_, catalogue_);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         ShowRequestError(out); // the message line, and the value the reply names focused

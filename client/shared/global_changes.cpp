@@ -109,9 +109,9 @@ GlobalChangesDlg::GlobalChangesDlg(UiWindow *parent, const std::string &library,
     RequestC0902 &fields = *RequestC0902::Instance();
     if (item_sequence_ != 0) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         fields.Get(out, library_, document_, item_sequence_);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(parent, out);
             failed_ = true;
@@ -207,9 +207,9 @@ void GlobalChangesDlg::OnOK() {
     RequestC0902 &fields = *RequestC0902::Instance();
     ReadControls(fields.Fields());
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     fields.Change(out, library_, document_, items_, count_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

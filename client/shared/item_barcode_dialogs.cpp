@@ -103,9 +103,9 @@ void ItemProcessStatus::OnOK() {
     if (IsBlank(depository.c_str())) depository = "ZZ";
     RequestC0105 &find = *RequestC0105::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     find.Send(out, library_, barcode);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -116,7 +116,7 @@ void ItemProcessStatus::OnOK() {
     std::snprintf(m.new_a97, sizeof m.new_a97, "%s", status.c_str());
     std::snprintf(m.new_a41, sizeof m.new_a41, "%s", depository.c_str());
     const int32_t sequence = find.item_sequence;
-    BeginServerWait();
+    ServerWaitScope wait2;
     change.Change(out, library_, find.doc_number, &sequence, 1);
     ShowServerMessages(this, out);
     if (out.error_code != 0) {
@@ -294,9 +294,9 @@ bool ItemLabelPrint::Print() {
     labelPrint->SelectPrintoutParams("ItemLabelPrint");
     RequestC0136 &labels = *RequestC0136::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     labels.Print(out, library_, labelPrint->Selection());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return false;

@@ -75,9 +75,9 @@ OrderInvoiceListDlg::OrderInvoiceListDlg(UiWindow *parent, const std::string &li
       key_(key), text_(text) {
     RequestC0159 &lines = *RequestC0159::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     lines.Send(out, library_, document_, orderSequence_, orderNumber_, 1);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(parent, out);
         failed_ = true;
@@ -125,9 +125,9 @@ void OrderInvoiceListDlg::OnNextPiece() {
     RequestC0159 &lines = *RequestC0159::Instance();
     if (lines.more) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         lines.Send(out, library_, document_, orderSequence_, orderNumber_, lines.next_start);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
         } else {
@@ -342,9 +342,9 @@ LocationListDlg::LocationListDlg(UiWindow *parent, const std::string &library,
     copyOut("", code_, 30);
     RequestC0142 &shelf = *RequestC0142::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     shelf.Send(out, library_, startOf(kind_, startText_), 0, 0, 'S', locationNumber_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(parent, out);
         failed_ = true;
@@ -407,9 +407,9 @@ void LocationListDlg::OnNextPage() {
     int32_t sequence = std::atoi(key.substr(9, 6).c_str());
     std::string start = key.substr(45, 1) + trimRight(key.substr(46, 80));
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     shelf.Send(out, library_, start, document, sequence, 'C', locationNumber_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
     } else {
@@ -425,9 +425,9 @@ void LocationListDlg::OnSearch() {
     std::string kind = cut(Item(kKind) != nullptr ? Item(kKind)->Text() : "", 1);
     RequestC0142 &shelf = *RequestC0142::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     shelf.Send(out, library_, startOf(kind, text), 0, 0, 'S', locationNumber_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

@@ -485,9 +485,8 @@ void ItemExpand::SetOrderFieldsReadOnly() {
 
 // Sends under the server wait; true when the server answered without an error.
 bool ItemExpand::SendWaiting(RequestResult &out, const std::function<void(RequestResult &)> &send) {
-    BeginServerWait();
+    ServerWaitScope wait;
     send(out);
-    EndServerWait();
     return out.error_code == 0;
 }
 
@@ -749,7 +748,7 @@ void ItemExpand::OnUpdate() {
     ControlsToRecord();
     RequestC0138 &request = *RequestC0138::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (edit_mode_ == 1) {
         request.Replace(out, key_.library, key_.doc_number, key_.item_sequence);
         ShowServerMessages(this, out);
@@ -758,10 +757,9 @@ void ItemExpand::OnUpdate() {
     } else if (edit_mode_ == 5) {
         request.Bind(out, key_.library, key_.doc_number, bind_items_, bind_count_);
     } else {
-        EndServerWait();
         return;
     }
-    EndServerWait();
+    wait.End();
     RecordToControls();
     if (out.error_code != 0) {
         ReportResult(out);

@@ -74,9 +74,9 @@ void ItemHistoryList::Refresh() {
     RequestC0146 &history = *RequestC0146::Instance();
     history.SetParams(library_, document_, itemSequence_);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     history.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

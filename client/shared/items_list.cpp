@@ -146,9 +146,9 @@ int ItemsList::LoadItems(int32_t position_item) {
     else
         items.SetParams(library_, sort_type_, document_, position_item);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     items.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return out.error_code;
@@ -323,9 +323,9 @@ void ItemsList::OnDelete() {
         return;
     RequestC0138 &item = *RequestC0138::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     item.CheckDelete(out, current_.library, current_.doc_number, current_.item_sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -349,9 +349,9 @@ void ItemsList::OnDelete() {
         for (const auto &w : warnings)
             if (w.set && ShowMessage(this, w.message, "") != 1)
                 return;
-        BeginServerWait();
+        ServerWaitScope wait;
         item.Delete(out, current_.library, current_.doc_number, current_.item_sequence);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return;
@@ -371,9 +371,9 @@ void ItemsList::OnLabel() {
     print_->SelectPrintoutParams("ItemLabel");
     RequestC0903 &label = *RequestC0903::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     label.Send(out, library_, document_, current_.item_sequence, print_->Selection());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

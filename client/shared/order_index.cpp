@@ -280,9 +280,9 @@ int IndexList::Search() {
     std::string text = cut(EditText(kSearchText), 35);
     RequestResult out;
     int32_t count = 0;
-    BeginServerWait();
+    ServerWaitScope wait;
     index.Start(out, library_, "L", type, text, "N", &count, &more_before_, &more_after_);
-    EndServerWait();
+    wait.End();
     lastSearcher = this;
     searched_ = true;
     AListBox *list = List();
@@ -323,9 +323,9 @@ int IndexList::FetchPage(char direction) {
     AListBox *list = List();
     if (list != nullptr)
         list->SetPagingNotify(false);
-    BeginServerWait();
+    ServerWaitScope wait;
     index.Direct(out, library_, std::string(1, direction), &count, &before, &after);
-    EndServerWait();
+    wait.End();
     if (list != nullptr)
         list->SetPagingNotify(true);
     if (out.error_code != 0) {
@@ -470,9 +470,9 @@ void IndexList::Print() {
     print->SelectPrintoutParams("OrderInfo");
     RequestC0508 &sheet = *RequestC0508::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     sheet.PrintInfo(out, library_, key_.doc_number, key_.order_sequence, print->Selection());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

@@ -53,9 +53,9 @@ ShowDocFull::ShowDocFull(UiWindow *parent, const std::string &library, const int
         return;
     }
     RequestResult result;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0141::Instance()->Send(result, library_, numbers_[position_], action_);
-    EndServerWait();
+    wait.End();
     if (result.error_code != 0) {
         ShowRequestResult(this, result);
         out = result.error_code;
@@ -104,9 +104,9 @@ void ShowDocFull::FillLines() {
 
 bool ShowDocFull::Fetch() {
     RequestResult result;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0141::Instance()->Send(result, library_, numbers_[position_], action_);
-    EndServerWait();
+    wait.End();
     if (result.error_code != 0) {
         // The position has moved; the list and title still show the record before.
         ShowRequestResult(this, result);
@@ -165,9 +165,9 @@ ShowDocShort::ShowDocShort(UiWindow *parent, const std::string &library, const i
     RequestC0154 &source = *RequestC0154::Instance();
     source.SetParams(library_, numbers_, count_);
     RequestResult result;
-    BeginServerWait();
+    ServerWaitScope wait;
     source.ClearParams(result, 0, 0);
-    EndServerWait();
+    wait.End();
     if (result.error_code != 0 && result.error_code != 91 && result.error_code != 92) {
         ShowRequestResult(this, result);
         out = result.error_code;

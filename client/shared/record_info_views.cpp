@@ -77,9 +77,9 @@ void BibInfo::Refresh() {
         return;
     }
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0169::Instance()->SendBib(out, library_, document_, format_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ClearBrowser();
         return;
@@ -99,10 +99,10 @@ void ItemInfo::Refresh() {
         return;
     }
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0152::Instance()->Send(out, currentRecord->CurrentLibrary(), currentRecord->CurrentDocNumber(),
                                    currentRecord->CurrentItemSequence());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ClearBrowser();
         return;
@@ -121,9 +121,9 @@ int OrderShowExpand::ShowOrder(const std::string &library, int32_t document, int
         return 0;
     }
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0504::Instance()->Html(out, library, document, sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearAndDisable();
@@ -163,9 +163,9 @@ void ItemLenderSummaryList::Refresh() {
         return;
     }
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0149::Instance()->Send(out, library_, document_, item_sequence_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out); // the summary shown before stays
         return;

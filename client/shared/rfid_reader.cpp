@@ -308,9 +308,9 @@ bool RfidReader::WriteLabel(bool successMessage) {
     }
     RequestC0182 &data = *RequestC0182::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     data.Get(out, library_, document_, itemSequence_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         requestError(out);
         return fail();
@@ -401,9 +401,9 @@ std::string RfidReader::ReadRemote(bool userCard) {
     result_[0] = '\0';
     RequestC9015 &rfid = *RequestC9015::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     rfid.ReadTag(out, library_);
-    EndServerWait();
+    wait.End();
     // Status 20 (not every part of a set read) is taken silently for a patron card.
     if (out.error_code != 0 && !(out.error_code == 20 && userCard))
         requestError(out);
@@ -417,14 +417,14 @@ std::string RfidReader::ReadRemote(bool userCard) {
 bool RfidReader::Remote(int kind) {
     RequestC9015 &rfid = *RequestC9015::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (kind == 0)
         rfid.InitItem(out, library_, document_, itemSequence_);
     else if (kind == 1)
         rfid.CheckOut(out, library_, document_, itemSequence_);
     else
         rfid.CheckIn(out, library_, document_, itemSequence_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         requestError(out);
         return false;

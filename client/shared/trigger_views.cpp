@@ -65,9 +65,9 @@ void selectWanted(AListBox *list, int wanted, int total, int lineNumber) {
 // the error shown. The error code.
 template <class List> int loadList(ABaseFormView &view, int listId, List &request) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         if (AListBox *list = view.GetAListBox(listId)) list->ClearLines();
         KeepAndShowRequestResult(&view, out);
@@ -236,9 +236,9 @@ void TriggersList::OnDelete() {
     AListBox *list = GetAListBox(kList);
     int line = list != nullptr ? list->Selection() : 0;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0134::Instance()->Delete(out, library_, key_.doc_number, key_.trigger_sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -369,9 +369,9 @@ bool DocTriggerList::OnCommand(int id, int code) {
         AListBox *list = GetAListBox(kList);
         int line = list != nullptr ? list->Selection() : 0;
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0134::Instance()->Delete(out, library_, key_.doc_number, key_.trigger_sequence);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return true;
@@ -439,9 +439,9 @@ int DocTriggerListExpand::ShowTrigger(const std::string &library, int32_t docume
     ShowAltText1(kModify);
     RequestC0134 &trigger = *RequestC0134::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     trigger.Get(out, library_, document_, sequence_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return 0;
@@ -503,16 +503,15 @@ void DocTriggerListExpand::Save() {
     std::snprintf(m.dep, sizeof m.dep, "%s", cut(Item(kDepartment) ? Item(kDepartment)->Text() : "", 10).c_str());
     std::snprintf(m.txt, sizeof m.txt, "%s", cut(Item(kText) ? Item(kText)->Text() : "", 200).c_str());
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (mode_ == 1)
         trigger.Replace(out, library, document_, sequence_);
     else if (mode_ == 2)
         trigger.New(out, library, document_);
     else {
-        EndServerWait();
         return;
     }
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         GoPosition(out.error_control_id, out.error_text);

@@ -62,9 +62,9 @@ CatalogDoc::CatalogDoc(UiWindow *parent, const std::string &bibLibrary, int32_t 
     : AScreenDialog(parent, "CatalogDoc", 2, kTemplate), library_(DeskLibrary()),
       bibLibrary_(bibLibrary.substr(0, 5)), docNumber_(docNumber), barcode_(barcode), run_(library_, bibLibrary_) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     run_.Get(out);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(parent, out);
@@ -193,9 +193,9 @@ void CatalogDoc::OnOK() {
     ReadEntries();
     ReadItem();
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     run_.Write(out);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         setText(*this, kBarcode, trimmed(run_.Record().Msg().barcode));
@@ -219,9 +219,9 @@ void CatalogDoc::OnOK() {
 void CatalogDoc::OnCancel() {
     if (run_.Written()) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         run_.Cancel(out);
-        EndServerWait();
+        wait.End();
         LastRequestResult = out;  // kept, not shown
     }
     EndDialog(IDCANCEL);

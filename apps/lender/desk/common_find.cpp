@@ -131,9 +131,9 @@ bool CommonFind::Find(const std::string &query) {
     const std::string library = ChosenLibrary();
     RequestC0140 &search = *RequestC0140::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     search.Send(out, own_, library, query);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return false;
@@ -156,17 +156,17 @@ bool CommonFind::Find(const std::string &query) {
     }
     // A record of another library: the own library's record linked to it.
     RequestC0102 &adm = *RequestC0102::Instance();
-    BeginServerWait();
+    ServerWaitScope wait2;
     adm.ListAdm(out, own_, number, library, false, 0);
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return false;
     }
     if (adm.ItemLink() && ShowMessage(this, "BIBHasITMLink", "") == IDCANCEL) return false;
-    BeginServerWait();
+    ServerWaitScope wait3;
     adm.ListAdm(out, own_, number, library, true, 0);
-    EndServerWait();
+    wait3.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return false;

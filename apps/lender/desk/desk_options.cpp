@@ -41,9 +41,9 @@ void readMode(ABaseDialog &dialog, const int (&radios)[3], int *mode) {
 bool ConfirmOptionsUpdate(UiWindow *window) {
     const std::string library = DeskLibrary();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0111::Instance()->Login(out, library, library, "", "CIRCULATION", "OPTIONS-UPDATE");
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(window, out);
         return false;

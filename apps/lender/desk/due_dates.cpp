@@ -66,9 +66,9 @@ RecallDates::RecallDates(UiWindow *parent, int32_t docNumber, int32_t itemSequen
       itemSequence_(itemSequence) {
     RequestC0469 &recall = *RequestC0469::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     recall.Get(out, library_, docNumber_, itemSequence_, 1);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(parent, out);
@@ -111,9 +111,9 @@ bool RecallDates::OnCommand(int id, int code) {
         UiWindow *box = Item(kRush);
         const int type = box && box->Check() == 1 ? 2 : 1;
         RequestResult out;
-        BeginServerCall();
+        ServerWaitScope wait = ServerCallWait();
         RequestC0469::Instance()->Get(out, library_, docNumber_, itemSequence_, type);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return true;
@@ -134,9 +134,9 @@ void RecallDates::OnOK() {
     UiWindow *box = Item(kRush);
     r.Msg().spare_number = box && box->Check() == 1 ? 2 : 1;
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     recall.Put(out, library_, docNumber_, itemSequence_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -234,9 +234,9 @@ void ChangeDueDates::OnOK() {
     if (r.item_status.empty() || r.item_status == " ") r.item_status = "00";
     RequestResult out;
     if (doCheck_) {
-        BeginServerCall();
+        ServerWaitScope wait = ServerCallWait();
         change.Check(out, library_);
-        EndServerWait();
+        wait.End();
         LastRequestResult = out;
         if (out.error_code == 20) {
             ShowRequestError(out);
@@ -249,9 +249,9 @@ void ChangeDueDates::OnOK() {
         const int found = change.Found();
         if (::ShowMessage(this, "CheckChangeDueDates", "d", {found}) == 2 || found == 0) return;
     }
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     change.Change(out, library_);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         // Earlier calls of the repetition may have moved loans already: the desk is told how many.

@@ -153,9 +153,9 @@ int ReplaceHoldRecord(ABaseFormView &form, const std::string &library, const Hol
     ReadHoldControls(access, ids, edited);
     *hold.Record().Msg().hold = edited;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     hold.Replace(out, library, hold.Key().Text());
-    EndServerWait();
+    wait.End();
     if (out.error_code == 20) {
         // The desk's edits stay; the field Server names takes the focus with its message.
         form.GoPosition(out.error_control_id, out.error_text);
@@ -194,9 +194,9 @@ bool FinishHoldPut(AScreenDialog &dialog, RequestResult &out, bool hasCheckLines
             return false;
         }
         if (!accept()) return false;
-        dialog.BeginServerCall();
+        ServerWaitScope wait = dialog.ServerCallWait();
         forcedPut(out);
-        EndServerWait();
+        wait.End();
         LastRequestResult = out;
         if (out.error_code == 20) {
             dialog.ShowRequestError(out);

@@ -25,9 +25,9 @@ namespace {
 // One request inside the server wait; its result kept as the client's last one and, on a
 // failure, shown over the owner. True on success.
 template <typename Call> bool call(UiWindow *owner, RequestResult &out, Call &&send) {
-    BeginServerWait();
+    ServerWaitScope wait;
     send(out);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 0) return true;
     KeepAndShowRequestResult(owner, out);
@@ -140,9 +140,9 @@ int PrintHoldLetter(UiWindow *owner, const std::string &key, const std::string &
     const std::string library = DeskLibrary();
     RequestC0429 &request = *RequestC0429::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.SendByKey(out, library, key, false, mode, params, subFunction);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         // Server's checks: the desk may confirm them where Server allows it.

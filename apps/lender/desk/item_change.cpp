@@ -75,9 +75,9 @@ ChangeItemInput::ChangeItemInput(UiWindow *parent)
     mode2_ = ReadChangeItemLocationMode(2);
     RequestC0424 &change = *RequestC0424::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     change.Get(out, library_);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         ShowRequestResult(parent, out);
@@ -228,9 +228,9 @@ void ChangeItemInput::OnOK() {
     values = ReadValues();
     RequestC0424 &change = *RequestC0424::Instance();
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     change.Check(out, library_, values);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         ShowRequestError(out);
@@ -286,14 +286,14 @@ void ChangeItem::OnOK() {
     const std::string barcode = fieldText(*this, kBarcode, kBarcodeLength, true);
     RequestC0105 &find = *RequestC0105::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     find.Send(out, library_, barcode);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
     } else {
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0424::Instance()->Put(out, library_, find.doc_number, find.item_sequence, ChangeItemValues());
         LastRequestResult = out;
         ShowServerMessages(this, out);

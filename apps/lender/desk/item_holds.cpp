@@ -155,9 +155,9 @@ void ItemHoldList::LoadAndShow() {
     if (!list) return;
     RequestC0415 &holds = *RequestC0415::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     holds.Send(out, library(), context()->docNumber, context()->itemSequence);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) KeepAndShowRequestResult(this, out);
     const int remembered = list->Selection();
@@ -216,9 +216,9 @@ void ItemHoldList::OnBorrower() {
     if (!usable(Item(kBorrower))) return;
     RequestC0421 &hold = *RequestC0421::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     hold.Get(out, library(), HoldKey{key_.doc_number, key_.item_sequence, key_.number});
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -330,9 +330,9 @@ int ItemHoldListExpand::ShowHold(int32_t docNumber, int32_t itemSequence, int32_
         sub->SetExpandTexts(library().c_str(), library().c_str());
     RequestResult out;
     RequestC0406 &detail = *RequestC0406::Instance();
-    BeginServerWait();
+    ServerWaitScope wait;
     detail.Send(out, library(), docNumber, itemSequence, sequence);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -344,9 +344,9 @@ int ItemHoldListExpand::ShowHold(int32_t docNumber, int32_t itemSequence, int32_
     openDate_ = m.hold ? m.hold->f101 : "";
     description_ = m.spare_text;
     RequestC0421 &hold = *RequestC0421::Instance();
-    BeginServerWait();
+    ServerWaitScope wait2;
     hold.Get(out, library(), HoldKey{docNumber, itemSequence, sequence});
-    EndServerWait();
+    wait2.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);

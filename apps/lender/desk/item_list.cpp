@@ -48,9 +48,9 @@ std::vector<ItemList::SortCode> fetchSorts(const std::string &lib, const char *t
     std::vector<ItemList::SortCode> codes;
     RequestC0104 &texts = *RequestC0104::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     texts.ListTexts(out, lib, table, "", true);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) return codes;
     for (const RequestC0104::TextRow &row : texts.TextRows()) codes.push_back({row.code, row.description});
     return codes;
@@ -147,9 +147,9 @@ int ItemList::LoadList(int32_t itemSequence) {
     items.Setup(c->filterType, c->library, c->filterType == 1 ? c->itemSortType : c->loanSortType, c->docNumber,
                 itemSequence);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     items.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (!listed(out.error_code)) {
         KeepAndShowRequestResult(this, out);
@@ -346,9 +346,9 @@ UtilItemList::UtilItemList(UiWindow *parent, int32_t *docNumber, int32_t *itemSe
     RequestC0414 &items = *RequestC0414::Instance();
     items.Setup(1, lib, sortType_, docNumber_, itemSequence ? *itemSequence : 0);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     items.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (!listed(out.error_code)) {
         KeepAndShowRequestResult(parent, out);
@@ -434,9 +434,9 @@ void UtilItemList::OnSortChange() {
     RequestC0414 &items = *RequestC0414::Instance();
     items.Setup(1, library(), sortType_, docNumber_, sequence);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     items.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (!listed(out.error_code)) {
         KeepAndShowRequestResult(this, out);

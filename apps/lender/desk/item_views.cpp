@@ -132,9 +132,9 @@ void ItemTree::RefreshItems() {
     if (c && c->IsItemLoaded()) {
         RequestC0460 &tree = *RequestC0460::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         tree.Item(out, c->library, c->docNumber, c->itemSequence);
-        EndServerWait();
+        wait.End();
         LastRequestResult = out;
         if (out.error_code != 0) {
             ShowRequestResult(this, out);
@@ -198,9 +198,9 @@ int RunItemLost(UiWindow *owner, const std::string &lib, int32_t docNumber, int3
     const RequestPrintParams params = selectPrintout("LostMaterialBill");
     for (;;) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         bill.Put(out, lib, docNumber, itemSequence, amount, params);
-        EndServerWait();
+        wait.End();
         LastRequestResult = out;
         if (out.error_code == 0) {
             fetchAndPrint(lib, bill.PrintFile());
@@ -235,9 +235,9 @@ int ItemExpand::ShowItem(int32_t docNumber, int32_t itemSequence) {
     if (!lib.empty() && docNumber != 0) {
         RequestC0152 &info = *RequestC0152::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         info.Send(out, lib, docNumber, itemSequence);
-        EndServerWait();
+        wait.End();
         LastRequestResult = out;
         if (out.error_code == 0) {
             if (browser_) browser_->LoadTabFile(info.info);
@@ -297,9 +297,9 @@ void ItemExpandItem::Load() {
     if (!c) return;
     RequestC0152 &info = *RequestC0152::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     info.Send(out, c->library, c->docNumber, c->itemSequence);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         ClearAndDisable();
@@ -418,9 +418,9 @@ void ItemLoan::Refresh() {
     const LenderContext *c = context();
     RequestC0462 &loan = *RequestC0462::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     loan.Send(out, c->library, c->docNumber, c->itemSequence);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         ClearAndDisable();
@@ -449,9 +449,9 @@ void ItemLoan::OnRenew() {
     if (RunLoanRenew(this, "", c.docNumber, c.itemSequence) == 2) return;
     RequestC0462 &loan = *RequestC0462::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     loan.Send(out, c.library, c.docNumber, c.itemSequence);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) return;
     if (browser_) browser_->LoadTabFile(loan.Text().substr(0, 50000));

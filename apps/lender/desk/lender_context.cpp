@@ -73,9 +73,9 @@ std::string LenderContext::PatronIdOf(const std::string &number) {
 int LenderContext::LoadPatron(UiWindow *owner, const std::string &lib, const std::string &key) {
     RequestC0463 &request = *RequestC0463::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Send(out, lib, key);
-    EndServerWait();
+    wait.End();
     if (Finish(owner, out, true) != 0) return out.error_code;
     patronKey = key.substr(0, 100);
     patronBarcode = request.Barcode();
@@ -128,19 +128,18 @@ int LenderContext::FindItem(UiWindow *owner, const std::string &lib, const std::
     std::string cut = text.substr(0, kItemKeyCut);
     // The parameter's failure is neither shown nor does it stop the look-up.
     RequestResult param;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0151::Instance()->GetParameter(param, lib, kBarcodeOrCallNumber);
-    EndServerWait();
+    wait.End();
     bool by_call_number = param.error_code == 0 && RequestC0151::Instance()->Value()[0] == 'Y';
     RequestC0461 &request = *RequestC0461::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait2;
     request.ByBarcode(out, lib, cut);
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0 && by_call_number) {
-        BeginServerWait();
+        ServerWaitScope wait;
         request.ByCallNo(out, lib, text);
-        EndServerWait();
     }
     if (Finish(owner, out, true) != 0) return out.error_code;
     TakeItemReply(text);
@@ -150,9 +149,9 @@ int LenderContext::FindItem(UiWindow *owner, const std::string &lib, const std::
 int LenderContext::LoadItem(UiWindow *owner, const std::string &lib, int32_t document, int32_t sequence) {
     RequestC0461 &request = *RequestC0461::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.ByRecKey(out, lib, document, sequence);
-    EndServerWait();
+    wait.End();
     if (Finish(owner, out, true) != 0) return out.error_code;
     TakeItemReply(request.Barcode());
     return 0;

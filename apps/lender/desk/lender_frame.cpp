@@ -442,7 +442,7 @@ int LenderMainFrame::OnLibrarySelect(const std::string &code) {
     if (code.empty() || !context_) return -1;
     RequestC0101 &request = *RequestC0101::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Send(out, code, "BIB");
     LastRequestResult = out;
     ShowServerMessages(this, out);
@@ -899,10 +899,10 @@ int32_t LenderMainFrame::AdmDocument(const std::string &library, int32_t documen
 void LenderMainFrame::OpenItem(int32_t document, int32_t sequence) {
     RequestC0461 &request = *RequestC0461::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (sequence > 0) request.ByRecKey(out, context_->library, document, sequence);
     else request.ByDocNo(out, context_->library, document, context_->itemSortType);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         ShowRequestResult(this, out);

@@ -291,9 +291,9 @@ void LenderSettings::SetReturnPatron(const std::string &id, const std::string &s
         returnSublibrary = sublibrary.substr(0, 5);
         RequestC0463 &request = *RequestC0463::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Send(out, CurrentLibrary(), returnPatronId);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             ShowRequestResult(CurrentLenderFrame(), out);
             returnPicture.clear();

@@ -278,9 +278,9 @@ void LoanDatesInfo::OnUpdate() {
     const std::string sublibrary = table.Sublibrary();
     const int32_t date = table.Date();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     table.Put(out, Library(), sublibrary, date);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         // Server refused a value: the line again, the refused control focused with the reason.

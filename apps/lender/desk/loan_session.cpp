@@ -147,9 +147,9 @@ void LoanSession::LoanItem() {
     RequestC0441 &loan = *RequestC0441::Instance();
     const std::string patron = owner_ ? owner_->LoanPatron() : c->patronId;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     loan.Send(out, c->library, patron, c->itemBarcode, false);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0 && out.error_code != 20) {
         PlaySound("LoanError");
@@ -370,9 +370,9 @@ void LoanSession::OnOverrideLoan() {
     const std::string patron = loan.BorrowerId().empty() && owner_ ? owner_->LoanPatron() : loan.BorrowerId();
     const std::string barcode = loan.Barcode();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     loan.Send(out, c->library, patron, barcode, true);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         PlaySound("LoanError");

@@ -166,10 +166,10 @@ int LoanUserInfo::VerifyPatron() {
             return -1;
         }
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         // The verification names the patron by his record number alone.
         RequestC0106::Instance()->Verify(out, c->library, std::to_string(BorrowerNumber(c->patronId)), text);
-        EndServerWait();
+        wait.End();
         std::memset(text, 0, sizeof text);
         C0106Message &m = RequestC0106::Instance()->Record().Msg();
         std::memset(m.verification, 0, sizeof m.verification);
@@ -182,9 +182,9 @@ int LoanUserInfo::VerifyPatron() {
     }
     RequestC0438 &summary = *RequestC0438::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     summary.Send(out, c->library, c->patronId, "", true);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         PlaySound("NoUser");

@@ -202,9 +202,9 @@ void OfflineLender::OnLibraryChange() {
 
 void OfflineLender::ReloadLog() {
     if (!store_) return;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestResult out = store_->LoadLog();
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowFileError(out);
         return;
@@ -347,9 +347,9 @@ void OfflineLender::OnSend() {
         return;
     }
     do {
-        BeginServerWait();
+        ServerWaitScope wait;
         out = store_->SendNextBlock(library_);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             ShowFileError(out);
             store_->CheckData();

@@ -181,18 +181,18 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
     RequestC0121 &global_record = *RequestC0121::Instance();
     RequestC0404 &check = *RequestC0404::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     global_record.Get(out, remote, remote_record);
-    EndServerWait();
+    wait.End();
     if (!Succeeded(this, out)) {
         EndOverrideLogin();
         FocusEdit(user_bar_);
         return;
     }
     C0121Message taken = global_record.Record().Msg();
-    BeginServerWait();
+    ServerWaitScope wait2;
     check.CheckDuplicates(out, remote, remote_id);
-    EndServerWait();
+    wait2.End();
     if (!Succeeded(this, out)) {
         EndOverrideLogin();
         FocusEdit(user_bar_);
@@ -226,14 +226,14 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
     if (format.empty() || !FormatArguments(format, {from_library, remote}, &note)) note = from_library + " " + remote;
     CopyField(m.f117, sizeof m.f117, note);
 
-    BeginServerWait();
+    ServerWaitScope wait3;
     global_record.New(out, local, "");
-    EndServerWait();
+    wait3.End();
     ShowServerMessages(this, out);
     if (out.error_code == 20) {
-        BeginServerWait();
+        ServerWaitScope wait;
         global_record.New(out, local, PatronRecordId(global_record.Record().Msg().f001));
-        EndServerWait();
+        wait.End();
         ShowServerMessages(this, out);
     }
     if (!Succeeded(this, out)) {
@@ -255,9 +255,9 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
     // The local record of the remote library's desk.
     RequestC0439 &local_record = *RequestC0439::Instance();
     BeginOverrideLogin(remote, user, password);
-    BeginServerWait();
+    ServerWaitScope wait4;
     local_record.Get(out, remote, remote_id, kLocalSublibrary);
-    EndServerWait();
+    wait4.End();
     EndOverrideLogin();
     if (out.error_code == 0) {
         BeginServerWait();
@@ -277,9 +277,9 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
     RequestC0124 &addresses = *RequestC0124::Instance();
     RequestC0125 &address = *RequestC0125::Instance();
     BeginOverrideLogin(remote, user, password);
-    BeginServerWait();
+    ServerWaitScope wait5;
     addresses.Send(out, remote, remote_record);
-    EndServerWait();
+    wait5.End();
     std::vector<int> sequences;
     if (out.error_code == 0)
         for (int32_t i = 1; i < addresses.RowCount(); ++i) sequences.push_back(AddressSequence(addresses.Row(i), i));
@@ -287,18 +287,18 @@ void LenderMainFrame::RegisterRemotePatron(int command) {
     if (out.error_code != 0) note_failure("addresses", out);
     for (int sequence : sequences) {
         BeginOverrideLogin(remote, user, password);
-        BeginServerWait();
+        ServerWaitScope wait;
         address.Get(out, remote, remote_record, sequence);
-        EndServerWait();
+        wait.End();
         EndOverrideLogin();
         if (out.error_code != 0) {
             note_failure("address " + std::to_string(sequence) + " read", out);
             continue;
         }
-        BeginServerWait();
+        ServerWaitScope wait2;
         address.New(out, local, new_record, sequence);
             if (out.error_code != 0) address.Replace(out, local, new_record, sequence);
-        EndServerWait();
+        wait2.End();
         if (out.error_code != 0) note_failure("address " + std::to_string(sequence), out);
     }
     ShowServerMessages(this, out);

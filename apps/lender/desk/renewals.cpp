@@ -103,10 +103,10 @@ LoanRenew::LoanRenew(UiWindow *parent, const std::string &patronId, int32_t docN
     overrideAllSimilar_ = std::toupper(static_cast<unsigned char>(programFlag("LoanList", "RenewOverrideAllSimilar", "N"))) != 'N';
     RequestC0445 &renew = *RequestC0445::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (patronMode_) renew.Check(out, library_, patronId);
     else renew.Get(out, library_, docNumber_, itemSequence_);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         if (runChecks(parent, "LoanRenewCheck", renew.ErrorLines(), renew.OverPermission()) != 1) {
@@ -159,9 +159,9 @@ void LoanRenew::OnOK() {
         return;
     }
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     renew.Put(out, library_, docNumber_, itemSequence_, date, hour);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         ShowRequestError(out);
@@ -227,9 +227,9 @@ void LoanExtend::OnOK() {
     PutNumberText(m.due_date, 8, date);
     PutNumberText(m.due_hour, 4, hour);
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     renew.Extend(out, library_, doc, sequence, date, hour, false);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 0) {
         EndDialog(IDOK);
@@ -241,9 +241,9 @@ void LoanExtend::OnOK() {
     }
     if (out.error_code == 20) {
         if (runChecks(this, "LoanExtendCheck", renew.ErrorLines(), renew.OverPermission()) != 1) return;
-        BeginServerCall();
+        ServerWaitScope wait = ServerCallWait();
         renew.Extend(out, library_, doc, sequence, date, hour, true);
-        EndServerWait();
+        wait.End();
         LastRequestResult = out;
         if (out.error_code == 0) {
             EndDialog(IDOK);
@@ -304,9 +304,9 @@ UtilLoanRenew::UtilLoanRenew(UiWindow *parent, int *result)
     barcode_ = code;
     RequestResult out;
     RequestC0105 &find = *RequestC0105::Instance();
-    BeginServerWait();
+    ServerWaitScope wait;
     find.Send(out, library_, barcode_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(parent, out);
         return;
@@ -315,9 +315,9 @@ UtilLoanRenew::UtilLoanRenew(UiWindow *parent, int *result)
     itemSequence_ = find.item_sequence;
     answer = 2;
     RequestC0440 &dialogue = *RequestC0440::Instance();
-    BeginServerWait();
+    ServerWaitScope wait2;
     dialogue.Get(out, library_, docNumber_, itemSequence_);
-    EndServerWait();
+    wait2.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         if (runChecks(parent, "LoanRenewCheck", dialogue.ErrorLines(), dialogue.OverPermission()) != 1) return;
@@ -326,9 +326,9 @@ UtilLoanRenew::UtilLoanRenew(UiWindow *parent, int *result)
         return;
     }
     RequestC0438 &patron = *RequestC0438::Instance();
-    BeginServerWait();
+    ServerWaitScope wait3;
     patron.Send(out, library_, std::to_string(dialogue.Record().Msg().id), "", false);
-    EndServerWait();
+    wait3.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(parent, out);
         return;
@@ -427,9 +427,9 @@ void UtilLoanRenew::OnOK() {
     PutNumberText(m.new_date, 8, date);
     PutNumberText(m.new_hour, 4, hour);
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     dialogue.Put(out, library_, docNumber_, itemSequence_, date, hour);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         ShowRequestError(out);

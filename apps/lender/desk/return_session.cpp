@@ -157,11 +157,11 @@ void ReturnSession::ResetCommandEdit() {
 bool ReturnSession::SendReturn(bool override) {
     LenderContext *c = CurrentLenderContext();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     // The override's date goes out only while the override is active; 0 is today and now.
     Return().Send(out, c->library, c->itemBarcode, override, overrideActive_ ? overrideDate_ : 0,
                   overrideActive_ ? overrideHour_ : 0);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 0) return true;
     PlaySound("ReturnError");

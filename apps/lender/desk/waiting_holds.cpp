@@ -90,10 +90,10 @@ ItemHoldListDialog::~ItemHoldListDialog() { StopAutoPrint(); }
 
 void ItemHoldListDialog::Send(RequestResult &out) {
     RequestC0436 &holds = *RequestC0436::Instance();
-    BeginServerWait();
+    ServerWaitScope wait;
     if (source_ == Source::Return) holds.Return(out, library_, docNumber_, itemSequence_);
     else holds.Util(out, library_, docNumber_, itemSequence_);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
 }
 

@@ -312,9 +312,9 @@ void CashForm::OnOK() {
     PutField(m.sub_library, sizeof m.sub_library, CollapsedBlanks(FieldText(kSubLibrary, 5)));
     RequestC0706 &cash = *RequestC0706::Instance();
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     cash.New(out, Library(), patron_, filter_);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         ShowRequestError(out);

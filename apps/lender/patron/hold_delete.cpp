@@ -34,9 +34,9 @@ std::string currentLibrary() {
 // One request in the server wait, kept as the last result; a failure shown over owner.
 template <typename Call> bool call(UiWindow *owner, Call &&send) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     send(out);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 0) return true;
     KeepAndShowRequestResult(owner, out);
@@ -279,9 +279,9 @@ void DeleteHolds::OnOK() {
     put(m.item_status, text(kItemStatus).substr(0, 2));
     put(m.bor_status, text(kBorStatus).substr(0, 2));
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope server_wait = ServerCallWait();
     bulk.Send(out, library_);
-    EndServerWait();
+    server_wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         ShowRequestError(out);

@@ -30,9 +30,9 @@ void HoldNotFilledList::OnPrint() {
     }
     RequestC0430 &notice = *RequestC0430::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     notice.SendByKey(out, Library(), key, params);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -80,9 +80,9 @@ int RunPrintHoldList(UiWindow *parent, int mode) {
         const std::string library = c ? c->library : std::string();
         RequestC0105 &item = *RequestC0105::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         item.Send(out, library, code);
-        EndServerWait();
+        wait.End();
         LastRequestResult = out;
         if (out.error_code != 0) {
             KeepAndShowRequestResult(parent, out);

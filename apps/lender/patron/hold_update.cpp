@@ -74,9 +74,9 @@ HoldUpdate::HoldUpdate(UiWindow *parent, int32_t docNumber, int32_t itemSequence
     : AScreenDialog(parent, "HoldUpdate", 0, kTemplate), library_(currentLibrary()) {
     RequestC0421 &hold = *RequestC0421::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     hold.Get(out, library_, HoldKey{docNumber, itemSequence, sequence});
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(parent, out);
@@ -184,9 +184,9 @@ void HoldUpdate::OnSave() {
     RequestC0421 &hold = *RequestC0421::Instance();
     *hold.Record().Msg().hold = h;
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     hold.Replace(out, library_, hold.Key().Text());
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         ShowRequestError(out);  // the message line, the field Server names focused

@@ -109,9 +109,9 @@ ItemCreateHold::ItemCreateHold(UiWindow *parent, int32_t docNumber, int32_t item
     int &answer = status ? *status : dummy;
     RequestC0419 &hold = *RequestC0419::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     hold.Get(out, library_, patronId_, docNumber_, itemSequence_);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         if (!AcceptChecks(parent, hold.OverrideAllowed())) {
@@ -220,9 +220,9 @@ void ItemCreateHold::OnPatronReturn() {
     if (text == remembered_) return;
     RequestResult out;
     RequestC0106 &check = *RequestC0106::Instance();
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     check.CheckId(out, library_, text);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -230,9 +230,9 @@ void ItemCreateHold::OnPatronReturn() {
     }
     const std::string id = check.RecordId();
     RequestC0419 &hold = *RequestC0419::Instance();
-    BeginServerCall();
+    ServerWaitScope wait2 = ServerCallWait();
     hold.Get(out, library_, id, docNumber_, itemSequence_);
-    EndServerWait();
+    wait2.End();
     LastRequestResult = out;
     bool ok = out.error_code == 0;
     if (out.error_code == 20) ok = AcceptChecks(this, hold.OverrideAllowed());
@@ -296,9 +296,9 @@ void ItemCreateHold::OnSave() {
     const std::string text = PatronText();
     if (text != remembered_) {
         RequestC0106 &check = *RequestC0106::Instance();
-        BeginServerCall();
+        ServerWaitScope wait = ServerCallWait();
         check.CheckId(out, library_, text);
-        EndServerWait();
+        wait.End();
         LastRequestResult = out;
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
@@ -307,9 +307,9 @@ void ItemCreateHold::OnSave() {
         patron = check.RecordId();
     }
     RequestC0419 &hold = *RequestC0419::Instance();
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     hold.Put(out, library_, patron, docNumber_, itemSequence_, false);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         char id[16];

@@ -254,9 +254,9 @@ void PatronRegDlg::OnOK() {
     RequestC0468 &request = *RequestC0468::Instance();
     RequestResult out;
     BeginServerCall();
-    BeginServerWait();
+    ServerWaitScope wait;
     request.New(out, library_, "");
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code == 20) {
         ShowRecord();

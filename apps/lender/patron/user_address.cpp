@@ -106,10 +106,10 @@ void UserAddress::ShowLines() {
 
 bool UserAddress::AskRights() {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0452 &rights = *RequestC0452::Instance();
     rights.Send(out, library(), patronId());
-    EndServerWait();
+    wait.End();
     // A failed answer is not reported: it only withholds the address commands.
     allowed_ = out.error_code == 0 && rights.ModifyAddress();
     return allowed_;
@@ -122,17 +122,17 @@ void UserAddress::Refresh() {
         return;
     }
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0438::Instance()->Send(out, library(), patronId(), "", false);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         Clear();
         return;
     }
-    BeginServerWait();
+    ServerWaitScope wait2;
     RequestC0124::Instance()->Send(out, library(), recordId());
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         Clear();
@@ -203,9 +203,9 @@ void UserAddress::OnDeleteAddr() {
         KeepAndShowRequestResult(this, out);
         return;
     }
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0124::Instance()->Send(out, library(), recordId());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -235,9 +235,9 @@ void UserAddress::Reload(int mode) {
     }
     int remembered = list && list->Selection() >= 0 ? list->Selection() : 0;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0124::Instance()->Send(out, library(), recordId());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         Clear();
@@ -404,13 +404,13 @@ void UserAddressExpand::LoadAddress(const AddressKey &key) {
     }
     EnableLinkedControls(0);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0452 &rights = *RequestC0452::Instance();
     rights.Send(out, library(), patronId());
-    EndServerWait();
+    wait.End();
     EnableForm(out.error_code == 0 && rights.ModifyAddress() ? 1 : 0);
     mode_ = kExisting;
-    BeginServerWait();
+    ServerWaitScope wait2;
     RequestC0125::Instance()->Get(out, library(), keyPatron(key_), key_.sequence);
     ShowServerMessages(this, out);
     if (out.error_code != 0) {
@@ -469,7 +469,7 @@ void UserAddressExpand::Save() {
     if (!usable(Item(IDOK))) return;
     HideBubble();
     ReadRecord();
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0125 &request = *RequestC0125::Instance();
     RequestResult out;
     if (mode_ == kExisting)

@@ -156,9 +156,9 @@ void UserCash::Reload() {
     RequestC0705 &source = *RequestC0705::Instance();
     source.SetQuery(Library(), PatronId(), filter_);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     source.Fetch(out, 0, 0);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         ShowRequestResult(this, out);

@@ -268,10 +268,10 @@ void UserGlobalInfo::Refresh() {
     EnableLinkedControls(0);
     RequestC0121 &request = *RequestC0121::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Init();
     request.Get(out, lib, PatronRecordId(BorrowerNumber(context()->patronId)));
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         Clear();
@@ -313,7 +313,7 @@ void UserGlobalInfo::Save() {
     const std::string key = Item(kId) ? Item(kId)->Text().substr(0, 12) : std::string();
     RequestC0121 &request = *RequestC0121::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Replace(out, library(), key);
     ShowServerMessages(this, out);
     if (!TakeReply(out)) return;
@@ -334,7 +334,7 @@ void UserGlobalInfo::OnRefreshButton() {
     ReadRecord();
     const std::string key = Item(kId) ? Item(kId)->Text().substr(0, 12) : std::string();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0121::Instance()->Correct(out, library(), key);
     ShowServerMessages(this, out);
     if (TakeReply(out)) ShowRecord();
@@ -346,10 +346,10 @@ void UserGlobalInfo::OnCheck() {
     const std::string key = Item(kId) ? Item(kId)->Text() : std::string();
     RequestC0404 &check = *RequestC0404::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     check.ClearOverrides();
     check.Check(out, library(), key);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0 && out.error_code != 20) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -388,17 +388,15 @@ void UserGlobalInfo::OnUpdatePicture() {
             return;
         }
         RequestC0173 &temporary = *RequestC0173::Instance();
-        BeginServerWait();
+        ServerWaitScope wait;
         temporary.Send(out, lib, patron);
         if (out.error_code == 0)
             TransferFile(out, address, local, temporary.FileName(), true, false,
                          SilentFileTransfer::kPut);
         if (out.error_code == 0) picture.Update(out, lib, patron, temporary.FileName(), extension);
-        EndServerWait();
     } else if (answer == PictureBrowse::kDeleteAnswer) {
-        BeginServerWait();
+        ServerWaitScope wait;
         picture.Delete(out, lib, patron);
-        EndServerWait();
     } else {
         return;
     }

@@ -132,9 +132,9 @@ void UserHold::Refresh() {
         return;
     }
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0405::Instance()->List(out, Library(), PatronId());
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -166,10 +166,10 @@ void UserHold::OnNextPage() {
         std::string last;
         list->GetLineKey(&last, list->Count() - 1);
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         // Server starts after the hold it is given: no line comes twice.
         RequestC0405::Instance()->List(out, Library(), PatronId(), last.substr(0, 19));
-        EndServerWait();
+        wait.End();
         if (out.error_code == 0)
             ShowLines(false, false);
         else
@@ -235,9 +235,9 @@ void UserHold::ReloadAfterUpdate() {
     AListBox *list = GetAListBox(kList);
     const int index = list ? list->Selection() : -1;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0405::Instance()->List(out, Library(), PatronId());
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -362,9 +362,9 @@ bool UserHoldExpand::ShowHold(const PatronHoldKey &key) {
     const std::string library = Library();
     RequestResult out;
     RequestC0406 &detail = *RequestC0406::Instance();
-    BeginServerWait();
+    ServerWaitScope wait;
     detail.Send(out, library, key.doc_number, key.item_sequence, key.number);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -374,9 +374,9 @@ bool UserHoldExpand::ShowHold(const PatronHoldKey &key) {
     const C0406Message &m = detail.Record().Msg();
     openDate_ = m.hold ? m.hold->f101 : "";
     RequestC0421 &hold = *RequestC0421::Instance();
-    BeginServerWait();
+    ServerWaitScope wait2;
     hold.Get(out, library, HoldKey{key.doc_number, key.item_sequence, key.number});
-    EndServerWait();
+    wait2.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -390,9 +390,9 @@ bool UserHoldExpand::ShowHold(const PatronHoldKey &key) {
     // The title's summary: "SIMPLE" for format -1, else "BIB"; a failure only empties it.
     RequestC0169 &summary = *RequestC0169::Instance();
     RequestResult info;
-    BeginServerWait();
+    ServerWaitScope wait3;
     summary.SendBib(info, library, key.doc_number, summaryFormat_);
-    EndServerWait();
+    wait3.End();
     if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE)))
         browser->LoadTabFile(info.error_code == 0 ? summary.info : std::string());
     if (UiWindow *end = Item(kEndHoldDate)) end->SetReadOnlyStyle(key.mark != 'S');

@@ -110,9 +110,9 @@ void UserItemDialog::OnOK() {
         RequestC0106 &check = *RequestC0106::Instance();
         const std::string key =
             !pickedId_.empty() && patron == pickedId_ ? LenderContext::PatronIdOf(patron) : patron;
-        BeginServerWait();
+        ServerWaitScope wait;
         check.CheckId(out, lib, key);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             Focus(kPatron);
@@ -124,9 +124,9 @@ void UserItemDialog::OnOK() {
         const std::string barcode = Field(kBarcode, kBarcodeLength);
         if (rememberedBarcode_.empty() || barcode != rememberedBarcode_) {
             RequestC0105 &find = *RequestC0105::Instance();
-            BeginServerWait();
+            ServerWaitScope wait;
             find.Send(out, lib, barcode);
-            EndServerWait();
+            wait.End();
             if (out.error_code != 0) {
                 KeepAndShowRequestResult(this, out);
                 Focus(kBarcode);

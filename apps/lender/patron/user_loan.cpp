@@ -153,9 +153,9 @@ void UserLoan::Refresh() {
 
 bool UserLoan::LoadFirstPage() {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0407::Instance()->List(out, Library(), PatronId(), sortType_, -1);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         Clear();
@@ -192,10 +192,10 @@ void UserLoan::OnNextPage() {
     list->SetPagingNotify(false);
     if (more_ && list->Count() > 0) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         // Server counts from 1: the lines shown are the last one's number.
         RequestC0407::Instance()->List(out, Library(), PatronId(), sortType_, list->Count());
-        EndServerWait();
+        wait.End();
         if (out.error_code == 0) {
             ShowLines(false);
         } else {
@@ -250,9 +250,9 @@ void UserLoan::RefreshLine() {
     const int index = list->Selection();
     RequestC0407 &request = *RequestC0407::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Line(out, Library(), key_.doc_number, key_.item_sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         // The change was made; the old line stays until the list is loaded again.
         KeepAndShowRequestResult(this, out);
@@ -363,9 +363,9 @@ void UserLoan::OnLost() {
     }
     for (;;) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         bill.Put(out, library, key.doc_number, key.item_sequence, amount, params);
-        EndServerWait();
+        wait.End();
         LastRequestResult = out;
         if (out.error_code == 0) {
             if (print && !bill.PrintFile().empty())
@@ -514,9 +514,9 @@ void UserLoanExpand::LoadDetail() {
     if (key_.doc_number == 0) return;
     RequestC0408 &detail = *RequestC0408::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     detail.Send(out, Library(), key_.doc_number, key_.item_sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         Clear();

@@ -121,9 +121,9 @@ bool UserLoan::FetchAllPages() {
     bool ok = true;
     while (more_) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0407::Instance()->List(out, Library(), PatronId(), sortType_, list->Count());
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             ok = false;
@@ -158,10 +158,10 @@ bool UserLoan::RenewLine(int j, RenewAllTerms &terms) {
     };
     const OverrideList running = renew.Overrides();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     renew.Auto(out, library, key.doc_number, key.item_sequence, terms.dueDate, terms.dueHour,
                j + 1, running, running.Count());
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     bool forced = false;
     if (out.error_code == kSocketCancelled) terms.cancelled = true;
@@ -189,10 +189,10 @@ bool UserLoan::RenewLine(int j, RenewAllTerms &terms) {
         }
         if (answer == 1) {
             const OverrideList overrides = renew.Overrides();
-            BeginServerWait();
+            ServerWaitScope wait;
             renew.ForceAuto(out, library, key.doc_number, key.item_sequence, terms.dueDate,
                             terms.dueHour, j + 1, overrides, overrides.Count());
-            EndServerWait();
+            wait.End();
             LastRequestResult = out;
             forced = true;
             if (out.error_code == kSocketCancelled) terms.cancelled = true;
@@ -215,9 +215,9 @@ bool UserLoan::RenewLine(int j, RenewAllTerms &terms) {
     }
     if (!renewed) return true;
     RequestC0407 &line = *RequestC0407::Instance();
-    BeginServerWait();
+    ServerWaitScope wait2;
     line.Line(out, library, key.doc_number, key.item_sequence);
-    EndServerWait();
+    wait2.End();
     if (out.error_code == kSocketCancelled) {
         // The loan is renewed; its line is read again with the whole list at the end.
         terms.cancelled = true;
@@ -239,9 +239,9 @@ bool UserLoan::RenewLine(int j, RenewAllTerms &terms) {
 
 bool UserLoan::ReloadAfterRenewAll() {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0407::Instance()->List(out, Library(), PatronId(), sortType_, -1);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         Clear();
@@ -278,9 +278,9 @@ void UserLoan::PrintRenewalList() {
     print->SelectPrintoutParams(present[0] == 'Y' ? "BorListRenewAll" : "BorListRenewAllRemote");
     RequestC0411 &letter = *RequestC0411::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     letter.Send(out, Library(), PatronId(), "RENEW-LIST", LenderPrintParams(*print));
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);

@@ -169,9 +169,9 @@ void UserLocalInfo::Refresh() {
         return;
     }
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0438::Instance()->Send(out, library(), patronId(), "", false);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         Clear();
@@ -214,9 +214,9 @@ void UserLocalInfo::Clear() {
 
 bool UserLocalInfo::ListAgain(int index) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0438::Instance()->Send(out, library(), patronId(), "", false);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         Clear();
@@ -245,7 +245,7 @@ void UserLocalInfo::OnDeleteBor() {
     RequestC0439 &request = *RequestC0439::Instance();
     const std::string lib = library(), patron = patronId(), sub = sublibrary_;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.DeleteTrial(out, lib, patron, sub);
     ShowServerMessages(this, out);
     if (out.error_code != 0) {
@@ -262,7 +262,7 @@ void UserLocalInfo::OnDeleteBor() {
     }
     if (request.HasHolds()) {
         if (::ShowMessage(this, "DeleteBorHasRequests", "") == 2) return;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.DeleteForced(out, lib, patron, sub);
         ShowServerMessages(this, out);
         if (out.error_code != 0) {
@@ -281,9 +281,9 @@ void UserLocalInfo::OnRenewBor() {
     RequestC0439 &request = *RequestC0439::Instance();
     const std::string lib = library(), patron = patronId(), sub = sublibrary_;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.RenewGet(out, lib, patron, sub);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -292,7 +292,7 @@ void UserLocalInfo::OnRenewBor() {
     long date = std::atol(m.f202);
     if (AskDate(this, "RenewBorrower", &date) != IDOK) return;
     put(m.f202, date > 0 && date <= 99999999 ? std::to_string(date) : std::string());
-    BeginServerWait();
+    ServerWaitScope wait2;
     request.RenewPut(out, lib, patron, sub);
     ShowServerMessages(this, out);
     if (out.error_code != 0) {
@@ -448,9 +448,9 @@ int UserLocalExpand::LoadRecord(const std::string &sublibrary) {
     DisableLinkedControls();
     RequestC0439 &request = *RequestC0439::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Get(out, library(), patronId(), sublibrary);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         Clear();
@@ -481,12 +481,12 @@ void UserLocalExpand::Save() {
     RequestC0439 &request = *RequestC0439::Instance();
     const std::string lib = library(), patron = patronId(), sub = request.Sublibrary();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Put(out, lib, patron, sub, 0);
     ShowServerMessages(this, out);
     if (out.error_code == 15) {
         if (::ShowMessage(this, "ForceUpdateBorrower", "") == 2) return;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Put(out, lib, patron, sub, 1);
         ShowServerMessages(this, out);
     }
@@ -510,9 +510,9 @@ void UserLocalExpand::OnDefaults() {
     C0439Message &m = request.Record().Msg();
     if (UiWindow *w = Item(kStatus)) put(m.bor_status, collapsed(w->Text()));
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.PutDefault(out, library(), patronId(), request.Sublibrary());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

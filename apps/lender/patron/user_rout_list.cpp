@@ -35,9 +35,9 @@ void UserRoutList::Refresh() {
         return;
     }
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0465::Instance()->List(out, c->library, c->patronId, -1);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         Clear();
@@ -65,10 +65,10 @@ void UserRoutList::OnNextPage() {
     RequestC0465 &request = *RequestC0465::Instance();
     if (request.HaveMore() && list->Count() > 0) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         // The lines shown are the last one's number: the page asked starts after it.
         request.List(out, c->library, c->patronId, list->Count());
-        EndServerWait();
+        wait.End();
         ShowLines(false);
     }
     list->SetPagingNotify(true);

@@ -86,9 +86,9 @@ void UserTree::RefreshItems() {
     if (context && context->IsPatronLoaded()) {
         RequestC0460 &request = *RequestC0460::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Bor(out, context->library, context->patronId.substr(0, 12));
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0)
             KeepAndShowRequestResult(this, out);
         else

@@ -112,9 +112,9 @@ UtilCreateHold::UtilCreateHold(UiWindow *parent, const std::string &patronId, in
     int &answer = status ? *status : dummy;
     RequestC0425 &hold = *RequestC0425::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     hold.Get(out, library_, patronId, docNumber, itemSequence);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     overrideAllowed_ = hold.OverrideAllowed();
     if (out.error_code == 20) {
@@ -272,9 +272,9 @@ void UtilCreateHold::OnOK() {
     const std::string patron = id;
     const int32_t doc = hold.DocNumber(), sequence = hold.ItemSequence();
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     hold.Put(out, library_, patron, doc, sequence, false);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (FinishHoldPut(*this, out, !hold.ErrorLines().empty(), [this] { return AcceptChecks(this); },
                       [&](RequestResult &o) { hold.Put(o, library_, patron, doc, sequence, true); }))

@@ -103,9 +103,9 @@ void BudgetTransfer::LoadSide(bool left, bool check) {
         RequestC0120 &budget = *RequestC0120::Instance();
         budget.Record().Blank();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         budget.Get(out, library(), code);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return;
@@ -122,9 +122,9 @@ void BudgetTransfer::LoadSide(bool left, bool check) {
     }
     RequestC0115 &balance = *RequestC0115::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     balance.GetHtml(out, library(), code, "BUDGET-NUMBER");
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearSide(left);
@@ -164,9 +164,9 @@ void BudgetTransfer::Transfer() {
     const double amount = amountEdit ? amountEdit->GetValue() : 0;
     m.amount = amount;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Send(out, library());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

@@ -200,13 +200,13 @@ void AdminBudgets::RunList() {
     request.SetAuthorizedFilter(authorized);
     const std::string mode = ModeCode(), key = text(kText, 200);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (mode == "1") lastAction_ = "LIST", request.List(out, library(), key);
     else if (mode == "2") lastAction_ = "KEYWORDS", request.ListKeywords(out, library(), key);
     else if (mode == "3") lastAction_ = "SINGLE", request.ListSingle(out, library(), key);
     else if (mode == "4") lastAction_ = "WILDCARD", request.ListWildcard(out, library(), key);
     else lastAction_ = "GROUP", request.ListGroup(out, library(), key);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -237,9 +237,9 @@ void AdminBudgets::NextPage() {
         if (lastAction_ == "LIST") {
             RequestC0116 &request = *RequestC0116::Instance();
             RequestResult out;
-            BeginServerWait();
+            ServerWaitScope wait;
             request.List(out, library(), lineKey(list, list->Count() - 1).code);
-            EndServerWait();
+            wait.End();
             if (out.error_code != 0) {
                 KeepAndShowRequestResult(this, out);
             } else {
@@ -295,9 +295,9 @@ void AdminBudgets::DeleteBudget() {
     if (!usable(Item(kDelete))) return;
     if (ShowMessage(this, "DeleteBudgetConfirmation", "") == 2) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0120::Instance()->Delete(out, library(), key_.code);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -331,9 +331,9 @@ void AdminBudgets::Reselect(const char *text, const char *mode) {
     if (!list || selected < 0 || selected >= list->Count()) return;
     RequestC0116 &request = *RequestC0116::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.ListSingle(out, library(), key_.code);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -541,13 +541,12 @@ int AdminBudgetsExpand::ShowBudget(const BudgetListKey &key) {
     if (tabs)
         for (int i = 0; i < 5; ++i) tabs->SetTabParam(i, 1);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0120::Instance()->Get(out, library(), key_.code);
-    EndServerWait();
+    wait.End();
     if (out.error_code == 0) {
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0145::Instance()->Send(out, kOrderUnitKind, key_.code, library());
-        EndServerWait();
     }
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -612,9 +611,9 @@ int AdminBudgetsExpand::DuplicateBudget(const BudgetListKey &key) {
     EnableLinkedControls(1);
     RequestC0120 &request = *RequestC0120::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Get(out, library(), key_.code);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearForm();
@@ -715,10 +714,10 @@ void AdminBudgetsExpand::Save() {
     CollectForm();
     RequestC0120 &request = *RequestC0120::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (mode_ == kEditing) request.Replace(out, library(), key_.code);
     else request.New(out, library(), newCode_);
-    EndServerWait();
+    wait.End();
     if (out.error_code == kFieldError) {
         FillForm();
         GoPosition(out.error_control_id, out.error_text);
@@ -753,9 +752,9 @@ void AdminBudgetsExpand::ListTransactions() {
     RequestC0126 &request = *RequestC0126::Instance();
     request.SetParams(library(), key_.code, cut(filter, 100));
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.ClearParams(out, 1, 20);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -772,9 +771,9 @@ void AdminBudgetsExpand::RefreshBalance() {
     balanceKeyType_ = type == "G" ? "SUB-KEY" : type == "W" ? "BUDGET-NUMBER-W" : "BUDGET-NUMBER";
     RequestC0115 &request = *RequestC0115::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.GetHtml(out, library(), key_.code, balanceKeyType_);
-    EndServerWait();
+    wait.End();
     auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE));
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
@@ -793,9 +792,9 @@ void AdminBudgetsExpand::PrintBalance() {
     print->SelectPrintoutParams("BudgetInfo");
     RequestC0130 &request = *RequestC0130::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Send(out, library(), key_.code, keyType, print->Selection());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -812,9 +811,9 @@ void AdminBudgetsExpand::PrintTransactions() {
     print->SelectPrintoutParams("Transactions");
     RequestC0128 &request = *RequestC0128::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Send(out, library(), key_.code, filter, print->Selection());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -831,9 +830,9 @@ void AdminBudgetsExpand::AddTransaction() {
     if (result == IDOK) {
         RequestC0126 &request = *RequestC0126::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.ClearParams(out, 1, 20);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return;
@@ -859,9 +858,9 @@ void AdminBudgetsExpand::TransferFromBudget() {
     transfer_ = nullptr;
     if (dialog.View() && dialog.View()->Transfers() > 0) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0126::Instance()->ClearParams(out, 1, 20);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return;
@@ -891,9 +890,9 @@ void AdminBudgetsExpand::SaveOrderUnits() {
     for (int i = 0; i < 100; ++i) std::memset(m.sub_library[i], 0, sizeof m.sub_library[i]);
     for (size_t i = 0; i < units.size(); ++i) Put(m.sub_library[i], units[i]);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Replace(out, kOrderUnitKind, key_.code, library());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

@@ -110,9 +110,9 @@ void Currency::ClearAll() {
 bool Currency::ListCurrencies() {
     RequestC0118 &request = *RequestC0118::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Send(out, library(), listDate_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return false;
@@ -196,9 +196,9 @@ void Currency::DeleteRatio() {
     if (!usable(Item(kDeleteRatio))) return;
     if (ShowMessage(this, "DeleteRatioConfirm", "") == 2) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0119::Instance()->DeleteRate(out, library(), line_.code, line_.ratioDate);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -210,9 +210,9 @@ void Currency::DeleteCurrency() {
     if (!usable(Item(kDeleteCurrency))) return;
     if (ShowMessage(this, "DeleteCurrConfirm", "") == 2) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0119::Instance()->DeleteCurrency(out, library(), line_.code);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -414,10 +414,10 @@ void CurrencyExpand::SaveRatio() {
     if (adding)
         if (auto *edit = dynamic_cast<ADateEdit *>(GetControl(kDateR, BDLG_NONE))) date = int32_t(edit->GetDateValue());
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (adding) RequestC0119::Instance()->AddRate(out, library(), line_.code, date, ratio);
     else RequestC0119::Instance()->ModifyRate(out, library(), line_.code, date, ratio);
-    EndServerWait();
+    wait.End();
     if (out.error_code == kFieldError) {
         GoPosition(out.error_control_id, out.error_text);
         return;
@@ -439,10 +439,10 @@ void CurrencyExpand::SaveCurrency() {
     std::string code = adding ? Text(kCodeC).substr(0, 3) : line_.code;
     for (char &ch : code) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (adding) RequestC0119::Instance()->AddCurrency(out, library(), code, name, units);
     else RequestC0119::Instance()->ModifyCurrency(out, library(), code, name, units);
-    EndServerWait();
+    wait.End();
     if (out.error_code == kFieldError) {
         GoPosition(out.error_control_id, out.error_text);
         return;

@@ -88,9 +88,9 @@ void EDIErrorList::LoadList() {
     RequestC0534 &request = *RequestC0534::Instance();
     request.SetFilter(CurrentLibrary(), number_, filter_);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.FetchLines(out, 0, 0);
-    EndServerWait();
+    wait.End();
     load_failed_ = out.error_code != 0 && !request.PageTaken();
     if (load_failed_) {
         KeepAndShowRequestResult(this, out);

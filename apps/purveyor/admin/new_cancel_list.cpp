@@ -233,9 +233,9 @@ void NewCanIndexList::RunFilter() {
     ApplyFilters();
     RequestC0517 &request = *RequestC0517::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.FetchLines(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0 && !request.PageTaken()) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -307,9 +307,9 @@ void NewCanIndexList::OnPrint() {
     const PrintSelection selection = SelectPrintout("OrderInfo");
     RequestC0508 &request = *RequestC0508::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.PrintInfo(out, library_, key_.docNumber, key_.sequence, selection);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -322,9 +322,9 @@ int NewCanIndexList::DeleteOrder(int32_t docNumber, int32_t sequence) {
     const RequestPrintChoice choice = ChoiceOf(SelectPrintout("OrderDelete"));
     RequestC0516 &request = *RequestC0516::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.SingleCheck(out, library_, docNumber, sequence, choice);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return 0;
@@ -343,9 +343,9 @@ int NewCanIndexList::DeleteOrder(int32_t docNumber, int32_t sequence) {
         if (::ShowMessage(this, k.question, "") == 2) return 0;
     }
     if (any) {
-        BeginServerWait();
+        ServerWaitScope wait;
         request.SingleForce(out, library_, docNumber, sequence, choice);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return 0;
@@ -408,9 +408,9 @@ void NewCanIndexList::DeleteMany(const std::vector<int32_t> &positions) {
             if (FormatArguments(format, {start + count, total}, &title)) SetTitle(title);
         }
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Selected(out, library_, setNumber, positions.data() + start, count, choice);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             break;

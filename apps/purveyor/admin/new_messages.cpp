@@ -72,9 +72,9 @@ void NewMessages::Refresh() {
 bool NewMessages::Load() {
     RequestC0535 &request = *RequestC0535::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.FetchLines(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0 && !request.PageTaken()) {
         KeepAndShowRequestResult(this, out);
         return false;
@@ -138,10 +138,10 @@ void NewMessages::OnOrder() {
 void NewMessages::OnDismiss() {
     if (!Usable(Item(kDismiss)) || key_.docNumber == 0) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0526::Instance()->ResetReminder(out, CurrentLibrary(), key_.docNumber, key_.sequence, key_.logRecord,
                                             key_.kind, kResetReminder);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

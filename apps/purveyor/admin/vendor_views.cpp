@@ -139,9 +139,9 @@ void Vendors::Refresh() {
     if (auto *sub = dynamic_cast<AExpandEdit *>(GetControl(kSubFilter, BDLG_NONE))) sub->SetExpandTexts(nullptr, lib.c_str());
     RequestC0113 &request = *RequestC0113::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.List(out, lib, "", 1);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearAll();
@@ -182,9 +182,9 @@ void Vendors::LoadList() {
     if (UiWindow *w = Item(kText)) text = cut(w->Text(), 200);
     RequestC0113 &request = *RequestC0113::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.List(out, library(), text, SearchMode());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -222,9 +222,9 @@ void Vendors::NextPage() {
             purveyor::VendorKey last = lineVendor(list, list->Count() - 1);
             // Server continues the name order through its name index: the name goes on.
             RequestResult out;
-            BeginServerWait();
+            ServerWaitScope wait;
             request.List(out, library(), mode == 2 ? last.name : last.code, mode + 4);
-            EndServerWait();
+            wait.End();
             if (out.error_code != 0) {
                 KeepAndShowRequestResult(this, out);
             } else {
@@ -302,9 +302,9 @@ void Vendors::LoadSubLibraries() {
     } else {
         RequestC0166 &request = *RequestC0166::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Send(out, lib, key_.code);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return;
@@ -356,9 +356,9 @@ void Vendors::OnDelete() {
     if (!usable(Item(kDelete))) return;
     if (ShowMessage(this, "DeleteVendorConfirm", "") == 2) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0114::Instance()->Delete(out, library(), key_.code, "");
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -387,9 +387,9 @@ void Vendors::OnSubLibraryDelete() {
     if (!usable(Item(kSubDelete))) return;
     if (ShowMessage(this, "DeleteSubLibraryConfirm", "") == 2) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0114::Instance()->Delete(out, library(), key_.code, key_.subLibrary);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -421,9 +421,9 @@ void Vendors::Reselect(const char *text, const char *mode) {
     RequestC0113 &request = *RequestC0113::Instance();
     const bool subLibraries = request.First();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.List(out, library(), key_.code, 4);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -654,9 +654,9 @@ int VendorsExpand::SetRecord(const purveyor::VendorKey &key) {
     } else {
         if (tabs) tabs->SetTabParam(3, 1);
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0145::Instance()->Send(out, kOrderUnitKind, key_.code, library());
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             ClearForm();
@@ -767,11 +767,11 @@ int VendorsExpand::LoadRecord() {
         Put(m.f204_s, "-");
     } else {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         if (mode_ == kSubLibraryUpdate) request.Get(out, library(), key_.code, key_.subLibrary);
         else if (mode_ == kSubLibraryNew) request.GetVendorSA(out, library(), key_.code);
         else request.Get(out, library(), key_.code, "");
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return 0;
@@ -787,9 +787,9 @@ int VendorsExpand::LoadRecord() {
     // The field-group flags of sub-library records; the reply is taken as it came.
     RequestC0167 &groups = *RequestC0167::Instance();
     RequestResult flags;
-    BeginServerWait();
+    ServerWaitScope wait;
     groups.Send(flags, library());
-    EndServerWait();
+    wait.End();
     const bool newCode = mode_ == kVendorNew || mode_ == kVendorDuplicate;
     SetReadOnly(kCode, !newCode);
     for (const FieldEdit &f : kFields)
@@ -905,14 +905,14 @@ void VendorsExpand::Save() {
     ReadForm();
     RequestC0114 &request = *RequestC0114::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     switch (mode_) {
     case kVendorUpdate: request.Replace(out, library(), key_.code, ""); break;
     case kSubLibraryUpdate: request.Replace(out, library(), key_.code, key_.subLibrary); break;
     case kSubLibraryNew: request.New(out, library(), key_.code, key_.subLibrary, "N"); break;
     default: request.New(out, library(), key_.code, "", "N"); break;
     }
-    EndServerWait();
+    wait.End();
     if (out.error_code == kFieldError) {
         ShowRecord();
         GoPosition(out.error_control_id, out.error_text);
@@ -924,9 +924,9 @@ void VendorsExpand::Save() {
     }
     if (mode_ == kVendorNew || mode_ == kVendorDuplicate) {
         RequestResult copied;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0143::Instance()->Duplicate(copied, library(), duplicateAddresses_ ? duplicateSource_ : "", key_.code);
-        EndServerWait();
+        wait.End();
         // The vendor stays created without its address record: the failure is shown only.
         if (copied.error_code != 0) KeepAndShowRequestResult(this, copied);
         const std::string code = key_.code;
@@ -963,9 +963,9 @@ void VendorsExpand::SaveOrderUnits() {
     for (auto &slot : m.sub_library) std::memset(slot, 0, sizeof slot);
     for (size_t i = 0; i < units.size(); ++i) Put(m.sub_library[i], units[i]);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Replace(out, kOrderUnitKind, key_.code, library());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

@@ -39,9 +39,9 @@ std::string TextOf(UiWindow *window, size_t width) {
 template <class Call>
 bool Sent(UiWindow *owner, Call call) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     call(out);
-    EndServerWait();
+    wait.End();
     if (out.error_code == 0) return true;
     KeepAndShowRequestResult(owner, out);
     return false;
@@ -142,9 +142,9 @@ void PurveyorMainFrame::FindSerialIndex(CodeSearchBar &bar) {
     const std::string text = TextOf(bar.SearchEdit(), kSerialTextWidth);
     RequestC0335 &find = *RequestC0335::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     find.Send(out, settings_->library, code, text);
-    EndServerWait();
+    wait.End();
     // A failed request shows its error and shows nothing else.
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);

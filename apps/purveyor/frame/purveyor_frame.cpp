@@ -526,7 +526,7 @@ std::string PurveyorMainFrame::GetServiceParameter() { return settings_ ? settin
 int PurveyorMainFrame::OnLibrarySelect(const std::string &code) {
     if (code.empty() || !settings_) return -1;
     SetBusy(1);
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0101 &request = *RequestC0101::Instance();
     RequestResult out;
     request.Send(out, code, "BIB");
@@ -665,9 +665,9 @@ void PurveyorMainFrame::OnReturnIssue() {
         }
         RequestC0318 &request = *RequestC0318::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Send(out, library, barcode, params);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             continue;
@@ -683,9 +683,9 @@ void PurveyorMainFrame::OnRemoveUser() {
     if (AskUserId(this, "UserID", settings_->library, id) != 1) return;
     if (ShowMessage(this, "RemoveUserUtilConfirm", "s", {std::string(id)}) == kAnswerNo) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0327::Instance()->Send(out, settings_->library, id);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) KeepAndShowRequestResult(this, out);
 }
 

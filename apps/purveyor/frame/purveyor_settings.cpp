@@ -96,9 +96,9 @@ int PurveyorSettings::SetCurrentOrder(int32_t document, int32_t sequence) {
     }
     RequestC0506 &request = *RequestC0506::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Send(out, library, document, sequence);
-    EndServerWait();
+    wait.End();
     if (Failed(owner, out)) return 0;
     const auto &m = request.Record().Msg();
     orderDocument = document;
@@ -117,9 +117,9 @@ int PurveyorSettings::SetSerial(int32_t document) {
     }
     RequestC0339 &request = *RequestC0339::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Send(out, library, document, 0);
-    EndServerWait();
+    wait.End();
     if (Failed(owner, out)) return 0;
     serialDocument = document;
     serialKey1 = serialKey2 = serialItem = 0;
@@ -162,18 +162,18 @@ int PurveyorSettings::SetInvoice(const std::string &vendor, const std::string &i
     }
     RequestC0510 &request = *RequestC0510::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.GetInvoice(out, library, vendor, invoice, false, "");
-    EndServerWait();
+    wait.End();
     if (Failed(owner, out)) return 0;
     bool created = false;
     if (!request.InvoiceExists()) {
         if (ShowMessage(owner, "InvoiceCreate", "s s", {vendor, invoice}) == kAnswerNo) return 0;
         char department[21] = {};
         ReadProgramSetting("Invoice", "ApprovalDep", "", department, sizeof department, 0, false);
-        BeginServerWait();
+        ServerWaitScope wait;
         request.GetInvoice(out, library, vendor, invoice, true, department);
-        EndServerWait();
+        wait.End();
         if (Failed(owner, out)) return 0;
         created = true;
     }
@@ -182,9 +182,9 @@ int PurveyorSettings::SetInvoice(const std::string &vendor, const std::string &i
     if (!note.empty() && ShowMessage(owner, "InvoiceVendorNote", "s", {note}) == kAnswerNo) {
         if (created) {
             RequestResult gone;
-            BeginServerWait();
+            ServerWaitScope wait;
             RequestC0511::Instance()->Delete(gone, library, vendor, invoice);
-            EndServerWait();
+            wait.End();
             Failed(owner, gone);
         }
         return 0;

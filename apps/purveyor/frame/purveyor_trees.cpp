@@ -115,9 +115,9 @@ void OrderTree::RefreshItems() {
     const PurveyorSettings *s = CurrentPurveyorSettings();
     if (s && s->orderDocument != 0) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0520::Instance()->Order(out, s->library, s->orderDocument, s->orderSequence);
-        EndServerWait();
+        wait.End();
         bool ok = out.error_code == 0;
         if (!ok) KeepAndShowRequestResult(s->owner, out);
         TakeTexts(&texts_, {{0, 1}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 7}, {6, 2}, {7, 8}, {8, 9}}, ok);
@@ -135,9 +135,9 @@ void InvoiceTree::RefreshItems() {
     const PurveyorSettings *s = CurrentPurveyorSettings();
     if (s && !s->invoiceVendor.empty()) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0520::Instance()->Invoice(out, s->library, s->invoiceVendor, s->invoiceNumber);
-        EndServerWait();
+        wait.End();
         bool ok = out.error_code == 0;
         if (!ok) KeepAndShowRequestResult(s->owner, out);
         TakeTexts(&texts_, {{0, 10}, {1, 11}, {2, 12}}, ok);

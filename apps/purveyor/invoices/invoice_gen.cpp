@@ -123,17 +123,17 @@ void InvoiceGenInvoice::Refresh() {
     }
     DisableLinkedControls();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0511::Instance()->Get(out, library, vendor, invoice);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearInvoice();
         return;
     }
-    BeginServerWait();
+    ServerWaitScope wait2;
     RequestC0536::Instance()->Html(out, library, vendor);
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearInvoice();
@@ -242,9 +242,9 @@ bool InvoiceGenInvoice::SendForm(HeaderSend send) {
     HideBubble();
     ReadForm();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     (RequestC0511::Instance()->*send)(out, InvoiceLibrary(), InvoiceVendor(), InvoiceNumber());
-    EndServerWait();
+    wait.End();
     if (out.error_code == 20) {
         ShowInvoice();
         GoPosition(out.error_control_id, ReplyErrorText(out));
@@ -299,9 +299,9 @@ void InvoiceGenInvoice::OnDelete() {
     HideBubble();
     if (::ShowMessage(this, "DeleteGeneralInvConfirmation", "") != 1) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0511::Instance()->Delete(out, InvoiceLibrary(), InvoiceVendor(), InvoiceNumber());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -326,9 +326,9 @@ void InvoiceGenInvoice::OnChangeInvoice() {
     if (dialog.DoModal(this) != IDOK) return;
     CollapseBlanks(result);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0529::Instance()->Send(out, library, vendor, invoice, result);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

@@ -55,9 +55,9 @@ bool InvoiceLineItems::LoadAt(const std::string &vendor, const std::string &invo
     RequestC0518 &request = *RequestC0518::Instance();
     request.SetInvoice(InvoiceLibrary(), vendor, invoice, line);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.FetchLines(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0 && !request.PageTaken()) {
         KeepAndShowRequestResult(this, out);
         return false;
@@ -133,9 +133,9 @@ bool InvoiceLineItems::CheckOrderForInvoice(int32_t docNumber, int32_t sequence,
     if (docNumber == 0 && sequence == 0) return true;
     RequestC0506 &order = *RequestC0506::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     order.Order(out, InvoiceLibrary(), docNumber, sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return false;
@@ -168,9 +168,9 @@ void InvoiceLineItems::OnDelete() {
     if (!CheckOrderForInvoice(key_.docNumber, key_.sequence, true)) return;
     if (::ShowMessage(this, "DeleteConfirmation", "") != 1) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0513::Instance()->Delete(out, InvoiceLibrary(), key_.vendor, key_.invoice, key_.line, false);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -206,9 +206,9 @@ bool InvoiceLineItems::CanClose() {
     if (library.empty() || vendor.empty() || invoice.empty()) return true;
     RequestC0512 &totals = *RequestC0512::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     totals.Send(out, library, vendor, invoice);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return true;

@@ -171,9 +171,9 @@ bool InvoiceLineExpand::EditLine(const purveyor::InvoiceLineKey &key, bool stand
     std::string indicator = "D";
     if (!standalone) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0511::Instance()->Get(out, library, key.vendor, key.invoice);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             ClearLine();
@@ -213,9 +213,9 @@ bool InvoiceLineExpand::LoadLine(const char *defaultIndicator) {
     if (key_.docNumber != 0) {
         RequestC0506 &order = *RequestC0506::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         order.Order(out, library, key_.docNumber, key_.sequence);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return false;
@@ -227,9 +227,9 @@ bool InvoiceLineExpand::LoadLine(const char *defaultIndicator) {
         if (toInvoice < 0) toInvoice = 0;
         offerArrival_ = createArrival_ && key_.line == 0 && orderType_ != "S" && arrivalStatus_ != "C";
         RequestC0504 &html = *RequestC0504::Instance();
-        BeginServerWait();
+        ServerWaitScope wait2;
         html.Html(out, library, key_.docNumber, key_.sequence);
-        EndServerWait();
+        wait2.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             if (browser) browser->LoadTabFile("");
@@ -243,9 +243,9 @@ bool InvoiceLineExpand::LoadLine(const char *defaultIndicator) {
     RequestC0513 &request = *RequestC0513::Instance();
     RequestResult out;
     if (key_.line != 0) {
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Get(out, library, key_.vendor, key_.invoice, key_.line, false);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return false;
@@ -262,9 +262,9 @@ bool InvoiceLineExpand::LoadLine(const char *defaultIndicator) {
         const bool subscription = orderType_ == "S" || orderType_ == "O";
         SetField(m.line_210, 1, subscription && subsDateCheck_ ? "Y" : "N");
         if (key_.docNumber != 0) m.line_204 = toInvoice;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Correct(out, library, key_.vendor, key_.invoice, 0, false);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0 && out.error_code != 20) {
             KeepAndShowRequestResult(this, out);
             return false;
@@ -386,9 +386,9 @@ void InvoiceLineExpand::OnCorrect() {
     ReadLineControls();
     if (!CheckAmountsBalanced()) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0513::Instance()->Correct(out, InvoiceLibrary(), key_.vendor, key_.invoice, Line().line_number, standalone_);
-    EndServerWait();
+    wait.End();
     if (out.error_code == 20) {
         ShowLineRecord();
         GoPosition(out.error_control_id, ReplyErrorText(out));
@@ -406,9 +406,9 @@ bool InvoiceLineExpand::ChooseBudgetYear() {
     if (key_.docNumber != 0) {
         RequestC0524 &years = *RequestC0524::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         years.Send(out, InvoiceLibrary(), key_.docNumber, key_.sequence);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return false;
@@ -437,22 +437,20 @@ RequestResult InvoiceLineExpand::SaveLine(bool *stopped) {
     RequestResult out;
     if (lineAtOpen_ != 0 || Line().line_number != 0) {
         const int32_t line = lineAtOpen_ != 0 ? lineAtOpen_ : Line().line_number;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Replace(out, library, key_.vendor, key_.invoice, line, standalone_);
-        EndServerWait();
+        wait.End();
         if (out.error_code == 0 && Line().extra_2[0] == 'Y') {
             if (::ShowMessage(this, "ConflictingObjectCode", "") != 1) {
                 *stopped = true;
                 return out;
             }
-            BeginServerWait();
+            ServerWaitScope wait;
             request.ReplaceConfirmed(out, library, key_.vendor, key_.invoice, line, standalone_);
-            EndServerWait();
         }
     } else {
-        BeginServerWait();
+        ServerWaitScope wait;
         request.New(out, library, key_.vendor, key_.invoice, standalone_);
-        EndServerWait();
     }
     return out;
 }
@@ -460,9 +458,9 @@ RequestResult InvoiceLineExpand::SaveLine(bool *stopped) {
 bool InvoiceLineExpand::CheckNewLineBudget() {
     RequestC0533 &check = *RequestC0533::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     check.Check(out, InvoiceLibrary(), key_.vendor, key_.invoice, Line().line_number, budgetYear_);
-    EndServerWait();
+    wait.End();
     if (out.error_code == 20) {
         std::vector<const char *> lines;
         for (int32_t i = 0; i < check.MessageCount(); ++i) lines.push_back(check.Message(i));
@@ -513,9 +511,9 @@ bool InvoiceLineExpand::OfferArrival() {
     SetField(a.complete, 1, line.line_207[0] == 'Y' ? "Y" : "N");
     const std::string library = InvoiceLibrary();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     arrival.New(out, library, key_.docNumber, key_.sequence, &choice);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) return ::ShowMessage(this, "InvoiceCreateArrivalError", "") == 1;
     FetchAndPrintPurveyor(library, FieldText(a.prtfile, sizeof a.prtfile));
     return true;
@@ -610,9 +608,9 @@ void InvoiceLineExpand::DeleteCreatedLine() {
     const int32_t line = Line().line_number;
     if (lineAtOpen_ != 0 || line == 0) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0513::Instance()->Delete(out, InvoiceLibrary(), key_.vendor, key_.invoice, line, standalone_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) KeepAndShowRequestResult(this, out);
     Line().line_number = 0;
 }

@@ -85,9 +85,9 @@ void PutCheck(ABaseFormView &form, int id, bool on) {
 void ShowInvoiceTotals(ABaseFormView &form, int lineCount, int invoiceTotal, int linesTotal) {
     RequestC0537 &request = *RequestC0537::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Send(out, InvoiceLibrary(), InvoiceVendor(), InvoiceNumber());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(&form, out);
         return;

@@ -130,9 +130,9 @@ void MultiOrderDlg::OnSearchNow() {
     RequestC0530 &hits = *RequestC0530::Instance();
     hits.SetSearch(library_, TextOf(Item(kSearch), kSearchWidth));
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     hits.FetchLines(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0 && !hits.PageTaken()) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -167,9 +167,9 @@ void MultiOrderDlg::OnOrderSelected() {
     for (size_t start = 0; start < positions.size(); start += kBlock) {
         const int32_t count = int32_t(std::min<size_t>(kBlock, positions.size() - start));
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         take.Selected(out, library_, set, positions.data() + start, count);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             break;
@@ -184,9 +184,9 @@ void MultiOrderDlg::OnOrderAll() {
     if (!list || list->Count() == 0) return;
     // ALL takes every hit of the set at once: one request, whatever the number of lines.
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0531::Instance()->All(out, library_, RequestC0530::Instance()->SetNumber());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) KeepAndShowRequestResult(this, out);
     RunForm();
 }
@@ -289,9 +289,9 @@ bool MultiOrderForm::Step(int mode, const char *progress) {
     Progress(progress);
     RequestC0532 &steps = *RequestC0532::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     steps.Send(out, library_, mode, RequestC0531::Instance()->SelectionKey(), printChoice);
-    EndServerWait();
+    wait.End();
     if (out.error_code == 0) return true;
     if (out.error_code == 20) AScreenDialog::ShowRequestError(out);
     else KeepAndShowRequestResult(this, out);

@@ -120,9 +120,9 @@ void OrderArrivalList::Refresh() {
         checked_ = false;
         const PurveyorSettings &s = *settings();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0506::Instance()->Order(out, s.library, s.orderDocument, s.orderSequence);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) KeepAndShowRequestResult(this, out);
         else if (LoadList(0) == 1) return;
     }
@@ -134,9 +134,9 @@ int OrderArrivalList::LoadList(int32_t line) {
     if (!s) return 0;
     RequestC0514 &request = *RequestC0514::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.List(out, s->library, s->orderDocument, s->orderSequence, 1);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return 0;
@@ -154,9 +154,9 @@ int OrderArrivalList::LoadList(int32_t line) {
     // keys' line numbers may have gaps or be out of order, so they do not say where to go on).
     while (list->Count() > 0) {
         const int before = list->Count();
-        BeginServerWait();
+        ServerWaitScope wait;
         request.List(out, s->library, s->orderDocument, s->orderSequence, before + 1);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0 || request.ArrivalLineCount() <= 1) break;
         for (int32_t i = 1; i < request.ArrivalLineCount(); ++i) list->AddLine(request.ArrivalLine(i));
     }
@@ -208,9 +208,9 @@ int OrderArrivalList::CheckOrder() {
         if (!s) return 0;
         RequestC0503 &request = *RequestC0503::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Get(out, s->library, s->orderDocument, s->orderSequence);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             ClearList();
@@ -242,9 +242,9 @@ void OrderArrivalList::OnDelete() {
     if (CheckOrder() != 1) return;
     if (::ShowMessage(this, "DeleteConfirmation", "") != 1) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0515::Instance()->Delete(out, PaneLibrary(), key_.doc_number, key_.order_sequence, key_.arrival_sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -268,9 +268,9 @@ void OrderArrivalList::OnPrint() {
     RequestC0523 &request = *RequestC0523::Instance();
     const std::string lib = PaneLibrary();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.PrintSlip(out, lib, key_.doc_number, key_.order_sequence, key_.arrival_sequence, choice);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -372,9 +372,9 @@ int OrderArrivalExpand::SetRecord(int32_t document, int32_t sequence, int32_t li
     }
     EnableLinkedControls(0);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0515::Instance()->Get(out, lib, document, sequence, line);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearForm();
@@ -473,7 +473,7 @@ void OrderArrivalExpand::Save() {
     const RequestPrintChoice choice = PrintChoiceOf(SelectPurveyorPrintout("ArrivalMessage"));
     const std::string lib = PaneLibrary();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (mode_ == kUpdate) {
         request.Record().Reset();
         ReadForm();
@@ -482,7 +482,7 @@ void OrderArrivalExpand::Save() {
         const PurveyorSettings *s = settings();
         request.New(out, lib, s ? s->orderDocument : 0, s ? s->orderSequence : 0, &choice);
     }
-    EndServerWait();
+    wait.End();
     if (out.error_code == 20) {
         ShowRecord();
         GoPosition(out.error_control_id, ReplyErrorText(out));

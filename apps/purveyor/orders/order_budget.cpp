@@ -150,12 +150,12 @@ void OrderBudget::Refresh() {
 bool OrderBudget::ListPostings() {
     RequestC0527 &request = *RequestC0527::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (mode_ == kOrderMode)
         request.ListEncumbrances(out, PaneLibrary(), document_, sequence_);
     else
         request.ListInvoicePostings(out, PaneLibrary(), document_, sequence_, vendor_, invoice_, line_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return false;
@@ -244,12 +244,12 @@ void OrderBudget::Reload() {
 bool OrderBudget::Change(int kind, const std::string &budget, const std::string &sequence, double sum) {
     RequestC0528 &request = *RequestC0528::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     // Kinds 1 to 3 are the order's encumbrances, 11 to 13 the line's postings.
     request.Send(out, PaneLibrary(), document_, sequence_, mode_ == kOrderMode ? "" : vendor_,
                  mode_ == kOrderMode ? "" : invoice_, mode_ == kOrderMode ? 0 : line_, budget, sequence, sum,
                  mode_ == kOrderMode ? kind : kind + 10);
-    EndServerWait();
+    wait.End();
     if (out.error_code == 20) {
         GoPosition(out.error_control_id, ReplyErrorText(out));
         beep();
@@ -315,9 +315,9 @@ void OrderBudget::OnBalance() {
     }
     RequestC0115 &request = *RequestC0115::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.GetHtml(out, PaneLibrary(), code, "BUDGET-NUMBER");
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -334,9 +334,9 @@ void OrderBudget::OnCreate() {
     if (list && list->Count() > 0 && ShowMessage(this, "DeleteInvBudgets", "") == 2) return;
     RequestC0533 &request = *RequestC0533::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Put(out, PaneLibrary(), vendor_, invoice_, line_, flag_);
-    EndServerWait();
+    wait.End();
     if (out.error_code == 20) {
         std::vector<const char *> lines;
         for (int32_t i = 0; i < request.MessageCount(); ++i) lines.push_back(request.Message(i));

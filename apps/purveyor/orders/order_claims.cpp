@@ -79,9 +79,9 @@ void OrderClaimList::Refresh() {
     }
     const PurveyorSettings &s = *settings();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0503::Instance()->Get(out, s.library, s.orderDocument, s.orderSequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearList();
@@ -93,9 +93,9 @@ void OrderClaimList::Refresh() {
         ClearList();
         return;
     }
-    BeginServerWait();
+    ServerWaitScope wait2;
     RequestC0162::Instance()->Send(out, s.library, s.orderDocument, s.orderSequence);
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearList();
@@ -140,9 +140,9 @@ void OrderClaimList::OnNew() {
 void OrderClaimList::OnDelete() {
     if (!PaneButtonUsable(Item(kDelete))) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0163::Instance()->Delete(out, PaneLibrary(), key_.doc_number, key_.order_sequence, key_.claim_sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -169,9 +169,9 @@ void OrderClaimList::ReselectLine(int32_t claim) {
     SetOverviewText("", nullptr, 0);
     const PurveyorSettings *s = settings();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0162::Instance()->Send(out, PaneLibrary(), s ? s->orderDocument : 0, s ? s->orderSequence : 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearList();
@@ -291,9 +291,9 @@ int OrderClaimExpand::SetRecord(int32_t document, int32_t sequence, int32_t clai
     EnableLinkedControls(0);
     ShowModeCaption(1, nullptr);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0163::Instance()->Get(out, lib, document, sequence, claim);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearForm();
@@ -417,16 +417,14 @@ void OrderClaimExpand::Save() {
     const std::string lib = PaneLibrary();
     RequestResult out;
     if (mode_ == kUpdate) {
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Replace(out, lib, key_.doc_number, key_.order_sequence, key_.claim_sequence, send);
-        EndServerWait();
     } else {
         // The letter's own parameters go with the request, and the letter is printed with them.
         const PrintSelection letter = SelectPurveyorPrintout("ClaimLetter");
         const PurveyorSettings *s = settings();
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Print(out, lib, s ? s->orderDocument : 0, s ? s->orderSequence : 0, letter, send);
-        EndServerWait();
     }
     // A refused save keeps what the user typed.
     if (out.error_code == 20) {

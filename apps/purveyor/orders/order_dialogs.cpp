@@ -76,9 +76,9 @@ void OrderNumberDialog::OnOK() {
     if (AExpand_Combo *combo = GetExpandCombo(kCode)) combo->GetSelectedText(&code);
     RequestC0505 &find = *RequestC0505::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     find.Find(out, library_, code, text);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

@@ -353,18 +353,18 @@ int OrderForm::ShowOrder(OrderLineKey key) {
     EnableLinkedControls(0);
     ShowAltText1(IDOK);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0504::Instance()->Html(out, lib, key.doc_number, key.order_sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearForm();
         return 0;
     }
     const std::string view = RequestC0504::Instance()->info;
-    BeginServerWait();
+    ServerWaitScope wait2;
     RequestC0503::Instance()->Get(out, lib, key.doc_number, key.order_sequence);
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) {
         // Only the view: the order can be looked at, not edited.
         SetTabs(0, 0, 1);
@@ -447,9 +447,9 @@ int OrderForm::NewOrder() {
     mode_ = kPending;
     const int32_t title = currentTitle();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0501::Instance()->New(out, lib, title, type, prefix);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         mode_ = kStored;
@@ -461,9 +461,9 @@ int OrderForm::NewOrder() {
     // the view's closing.
     pendingDocument_ = title;
     pendingSequence_ = sequence;
-    BeginServerWait();
+    ServerWaitScope wait2;
     RequestC0503::Instance()->Get(out, lib, title, sequence);
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         key_.doc_number = title;
@@ -483,9 +483,9 @@ int OrderForm::NewOrder() {
     TakeOrderDefaults(OrderDefaultsPath(), RequestC0503::Instance()->Record());
     if (!trimmed(m.f118).empty()) {
         RequestC0507 &defaults = *RequestC0507::Instance();
-        BeginServerWait();
+        ServerWaitScope wait;
         defaults.GetDefaults(out, lib, m.f118, std::atoi(m.f002), "", "", m.f100, m.sub_library, m.extra_63);
-        EndServerWait();
+        wait.End();
         if (out.error_code == 0) {
             const RequestC0507Record &d = defaults.Record();
             put(m.f120, d.order_delivery_type());
@@ -514,9 +514,9 @@ int OrderForm::DuplicateOrder(OrderLineKey key) {
     ShowAltText2(IDOK);
     const std::string prefix = setting(false, "OrderNumber", "PrefixString", 5);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0501::Instance()->Dup(out, lib, key.doc_number, key.order_sequence, prefix);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearForm();
@@ -529,9 +529,9 @@ int OrderForm::DuplicateOrder(OrderLineKey key) {
     activatePaneRow(1);
     SetTabs(0, 0, 0);
     SetTabs(1, 3, 1);
-    BeginServerWait();
+    ServerWaitScope wait2;
     RequestC0503::Instance()->Get(out, lib, key_.doc_number, key_.order_sequence);
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         DeletePending();
@@ -729,9 +729,9 @@ void OrderForm::OnOK() {
     HideBubble();
     ReadControls();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0503::Instance()->Replace(out, library(), key_.doc_number, key_.order_sequence);
-    EndServerWait();
+    wait.End();
     AfterCheck(out.error_code, out, true);
 }
 
@@ -739,9 +739,9 @@ void OrderForm::OnRefresh() {
     HideBubble();
     ReadControls();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0503::Instance()->Correct(out, library(), key_.doc_number, key_.order_sequence);
-    EndServerWait();
+    wait.End();
     AfterCheck(out.error_code, out, false);
 }
 
@@ -750,9 +750,9 @@ void OrderForm::DeletePending() {
     if (pendingDocument_ == 0) return;
     const RequestPrintChoice choice = printChoice("");
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0516::Instance()->SingleForce(out, library(), pendingDocument_, pendingSequence_, choice);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) KeepAndShowRequestResult(this, out);
     pendingDocument_ = pendingSequence_ = 0;
 }
@@ -816,10 +816,10 @@ void OrderForm::LoadVendorDefaults(const std::string &orderDeliveryType) {
     if (trimmed(m.f118).empty()) return;
     RequestC0507 &request = *RequestC0507::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.GetDefaults(out, library(), m.f118, std::atoi(m.f002), "", orderDeliveryType, m.f100, m.sub_library,
                         m.extra_63);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -856,12 +856,12 @@ void OrderForm::CompareVendorDefaults() {
     const int32_t open = std::atoi(m.f002);
     RequestResult first, second;
     // Two requests of their own: the record's values as last loaded or read, and the typed ones.
-    BeginServerWait();
+    ServerWaitScope wait;
     loaded_->GetDefaults(first, lib, m.f118, open, "", "", m.f100, m.sub_library, m.extra_63);
-    EndServerWait();
-    BeginServerWait();
+    wait.End();
+    ServerWaitScope wait2;
     typed_->GetDefaults(second, lib, m.f118, open, "", "", m.f100, Text(kSubLibrary), Text(kOrderUnit));
-    EndServerWait();
+    wait2.End();
     if (first.error_code != 0 || second.error_code != 0) return;
     const RequestC0507Record &a = loaded_->Record(), &b = typed_->Record();
     const bool differ = a.terms_percent() != b.terms_percent() || a.letter_type() != b.letter_type() ||

@@ -79,9 +79,9 @@ bool OrderInvoiceLines::LoadPage(const std::string &vendor, const std::string &i
     RequestC0518 &request = *RequestC0518::Instance();
     request.SetOrder(s->library, s->orderDocument, s->orderSequence, vendor, invoice, line);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.FetchLines(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0 && !request.PageTaken()) {
         KeepAndShowRequestResult(this, out);
         return false;
@@ -104,9 +104,9 @@ void OrderInvoiceLines::Refresh() {
     }
     checked_ = false;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0506::Instance()->Order(out, s->library, s->orderDocument, s->orderSequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         // The list keeps what it showed.
         KeepAndShowRequestResult(this, out);
@@ -154,9 +154,9 @@ int OrderInvoiceLines::CheckOrder() {
     if (question && ShowMessage(over, question, "") != 1) return 0;
     RequestC0510 &vendor = *RequestC0510::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     vendor.VendorNote(out, PaneLibrary(), trimmed(order.vendor_code, sizeof order.vendor_code));
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         // A failed vendor check is told and does not stop the new line.
         KeepAndShowRequestResult(over, out);
@@ -176,9 +176,9 @@ void OrderInvoiceLines::OnNew() {
     if (!s) return;
     RequestC0506 &order = *RequestC0506::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     order.Order(out, s->library, s->orderDocument, s->orderSequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -190,9 +190,9 @@ void OrderInvoiceLines::OnNew() {
     const std::string invoice = trimmed(number, sizeof number);
     RequestC0510 &check = *RequestC0510::Instance();
     RequestResult checked;
-    BeginServerWait();
+    ServerWaitScope wait2;
     check.GetInvoice(checked, s->library, vendor, invoice, false, "");
-    EndServerWait();
+    wait2.End();
     if (checked.error_code != 0) {
         KeepAndShowRequestResult(this, checked);
         return;

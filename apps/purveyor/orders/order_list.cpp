@@ -85,9 +85,9 @@ bool OrderList::Load(int32_t sequence) {
     RequestC0502 &request = *RequestC0502::Instance();
     request.SetOrder(library(), currentTitle(), sequence > 0 ? sequence : 0);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.FetchLines(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0 && !request.PageTaken()) {
         KeepAndShowRequestResult(this, out);
         if (PurveyorSettings *s = settings()) s->ClearOrder();
@@ -209,9 +209,9 @@ void OrderList::OnDelete() {
     const std::string lib = library();
     RequestC0516 &request = *RequestC0516::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.SingleCheck(out, lib, key_.doc_number, key_.order_sequence, choice);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -230,9 +230,9 @@ void OrderList::OnDelete() {
         if (::ShowMessage(this, k.question, "") == 2) return;
     }
     if (any) {
-        BeginServerWait();
+        ServerWaitScope wait;
         request.SingleForce(out, lib, key_.doc_number, key_.order_sequence, choice);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             return;
@@ -257,10 +257,10 @@ void OrderList::OnPrint() {
     const PrintSelection selection = selectPrintout(info ? "OrderInfo" : "OrderCancel");
     RequestC0508 &request = *RequestC0508::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (info) request.PrintInfo(out, library(), key_.doc_number, key_.order_sequence, selection);
     else request.PrintCancel(out, library(), key_.doc_number, key_.order_sequence, selection);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -278,9 +278,9 @@ void OrderList::SendLetter() {
     const PrintSelection selection = selectPrintout("OrderLetter");
     RequestC0508 &request = *RequestC0508::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.PrintVendor(out, library(), key_.doc_number, key_.order_sequence, selection);
-    EndServerWait();
+    wait.End();
     if (out.error_code == 0) fetchAndPrint(library(), request.print_file_name);
     else if (out.error_code == kSentByEdi) ::ShowMessage(this, "EDIPrint", "");
     else KeepAndShowRequestResult(this, out);

@@ -81,9 +81,9 @@ bool OrderLog::LoadPage(const std::string &recordKey) {
     RequestC0525 &request = *RequestC0525::Instance();
     request.SetLog(PaneLibrary(), document_, sequence_, copy_, recordKey, SequenceType(), filter_);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.FetchLines(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0 && !request.PageTaken()) {
         KeepAndShowRequestResult(this, out);
         return false;
@@ -127,9 +127,9 @@ void OrderLog::Refresh() {
     }
     if (kind_ == 0) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0506::Instance()->Order(out, s->library, document_, sequence_);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
             ClearList();
@@ -178,9 +178,9 @@ void OrderLog::OnDeleteActionDate() {
     const OrderLogKey key = key_;
     const std::string record = LogRecordKey(key);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0526::Instance()->ResetActionDate(out, PaneLibrary(), key.doc_number, key.sequence, record, key.kind, 1);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -309,9 +309,9 @@ int OrderLogExpand::SetRecord(const OrderLogKey &key) {
     RequestC0526 &request = *RequestC0526::Instance();
     std::string system, user;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Get(out, lib, key.doc_number, key.sequence, LogRecordKey(key), key.kind, system, user);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         ClearForm();
@@ -366,10 +366,10 @@ void OrderLogExpand::Save() {
             ::ShowMessage(this, "LogEntryIncomplete", "");
             return;
         }
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Create(out, lib, key_.doc_number, key_.sequence, key_.number, static_cast<int32_t>(action), type, user,
                        key_.kind);
-        EndServerWait();
+        wait.End();
         char number[16];
         std::snprintf(number, sizeof number, "%015lld", static_cast<long long>(request.Record().Msg().rec_sequence));
         reselect = number;
@@ -377,9 +377,8 @@ void OrderLogExpand::Save() {
         std::string system = Item(kSystemNote) ? Item(kSystemNote)->Text() : "";
         if (system.size() > 2000) system.resize(2000);
         reselect = LogRecordKey(key_);
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Put(out, lib, key_.doc_number, key_.sequence, reselect, key_.kind, system, user);
-        EndServerWait();
     }
     if (out.error_code == 20) {
         GoPosition(out.error_control_id, ReplyErrorText(out));

@@ -47,9 +47,9 @@ GetPatternLink::GetPatternLink(UiWindow *parent, const std::string &library, int
                                std::string *outLibrary, int32_t *outDocNumber, int *status)
     : ABaseDialog(parent, "GetPatternLink", kTemplate), outLibrary_(outLibrary), outDocNumber_(outDocNumber) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0343::Instance()->CheckAll(out, library, docNumber, check);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(parent, out);
         if (status) *status = out.error_code;
@@ -63,9 +63,9 @@ GetPatternLink::GetPatternLink(UiWindow *parent, const std::string &library, int
                                int32_t *outDocNumber, int *status)
     : ABaseDialog(parent, "GetPatternLink", kTemplate), outLibrary_(outLibrary), outDocNumber_(outDocNumber) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0343::Instance()->Subsc(out, library, docNumber, copySequence, sequence, check);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(parent, out);
         if (status) *status = out.error_code;
@@ -133,9 +133,9 @@ GetPatternTemplate::GetPatternTemplate(UiWindow *parent, const std::string &libr
     : ABaseDialog(parent, "GetPatternTemplate", kTemplate), library_(library), kind_(kind), outCode_(outCode),
       outText_(outText) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0344::Instance()->List(out, library);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(parent, out);
         if (status) *status = out.error_code;
@@ -182,9 +182,9 @@ void GetPatternTemplate::OnTemplateSelChange() {
     ParseTemplateKey(key, SelectedKey(list).c_str());
     templateKey_ = key;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0344::Instance()->FileList(out, library_, kind_ == 1 ? "LVLX" : "CAPT", templateKey_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         clearEntries();

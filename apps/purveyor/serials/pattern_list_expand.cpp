@@ -34,9 +34,8 @@ const std::vector<int> kTitleLabels = {7516, 7518, 7187, 7191, 7193, 7195, 7197,
 
 RequestResult Waiting(const std::function<void(RequestResult &)> &send) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     send(out);
-    EndServerWait();
     return out;
 }
 

@@ -1070,9 +1070,9 @@ void RoutMemberAddForm::OnUpdate() {
     request.Record().Msg().f102 = int32_t(std::atoi(EditText(groupw).substr(0, kGroupWidth).c_str()));
     if (id_) *id_ = id;
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     request.New(out, library_, document_, copy_, routing_, id);
-    EndServerWait();
+    wait.End();
     ShowMember();
     if (out.error_code == kFieldError) {
         ShowRequestError(out);
@@ -1156,9 +1156,9 @@ void RoutMemberModifyForm::OnUpdate() {
     UiWindow *groupw = Item(kGroup);
     request.Record().Msg().f102 = int32_t(std::atoi(EditText(groupw).substr(0, kGroupWidth).c_str()));
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     request.Modify(out, library_, document_, copy_, routing_, member_);
-    EndServerWait();
+    wait.End();
     if (out.error_code == kFieldError) {
         ShowRequestError(out);
         return;

@@ -327,10 +327,10 @@ void SerialTree::RefreshItems() {
     const PurveyorSettings *s = CurrentPurveyorSettings();
     if (s && s->serialDocument != 0) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0337::Instance()->GetTreeInfo(out, s->library, s->serialDocument, s->serialItem, s->serialKey1,
                                               s->serialKey2);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(s->owner, out);
         } else {

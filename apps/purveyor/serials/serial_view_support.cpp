@@ -54,9 +54,8 @@ void BackToList(ABaseFormView &view, AListBox *list, int32_t changed, const std:
 
 RequestResult Waiting(const std::function<void(RequestResult &)> &send) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     send(out);
-    EndServerWait();
     return out;
 }
 

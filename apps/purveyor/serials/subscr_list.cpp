@@ -114,9 +114,9 @@ int SubscrList::Load(int32_t copy_sequence, int32_t sequence) {
     if (mode_ == 0) request.SetRecord(s->library, sort_type_, s->serialDocument, copy_sequence, sequence);
     else request.SetOrder(s->library, sort_type_, s->orderDocument, copy_sequence, sequence, s->orderNumber);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.FetchLines(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) KeepAndShowRequestResult(this, out);
     return out.error_code;
 }
@@ -213,9 +213,9 @@ void SubscrList::OnDelete() {
     SubscrCopyKey key = SubscrCopyKey::Parse(text.c_str());
     const PurveyorSettings *s = CurrentPurveyorSettings();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0131::Instance()->Delete(out, s ? s->library : "", key.docNumber, key.copySequence, key.sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -232,9 +232,9 @@ void SubscrList::OnPrint() {
     if (pu->SelectPrintoutParams("CopyInfo") != 1) return;
     RequestC0135 &request = *RequestC0135::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Print(out, s->library, key_.docNumber, key_.copySequence, key_.sequence, pu->Selection());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -246,9 +246,9 @@ void SubscrList::OnOpenAll() {
     if (!Usable(Item(kOpenAll))) return;
     const PurveyorSettings *s = CurrentPurveyorSettings();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0301::Instance()->OpenAll(out, s ? s->library : "", key_.docNumber, key_.copySequence, key_.sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) KeepAndShowRequestResult(this, out);
 }
 

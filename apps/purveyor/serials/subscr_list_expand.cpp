@@ -130,9 +130,8 @@ void ActivateRow(int row) {
 // Runs a request between the server waits.
 RequestResult Waiting(const std::function<void(RequestResult &)> &send) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     send(out);
-    EndServerWait();
     return out;
 }
 

@@ -37,9 +37,9 @@ void Subscription::Refresh() {
     if (s && s->HasLibrary() && s->serialDocument != 0 && s->serialKey1 > 0) {
         RequestC0153 &info = *RequestC0153::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         info.Send(out, s->library, s->serialDocument, s->serialKey1, s->serialKey2);
-        EndServerWait();
+        wait.End();
         if (out.error_code == 0) {
             if (browser) browser->LoadTabFile(info.info);
             return;

@@ -81,9 +81,9 @@ void TransactionAllocate::OnOK() {
     // Server books field 221 (the amount in the budget's currency): the amount goes to both.
     if (auto *a = dynamic_cast<ANumberEdit *>(GetControl(kAmount, BDLG_NONE))) m.f220 = m.f221 = a->GetValue();
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     request.Add(out, library_, budget_);
-    EndServerWait();
+    wait.End();
     // A field error points at its control; any other error is shown too; the dialog stays.
     if (out.error_code == kFieldError || out.error_code != 0) {
         ShowRequestError(out);

@@ -161,9 +161,9 @@ CheckDeleteErrors::CheckDeleteErrors(UiWindow *parent, const std::string &librar
     out = 0;
     RequestResult result;
     RequestC0209 &check = *RequestC0209::Instance();
-    BeginServerWait();
+    ServerWaitScope wait;
     check.Send(result, library_, checkType_, numbers, count, texts, positions);
-    EndServerWait();
+    wait.End();
     if (result.error_code != 0) {
         ShowRequestResult(parent, result);
         out = result.error_code;
@@ -557,9 +557,9 @@ CheckDocErrors::CheckDocErrors(UiWindow *parent, const std::string &library,
     out = 0;
     RequestResult result;
     RequestC0209 &check = *RequestC0209::Instance();
-    BeginServerWait();
+    ServerWaitScope wait;
     check.Send(result, library, checkType, numbers, count, texts, positions);
-    EndServerWait();
+    wait.End();
     if (result.error_code != 0) {
         ShowRequestResult(parent, result);
         out = result.error_code;
@@ -648,9 +648,9 @@ DocPrint::DocPrint(UiWindow *parent, const RecordDocument &document, std::string
     st = 0;
     RequestResult result;
     RequestC0104 &table = *RequestC0104::Instance();
-    BeginServerWait();
+    ServerWaitScope wait;
     table.ListAll(result, document.libraryCode, "CATALOG-PRINT", "", true);
-    EndServerWait();
+    wait.End();
     if (result.error_code != 0) {
         ShowRequestResult(parent, result);
         st = result.error_code;

@@ -102,9 +102,9 @@ std::string WindowText(const std::string &dialog, const std::string &key,
 
 bool CallShown(UiWindow *owner, const std::function<void(RequestResult &)> &send) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     send(out);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) ShowRequestResult(owner, out);
     return out.error_code == 0;

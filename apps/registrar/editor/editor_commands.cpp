@@ -288,9 +288,9 @@ void RecordEditor::OnWebOpac() {
         return;
     }
     RequestResult result;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1002::Instance()->Send(result, document->libraryCode, document->documentNumber, 999);
-    EndServerWait();
+    wait.End();
     if (result.error_code != 0) {
         KeepAndShowRequestResult(this, result);
         return;

@@ -261,10 +261,10 @@ int RecordEditorFrame::OnDrop(int treeHandle, int64_t point) {
     }
     RequestC1503 &link = *RequestC1503::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     link.Send(out, targetLibrary, EditorTree::BlockType(targetNode), targetKey, EditorTree::BlockType(sourceNode),
               sourceKey);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0 && out.error_code != 20) {
         highlight(false);
@@ -275,9 +275,9 @@ int RecordEditorFrame::OnDrop(int treeHandle, int64_t point) {
         // Moved with remarks: the remarks as lines.
         RequestC1504 &remarks = *RequestC1504::Instance();
         RequestResult lines;
-        BeginServerWait();
+        ServerWaitScope wait;
         remarks.Send(lines, targetLibrary, link.Numbers(), link.NumberCount(), link.Texts());
-        EndServerWait();
+        wait.End();
         app->Backend().Beep(0);
         if (lines.error_code != 0) {
             ShowRequestResult(this, lines);

@@ -132,12 +132,12 @@ void LocateList::RewriteLine(int index, const std::string &result, int32_t set) 
 int LocateList::LocateQuery(const std::string &base, std::string *query, std::string *queryAlpha) {
     RequestC1016 &locate = *RequestC1016::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     if (number_ != 0 || packed_ == nullptr)
         locate.Send(out, library_, base, number_);
     else
         locate.SendRecord(out, library_, base, *packed_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return out.error_code;
@@ -180,10 +180,10 @@ void LocateList::OnLocate() {
         RequestC1011 &find = *RequestC1011::Instance();
         find.ClearSets();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         find.FindCcl(out, key.library, key.base, query, queryAlpha.empty() ? "L" : queryAlpha,
                      false);
-        EndServerWait();
+        wait.End();
         LastRequestResult = out;
         if (out.error_code != 0) {
             RewriteLine(index, failed, 0);
@@ -214,9 +214,9 @@ void LocateList::OnShowRec() {
     }
     RequestC1010 &numbers = *RequestC1010::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     numbers.GetSet(out, key.library, key.set, 0);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     // Server answers a set without records with a status of its own, not with a count of 0.
     const bool empty = (out.error_code > 0 && out.error_control_id == kEmptySetMessage) ||

@@ -88,7 +88,7 @@ bool ObjectBrowse::OnInitDialog() {
 
 bool ObjectBrowse::Get() {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC9017::Instance()->Get(out, number_, library_);
     ShowServerMessages(this, out);
     return Done(out, this);
@@ -157,9 +157,9 @@ void ObjectBrowse::OnDelete() {
     if (!Usable(Item(kDelete))) return;
     if (ShowMessage(this, "DeleteObjectConfirmation", "", {}) == 2) return;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC9017::Instance()->Delete(out, number_, library_);
-    EndServerWait();
+    wait.End();
     if (!Done(out, nullptr)) return;
     changed_ = true;
     objectSize_ = 0;
@@ -179,22 +179,22 @@ bool ObjectBrowse::Upload() {
         directory->GetServerAddress(library_, address);
     RequestResult out;
     RequestC0173 &temporary = *RequestC0173::Instance();
-    BeginServerWait();
+    ServerWaitScope wait;
     temporary.Send(out, library_, "");
-    EndServerWait();
+    wait.End();
     if (!Done(out, this)) return false;
-    BeginServerWait();
+    ServerWaitScope wait2;
     TransferFile(out, address, fileName_, temporary.FileName(), true, false,
                  SilentFileTransfer::kPut);
-    EndServerWait();
+    wait2.End();
     if (!Done(out, this)) return false;
     // Server takes the upload only by its bare name in its temporary folder.
     const std::string permission = PermissionLetter();
     const std::string text = FieldText(kUrlText);
-    BeginServerWait();
+    ServerWaitScope wait3;
     RequestC9017::Instance()->Update(out, number_, library_, pcPathUtf8_, temporary.BaseName(),
                                      permission, text);
-    EndServerWait();
+    wait3.End();
     return Done(out, this);
 }
 
@@ -204,9 +204,9 @@ void ObjectBrowse::OnSend() {
         const std::string permission = PermissionLetter();
         const std::string text = FieldText(kUrlText);
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC9017::Instance()->Props(out, number_, library_, permission, text);
-        EndServerWait();
+        wait.End();
         if (Done(out, this)) changed_ = true;
     } else if (state_ == kReplaceFile || state_ == kNewFile) {
         if (Upload()) changed_ = true;

@@ -108,9 +108,9 @@ int RefreshPackFiles(UiWindow *window, const std::string &library, bool withTemp
     }
     RequestC0201 &tables = *RequestC0201::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     tables.Send(out, library, true);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     ShowServerMessages(window, out);
     if (out.error_code != 0) {
@@ -126,9 +126,9 @@ int RefreshPackFiles(UiWindow *window, const std::string &library, bool withTemp
 
     RequestC0180 &templates = *RequestC0180::Instance();
     RequestResult list;
-    BeginServerWait();
+    ServerWaitScope wait2;
     templates.Send(list, library);
-    EndServerWait();
+    wait2.End();
     if (list.error_code != 0) return 1;
     for (int i = 0; i < templates.Count() && i < RequestC0180::kPackages; ++i) {
         const RequestC0180::Package &row = templates.At(i);

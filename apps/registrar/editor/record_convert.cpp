@@ -433,33 +433,33 @@ void RecordConvert::Convert() {
     };
     RequestResult out;
     RequestC0173 &name = *RequestC0173::Instance();
-    BeginServerWait();
+    ServerWaitScope wait;
     name.Send(out, library, BaseName(inputPath));
     if (out.error_code != 0) return failed(out);
-    EndServerWait();
+    wait.End();
     const std::string serverFile = name.FileName();
-    BeginServerWait();
+    ServerWaitScope wait2;
     TransferFile(out, address, inputPath, serverFile, true, false, SilentFileTransfer::kPut);
     if (out.error_code != 0) return failed(out);
-    EndServerWait();
+    wait2.End();
     // Server takes the bare name in its temporary folder.
-    BeginServerWait();
+    ServerWaitScope wait3;
     RequestC0213::Instance()->Send(out, library, procedure, name.BaseName());
     if (out.error_code != 0) return failed(out);
-    EndServerWait();
+    wait3.End();
     CreateFolderPath(outputFolder_.c_str());
     const std::string output = ReserveConvertOutput(outputFolder_, inputPath, std::time(nullptr));
     if (output.empty()) {
         ShowMessage(this, "CanNotOpenDocument", "s", {outputFolder_});
         return;
     }
-    BeginServerWait();
+    ServerWaitScope wait4;
     TransferFile(out, address, output, serverFile, false, true, SilentFileTransfer::kGet);
     if (out.error_code != 0) {
         ::unlink(output.c_str());
         return failed(out);
     }
-    EndServerWait();
+    wait4.End();
     NormaliseConvertedFile(output);
     RefreshOutputList();
 }

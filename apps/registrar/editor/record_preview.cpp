@@ -92,9 +92,9 @@ int32_t RecordPreview::SendRequest() {
     RequestC0324 &request = *RequestC0324::Instance();
     request.SetRecord(library_, docNumber_, indicator_, link_, second_);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.FetchLines(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) KeepAndShowRequestResult(ParentWindow(), out);
     return out.error_code;
 }
@@ -265,9 +265,9 @@ void RemoteRecord::OnSelectCatalog() {
     remoteCode_ = Trimmed(catalogs[size_t(row)].second);
     RequestC0214 &request = *RequestC0214::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.InsertPreview(out, library_, remoteCode_, documentNumber_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         convertedText_.clear();

@@ -356,9 +356,9 @@ bool ScanList::Construct(bool local) {
 
     if (wholeField_ || line == fieldStart_) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         RequestC0211::Instance()->Send(out, library, tag, scanText_);
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(owner, out);
             return false;
@@ -372,9 +372,9 @@ bool ScanList::SendText(const std::string &text, const std::string &include, UiW
     RequestC0208 &browse = *RequestC0208::Instance();
     browse.option = includeFlag_;
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     browse.Text(out, scanLibrary_, scanCode_, alphabet_, text, include);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(owner, out);
         return false;
@@ -458,9 +458,8 @@ namespace {
 bool RequestPage(const std::string &library, bool includeFlag, bool forward, RequestResult &out) {
     RequestC0208 &browse = *RequestC0208::Instance();
     browse.option = includeFlag;
-    BeginServerWait();
+    ServerWaitScope wait;
     browse.Seq(out, library, forward);
-    EndServerWait();
     return out.error_code == 0;
 }
 
@@ -540,10 +539,10 @@ void ScanList::OnOK() {
     RecordDocument &d = *doc_;
     RequestC0205 &value = *RequestC0205::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     value.Send(out, scanLibrary_, Number(key, 0, 9), d.libraryCode.substr(0, 5),
                ScanActionMarker(scanCode_));
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -570,9 +569,9 @@ void ScanList::OnJumpTo() {
     if (key.size() < 9) return;
     RequestC0205 &value = *RequestC0205::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     value.Jump(out, scanLibrary_, Number(key, 0, 9));
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;
@@ -599,16 +598,16 @@ void ScanList::OnJumpTo() {
 bool ScanList::SetRecords(const std::string &library, const int32_t *positions, int count,
                           std::vector<int32_t> &numbers) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC1012::Instance()->Browse(out, library, library, positions, count, false);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return false;
     }
-    BeginServerWait();
+    ServerWaitScope wait2;
     RequestC1010::Instance()->GetSet(out, library, RequestC1012::Instance()->SetNumber(), 0);
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return false;
@@ -646,9 +645,9 @@ void ScanList::OnFull() {
     if (key.size() < 9) return;
     RequestC0210 &positions = *RequestC0210::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     positions.Send(out, scanLibrary_, Number(key, 0, 9), doc_->libraryCode.substr(0, 5));
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

@@ -291,9 +291,9 @@ void ItemTree::RefreshItems() {
     if (item && item->HasItem()) {
         RequestC0170 &request = *RequestC0170::Instance();
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Send(out, item->ItemLibrary(), item->ItemRecordNumber(), item->ItemSequence());
-        EndServerWait();
+        wait.End();
         if (out.error_code != 0) {
             KeepAndShowRequestResult(this, out);
         } else {

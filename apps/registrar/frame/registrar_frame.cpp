@@ -346,7 +346,7 @@ int RegistrarMainFrame::OnLibrarySelect(const std::string &code) {
     RequestC0101 &request = *RequestC0101::Instance();
     if (!s.offline) {
         RequestResult out;
-        BeginServerWait();
+        ServerWaitScope wait;
         request.Send(out, code, s.holItemSupport ? "HOL" : "ADM");
         LastRequestResult = out;
         ShowServerMessages(this, out);

@@ -316,9 +316,9 @@ int HolItemExpand::ShowItem(int32_t item_sequence) {
     }
     ShowModeCaption(1, nullptr);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request().Get(out, Library(), Document(), item_sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         Clear();
         KeepAndShowRequestResult(this, out);
@@ -329,9 +329,9 @@ int HolItemExpand::ShowItem(int32_t item_sequence) {
     ShowAltText1(kUpdate);
     FillControls();
     RequestC0169 &display = *RequestC0169::Instance();
-    BeginServerWait();
+    ServerWaitScope wait2;
     display.SendDoc(out, Library(), Document(), format_number_);
-    EndServerWait();
+    wait2.End();
     if (out.error_code == 0)
         if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE))) browser->LoadTabFile(display.info);
     return 1;
@@ -384,9 +384,9 @@ int HolItemExpand::NewItem() {
     ShowModeCaption(2, nullptr);
     if (AScreenTabCtrl *tabs = ScreenTabs()) tabs->SetTabParam(1, 0);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request().Init(out, Library(), Document());
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         Clear();
         KeepAndShowRequestResult(this, out);
@@ -413,9 +413,9 @@ int HolItemExpand::DuplicateItem(int32_t item_sequence) {
     item_sequence_ = item_sequence;
     ShowModeCaption(3, nullptr);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request().Get(out, Library(), Document(), item_sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         Clear();
         KeepAndShowRequestResult(this, out);
@@ -477,13 +477,12 @@ void HolItemExpand::OnUpdate() {
     ReadControls();
     RequestResult out;
     if (form_mode_ == kShowing) {
-        BeginServerWait();
+        ServerWaitScope wait;
         request().Replace(out, Library(), Document(), item_sequence_);
         ShowServerMessages(this, out);
     } else if (form_mode_ == kEditing) {
-        BeginServerWait();
+        ServerWaitScope wait;
         request().New(out, Library(), Document());
-        EndServerWait();
     } else {
         return;
     }
@@ -502,9 +501,9 @@ void HolItemExpand::OnRefresh() {
     HideBubble();
     ReadControls();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request().Correct(out, Library(), Document(), item_sequence_);
-    EndServerWait();
+    wait.End();
     FillControls();
     ReportResult(out);
 }

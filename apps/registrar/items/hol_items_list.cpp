@@ -85,10 +85,10 @@ void HolItemsList::Clear() {
 void HolItemsList::LoadSortTypes() {
     RequestC0104 &table = *RequestC0104::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     table.ClearTextRows();
     table.ListTexts(out, current_ != nullptr ? current_->HoldingLibrary() : "", kSortTable, "", true);
-    EndServerWait();
+    wait.End();
     // A failure is not reported: the combo stays empty, and the sort type stays the user's
     // (a table that could not be read says nothing of its codes).
     const std::vector<RequestC0104::TextRow> none;
@@ -113,9 +113,9 @@ int HolItemsList::QueryItems(int32_t item_sequence) {
     items.SetParams(current_ != nullptr ? current_->HoldingLibrary() : "", sort_type_,
                     current_ != nullptr ? current_->HoldingRecordNumber() : 0, item_sequence);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     items.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return out.error_code;
@@ -210,9 +210,9 @@ void HolItemsList::OnDelete() {
         return;
     const int32_t sequence = current_->HoldingSequence();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     RequestC0216::Instance()->Delete(out, current_->HoldingLibrary(), current_->HoldingRecordNumber(), sequence);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

@@ -116,9 +116,9 @@ int LocalOwnerList::Query() {
     RequestC0218 &owners = *RequestC0218::Instance();
     owners.SetParams(library_, document_);
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     owners.ClearParams(out, 0, 0);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return out.error_code;
@@ -242,9 +242,9 @@ bool LocalOwnerDlg::OnInitDialog() {
             apply->SetText(texts->GetControlText(Name(), "Btn", sameIgnoringCase(mode_, "DEL") ? "Delete" : "Add", ""));
     RequestC0212 &owners = *RequestC0212::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     owners.Get(out, library_, document_, mode_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         EndDialog(IDCANCEL);
@@ -280,9 +280,9 @@ void LocalOwnerDlg::OnOK() {
         std::snprintf(m.owner_selected[i], sizeof m.owner_selected[i], "%s",
                       i < list->LineCount() && list->IsTicked(i) ? "Y" : "N");
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     owners.Put(out, library_, document_, mode_);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         KeepAndShowRequestResult(this, out);
         return;

@@ -11,9 +11,8 @@ namespace {
 template <class Send>
 RequestResult Waited(Send &&send) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     send(out);
-    EndServerWait();
     return out;
 }
 

@@ -19,9 +19,9 @@ namespace {
 template <class Send>
 bool Call(UiWindow *owner, Send &&send, bool showFailure = true) {
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     send(out);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0 && showFailure) ShowRequestResult(owner, out);
     return out.error_code == 0;

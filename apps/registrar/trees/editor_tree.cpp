@@ -105,9 +105,9 @@ int EditorTree::Refresh() {
     Clear();
     RequestC1506 &request = *RequestC1506::Instance();
     RequestResult out;
-    BeginServerWait();
+    ServerWaitScope wait;
     request.Send(out, library_, number_);
-    EndServerWait();
+    wait.End();
     LastRequestResult = out;
     if (out.error_code != 0) {
         ShowRequestResult(this, out);

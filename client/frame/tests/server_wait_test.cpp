@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
+#include "client/controls/frame_services.h"
 #include "client/frame/server_wait.h"
 #include "client/frame/tests/frame_support.h"
 
@@ -87,6 +89,78 @@ TEST_F(ServerWait, CursorAndIndicatorLastUntilOneEnd) {
     ShowServerMessages(nullptr, none);  // ends the wait, shows nothing
     EXPECT_FALSE(app->Busy());
     EXPECT_EQ(indicator.calls.back(), "stop");
+}
+
+// A screen's call that gives up half-way: refused before the request, or thrown out of it.
+int RefusedCall(bool refuse) {
+    ServerWaitScope wait;
+    if (refuse) return 2;
+    wait.End();
+    return 0;
+}
+
+void ThrowingCall() {
+    ServerWaitScope wait("Fetching", 'L', 1);
+    throw std::runtime_error("lost");
+}
+
+TEST_F(ServerWait, TheScopeEndsTheWaitOnEveryWayOut) {
+    Recorder indicator;
+    SetServerWaitIndicator(&indicator);
+    EXPECT_EQ(RefusedCall(true), 2);
+    EXPECT_FALSE(app->Busy());
+    EXPECT_FALSE(InServerWait());
+    EXPECT_EQ(RefusedCall(false), 0);
+    EXPECT_FALSE(app->Busy());
+    EXPECT_THROW(ThrowingCall(), std::runtime_error);
+    EXPECT_FALSE(app->Busy());
+    EXPECT_FALSE(InServerWait());
+    // Each wait stopped the indicator once: the early End leaves the scope's end nothing to do.
+    ASSERT_EQ(indicator.calls.size(), 6u);
+    for (size_t i : {1u, 3u, 5u}) EXPECT_EQ(indicator.calls[i], "stop");
+    EXPECT_EQ(indicator.calls[4], "start Fetching L1");
+}
+
+TEST_F(ServerWait, AScopeEndedEarlyLeavesALaterWaitOn) {
+    Recorder indicator;
+    SetServerWaitIndicator(&indicator);
+    {
+        ServerWaitScope wait;
+        wait.End();
+        BeginServerWait();  // a wait the scope does not own
+    }
+    EXPECT_TRUE(app->Busy());
+    EndServerWait();
+    {
+        // The messages end the wait; the scope's end then stops nothing a second time.
+        ServerWaitScope wait;
+        ShowServerMessages(nullptr, RequestResult());
+    }
+    EXPECT_FALSE(app->Busy());
+    ASSERT_EQ(indicator.calls.size(), 6u);
+    EXPECT_EQ(indicator.calls[5], "stop");
+    EXPECT_EQ(indicator.calls[4].substr(0, 6), "start ");
+}
+
+TEST_F(ServerWait, TheControlsScopeEndsTheFrameServicesWait) {
+    struct Counting : FrameServices {
+        int begun = 0, ended = 0;
+        void BeginServerWait() override { ++begun; }
+        void EndServerWait() override { ++ended; }
+    } services;
+    SetFrameServices(&services);
+    auto refused = [] {
+        FrameServerWait wait;
+        throw std::runtime_error("lost");
+    };
+    EXPECT_THROW(refused(), std::runtime_error);
+    {
+        FrameServerWait wait;
+        wait.End();
+    }
+    SetFrameServices(nullptr);
+    EXPECT_EQ(services.begun, 2);
+    EXPECT_EQ(services.ended, 2);
 }
 
 } // namespace

@@ -426,10 +426,10 @@ void XslCreator::OnSave() {
     if (::ShowMessage(this, "ChangeXslFileOnServer", "s", {name}) != 1) return;
     RequestC0181 &request = *RequestC0181::Instance();
     RequestResult out;
-    BeginServerCall();
+    ServerWaitScope wait = ServerCallWait();
     request.Get(out, library_);
     if (out.error_code != 0) {
-        EndServerWait();
+        wait.End();
         ShowRequestResult(this, out);
         return;
     }
@@ -437,16 +437,16 @@ void XslCreator::OnSave() {
     std::string address;
     if (LibraryDirectory *directory = RequestDirectory()) directory->GetServerAddress(library_, address);
     TransferFile(out, address, formPath_, folder, false, false, SilentFileTransfer::kPut);
-    EndServerWait();
+    wait.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
     }
     std::string backup;
-    BeginServerCall();
+    ServerWaitScope wait2 = ServerCallWait();
     request.Copy(out, library_, name, folder, backup);
     if (out.error_code == 0) request.Implement(out, library_);
-    EndServerWait();
+    wait2.End();
     if (out.error_code != 0) {
         ShowRequestResult(this, out);
         return;
