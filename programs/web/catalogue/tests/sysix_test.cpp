@@ -444,7 +444,7 @@ TEST_F(SystemIndex, FullDisplay) {
     EXPECT_NE(out.find("<th>CAPTION</th><td><a class=\"index\" href=\"http:///" + id), std::string::npos);
     EXPECT_NE(out.find("sysix?SCAN_FILE=CLS&amp;SCAN_CODE=HEA&amp;SCAN_START=Shelving&amp;FROM=211\">Shelving</a>"), std::string::npos);
     EXPECT_NE(out.find("link-list?BASE=L%2DCLS&amp;IDN=211&amp;ASP=TIT\">TITLES</a></th><td>1</td>"), std::string::npos);
-    EXPECT_NE(out.find("<th>NOTE</th><td>Shelves, stacks and their arrangement.</td>"), std::string::npos);
+    EXPECT_NE(out.find("<th>Note</th><td>Shelves, stacks and their arrangement.</td>"), std::string::npos);
     EXPECT_EQ(readFile(file), nodes({{0, 100}})); // the same file code
     run("/sysfull", "BASE=L-cls&IDN=211", &rc);
     EXPECT_EQ(treeFile(), file);

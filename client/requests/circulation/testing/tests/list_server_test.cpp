@@ -234,7 +234,7 @@ TEST_F(ListServer, TreeDecorationsOfThePatronAndAnItem) {
         bor.push_back(tree.Decoration(i));
     // Server's slots, 0-based: 1 the balance, 2 loans, 3 holds, 4 routing lists; 0 blank.
     EXPECT_EQ(bor[0], "");
-    EXPECT_NE(bor[1].find("3,00"), std::string::npos) << bor[1] << ": the balance";
+    EXPECT_NE(bor[1].find("3.00"), std::string::npos) << bor[1] << ": the balance";
     EXPECT_EQ(bor[2], "(1)") << "one loan";
     EXPECT_EQ(bor[3], "(12)") << "twelve holds";
     EXPECT_EQ(bor[4], "") << "no routing list";

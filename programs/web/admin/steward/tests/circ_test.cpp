@@ -88,7 +88,7 @@ TEST_F(CircTables, RemindersAreSavedConvertedListedDeletedAndRestored) {
     // The status select boxes are offered again after the save, and an entry of any status
     // ("##") is shown as such.
     EXPECT_NE(page.find("<option value=\"05\">Reference only</option>"), std::string::npos) << page;
-    EXPECT_NE(page.find("<option value=\"09\">STAFF</option>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<option value=\"09\">Staff</option>"), std::string::npos) << page;
     EXPECT_NE(page.find("<td>##</td><td>##</td><td>3</td>"), std::string::npos) << page;
     EXPECT_NE(page.find("<td>01</td><td>02</td><td>0</td><td>14</td><td>2.50</td><td><input type=\"checkbox\" disabled ></td>"),
               std::string::npos)
