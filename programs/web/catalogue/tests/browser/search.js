@@ -114,15 +114,18 @@ async function search(page, words) {
     check((await a.locator('tr.entry input:checked').count()) === 0, 'deselect all: none checked');
 
     // A sort link on a column head, and a second click that reverses the order.
-    await follow(a, 'a.sort:text-is("AUTHOR")');
+    await follow(a, 'a.sort:text-is("Author")');
     const up = await authors(a);
     check(up[0] <= up[up.length - 1], 'sort: authors ascending ' + up.join(' | '));
     check((await a.innerText('#sort')) === 'Author and title', 'sort: its name');
-    await follow(a, 'a.sort:text-is("AUTHOR")');
+    await follow(a, 'a.sort:text-is("Author")');
     const down = await authors(a);
     check(down[0] >= down[down.length - 1] && down[0] !== up[0], 'sort: reversed ' + down.join(' | '));
 
-    // A facet narrows the set.
+    // A facet narrows the set; each facet is headed by its index's name.
+    const heads = await a.$$eval('table.facet th', (h) => h.map((e) => e.innerText.trim()));
+    check(heads.includes('Year of publication') && heads.includes('Author') && !heads.some((t) => /^[A-Z0-9]{3}$/.test(t)),
+          'facets: headed by words, not index codes: ' + heads.join(' | '));
     const year = a.locator('a.facet', { hasText: '2002' });
     check((await year.count()) === 1, 'facet: the year 2002');
     await Promise.all([a.waitForNavigation(), year.first().click()]);
