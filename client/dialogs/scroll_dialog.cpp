@@ -129,7 +129,9 @@ int64_t AScrollBar::OnMessage(const UiEvent &event) {
 }
 
 AScrollDialog::AScrollDialog(int template_id, UiWindow *parent, const std::string &name)
-    : ABaseDialog(parent, name, template_id) {}
+    : ABaseDialog(parent, name, template_id) {
+    KeepOpeningSize(false);  // it scrolls what a smaller size leaves out
+}
 
 AScrollDialog::~AScrollDialog() {
     grip_.Destroy();

@@ -97,7 +97,7 @@ int64_t ABaseDialog::OnMessage(const UiEvent &event) {
         UiRect r = Rect();
         UiWindow *first = table_.Count() > 0 ? table_.Entry(0).object : nullptr;
         // Without a resizer the controls keep their places: the dialog keeps its opening size.
-        if (resizer_.ControlCount() == 0) w = open_w_, h = open_h_;
+        if (resizer_.ControlCount() == 0 && keeps_open_size_) w = open_w_, h = open_h_;
         if (w > 0 && h > 0 && first && first->Exists() && (r.Width() < w || r.Height() < h)) {
             Move({r.left, r.top, r.left + std::max(r.Width(), w), r.top + std::max(r.Height(), h)});
             return answer;  // the move sized the controls

@@ -88,6 +88,9 @@ public:
     bool PreTranslateKey(const UiKey &key) override;
 
 protected:
+    // Without a resizer the opening size is the smallest; a dialog that scrolls or lays out
+    // its own controls at every size keeps its own minimum instead and turns this off.
+    void KeepOpeningSize(bool keep) { keeps_open_size_ = keep; }
     /// Shades, binding, set-up, size factor, resizer check, title, placement, mirroring.
     bool OnInitDialog() override;
     bool OnCommand(int id, int code) override;
@@ -103,4 +106,5 @@ private:
     // The size the dialog opened at: the smallest it keeps when its controls do not follow
     // its size (no resizer).
     int open_w_ = 0, open_h_ = 0;
+    bool keeps_open_size_ = true;
 };

@@ -329,8 +329,8 @@ TEST_F(Searches, ShortList) {
     EXPECT_NE(out.find("id=\"pos3\""), std::string::npos) << out;
     EXPECT_NE(out.find("short-jump?SET=" + std::to_string(set) + "&amp;NUM=4\">Next</a>"), std::string::npos) << out;
     EXPECT_NE(out.find("<span class=\"button off\">Previous</span>"), std::string::npos) << out;
-    EXPECT_NE(out.find("short-sort?SET=" + std::to_string(set) + "&amp;KEY=AUTHOR\">AUTHOR</a>"), std::string::npos) << out;
-    EXPECT_NE(out.find("KEY=YEAR\">YEAR</a>"), std::string::npos) << out;
+    EXPECT_NE(out.find("short-sort?SET=" + std::to_string(set) + "&amp;KEY=Author\">Author</a>"), std::string::npos) << out;
+    EXPECT_NE(out.find("KEY=Year\">Year</a>"), std::string::npos) << out;
     EXPECT_EQ(out.find("KEY=TITLE"), std::string::npos) << "no sort of that name";
     EXPECT_NE(out.find("Choose a column head"), std::string::npos) << out;
     EXPECT_NE(out.find("<table class=\"facet\">"), std::string::npos) << out;

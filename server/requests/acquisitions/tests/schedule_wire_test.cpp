@@ -505,7 +505,7 @@ TEST_F(Schedules, PatternHoldingsXmlAndClaims) {
         EXPECT_EQ(a.code, 0) << row.name << " " << a.text;
         ASSERT_GE(a.body.size(), 47u) << row.name;
         EXPECT_EQ(a.body.substr(43, 4), row.lines) << row.name << " " << a.body.substr(47);
-        EXPECT_NE(a.body.find("CLAIM"), std::string::npos) << row.name;
+        EXPECT_NE(a.body.find("Claim"), std::string::npos) << row.name << ": the header";
         for (const std::string &t : row.texts)
             EXPECT_NE(a.body.find(t), std::string::npos) << row.name << ": " << t;
     }
