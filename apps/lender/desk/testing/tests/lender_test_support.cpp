@@ -53,6 +53,21 @@ void AddLibraryLine(const std::string &name, const std::string &code, const std:
     std::ofstream(InstallRoot() + "/vembacom/tab/library.ini", std::ios::app) << line << code << " " << address << "\n";
 }
 
+void PrepareWxDeskClient() {
+    InstallLenderClientFiles();
+    DeleteSavedLogin();
+    SetLoginState(LoginState{3});
+    SetFrameKeyboardMode(1);
+}
+
+void AnswerDeskLogin(UiTestDriver &driver) {
+    driver.OnNextModal([](UiTestDriver &d) {
+        d.TypeInto(LoginDialog::kUser, "DESK");
+        d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
+        d.Press(IDOK);
+    });
+}
+
 void LenderFrameTest::SetUp() {
     DeleteSavedLogin();
     SetLoginState(LoginState{3});
@@ -76,11 +91,7 @@ void LenderFrameTest::TearDown() {
 bool LenderFrameTest::StartFrame() {
     frame = std::make_unique<LenderMainFrame>();
     app->SetMainWindow(frame.get());
-    driver->OnNextModal([](UiTestDriver &d) {
-        d.TypeInto(LoginDialog::kUser, "DESK");
-        d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
-        d.Press(IDOK);
-    });
+    AnswerDeskLogin(*driver);
     return frame->CreateFrame({0, 0, 1200, 800});
 }
 

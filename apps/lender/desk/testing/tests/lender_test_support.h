@@ -24,6 +24,11 @@ void InstallLenderClientFiles();
 void RemoveLenderClientFiles();
 /// A library of library.ini: name, code, Server's address.
 void AddLibraryLine(const std::string &name, const std::string &code, const std::string &address);
+/// The desk's client as a test on wx starts it: its files installed, no saved login, the login
+/// dialog shown at the start and the frame's keys on.
+void PrepareWxDeskClient();
+/// Answers the next login dialog as the demo's desk user.
+void AnswerDeskLogin(UiTestDriver &driver);
 
 /// A headless interface and its driver, the framework wired, and the frame once started.
 class LenderFrameTest : public testing::Test {

@@ -24,21 +24,14 @@ TEST(LenderHelpWx, HelpContentsFromTheMenuBarOpensInTheHtmlView) {
     ClientServerFixture server;
     ASSERT_TRUE(server.Make("kv_lender_wxkeys_", true));
     ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
-    InstallLenderClientFiles();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{3});
-    SetFrameKeyboardMode(1);
+    PrepareWxDeskClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WireLenderServices();
         LenderMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "DESK");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
-            d.Press(IDOK);
-        });
+        AnswerDeskLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         ASSERT_EQ(frame.Context().library, "L-BIB");
         app.RunUntilIdle();
@@ -75,21 +68,14 @@ TEST(LenderHelpWx, CtrlAThenTypingReplacesThePatronBarsText) {
     ClientServerFixture server;
     ASSERT_TRUE(server.Make("kv_lender_wxselect_", true));
     ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
-    InstallLenderClientFiles();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{3});
-    SetFrameKeyboardMode(1);
+    PrepareWxDeskClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WireLenderServices();
         LenderMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "DESK");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
-            d.Press(IDOK);
-        });
+        AnswerDeskLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         app.RunUntilIdle();
         UiWindow *edit = frame.UserBar().Edit();

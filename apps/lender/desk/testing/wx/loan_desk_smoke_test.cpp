@@ -46,21 +46,14 @@ TEST(LenderWx, TheLoanDeskShowsServersChecks) {
     }));
     ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
     AddLibraryLine("Demo patrons", "L-PAT", server.Address());
-    InstallLenderClientFiles();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{3});
-    SetFrameKeyboardMode(1);
+    PrepareWxDeskClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WireLenderServices();
         LenderMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "DESK");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
-            d.Press(IDOK);
-        });
+        AnswerDeskLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         app.Send(&frame, kMsgSelectLibrary, reinterpret_cast<int64_t>("L-PAT"));
         ASSERT_EQ(frame.Context().library, "L-PAT");
@@ -106,21 +99,14 @@ TEST(LenderWx, ALoanAndItsReturnShowTheTitleAndThePatron) {
     ASSERT_TRUE(server.Make("kv_lender_wxreturn_", true));
     ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
     AddLibraryLine("Demo patrons", "L-PAT", server.Address());
-    InstallLenderClientFiles();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{3});
-    SetFrameKeyboardMode(1);
+    PrepareWxDeskClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WireLenderServices();
         LenderMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "DESK");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
-            d.Press(IDOK);
-        });
+        AnswerDeskLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         app.Send(&frame, kMsgSelectLibrary, reinterpret_cast<int64_t>("L-PAT"));
         ASSERT_EQ(frame.Context().library, "L-PAT");
@@ -223,21 +209,14 @@ TEST(LenderWx, ARenewalToTheProposedDateIsAccepted) {
     setup.serverConfig += "(Test)\nClock = " + clock + "\n";
     ASSERT_TRUE(server.Start(setup, 3)) << server.Errors();
     AddLibraryLine("Demo patrons", "L-PAT", server.Address());
-    InstallLenderClientFiles();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{3});
-    SetFrameKeyboardMode(1);
+    PrepareWxDeskClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WireLenderServices();
         LenderMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "DESK");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
-            d.Press(IDOK);
-        });
+        AnswerDeskLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         app.Send(&frame, kMsgSelectLibrary, reinterpret_cast<int64_t>("L-PAT"));
         ASSERT_EQ(frame.Context().library, "L-PAT");

@@ -29,21 +29,14 @@ TEST(LenderWx, TheFrameShowsTheDemoLibrary) {
     ClientServerFixture server;
     ASSERT_TRUE(server.Make("kv_lender_wx_", true));
     ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
-    InstallLenderClientFiles();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{3});
-    SetFrameKeyboardMode(1);
+    PrepareWxDeskClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WireLenderServices();
         LenderMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "DESK");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
-            d.Press(IDOK);
-        });
+        AnswerDeskLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         EXPECT_EQ(frame.Context().library, "L-BIB");
         EXPECT_TRUE(frame.StatusBar()->Connected());

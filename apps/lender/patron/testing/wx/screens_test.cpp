@@ -63,10 +63,7 @@ TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
     ASSERT_TRUE(server.Make("kv_lender_screens_wx_", true));
     ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
     AddLibraryLine("Demo patrons", "L-PAT", server.Address());
-    InstallLenderClientFiles();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{3});
-    SetFrameKeyboardMode(1);
+    PrepareWxDeskClient();
     WriteCommonSetting("Date_Format", "DateSequence", "dmy");
     WriteCommonSetting("Date_Format", "DateSeparator", ".");
     WireLenderPatronTab();
@@ -81,11 +78,7 @@ TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
         WireLenderServices();
         LenderMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "DESK");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
-            d.Press(IDOK);
-        });
+        AnswerDeskLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         app.Send(&frame, kMsgSelectLibrary, reinterpret_cast<int64_t>("L-PAT"));
         LenderContext &c = frame.Context();

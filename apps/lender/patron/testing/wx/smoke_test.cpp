@@ -33,10 +33,7 @@ TEST(PatronTabWx, TheAddressPageOfADemoPatron) {
     ASSERT_TRUE(server.Make("kv_lender_patron_wx_", true));
     ASSERT_TRUE(server.Start(LenderServerSetup(server), 3)) << server.Errors();
     AddLibraryLine("Demo patrons", "L-PAT", server.Address());
-    InstallLenderClientFiles();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{3});
-    SetFrameKeyboardMode(1);
+    PrepareWxDeskClient();
     WireLenderPatronTab();
     {
         UiApp app(MakeWxBackend(true));
@@ -44,11 +41,7 @@ TEST(PatronTabWx, TheAddressPageOfADemoPatron) {
         WireLenderServices();
         LenderMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "DESK");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-DESK");
-            d.Press(IDOK);
-        });
+        AnswerDeskLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         app.Send(&frame, kMsgSelectLibrary, reinterpret_cast<int64_t>("L-PAT"));
         ASSERT_EQ(frame.Context().library, "L-PAT");
