@@ -50,6 +50,7 @@ int listChange(DataDictPool *pool, DataDictFile *list, const uint8_t *key, uint3
     std::memset(k, fill, sizeof k);
     const uint32_t n = keyLength(list);
     std::memcpy(k, key, length < n ? length : n);
+    if (IDX_Collect(list->number, k, n, id, mode)) return 0;
     uint8_t data[4];
     MEM_PutFW(data, static_cast<int32_t>(id));
     DbmDatum kd{n, k};
@@ -62,6 +63,29 @@ int listChange(DataDictPool *pool, DataDictFile *list, const uint8_t *key, uint3
 }
 
 } // namespace
+
+namespace {
+thread_local std::vector<IdxListChange> *noting = nullptr;
+} // namespace
+
+void IDX_CollectChanges(std::vector<IdxListChange> *changes) { noting = changes; }
+
+bool IDX_Collect(int list, const uint8_t *key, uint32_t length, uint32_t id, char mode) {
+    if (noting == nullptr) return false;
+    noting->push_back({list, std::string(reinterpret_cast<const char *>(key), length), id, mode});
+    return true;
+}
+
+int IDX_ApplyChange(DataDictPool *pool, const IdxListChange &change, char mode) {
+    uint8_t data[4];
+    MEM_PutFW(data, static_cast<int32_t>(change.id));
+    DbmDatum kd{static_cast<uint32_t>(change.key.size()),
+                reinterpret_cast<uint8_t *>(const_cast<char *>(change.key.data()))};
+    DbmDatum dd{4, data};
+    if (IDX_TestFault()) return DBM_E_WRITE;
+    return mode == 'D' ? DBM_ListDel(pool->name, change.list, &kd, &dd)
+                       : DBM_ListIns(pool->name, change.list, &kd, &dd);
+}
 
 int32_t IDX_TestFailChange(int32_t allowed) {
     int32_t before = changesAllowed;

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "server/records/rec.h"
 
@@ -47,6 +49,24 @@ int IDX_GetListSeq(ApplDictFile *file, const char *index, const char *text, int3
 /// IDX_GetListSeq with no start record, forward.
 int IDX_GetList(ApplDictFile *file, const char *index, const char *text, IdList *ids,
                 const char *filter);
+
+/// One change of an id list that storing a record makes: the list file, the key as written
+/// (padded to the file's key length), the record's id, 'I' in or 'D' out.
+struct IdxListChange {
+    int list;
+    std::string key;
+    uint32_t id;
+    char mode;
+};
+/// While changes is set, the list changes of index entries (IDX_) and link entries (LNK_) are
+/// noted there instead of being made; null makes them again. REC_Update notes those of the
+/// stored version and of the new one, and makes only what differs.
+void IDX_CollectChanges(std::vector<IdxListChange> *changes);
+/// Notes a list change when changes are collected: true then.
+bool IDX_Collect(int list, const uint8_t *key, uint32_t length, uint32_t id, char mode);
+/// Makes a list change noted before, 'I' or 'D' as mode says (the test seam counts it): the
+/// storage engine's result (0 changed, 1 an id to take out that is not there).
+int IDX_ApplyChange(DataDictPool *pool, const IdxListChange &change, char mode);
 
 /// Tests only: after the next `allowed` changes of index entries or stored records made by the
 /// record layer, the one after that fails once with -213 without reaching storage (a passing

@@ -11,6 +11,12 @@
 // already written then name an id that no record holds).
 #include "server/records/rec_store.h"
 
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/records/hooks.h"
@@ -195,6 +201,100 @@ int storeNew(char op, DataDictPool *pool, DataDictFile *file, Record *rec, bool 
     return rc;
 }
 
+// Whether a link of the file writes back into the records it links to: such a link's
+// removal and addition change another record, so its update takes the full path.
+bool writesBack(const DataDictFile *file) {
+    for (const DataDictLink *link = file->links; link; link = link->next)
+        for (const DataDictLinkTag *lt = link->link_tags; lt; lt = lt->next)
+            if (lt->role & DD_LT_BACK) return true;
+    return false;
+}
+
+// The list changes of an update: those that take the stored version's entries out and those
+// that put the new version's in, noted without being made, and each pair that takes an id out
+// of a list and puts it back under the same key marked as not needed (kept[i] false): the
+// lists end as after all of them (a list keeps a repeat count per id), while the journal, the
+// undo and the disk see only what differs. 0, or the first error of taking the entries.
+int listChanges(DataDictPool *pool, DataDictFile *file, Record *o, Record *r,
+                std::vector<IdxListChange> *out, std::vector<IdxListChange> *in,
+                std::vector<bool> *keptOut, std::vector<bool> *keptIn) {
+    IDX_CollectChanges(out);
+    int rc = removeEntries(pool, file, o);
+    if (rc == 0) {
+        IDX_CollectChanges(in);
+        rc = addEntries(pool, file, r);
+    }
+    IDX_CollectChanges(nullptr);
+    if (rc != 0) return rc;
+    keptOut->assign(out->size(), true);
+    keptIn->assign(in->size(), true);
+    std::map<std::tuple<int, std::string_view, uint32_t>, std::vector<size_t>> taken;
+    for (size_t i = out->size(); i-- > 0;) {
+        const IdxListChange &c = (*out)[i];
+        taken[{c.list, c.key, c.id}].push_back(i);
+    }
+    for (size_t i = 0; i < in->size(); ++i) {
+        const IdxListChange &c = (*in)[i];
+        auto at = taken.find({c.list, c.key, c.id});
+        if (at == taken.end() || at->second.empty()) continue;
+        (*keptOut)[at->second.back()] = false;
+        at->second.pop_back();
+        (*keptIn)[i] = false;
+    }
+    return 0;
+}
+
+// Makes the kept changes in order, mode 'D' or 'I'; on a failure the changes it made are made
+// the other way round again, the last first. done gets those that changed a list.
+int makeChanges(DataDictPool *pool, const std::vector<IdxListChange> &changes,
+                const std::vector<bool> &kept, char mode, std::vector<size_t> *done) {
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (!kept[i]) continue;
+        int rc = IDX_ApplyChange(pool, changes[i], mode);
+        if (rc < 0) return rc;
+        if (rc == 0) done->push_back(i);
+    }
+    return 0;
+}
+
+void unmakeChanges(DataDictPool *pool, const std::vector<IdxListChange> &changes,
+                   const std::vector<size_t> &done, char mode) {
+    for (size_t k = done.size(); k-- > 0;)
+        IDX_ApplyChange(pool, changes[done[k]], mode == 'D' ? 'I' : 'D');
+}
+
+// An update of a file without write-back links: the entries that differ between the stored
+// version o and the new one (rec, r its internal form) go out, the record is stored, the new
+// ones come in. A step that fails puts back what the steps before it did.
+int updateChanged(DataDictPool *pool, DataDictFile *file, Record *rec, Record *r, Record *o) {
+    std::vector<IdxListChange> out, in;
+    std::vector<bool> keptOut, keptIn;
+    int rc = listChanges(pool, file, o, r, &out, &in, &keptOut, &keptIn);
+    if (rc != 0) return rc;
+    std::vector<size_t> doneOut, doneIn;
+    rc = makeChanges(pool, out, keptOut, 'D', &doneOut);
+    if (rc < 0) {
+        unmakeChanges(pool, out, doneOut, 'D');
+        return rc;
+    }
+    rc = storeData('U', pool, file, r);
+    if (rc != 0) {
+        // Not stored: the old version keeps its entries (a record that is not there any more
+        // gets none back).
+        if (rc < 0) unmakeChanges(pool, out, doneOut, 'D');
+        return rc;
+    }
+    rc = makeChanges(pool, in, keptIn, 'I', &doneIn);
+    if (rc < 0) {
+        unmakeChanges(pool, in, doneIn, 'I');
+        storeData('U', pool, file, o);
+        unmakeChanges(pool, out, doneOut, 'D');
+        return rc;
+    }
+    // The stored version's links count too: an item moved to another title marks both.
+    return triggers(file, rec, o);
+}
+
 } // namespace
 
 int REC_Insert(DataDictPool *pool, DataDictFile *file, Record *rec) {
@@ -224,6 +324,13 @@ int REC_Update(DataDictPool *pool, DataDictFile *file, Record *rec, Record *old)
     Internal oldIn(file, old);
     Record *o = oldIn.get();
     if (o == nullptr) return REC_E_COPY;
+    if (!writesBack(file)) {
+        REC_PutHead(rec);
+        Internal in(file, rec);
+        Record *r = in.get();
+        if (r == nullptr) return REC_E_COPY;
+        return updateChanged(pool, file, rec, r, o);
+    }
 
     // Every entry of the stored version goes, every entry of the new version comes.
     rc = removeEntries(pool, file, o);

@@ -18,6 +18,7 @@
 
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/records/index_entries.h"
 #include "server/records/record_links.h"
 #include "server/records/field_references.h"
 
@@ -240,6 +241,7 @@ int LNK_Field(DataDictPool *pool, DataDictLink *link, DataDictLinkTag *lt, Recor
         keyLength = 20;
     }
     if (list->index_len > keyLength && list->index_len <= DBM_MAX_KEY) keyLength = list->index_len;
+    if (IDX_Collect(list->number, key, keyLength, rec->id, mode)) return 0;
     uint8_t id[4];
     MEM_PutFW(id, static_cast<int32_t>(rec->id));
     DbmDatum k{keyLength, key};
