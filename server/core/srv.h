@@ -179,11 +179,13 @@ const struct UsrPendingCheck *SRV_VerifiedPatron();
 
 /// The hooks of the one long task the loop runs in slices (the batch request installs them):
 /// resume runs one slice (1: more to do, 0: ended), cancel asks it to stop at its next slice,
-/// forget drops what an ended task kept for a connection that closed before its answer.
+/// forget drops what an ended task kept for a connection that closed before its answer;
+/// daily (may be null) runs the daily save when its time has come (SVC_DailySaveDue).
 struct SrvTaskHooks {
     int (*resume)();
     void (*cancel)();
     void (*forget)(uint64_t connection);
+    void (*daily)() = nullptr;
 };
 /// Installs the task hooks.
 void SRV_SetTaskHooks(const SrvTaskHooks &hooks);
@@ -201,6 +203,9 @@ bool SRV_TaskTurn();
 void SRV_TaskOwn();
 /// Whether the frame being served is one served again for its task (logged and traced once).
 bool SRV_TaskReplay();
+/// Once per loop pass, after the requests: the daily save when its time has come and no task
+/// runs (one that runs then puts it off to the first pass after its end).
+void SRV_DailyJobs();
 
 // ---- Request service (srv_service.cpp) ----
 

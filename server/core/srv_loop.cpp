@@ -1125,6 +1125,7 @@ void SRV_Loop() {
         LOG_Flush(); // the pass's lines, after its replies and before its accepts
         if (SRV.loop_state != 0) break;
         SRV_TaskSlice();
+        SRV_DailyJobs();
         beginSync(now); // what this pass changed, unless a sync runs: then the next one
         admitParked(now);
         if (listenReady)

@@ -214,6 +214,7 @@ int SRV_Main() {
                VERSION_MINOR);
     installSignals();
     SVC_SetShutdown(nullptr, nullptr);
+    SVC_SetDailySave(nullptr);
     if (SRV_OpenListenSocket() != 0) {
         PAR_FreeCfg();
         return 1;

@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "server/core/srv_internal.h"
+#include "server/frame/svc.h"
 
 namespace {
 
@@ -123,6 +124,11 @@ void SRV_TaskLoopRuns(bool runs) {
 }
 
 bool SRV_TaskRuns() { return running; }
+
+void SRV_DailyJobs() {
+    if (running || hooks.daily == nullptr || !SVC_DailySaveDue()) return;
+    hooks.daily();
+}
 
 void SRV_TaskSlice() {
     if (!running) return;

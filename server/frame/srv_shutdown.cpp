@@ -1,5 +1,6 @@
 // The daily shutdown schedule: a stop at a time of day, on every day or on chosen weekdays,
-// or at once ("DOWN"). All times come from the foundation's clock.
+// or at once ("DOWN"); and the time of the daily save. All times come from the foundation's
+// clock.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -143,4 +144,41 @@ int SVC_GetState() {
 
 void SVC_ResetShutdown() {
     shutdownSchedule = Schedule{};
+}
+
+namespace {
+
+struct DailySave {
+    int minute = -1; // of the day, -1 for none
+    int doneOn = 0;  // YYYYMMDD of the last day whose save is done (or was passed at the start)
+} dailySave;
+
+int minuteOf(time_t t) {
+    tm l = localOf(t);
+    return l.tm_hour * 60 + l.tm_min;
+}
+
+} // namespace
+
+void SVC_SetDailySave(const char *time) {
+    char text[6] = "";
+    takeText(text, time != nullptr ? time : PAR_GetString(PAR_MAINSET, "PoolSave", "DailyTime"), 5);
+    dailySave = DailySave{};
+    int hours = 0, minutes = 0;
+    if (std::strlen(text) < 5 || twoDigits(text, hours) != 0 || twoDigits(text + 3, minutes) != 0 ||
+        hours > 23 || minutes > 59 || (hours == 0 && minutes == 0))
+        return;
+    dailySave.minute = hours * 60 + minutes;
+    const time_t now = DAT_Now();
+    // Started after today's time: the first save is tomorrow's.
+    if (minuteOf(now) >= dailySave.minute) dailySave.doneOn = dateOf(now);
+}
+
+bool SVC_DailySaveDue() {
+    if (dailySave.minute < 0) return false;
+    const time_t now = DAT_Now();
+    const int today = dateOf(now);
+    if (today == dailySave.doneOn || minuteOf(now) < dailySave.minute) return false;
+    dailySave.doneOn = today;
+    return true;
 }

@@ -103,3 +103,12 @@ int SVC_GetEndTime();
 int SVC_IsShutdownDay(time_t t);
 /// Tests only: back to the state of a process start.
 void SVC_ResetShutdown();
+
+// The daily save: [PoolSave] DailyTime "HH:MI" (empty or 00:00: none), the time of day at which
+// Server saves its pools (DailyPools) once a day. A Server started after that time saves the
+// next day first.
+
+/// Sets the time of the daily save (null: the configured DailyTime), from the clock's now.
+void SVC_SetDailySave(const char *time);
+/// Once per loop pass: true once a day, at the first call at or after the daily save's time.
+bool SVC_DailySaveDue();

@@ -8,7 +8,9 @@
 // turn are passed over; the result is that of the step that failed first. A new record and its
 // entries go to the disk as one group, the record's key last: a process killed while they are
 // written leaves the record unnamed rather than stored without some of its entries (entries
-// already written then name an id that no record holds).
+// already written then name an id that no record holds). An update makes only the list changes
+// that differ between the stored version and the new one: a loan's item, patron and counters
+// keep most of their entries, which would otherwise each be taken out and put back.
 #include "server/records/rec_store.h"
 
 #include <map>
@@ -332,7 +334,8 @@ int REC_Update(DataDictPool *pool, DataDictFile *file, Record *rec, Record *old)
         return updateChanged(pool, file, rec, r, o);
     }
 
-    // Every entry of the stored version goes, every entry of the new version comes.
+    // A file whose links write back into other records: every entry of the stored version
+    // goes, every entry of the new version comes.
     rc = removeEntries(pool, file, o);
     if (rc < 0) {
         undoRemove(pool, file, o);

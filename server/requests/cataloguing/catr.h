@@ -201,8 +201,13 @@ int REQ_C9018(C9018Message &m, char *record);
 /// counts the lines kept and total_number_lines at least the lines there were, so the caller
 /// sees what is left. A text within room stays as it is.
 void CATR_CutReply(C9010Message &m, uint32_t room);
-/// Gives Server's loop the hooks of the batch task that runs a C9010 command in slices.
+/// Gives Server's loop the hooks of the batch task that runs a C9010 command in slices, and of
+/// the daily save.
 void CATR_InstallWebBatch();
+/// The daily save: SAVE POOL=x RELEASE=Y for each pool letter x of [PoolSave] DailyPools, run
+/// whole as the system user (a save cuts the journal to the changes after it), each with its
+/// job and protocol as a batch command has them; a line on standard output says how it ended.
+void CATR_DailySave();
 
 /// Enters the handlers above into the dispatch table; called once at start-up.
 void CATR_Install();

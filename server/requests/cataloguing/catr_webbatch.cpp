@@ -24,7 +24,10 @@
 #include "server/core/srv.h"
 #include "server/dictionary/batpar.h"
 #include "server/dictionary/ctx.h"
+#include "server/dictionary/usr.h"
+#include "server/foundation/dat.h"
 #include "server/foundation/mem.h"
+#include "server/frame/svc.h"
 #include "server/foundation/par.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/requests/cataloguing/frame.h"
@@ -243,9 +246,35 @@ int REQ_C9010(C9010Message &m, char *) {
     return 0;
 }
 
+void CATR_DailySave() {
+    const std::string letters = PAR_GetString(COMM.config_set, "PoolSave", "DailyPools");
+    if (!echoSwitchedOff) {
+        BAT_MsgQuiet(nullptr);
+        echoSwitchedOff = true;
+    }
+    // Between the passes no request's user is current: the save runs as the system user.
+    UserEntry *user = COMM.current_user;
+    USR_SetSystemUser();
+    for (char letter : letters) {
+        if (letter < 'A' || letter > 'Z') continue;
+        WebJob job;
+        const std::string line = std::string("SAVE POOL=") + letter + " RELEASE=Y";
+        if (BAT_Parmlist(&job.list, line.c_str()) != 0) continue;
+        MEM_DataInit(&job.reply.reply, 16);
+        execute(job);
+        if (job.result == 0)
+            SVC_Printf(SVC_NOTICE, "%s Daily save of pool %c done, its journal released\n",
+                       DAT_Sysdate(nullptr), letter);
+        else
+            SVC_Printf(SVC_ERROR, "%s Daily save of pool %c failed (Mess=%03d): see the job protocol\n",
+                       DAT_Sysdate(nullptr), letter, job.result < 0 ? -job.result : job.result);
+    }
+    COMM.current_user = user;
+}
+
 void CATR_InstallWebBatch() {
     SRV_SetTaskHooks({resumeTask, BAT_TaskCancel,
-                      [](uint64_t connection) { ended.erase(connection); }});
+                      [](uint64_t connection) { ended.erase(connection); }, CATR_DailySave});
 }
 
 // The codec's write leaves the reply text to the handler, which frees it after the write.

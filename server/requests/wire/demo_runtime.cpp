@@ -283,6 +283,9 @@ bool DemoRuntime::make(const std::string &source, const std::string &prefix, boo
                    "/data/records/samples_xml.mrc' && : > '" + dir_ +
                    "/data/records/samples_opera.mrc'";
     if (WIRE_Run(command) != 0) return false;
+    // No daily save: a test whose clock passes the demo's night-time hour would find a save,
+    // a job and a journal cut it did not ask for. The tests of the daily save set it.
+    if (!set("DailyTime", "")) return false;
     // Each record file of the demo in the line form in records/, where tests read, add to or
     // replace it.
     DIR *folder = opendir((dir_ + "/data/records").c_str());
