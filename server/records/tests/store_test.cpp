@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -388,6 +389,61 @@ TEST_F(Store, IdsLimitsAndPermissions) {
 
 // The internal copy of a record is made in room of the record length in force: a store after
 // the length was raised holds a record that the room of an earlier store could not.
+// An update takes out and puts in only the entries that differ between the stored version and
+// the new one: stored again as it is, a record makes one change (its data) and no list change;
+// with one subject changed, one change for each list entry that went or came. The test seam
+// counts every change the record layer makes.
+TEST_F(Store, AnUpdateChangesOnlyTheEntriesThatDiffer) {
+    openPool("STU");
+    DataDictFile *bib = file(1);
+    const Values first = {{"245$a", "river stone"}, {"100$a", "Adams"}, {"650$a", "garden"}};
+    Record r{};
+    build(0, first, &r);
+    ASSERT_EQ(REC_Insert(pool_, bib, &r), 0);
+    const uint32_t id = r.id;
+    REC_Free(&r);
+    const struct {
+        const char *what;
+        Values values;
+    } rows[] = {
+        {"stored again as it is", first},
+        {"one subject changed", {{"245$a", "river stone"}, {"100$a", "Adams"}, {"650$a", "ocean"}}},
+        {"a name added", {{"245$a", "river stone"}, {"100$a", "Adams"}, {"650$a", "ocean"}, {"700$a", "Baker"}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto before = lists();
+        build(id, row.values, &r);
+        constexpr int32_t kRoom = 100000;
+        IDX_TestFailChange(kRoom);
+        ASSERT_EQ(REC_Update(pool_, bib, &r, nullptr), 0);
+        const int32_t made = kRoom - IDX_TestFailChange(-1);
+        REC_Free(&r);
+        const auto after = lists();
+        int differ = 0;
+        for (const auto *side : {&before, &after}) {
+            const auto *other = side == &before ? &after : &before;
+            for (const auto &[key, ids] : *side) {
+                auto at = other->find(key);
+                for (int32_t v : ids)
+                    if (at == other->end() || std::count(at->second.begin(), at->second.end(), v) == 0)
+                        ++differ;
+            }
+        }
+        EXPECT_EQ(made, 1 + differ);
+        if (row.values == first) EXPECT_EQ(differ, 0);
+        else EXPECT_GT(differ, 0);
+    }
+    // The entries are those of the last version, as a store from scratch gives them.
+    const auto updated = lists();
+    build(0, rows[2].values, &r);
+    r.id = id;
+    ASSERT_EQ(REC_Delete(pool_, bib, &r), 0);
+    ASSERT_EQ(REC_Insert(pool_, bib, &r), 0);
+    REC_Free(&r);
+    EXPECT_EQ(lists(), updated);
+}
+
 TEST_F(Store, CopyRoomFollowsTheRecordLength) {
     openPool("STR");
     DataDictFile *bib = file(1);
