@@ -325,6 +325,12 @@ TEST_F(Budgets, BudgetChangesNeedTheUpdateRight) {
               }).code,
               914);
     EXPECT_EQ(budget(desk, "DELETE", "KEEP-2026").code, 914);
+    // The acquisitions desk makes and changes budgets with the pool's budget function.
+    EXPECT_EQ(budget(ACQ, "NEW", "ACQ-2026").code, 0);
+    EXPECT_EQ(budget(ACQ, "REPLACE", "ACQ-2026", [](C0120Message *m) {
+                  std::snprintf(m->f101, sizeof m->f101, "%s", "Changed");
+              }).code,
+              0);
     Answer kept = budget(ADMIN, "GET", "KEEP-2026");
     EXPECT_EQ(kept.code, 0) << kept.text;
     // With the right, the budget purge rule decides: an active budget that has not expired
@@ -413,8 +419,10 @@ TEST_F(Budgets, TransferChecks) {
     EXPECT_EQ(transfer(ADMIN, "B-ART", "NO-SUCH", 100).code, 457);
     EXPECT_EQ(transfer(ADMIN, "B-ART", "B-MUS", 99999999901L).code, 917);
     EXPECT_EQ(transfer(ADMIN, "B-ART", "B-MUS", 2500).code, 0);
-    // A user who may post on neither budget moves nothing.
+    // A user who may post on neither budget moves nothing; the acquisitions desk, whose entry
+    // in the pool grants the budget function, moves it back without the administration right.
     EXPECT_EQ(transfer(CLERK, "B-ART", "B-MUS", 2500).code, 914);
+    EXPECT_EQ(transfer(ACQ, "B-MUS", "B-ART", 2500).code, 0);
 }
 
 TEST_F(Budgets, PostingsAreStoredExactlyAndListedByKind) {

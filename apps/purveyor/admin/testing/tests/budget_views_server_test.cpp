@@ -207,8 +207,8 @@ protected:
         nameError = moreHits = deleteDone = false;
         PurveyorFrameTest::TearDown();
     }
-    // The demo's acquisitions user, unless a test needs the administration right, which
-    // Server asks for a budget's creation, allocation and transfer.
+    // The demo's acquisitions user: its pool entry's budget function lets it make, allocate
+    // and transfer budgets with the acquisitions right.
     bool Start(const std::string &user = "ACQ", const std::string &password = "DEMO-ACQ") {
         if (!StartFrame(nullptr, user, password)) return false;
         SetRequestServerCall(Requests);
@@ -373,8 +373,7 @@ TEST_F(PurveyorBudgets, PagingOnlyContinuesACodeList) {
 // selects the new first line (Server's purge rule of the demo keeps every budget: the delete
 // is answered as done on the request path).
 TEST_F(PurveyorBudgets, NewDuplicateOrderUnitsAndDelete) {
-    // Budgets are made, allocated and transferred with the administration right.
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start());
     orderUnitRows = 21;
     AdminBudgets *view = Show();
     ASSERT_NE(view, nullptr);
@@ -490,7 +489,7 @@ TEST_F(PurveyorBudgets, SummaryLinesShowOnlyTheBalance) {
 // code stays selected; with the active check on, a budget not "AC" declined empties its side.
 TEST_F(PurveyorBudgets, TransferArrowsDirectionAndActiveCheck) {
     WriteProgramSetting("Budget", "CheckActiveBudgetOnTransfer", "Y");
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));  // transfers ask the administration right
+    ASSERT_TRUE(Start());
     frame->SelectMainTabPage(PurveyorMainFrame::kAdminPage, -1);
     frame->AdminLayout().ShowCommand(7);
     auto *view = dynamic_cast<BudgetTransfer *>(frame->AdminLayout().View("BudgetTransfer"));
@@ -589,8 +588,7 @@ TEST_F(PurveyorBudgets, TransferArrowsDirectionAndActiveCheck) {
 // TrTransfer of the budget form: the dialog opens with the shown budget loaded on the left
 // without the active question; after a transfer the form's transactions are read again.
 TEST_F(PurveyorBudgets, TransferDialogFromTheForm) {
-    // Budgets are made, allocated and transferred with the administration right.
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start());
     AdminBudgets *view = Show();
     ASSERT_NE(view, nullptr);
     AdminBudgetsExpand *form = view->ExpandView();
@@ -626,8 +624,7 @@ TEST_F(PurveyorBudgets, TransferDialogFromTheForm) {
 // at its position 457, which the dialog reports) and the dialog stays open; then OK books the
 // allocation and the transaction list grows by one.
 TEST_F(PurveyorBudgets, AllocationFromTheForm) {
-    // Budgets are made, allocated and transferred with the administration right.
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start());
     AdminBudgets *view = Show();
     ASSERT_NE(view, nullptr);
     AdminBudgetsExpand *form = view->ExpandView();
