@@ -207,6 +207,12 @@ int BUD_Check(int32_t budget, const char *code, const char *kind, double amount)
     return cover < std::llround(amount * 100.0) ? BUD_E_NOCOVER : 0;
 }
 
+bool BUD_MayList() {
+    if (hasPermission(ADMIN_PERMISSION)) return true;
+    return COMM.current_user != nullptr &&
+           USP_Check(COMM.current_user->name, -1, USP_BAT_CHARGE_BUDGET) == 1;
+}
+
 int BUD_Perm(int32_t budget, const char *code, char mode) {
     if (mode != 'N' && mode != 'U' && mode != 'A' && mode != 'T') return BUD_E_PERM;
     KeepFile keep;
@@ -217,9 +223,5 @@ int BUD_Perm(int32_t budget, const char *code, char mode) {
     rc = readBudget(&budget, code, &rec.rec);
     if (rc != 0) return rc;
     if (mode != 'U' && (rc = validity(&rec.rec)) != 0) return rc;
-    if (mode != 'T' ? keepsBudgets() : hasPermission(ADMIN_PERMISSION)) return 0;
-    if (mode == 'T' && COMM.current_user != nullptr &&
-        USP_Check(COMM.current_user->name, -1, USP_BAT_CHARGE_BUDGET) == 1)
-        return 0;
-    return BUD_E_PERM;
+    return (mode != 'T' ? keepsBudgets() : BUD_MayList()) ? 0 : BUD_E_PERM;
 }

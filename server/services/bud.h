@@ -61,3 +61,6 @@ int BUD_Check(int32_t budget, const char *code, const char *kind, double amount)
 /// flag), 'T' charge (the administration right or the user's budget flag); else a negative message number (-914 for
 /// any other mode).
 int BUD_Perm(int32_t budget, const char *code, char mode);
+/// Whether the current user may list budgets at all: the rights of mode 'T' (the
+/// administration right or the user's budget flag), whatever a budget's status and dates.
+bool BUD_MayList();

@@ -498,6 +498,21 @@ TEST_F(Budgets, BudgetListKeepsOnlyListableBudgets) {
             EXPECT_EQ(text.find("B-ART"), std::string::npos);
         }
     }
+    // The demo's closed budget of 2023: listed without the check flag to a user who may list
+    // budgets (the budget page, where it is deleted), never with it (not chargeable today),
+    // never to the clerk.
+    struct Closed {
+        const WireLogin *who;
+        const char *check;
+        bool listed;
+    } closed[] = {{&ADMIN, "N", true}, {&ACQ, "N", true}, {&ACQ, "Y", false}, {&ADMIN, "Y", false}, {&CLERK, "N", false}};
+    for (const Closed &c : closed) {
+        SCOPED_TRACE(std::string("closed ") + c.who->user + " " + c.check);
+        Answer a = send(*c.who, "C0116", "", pad("BOOKS-", 500) + pad("", 5) + pad("", 4) + pad("", 2) + c.check);
+        ASSERT_EQ(a.code, 0) << a.text;
+        EXPECT_EQ(a.body.find("BOOKS-2023") != std::string::npos, c.listed) << a.body.substr(516, 400);
+        EXPECT_EQ(a.body.find("BOOKS-2026") != std::string::npos, c.who != &CLERK);
+    }
     // A sublibrary filter that no budget carries lists nothing; a quote cannot widen it.
     for (const char *sub : {"QQ", "Q\" OR"}) {
         SCOPED_TRACE(sub);
