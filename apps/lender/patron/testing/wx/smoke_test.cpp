@@ -76,29 +76,36 @@ TEST(PatronTabWx, TheAddressPageOfADemoPatron) {
         fs::remove(holds);
         EXPECT_TRUE(app.Backend().Capture(frame, holds));
         EXPECT_GT(fs::exists(holds) ? fs::file_size(holds) : 0, 300u);
-        // The detail of her hold on the shelf (status "S"), as wx shows it: each field of the
-        // request screen holds its own value (no title of its own, the status "S"), and the
-        // filter screen's edits, laid out at the same places, are hidden until it is chosen.
+        // The detail of her hold on the shelf (status "S"), as wx shows it: its three screens'
+        // tab strip on the screen; each field of the request screen holds its own value (no
+        // title of its own, the status "S"), and the filter screen's edits, laid out at the
+        // same places, are off the screen until their screen is chosen.
         {
             auto *detail = dynamic_cast<UserHoldExpand *>(layout.HoldExpand());
             ASSERT_TRUE(detail->HoldShown());
             UiBackend &wx = app.Backend();
             auto native = [&](int id) { return wx.NativeText(*detail->Item(id)); };
+            auto onScreen = [&](UiWindow *w) {
+                UiRect r;
+                return w != nullptr && WxScreenRect(*w, &r);
+            };
             ASSERT_EQ(detail->ScreenTabs()->CurrentTab(), 0);
+            EXPECT_TRUE(onScreen(detail->ScreenTabs())) << "the screens' tab strip";
             EXPECT_EQ(native(UserHoldExpand::kStatus), "S");
             EXPECT_EQ(native(UserHoldExpand::kTitle), "");
             EXPECT_EQ(native(UserHoldExpand::kRequesterName), "Zwart");
-            EXPECT_TRUE(detail->Item(UserHoldExpand::kTitle)->Visible());
-            EXPECT_FALSE(detail->Item(UserHoldExpand::kItemStatus)->Visible());
+            EXPECT_TRUE(onScreen(detail->Item(UserHoldExpand::kTitle)));
+            EXPECT_FALSE(onScreen(detail->Item(UserHoldExpand::kItemStatus)));
             detail->ScreenTabs()->SelectTab(1);
             for (int i = 0; i < 20; ++i)
                 wx.ProcessNative();
-            EXPECT_TRUE(detail->Item(UserHoldExpand::kItemStatus)->Visible());
-            EXPECT_FALSE(detail->Item(UserHoldExpand::kTitle)->Visible());
+            EXPECT_TRUE(onScreen(detail->Item(UserHoldExpand::kItemStatus)));
+            EXPECT_FALSE(onScreen(detail->Item(UserHoldExpand::kTitle)));
             EXPECT_EQ(native(UserHoldExpand::kCopy), "0");
             detail->ScreenTabs()->SelectTab(0);
             for (int i = 0; i < 20; ++i)
                 wx.ProcessNative();
+            EXPECT_TRUE(onScreen(detail->Item(UserHoldExpand::kTitle)));
             EXPECT_EQ(native(UserHoldExpand::kTitle), "");
             EXPECT_EQ(native(UserHoldExpand::kStatus), "S");
         }
