@@ -36,6 +36,10 @@ constexpr int REQ_E_PERMISSION = -129;  // the user lacks the right, or a web se
 /// The permission of a row that changes records of the header's file: the right of that file
 /// (USR_FileRight), found once the file is selected.
 constexpr uint16_t REQ_RIGHT_FILE = 100;
+/// The permission of the patron list (C0107): the circulation right, or the acquisitions right
+/// (an order's patron and a routing list's members are picked from it at the acquisitions desk).
+/// It reads patron names and numbers only; neither right lends with it.
+constexpr uint16_t REQ_RIGHT_PATRON_LIST = 101;
 
 /// Characters a handler's reply record may hold: the payload capacity less the envelope.
 constexpr int32_t REQ_REPLY_CAPACITY = SRV_BUFSIZE - SRV_ENVELOPE_LEN;
@@ -45,7 +49,7 @@ struct ServiceEntry {
     char code[8];            // "C0101"
     ServiceHandler handler;  // null while the handler is not built
     uint16_t flags;          // REQ_POOL | REQ_USER | REQ_STORAGE
-    uint16_t permission;     // 1 to 32, REQ_RIGHT_FILE, 0 for the application's default
+    uint16_t permission;     // 1 to 32, REQ_RIGHT_FILE, REQ_RIGHT_PATRON_LIST, 0 for the application's default
     const CodecDesc *layout; // the code's field layout (the request log masks its secrets)
 };
 

@@ -520,6 +520,10 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
     }
 
     if (needed == 0) return 0;
+    if (needed == REQ_RIGHT_PATRON_LIST)
+        return USR_CheckPerm(COMM.current_user, USR_RIGHT_CIRCULATION) == 0
+                   ? 0
+                   : USR_CheckPerm(COMM.current_user, USR_RIGHT_ACQUISITIONS);
     return USR_CheckPerm(COMM.current_user, needed);
 }
 

@@ -7,8 +7,9 @@
 // Every row that reads or changes patron data, users, files or records names its permission:
 // the requesting application's default permission only ever adds to it. Reading titles,
 // holdings, items, memos and catalogue sets asks the search right; patron rows the
-// circulation right; acquisitions and serials rows their own rights; FILE_RIGHT rows (a new
-// holdings record, a record lock) the right of the header's file (USR_FileRight). Open to any
+// circulation right (the patron list also takes the acquisitions right: PATRON_LIST);
+// acquisitions and serials rows their own rights; FILE_RIGHT rows (a new holdings record, a
+// record lock) the right of the header's file (USR_FileRight). Open to any
 // user who passed the user check (OPEN; the application's default still applies) are only
 // the rows that touch nothing of that kind:
 //   C0101  session start: server version, display styles, languages, month names
@@ -36,6 +37,7 @@ constexpr uint16_t SERIALS = USR_RIGHT_SERIALS;
 constexpr uint16_t WEB = USR_RIGHT_WEB;
 constexpr uint16_t JOBS = USR_RIGHT_JOBS;
 constexpr uint16_t FILE_RIGHT = REQ_RIGHT_FILE;
+constexpr uint16_t PATRON_LIST = REQ_RIGHT_PATRON_LIST;
 
 // The set-up a row asks for before its handler runs.
 constexpr uint16_t ALL = REQ_POOL | REQ_USER | REQ_STORAGE; // pool, user check, storage
@@ -52,7 +54,7 @@ const ServiceEntry ServTab[] = {
     {"C0104", nullptr, ALL, OPEN, &CDC_DescC0104},
     {"C0105", nullptr, ALL, SEARCH, &CDC_DescC0105},
     {"C0106", nullptr, ALL, CIRCULATION, &CDC_DescC0106},
-    {"C0107", nullptr, ALL, CIRCULATION, &CDC_DescC0107},
+    {"C0107", nullptr, ALL, PATRON_LIST, &CDC_DescC0107},
     {"C0108", nullptr, ALL, SERIALS, &CDC_DescC0108},
     {"C0110", nullptr, ALL, FILE_RIGHT, &CDC_DescC0110},
     {"C0111", nullptr, CHECKED, OPEN, &CDC_DescC0111},

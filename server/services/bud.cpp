@@ -11,6 +11,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usp.h"
 #include "server/dictionary/usr.h"
+#include "server/dictionary/usr_rights.h"
 #include "server/foundation/dat.h"
 #include "server/records/linked_retrieval.h"
 #include "server/records/field_references.h"
@@ -91,6 +92,17 @@ int readBudget(int32_t *id, const char *code, Record *rec) {
 
 bool hasPermission(int n) {
     return COMM.current_user != nullptr && USR_CheckPerm(COMM.current_user, n) == 0;
+}
+
+// Whether the current user may create, change, allocate to and transfer between budgets, the
+// budget file being current: the administration right; or the right of the budget file's
+// records (acquisitions) together with the budget function of the pool's user parameters
+// (batch flag 24, the one that lets him charge budgets), which the administrator grants an
+// acquisitions desk without letting it administer users.
+bool keepsBudgets() {
+    if (hasPermission(ADMIN_PERMISSION)) return true;
+    return hasPermission(USR_FileRight(COMM.current_pool, COMM.current_file)) &&
+           USP_Check(COMM.current_user->name, -1, USP_BAT_CHARGE_BUDGET) == 1;
 }
 
 // The cover in hundredths.
@@ -195,19 +207,21 @@ int BUD_Check(int32_t budget, const char *code, const char *kind, double amount)
     return cover < std::llround(amount * 100.0) ? BUD_E_NOCOVER : 0;
 }
 
+bool BUD_MayList() {
+    if (hasPermission(ADMIN_PERMISSION)) return true;
+    return COMM.current_user != nullptr &&
+           USP_Check(COMM.current_user->name, -1, USP_BAT_CHARGE_BUDGET) == 1;
+}
+
 int BUD_Perm(int32_t budget, const char *code, char mode) {
-    if (mode == 'N') return hasPermission(ADMIN_PERMISSION) ? 0 : BUD_E_PERM;
-    if (mode != 'U' && mode != 'A' && mode != 'T') return BUD_E_PERM;
+    if (mode != 'N' && mode != 'U' && mode != 'A' && mode != 'T') return BUD_E_PERM;
     KeepFile keep;
     int rc = ACQU_SelectFile("BUDGT");
+    if (mode == 'N') return (rc == 0 ? keepsBudgets() : hasPermission(ADMIN_PERMISSION)) ? 0 : BUD_E_PERM;
     if (rc != 0) return rc;
     OwnedRecord rec;
     rc = readBudget(&budget, code, &rec.rec);
     if (rc != 0) return rc;
     if (mode != 'U' && (rc = validity(&rec.rec)) != 0) return rc;
-    if (hasPermission(ADMIN_PERMISSION)) return 0;
-    if (mode == 'T' && COMM.current_user != nullptr &&
-        USP_Check(COMM.current_user->name, -1, USP_BAT_CHARGE_BUDGET) == 1)
-        return 0;
-    return BUD_E_PERM;
+    return (mode != 'T' ? keepsBudgets() : BUD_MayList()) ? 0 : BUD_E_PERM;
 }

@@ -57,5 +57,10 @@ int BUD_Cover(int32_t *budget, const char *code, const char *kind, double *cover
 /// of BUD_Cover. The amount is taken to the nearest hundredth.
 int BUD_Check(int32_t budget, const char *code, const char *kind, double amount);
 /// 0 when the current user may do the operation: 'N' create, 'U' change, 'A' allocate or
-/// transfer, 'T' charge; else a negative message number (-914 for any other mode).
+/// transfer (the administration right, or the budget file's right with the user's budget
+/// flag), 'T' charge (the administration right or the user's budget flag); else a negative message number (-914 for
+/// any other mode).
 int BUD_Perm(int32_t budget, const char *code, char mode);
+/// Whether the current user may list budgets at all: the rights of mode 'T' (the
+/// administration right or the user's budget flag), whatever a budget's status and dates.
+bool BUD_MayList();

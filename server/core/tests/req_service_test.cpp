@@ -185,7 +185,7 @@ TEST(Dispatch, TableHoldsEveryCodeWithItsSetUp) {
         {"C1205", 7, 12}, {"C0101", 7, 0}, {"C0607", 7, 0}, {"C1030", 7, 1},  {"C1507", 7, 1},
         {"C3008", 7, 1},  {"C9011", 7, 2}, {"C9015", 7, 4},  {"C1503", 7, 2},  {"C1505", 7, 2},
         // patron rows, catalogue reads, a record change of the header's file
-        {"C0106", 7, 4},  {"C0107", 7, 4}, {"C0121", 7, 4}, {"C0124", 7, 4},  {"C0146", 7, 4},
+        {"C0106", 7, 4},  {"C0107", 7, REQ_RIGHT_PATRON_LIST}, {"C0121", 7, 4}, {"C0124", 7, 4},  {"C0146", 7, 4},
         {"C0102", 7, 1},  {"C0133", 7, 1}, {"C0118", 7, 6}, {"C0108", 7, 7},
         {"C0103", 7, REQ_RIGHT_FILE},      {"C0110", 7, REQ_RIGHT_FILE},
     };

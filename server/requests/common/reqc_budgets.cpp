@@ -440,11 +440,19 @@ int budgetList(C0116Message &m, char *) {
         LST_Free(&ids);
     }
     if (rc != 0) return rc;
-    // Only the budgets the user may list, whatever the client's check flag says.
+    // Only the budgets the user may list, whatever the client's check flag says. Without the
+    // check flag a budget that is closed or outside its dates is listed too, to a user who
+    // may list budgets at all: the budget page shows and deletes such budgets; with the flag
+    // only the ones he may charge today.
+    const bool chargeableOnly = m.only_permitted[0] == 'Y';
+    const bool listsAll = !chargeableOnly && BUD_MayList();
     IdList allowed{};
     LST_Alloc(&allowed, 0);
-    for (uint32_t i = 0; i < set.set.ids.count; ++i)
-        if (BUD_Perm(set.set.ids.ids[i], nullptr, 'T') == 0) LST_Put(&allowed, set.set.ids.ids[i]);
+    for (uint32_t i = 0; i < set.set.ids.count; ++i) {
+        const int perm = BUD_Perm(set.set.ids.ids[i], nullptr, 'T');
+        const bool invalid = perm == BUD_E_INACTIVE || perm == BUD_E_VALIDITY;
+        if (perm == 0 || (invalid && listsAll)) LST_Put(&allowed, set.set.ids.ids[i]);
+    }
     if ((rc = UTL_SetFile("BUDGT")) != 0) {
         LST_Free(&allowed);
         return rc;

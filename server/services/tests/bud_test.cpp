@@ -124,22 +124,32 @@ TEST_F(BudTest, PermissionsByMode) {
     UserEntry admin = user("ADMIN", {9});
     UserEntry clerk = user("CLERK", {6});
     UserEntry buyer = user("BUYER", {6});
+    UserEntry flagged = user("FLAGGED", {1, 4, 7}); // the budget flag without acquisitions
     std::string batch(30, '0');
     batch[24] = '1';
     ASSERT_EQ(USP_Put("BUYER", "", nullptr, batch.c_str()), 0);
+    ASSERT_EQ(USP_Put("FLAGGED", "", nullptr, batch.c_str()), 0);
     struct Row {
         UserEntry *user;
         const char *code;
         char mode;
         int rc;
     } rows[] = {
+        // Creation, change, allocation and transfer: the administration right, or the
+        // budget file's right (acquisitions) with the budget flag 24 of the user parameters;
+        // charging: administration or the budget flag.
         {&admin, "", 'N', 0},
+        {&buyer, "", 'N', 0},
         {&clerk, "", 'N', BUD_E_PERM},
-        {&buyer, "", 'N', BUD_E_PERM},
+        {&flagged, "", 'N', BUD_E_PERM},
         {&admin, "B1", 'U', 0},
+        {&buyer, "B1", 'U', 0},
         {&clerk, "B1", 'U', BUD_E_PERM},
         {&admin, "B1", 'A', 0},
-        {&buyer, "B1", 'A', BUD_E_PERM},
+        {&buyer, "B1", 'A', 0},
+        {&clerk, "B1", 'A', BUD_E_PERM},
+        {&flagged, "B1", 'A', BUD_E_PERM},
+        {&buyer, "OLD", 'A', BUD_E_VALIDITY},
         {&admin, "B1", 'T', 0},
         {&buyer, "B1", 'T', 0}, // batch flag 24 of the pool's user parameters
         {&clerk, "B1", 'T', BUD_E_PERM},

@@ -76,7 +76,8 @@ public:
         std::string temp = BuildInstallCommonPath({"tmp"});
         std::filesystem::create_directories(temp);
         WriteCommonSetting("Main", "TempDir", temp.c_str());
-        // Budgets enough for a second page: "PAGE-00" ... "PAGE-44" after the demo's five.
+        // Budgets enough for a second page: "PAGE-00" ... "PAGE-44" after the demo's six (its
+        // closed one of 2023 among them: the list without the authorized filter shows it).
         RequestC0120 &budget = *RequestC0120::Instance();
         for (int i = 0; i < 45; ++i) {
             RequestResult out;
@@ -131,7 +132,7 @@ TEST_F(BudgetDialogsServer, ListPagesOnWithoutRepeatingAndEndWaitsForTheLastPage
     EXPECT_EQ(ShowBudgetList(nullptr, "L-BIB", 0, 0, number, field5, field2), IDOK);
     EXPECT_EQ(title, "Budgets");
     ASSERT_EQ(first.size(), 40u);
-    ASSERT_EQ(all.size(), 50u);
+    ASSERT_EQ(all.size(), 51u);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin()));
     EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
     EXPECT_EQ(std::string(number), all[41]);

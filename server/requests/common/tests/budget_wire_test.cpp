@@ -325,6 +325,12 @@ TEST_F(Budgets, BudgetChangesNeedTheUpdateRight) {
               }).code,
               914);
     EXPECT_EQ(budget(desk, "DELETE", "KEEP-2026").code, 914);
+    // The acquisitions desk makes and changes budgets with the pool's budget function.
+    EXPECT_EQ(budget(ACQ, "NEW", "ACQ-2026").code, 0);
+    EXPECT_EQ(budget(ACQ, "REPLACE", "ACQ-2026", [](C0120Message *m) {
+                  std::snprintf(m->f101, sizeof m->f101, "%s", "Changed");
+              }).code,
+              0);
     Answer kept = budget(ADMIN, "GET", "KEEP-2026");
     EXPECT_EQ(kept.code, 0) << kept.text;
     // With the right, the budget purge rule decides: an active budget that has not expired
@@ -413,8 +419,10 @@ TEST_F(Budgets, TransferChecks) {
     EXPECT_EQ(transfer(ADMIN, "B-ART", "NO-SUCH", 100).code, 457);
     EXPECT_EQ(transfer(ADMIN, "B-ART", "B-MUS", 99999999901L).code, 917);
     EXPECT_EQ(transfer(ADMIN, "B-ART", "B-MUS", 2500).code, 0);
-    // A user who may post on neither budget moves nothing.
+    // A user who may post on neither budget moves nothing; the acquisitions desk, whose entry
+    // in the pool grants the budget function, moves it back without the administration right.
     EXPECT_EQ(transfer(CLERK, "B-ART", "B-MUS", 2500).code, 914);
+    EXPECT_EQ(transfer(ACQ, "B-MUS", "B-ART", 2500).code, 0);
 }
 
 TEST_F(Budgets, PostingsAreStoredExactlyAndListedByKind) {
@@ -489,6 +497,21 @@ TEST_F(Budgets, BudgetListKeepsOnlyListableBudgets) {
             EXPECT_EQ(lines, 0);
             EXPECT_EQ(text.find("B-ART"), std::string::npos);
         }
+    }
+    // The demo's closed budget of 2023: listed without the check flag to a user who may list
+    // budgets (the budget page, where it is deleted), never with it (not chargeable today),
+    // never to the clerk.
+    struct Closed {
+        const WireLogin *who;
+        const char *check;
+        bool listed;
+    } closed[] = {{&ADMIN, "N", true}, {&ACQ, "N", true}, {&ACQ, "Y", false}, {&ADMIN, "Y", false}, {&CLERK, "N", false}};
+    for (const Closed &c : closed) {
+        SCOPED_TRACE(std::string("closed ") + c.who->user + " " + c.check);
+        Answer a = send(*c.who, "C0116", "", pad("BOOKS-", 500) + pad("", 5) + pad("", 4) + pad("", 2) + c.check);
+        ASSERT_EQ(a.code, 0) << a.text;
+        EXPECT_EQ(a.body.find("BOOKS-2023") != std::string::npos, c.listed) << a.body.substr(516, 400);
+        EXPECT_EQ(a.body.find("BOOKS-2026") != std::string::npos, c.who != &CLERK);
     }
     // A sublibrary filter that no budget carries lists nothing; a quote cannot widen it.
     for (const char *sub : {"QQ", "Q\" OR"}) {

@@ -51,6 +51,7 @@ const WireLogin kNobody = as("NOBODY", "NOBODY-PW");
 const WireLogin kDesk = as("DESK", "DEMO-DESK", "LENDER");
 const WireLogin kCataloguer = as("CATALOGUER", "DEMO-CAT", "CAT", "L-BIB");
 const WireLogin kAdmin = as("SYS", "DEMO-ADMIN", "CAT", "L-BIB");
+const WireLogin kAcquisitions = as("ACQ", "DEMO-ACQ", "PURVEYOR");
 
 WireLogin web(const std::string &session = "S0123456789ABCDEFGHIJ") {
     WireLogin l = as("SYS", "DEMO-ADMIN", "WWW");
@@ -159,6 +160,19 @@ TEST_F(Rights, TheApplicationIdNeverLowersARight) {
          "LOCK", WIRE_Num(5, 9), 129},
         {"record lock of a title, cataloguer", kCataloguer, "C0110", "LOCK", WIRE_Num(5, 9), 0},
         {"its unlock", kCataloguer, "C0110", "UNLOCK", WIRE_Num(5, 9), 0},
+        // The patron list picks an order's patron and a routing list's members at the
+        // acquisitions desk; the patron record, a loan and a title stay refused there.
+        {"patron list, acquisitions", kAcquisitions, "C0107", "NAME",
+         WIRE_Pad("", 1) + WIRE_Pad("A", 100), 0},
+        {"patron list, cataloguer", kCataloguer, "C0107", "NAME",
+         WIRE_Pad("", 1) + WIRE_Pad("A", 100), 129},
+        {"patron list, desk", kDesk, "C0107", "NAME", WIRE_Pad("", 1) + WIRE_Pad("A", 100), 0},
+        {"patron record, acquisitions", kAcquisitions, "C0121", "GET", patron3, 129},
+        {"addresses, acquisitions", kAcquisitions, "C0124", "", patron3, 129},
+        {"a loan, acquisitions", kAcquisitions, "C0401", "", "", 129},
+        {"a return, acquisitions", kAcquisitions, "C0402", "", "", 129},
+        {"a new title, acquisitions", as("ACQ", "DEMO-ACQ", "PURVEYOR", "L-BIB"), "C0202",
+         "NEW", "", 129},
     };
     for (const Case &c : cases) {
         WireReply r = send(c.who, c.code, c.action, c.body);

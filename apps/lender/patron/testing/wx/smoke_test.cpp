@@ -17,6 +17,7 @@
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
+#include "client/frame/screen_tabs.h"
 #include "client/requests/request_base.h"
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
@@ -63,7 +64,9 @@ TEST(PatronTabWx, TheAddressPageOfADemoPatron) {
         fs::remove(png);
         EXPECT_TRUE(app.Backend().Capture(frame, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
-        // The hold page on wx: the list over the hold's three-screen detail.
+        // The hold page on wx: the list over the hold's three-screen detail, of the demo's
+        // patron 4, who has two holds.
+        ASSERT_EQ(frame.Context().LoadPatron(&frame, "L-PAT", "20002000000001"), 0);
         frame.SelectMainTabPage(LenderMainFrame::kPatronPage, UserTree::kHold);
         ASSERT_NE(dynamic_cast<UserHold *>(layout.Hold()), nullptr);
         ASSERT_NE(dynamic_cast<UserHoldExpand *>(layout.HoldExpand()), nullptr);
@@ -73,6 +76,39 @@ TEST(PatronTabWx, TheAddressPageOfADemoPatron) {
         fs::remove(holds);
         EXPECT_TRUE(app.Backend().Capture(frame, holds));
         EXPECT_GT(fs::exists(holds) ? fs::file_size(holds) : 0, 300u);
+        // The detail of her hold on the shelf (status "S"), as wx shows it: its three screens'
+        // tab strip on the screen; each field of the request screen holds its own value (no
+        // title of its own, the status "S"), and the filter screen's edits, laid out at the
+        // same places, are off the screen until their screen is chosen.
+        {
+            auto *detail = dynamic_cast<UserHoldExpand *>(layout.HoldExpand());
+            ASSERT_TRUE(detail->HoldShown());
+            UiBackend &wx = app.Backend();
+            auto native = [&](int id) { return wx.NativeText(*detail->Item(id)); };
+            auto onScreen = [&](UiWindow *w) {
+                UiRect r;
+                return w != nullptr && WxScreenRect(*w, &r);
+            };
+            ASSERT_EQ(detail->ScreenTabs()->CurrentTab(), 0);
+            EXPECT_TRUE(onScreen(detail->ScreenTabs())) << "the screens' tab strip";
+            EXPECT_EQ(native(UserHoldExpand::kStatus), "S");
+            EXPECT_EQ(native(UserHoldExpand::kTitle), "");
+            EXPECT_EQ(native(UserHoldExpand::kRequesterName), "Zwart");
+            EXPECT_TRUE(onScreen(detail->Item(UserHoldExpand::kTitle)));
+            EXPECT_FALSE(onScreen(detail->Item(UserHoldExpand::kItemStatus)));
+            detail->ScreenTabs()->SelectTab(1);
+            for (int i = 0; i < 20; ++i)
+                wx.ProcessNative();
+            EXPECT_TRUE(onScreen(detail->Item(UserHoldExpand::kItemStatus)));
+            EXPECT_FALSE(onScreen(detail->Item(UserHoldExpand::kTitle)));
+            EXPECT_EQ(native(UserHoldExpand::kCopy), "0");
+            detail->ScreenTabs()->SelectTab(0);
+            for (int i = 0; i < 20; ++i)
+                wx.ProcessNative();
+            EXPECT_TRUE(onScreen(detail->Item(UserHoldExpand::kTitle)));
+            EXPECT_EQ(native(UserHoldExpand::kTitle), "");
+            EXPECT_EQ(native(UserHoldExpand::kStatus), "S");
+        }
         for (const auto &t : driver.Unexpected())
             ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();

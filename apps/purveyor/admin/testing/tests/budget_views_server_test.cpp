@@ -45,7 +45,6 @@ std::vector<std::string> sent;
 int orderUnitRows = 0;  // ORDER-UNIT answered with U01 .. Unn
 bool nameError = false; // C0120 NEW answered with a field error on the name (12)
 bool moreHits = false;  // C0116 answered "more"
-bool deleteDone = false; // C0120 DELETE answered as done (the demo's purge rule keeps every budget)
 
 std::string codePart(const std::string &text) {
     char n[8];
@@ -152,7 +151,6 @@ int Requests(const std::string &lib, char *buffer, int32_t &length, int32_t size
             std::snprintf(h.error_text, sizeof h.error_text, "%s", "The name is missing");
             return answer(r, buffer, length);
         }
-        if (code == "C0120" && deleteDone && action == "DELETE") return answer(r, buffer, length);
     } else if (code != "C0104") {
         sent.push_back(code);
     }
@@ -204,11 +202,11 @@ protected:
     void TearDown() override {
         SetRequestServerCall(nullptr);
         orderUnitRows = 0;
-        nameError = moreHits = deleteDone = false;
+        nameError = moreHits = false;
         PurveyorFrameTest::TearDown();
     }
-    // The demo's acquisitions user, unless a test needs the administration right, which
-    // Server asks for a budget's creation, allocation and transfer.
+    // The demo's acquisitions user: its pool entry's budget function lets it make, allocate
+    // and transfer budgets with the acquisitions right.
     bool Start(const std::string &user = "ACQ", const std::string &password = "DEMO-ACQ") {
         if (!StartFrame(nullptr, user, password)) return false;
         SetRequestServerCall(Requests);
@@ -370,11 +368,10 @@ TEST_F(PurveyorBudgets, PagingOnlyContinuesACodeList) {
 // The form: New stores a budget and the list runs from its code; a field error on the name
 // keeps the creation and focuses the name; Duplicate empties the code and keeps the rest; the
 // order units: 21 refused before C0145, 20 stored and shown again; deleting the first line
-// selects the new first line (Server's purge rule of the demo keeps every budget: the delete
-// is answered as done on the request path).
+// selects the new first line: the demo's closed budget of 2023, which Server's purge rule lets
+// go, is gone from Server's list.
 TEST_F(PurveyorBudgets, NewDuplicateOrderUnitsAndDelete) {
-    // Budgets are made, allocated and transferred with the administration right.
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start());
     orderUnitRows = 21;
     AdminBudgets *view = Show();
     ASSERT_NE(view, nullptr);
@@ -444,17 +441,21 @@ TEST_F(PurveyorBudgets, NewDuplicateOrderUnitsAndDelete) {
     EXPECT_EQ(shown, twenty);
 
     // Delete the first line: the new first line is selected and shown.
-    Search(*view, "1", "KV-0");
+    Search(*view, "1", "BOOKS-2023");
     std::vector<std::string> codes = Codes(*view);
     ASSERT_GE(codes.size(), 2u);
-    ASSERT_EQ(codes[0], "KV-0");
-    deleteDone = true;
+    ASSERT_EQ(codes[0], "BOOKS-2023");
     driver->ExpectBox("Delete this budget", IDYES);
     Press(*view, AdminBudgets::kDelete);
     EXPECT_TRUE(driver->Unmet().empty());
     EXPECT_EQ(Codes(*view)[0], codes[1]);
     EXPECT_EQ(view->GetAListBox(AdminBudgets::kList)->Selection(), 0);
     EXPECT_EQ(form->Key().code, codes[1]);
+    Sent();
+    Search(*view, "1", "BOOKS-2023");
+    EXPECT_TRUE(Has(Sent(), "C0116 LIST BOOKS-2023"));
+    ASSERT_FALSE(Codes(*view).empty());
+    EXPECT_EQ(Codes(*view)[0], codes[1]);
 }
 
 // A summary line: only the balance screen, read with the key type of the line; Duplicate and
@@ -490,7 +491,7 @@ TEST_F(PurveyorBudgets, SummaryLinesShowOnlyTheBalance) {
 // code stays selected; with the active check on, a budget not "AC" declined empties its side.
 TEST_F(PurveyorBudgets, TransferArrowsDirectionAndActiveCheck) {
     WriteProgramSetting("Budget", "CheckActiveBudgetOnTransfer", "Y");
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));  // transfers ask the administration right
+    ASSERT_TRUE(Start());
     frame->SelectMainTabPage(PurveyorMainFrame::kAdminPage, -1);
     frame->AdminLayout().ShowCommand(7);
     auto *view = dynamic_cast<BudgetTransfer *>(frame->AdminLayout().View("BudgetTransfer"));
@@ -589,8 +590,7 @@ TEST_F(PurveyorBudgets, TransferArrowsDirectionAndActiveCheck) {
 // TrTransfer of the budget form: the dialog opens with the shown budget loaded on the left
 // without the active question; after a transfer the form's transactions are read again.
 TEST_F(PurveyorBudgets, TransferDialogFromTheForm) {
-    // Budgets are made, allocated and transferred with the administration right.
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start());
     AdminBudgets *view = Show();
     ASSERT_NE(view, nullptr);
     AdminBudgetsExpand *form = view->ExpandView();
@@ -626,8 +626,7 @@ TEST_F(PurveyorBudgets, TransferDialogFromTheForm) {
 // at its position 457, which the dialog reports) and the dialog stays open; then OK books the
 // allocation and the transaction list grows by one.
 TEST_F(PurveyorBudgets, AllocationFromTheForm) {
-    // Budgets are made, allocated and transferred with the administration right.
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start());
     AdminBudgets *view = Show();
     ASSERT_NE(view, nullptr);
     AdminBudgetsExpand *form = view->ExpandView();

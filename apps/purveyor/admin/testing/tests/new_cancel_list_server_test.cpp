@@ -165,7 +165,7 @@ protected:
     }
     // The frame on the order index page with the list shown (and refreshed for the library).
     bool Start() {
-        if (!StartFrame(nullptr, "SYS", "DEMO-ADMIN")) return false;
+        if (!StartFrame()) return false;
         SetRequestServerCall(Requests);
         frame->SelectMainTabPage(PurveyorMainFrame::kIndexPage, -1);
         frame->IndexLayout().ShowCommand(2);

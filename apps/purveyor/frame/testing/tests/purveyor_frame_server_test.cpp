@@ -299,8 +299,7 @@ TEST_F(PurveyorFrame, ANewInvoiceIsCreatedOnlyWhenTheUserAgrees) {
 // becomes current; a denied invoice shows only "InvoiceDenied", a frozen one "InvoiceFreeze",
 // and both still open.
 TEST_F(PurveyorFrame, ARefusedVendorNoteGivesTheInvoiceUpAndADeniedOneStillOpens) {
-    // The deletion of an invoice header is the administrator's in the demo.
-    ASSERT_TRUE(StartFrame(nullptr, "SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(StartFrame());
     PurveyorSettings &s = S();
     SetRequestServerCall(MarkInvoiceReplies);
     RequestResult out;

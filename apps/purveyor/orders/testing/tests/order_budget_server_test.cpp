@@ -173,10 +173,9 @@ protected:
         refuseCreate = refuseChange = false;
         PurveyorFrameTest::TearDown();
     }
-    // The demo's ACQ user may not change budget transactions: these tests are SYS's.
     // The frame on the order page with the order current and its budget page shown.
     OrderBudget *Start(int sequence) {
-        if (!StartFrame(nullptr, "SYS", "DEMO-ADMIN")) return nullptr;
+        if (!StartFrame()) return nullptr;
         SetRequestServerCall(Record);
         frame->Settings().SetCurrentOrder(kTitle, sequence);
         frame->SelectMainTabPage(PurveyorMainFrame::kOrderPage, -1);
@@ -442,7 +441,7 @@ TEST_F(OrderBudgets, BalanceOnThePageAndInTheDialog) {
 // added to the line, Create's reasons listed when Server refuses it and the list left alone,
 // and Create posting the line from its order when Server agrees.
 TEST_F(OrderBudgets, InvoiceLineDialogPostsOrListsReasons) {
-    ASSERT_TRUE(StartFrame(nullptr, "SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(StartFrame());
     SetRequestServerCall(Record);
     int lines = -1, afterAdd = -1, afterRefused = -1, afterCreate = -1;
     bool createShown = false, cancelShown = false;

@@ -152,10 +152,9 @@ protected:
         calls = FormCalls{};
         PurveyorFrameTest::TearDown();
     }
-    // The demo's ACQ user may not read invoices of every vendor: these tests are SYS's.
     // The frame on the order page with the order current and its invoice lines shown.
     OrderInvoiceLines *Start(int sequence) {
-        if (!StartFrame(nullptr, "SYS", "DEMO-ADMIN")) return nullptr;
+        if (!StartFrame()) return nullptr;
         SetRequestServerCall(Record);
         frame->Settings().SetCurrentOrder(kTitle, sequence);
         frame->SelectMainTabPage(PurveyorMainFrame::kOrderPage, -1);

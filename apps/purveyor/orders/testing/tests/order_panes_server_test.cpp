@@ -113,7 +113,7 @@ protected:
     }
     // The frame on the order page with the order current and the command's pair shown.
     bool Start(int sequence, int command) {
-        if (!StartFrame(nullptr, "SYS", "DEMO-ADMIN")) return false;
+        if (!StartFrame()) return false;
         SetRequestServerCall(Record);
         S().SetCurrentOrder(kTitle, sequence);
         frame->SelectMainTabPage(PurveyorMainFrame::kOrderPage, -1);

@@ -477,11 +477,10 @@ TEST_F(PurveyorRouting, TheNewMemberDialogNeedsAnIdAndKeepsAFieldErrorInItsMessa
     EXPECT_EQ(Lines(form, RoutListExpand::kMembers).Count(), before + 1);
 }
 
-// Routing members are patrons: the picker lists them and its choice fills the ID. Server lists
-// patrons only to the administrator, not to the acquisitions user.
+// Routing members are patrons: the picker lists them to the acquisitions user and its choice
+// fills the ID.
 TEST_F(PurveyorRouting, ThePickerFillsTheNewMembersId) {
-    // The patron list (C0107) asks the circulation right, which the acquisitions user lacks.
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start());
     RoutList &list = TitleLists();
     RoutListExpand &form = *list.ExpandView();
     Pick(list, RoutList::kList, LineOf(list, RoutList::kList, 1, 2));

@@ -345,8 +345,7 @@ TEST_F(PurveyorClaims, ItemAndSubscriptionClaimsAndTheSortType) {
 }
 
 TEST_F(PurveyorClaims, DeleteAsksFirstAndTheLastClaimLeavesAnEmptyList) {
-    // Claims are deleted with the administrator's right.
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start());
     ASSERT_EQ(S().SelectItem(kTitle, kClaimed), 1);
     S().serialItem = kClaimed;
     SerialClaimList &list = ShowClaims(11);
