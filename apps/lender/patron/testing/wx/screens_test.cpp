@@ -1,7 +1,7 @@
 // Lender's screens on the wx back end under Xvfb against the demo Server: every node of every
 // main-tab page and each screen of the hold creation form, audited as the headless walk audits
-// them, a screenshot of each among the build's test artifacts, and the critical and warning
-// lines of GTK on the way counted.
+// them, a screenshot of each among the build's test artifacts, and not one critical or warning
+// line of GTK on the way.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -127,8 +127,9 @@ TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
         EXPECT_GE(screens, 15);
         for (const auto &f : AuditUnlisted("lender", findings, exceptionsTable()))
             ADD_FAILURE() << FormatAuditFinding("lender", f);
-        // GTK's complaints are counted and printed, not yet failed on: the notebooks of the
-        // frame's start still draw before they have their size.
+        // GTK logs a critical or warning line for a widget given less room than it needs or
+        // drawn before it has its size: none, from the frame's start to the last screen.
+        EXPECT_EQ(WxGtkProblemCount(), 0);
         for (const auto &t : driver.Unexpected()) std::printf("lender | box | %s\n", t.c_str());
         frame.Destroy();
     }
