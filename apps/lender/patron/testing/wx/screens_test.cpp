@@ -14,14 +14,18 @@
 #include "apps/lender/desk/lender_context.h"
 #include "apps/lender/desk/lender_frame.h"
 #include "apps/lender/desk/lender_wiring.h"
+#include "apps/lender/desk/loan_panes.h"
+#include "apps/lender/desk/loan_session.h"
 #include "apps/lender/desk/testing/tests/lender_test_support.h"
 #include "apps/lender/patron/hold_delete.h"
 #include "apps/lender/patron/hold_lists.h"
 #include "apps/lender/patron/item_create_hold.h"
 #include "apps/lender/patron/loan_desk_dialogs.h"
+#include "apps/lender/patron/user_loan.h"
 #include "apps/lender/patron/user_tab_layout.h"
 #include "apps/lender/patron/user_tree.h"
 #include "apps/lender/patron/util_create_hold.h"
+#include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
@@ -104,9 +108,6 @@ TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
                 ++screens;
             }
         }
-        // A patron's loans, kept under a name of its own.
-        frame.SelectMainTabPage(LenderMainFrame::kPatronPage, UserTree::kLoan);
-        shoot(frame, "patron loans");
         // The hold creation form, each of its screens.
         int status = -1;
         UtilCreateHold hold(&frame, c.patronId, c.docNumber, c.itemSequence, &status);
@@ -121,6 +122,28 @@ TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
             }
             d.Press(IDCANCEL);
         });
+        // A patron's loans, kept under a name of its own: the demo's ordinary borrower borrows
+        // both copies of title 1 at the loan desk (Server makes the loans; after the hold form,
+        // which a loan of its title would refuse), then his page shows them, the first chosen.
+        frame.SelectMainTabPage(LenderMainFrame::kLoanPage, LoanTree::kSession);
+        frame.UserBar().Edit()->SetText("20001000000001");
+        app.Send(&frame, UI_COMMAND, LenderMainFrame::kCmdPatronGo);
+        ASSERT_TRUE(c.IsPatronLoaded());
+        for (const char *item : {"30001000000001", "30001000000002"}) {
+            frame.ItemBar().Edit()->SetText(item);
+            app.Send(&frame, UI_COMMAND, LenderMainFrame::kCmdItemGo);
+        }
+        ASSERT_NE(frame.Loan().Session(), nullptr);
+        ASSERT_EQ(frame.Loan().Session()->GetAListBox(LoanSession::kLoans)->Count(), 2) << LastRequestResult.error_text;
+        frame.SelectMainTabPage(LenderMainFrame::kPatronPage, UserTree::kLoan);
+        auto *loans = dynamic_cast<UserLoan *>(dynamic_cast<UserTabLayout &>(frame.Patron()).Loan());
+        ASSERT_NE(loans, nullptr);
+        EXPECT_EQ(loans->GetAListBox(UserLoan::kList)->Count(), 2);
+        driver.ActIn(*loans);
+        driver.ClickListLine(UserLoan::kList, 0);
+        shoot(frame, "patron loans");
+        for (auto &f : AuditScreen(frame, "patron loans")) findings.push_back(f);
+        ++screens;
         for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("lender", f).c_str());
         std::printf("lender (wx): %d screens walked, %d screenshots, %zu findings, %d GTK lines\n", screens,
                     shots, findings.size(), WxGtkProblemCount());
