@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "apps/lender/desk/lender_context.h"
@@ -26,6 +28,7 @@
 #include "apps/lender/patron/user_tree.h"
 #include "apps/lender/patron/util_create_hold.h"
 #include "client/controls/list_box.h"
+#include "client/controls/expand_edit.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
@@ -33,6 +36,9 @@
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
+#include "client/ui/painter.h"
+#include "client/ui/picture.h"
+#include "client/ui/resources.h"
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
@@ -57,6 +63,44 @@ std::string fileName(std::string screen) {
     for (char &c : screen)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return screen;
+}
+
+// The picture's part of width w from column x (its height whole).
+UiImage Cut(const UiImage &all, int x, int w) {
+    UiImage part;
+    part.width = w;
+    part.height = all.height;
+    for (int y = 0; y < all.height; ++y) {
+        auto row = all.rgb.begin() + (size_t(y) * size_t(all.width) + size_t(x)) * 3;
+        part.rgb.insert(part.rgb.end(), row, row + w * 3);
+    }
+    return part;
+}
+
+constexpr uint32_t kMask = 0xC0C0C0;  // light grey shows what lies beneath
+
+// A picture rather than a plain square of one colour: at least three colours besides the mask.
+bool IsAPicture(const UiImage &icon) {
+    std::set<uint32_t> colours;
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; ++x)
+            if (icon.Pixel(x, y) != kMask) colours.insert(icon.Pixel(x, y));
+    return colours.size() >= 3;
+}
+
+// Whether the screenshot shows the picture somewhere pixel for pixel (its mask not compared).
+bool Shows(const UiImage &shot, const UiImage &picture) {
+    for (int y0 = 0; y0 + picture.height <= shot.height; ++y0)
+        for (int x0 = 0; x0 + picture.width <= shot.width; ++x0) {
+            bool same = true;
+            for (int y = 0; y < picture.height && same; ++y)
+                for (int x = 0; x < picture.width && same; ++x) {
+                    uint32_t c = picture.Pixel(x, y);
+                    same = c == kMask || shot.Pixel(x0 + x, y0 + y) == c;
+                }
+            if (same) return true;
+        }
+    return false;
 }
 
 }  // namespace
@@ -142,6 +186,33 @@ TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
         driver.ActIn(*loans);
         driver.ClickListLine(UserLoan::kList, 0);
         shoot(frame, "patron loans");
+        {
+            // What the screenshot shows: the main tabs' five pictures of Lender's bitmap, each a
+            // picture of its own, and the bars' edit buttons their picture.
+            UiImage shot, tabs;
+            ASSERT_TRUE(UiLoadPicture(ArtifactFolder() + "/lender_screen_patron_loans.png", &shot));
+            const std::string path = BitmapPath(LenderMainFrame::kTabImages);
+            EXPECT_NE(path.find("lender"), std::string::npos) << path;
+            ASSERT_TRUE(UiLoadPicture(path, &tabs)) << path;
+            ASSERT_EQ(frame.TabStrip()->IconCount(), LenderMainFrame::kTabImageCount);
+            ASSERT_EQ(tabs.width, 16 * LenderMainFrame::kTabImageCount);
+            std::vector<std::vector<uint8_t>> seen;
+            for (int i = 0; i < LenderMainFrame::kTabImageCount; ++i) {
+                UiImage icon = Cut(tabs, 16 * i, 16);
+                EXPECT_TRUE(IsAPicture(icon)) << "tab " << i;
+                EXPECT_TRUE(Shows(shot, icon)) << "tab " << i << " not on the screen";
+                for (const auto &other : seen) EXPECT_NE(icon.rgb, other) << "tab " << i;
+                seen.push_back(icon.rgb);
+            }
+            for (LenderFieldBar *bar : {&frame.UserBar(), &frame.ItemBar()}) {
+                auto *edit = dynamic_cast<ToolBarExpandEdit *>(bar->Edit());
+                ASSERT_NE(edit, nullptr);
+                ASSERT_NE(edit->Button(), nullptr);
+                ASSERT_NE(edit->Button()->Picture(), nullptr) << bar->Name();
+                EXPECT_TRUE(IsAPicture(*edit->Button()->Picture())) << bar->Name();
+                EXPECT_TRUE(Shows(shot, *edit->Button()->Picture())) << bar->Name() << "'s button not on the screen";
+            }
+        }
         for (auto &f : AuditScreen(frame, "patron loans")) findings.push_back(f);
         ++screens;
         for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("lender", f).c_str());
