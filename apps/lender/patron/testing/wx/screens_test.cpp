@@ -187,6 +187,18 @@ TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
         driver.ClickListLine(UserLoan::kList, 0);
         shoot(frame, "patron loans");
         {
+            // The chosen loan's page, as the wx view shows it: words, its dates in the one format.
+            ASSERT_NE(loans->ExpandView(), nullptr);
+            UiWindow *page = loans->ExpandView()->Item(UserLoanExpand::kBrowser);
+            ASSERT_NE(page, nullptr);
+            const std::string shown = app.Backend().NativeText(*page);
+            for (const char *word : {"Status", "On loan", "Lent on", "Due date"})
+                EXPECT_NE(shown.find(word), std::string::npos) << word << " in: " << shown;
+            for (const char *name : {"STATUS", "LOAN_DATE", "DUE_DATE"})
+                EXPECT_EQ(shown.find(name), std::string::npos) << name << " in: " << shown;
+            EXPECT_EQ(AuditForeignFormats(shown), std::vector<std::string>{}) << shown;
+        }
+        {
             // What the screenshot shows: the main tabs' five pictures of Lender's bitmap, each a
             // picture of its own, and the bars' edit buttons their picture.
             UiImage shot, tabs;
