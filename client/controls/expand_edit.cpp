@@ -13,6 +13,7 @@
 #include "client/text/messages.h"
 #include "client/ui/backend.h"
 #include "client/ui/menu.h"
+#include "client/ui/picture.h"
 #include "client/ui/placement.h"
 #include "client/ui/resources.h"
 
@@ -436,6 +437,9 @@ void ToolBarExpandEdit::OnCreated() {
     button->LoadButtonBitmaps();
     button->Move({left, r.top, left + kExpandButtonWidth, r.bottom});
     button->SetIconId(button->BitmapId(), false);
+    // Its picture is the model's, so that a back end that made the button already shows it.
+    auto picture = std::make_shared<UiImage>();
+    if (UiLoadPicture(BitmapPath(button->BitmapId()), picture.get())) button->SetPicture(picture);
     button->Enable(Enabled());
     button_ = std::move(button);
 }

@@ -90,6 +90,13 @@ bool ABaseFormView::CreateForm(UiWindow *parent, const UiRect &rect) {
     if (!CreateFromTemplate(parent)) return false;
     content_w_ = Rect().Width();
     content_h_ = Rect().Height();
+    // The controls stand where the template puts them: the resizer measures from the
+    // template's size, not from the pane's that the view is moved to next.
+    const UiRect laid = ClientRect();
+    if (laid.Width() > 0 && laid.Height() > 0) {
+        resizer_.SetReferenceSize(laid.Width(), laid.Height());
+        first_size_ = 1;
+    }
     Move(rect);
     Show(true);  // a view shows in its pane at once
     OnInitialUpdate();
@@ -135,6 +142,8 @@ void ABaseFormView::OnInitialUpdate() {
     else first_screen_ = 0;
     ShowModeCaption(0, nullptr);
     OnFormInitialized();
+    // The controls registered, they take the view's present size.
+    resizer_.Resize(this);
 }
 
 void ABaseFormView::SetupPass() {

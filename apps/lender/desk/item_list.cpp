@@ -88,8 +88,9 @@ void ItemList::OnFormInitialized() {
         r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
     for (int id : {kHoldReq, kClaimReturn, kLost, kRecall, kItemSlip, kPushItem, kRefresh, kRfid})
         r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
-    r.AddToResizer(this, kFilter, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_BOTTOM);
-    r.AddToResizer(this, kSortCaption, ANCHOR_LEFT | ANCHOR_TOP | ANCHOR_BOTTOM);
+    // The switch stays at the left; the sort types' caption goes with their combo at the right.
+    r.AddToResizer(this, kFilter, ANCHOR_LEFT | ANCHOR_BOTTOM);
+    r.AddToResizer(this, kSortCaption, ANCHOR_RIGHT | ANCHOR_BOTTOM);
     r.AddToResizer(this, kSort, ANCHOR_RIGHT | ANCHOR_BOTTOM);
 }
 

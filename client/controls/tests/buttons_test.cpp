@@ -58,7 +58,7 @@ TEST_F(ButtonsTest, StaticTextShowsAmpersandsAndAlignsByItsFlag) {
 
 TEST_F(ButtonsTest, BitmapButtonLoadsItsRunOfFour) {
     VembaBitmapButton plain;
-    EXPECT_FALSE(plain.LoadButtonBitmaps());  // the project ships no 548.png
+    EXPECT_TRUE(plain.LoadButtonBitmaps());  // the default picture ships (548.png to 551.png)
     ASSERT_EQ(plain.BitmapFiles().size(), 4u);
     EXPECT_EQ(plain.BitmapId(), kDefaultButtonBitmap);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(plain.BitmapFiles()[i], BitmapPath(548 + i));

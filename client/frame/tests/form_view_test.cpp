@@ -1,6 +1,7 @@
 // The base form view over the three-screen test form: screens as one table with the parked
 // browser, the screen keys and [FirstTab], language changes with mirroring, the mode text,
-// F1, positions with the bubble, alternative captions, linked pairs and enabling the form;
+// F1, positions with the bubble, alternative captions, linked pairs and enabling the form,
+// anchored controls in a pane of another size than the template's;
 // and the plain view's F1.
 #include <gtest/gtest.h>
 
@@ -320,6 +321,33 @@ TEST_F(FormViewTest, LinkedPairsComeBackScreenByScreen) {
     form.EnableLinkedControls(0);
     app->Send(&form, kMsgControlChanged, kSave, 0);  // disarmed: nothing comes back
     EXPECT_FALSE(form.Item(kSave)->Enabled());
+}
+
+TEST_F(FormViewTest, AnchoredControlsKeepTheirTemplateDistancesInAPaneOfAnotherSize) {
+    // Update anchored at the right and bottom: its distances to those edges are the
+    // template's, whatever size the pane gives the view first and whatever size it takes next.
+    class Anchored : public TestForm {
+    public:
+        Anchored() : TestForm(3, false) {}
+        void OnFormInitialized() override {
+            TestForm::OnFormInitialized();
+            FormResizer().AddToResizer(this, kUpdate, ANCHOR_RIGHT | ANCHOR_BOTTOM);
+        }
+    };
+    auto distances = [](Anchored &form) {
+        const UiRect c = form.ClientRect(), b = form.Item(kUpdate)->Rect();
+        return std::pair<int, int>{c.right - b.right, c.bottom - b.bottom};
+    };
+    Anchored as_made;
+    ASSERT_TRUE(as_made.CreateForm(&frame, {0, 0, 400, 750}));
+    const auto kept = distances(as_made);
+    ASSERT_GT(kept.first, 0);
+    Anchored form;
+    ASSERT_TRUE(form.CreateForm(&frame, {0, 0, 700, 1000}));
+    EXPECT_EQ(distances(form), kept);
+    form.Move({0, 0, 500, 800});
+    EXPECT_EQ(distances(form), kept);
+    EXPECT_GT(form.Item(kUpdate)->Rect().Height(), 0);
 }
 
 TEST_F(FormViewTest, EnablingTheFormKeepsDisabledControlsDisabled) {

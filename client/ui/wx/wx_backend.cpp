@@ -588,7 +588,6 @@ public:
         auto *p = static_cast<wxWindow *>(w.peer);
         if (!p || !p->IsShown()) return false;
         p->Refresh();
-        p->Update();
         // Let the window draw: the pending events handled, a few frames' time given.
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         while (std::chrono::steady_clock::now() < until) {

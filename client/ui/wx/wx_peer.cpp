@@ -179,10 +179,27 @@ bool NeedsItsRoom(wxWindow *p) {
 
 bool ShownNatively(const UiWindow &w, wxWindow *p) {
     if (!w.Visible()) return false;
+    // An empty child (a pane closed to nothing) is hidden: GTK would keep it at the size it
+    // had last and draw it there, behind its siblings.
+    if (!p->IsTopLevel() && (w.Rect().Width() <= 0 || w.Rect().Height() <= 0)) return false;
     if (!NeedsItsRoom(p)) return true;
-    GtkRequisition least{0, 0};
-    gtk_widget_get_preferred_size(GTK_WIDGET(p->GetHandle()), &least, nullptr);
-    return w.Rect().Width() >= least.width && w.Rect().Height() >= least.height;
+    // The widget's own least size, asked of its class (its size request holds the size wx
+    // gave it last). GTK measures a hidden widget as 0 x 0: it is made visible for the
+    // question, kept from being mapped.
+    GtkWidget *g = GTK_WIDGET(p->GetHandle());
+    const bool hidden = !gtk_widget_get_visible(g);
+    if (hidden) {
+        gtk_widget_set_child_visible(g, FALSE);
+        gtk_widget_show(g);
+    }
+    int least_w = 0, least_h = 0, natural = 0;
+    GTK_WIDGET_GET_CLASS(g)->get_preferred_width(g, &least_w, &natural);
+    GTK_WIDGET_GET_CLASS(g)->get_preferred_height(g, &least_h, &natural);
+    if (hidden) {
+        gtk_widget_hide(g);
+        gtk_widget_set_child_visible(g, TRUE);
+    }
+    return w.Rect().Width() >= least_w && w.Rect().Height() >= least_h;
 }
 
 void WxPeer::Update(UiWindow &w, wxWindow *p, UiChange what) {
@@ -195,7 +212,7 @@ void WxPeer::Update(UiWindow &w, wxWindow *p, UiChange what) {
         // turned inside out is an empty one to GTK.
         p->SetSize(r.left, r.top, std::max(r.Width(), 0),
                    w.Kind() == UiKind::Combo ? wxDefaultCoord : std::max(r.Height(), 0));
-        if (NeedsItsRoom(p)) p->Show(ShownNatively(w, p));
+        if (!p->IsTopLevel()) p->Show(ShownNatively(w, p));
         break;
     }
     case UiChange::Visible: p->Show(ShownNatively(w, p)); break;

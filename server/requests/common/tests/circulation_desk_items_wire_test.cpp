@@ -365,7 +365,10 @@ TEST_F(DeskItems, ItemAndLoanDisplays) {
     EXPECT_EQ(countOf(free.body.substr(28), "##LABEL "), 1u);
     Reply loan = call("C0408", "", "000000004000001");
     EXPECT_EQ(loan.code, 0);
-    EXPECT_NE(loan.body.find("20240301"), std::string::npos) << loan.body;
+    // The loan in the demo's words: its due date in the display style, its status as a word.
+    EXPECT_NE(loan.body.find("01.03.2024"), std::string::npos) << loan.body;
+    EXPECT_NE(loan.body.find("On loan"), std::string::npos) << loan.body;
+    EXPECT_EQ(loan.body.find("DUE_DATE"), std::string::npos) << loan.body;
     EXPECT_EQ(call("C0408", "", "000000003000001").control, 457); // never lent
     EXPECT_EQ(call("C0408", "", "000000003000009").control, 457); // no such item
 }
