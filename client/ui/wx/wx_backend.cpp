@@ -836,6 +836,14 @@ bool WxScreenRect(const UiWindow &w, UiRect *rect) {
     return true;
 }
 
+bool WxTextScrolled(const UiWindow &w) {
+    auto *p = static_cast<wxWindow *>(w.peer);
+    if (!p || !p->IsShownOnScreen() || !GTK_IS_ENTRY(p->GetHandle())) return false;
+    gint offset = 0;
+    g_object_get(G_OBJECT(p->GetHandle()), "scroll-offset", &offset, nullptr);
+    return offset > 0;
+}
+
 void RegisterWxBackend() {
     RegisterUiBackend("wx", [] { return MakeWxBackend(false); });
 }

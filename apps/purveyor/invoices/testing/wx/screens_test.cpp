@@ -33,6 +33,7 @@
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/shown_texts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +97,7 @@ TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
             const std::string png = Artifact("purveyor_screen_" + fileName(name) + ".png");
             if (app.Backend().Capture(w, png) && fs::exists(png) && fs::file_size(png) > 300) ++shots;
             else ADD_FAILURE() << "no screenshot of " << name;
+            for (const std::string &cut : ScrolledTexts(w)) ADD_FAILURE() << name << ": text cut, " << cut;
             std::fprintf(stderr, "purveyor (wx): %s shown, %d GTK lines so far\n", name.c_str(), WxGtkProblemCount());
         };
         auto shoot = [&](const std::string &name) { shootWindow(frame, name); };

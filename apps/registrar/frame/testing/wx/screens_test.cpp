@@ -29,6 +29,7 @@
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/shown_texts.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -125,6 +126,7 @@ TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
             const std::string png = Artifact("registrar_screen_" + fileName(name) + ".png");
             if (app.Backend().Capture(frame, png) && fs::exists(png) && fs::file_size(png) > 300) ++shots;
             else ADD_FAILURE() << "no screenshot of " << name;
+            for (const std::string &cut : ScrolledTexts(frame)) ADD_FAILURE() << name << ": text cut, " << cut;
             std::fprintf(stderr, "registrar (wx): %s shown, %d GTK lines so far\n", name.c_str(), WxGtkProblemCount());
         };
         ABaseSwitchTree *trees[] = {frame.Search(), frame.Records(), frame.Items()};
