@@ -79,6 +79,8 @@ TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
         driver.OnNextModal([](UiTestDriver &d) {
             d.TypeInto(LoginDialog::kUser, "CATALOGUER");
             d.TypeInto(LoginDialog::kPassword, "DEMO-CAT");
+            // The print templates' transfer that the connection starts waits for its first tick.
+            d.OnNextModal([](UiTestDriver &) { CurrentUi()->AdvanceClock(1); });
             d.Press(IDOK);
         });
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
