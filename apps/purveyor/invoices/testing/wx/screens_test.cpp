@@ -5,11 +5,8 @@
 // counted: none.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "apps/purveyor/admin/admin_views.h"
@@ -33,31 +30,10 @@
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
-#include "client/ui/wx/tests/shown_texts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string exceptionsTable() {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/cmake/screen_exceptions.txt");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The native windows settle: queued messages, then the native events they caused.
-void settle(UiApp &app) {
-    app.RunUntilIdle();
-    for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-}
-
-std::string fileName(std::string screen) {
-    for (char &c : screen)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return screen;
-}
-
-}  // namespace
 
 TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
     UsePurveyorRuntimeFolder("screens-wx");
@@ -89,12 +65,12 @@ TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
             d.Press(IDOK);
         });
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
-        settle(app);
+        SettleNative(app);
         std::vector<UiAuditFinding> findings;
         int screens = 0, shots = 0;
         auto shootWindow = [&](UiWindow &w, const std::string &name) {
-            settle(app);
-            const std::string png = Artifact("purveyor_screen_" + fileName(name) + ".png");
+            SettleNative(app);
+            const std::string png = Artifact("purveyor_screen_" + ScreenFileName(name) + ".png");
             if (app.Backend().Capture(w, png) && fs::exists(png) && fs::file_size(png) > 300) ++shots;
             else ADD_FAILURE() << "no screenshot of " << name;
             for (const std::string &cut : ScrolledTexts(w)) ADD_FAILURE() << name << ": text cut, " << cut;
@@ -126,7 +102,7 @@ TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
             d.Press(IDOK);
         });
         app.Send(list, UI_COMMAND, MakeCommandParam(OrderList::kNew, UI_BN_CLICKED), 0);
-        settle(app);
+        SettleNative(app);
         EXPECT_EQ(form->Mode(), OrderForm::kPending);
         for (auto &f : AuditScreenTabs(app, frame, "order form after New", &screens, shoot)) findings.push_back(f);
         // The order form after Add, kept under a name of its own.
@@ -134,14 +110,14 @@ TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
         EXPECT_TRUE(app.Backend().Capture(frame, orderShot));
         EXPECT_GT(fs::exists(orderShot) ? fs::file_size(orderShot) : 0, 300u);
         app.Send(form, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);  // the pending order goes
-        settle(app);
+        SettleNative(app);
 
         for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("purveyor", f).c_str());
         std::printf("purveyor (wx): %d screens walked, %d screenshots, %zu findings, %d GTK lines\n", screens,
                     shots, findings.size(), WxGtkProblemCount());
         EXPECT_GE(screens, 10);
         EXPECT_EQ(shots, screens);
-        for (const auto &f : AuditUnlisted("purveyor", findings, exceptionsTable()))
+        for (const auto &f : AuditUnlisted("purveyor", findings, ScreenExceptionsTable()))
             ADD_FAILURE() << FormatAuditFinding("purveyor", f);
         EXPECT_EQ(WxGtkProblemCount(), 0) << "GTK logged critical or warning lines (above on standard error)";
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;

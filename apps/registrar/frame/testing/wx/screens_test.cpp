@@ -5,11 +5,8 @@
 // warning lines of GTK on the way counted: none.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "apps/registrar/editor/editor_panes.h"
@@ -29,31 +26,10 @@
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
-#include "client/ui/wx/tests/shown_texts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string exceptionsTable() {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/cmake/screen_exceptions.txt");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The native windows settle: queued messages, then the native events they caused.
-void settle(UiApp &app) {
-    app.RunUntilIdle();
-    for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-}
-
-std::string fileName(std::string screen) {
-    for (char &c : screen)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return screen;
-}
-
-}  // namespace
 
 TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
     UseRegistrarRuntimeFolder("screens-wx");
@@ -85,7 +61,7 @@ TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
         });
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         frame.OpenRecord(RegistrarMainFrame::kOpenKindNumber, "", "L-BIB", 1, 0);
-        settle(app);
+        SettleNative(app);
         ASSERT_NE(frame.RecordPanes(), nullptr);
         RecordEditor *editor = frame.RecordPanes()->GetActiveEditor();
         ASSERT_NE(editor, nullptr);
@@ -93,7 +69,7 @@ TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
         // The record editor on title 1, kept under a name of its own: each field's description
         // as wx draws it keeps to its cells left of the tag, in its row, the Leader's too.
         frame.SelectMainTabPage(MainTabStrip::kRecordPage, -1);
-        settle(app);
+        SettleNative(app);
         app.Paint(&editor->Canvas());
         const std::string editorShot = Artifact("registrar_screen_record_editor_title_1.png");
         EXPECT_TRUE(app.Backend().Capture(frame, editorShot));
@@ -124,8 +100,8 @@ TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
         std::vector<UiAuditFinding> findings;
         int screens = 0, shots = 0;
         auto shoot = [&](const std::string &name) {
-            settle(app);
-            const std::string png = Artifact("registrar_screen_" + fileName(name) + ".png");
+            SettleNative(app);
+            const std::string png = Artifact("registrar_screen_" + ScreenFileName(name) + ".png");
             if (app.Backend().Capture(frame, png) && fs::exists(png) && fs::file_size(png) > 300) ++shots;
             else ADD_FAILURE() << "no screenshot of " << name;
             for (const std::string &cut : ScrolledTexts(frame)) ADD_FAILURE() << name << ": text cut, " << cut;
@@ -146,7 +122,7 @@ TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
                     shots, findings.size(), WxGtkProblemCount());
         EXPECT_GE(screens, 5);
         EXPECT_EQ(shots, screens);
-        for (const auto &f : AuditUnlisted("registrar", findings, exceptionsTable()))
+        for (const auto &f : AuditUnlisted("registrar", findings, ScreenExceptionsTable()))
             ADD_FAILURE() << FormatAuditFinding("registrar", f);
         EXPECT_EQ(WxGtkProblemCount(), 0) << "GTK logged critical or warning lines (above on standard error)";
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
