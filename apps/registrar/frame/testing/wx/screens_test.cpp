@@ -19,6 +19,7 @@
 #include "client/search/search_panes.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
+#include "client/frame/transfer_dialog.h"
 #include "client/requests/request_base.h"
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
@@ -55,8 +56,17 @@ TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
         driver.OnNextModal([](UiTestDriver &d) {
             d.TypeInto(LoginDialog::kUser, "CATALOGUER");
             d.TypeInto(LoginDialog::kPassword, "DEMO-CAT");
-            // The print templates' transfer that the connection starts waits for its first tick.
-            d.OnNextModal([](UiTestDriver &) { CurrentUi()->AdvanceClock(1); });
+            // The two transfers of the print templates that the connection starts on wx wait
+            // for their first tick each.
+            auto tick = [](UiTestDriver &t) {
+                auto *dialog = dynamic_cast<UiDialog *>(t.Window());
+                EXPECT_TRUE(dialog && dialog->TemplateId() == FileTransferDialog::kTemplate);
+                CurrentUi()->AdvanceClock(1);
+            };
+            d.OnNextModal([tick](UiTestDriver &t) {
+                t.OnNextModal(tick);
+                tick(t);
+            });
             d.Press(IDOK);
         });
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
