@@ -98,9 +98,24 @@ struct FontChoice {
     }
 };
 
-void Draw(UiPainter *painter, const FontChoice &fonts, int left, int top, int right, int bottom,
-          const char *text, int length, int alignment, int direction, uint32_t background) {
-    if (!painter) return;
+// Runs in visual order: the characters of one font drawn as one string, so that they are
+// spaced as the font spaces them; a character that is drawn on its spacer stands alone.
+struct Run {
+    std::u16string units;
+    UiFont font;
+    bool alone = false;
+    UiSize size;
+};
+
+struct LaidText {
+    std::vector<Run> runs;
+    int total = 0, line = 0;  // the width of all runs, the tallest run's height
+    int alignment = 1;
+};
+
+LaidText Lay(UiPainter *painter, const FontChoice &fonts, const char *text, int length, int alignment,
+             int direction) {
+    LaidText laid;
     std::string bytes = text ? std::string(text, strnlen(text, size_t(std::max(length, 0)))) : "";
     while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\t')) bytes.pop_back();
     std::u16string logical(bytes.size() + 1, u'\0');
@@ -109,21 +124,13 @@ void Draw(UiPainter *painter, const FontChoice &fonts, int left, int top, int ri
 
     int own = TextDirection(logical);
     if (direction == 0) direction = own;
-    if (alignment == 0) alignment = own == 2 ? 2 : 1;
+    laid.alignment = alignment == 0 ? (own == 2 ? 2 : 1) : alignment;
     ShapeArabic(logical);
     std::u16string visual;
     std::vector<int> map, dirs;
     LogicalToVisualText(logical, direction == 2, &visual, &map, &dirs);
 
-    // Runs in visual order: the characters of one font drawn as one string, so that they are
-    // spaced as the font spaces them; a character that is drawn on its spacer stands alone.
-    struct Run {
-        std::u16string units;
-        UiFont font;
-        bool alone = false;
-        UiSize size;
-    };
-    std::vector<Run> runs;
+    std::vector<Run> &runs = laid.runs;
     for (char16_t c : visual) {
         fonts.Select(painter, c);
         bool alone = HasSpacer(c);
@@ -132,26 +139,37 @@ void Draw(UiPainter *painter, const FontChoice &fonts, int left, int top, int ri
         else
             runs.push_back(Run{std::u16string(1, c), painter->Font(), alone, {}});
     }
-    int total = 0, line = 0;
     for (Run &run : runs) {
         fonts.Select(painter, run.units[0]);
         GetTextExtentWithSpacer(painter, run.units.data(), int(run.units.size()), &run.size);
-        total += run.size.cx;
-        line = std::max(line, run.size.cy);
+        laid.total += run.size.cx;
+        laid.line = std::max(laid.line, run.size.cy);
     }
+    return laid;
+}
+
+void Draw(UiPainter *painter, const FontChoice &fonts, int left, int top, int right, int bottom,
+          const char *text, int length, int alignment, int direction, uint32_t background) {
+    if (!painter) return;
+    const LaidText laid = Lay(painter, fonts, text, length, alignment, direction);
     int x = left;
-    if (alignment == 2) x = right - total;
-    else if (alignment == 3) x = left + (right - left - total) / 2;
-    int d = (bottom - top - line) / 2;
+    if (laid.alignment == 2) x = right - laid.total;
+    else if (laid.alignment == 3) x = left + (right - left - laid.total) / 2;
+    // A text taller than its rectangle starts at the top: its letters, not its descent, stay.
+    int d = std::max((bottom - top - laid.line) / 2, 0);
     painter->FillRect({left, top, right, bottom}, background);
-    for (const Run &run : runs) {
+    for (const Run &run : laid.runs) {
         fonts.Select(painter, run.units[0]);
-        UiRect cell{std::max(x, left), std::max(top + d, top), std::min(x + run.size.cx, right),
-                    std::min(bottom - d, bottom)};
+        UiRect cell{std::max(x, left), top + d, std::min(x + run.size.cx, right), bottom};
         TextOutWithSpacer(painter, x, top + d, 0, &cell, run.units.data(), int(run.units.size()),
                           nullptr);
         x += run.size.cx;
     }
+}
+
+// The width of the text laid out as Draw lays it.
+int LaidWidth(UiPainter *painter, const FontChoice &fonts, const std::string &text) {
+    return Lay(painter, fonts, text.c_str(), int(text.size()), 0, 0).total;
 }
 
 }  // namespace
@@ -293,4 +311,28 @@ void DrawBidiTextWithFonts(UiPainter *painter, DcObjectStack *stack, const std::
                            uint32_t background) {
     Draw(painter, FontChoice{stack, prefix, key}, left, top, right, bottom, text, length,
          alignment, direction, background);
+}
+
+std::string FitBidiTextWithFonts(UiPainter *painter, DcObjectStack *stack, const std::string &prefix,
+                                 const std::string &key, const std::string &text, int width) {
+    if (!painter) return text;
+    const FontChoice fonts{stack, prefix, key};
+    if (LaidWidth(painter, fonts, text) <= width) return text;
+    // The code points' starts: the text is cut only between characters.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    auto cut = [&](size_t count) {
+        std::string t = text.substr(0, count < starts.size() ? starts[count] : text.size());
+        while (!t.empty() && (t.back() == ' ' || t.back() == ',' || t.back() == '\t')) t.pop_back();
+        return t + "\xE2\x80\xA6";
+    };
+    // The longest start that fits with the ellipsis; none fits: the ellipsis alone.
+    size_t low = 0, high = starts.size();
+    while (low < high) {
+        size_t mid = (low + high + 1) / 2;
+        if (LaidWidth(painter, fonts, cut(mid)) <= width) low = mid;
+        else high = mid - 1;
+    }
+    return low == 0 ? std::string("\xE2\x80\xA6") : cut(low);
 }

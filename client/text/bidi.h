@@ -37,7 +37,8 @@ void TextOutWithSpacer(UiPainter *painter, int x, int y, unsigned options, const
 /// Measures with the same spacer rule.
 void GetTextExtentWithSpacer(UiPainter *painter, const char16_t *text, int count, UiSize *out);
 
-/// The first length bytes of the UTF-8 text, centred vertically in the rectangle. alignment 0
+/// The first length bytes of the UTF-8 text, centred vertically in the rectangle (a text taller
+/// than it from its top). alignment 0
 /// the text's own direction, 1 left, 2 right, 3 centred; direction 0 the text's, 1 or 2. The
 /// rectangle is filled with the background colour first.
 void DrawBidiText(UiPainter *painter, int left, int top, int right, int bottom, const char *text,
@@ -47,3 +48,7 @@ void DrawBidiTextWithFonts(UiPainter *painter, DcObjectStack *stack, const std::
                            const std::string &key, int left, int top, int right, int bottom,
                            const char *text, int length, int alignment, int direction,
                            uint32_t background = 0xFFFFFF);
+/// The UTF-8 text as it fits width pixels laid out in the stack's fonts as DrawBidiTextWithFonts
+/// lays it: whole, or cut between characters with an ellipsis (U+2026) at its end.
+std::string FitBidiTextWithFonts(UiPainter *painter, DcObjectStack *stack, const std::string &prefix,
+                                 const std::string &key, const std::string &text, int width);

@@ -287,7 +287,9 @@ void chooseTab(UiApp &app, UiWindow *tab, int index) {
 
 }  // namespace
 
-std::vector<UiAuditFinding> AuditScreenTabs(UiApp &app, UiWindow &root, const std::string &screen, int *screens) {
+std::vector<UiAuditFinding> AuditScreenTabs(UiApp &app, UiWindow &root, const std::string &screen, int *screens,
+                                            const std::function<void(const std::string &)> &shown) {
+    if (shown) shown(screen);
     std::vector<UiAuditFinding> out = AuditScreen(root, screen);
     if (screens) ++*screens;
     std::vector<int> tabs;
@@ -302,6 +304,7 @@ std::vector<UiAuditFinding> AuditScreenTabs(UiApp &app, UiWindow &root, const st
             if (!tab || !tab->Visible()) break;
             const std::string name = screen + ", tab " + tabText(*tab, i);
             chooseTab(app, tab, i);
+            if (shown) shown(name);
             for (auto &f : AuditScreen(root, name)) out.push_back(f);
             if (screens) ++*screens;
         }

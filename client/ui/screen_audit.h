@@ -14,6 +14,7 @@
 // the font's own advances, whatever back end shows the screen.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,8 +59,10 @@ std::vector<UiAuditFinding> AuditScreen(const UiWindow &root, const std::string 
 /// AuditScreen of root as shown, then of each other tab of every tab strip shown in it, chosen
 /// as the user chooses one (the strip's line clicked, its parent told), then the tab shown
 /// first chosen again. A tab's screen is named "<screen>, tab <its text>"; *screens counts the
-/// screens audited.
-std::vector<UiAuditFinding> AuditScreenTabs(UiApp &app, UiWindow &root, const std::string &screen, int *screens);
+/// screens audited. `shown`, when set, is called with each screen's name as it is shown, before
+/// its audit (a wx walk takes its screenshot there).
+std::vector<UiAuditFinding> AuditScreenTabs(UiApp &app, UiWindow &root, const std::string &screen, int *screens,
+                                            const std::function<void(const std::string &)> &shown = {});
 /// The findings that no row of the exceptions table lists. A row: "program | screen | control
 /// | kind | reason" ("*" any program, a reason required), "#" starts a comment line.
 std::vector<UiAuditFinding> AuditUnlisted(const std::string &program, const std::vector<UiAuditFinding> &findings,

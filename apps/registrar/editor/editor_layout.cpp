@@ -481,11 +481,17 @@ void RecordEditor::DrawRows(UiPainter &dc, const UiRect &clip) {
                 description = settings->FindCodesEntry(NarrowUnits(tag), document->libraryCode)
                                   .description;
             }
+            // The description keeps to its own cells: a longer one ends in an ellipsis there.
             const int left = InfoColumn() * cellWidth;
-            DrawBidiTextWithFonts(&dc, &dcStack, "", "EditorDescription", left, row * cellHeight,
-                                  left + kDescriptionCells * cellWidth, (row + 1) * cellHeight,
-                                  description.c_str(), int(description.size()), 0, 0,
-                                  Background());
+            const UiRect cell{left, row * cellHeight, left + kDescriptionCells * cellWidth,
+                              (row + 1) * cellHeight};
+            description = FitBidiTextWithFonts(&dc, &dcStack, "", "EditorDescription", description,
+                                               cell.Width());
+            dc.SetClip(&cell);
+            DrawBidiTextWithFonts(&dc, &dcStack, "", "EditorDescription", cell.left, cell.top,
+                                  cell.right, cell.bottom, description.c_str(),
+                                  int(description.size()), 0, 0, Background());
+            dc.SetClip(nullptr);
         }
     }
 

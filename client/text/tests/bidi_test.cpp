@@ -242,4 +242,34 @@ TEST_F(TextDrawing, FontsPerCharacter) {
     EXPECT_EQ(widths, (std::vector<int>{5, 20}));  // half of 10 for Latin, 20 for Arabic
 }
 
+// A text taller than its rectangle is drawn from the rectangle's top; a text wider than a
+// width is cut between characters with an ellipsis, the blanks and commas before it dropped,
+// or is the ellipsis alone where nothing else fits.
+TEST_F(TextDrawing, ATallTextStartsAtTheTopAndALongOneEndsInAnEllipsis) {
+    tree->Write("install/vembacom/tab/font.ini",
+                FontLine("TextBar", "0000", "FFFF", "Latin", "NNN", "10", "ANSI_CHARSET"));
+    FontTable fonts;
+    SetCurrentFontTable(&fonts);
+    DcObjectStack stack;
+    stack.Push();
+    DrawBidiTextWithFonts(&painter, &stack, "TextBar", "", 0, 4, 200, 12, "abc", 3, 1, 1);
+    for (const auto &op : painter.Ops())
+        if (op.what == "text") EXPECT_EQ(op.rect.top, 4);
+    struct Case {
+        const char *text;
+        int width;
+        const char *fitted;
+    } const cases[] = {
+        {"abcdefghij", 50, "abcdefghij"},        // 10 x 5 pixels: fits
+        {"abcdefghij", 30, "abcd\xE2\x80\xA6"},   // 4 x 5 + the ellipsis' 10
+        {"ab, cdefgh", 30, "ab\xE2\x80\xA6"},     // "ab, " drops its comma and blank
+        {"abcdefghij", 5, "\xE2\x80\xA6"},        // not even the ellipsis fits
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FitBidiTextWithFonts(&painter, &stack, "TextBar", "", c.text, c.width), c.fitted)
+            << c.text << " in " << c.width;
+    stack.Pop(&painter);
+    SetCurrentFontTable(nullptr);
+}
+
 }  // namespace

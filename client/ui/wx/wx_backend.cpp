@@ -835,6 +835,52 @@ bool WxScreenRect(const UiWindow &w, UiRect *rect) {
     return true;
 }
 
+bool WxCaptureImage(UiWindow &w, UiImage *image) {
+    auto *p = static_cast<wxWindow *>(w.peer);
+    if (!p || !p->IsShownOnScreen() || !image) return false;
+    p->Refresh();
+    p->Update();
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        wxEventLoopBase::GetActive()->DispatchTimeout(20);
+    }
+    // The widget's part of its GDK window (a widget without a window of its own draws on its
+    // parent's).
+    GtkWidget *widget = GTK_WIDGET(p->GetHandle());
+    GdkWindow *gw = gtk_widget_get_window(widget);
+    if (!gw) return false;
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    int x = 0, y = 0;
+    if (!gtk_widget_get_has_window(widget)) {
+        x = a.x;
+        y = a.y;
+    }
+    GdkPixbuf *pb = gdk_pixbuf_get_from_window(gw, x, y, a.width, a.height);
+    if (!pb) return false;
+    image->width = gdk_pixbuf_get_width(pb);
+    image->height = gdk_pixbuf_get_height(pb);
+    image->rgb.assign(size_t(image->width) * size_t(image->height) * 3, 0);
+    const int stride = gdk_pixbuf_get_rowstride(pb), channels = gdk_pixbuf_get_n_channels(pb);
+    const guchar *pixels = gdk_pixbuf_get_pixels(pb);
+    for (int row = 0; row < image->height; ++row)
+        for (int col = 0; col < image->width; ++col)
+            for (int c = 0; c < 3; ++c)
+                image->rgb[(size_t(row) * size_t(image->width) + size_t(col)) * 3 + size_t(c)] =
+                    pixels[row * stride + col * channels + c];
+    g_object_unref(pb);
+    return true;
+}
+
+bool WxTextScrolled(const UiWindow &w) {
+    auto *p = static_cast<wxWindow *>(w.peer);
+    if (!p || !p->IsShownOnScreen() || !GTK_IS_ENTRY(p->GetHandle())) return false;
+    gint offset = 0;
+    g_object_get(G_OBJECT(p->GetHandle()), "scroll-offset", &offset, nullptr);
+    return offset > 0;
+}
+
 void RegisterWxBackend() {
     RegisterUiBackend("wx", [] { return MakeWxBackend(false); });
 }

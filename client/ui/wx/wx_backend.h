@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "client/ui/backend.h"
+#include "client/ui/painter.h"
 
 /// Registers the back end as "wx" for MakeUiBackend and ChooseUiBackend.
 void RegisterWxBackend();
@@ -16,6 +17,12 @@ std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock);
 /// Where the window's native peer lies on the X screen (what a test's XTest input aims at);
 /// false without a peer shown.
 bool WxScreenRect(const UiWindow &w, UiRect *rect);
+/// The window's pixels as the X server shows them (what Capture saves), after it has drawn;
+/// false without a peer shown.
+bool WxCaptureImage(UiWindow &w, UiImage *image);
+/// Whether the window's native one-line edit, shown, holds its text scrolled with its start out
+/// of sight (a field narrower than what it shows); false for any other window.
+bool WxTextScrolled(const UiWindow &w);
 /// The Gtk-CRITICAL and Gtk-WARNING lines (and those of GDK and GLib) logged since wx started,
 /// each still printed on standard error.
 int WxGtkProblemCount();

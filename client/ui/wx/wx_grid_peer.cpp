@@ -4,6 +4,8 @@
 
 #include <wx/grid.h>
 
+#include <algorithm>
+
 #include "client/ui/grid.h"
 
 namespace wxpeer {
@@ -75,20 +77,25 @@ private:
         ShowGridCursor(g, m);
     }
     void ShowGridCursor(wxGrid *g, UiGrid &m) {
-        // Each row on its background, the current cell in its own colour (the button face);
-        // the focused row selected.
-        for (int r = 0; r < g->GetNumberRows() && r < m.RowCount(); ++r) {
-            wxColour back = ToWx(m.RowBackColour(r));
-            for (int c = 0; c < g->GetNumberCols(); ++c) g->SetCellBackgroundColour(r, c, back);
+        // Each row on its background, the focused row in the selection's colours and its
+        // current cell in its own (the button face). The grid's own selection is not used: it
+        // paints over every cell of the row, the current cell's colour too.
+        const int rows = std::min(g->GetNumberRows(), m.RowCount());
+        const int row = m.FocusedRow(), col = m.OrderToIndex(m.CurrentColumn());
+        for (int r = 0; r < rows; ++r) {
+            const bool focused = r == row;
+            const wxColour back = focused ? g->GetSelectionBackground() : ToWx(m.RowBackColour(r));
+            const wxColour text = focused ? g->GetSelectionForeground() : ToWx(m.RowTextColour(r));
+            for (int c = 0; c < g->GetNumberCols(); ++c) {
+                g->SetCellBackgroundColour(r, c, back);
+                g->SetCellTextColour(r, c, text);
+            }
         }
         g->ClearSelection();
-        int row = m.FocusedRow(), col = m.OrderToIndex(m.CurrentColumn());
-        if (row >= 0 && row < g->GetNumberRows()) {
-            g->SelectRow(row);
-            if (col >= 0 && col < g->GetNumberCols()) {
-                g->SetCellBackgroundColour(row, col, ToWx(m.CurrentCellColour(row)));
-                g->SetGridCursor(row, col);
-            }
+        if (row >= 0 && row < rows && col >= 0 && col < g->GetNumberCols()) {
+            g->SetCellBackgroundColour(row, col, ToWx(m.CurrentCellColour(row)));
+            g->SetCellTextColour(row, col, ToWx(m.RowTextColour(row)));
+            g->SetGridCursor(row, col);
         }
         g->ForceRefresh();
     }

@@ -250,6 +250,23 @@ private:
     std::map<int, std::vector<wxTreeItemId>> tree_ids_;  // a tree's native items by index
 };
 
+// A tab strip's tabs as high as their text and a small margin: GTK's own theme asks for more
+// than the strips of the forms give (a 35-pixel strip asked for 39), and a notebook allocated
+// less than it asks for logs a critical line at each allocation.
+void UseCompactTabs(GtkWidget *notebook) {
+    static GtkCssProvider *css = [] {
+        GtkCssProvider *c = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(
+            c, "notebook.kv-strip > header > tabs > tab { min-height: 0; padding-top: 2px; padding-bottom: 2px; }", -1,
+            nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(c),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return c;
+    }();
+    (void)css;
+    gtk_style_context_add_class(gtk_widget_get_style_context(notebook), "kv-strip");
+}
+
 class TabPeer : public WxPeer {
 public:
     using WxPeer::WxPeer;
@@ -258,6 +275,7 @@ public:
         // Scroll arrows instead of a strip as wide as all its tabs: the notebook asks for
         // less room than a narrow form gives it.
         gtk_notebook_set_scrollable(GTK_NOTEBOOK(p->GetHandle()), TRUE);
+        UseCompactTabs(GTK_WIDGET(p->GetHandle()));
         int handle = w.Handle();
         // A tab the user chose: the model hears of it as of a list line clicked.
         p->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, handle](wxBookCtrlEvent &e) {

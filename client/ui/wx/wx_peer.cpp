@@ -228,6 +228,8 @@ void WxPeer::Update(UiWindow &w, wxWindow *p, UiChange what) {
         if (const UiFont *f = w.Font()) {
             p->SetFont(NativeFont(*f));
             p->Refresh();
+            // Another font asks for another room.
+            if (NeedsItsRoom(p)) p->Show(ShownNatively(w, p));
         }
         break;
     case UiChange::ToolTip:

@@ -2,6 +2,7 @@
 // dumps (cells "left-right:column", the end cell last), the hit tests and caret shapes, and
 // which cells a drawing touches.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,51 @@ TEST_F(EditorLayout, ColumnsWithAndWithoutDescriptionAndInSplitMode) {
         (void)i;
     }
     settings->editorMode = false;
+}
+
+// The field descriptions keep to their 15 cells left of the tag: a longer one is cut there
+// with an ellipsis, a shorter one drawn whole; each is clipped to its row and starts at its top
+// (the description font is taller than a row).
+TEST_F(EditorLayout, DescriptionsStayInTheirCellsAndRows) {
+    auto codes = [](const std::string &tag, const std::string &description) {
+        std::string line(32, ' ');
+        line.replace(0, tag.size(), tag);
+        line[30] = 'L';
+        return line + description + "\n";
+    };
+    WriteTab("L-BIB", "codes.ENG",
+             codes("LDR", "Leader") + codes("003", "Control number identifier") +
+                 codes("245", "Title statement, added entry, no nonfiling characters"));
+    LoadLibrary("L-BIB");
+    WriteProgramSetting("Editor", "DisplayTagInfo", "Y");
+    RecordEditor &e = Open({U16("LLDR   00366nam"), U16("L003   DLC"), U16("L245  aHow to program")},
+                           (31 + 20) * 9, kHeight);
+    doc->libraryCode = "L-BIB";
+    app->Paint(&e.Canvas());
+    const int left = e.InfoColumn() * e.cellWidth, right = left + RecordEditor::kDescriptionCells * e.cellWidth;
+    ASSERT_LE(right, e.TagColumn() * e.cellWidth);
+    std::map<int, std::string> shown;  // row -> description drawn
+    for (const UiPainter::Op &op : TextOps()) {
+        if (op.rect.left < left || op.rect.left >= right) continue;
+        const int row = op.rect.top / e.cellHeight;
+        SCOPED_TRACE(op.text);
+        EXPECT_TRUE(op.clipped);
+        EXPECT_GE(op.clip.left, left);
+        EXPECT_LE(op.clip.right, right);
+        EXPECT_EQ(op.clip.top, row * e.cellHeight);
+        EXPECT_EQ(op.clip.bottom, (row + 1) * e.cellHeight);
+        EXPECT_EQ(op.rect.top, row * e.cellHeight);
+        EXPECT_LE(op.rect.left + PainterOf(e.Canvas()).TextWidth(op.text), right);
+        shown[row] += op.text;
+    }
+    EXPECT_EQ(shown[0], "Leader");
+    for (int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        ASSERT_GE(shown[row].size(), 3u);
+        EXPECT_EQ(shown[row].substr(shown[row].size() - 3), "\xE2\x80\xA6");
+    }
+    EXPECT_EQ(shown[1].rfind("Control", 0), 0u) << shown[1];
+    EXPECT_EQ(shown[2].rfind("Title", 0), 0u) << shown[2];
 }
 
 TEST_F(EditorLayout, HitTests) {

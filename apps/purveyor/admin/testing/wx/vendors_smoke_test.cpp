@@ -3,6 +3,7 @@
 // on its screen of accounts and letters; a screenshot of the frame among the test artifacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "apps/purveyor/frame/purveyor_wiring.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "client/controls/list_box.h"
+#include "client/controls/number_fields.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
@@ -24,6 +26,21 @@
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The pixels of an image darker than the edit's white and grey: the text it shows.
+int DarkPixels(const UiImage &image) {
+    int dark = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            uint32_t p = image.Pixel(x, y);
+            if ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 3 * 110) ++dark;
+        }
+    return dark;
+}
+
+}  // namespace
 
 TEST(PurveyorVendorsWx, TheVendorListAndFormAreShown) {
     UsePurveyorRuntimeFolder("vendorswx");
@@ -64,6 +81,39 @@ TEST(PurveyorVendorsWx, TheVendorListAndFormAreShown) {
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
         app.Send(&frame, UI_SIZE);
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        // The terms percent, a self-drawn number edit, shows its value and what is typed into
+        // it, inside its own rectangle.
+        auto *terms = dynamic_cast<ANumberEdit *>(list->ExpandView()->GetControl(VendorsExpand::kTermsPercent, BDLG_NONE));
+        ASSERT_NE(terms, nullptr);
+        ASSERT_TRUE(terms->Visible());
+        UiImage shown;
+        terms->SetValue(0);
+        ASSERT_TRUE(WxCaptureImage(*terms, &shown));
+        const int zero = DarkPixels(shown);
+        EXPECT_GT(zero, 20) << "0.00 is not drawn";
+        terms->SetValue(12.5);
+        ASSERT_TRUE(WxCaptureImage(*terms, &shown));
+        const int value = DarkPixels(shown);
+        EXPECT_GT(value, zero) << "12.50 is not drawn";
+        int top = shown.height, bottom = -1;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) {
+                uint32_t p = shown.Pixel(x, y);
+                if ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 3 * 110) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        EXPECT_GE(top, 2) << "text rows " << top << "-" << bottom << " of " << shown.height;
+        EXPECT_LE(bottom, shown.height - 3) << "text rows " << top << "-" << bottom << " of " << shown.height;
+        const std::vector<uint8_t> before = shown.rgb;
+        app.SetFocus(terms);
+        app.TypeChar(U'7');
+        app.RunUntilIdle();
+        EXPECT_NE(terms->GetValue(), 12.5);
+        ASSERT_TRUE(WxCaptureImage(*terms, &shown));
+        EXPECT_GT(DarkPixels(shown), 20) << "what was typed is not drawn";
+        EXPECT_NE(shown.rgb, before) << "the typed value is not drawn";
         std::string png = ArtifactFolder() + "/purveyor_wx_vendors.png";
         fs::remove(png);
         EXPECT_TRUE(app.Backend().Capture(frame, png));

@@ -98,6 +98,32 @@ TEST(TablesWxSmoke, ADeactivatedLineAndTheCurrentCell) {
         EXPECT_EQ(grid->GetCellBackgroundColour(2, 1), wxColour(192, 192, 192));
         EXPECT_EQ(grid->GetGridCursorRow(), 2);
         EXPECT_EQ(grid->GetGridCursorCol(), 1);
+        // On the screen: the current cell in the button face, not hidden under the selection's
+        // colour, and the rest of its line in the selection's colour.
+        {
+            UiImage shown;
+            ASSERT_TRUE(WxCaptureImage(list, &shown));
+            auto *peer = static_cast<wxWindow *>(list.peer);
+            const wxPoint origin = grid->GetGridWindow()->GetScreenPosition() - peer->GetScreenPosition();
+            auto share = [&](int row, int col, uint32_t colour) {
+                wxRect cell = grid->CellToRect(row, col);
+                int hits = 0, all = 0;
+                for (int y = cell.y + 3; y < cell.GetBottom() - 2; ++y)
+                    for (int x = cell.x + 3; x < cell.GetRight() - 2; ++x) {
+                        int px = origin.x + x, py = origin.y + y;
+                        if (px < 0 || py < 0 || px >= shown.width || py >= shown.height) continue;
+                        ++all;
+                        if (shown.Pixel(px, py) == colour) ++hits;
+                    }
+                return all ? hits * 100 / all : 0;
+            };
+            EXPECT_GE(share(2, 1, 0xC0C0C0), 60) << "the current cell is not in the button face";
+            const wxColour selected = grid->GetSelectionBackground();
+            const uint32_t selection = uint32_t(selected.Red()) | uint32_t(selected.Green()) << 8 |
+                                       uint32_t(selected.Blue()) << 16;
+            EXPECT_GE(share(2, 0, selection), 60) << "the current line is not shown selected";
+            EXPECT_GE(share(0, 1, 0xFFFFFF), 60) << "another line is not on its white";
+        }
 
         std::string png = Artifact("registrar_tables_grid.png");
         ASSERT_TRUE(app.Backend().Capture(table, png));
