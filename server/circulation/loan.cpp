@@ -16,6 +16,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/storage/dbm.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -353,9 +354,29 @@ int LOAN_QuitEntry(Record *loanRec, DataBuffer *lines, int *count) {
     return rc < 0 ? rc : 0;
 }
 
-int LOAN_LoanItem(long borrower, const char *key, long routing, const int *loanDays, long *bib,
-                  long *sequence, const char *force, char *override, DataBuffer *loanLines,
-                  int *loanCount, DataBuffer *errorLines, int *errorCount) {
+namespace {
+
+// A loan's or a return's changes (the loan record and the item's history, the loan counters,
+// a hold picked up, the borrower's activity date) as one group of the storage engine: their
+// journal entries go in one write and each block they change is written once, when the group
+// ends before the answer, where a pool that writes through would write an entry and a block
+// for every change (a loan rewrites some blocks three times). A group's end that cannot write
+// is the result.
+template <typename Work>
+int asOneGroup(Work work) {
+    const char *pool = COMM.current_pool != nullptr && COMM.current_pool->dd_pool != nullptr
+                           ? COMM.current_pool->dd_pool->name
+                           : nullptr;
+    if (pool == nullptr) return work();
+    DBM_GroupBegin(pool);
+    int rc = work();
+    int written = DBM_GroupEnd(pool);
+    return rc == 0 && written < 0 ? written : rc;
+}
+
+int loanItem(long borrower, const char *key, long routing, const int *loanDays, long *bib,
+             long *sequence, const char *force, char *override, DataBuffer *loanLines,
+             int *loanCount, DataBuffer *errorLines, int *errorCount) {
     if (errorCount != nullptr) *errorCount = 0;
     if (loanCount != nullptr) *loanCount = 0;
     loan().bor_link = static_cast<int32_t>(borrower);
@@ -435,6 +456,17 @@ int LOAN_LoanItem(long borrower, const char *key, long routing, const int *loanD
     return 0;
 }
 
+} // namespace
+
+int LOAN_LoanItem(long borrower, const char *key, long routing, const int *loanDays, long *bib,
+                  long *sequence, const char *force, char *override, DataBuffer *loanLines,
+                  int *loanCount, DataBuffer *errorLines, int *errorCount) {
+    return asOneGroup([&] {
+        return loanItem(borrower, key, routing, loanDays, bib, sequence, force, override,
+                        loanLines, loanCount, errorLines, errorCount);
+    });
+}
+
 int LOAN_Hist(Record *loanRec, const char *returnDate, const char *returnHour) {
     if (UTL_FindFile("LOANH") == nullptr) return 0;
     long keep = PAR_GetInt(PAR_MAINSET, "Limits", "LoanHistory");
@@ -495,9 +527,11 @@ int LOAN_LatestHistory(long itemId, long *history) {
     return 0;
 }
 
-int LOAN_ReturnItem(const char *key, long *bib, long *sequence, long *borrower,
-                    const char *override, char *returnDate, char *returnHour, char *dueDate,
-                    char *dueHour, DataBuffer *itemLines) {
+namespace {
+
+int returnItem(const char *key, long *bib, long *sequence, long *borrower, const char *override,
+               char *returnDate, char *returnHour, char *dueDate, char *dueHour,
+               DataBuffer *itemLines) {
     *borrower = 0;
     noteText.clear();
     item = Item{};
@@ -597,6 +631,17 @@ int LOAN_ReturnItem(const char *key, long *bib, long *sequence, long *borrower,
         CIU_LastActivityDate(*borrower, nullptr, nullptr);
     }
     return rc;
+}
+
+} // namespace
+
+int LOAN_ReturnItem(const char *key, long *bib, long *sequence, long *borrower,
+                    const char *override, char *returnDate, char *returnHour, char *dueDate,
+                    char *dueHour, DataBuffer *itemLines) {
+    return asOneGroup([&] {
+        return returnItem(key, bib, sequence, borrower, override, returnDate, returnHour, dueDate,
+                          dueHour, itemLines);
+    });
 }
 
 std::string LOAN_RuleKey(const char *itemStatus, const char *borStatus) {

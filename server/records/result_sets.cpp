@@ -2,11 +2,13 @@
 #include "server/records/result_sets.h"
 #include "server/records/set_keep.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -81,24 +83,32 @@ void slotOf(int32_t number, int *which, int32_t *word) {
     }
 }
 
+// The directory words are read and written at their place with one call each, past the
+// stream: a seek of the stream and its refill of a whole buffer cost three calls for four
+// bytes. Nothing reads them through the stream, so its buffer never holds a stale word, and
+// the records, only ever appended, are read and written through it.
+int descriptorOf(const BioFile *f) {
+    return f->stream != nullptr ? fileno(f->stream) : -1;
+}
+
 int readWord(int which, int32_t word, int32_t *value) {
     BioFile *f = &setFiles.file[which];
     uint8_t bytes[4];
-    if (BIO_SetPos(f, 4 * static_cast<int64_t>(word), 'A') != 0) return -1;
-    if (BIO_Read(f, bytes, 4) != 4) return -1;
+    const int fd = descriptorOf(f);
+    if (fd < 0 || pread(fd, bytes, 4, 4 * static_cast<off_t>(word)) != 4) return -1;
     *value = MEM_GetFW(bytes);
     return 0;
 }
 
-// Writes a directory word and hands the file's buffered bytes to the system, so that a set
-// is complete on disk once its word points to it.
+// Writes a directory word once the file's buffered bytes (the set it points to) are handed to
+// the system, so that a set is complete on disk once its word points to it.
 int writeWord(int which, int32_t word, int32_t value) {
     BioFile *f = &setFiles.file[which];
     uint8_t bytes[4];
     MEM_PutFW(bytes, value);
-    if (BIO_SetPos(f, 4 * static_cast<int64_t>(word), 'A') != 0) return -1;
-    if (BIO_Write(f, bytes, 4) != 0) return -1;
-    return std::fflush(f->stream) == 0 ? 0 : -1;
+    const int fd = descriptorOf(f);
+    if (fd < 0 || std::fflush(f->stream) != 0) return -1;
+    return pwrite(fd, bytes, 4, 4 * static_cast<off_t>(word)) == 4 ? 0 : -1;
 }
 
 int SET_ReadSlot(int32_t number, int32_t *offset) {
@@ -340,12 +350,27 @@ int SET_Put(ResultSet *set) {
     int which;
     int32_t word;
     slotOf(set->number, &which, &word);
-    BioFile *f = &setFiles.file[which];
-    if (BIO_SetPos(f, 0, 'E') != 0) return SET_E_WRITE;
-    int64_t offset = BIO_GetPos(f);
-    if (offset < 0 || offset > INT32_MAX) return SET_E_WRITE;
     SET_Checked(set, "store");
-    if (SET_Write(set, f) != 0) return SET_E_WRITE;
+    // The record is made in memory and appended with one call: a seek of the stream to the
+    // file's end reads the end's partial block back first.
+    BioFile *f = &setFiles.file[which];
+    const int fd = descriptorOf(f);
+    struct stat st {};
+    if (fd < 0 || std::fflush(f->stream) != 0 || fstat(fd, &st) != 0) return SET_E_WRITE;
+    const int64_t offset = static_cast<int64_t>(st.st_size);
+    if (offset > INT32_MAX) return SET_E_WRITE;
+    char *bytes = nullptr;
+    size_t size = 0;
+    BioFile record{};
+    record.descriptor = BIO_NO_FD;
+    record.stream = open_memstream(&bytes, &size);
+    if (record.stream == nullptr) return SET_E_MEMORY;
+    const bool made = SET_Write(set, &record) == 0;
+    const bool closed = std::fclose(record.stream) == 0;
+    const bool written = made && closed &&
+                         pwrite(fd, bytes, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+    std::free(bytes);
+    if (!written) return SET_E_WRITE;
     if (SET_WriteSlot(set->number, static_cast<int32_t>(offset)) != 0) return SET_E_WRITE;
     uses[set->number] = SetUse{currentOwner(), DAT_Now()};
     return 0;

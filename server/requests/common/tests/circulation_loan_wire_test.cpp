@@ -700,10 +700,29 @@ TEST_F(LoanDesk, LateReturnAndHistory) {
     int days = 3;
     DataBuffer errors{};
     int errorCount = 0;
+    std::vector<DbmIoEvent> io;
+    DBM_TestRecordIo(&io);
     EXPECT_EQ(LOAN_LoanItem(1, "I-PLAIN", 0, &days, nullptr, nullptr, "", nullptr, nullptr,
                             nullptr, &errors, &errorCount),
               0);
+    DBM_TestRecordIo(nullptr);
     MEM_DataFree(&errors);
+    // The loan's changes went as one group: its journal entries in one write, and each block
+    // it changed written once, and once more at most by the releases of old chains, which
+    // follow the writes (a loan that writes through rewrites some blocks three times).
+    int journalWrites = 0;
+    std::map<std::pair<std::string, int64_t>, int> blocks;
+    for (const DbmIoEvent &e : io) {
+        if (e.kind != 'W') continue;
+        if (e.path.size() > 4 && e.path.compare(e.path.size() - 4, 4, ".jnl") == 0)
+            ++journalWrites;
+        else if (e.path.size() <= 5 || e.path.compare(e.path.size() - 5, 5, ".redo") != 0)
+            ++blocks[{e.path, e.offset}];
+    }
+    EXPECT_EQ(journalWrites, 1);
+    EXPECT_FALSE(blocks.empty());
+    for (const auto &[block, writes] : blocks)
+        EXPECT_LE(writes, 2) << block.first << " at " << block.second;
     DAT_SetClock(nullptr);
     expectLoan(16, {{"100", "A"}, {"101", "20240201"}, {"103", "20240205"}, {"104", "0000"},
                     {"BOR$L", "000000001"}});
