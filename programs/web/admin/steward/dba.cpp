@@ -41,32 +41,23 @@ struct ReplyLine {
     std::string supplement;
 };
 
-int digits(const char *p, int n) {
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') return -1;
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
 // Reads the line at *at of the data; false at the end (length 0, no data left, a broken
 // length). *at moves to the next line: the line's start plus its length.
 bool readLine(const DataBuffer &data, uint32_t *at, ReplyLine &line) {
     line = ReplyLine{};
     if (data.data == nullptr || *at + 4 > data.length) return false;
     const char *start = data.data + *at;
-    int length = digits(start, 4);
+    int length = STR_Digits(start, 4);
     if (length <= 0) return false;
     uint32_t end = *at + static_cast<uint32_t>(length);
     if (end > data.length) end = data.length;
     const char *stop = data.data + end;
     const char *p = start + 4;
-    int cols = p + 4 <= stop ? digits(p, 3) : 0;
+    int cols = p + 4 <= stop ? STR_Digits(p, 3) : 0;
     if (cols < 0) cols = 0;
     p += 4; // count and layout kind
     for (int c = 0; c < cols && p + 13 <= stop; ++c) {
-        int element = digits(p, 4);
+        int element = STR_Digits(p, 4);
         if (element < 0) break;
         const char *value = p + 13;
         if (c < 64) {
