@@ -633,6 +633,18 @@ bool ABaseFormView::PreTranslateKey(const UiKey &key) {
     return UiDialog::PreTranslateKey(key);
 }
 
+int64_t ABaseFormView::OnSizeWithBrowser(const UiEvent &event, int browser) {
+    int64_t answer = ABaseFormView::OnMessage(event);
+    if (UiWindow *view = Item(browser)) {
+        UiRect r = view->Rect();
+        if (r.Width() > 0) {
+            view->Move({r.left + 1, r.top, r.right + 1, r.bottom});
+            view->Move(r);
+        }
+    }
+    return answer;
+}
+
 int64_t ABaseFormView::OnMessage(const UiEvent &event) {
     if (table_.ReflectCommand(event)) return 0;
     switch (event.message) {

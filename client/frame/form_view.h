@@ -177,6 +177,10 @@ public:
     int EnabledState() const { return enabled_state_; }
 
     int64_t OnMessage(const UiEvent &event) override;
+    /// UI_SIZE of a form with an embedded browser (its control id): the form's own handling,
+    /// then the browser moved one pixel and back, so that it lays its page out and paints
+    /// itself again. The form's answer.
+    int64_t OnSizeWithBrowser(const UiEvent &event, int browser);
     bool PreTranslateKey(const UiKey &key) override;
 
 protected:

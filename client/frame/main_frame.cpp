@@ -667,6 +667,36 @@ void AMDIMainFrame::GrayFrameCommands(UiMenu &menu) const {
         menu, [](int id) { return IsFrameCommand(id); }, [this](int id) { return IsCommandEnabled(id); });
 }
 
+bool AMDIMainFrame::ShowMenuStates(UiMenu &shown, const std::function<bool(int)> &owns,
+                                   const std::function<bool(int)> &enabled,
+                                   const std::function<void(UiMenu &)> &adjust) {
+    UiApp *app = CurrentUi();
+    if (!app || !Exists()) return false;
+    // The frame's own model stays as loaded.
+    UiMenu copy = CopyMenuDeep(Menu());
+    GrayFrameCommands(copy);
+    GrayMenuCommands(copy, owns, enabled);
+    if (adjust) adjust(copy);
+    shown = copy;
+    app->Backend().SetMenuBar(*this, shown);
+    return true;
+}
+
+bool AMDIMainFrame::RunDeskCommand(const UiEvent &event, MultiViewSplitter &views, const std::function<bool(int)> &owns,
+                                   const std::function<void(int)> &run) {
+    if (event.message != UI_COMMAND) return false;
+    int command = int(event.wparam & 0xFFFF);
+    if (command == AToolBar::kPaneSizeId) {
+        int row = 0;
+        views.GetActivePane(&row);
+        CyclePaneLayout(row);
+        return true;
+    }
+    if (!owns(command)) return false;
+    run(command);
+    return true;
+}
+
 void AMDIMainFrame::DeleteDefaults(int command) {
     if (command == kCmdDelOrderDefaults)
         for (const char *key : {"BudgetCode", "ItemCollection", "OrderStatus"})

@@ -180,6 +180,16 @@ public:
     static bool IsFrameCommand(int command);
     /// Every item of the frame's own commands greyed or not by IsCommandEnabled.
     void GrayFrameCommands(UiMenu &menu) const;
+    /// The menu bar of a desk program as it stands now: a deep copy of the loaded menu (which
+    /// stays as loaded) with the frame's commands and the program's own (owns) greyed by
+    /// enabled, changed by adjust when given, kept in shown and set as the menu bar. False
+    /// (nothing done) without a UI or a window.
+    bool ShowMenuStates(UiMenu &shown, const std::function<bool(int)> &owns, const std::function<bool(int)> &enabled,
+                        const std::function<void(UiMenu &)> &adjust = {});
+    /// A desk program's command message: the pane-size button cycles the layout of the views'
+    /// active row, a command the program owns is run. True when the event was one of them.
+    bool RunDeskCommand(const UiEvent &event, MultiViewSplitter &views, const std::function<bool(int)> &owns,
+                        const std::function<void(int)> &run);
     /// The saved-defaults files of the commands 32784 to 32786.
     static std::string DefaultsPath(int command);
 

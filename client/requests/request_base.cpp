@@ -1,9 +1,13 @@
 #include "client/requests/request_base.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <vector>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"
@@ -231,4 +235,27 @@ void ClearReplyErrors(RequestRecordBase &record) {
     h.error_alpha[0] = '\0';
     h.error_text[0] = '\0';
     h.message_text[0] = '\0';
+}
+
+DefaultsWrite WriteDefaultsFile(const std::string &path, RequestRecordBase &record, size_t size) {
+    const std::string part = path + ".part";
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return DefaultsWrite::kCannotOpen;
+    MessageHeader &h = record.Header();
+    std::snprintf(h.user_password, sizeof h.user_password, "%s", "**********");
+    const bool packed = record.Pack() == 0;
+    size_t put = 0;
+    while (packed && put < size) {
+        ssize_t n = ::write(fd, record.Wire() + put, size - put);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        put += size_t(n);
+    }
+    const bool whole = put == size && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!whole || std::rename(part.c_str(), path.c_str()) != 0) {
+        ::unlink(part.c_str());
+        return DefaultsWrite::kCannotWrite;
+    }
+    return DefaultsWrite::kWritten;
 }

@@ -205,3 +205,11 @@ int32_t SplitListField(DataBuffer &list, int32_t count, char **rows, int32_t roo
 void SetRequestField(char *field, size_t width, const std::string &text);
 /// The header's result fields of the last reply, which a send without a reset would carry back.
 void ClearReplyErrors(RequestRecordBase &record);
+
+/// How WriteDefaultsFile ended.
+enum class DefaultsWrite { kWritten, kCannotOpen, kCannotWrite };
+/// A form's defaults file: the first size characters of the record packed with ten asterisks
+/// as its password (they stay in the header), written beside path (".part", only the user may
+/// read it), synced and renamed over path, so that a failed write leaves the last defaults
+/// whole.
+DefaultsWrite WriteDefaultsFile(const std::string &path, RequestRecordBase &record, size_t size);

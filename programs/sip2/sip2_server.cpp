@@ -22,6 +22,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/ifc.h"
 #include "server/foundation/par.h"
+#include "server/foundation/str.h"
 #include "server/frame/frame.h"
 #include "server/frame/task.h"
 
@@ -165,26 +166,15 @@ void copyCut(char *target, size_t size, const char *text) {
     std::snprintf(target, size, "%s", text != nullptr ? text : "");
 }
 
-// Four digits at p (fewer when the text ends): their value, -1 when they are no number.
-int digits(const char *p, int32_t avail, int n) {
-    if (avail < n) return -1;
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') return -1;
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
 // One list line (without its four length digits, n characters) as the texts of its columns
 // joined by one blank.
 std::string lineText(const char *p, int32_t n) {
-    int columns = digits(p, n, 3);
+    int columns = STR_Digits(p, 3, n);
     if (columns <= 0) return "";
     int32_t at = 4; // the column count and the layout character
     std::string text;
     for (int c = 0; c < columns && at + 4 <= n; ++c) {
-        int width = digits(p + at, n - at, 4);
+        int width = STR_Digits(p + at, 4, n - at);
         if (width < 0) break;
         int32_t textLength = width > 13 ? width - 13 : 0;
         if (at + 13 + textLength > n) textLength = n - at - 13 > 0 ? n - at - 13 : 0;
@@ -331,7 +321,7 @@ int SIP2_VembaLines(const char *text, int32_t length, std::vector<std::string> &
     list.clear();
     int32_t at = 0;
     while (at + 4 <= length) {
-        int lineLength = digits(text + at, length - at, 4);
+        int lineLength = STR_Digits(text + at, 4, length - at);
         if (lineLength <= 0) break;
         int32_t n = lineLength - 4;
         if (n < 0) break;

@@ -68,18 +68,14 @@ std::string setting(const char *section, const char *key) {
     return PAR_GetString(COMM.config_set, section, key);
 }
 
-void copyText(char *target, size_t size, const std::string &text) {
-    std::snprintf(target, size, "%s", text.c_str());
-}
-
 // The request header to the partner: the library, language and the consortium's login.
 void partnerHeader(MessageHeader &h, const char *service, const char *library,
                    const std::string &language) {
-    copyText(h.service, sizeof h.service, service);
-    copyText(h.library, sizeof h.library, library);
-    copyText(h.con_lng, sizeof h.con_lng, language);
-    copyText(h.user_name, sizeof h.user_name, setting("Consort", "User"));
-    copyText(h.user_password, sizeof h.user_password, setting("Consort", "Password"));
+    STR_CopyText(h.service, sizeof h.service, service);
+    STR_CopyText(h.library, sizeof h.library, library);
+    STR_CopyText(h.con_lng, sizeof h.con_lng, language);
+    STR_CopyText(h.user_name, sizeof h.user_name, setting("Consort", "User"));
+    STR_CopyText(h.user_password, sizeof h.user_password, setting("Consort", "Password"));
 }
 
 // Sends the request to the partner and decodes its reply into reply: 0, or the transport
@@ -125,9 +121,9 @@ int sendMessage(const char *entry, std::string *reason) {
     auto request = std::make_unique<C3001Message>();
     IFC_IniC3001(request.get());
     partnerHeader(request->header, "C3001", z.local_library, setting("Consort", "Language"));
-    copyText(request->io_name, sizeof request->io_name, "Z105");
-    copyText(request->io_op, sizeof request->io_op, "WRITE");
-    copyText(request->io_record, sizeof request->io_record, entry);
+    STR_CopyText(request->io_name, sizeof request->io_name, "Z105");
+    STR_CopyText(request->io_op, sizeof request->io_op, "WRITE");
+    STR_CopyText(request->io_record, sizeof request->io_record, entry);
     auto reply = std::make_unique<C3001Message>();
     IFC_IniC3001(reply.get());
     int rc = callPartner(request.get(), reply.get(), IFC_PutC3001, IFC_GetC3001);
@@ -595,7 +591,7 @@ int fetchParent(const std::string &idn, const std::string &library, int32_t loca
     partnerHeader(call.request.header, "C0140", h.msg.remote_library,
                   setting("Common", "Language"));
     std::snprintf(call.request.request, sizeof call.request.request, "IDN=%s", h.msg.vemba_idn);
-    copyText(call.request.bib_library, sizeof call.request.bib_library, h.msg.remote_library);
+    STR_CopyText(call.request.bib_library, sizeof call.request.bib_library, h.msg.remote_library);
     int rc = callPartner(&call.request, &call.reply, IFC_PutC0140, IFC_GetC0140);
     if (rc != 0) return rc;
     // No hit and more than 99 hits come back as the reply's message; neither is a failure.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -18,18 +19,6 @@ template <size_t N> void field(char (&target)[N], const char *from, size_t width
     while (n > 0 && target[n - 1] == ' ')
         --n;
     target[n] = 0;
-}
-
-// A number of width digits at text + at, or -1 when the text ends or it is no number.
-long digits(const char *text, size_t size, size_t at, size_t width) {
-    if (at + width > size) return -1;
-    long n = 0;
-    for (size_t i = 0; i < width; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[at + i]);
-        if (!std::isdigit(c)) return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n;
 }
 
 } // namespace
@@ -56,13 +45,13 @@ int LOAN_ErrorSegments(const char *text, uint32_t size, std::vector<std::string>
     int added = 0;
     if (text == nullptr) return 0;
     for (size_t at = 0; at < size;) {
-        long length = digits(text, size, at, 4);
+        long length = STR_Digits(text + at, 4, static_cast<int64_t>(size) - static_cast<int64_t>(at));
         if (length <= 0) break;
         size_t end = at + static_cast<size_t>(length) < size ? at + static_cast<size_t>(length) : size;
-        long count = digits(text, size, at + 4, 3);
+        long count = STR_Digits(text + at + 4, 3, static_cast<int64_t>(size) - static_cast<int64_t>(at + 4));
         size_t p = at + 8; // length, count and the type letter
         for (long s = 0; s < count && p < end; ++s) {
-            long seg = digits(text, size, p, 4);
+            long seg = STR_Digits(text + p, 4, static_cast<int64_t>(size) - static_cast<int64_t>(p));
             if (seg < 13 || p + static_cast<size_t>(seg) > end) break;
             if (seg > 13) {
                 segments->emplace_back(text + p + 13, static_cast<size_t>(seg) - 13);

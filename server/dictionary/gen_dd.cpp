@@ -12,6 +12,7 @@
 
 #include "server/dictionary/gen_parse.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/foundation/trl.h"
 #include "server/foundation/uti.h"
 
@@ -51,9 +52,6 @@ DataDictionary *current_root = nullptr;
 
 inline unsigned char uc(char c) {
     return static_cast<unsigned char>(c);
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 void *piece(DataDictionary *root, size_t size) {
@@ -742,16 +740,6 @@ void release(DataDictionary *root) {
     root->open = 0;
 }
 
-// Reads a run of digits as a 16-bit number (held at 65535).
-uint16_t digits(const char *&p) {
-    uint32_t v = 0;
-    while (is_digit(*p)) {
-        if (v <= 65535) v = v * 10 + static_cast<uint32_t>(*p - '0');
-        ++p;
-    }
-    return static_cast<uint16_t>(v > 65535 ? 65535 : v);
-}
-
 // Subfield part behind "$": code, optional ".occurrence" and "(length)".
 void subfield_part(const char *&p, char code[4], uint16_t &occurrence, uint16_t &length) {
     int n = 0;
@@ -762,11 +750,11 @@ void subfield_part(const char *&p, char code[4], uint16_t &occurrence, uint16_t 
     code[n] = '\0';
     if (*p == '.') {
         ++p;
-        occurrence = digits(p);
+        occurrence = STR_DigitRun(p);
     }
     if (*p == '(') {
         ++p;
-        length = digits(p);
+        length = STR_DigitRun(p);
         if (*p == ')') ++p;
     }
 }
@@ -932,7 +920,7 @@ int GEN_GetFdg(DataDictFile *file, const char *text, FieldDesignation *fdg, Data
     }
     if (*p == '.') {
         ++p;
-        fdg->tag_occurrence = digits(p);
+        fdg->tag_occurrence = STR_DigitRun(p);
     }
     if (*p == '/') {
         ++p;
@@ -942,7 +930,7 @@ int GEN_GetFdg(DataDictFile *file, const char *text, FieldDesignation *fdg, Data
     }
     if (*p == '(') {
         ++p;
-        fdg->tag_length = digits(p);
+        fdg->tag_length = STR_DigitRun(p);
         if (*p == ')') ++p;
     }
     DataDictTag *entry = file ? GEN_DDTag(file->tags, tag) : nullptr;

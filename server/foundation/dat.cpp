@@ -90,13 +90,6 @@ long dayNumber(const Date &d) {
     return daysBeforeYear(d.year) + dayOfYear(d);
 }
 
-int digits(const char *text, int n) {
-    int value = 0;
-    for (int i = 0; i < n; ++i)
-        value = value * 10 + (text[i] - '0');
-    return value;
-}
-
 bool fitsPattern(const char *text, const char *pattern) {
     size_t n = strlen(pattern);
     if (strlen(text) != n) return false;
@@ -136,28 +129,28 @@ int parse(int form, const char *text, Date *d) {
     case 2:
     case 9:
     case 10:
-        day = digits(text, 2);
-        month = digits(text + 3, 2);
-        year = digits(text + 6, twoDigitYear ? 2 : 4);
+        day = STR_Digits(text, 2);
+        month = STR_Digits(text + 3, 2);
+        year = STR_Digits(text + 6, twoDigitYear ? 2 : 4);
         break;
     case 3:
     case 4:
-        month = digits(text, 2);
-        day = digits(text + 3, 2);
-        year = digits(text + 6, twoDigitYear ? 2 : 4);
+        month = STR_Digits(text, 2);
+        day = STR_Digits(text + 3, 2);
+        year = STR_Digits(text + 6, twoDigitYear ? 2 : 4);
         break;
     case 5:
     case 6: {
         int yl = twoDigitYear ? 2 : 4;
-        year = digits(text, yl);
-        month = digits(text + yl, 2);
-        day = digits(text + yl + 2, 2);
+        year = STR_Digits(text, yl);
+        month = STR_Digits(text + yl, 2);
+        day = STR_Digits(text + yl + 2, 2);
         break;
     }
     default: { // 7, 8
         int yl = twoDigitYear ? 2 : 4;
-        year = digits(text, yl);
-        doy = digits(text + yl, 3);
+        year = STR_Digits(text, yl);
+        doy = STR_Digits(text + yl, 3);
         break;
     }
     }
@@ -391,7 +384,7 @@ int DAT_GetSeason(int form, const char *text) {
         if (text == nullptr || strlen(text) < 6 || text[4] < '0' || text[4] > '9' ||
             text[5] < '0' || text[5] > '9')
             return DAT_FORM;
-        month = digits(text + 4, 2);
+        month = STR_Digits(text + 4, 2);
     } else {
         Date d;
         int rc = parse(form, text, &d);

@@ -188,6 +188,15 @@ void IFC_PutBuff(int32_t &written, char *&cursor, int width, const char *bytes);
 
 /// Empties every text and sets error_code and error_control_id to 0.
 void IFC_IniHdr(MessageHeader *header);
+
+/// How IFC_IsAction compares a request's action with a word.
+enum IfcActionMatch {
+    IFC_ACTION_PREFIX, // the action begins with the word ("LIST5" is "LIST")
+    IFC_ACTION_WORD,   // the word, then the end or a blank ("ADD-C" is not "ADD")
+    IFC_ACTION_EXACT,  // the word, then blanks only
+};
+/// Whether the action (a request header's, terminated) is word, compared as how says.
+bool IFC_IsAction(const char *action, const char *word, IfcActionMatch how = IFC_ACTION_PREFIX);
 /// Writes all eleven fields (2255 characters); message_text unconverted. 0, or IFC_OVERFLOW
 /// when error_code or error_control_id did not fit its width (written cut, as the field form
 /// gives).

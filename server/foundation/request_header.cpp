@@ -109,6 +109,19 @@ void IFC_IniHdr(MessageHeader *h) {
     h->error_alpha[0] = h->error_text[0] = h->message_text[0] = '\0';
 }
 
+bool IFC_IsAction(const char *action, const char *word, IfcActionMatch how) {
+    size_t n = std::strlen(word);
+    if (std::strncmp(action, word, n) != 0) return false;
+    const char *rest = action + n;
+    switch (how) {
+    case IFC_ACTION_PREFIX: return true;
+    case IFC_ACTION_WORD: return *rest == 0 || *rest == ' ';
+    case IFC_ACTION_EXACT: break;
+    }
+    while (*rest == ' ') ++rest;
+    return *rest == 0;
+}
+
 int IFC_PutHdr(int32_t &written, char *&cursor, const MessageHeader *h) {
     int rc = PutFront(written, cursor, h);
     IFC_PutString(written, cursor, IFC_W_MESSAGE_TEXT, h->message_text);

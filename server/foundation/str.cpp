@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -273,6 +274,33 @@ long long parseNumber(const char *text, int n, long long low, long long high) {
 }
 
 } // namespace
+
+void STR_CopyText(char *target, size_t size, const char *text) {
+    std::snprintf(target, size, "%s", text != nullptr ? text : "");
+}
+
+void STR_CopyText(char *target, size_t size, const std::string &text) {
+    std::snprintf(target, size, "%s", text.c_str());
+}
+
+long STR_Digits(const char *text, size_t width, int64_t available) {
+    if (available < static_cast<int64_t>(width)) return -1;
+    long value = 0;
+    for (size_t i = 0; i < width; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+uint16_t STR_DigitRun(const char *&p) {
+    uint32_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value <= 65535) value = value * 10 + static_cast<uint32_t>(*p - '0');
+        ++p;
+    }
+    return static_cast<uint16_t>(value > 65535 ? 65535 : value);
+}
 
 int STR_Int(const char *text, int n) {
     return static_cast<int>(parseNumber(text, n, INT_MIN, INT_MAX));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // ---- Comparison and case ----
@@ -58,6 +59,15 @@ int STR_Insert(char *string, const char *text, char *position, size_t bufferSize
 int STR_nInsert(char *string, const char *text, char *position, size_t bufferSize, size_t n);
 /// Copies at most size-1 bytes and terminates, never splitting a UTF-8 sequence; destination.
 char *STR_nCopy(char *destination, const char *source, size_t size);
+/// Copies text into target of size bytes (size > 0), cut to size-1 bytes and terminated; null
+/// copies as empty. Unlike STR_nCopy the cut falls at the byte, as in fixed-width fields.
+void STR_CopyText(char *target, size_t size, const char *text);
+void STR_CopyText(char *target, size_t size, const std::string &text);
+/// The value of the width characters at text when each is a decimal digit, else -1; -1 too when
+/// fewer than width characters are available.
+long STR_Digits(const char *text, size_t width, int64_t available = INT64_MAX);
+/// Reads the run of decimal digits at p (none: 0) and moves p past it; held at 65535.
+uint16_t STR_DigitRun(const char *&p);
 /// The int value of the first n characters (blanks, sign, digits; n cut to 29).
 int STR_Int(const char *text, int n);
 /// The long value of the first n characters (blanks, sign, digits; n cut to 29).

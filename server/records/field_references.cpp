@@ -3,21 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 
 namespace {
 
 bool ends(char c) {
     return static_cast<unsigned char>(c) < '!';
-}
-
-uint16_t digits(const char *&p) {
-    unsigned long v = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (v < 100000) v = v * 10 + static_cast<unsigned long>(*p - '0');
-        ++p;
-    }
-    return static_cast<uint16_t>(v > UINT16_MAX ? UINT16_MAX : v);
 }
 
 bool hasCode(const FieldDesc &s) {
@@ -45,7 +37,7 @@ int RCS_Field(const char *text, FieldDesc *fld, FieldDesc *sub) {
         if (n < 3) fld->tag[n++] = *p;
     if (*p == '.') {
         ++p;
-        fld->occurrence = digits(p);
+        fld->occurrence = STR_DigitRun(p);
     }
     if (*p == '/') {
         ++p;
@@ -60,7 +52,7 @@ int RCS_Field(const char *text, FieldDesc *fld, FieldDesc *sub) {
             if (n++ == 0) sub->tag[0] = *p;
         if (*p == '.') {
             ++p;
-            sub->occurrence = digits(p);
+            sub->occurrence = STR_DigitRun(p);
         }
     }
     return 0;

@@ -532,17 +532,10 @@ bool LenderMainFrame::IsLenderCommandEnabled(int command) {
 }
 
 void LenderMainFrame::UpdateMenuStates() {
-    UiApp *app = CurrentUi();
-    if (!app || !Exists()) return;
-    // The frame's own model stays as loaded.
-    UiMenu shown = CopyMenuDeep(Menu());
-    GrayFrameCommands(shown);
-    GrayMenuCommands(
-        shown, [](int id) { return IsLenderCommand(id); },
-        [this](int id) { return IsLenderCommandEnabled(id); });
     // The patron popup's fifth entry: the remote registration, one item per library, grayed
     // without libraries.
-    if (shown.items.size() > 2 && shown.items[2].popup && shown.items[2].popup->items.size() > 4) {
+    auto remote = [this](UiMenu &shown) {
+        if (shown.items.size() <= 2 || !shown.items[2].popup || shown.items[2].popup->items.size() <= 4) return;
         UiMenu::Item &entry = shown.items[2].popup->items[4];
         if (remote_popup_) {
             entry.popup = std::make_shared<UiMenu>(*remote_popup_);
@@ -552,9 +545,11 @@ void LenderMainFrame::UpdateMenuStates() {
         }
         if (remote_.empty() || override_active_) entry.flags |= MF_GRAYED;
         else entry.flags &= ~MF_GRAYED;
-    }
-    shown_menu_ = shown;
-    app->Backend().SetMenuBar(*this, shown_menu_);
+    };
+    if (!ShowMenuStates(
+            shown_menu_, [](int id) { return IsLenderCommand(id); },
+            [this](int id) { return IsLenderCommandEnabled(id); }, remote))
+        return;
     UpdateCommandBarStates();
 }
 
@@ -622,21 +617,10 @@ void LenderMainFrame::RunCommand(int command) {
 // ---- Messages ----
 
 int64_t LenderMainFrame::OnMessage(const UiEvent &event) {
+    if (RunDeskCommand(
+            event, views_, [](int id) { return IsLenderCommand(id); }, [this](int id) { RunCommand(id); }))
+        return 0;
     switch (event.message) {
-    case UI_COMMAND: {
-        int command = int(event.wparam & 0xFFFF);
-        if (command == AToolBar::kPaneSizeId) {
-            int row = 0;
-            views_.GetActivePane(&row);
-            CyclePaneLayout(row);
-            return 0;
-        }
-        if (IsLenderCommand(command)) {
-            RunCommand(command);
-            return 0;
-        }
-        break;
-    }
     case kMsgSiblingRequest:
         return OnSiblingRequest(int(event.wparam), event.lparam ? reinterpret_cast<const char *>(event.lparam) : "");
     case kMsgOpenFromSibling: {

@@ -47,21 +47,6 @@ void LoanTree::OnItemActivated(int, int command) {
 
 // ---- Panes ----
 
-PaneEntry &LoanPanes::Entry(int page) {
-    page = std::max(page, 0);
-    while (int(entries_.size()) <= page) entries_.push_back({upperDefault_, lowerDefault_, 0});
-    return entries_[size_t(page)];
-}
-
-UiWindow *LoanPanes::Create(std::unique_ptr<UiWindow> view, int row, int height) {
-    if (!splitter_) return nullptr;
-    int index = splitter_->CreatePaneView(row, 0, std::move(view), height);
-    if (index < 0) return nullptr;
-    UiWindow *made = splitter_->GetView(index);
-    if (auto *form = dynamic_cast<ABaseFormView *>(made)) form->SetPaneStack(this);
-    return made;
-}
-
 void LoanPanes::ShowSession(int page) {
     if (!user_info_ || !session_) {
         int stored = Entry(page).height;
@@ -106,26 +91,8 @@ void LoanPanes::ShowDates(int page) {
 }
 
 void LoanPanes::ShowPage(int page) {
-    if (page < 0 || page >= int(entries_.size())) {
-        ShowPane(page);
-        return;
-    }
-    const PaneEntry &entry = entries_[size_t(page)];
-    if (!splitter_) return;
-    PlaceRow(entry);
-    int language = 0;
-    char direction = 'L';
-    if (LanguageTable *table = CurrentLanguageTable()) {
-        language = table->CurrentIndex();
-        direction = table->Direction();
-    }
-    if (UiApp *app = CurrentUi())
-        for (UiWindow *w : {entry.view, entry.companion})
-            if (w) app->Send(w, kMsgLanguageSelected, language, direction);
-    // Each view once, the lower pane first: the patron pane's refresh reaches the desk below.
-    for (UiWindow *w : {entry.companion, entry.view})
-        if (auto *form = dynamic_cast<ABaseFormView *>(w); form && w != upperDefault_ && w != lowerDefault_)
-            form->Refresh();
+    // The lower pane first: the patron pane's refresh reaches the desk below.
+    ShowEntry(page, true);
 }
 
 void LoanPanes::LoanItem() {

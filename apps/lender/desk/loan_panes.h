@@ -69,10 +69,6 @@ public:
     LoanDatesInfo *DatesInfo() const { return dates_info_; }
 
 private:
-    PaneEntry &Entry(int page);
-    /// Makes the view in the row with the height, bound to the stack; null when it cannot be.
-    UiWindow *Create(std::unique_ptr<UiWindow> view, int row, int height);
-
     LoanUserInfo *user_info_ = nullptr;
     LoanSession *session_ = nullptr;
     LoanHistory *history_ = nullptr;

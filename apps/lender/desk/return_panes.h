@@ -59,9 +59,6 @@ public:
     ReturnHistory *History() const { return history_; }
 
 private:
-    PaneEntry &Entry(int page);
-    UiWindow *Create(std::unique_ptr<UiWindow> view, int row, int height);
-
     ReturnUserInfo *user_info_ = nullptr;
     ReturnSession *session_ = nullptr;
     ReturnHistory *history_ = nullptr;

@@ -19,6 +19,17 @@ public:
     explicit LenderPaneStack(std::string name) : name_(std::move(name)) {}
     const std::string &Name() const { return name_; }
 
+protected:
+    // What the desk pages' stacks share (the loan and the return page).
+    /// The page's entry; the entries before it are made with the default panes.
+    PaneEntry &Entry(int page);
+    /// Makes the view in the row with the height, bound to the stack; null when it cannot be.
+    UiWindow *Create(std::unique_ptr<UiWindow> view, int row, int height);
+    /// The page's pair in the splitter (past the entries: the empty views, the upper row
+    /// closed): the language sent to both, then each view refreshed once, the lower pane
+    /// first when lower_first.
+    void ShowEntry(int page, bool lower_first);
+
 private:
     std::string name_;
 };

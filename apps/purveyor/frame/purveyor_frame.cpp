@@ -599,16 +599,10 @@ bool PurveyorMainFrame::IsPurveyorCommandEnabled(int command) {
 }
 
 void PurveyorMainFrame::UpdateMenuStates() {
-    UiApp *app = CurrentUi();
-    if (!app || !Exists()) return;
-    // The frame's own model stays as loaded.
-    UiMenu shown = CopyMenuDeep(Menu());
-    GrayFrameCommands(shown);
-    GrayMenuCommands(
-        shown, [](int id) { return IsPurveyorCommand(id); },
-        [this](int id) { return IsPurveyorCommandEnabled(id); });
-    shown_menu_ = shown;
-    app->Backend().SetMenuBar(*this, shown_menu_);
+    if (!ShowMenuStates(
+            shown_menu_, [](int id) { return IsPurveyorCommand(id); },
+            [this](int id) { return IsPurveyorCommandEnabled(id); }))
+        return;
     UpdateBarStates();
 }
 
@@ -706,21 +700,10 @@ void PurveyorMainFrame::OnCatalogOrder() {
 // ---- Messages ----
 
 int64_t PurveyorMainFrame::OnMessage(const UiEvent &event) {
+    if (RunDeskCommand(
+            event, views_, [](int id) { return IsPurveyorCommand(id); }, [this](int id) { RunCommand(id); }))
+        return 0;
     switch (event.message) {
-    case UI_COMMAND: {
-        int command = int(event.wparam & 0xFFFF);
-        if (command == AToolBar::kPaneSizeId) {
-            int row = 0;
-            views_.GetActivePane(&row);
-            CyclePaneLayout(row);
-            return 0;
-        }
-        if (IsPurveyorCommand(command)) {
-            RunCommand(command);
-            return 0;
-        }
-        break;
-    }
     case kMsgSiblingRequest:
         return OnSiblingRequest(int(event.wparam), event.lparam ? reinterpret_cast<const char *>(event.lparam) : "");
     case kMsgOpenSiblingRecord: {

@@ -935,18 +935,7 @@ int64_t OrderForm::OnMessage(const UiEvent &event) {
         CompareVendorDefaults();
         return 0;
     }
-    if (event.message == UI_SIZE) {
-        int64_t answer = ABaseFormView::OnMessage(event);
-        // Moved one pixel and back, the embedded browser paints itself again.
-        if (UiWindow *browser = Item(kBrowser)) {
-            UiRect r = browser->Rect();
-            if (r.Width() > 0) {
-                browser->Move({r.left + 1, r.top, r.right + 1, r.bottom});
-                browser->Move(r);
-            }
-        }
-        return answer;
-    }
+    if (event.message == UI_SIZE) return OnSizeWithBrowser(event, kBrowser);
     return ABaseFormView::OnMessage(event);
 }
 

@@ -594,30 +594,10 @@ void SubscrListExpand::OnDefault() {
     ControlsToRecord();
     if (ShowMessage(this, "SaveDefConfirmation", "") != 1) return;
     const std::string path = DefaultsPath();
-    // Written beside the file and renamed over it, so that a failed write leaves the last
-    // default whole; only the user may read it.
-    const std::string part = path + ".part";
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        ShowMessage(this, "SaveDefCanNotOpenFile", "s", {path});
-        return;
-    }
-    RequestC0131Record &record = RequestC0131::Instance()->Record();
-    MessageHeader &h = record.Header();
-    std::snprintf(h.user_password, sizeof h.user_password, "%s", "**********");
-    const bool packed = record.Pack() == 0;
-    size_t put = 0;
-    while (packed && put < size_t(kDefaultSize)) {
-        ssize_t n = ::write(fd, record.Wire() + put, size_t(kDefaultSize) - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        put += size_t(n);
-    }
-    bool whole = put == size_t(kDefaultSize) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!whole || std::rename(part.c_str(), path.c_str()) != 0) {
-        ::unlink(part.c_str());
-        ShowMessage(this, "SaveDefCanNotWriteFile", "s", {path});
+    switch (WriteDefaultsFile(path, RequestC0131::Instance()->Record(), size_t(kDefaultSize))) {
+    case DefaultsWrite::kCannotOpen: ShowMessage(this, "SaveDefCanNotOpenFile", "s", {path}); break;
+    case DefaultsWrite::kCannotWrite: ShowMessage(this, "SaveDefCanNotWriteFile", "s", {path}); break;
+    case DefaultsWrite::kWritten: break;
     }
 }
 

@@ -5,7 +5,13 @@
 // request too long for its record, which is never sent.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "client/requests/common_requests.h"
@@ -338,6 +344,36 @@ TEST_F(Records, ARequestTooLongForItsRecordIsNotSent) {
     EXPECT_EQ(locate.Send(5000), kRequestTooLong);
     EXPECT_STREQ(locate.record.Header().error_text, "request too long");
     EXPECT_EQ(SentRequests().size(), 1u);
+}
+
+// A form's defaults file: the record's first characters with the password masked, only the
+// user's; a folder that is not there and a path that is a folder leave no file and no ".part".
+TEST_F(Records, DefaultsFilesAreWrittenWholeAndMaskedOrNotAtAll) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kv_defaults_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    RequestC0111Record record;
+    std::snprintf(record.Header().user_password, sizeof record.Header().user_password, "%s", "SECRET");
+    const std::string path = (dir / "item.def").string();
+    ASSERT_EQ(WriteDefaultsFile(path, record, 2000), DefaultsWrite::kWritten);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.size(), 2000u);
+    EXPECT_EQ(bytes.find("SECRET"), std::string::npos);
+    EXPECT_NE(bytes.find("**********"), std::string::npos);
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fs::exists(path + ".part"));
+
+    EXPECT_EQ(WriteDefaultsFile((dir / "missing" / "item.def").string(), record, 2000), DefaultsWrite::kCannotOpen);
+    fs::create_directories(dir / "taken");
+    const std::string taken = (dir / "taken").string();
+    EXPECT_EQ(WriteDefaultsFile(taken, record, 2000), DefaultsWrite::kCannotWrite);
+    EXPECT_TRUE(fs::is_directory(taken));
+    EXPECT_FALSE(fs::exists(taken + ".part"));
+    fs::remove_all(dir);
 }
 
 } // namespace

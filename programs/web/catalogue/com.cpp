@@ -30,6 +30,7 @@
 #include <cstring>
 #include <string>
 
+#include "server/codecs/codec.h"
 #include "server/codecs/gen/c01.h"
 #include "server/frame/ios.h"
 #include "server/foundation/bio.h"
@@ -235,7 +236,7 @@ int checkLogin(int method) {
         std::snprintf(loginPassword, sizeof loginPassword, "%s",
                       PAR_GetString(PAR_MAINSET, "XService", "Password"));
     }
-    static C0111Message msg;
+    CodecOwned<C0111Message> msg(CDC_DescC0111);
     IFC_IniC0111(&msg);
     std::snprintf(msg.header.service, sizeof msg.header.service, "C0111");
     std::snprintf(msg.header.user_name, sizeof msg.header.user_name, "%s", loginUser);
@@ -246,7 +247,7 @@ int checkLogin(int method) {
     IFC_PutC0111(n, cursor, &msg);
     int rc = exchange(request, &n, nullptr, method);
     if (rc != 0) return rc;
-    static MessageHeader reply;
+    MessageHeader reply;
     IFC_IniHdr(&reply);
     const char *read = request;
     IFC_ClientGetHdr(n, read, &reply);

@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/hist.h"
 #include "programs/web/catalogue/pac.h"
+#include "server/codecs/codec.h"
 #include "server/codecs/gen/address.h"
 #include "server/codecs/gen/admin.h"
 #include "server/codecs/gen/c01.h"
@@ -41,7 +44,8 @@ char srvdata[COM_BUFFER]; // the request, then the reply
 // Writes the record, calls the server with the session id and reads the reply into the
 // record. 0 or the call's result.
 template <typename M>
-int call(M &msg, int (*put)(int32_t &, char *&, M *, int), int (*get)(int32_t &, char *&, M *, int)) {
+int call(std::type_identity_t<M> &msg, int (*put)(int32_t &, char *&, M *, int),
+         int (*get)(int32_t &, char *&, M *, int)) {
     char *cursor = srvdata;
     int32_t length = 0;
     put(length, cursor, &msg, 1);
@@ -54,6 +58,62 @@ int call(M &msg, int (*put)(int32_t &, char *&, M *, int), int (*get)(int32_t &,
 
 void copy(char *target, size_t size, const char *text, size_t max) {
     std::snprintf(target, size, "%.*s", static_cast<int>(max), text != nullptr ? text : "");
+}
+
+// The slots of the run's replies (G_PAC.replies) that wrappers hand out pointers into: one a
+// wrapper, or one a family whose wrappers share a reply.
+enum ReplySlot : int {
+    SLOT_C9010,
+    SLOT_C0405,
+    SLOT_C9016,
+    SLOT_C9013,
+    SLOT_C0445,
+    SLOT_C0419,
+    SLOT_C0705,
+    SLOT_C9006,
+    SLOT_C9012,
+    SLOT_C9004,
+    SLOT_C9003,
+    SLOT_C9005,
+    SLOT_C9008_LIST,
+    SLOT_C1020,
+    SLOT_C0407,
+    SLOT_C9001,
+    SLOT_C1005,
+    SLOT_C9014,
+};
+
+// What the codec's release leaves to the hand-written steps of a message (their lists and
+// areas): released with the message, as the wrappers released them before each call.
+void freeSteps(C0140Message &m) { LST_Free(&m.doc_number); }
+void freeSteps(C1013Message &m) { LST_Free(&m.doc_number); }
+void freeSteps(C1011Message &m) { LST_Free(&m.setnumbers); }
+void freeSteps(C1005Message &m) { LST_Free(&m.doc_numbers); }
+void freeSteps(C9014Message &m) {
+    for (DataBuffer &d : m.facet) MEM_DataFree(&d);
+}
+void freeSteps(C9001Message &m) {
+    for (DataBuffer &d : m.metadata) MEM_DataFree(&d);
+}
+template <class M> void freeSteps(M &) {}
+
+// The message of one call: zero-initialised when made, all its areas released when it goes.
+template <class M> class CallMessage : public CodecOwned<M> {
+public:
+    explicit CallMessage(const CodecDesc &desc) : CodecOwned<M>(desc) {}
+    ~CallMessage() { freeSteps(static_cast<M &>(*this)); }
+};
+
+template <class M> struct HeldReply : PacReplies::Held {
+    explicit HeldReply(const CodecDesc &desc) : msg(desc) {}
+    CallMessage<M> msg;
+};
+
+// A fresh message for a call whose reply the caller reads after it: kept in the run until the
+// slot's next call (which releases it) or the run's end.
+template <class M> M &keptReply(ReplySlot slot, const CodecDesc &desc) {
+    auto &held = static_cast<HeldReply<M> &>(G_PAC.replies.keep(slot, std::make_unique<HeldReply<M>>(desc)));
+    return held.msg;
 }
 
 } // namespace
@@ -89,8 +149,7 @@ MessageHeader *DBA_PrepHeader(MessageHeader *header, const char *code) {
 }
 
 int DBA_C1011Find(const char *query, char mode, long *hits) {
-    static C1011Message msg;
-    LST_Free(&msg.setnumbers);
+    CallMessage<C1011Message> msg(CDC_DescC1011);
     IFC_IniC1011(&msg);
     DBA_PrepHeader(&msg.header, "C1011");
     if (mode == 'F' || mode == 'T') {
@@ -127,8 +186,7 @@ int DBA_C1011Find(const char *query, char mode, long *hits) {
 }
 
 int DBA_C1011Load(long number) {
-    static C1011Message msg;
-    LST_Free(&msg.setnumbers);
+    CallMessage<C1011Message> msg(CDC_DescC1011);
     IFC_IniC1011(&msg);
     DBA_PrepHeader(&msg.header, "C1011");
     copy(msg.header.action, sizeof msg.header.action, "LOAD-SET", 10);
@@ -173,7 +231,7 @@ int DBA_SortDefinition(const char *key, char codes[3][6], char sequence[2]) {
 }
 
 int DBA_C1021(long set, const char *key) {
-    static C1021Message msg;
+    CallMessage<C1021Message> msg(CDC_DescC1021);
     IFC_IniC1021(&msg);
     DBA_PrepHeader(&msg.header, "C1021");
     msg.set_number = static_cast<int32_t>(set);
@@ -196,7 +254,7 @@ int DBA_C1021(long set, const char *key) {
 }
 
 int DBA_C9099(const char *action) {
-    static C9099Message msg;
+    CallMessage<C9099Message> msg(CDC_DescC9099);
     IFC_IniC9099(&msg);
     DBA_PrepHeader(&msg.header, "C9099");
     copy(msg.header.action, sizeof msg.header.action, action, 10);
@@ -210,7 +268,7 @@ int DBA_C9099(const char *action) {
 }
 
 int DBA_C0106(const char *key, const char *pin, int verify) {
-    static C0106Message msg;
+    CallMessage<C0106Message> msg(CDC_DescC0106);
     IFC_IniC0106(&msg);
     DBA_PrepHeader(&msg.header, "C0106");
     if (verify != 0) {
@@ -230,8 +288,7 @@ int DBA_C0106(const char *key, const char *pin, int verify) {
 }
 
 int DBA_C9010(const char *line, const DataBuffer **reply) {
-    static C9010Message msg;
-    MEM_DataFree(&msg.reply);
+    C9010Message &msg = keptReply<C9010Message>(SLOT_C9010, CDC_DescC9010);
     IFC_IniC9010(&msg);
     DBA_PrepHeader(&msg.header, "C9010");
     std::string command = line != nullptr ? line : "";
@@ -329,8 +386,7 @@ long DBA_PatronId(const char *module, const char *function) {
 int DBA_C0405(long *first, int *more, const DataBuffer **list, long document, long item, long sequence) {
     long patron = DBA_PatronId("dba_c0405", "DBA_C0405");
     if (patron < 0) return static_cast<int>(patron);
-    static C0405Message msg;
-    MEM_DataFree(&msg.hold_data);
+    C0405Message &msg = keptReply<C0405Message>(SLOT_C0405, CDC_DescC0405);
     IFC_IniC0405(&msg);
     DBA_PrepHeader(&msg.header, "C0405");
     long from = first != nullptr ? *first : 1;
@@ -357,8 +413,7 @@ int DBA_C0405(long *first, int *more, const DataBuffer **list, long document, lo
 int DBA_C9016(long *first, int *more, const DataBuffer **list, long order, long *record) {
     long patron = DBA_PatronId("dba_c9016", "DBA_C9016");
     if (patron < 0) return static_cast<int>(patron);
-    static C9016Message msg;
-    MEM_DataFree(&msg.order_data);
+    C9016Message &msg = keptReply<C9016Message>(SLOT_C9016, CDC_DescC9016);
     IFC_IniC9016(&msg);
     DBA_PrepHeader(&msg.header, "C9016");
     long from = first != nullptr ? *first : 1;
@@ -381,8 +436,7 @@ int DBA_C9016(long *first, int *more, const DataBuffer **list, long order, long 
 int DBA_C9013(const C9013Message **out) {
     long patron = DBA_PatronId("dba_c9013", "DBA_C9013");
     if (patron < 0) return static_cast<int>(patron);
-    static C9013Message msg;
-    MEM_DataFree(&msg.reply);
+    C9013Message &msg = keptReply<C9013Message>(SLOT_C9013, CDC_DescC9013);
     IFC_IniC9013(&msg);
     DBA_PrepHeader(&msg.header, "C9013");
     msg.id = static_cast<int32_t>(patron);
@@ -406,7 +460,7 @@ int DBA_C9013(const C9013Message **out) {
 int DBA_C0121(const char *pin) {
     long patron = DBA_PatronId("dba_c0121", "DBA_C0121");
     if (patron < 0) return static_cast<int>(patron);
-    static C0121Message msg;
+    CallMessage<C0121Message> msg(CDC_DescC0121);
     IFC_IniC0121(&msg);
     DBA_PrepHeader(&msg.header, "C0121");
     copy(msg.header.action, sizeof msg.header.action, "CHGPASS", 10);
@@ -483,8 +537,7 @@ void profileShow(const C9008Message &m) {
 int DBA_C9008(const char *action, long *number) {
     long patron = DBA_PatronId("dba_c9008", "DBA_C9008");
     if (patron < 0) return static_cast<int>(patron);
-    static C9008Message msg;
-    MEM_DataFree(&msg.listdsp);
+    CallMessage<C9008Message> msg(CDC_DescC9008);
     IFC_IniC9008(&msg);
     DBA_PrepHeader(&msg.header, "C9008");
     copy(msg.header.action, sizeof msg.header.action, action, 10);
@@ -511,9 +564,7 @@ int DBA_C0445(const char *suffix, long *count, const DataBuffer **lines, const D
               long item) {
     long patron = DBA_PatronId("dba_c0445", "DBA_C0445");
     if (patron < 0) return static_cast<int>(patron);
-    static C0445Message msg;
-    MEM_DataFree(&msg.data_lines);
-    MEM_DataFree(&msg.error_lines);
+    C0445Message &msg = keptReply<C0445Message>(SLOT_C0445, CDC_DescC0445);
     IFC_IniC0445(&msg);
     DBA_PrepHeader(&msg.header, "C0445");
     std::snprintf(msg.header.action, sizeof msg.header.action, "WEB%.7s", suffix != nullptr ? suffix : "");
@@ -534,11 +585,9 @@ int DBA_C0445(const char *suffix, long *count, const DataBuffer **lines, const D
 
 namespace {
 
-C9002Message selMsg;
-
 // The selection request: written without positions, read with them into positions (when
 // given). 0 or the call's result.
-int selectionCall(IdList *positions) {
+int selectionCall(C9002Message &selMsg, IdList *positions) {
     char *cursor = srvdata;
     int32_t length = 0;
     selMsg.positions = nullptr;
@@ -572,6 +621,7 @@ int DBA_C9002(long tick, const char *action, IdList *positions) {
     std::vector<int32_t> order;
     if (ordered && sel.ids.ids != nullptr)
         order.assign(sel.ids.ids, sel.ids.ids + sel.ids.count);
+    CallMessage<C9002Message> selMsg(CDC_DescC9002);
     IFC_IniC9002(&selMsg);
     DBA_PrepHeader(&selMsg.header, "C9002");
     copy(selMsg.header.action, sizeof selMsg.header.action, a.c_str(), 10);
@@ -579,7 +629,7 @@ int DBA_C9002(long tick, const char *action, IdList *positions) {
     selMsg.dst_setnumber = sel.number;
     selMsg.recnumber = add || remove ? static_cast<int32_t>(a == "ALL" ? 0 : tick) : 0;
     IdList found{};
-    rc = selectionCall(info || list ? &found : nullptr);
+    rc = selectionCall(selMsg, info || list ? &found : nullptr);
     if (rc == 0 && selMsg.header.error_code != 0) {
         ERR_Service("dba_c9002", "DBA_C9002", __LINE__, &selMsg.header, sel.number, nullptr);
         rc = -1;
@@ -625,15 +675,14 @@ int DBA_C9002(long tick, const char *action, IdList *positions) {
 
 namespace {
 
-C0419Message holdMsg;
-
-// A hold request of the logged-in patron for the document (and item): the record cleared, the
-// key fields, the exact flag when an item is named, the title field empty. The patron id, or
-// -156 recorded.
-long holdRequest(const char *function, const char *action, long document, long item) {
+// A hold request of the logged-in patron for the document (and item) in a fresh reply of the
+// run: the record cleared, the key fields, the exact flag when an item is named, the title
+// field empty. The patron id, or -156 recorded (and *out left alone).
+long holdRequest(C0419Message **out, const char *function, const char *action, long document, long item) {
     long patron = DBA_PatronId("dba_c0419", function);
     if (patron < 0) return patron;
-    MEM_DataFree(&holdMsg.error_data);
+    C0419Message &holdMsg = keptReply<C0419Message>(SLOT_C0419, CDC_DescC0419);
+    *out = &holdMsg;
     IFC_IniC0419(&holdMsg);
     DBA_PrepHeader(&holdMsg.header, "C0419");
     copy(holdMsg.header.action, sizeof holdMsg.header.action, action, 10);
@@ -648,7 +697,7 @@ long holdRequest(const char *function, const char *action, long document, long i
 
 // Calls the hold request; error code 20 (warnings in the error lines) is a success. The
 // reply's name, when given, becomes the patron's USERNAME.
-int holdCall(const char *function, long patron, long *count, const DataBuffer **list) {
+int holdCall(C0419Message &holdMsg, const char *function, long patron, long *count, const DataBuffer **list) {
     int rc = call(holdMsg, IFC_PutC0419, IFC_GetC0419);
     if (rc != 0) return rc;
     if (holdMsg.header.error_code != 0 && holdMsg.header.error_code != DBA_WARNING) {
@@ -669,15 +718,17 @@ void holdField(char *field, size_t size, const char *value) {
 } // namespace
 
 int DBA_C0419_Check(long *count, const DataBuffer **list, long document, long item) {
-    long patron = holdRequest("DBA_C0419_Check", "GETWWW", document, item);
+    C0419Message *msg = nullptr;
+    long patron = holdRequest(&msg, "DBA_C0419_Check", "GETWWW", document, item);
     if (patron < 0) return static_cast<int>(patron);
-    int rc = holdCall("DBA_C0419_Check", patron, count, list);
+    int rc = holdCall(*msg, "DBA_C0419_Check", patron, count, list);
     if (rc == 0) LOG_PutString("HOLDSTAT", HOLD_GetRec()->f203);
     return rc;
 }
 
 int DBA_C0419_Set(long *count, const DataBuffer **list, long document, long item, const HoldForm &form) {
-    long patron = holdRequest("DBA_C0419_Set", "PUTWWW", document, item);
+    C0419Message *msg = nullptr;
+    long patron = holdRequest(&msg, "DBA_C0419_Set", "PUTWWW", document, item);
     if (patron < 0) return static_cast<int>(patron);
     HoldRecord *h = HOLD_GetRec();
     holdField(h->f103, sizeof h->f103, form.requestDate);
@@ -686,13 +737,13 @@ int DBA_C0419_Set(long *count, const DataBuffer **list, long document, long item
     holdField(h->f209, sizeof h->f209, form.rush);
     holdField(h->f200, sizeof h->f200, form.note);
     holdField(h->f206, sizeof h->f206, form.pickup);
-    return holdCall("DBA_C0419_Set", patron, count, list);
+    return holdCall(*msg, "DBA_C0419_Set", patron, count, list);
 }
 
 int DBA_C0421(long document, long item, long sequence) {
     long patron = DBA_PatronId("dba_c0421", "DBA_C0421");
     if (patron < 0) return static_cast<int>(patron);
-    static C0421Message msg;
+    CallMessage<C0421Message> msg(CDC_DescC0421);
     IFC_IniC0421(&msg);
     DBA_PrepHeader(&msg.header, "C0421");
     copy(msg.header.action, sizeof msg.header.action, "WEBDELETE", 10);
@@ -711,8 +762,7 @@ int DBA_C0421(long document, long item, long sequence) {
 int DBA_C0705(long *first, int *more, const DataBuffer **list) {
     long patron = DBA_PatronId("dba_c0705", "DBA_C0705");
     if (patron < 0) return static_cast<int>(patron);
-    static C0705Message msg;
-    MEM_DataFree(&msg.cshdata);
+    C0705Message &msg = keptReply<C0705Message>(SLOT_C0705, CDC_DescC0705);
     IFC_IniC0705(&msg);
     DBA_PrepHeader(&msg.header, "C0705");
     long from = first != nullptr ? *first : 1;
@@ -733,21 +783,8 @@ int DBA_C0705(long *first, int *more, const DataBuffer **list) {
     return 0;
 }
 
-namespace {
-
-C9006Message items;
-
-void freeItems() {
-    MEM_DataFree(&items.isbd);
-    MEM_DataFree(&items.filter1_values);
-    MEM_DataFree(&items.filter2_values);
-    MEM_DataFree(&items.dsp);
-}
-
-} // namespace
-
 int DBA_C9006List(long document, long first, const char *sublibrary, ItemList *out) {
-    freeItems();
+    C9006Message &items = keptReply<C9006Message>(SLOT_C9006, CDC_DescC9006);
     IFC_IniC9006(&items);
     DBA_PrepHeader(&items.header, "C9006");
     char order = PAR_GetString(PAR_MAINSET, "Options", "ITEMSORT")[0];
@@ -781,7 +818,7 @@ int DBA_C9006List(long document, long first, const char *sublibrary, ItemList *o
 }
 
 int DBA_C9006Detail(long document, long item, const DataBuffer **isbd, const DataBuffer **lines, int *serial) {
-    freeItems();
+    C9006Message &items = keptReply<C9006Message>(SLOT_C9006, CDC_DescC9006);
     IFC_IniC9006(&items);
     DBA_PrepHeader(&items.header, "C9006");
     copy(items.header.action, sizeof items.header.action, "DETAIL", 10);
@@ -804,8 +841,7 @@ int DBA_C9006Detail(long document, long item, const DataBuffer **isbd, const Dat
 }
 
 int DBA_C9012(const char *code, const char *term, long start, int *more, const DataBuffer **list) {
-    static C9012Message msg;
-    MEM_DataFree(&msg.reply);
+    C9012Message &msg = keptReply<C9012Message>(SLOT_C9012, CDC_DescC9012);
     IFC_IniC9012(&msg);
     DBA_PrepHeader(&msg.header, "C9012");
     scanFile(msg.header);
@@ -843,7 +879,7 @@ int DBA_C9012(const char *code, const char *term, long start, int *more, const D
 int DBA_C9018(std::vector<BasketItem> *entries, int put) {
     char eShelf = PAR_GetString(PAR_MAINSET, "Permissions", "eShelf")[0];
     if (eShelf == 'n' || eShelf == 'N' || entries == nullptr) return 0;
-    static C9018Message msg;
+    CallMessage<C9018Message> msg(CDC_DescC9018);
     IFC_IniC9018(&msg);
     DBA_PrepHeader(&msg.header, "C9018");
     if (put != 0) {
@@ -887,10 +923,8 @@ BasketItem *BASKET_NewEntry() {
 
 namespace {
 
-C9004Message basketMsg;
-
 // The entries from index from on, at most max (and 200), into the record.
-void basketEntries(const std::vector<BasketItem> &entries, size_t from, long max) {
+void basketEntries(C9004Message &basketMsg, const std::vector<BasketItem> &entries, size_t from, long max) {
     long n = 0;
     for (size_t i = from; i < entries.size() && n < max && n < 200; ++i, ++n) {
         copy(basketMsg.basket_itm[n].library, sizeof basketMsg.basket_itm[n].library, entries[i].base, 5);
@@ -907,10 +941,10 @@ void charsetText(MessageHeader &h) {
 } // namespace
 
 int DBA_C9004List(const std::vector<BasketItem> &entries, long first, long *count, const DataBuffer **display) {
-    MEM_DataFree(&basketMsg.listdsp);
+    C9004Message &basketMsg = keptReply<C9004Message>(SLOT_C9004, CDC_DescC9004);
     IFC_IniC9004(&basketMsg);
     DBA_PrepHeader(&basketMsg.header, "C9004");
-    basketEntries(entries, first > 1 ? static_cast<size_t>(first - 1) : 0, count != nullptr ? *count : 200);
+    basketEntries(basketMsg, entries, first > 1 ? static_cast<size_t>(first - 1) : 0, count != nullptr ? *count : 200);
     int rc = call(basketMsg, IFC_PutC9004, IFC_GetC9004);
     if (rc != 0) return rc;
     if (basketMsg.header.error_code != 0) {
@@ -924,14 +958,14 @@ int DBA_C9004List(const std::vector<BasketItem> &entries, long first, long *coun
 
 int DBA_C9004File(const std::vector<BasketItem> &entries, const char *format, const char *kind, const char *head,
                   std::string *file) {
-    MEM_DataFree(&basketMsg.listdsp);
+    CallMessage<C9004Message> basketMsg(CDC_DescC9004);
     IFC_IniC9004(&basketMsg);
     DBA_PrepHeader(&basketMsg.header, "C9004");
     std::snprintf(basketMsg.header.action, sizeof basketMsg.header.action, "FILE%.5s", kind != nullptr ? kind : "");
     charsetText(basketMsg.header);
     copy(basketMsg.prtformat, sizeof basketMsg.prtformat, format, 3);
     copy(basketMsg.head_text, sizeof basketMsg.head_text, head, 200);
-    basketEntries(entries, 0, 200);
+    basketEntries(basketMsg, entries, 0, 200);
     int rc = call(basketMsg, IFC_PutC9004, IFC_GetC9004);
     MEM_DataFree(&basketMsg.listdsp);
     if (rc != 0) return rc;
@@ -944,8 +978,7 @@ int DBA_C9004File(const std::vector<BasketItem> &entries, const char *format, co
 }
 
 int DBA_C1011Spelling(const char *query, std::string *suggestion) {
-    static C1011Message msg;
-    LST_Free(&msg.setnumbers);
+    CallMessage<C1011Message> msg(CDC_DescC1011);
     IFC_IniC1011(&msg);
     DBA_PrepHeader(&msg.header, "C1011");
     copy(msg.header.action, sizeof msg.header.action, "SPELLING", 10);
@@ -960,8 +993,7 @@ int DBA_C1011Spelling(const char *query, std::string *suggestion) {
 
 int DBA_C9003(const char *code, const char *term, long from, int back, const DataBuffer **list,
               std::string *previous, std::string *next, long *previousId, long *nextId) {
-    static C9003Message msg;
-    MEM_DataFree(&msg.reply);
+    C9003Message &msg = keptReply<C9003Message>(SLOT_C9003, CDC_DescC9003);
     IFC_IniC9003(&msg);
     DBA_PrepHeader(&msg.header, "C9003");
     scanFile(msg.header);
@@ -987,8 +1019,7 @@ int DBA_C9003(const char *code, const char *term, long from, int back, const Dat
 }
 
 int DBA_C9005(long from, long start, int *more, const DataBuffer **list) {
-    static C9005Message msg;
-    MEM_DataFree(&msg.listdsp);
+    C9005Message &msg = keptReply<C9005Message>(SLOT_C9005, CDC_DescC9005);
     IFC_IniC9005(&msg);
     DBA_PrepHeader(&msg.header, "C9005");
     scanFile(msg.header);
@@ -1009,8 +1040,7 @@ int DBA_C9005(long from, long start, int *more, const DataBuffer **list) {
 }
 
 int DBA_C0140(const char *request, long *count) {
-    static C0140Message msg;
-    LST_Free(&msg.doc_number);
+    CallMessage<C0140Message> msg(CDC_DescC0140);
     IFC_IniC0140(&msg);
     DBA_PrepHeader(&msg.header, "C0140");
     copy(msg.request, sizeof msg.request, request, 500);
@@ -1033,8 +1063,7 @@ int DBA_C0140(const char *request, long *count) {
 namespace {
 
 int printCall(const char *format, const char *head, const IdList *ids, std::string *file) {
-    static C1013Message msg;
-    LST_Free(&msg.doc_number);
+    CallMessage<C1013Message> msg(CDC_DescC1013);
     IFC_IniC1013(&msg);
     DBA_PrepHeader(&msg.header, "C1013");
     const char *charset = WWW_GetValByName("CHARSET");
@@ -1085,8 +1114,7 @@ int DBA_C9007(C9007Message *record) {
 int DBA_C9008_GetList(long *first, int *more, const DataBuffer **list) {
     long patron = DBA_PatronId("dba_c9008", "DBA_C9008_GetList");
     if (patron < 0) return static_cast<int>(patron);
-    static C9008Message msg;
-    MEM_DataFree(&msg.listdsp);
+    C9008Message &msg = keptReply<C9008Message>(SLOT_C9008_LIST, CDC_DescC9008);
     IFC_IniC9008(&msg);
     DBA_PrepHeader(&msg.header, "C9008");
     copy(msg.header.action, sizeof msg.header.action, "LIST", 10);
@@ -1109,8 +1137,7 @@ int DBA_C9008_GetList(long *first, int *more, const DataBuffer **list) {
 
 int DBA_C1020(const char *code, const char *text, long sequence, long lines, long before, const DataBuffer **list,
               long *next, long *previous) {
-    static C1020Message msg;
-    MEM_DataFree(&msg.reply);
+    C1020Message &msg = keptReply<C1020Message>(SLOT_C1020, CDC_DescC1020);
     IFC_IniC1020(&msg);
     DBA_PrepHeader(&msg.header, "C1020");
     bool start = text != nullptr && text[0] != 0;
@@ -1155,8 +1182,7 @@ int DBA_C0125(const char *action, C0125Message *record) {
 int DBA_C0407(long *first, int *more, const DataBuffer **list, long document, long item) {
     long patron = DBA_PatronId("dba_c0407", "DBA_C0407");
     if (patron < 0) return static_cast<int>(patron);
-    static C0407Message msg;
-    MEM_DataFree(&msg.loan_data);
+    C0407Message &msg = keptReply<C0407Message>(SLOT_C0407, CDC_DescC0407);
     IFC_IniC0407(&msg);
     DBA_PrepHeader(&msg.header, "C0407");
     long from = first != nullptr ? *first : 1;
@@ -1178,22 +1204,15 @@ int DBA_C0407(long *first, int *more, const DataBuffer **list, long document, lo
 
 namespace {
 
-C9001Message fullMsg;
-
-void freeFull() {
-    MEM_DataFree(&fullMsg.fulldsp);
-    for (DataBuffer &d : fullMsg.metadata) MEM_DataFree(&d);
-}
-
 // The display format to send: its first 3 characters, "001" as "WWW".
-void fullFormat(const char *format) {
+void fullFormat(C9001Message &fullMsg, const char *format) {
     std::string f = std::string(format != nullptr ? format : "").substr(0, 3);
     if (f == "001") f = "WWW";
     copy(fullMsg.format_number, sizeof fullMsg.format_number, f.c_str(), 3);
 }
 
 // The link queries of the Locate sections (with the base's last three characters when given).
-void linkQueries(const char *base) {
+void linkQueries(C9001Message &fullMsg, const char *base) {
     std::string tail;
     if (base != nullptr && std::strlen(base) >= 3) tail = base + std::strlen(base) - 3;
     int n = 0;
@@ -1205,7 +1224,8 @@ void linkQueries(const char *base) {
     fullMsg.tarnel = n;
 }
 
-int fullCall(const char *function, long number, const DataBuffer **display, std::vector<LinkQuery> *queries) {
+int fullCall(C9001Message &fullMsg, const char *function, long number, const DataBuffer **display,
+             std::vector<LinkQuery> *queries) {
     int rc = call(fullMsg, IFC_PutC9001, IFC_GetC9001);
     if (rc != 0) return rc;
     if (fullMsg.header.error_code != 0) {
@@ -1228,20 +1248,20 @@ int fullCall(const char *function, long number, const DataBuffer **display, std:
 
 int DBA_C9001_SetEntry(long set, long position, const char *format, const DataBuffer **display,
                        std::vector<LinkQuery> *queries) {
-    freeFull();
+    C9001Message &fullMsg = keptReply<C9001Message>(SLOT_C9001, CDC_DescC9001);
     IFC_IniC9001(&fullMsg);
     DBA_PrepHeader(&fullMsg.header, "C9001");
     fullMsg.set_number = static_cast<int32_t>(set);
     fullMsg.rec_number = static_cast<int32_t>(position);
-    fullFormat(format != nullptr && format[0] != 0 ? format : PAR_GetString(PAR_MAINSET, "Replace", "full_format"));
-    if (queries != nullptr) linkQueries(nullptr);
-    int rc = fullCall("DBA_C9001_SetEntry", position, display, queries);
+    fullFormat(fullMsg, format != nullptr && format[0] != 0 ? format : PAR_GetString(PAR_MAINSET, "Replace", "full_format"));
+    if (queries != nullptr) linkQueries(fullMsg, nullptr);
+    int rc = fullCall(fullMsg, "DBA_C9001_SetEntry", position, display, queries);
     if (rc == 0) G_PAC.recordNumber = fullMsg.idn;
     return rc;
 }
 
 int DBA_C9001_Direct(const DataBuffer **display, std::vector<LinkQuery> *queries, const char *base) {
-    freeFull();
+    C9001Message &fullMsg = keptReply<C9001Message>(SLOT_C9001, CDC_DescC9001);
     IFC_IniC9001(&fullMsg);
     DBA_PrepHeader(&fullMsg.header, "C9001");
     fullMsg.idn = G_PAC.recordNumber;
@@ -1250,18 +1270,16 @@ int DBA_C9001_Direct(const DataBuffer **display, std::vector<LinkQuery> *queries
         copy(fullMsg.format_number, sizeof fullMsg.format_number, "WWW", 3);
     } else {
         const char *own = LOG_GetString("full_format");
-        fullFormat(own[0] != 0 ? own : PAR_GetString(PAR_MAINSET, "Replace", "full_format"));
+        fullFormat(fullMsg, own[0] != 0 ? own : PAR_GetString(PAR_MAINSET, "Replace", "full_format"));
     }
-    if (queries != nullptr) linkQueries(base);
-    return fullCall("DBA_C9001_Direct", G_PAC.recordNumber, display, queries);
+    if (queries != nullptr) linkQueries(fullMsg, base);
+    return fullCall(fullMsg, "DBA_C9001_Direct", G_PAC.recordNumber, display, queries);
 }
 
 // ---- The result pages' requests ----
 
 int DBA_C1005(long set, long start, long count, const DataBuffer **list) {
-    static C1005Message msg;
-    MEM_DataFree(&msg.reply);
-    LST_Free(&msg.doc_numbers);
+    C1005Message &msg = keptReply<C1005Message>(SLOT_C1005, CDC_DescC1005);
     IFC_IniC1005(&msg);
     DBA_PrepHeader(&msg.header, "C1005");
     copy(msg.header.action, sizeof msg.header.action, "SET-WWW", 10);
@@ -1279,7 +1297,7 @@ int DBA_C1005(long set, long start, long count, const DataBuffer **list) {
 }
 
 int DBA_C1009(const char *base, long record, const char *code) {
-    static C1009Message msg;
+    CallMessage<C1009Message> msg(CDC_DescC1009);
     IFC_IniC1009(&msg);
     DBA_PrepHeader(&msg.header, "C1009");
     copy(msg.base, sizeof msg.base, base, 5);
@@ -1304,7 +1322,7 @@ std::string DBA_C9009_Unquote(const char *query) {
 }
 
 int DBA_C9009(long sequence) {
-    static C9009Message msg;
+    CallMessage<C9009Message> msg(CDC_DescC9009);
     IFC_IniC9009(&msg);
     DBA_PrepHeader(&msg.header, "C9009");
     msg.req_acc_seq = static_cast<int32_t>(sequence);
@@ -1322,8 +1340,7 @@ int DBA_C9009(long sequence) {
 }
 
 int DBA_C9014(const DataBuffer *blocks[DBA_FACET_BLOCKS]) {
-    static C9014Message msg;
-    for (DataBuffer &d : msg.facet) MEM_DataFree(&d);
+    C9014Message &msg = keptReply<C9014Message>(SLOT_C9014, CDC_DescC9014);
     IFC_IniC9014(&msg);
     DBA_PrepHeader(&msg.header, "C9014");
     msg.set = G_PAC.listSet.number;

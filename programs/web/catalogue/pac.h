@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "server/foundation/ifc.h"
@@ -52,6 +54,25 @@ constexpr int32_t PAC_SET_CAPACITY_MAX = 4000000; // ids a set file may announce
 /// The deepest nesting of refreshes in one run; one more shows the page "error".
 constexpr int PAC_REFRESH_MAX = 3;
 
+// The replies of a run's server calls whose lines its handlers read after the call (lists,
+// display lines, error lines): each wrapper's reply is kept until that wrapper's next call or
+// the run's end, never beyond the run (PAC_Reset drops them).
+class PacReplies {
+public:
+    struct Held {
+        virtual ~Held() = default;
+    };
+    /// Keeps fresh in slot, dropping what the slot held; returns fresh.
+    Held &keep(int slot, std::unique_ptr<Held> fresh) {
+        std::unique_ptr<Held> &place = held_[slot];
+        place = std::move(fresh);
+        return *place;
+    }
+
+private:
+    std::map<int, std::unique_ptr<Held>> held_;
+};
+
 // The page globals of one run.
 struct PacGlobals {
     MessageHeader header{};     // request header defaults: library, language, login
@@ -64,6 +85,7 @@ struct PacGlobals {
     int32_t autoFull = 0;       // option AUTO-FULL
     int32_t shortFormat = 0;    // option SHORT-FORMAT
     int32_t refreshCount = 0;   // refreshes made by this run
+    PacReplies replies;         // the replies the run's handlers read after their calls
 };
 extern PacGlobals G_PAC;
 

@@ -11,6 +11,7 @@
 #include "programs/web/catalogue/frm.h"
 #include "programs/web/catalogue/frm_buttons.h"
 #include "programs/web/catalogue/pac.h"
+#include "server/codecs/codec.h"
 #include "server/codecs/gen/web.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
@@ -53,20 +54,18 @@ void patronSlots() {
     if (user > 0) WWW_AddContent(10, (std::to_string(user) + "!").c_str());
 }
 
-C9007Message record;
-
-void clearRecord() {
-    MEM_DataFree(&record.data_lines);
-    MEM_DataFree(&record.error_lines);
-    IFC_IniC9007(&record);
-}
+// The self-service request of one handler's call: cleared when made, its lines released
+// when the handler returns.
+struct SelfRecord : CodecOwned<C9007Message> {
+    SelfRecord() : CodecOwned<C9007Message>(CDC_DescC9007) { IFC_IniC9007(this); }
+};
 
 void copy(char *to, size_t size, const char *from, size_t most) {
     std::snprintf(to, size, "%.*s", static_cast<int>(most), from != nullptr ? from : "");
 }
 
 // The item's display lines through the row template.
-int itemRows() {
+int itemRows(C9007Message &record) {
     int rc = WWW_ReadPages("self-service-item-row");
     if (rc != 0) return rc;
     FRM_Numbering(100, 0);
@@ -75,7 +74,7 @@ int itemRows() {
     return rc;
 }
 
-int itemNumber(const char *function) {
+int itemNumber(C9007Message &record, const char *function) {
     const char *v = WWW_GetValByName("IDN");
     long idn = v != nullptr ? std::strtol(v, nullptr, 10) : 0;
     if (idn == 0) return fail(function, __LINE__, WWW_ERR_NULL, "IDN");
@@ -84,13 +83,12 @@ int itemNumber(const char *function) {
 }
 
 // The page of a loan or return: the message, the item, the error lines.
-int actionPage(int withErrors, int without) {
+int actionPage(C9007Message &record, int withErrors, int without) {
     patronSlots();
     PAC_MsgSet(record.no_error_lines > 0 ? withErrors : without);
     int rc = WWW_FlushPage("self-service-open");
-    if (rc == 0) rc = itemRows();
+    if (rc == 0) rc = itemRows(record);
     if (rc == 0 && record.no_error_lines > 0) rc = FRM_ErrorLines(&record.error_lines);
-    clearRecord();
     if (rc != 0) return rc;
     return WWW_FlushPage("self-service-close");
 }
@@ -144,7 +142,7 @@ int SELF_Check() {
         PAC_MsgOut(140);
         return 0;
     }
-    clearRecord();
+    SelfRecord record;
     if (SELF_NoVerify()) {
         const char *user = WWW_GetValByName("USER");
         if (user != nullptr && user[0] != 0) {
@@ -166,9 +164,8 @@ int SELF_Check() {
     if (record.ben_idn > 0 && (rc = LOG_PutLong(selfUser(), record.ben_idn)) != 0) return rc;
     LOG_PutString(WWW_LibPrefix("USERNAME"), record.name);
     patronSlots();
-    if ((rc = WWW_FlushPage("self-service-open")) == 0 && (rc = itemRows()) == 0)
+    if ((rc = WWW_FlushPage("self-service-open")) == 0 && (rc = itemRows(record)) == 0)
         rc = SELF_ActionButton(record.status, record.item_idn);
-    clearRecord();
     if (rc != 0) return rc;
     return WWW_FlushPage("self-service-close");
 }
@@ -178,15 +175,15 @@ int SELF_LoanItem() {
         PAC_MsgOut(140);
         return 0;
     }
-    clearRecord();
+    SelfRecord record;
     copy(record.header.action, sizeof record.header.action, "LOAN", 10);
-    int rc = itemNumber("SELF_LoanItem");
+    int rc = itemNumber(record, "SELF_LoanItem");
     if (rc != 0) return rc;
     long user = LOG_GetLong(selfUser());
     if (user <= 0) return fail("SELF_LoanItem", __LINE__, DBA_ERR_NOPATRON, nullptr);
     record.ben_idn = static_cast<int32_t>(user);
     if ((rc = DBA_C9007(&record)) != 0) return rc;
-    return actionPage(183, 171);
+    return actionPage(record, 183, 171);
 }
 
 int SELF_ReturnItem() {
@@ -194,12 +191,12 @@ int SELF_ReturnItem() {
         PAC_MsgOut(140);
         return 0;
     }
-    clearRecord();
+    SelfRecord record;
     copy(record.header.action, sizeof record.header.action, "RETURN", 10);
-    int rc = itemNumber("SELF_ReturnItem");
+    int rc = itemNumber(record, "SELF_ReturnItem");
     if (rc != 0) return rc;
     long user = LOG_GetLong(selfUser());
     record.ben_idn = static_cast<int32_t>(user > 0 ? user : 0);
     if ((rc = DBA_C9007(&record)) != 0) return rc;
-    return actionPage(184, 172);
+    return actionPage(record, 184, 172);
 }

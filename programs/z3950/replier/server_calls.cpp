@@ -20,6 +20,7 @@
 #include "server/core/client/clt.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/str.h"
 
 namespace {
 
@@ -46,10 +47,6 @@ std::string prefetchKey(long set, int entry, const char *format) {
 
 const char *setting(const char *library, const char *key) {
     return PAR_GetString(PAR_MAINSET, library, key);
-}
-
-void copyText(char *target, size_t size, const char *text) {
-    std::snprintf(target, size, "%s", text != nullptr ? text : "");
 }
 
 void upperCase(char *text) {
@@ -88,17 +85,6 @@ int callServer(const AssociationProfile *profile, Message *record, Put put, Get 
     return DBA_CommError(&record->header);
 }
 
-// Digits of a fixed-width number; -1 when a character is no digit or the text is short.
-int digits(const char *text, int available, int width) {
-    if (available < width) return -1;
-    int value = 0;
-    for (int i = 0; i < width; ++i) {
-        if (text[i] < '0' || text[i] > '9') return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
 // Every "SET=" reference of a find text (blanks and an opening parenthesis may stand before
 // the number) names a set of the association.
 bool ownSetsOnly(const AssociationProfile *profile, const std::string &query) {
@@ -132,11 +118,11 @@ void DBA_CloseConnection(const AssociationProfile *profile) {
 }
 
 void DBA_PrepHeader(MessageHeader *header, const char *code, const char *library) {
-    copyText(header->service, sizeof header->service, code);
-    copyText(header->library, sizeof header->library, library);
-    copyText(header->con_lng, sizeof header->con_lng, setting(library, "Lang"));
-    copyText(header->user_name, sizeof header->user_name, setting(library, "User"));
-    copyText(header->user_password, sizeof header->user_password, setting(library, "Pass"));
+    STR_CopyText(header->service, sizeof header->service, code);
+    STR_CopyText(header->library, sizeof header->library, library);
+    STR_CopyText(header->con_lng, sizeof header->con_lng, setting(library, "Lang"));
+    STR_CopyText(header->user_name, sizeof header->user_name, setting(library, "User"));
+    STR_CopyText(header->user_password, sizeof header->user_password, setting(library, "Pass"));
 }
 
 int DBA_CommError(const MessageHeader *header) {
@@ -177,8 +163,8 @@ int ZSEAR_Send(AssociationProfile *profile, const char *find, char adjacency, lo
     C1011Message *m = &request;
     IFC_IniC1011(m);
     DBA_PrepHeader(&m->header, "C1011", ZPROF_GetLibrary(profile));
-    copyText(m->query_alpha, sizeof m->query_alpha, "L");
-    copyText(m->query, sizeof m->query, find);
+    STR_CopyText(m->query_alpha, sizeof m->query_alpha, "L");
+    STR_CopyText(m->query, sizeof m->query, find);
     int32_t n = IFC_TrimmedLength(m->query, static_cast<int32_t>(std::strlen(m->query)));
     m->query[n] = 0;
     m->adjacent[0] = adjacency;
@@ -212,10 +198,10 @@ int ZSCAN_Send(AssociationProfile *profile, const char *code, const char *term, 
     C1020Message *m = &request;
     IFC_IniC1020(m);
     DBA_PrepHeader(&m->header, "C1020", ZPROF_GetLibrary(profile));
-    if (term[0] != 0) copyText(m->header.action, sizeof m->header.action, "TEXT");
-    copyText(m->req_code, sizeof m->req_code, code);
+    if (term[0] != 0) STR_CopyText(m->header.action, sizeof m->header.action, "TEXT");
+    STR_CopyText(m->req_code, sizeof m->req_code, code);
     upperCase(m->req_code);
-    copyText(m->req_text, sizeof m->req_text, term);
+    STR_CopyText(m->req_text, sizeof m->req_text, term);
     m->no_prev_acc = 0;
     m->no_next_acc = asked;
     int rc = callServer(profile, m, IFC_PutC1020, IFC_GetC1020, IFC_IniC1020);
@@ -236,7 +222,7 @@ int ZSCAN_Send(AssociationProfile *profile, const char *code, const char *term, 
 int ZSCAN_ReadList(const char *text, int length, ScanEntry *table) {
     int at = 0, line = 0, filled = 0;
     while (text != nullptr && at < length) {
-        int size = digits(text + at, length - at, 4);
+        int size = STR_Digits(text + at, 4, length - at);
         if (size <= 0) break;
         if (size > length - at) size = length - at;
         ++line;
@@ -253,10 +239,10 @@ int ZSCAN_ReadList(const char *text, int length, ScanEntry *table) {
 void ZSCAN_ReadLine(const char *line, int length, ScanEntry *entry) {
     entry->term[0] = 0;
     entry->occurrences = 0;
-    int columns = digits(line, length, 3);
+    int columns = STR_Digits(line, 3, length);
     int at = 4; // the count and the layout character
     for (int c = 0; c < columns && at < length; ++c) {
-        int size = digits(line + at, length - at, 4);
+        int size = STR_Digits(line + at, 4, length - at);
         if (size < kColumnHead) break;
         int textAt = at + kColumnHead;
         int n = size - kColumnHead;
@@ -357,8 +343,8 @@ void fetchRequest(C3008Message *m, const char *library, long set, int position, 
     DBA_PrepHeader(&m->header, "C3008", library);
     m->set_number = static_cast<int32_t>(set);
     m->set_entry = position;
-    copyText(m->format, sizeof m->format, format);
-    copyText(m->translate, sizeof m->translate, setting(library, "TranslOut"));
+    STR_CopyText(m->format, sizeof m->format, format);
+    STR_CopyText(m->translate, sizeof m->translate, setting(library, "TranslOut"));
     upperCase(m->translate);
 }
 
@@ -417,7 +403,7 @@ void ZFETCH_Present(AssociationProfile *profile, const char *setName, int start,
     CodecOwned<C3008Message> request(CDC_DescC3008); // the call's own, also while it waits for Server
     C3008Message *m = &request;
     fetchRequest(m, library, number, start, format);
-    copyText(m->header.action, sizeof m->header.action, "RANGE");
+    STR_CopyText(m->header.action, sizeof m->header.action, "RANGE");
     std::snprintf(m->header.message_text, sizeof m->header.message_text, "COUNT=%d", count);
     int rc = callServer(profile, m, IFC_PutC3008, IFC_GetC3008, IFC_IniC3008);
     std::vector<std::string> records;
@@ -433,7 +419,7 @@ int ZFETCH_ReadRange(const char *text, int length, int count, std::vector<std::s
     records.clear();
     int at = 0;
     while (text != nullptr && static_cast<int>(records.size()) < count && at < length) {
-        int size = digits(text + at, length - at, 5);
+        int size = STR_Digits(text + at, 5, length - at);
         if (size < 0 || size > length - at - 5) break; // cut short, or no range's reply
         records.emplace_back(text + at + 5, static_cast<size_t>(size));
         at += 5 + size;

@@ -602,4 +602,24 @@ TEST(IfcWindow, FieldsPastTheEndAreRefusedWhole) {
     EXPECT_FALSE(IFC_CloseWindow(none));
 }
 
+// The request's action against a word: the three ways the handlers compare.
+TEST(IfcHeader, ActionsCompareAsAsked) {
+    struct Case {
+        const char *action;
+        const char *word;
+        IfcActionMatch how;
+        bool want;
+    } cases[] = {
+        {"LIST5", "LIST", IFC_ACTION_PREFIX, true},  {"LIS", "LIST", IFC_ACTION_PREFIX, false},
+        {"list", "LIST", IFC_ACTION_PREFIX, false},  {"", "LIST", IFC_ACTION_PREFIX, false},
+        {"ADD", "ADD", IFC_ACTION_WORD, true},       {"ADD C", "ADD", IFC_ACTION_WORD, true},
+        {"ADD-C", "ADD", IFC_ACTION_WORD, false},    {"ADD-C", "ADD-C", IFC_ACTION_WORD, true},
+        {"GET   ", "GET", IFC_ACTION_EXACT, true},   {"GET", "GET", IFC_ACTION_EXACT, true},
+        {"GET X", "GET", IFC_ACTION_EXACT, false},   {"RENEW-G", "RENEW", IFC_ACTION_EXACT, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IFC_IsAction(c.action, c.word, c.how), c.want) << c.action << " / " << c.word << " / " << c.how;
+    EXPECT_TRUE(IFC_IsAction("DELETE", "DEL")); // the prefix comparison is the default
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -448,6 +449,51 @@ TEST(Str, TrimAnyCutsItsSetAtBothEnds) {
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::PrintToString(std::string(r.text)));
         EXPECT_EQ(STR_TrimAny(r.text, r.set), r.want);
+    }
+}
+
+// The fixed-width helpers of the record and wire readers: a copy cut at the byte, a number of
+// a field's width that must be all digits, and a run of digits held to 16 bits.
+TEST(StrTest, FixedWidthCopiesAndNumbers) {
+    char field[6];
+    STR_CopyText(field, sizeof field, "KORV-LIBRARY");
+    EXPECT_STREQ(field, "KORV-");
+    STR_CopyText(field, sizeof field, std::string("AB"));
+    EXPECT_STREQ(field, "AB");
+    STR_CopyText(field, sizeof field, static_cast<const char *>(nullptr));
+    EXPECT_STREQ(field, "");
+    STR_CopyText(field, 4, "\xc3\xa4\xc3\xa4"); // cut at the byte, as a fixed field is
+    EXPECT_EQ(std::strlen(field), 3u);
+
+    struct Case {
+        const char *text;
+        size_t width;
+        int64_t available;
+        long want;
+    } cases[] = {
+        {"0042rest", 4, INT64_MAX, 42},
+        {"0000", 4, INT64_MAX, 0},
+        {"12a4", 4, INT64_MAX, -1}, // a letter
+        {" 124", 4, INT64_MAX, -1}, // a blank is no digit
+        {"-124", 4, INT64_MAX, -1}, // nor a sign
+        {"1234", 4, 3, -1},         // fewer characters than the width
+        {"1234", 4, -2, -1},        // a negative count of what is left
+        {"1234", 4, 4, 1234},
+        {"987654321", 9, 9, 987654321},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(STR_Digits(c.text, c.width, c.available), c.want) << c.text << " " << c.available;
+
+    struct Run {
+        const char *text;
+        uint16_t want;
+        size_t moved;
+    } runs[] = {{"12)", 12, 2}, {"x", 0, 0}, {"65535.", 65535, 5}, {"65536", 65535, 5},
+                {"9999999999999", 65535, 13}, {"007$", 7, 3}};
+    for (const Run &r : runs) {
+        const char *p = r.text;
+        EXPECT_EQ(STR_DigitRun(p), r.want) << r.text;
+        EXPECT_EQ(static_cast<size_t>(p - r.text), r.moved) << r.text;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/foundation/bio.h"
+#include "server/foundation/str.h"
 #include "server/interchange/conversion/cnv.h"
 
 namespace {
@@ -46,12 +47,6 @@ std::string column(const char **p, size_t room) {
     return v;
 }
 
-void copyText(char *dst, size_t room, const std::string &v) {
-    size_t n = v.size() < room - 1 ? v.size() : room - 1;
-    std::memcpy(dst, v.data(), n);
-    dst[n] = '\0';
-}
-
 bool equalText(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
 int number(const char *text) { return text[0] == '\0' ? 0 : std::atoi(text); }
@@ -65,7 +60,7 @@ void parseLine(Table &t, const char *line, int *entries) {
         std::string parameter = column(&p, kNameRoom);
         ConversionEntry &d = t.slots[0];
         std::memset(&d, 0, sizeof d);
-        copyText(d.parameter, sizeof d.parameter, parameter);
+        STR_CopyText(d.parameter, sizeof d.parameter, parameter);
         d.routine = routine.empty() ? nullptr : CNV_GetRout(routine.c_str());
         return;
     }
@@ -79,7 +74,7 @@ void parseLine(Table &t, const char *line, int *entries) {
     std::memset(&e, 0, sizeof e);
     CNV_ParseRef(source.c_str(), &e.source);
     CNV_ParseRef(target.c_str(), &e.target);
-    copyText(e.parameter, sizeof e.parameter, parameter);
+    STR_CopyText(e.parameter, sizeof e.parameter, parameter);
     e.routine = CNV_GetRout(routine.empty() ? "cnv_norm" : routine.c_str());
 }
 

@@ -12,6 +12,7 @@
 #include "server/foundation/bio.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/str.h"
 #include "server/foundation/trl.h"
 #include "server/interchange/formats/format_text.h"
 #include "server/records/rec.h"
@@ -30,28 +31,18 @@ uint8_t delimiter() {
     return d > 0 && d < 256 ? static_cast<uint8_t>(d) : 0x1F;
 }
 
-// The decimal value of n bytes that must all be digits; -1 otherwise.
-long digits(const uint8_t *p, int n) {
-    long v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') return -1;
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
 // Checks the leader and every directory entry against the available bytes: the record length,
 // the base address and each field lie inside them. The number of directory entries, or -1.
 int checked(const uint8_t *t, long available) {
     if (available < kLeader + 1) return -1;
-    long length = digits(t, 5), base = digits(t + 12, 5);
+    long length = STR_Digits(reinterpret_cast<const char *>(t), 5), base = STR_Digits(reinterpret_cast<const char *>(t + 12), 5);
     if (length < kLeader + 2 || base <= kLeader || base >= length) return -1;
     // The terminator that MARC_Read drops may be missing from the bytes.
     if (available < length - 1 || base > available) return -1;
     int entries = 0;
     for (long at = kLeader; at < base && t[at] >= '0'; at += kEntry) {
         if (at + kEntry > base - 1) return -1;
-        long fieldLength = digits(t + at + 3, 4), start = digits(t + at + 7, 5);
+        long fieldLength = STR_Digits(reinterpret_cast<const char *>(t + at + 3), 4), start = STR_Digits(reinterpret_cast<const char *>(t + at + 7), 5);
         if (fieldLength < 1 || start < 0 || base + start + fieldLength > available + 1 ||
             base + start + fieldLength > length)
             return -1;
@@ -135,7 +126,7 @@ int MARC_CnvToRec(const char *text, Record *rec, const char *inputTable, int noC
     if (rc < 0) return rc;
     int indicatorCount = t[10] >= '0' && t[10] <= '9' ? t[10] - '0' : 0;
     if (indicatorCount > 1) indicatorCount = 2;
-    long base = digits(t + 12, 5);
+    long base = STR_Digits(reinterpret_cast<const char *>(t + 12), 5);
     DataDictTag *tags = nullptr;
     if (noConversion && COMM.current_file != nullptr && COMM.current_file->dd_file != nullptr)
         tags = COMM.current_file->dd_file->tags;
@@ -145,8 +136,8 @@ int MARC_CnvToRec(const char *text, Record *rec, const char *inputTable, int noC
         const uint8_t *entry = t + kLeader + e * kEntry;
         char tag[4] = {static_cast<char>(entry[0]), static_cast<char>(entry[1]),
                        static_cast<char>(entry[2]), '\0'};
-        const uint8_t *p = t + base + digits(entry + 7, 5);
-        long usable = digits(entry + 3, 4) - 1;
+        const uint8_t *p = t + base + STR_Digits(reinterpret_cast<const char *>(entry + 7), 5);
+        long usable = STR_Digits(reinterpret_cast<const char *>(entry + 3), 4) - 1;
         // A field that repeats a tag after other tags is a field of its own, not part of the
         // first one: the next occurrence the record lacks.
         occurrence = fmttext::nextOccurrence(rec, tag);

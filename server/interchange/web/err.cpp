@@ -23,7 +23,8 @@ struct ErrorRecord {
     int number;
     int line;
     long idn;
-    const MessageHeader *header;
+    bool hasHeader;       // a server request failed: its reply header, copied
+    MessageHeader header; // (the reply is the call's own and may be gone when the page is made)
 };
 
 ErrorRecord record{};
@@ -84,7 +85,7 @@ void clearRecord() { record = ErrorRecord{}; }
 
 // Replacement of one placeholder letter; false when the letter is none of the table's.
 bool placeholder(char letter, std::string &out, bool &shown) {
-    const MessageHeader *h = record.header;
+    const MessageHeader *h = record.hasHeader ? &record.header : nullptr;
     auto text = [&](const char *t, bool show) {
         shown = show;
         if (show) out += t;
@@ -137,7 +138,8 @@ const char *ERR_Service(const char *file, const char *function, int line,
     record.line = line;
     record.idn = idn;
     put(record.value, value);
-    record.header = header;
+    record.hasHeader = header != nullptr;
+    if (header != nullptr) record.header = *header;
     return file;
 }
 

@@ -40,8 +40,8 @@ extern char __FUNC__[256];
 /// web message text, and the value (each text cut to 255 characters). Returns file.
 const char *ERR_Appl(const char *file, const char *function, int line, int code,
                      const char *value);
-/// Records a failed server request by its reply header (kept by reference), with the record
-/// id and value. Returns file.
+/// Records a failed server request by its reply header (a copy: the reply may go before the
+/// page is made), with the record id and value. Returns file.
 const char *ERR_Service(const char *file, const char *function, int line,
                         const MessageHeader *header, long idn, const char *value);
 /// Records a communication failure: the system error number and "Server not available: "

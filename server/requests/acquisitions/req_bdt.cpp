@@ -13,6 +13,7 @@
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
+#include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
 #include "server/records/rec_store.h"
@@ -37,10 +38,6 @@ int64_t cents(Record *rec, const char *ref) {
 
 int32_t number(Record *rec, const char *ref) {
     return static_cast<int32_t>(std::strtol(field(rec, ref, 20).c_str(), nullptr, 10));
-}
-
-void copyText(char *to, size_t size, const std::string &from) {
-    std::snprintf(to, size, "%s", from.c_str());
 }
 
 int putAmount(Record *rec, const char *ref, int64_t c) {
@@ -159,7 +156,7 @@ int createTrans(BudgetTransaction *e, int64_t c, int32_t *created = nullptr) {
         rc = putId(&tr.rec, "ORD$L", e->order_id);
     if (rc == 0 && e->invoice_line_id > 0) rc = putId(&tr.rec, "IVP$L", e->invoice_line_id);
     if (rc < 0) return rc;
-    if (e->budget_code[0] == 0) copyText(e->budget_code, sizeof e->budget_code, budgetCode(budget));
+    if (e->budget_code[0] == 0) STR_CopyText(e->budget_code, sizeof e->budget_code, budgetCode(budget));
     const int64_t budgetCents = cents(&tr.rec, "222");
     e->budget_amount = static_cast<double>(budgetCents) / 100.0;
     if (checked(e)) {
@@ -236,7 +233,7 @@ int changeTrans(BudgetTransaction *e, int64_t c, bool touchInitial) {
     const int64_t oldStandard = cents(&tr.rec, "222");
     const bool hadCurrent = !field(&tr.rec, "221").empty();
     if (e->order_number[0] == 0)
-        copyText(e->order_number, sizeof e->order_number, field(&tr.rec, "203", 30));
+        STR_CopyText(e->order_number, sizeof e->order_number, field(&tr.rec, "203", 30));
     const std::string today = DAT_Sysdate("YYYYMMDD");
     const std::string currency = currencyOf(e);
     const std::pair<const char *, const char *> texts[] = {{"203", e->order_number},
@@ -255,7 +252,7 @@ int changeTrans(BudgetTransaction *e, int64_t c, bool touchInitial) {
     if (currency == oldCurrency && c == oldCurrent && hadCurrent) return 0; // nothing changes
     if (checked(e) && (rc = BUD_Perm(budget, nullptr, 'T')) < 0) return rc;
     if ((rc = BTR_Prepare(&tr.rec, 'U')) != 0) return rc;
-    if (e->budget_code[0] == 0) copyText(e->budget_code, sizeof e->budget_code, budgetCode(budget));
+    if (e->budget_code[0] == 0) STR_CopyText(e->budget_code, sizeof e->budget_code, budgetCode(budget));
     const int64_t newStandard = cents(&tr.rec, "222");
     e->budget_amount = static_cast<double>(newStandard) / 100.0;
     if (checked(e) && newStandard > oldStandard) {
@@ -319,7 +316,7 @@ int changeOrCreate(BudgetTransaction *e, bool touchInitial) {
                 return rc;
             current = number(&tr.rec, "BUD$L");
             if (e->order_number[0] == 0)
-                copyText(e->order_number, sizeof e->order_number, field(&tr.rec, "203", 30));
+                STR_CopyText(e->order_number, sizeof e->order_number, field(&tr.rec, "203", 30));
         }
         if (wanted > 0 && current > 0 && wanted != current) {
             const int32_t old = e->transaction_id;
@@ -429,7 +426,7 @@ int invoiceNew(BudgetTransaction *e) {
             if (UTL_SetFile("BUDTR") == 0) {
                 OwnedRecord tr;
                 if (UTL_ReadRecord(static_cast<uint32_t>(p.id), &tr.rec) == 0)
-                    copyText(e->order_number, sizeof e->order_number, field(&tr.rec, "203", 30));
+                    STR_CopyText(e->order_number, sizeof e->order_number, field(&tr.rec, "203", 30));
             }
             break;
         }
@@ -468,7 +465,7 @@ int invoiceNew(BudgetTransaction *e) {
             deleteTrans(id);
         }
         e->budget_id = budget;
-        copyText(e->budget_code, sizeof e->budget_code, code);
+        STR_CopyText(e->budget_code, sizeof e->budget_code, code);
         e->transaction_id = 0;
         e->posted = 0;
         return rc;
@@ -595,7 +592,7 @@ int BDT_Put(BudgetTransaction *e) {
 int BDT_Invoice(BudgetTransaction *e) {
     if (e == nullptr) return 0;
     KeepFile keep;
-    copyText(e->kind, sizeof e->kind, "INV");
+    STR_CopyText(e->kind, sizeof e->kind, "INV");
     return e->always_new ? invoiceNew(e) : invoiceChanged(e);
 }
 
@@ -635,7 +632,7 @@ int BDT_Reset(BudgetTransaction *e) {
     OwnedList ids{OwnedList::Allocated};
     int rc = ownerTransactions("ORDER", e->order_id, &ids.list);
     if (rc != 0) return rc;
-    copyText(e->kind, sizeof e->kind, "ENC");
+    STR_CopyText(e->kind, sizeof e->kind, "ENC");
     std::vector<Posting> postings;
     if ((rc = readPostings(&ids.list, &postings)) != 0) return rc;
     const int64_t back = BDT_Cents(e->amount);
@@ -651,7 +648,7 @@ int BDT_Reset(BudgetTransaction *e) {
             // encumbrance's own currency.
             int64_t own = 0;
             if ((rc = convertCents(back, currencyOf(e), p.currency, &own)) != 0) return rc;
-            copyText(e->currency, sizeof e->currency, p.currency);
+            STR_CopyText(e->currency, sizeof e->currency, p.currency);
             e->transaction_id = p.id;
             return changeTrans(e, p.current + own, false);
         }
@@ -672,7 +669,7 @@ int BDT_ChangeSum(BudgetTransaction *e) {
     if ((rc = BTR_Prepare(&tr.rec, 'U')) != 0) return rc;
     const int32_t budget = number(&tr.rec, "BUD$L");
     if (e->budget_code[0] == 0)
-        copyText(e->budget_code, sizeof e->budget_code,
+        STR_CopyText(e->budget_code, sizeof e->budget_code,
                  budgetCode(e->budget_id > 0 ? e->budget_id : budget));
     const int64_t standard = cents(&tr.rec, "222");
     e->budget_amount = static_cast<double>(standard) / 100.0;

@@ -9,6 +9,7 @@
 #include "server/core/req.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/par.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
@@ -22,10 +23,6 @@
 namespace {
 
 using purveyor_detail::field;
-
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
 
 // The defaults of every order that C0501 creates.
 int defaults(Record *rec) {
@@ -110,8 +107,8 @@ int work(C0501Message &m) {
     int rc = UTL_SetFile("ORDER");
     if (rc != 0) return rc;
     const char *action = m.header.action;
-    const bool fresh = isAction(action, "NEW");
-    if (!fresh && !isAction(action, "DUP")) return 0;
+    const bool fresh = IFC_IsAction(action, "NEW");
+    if (!fresh && !IFC_IsAction(action, "DUP")) return 0;
     OwnedRecord rec;
     rc = fresh ? newOrder(m, &rec.rec) : copyOrder(m, &rec.rec);
     if (rc != 0) return rc;

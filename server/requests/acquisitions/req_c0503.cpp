@@ -15,6 +15,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/str.h"
 #include "server/records/field_references.h"
@@ -45,10 +46,6 @@ constexpr const char *kCheck = "FIX_CHECK_ERROR";
 constexpr int kNoUser = 206, kNoVendor = 207, kVendorInactive = 223, kVendorSublib = 225;
 constexpr int kNoBudget = 226, kBudgetSublib = 227, kDuplicate = 201;
 constexpr int kHoldRefused = 190; // C05: the hold for the order's person was not placed
-
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
 
 void setText(char *target, size_t size, const std::string &value) {
     std::snprintf(target, size, "%s", value.c_str());
@@ -402,13 +399,13 @@ int work(C0503Message &m, FixedField *table) {
     int rc = UTL_SetFile("ORDER");
     if (rc != 0) return rc;
     const char *action = m.header.action;
-    if (isAction(action, "GET")) return get(m, table);
-    if (isAction(action, "CORRECT")) {
+    if (IFC_IsAction(action, "GET")) return get(m, table);
+    if (IFC_IsAction(action, "CORRECT")) {
         int32_t vendor = 0;
         if (partiesPass(m, table, &vendor)) computePrices(m);
         return 0;
     }
-    if (isAction(action, "REPLACE")) return replace(m, table);
+    if (IFC_IsAction(action, "REPLACE")) return replace(m, table);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "server/codecs/gen/order.h"
 #include "server/core/req.h"
 #include "server/dictionary/msg.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/par.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/rec.h"
@@ -27,10 +28,6 @@ using purveyor_detail::field;
 constexpr int kNoTransactions = 103, kNotCovered = 104, kByList = 105, kByEdi = 106;
 constexpr int kCancelNotSent = 110, kNotReady = 111, kSent = 113, kVendorCancelled = 114;
 constexpr int kLibraryCancelled = 115, kClosed = 116;
-
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
 
 std::string statusText(const char *status) {
     std::string text = GTX_Text("Text", "OL101");
@@ -120,8 +117,8 @@ int sendOrder(C0508Message &m, int32_t id, Record *order) {
 
 int work(C0508Message &m) {
     const char *action = m.header.action;
-    const bool info = isAction(action, "P-INFO"), send = isAction(action, "P-VENDOR");
-    const bool cancel = isAction(action, "P-CANCEL");
+    const bool info = IFC_IsAction(action, "P-INFO"), send = IFC_IsAction(action, "P-VENDOR");
+    const bool cancel = IFC_IsAction(action, "P-CANCEL");
     if (!info && !send && !cancel) return 0;
     OwnedRecord order;
     int32_t id = 0;

@@ -17,6 +17,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/str.h"
 #include "server/records/field_references.h"
@@ -42,10 +43,6 @@ using purveyor_detail::KeepFile;
 
 constexpr int kNoCurrency = 211;   // FIX_CHECK_ERROR: the invoice has no currency
 constexpr int kCurrencyField = 4;  // field number of currency
-
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
 
 double amount(int64_t cents) {
     return static_cast<double>(cents) / 100.0;
@@ -331,14 +328,14 @@ int removeHeader(C0511Message &m) {
 
 int work(C0511Message &m, FixedField *table) {
     const char *action = m.header.action;
-    if (isAction(action, "GET")) return get(m, table);
-    if (isAction(action, "NEW")) return create(m, table);
-    if (isAction(action, "REPLACE")) return replace(m, table);
-    if (isAction(action, "CORRECT")) {
+    if (IFC_IsAction(action, "GET")) return get(m, table);
+    if (IFC_IsAction(action, "NEW")) return create(m, table);
+    if (IFC_IsAction(action, "REPLACE")) return replace(m, table);
+    if (IFC_IsAction(action, "CORRECT")) {
         prepare(m);
         return vendorName(m);
     }
-    if (isAction(action, "DELETE")) return removeHeader(m);
+    if (IFC_IsAction(action, "DELETE")) return removeHeader(m);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
 #include "server/records/field_references.h"
 #include "server/records/link_expansion.h"
@@ -598,20 +599,16 @@ int deleteLine() {
     return PURVEYOR_SetOrderInvoiceStatus(orderId, left == 0 ? "N" : "P");
 }
 
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
 int work() {
     headerId = 0;
     orderId = 0;
     editedLine = 0;
     const char *action = m->header.action;
-    if (isAction(action, "GET")) return getLine();
-    if (isAction(action, "NEW")) return m->extra_1[0] == 'Y' ? newWithHeader() : newLine();
-    if (isAction(action, "REPLACE")) return replaceLine(true);
-    if (isAction(action, "CORRECT")) return correctLine();
-    if (isAction(action, "DELETE")) return deleteLine();
+    if (IFC_IsAction(action, "GET")) return getLine();
+    if (IFC_IsAction(action, "NEW")) return m->extra_1[0] == 'Y' ? newWithHeader() : newLine();
+    if (IFC_IsAction(action, "REPLACE")) return replaceLine(true);
+    if (IFC_IsAction(action, "CORRECT")) return correctLine();
+    if (IFC_IsAction(action, "DELETE")) return deleteLine();
     return 0;
 }
 

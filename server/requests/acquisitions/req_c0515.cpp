@@ -15,6 +15,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/str.h"
 #include "server/interchange/report/xprt.h"
 #include "server/records/field_references.h"
@@ -31,10 +32,6 @@
 namespace {
 
 using purveyor_detail::field;
-
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
 
 long number(Record *rec, const char *ref) {
     return std::strtol(field(rec, ref, 12).c_str(), nullptr, 10);
@@ -254,10 +251,10 @@ int remove(C0515Message &m) {
 
 int work(C0515Message &m) {
     const char *action = m.header.action;
-    if (isAction(action, "GET")) return get(m);
-    if (isAction(action, "NEW")) return create(m);
-    if (isAction(action, "REPLACE") || isAction(action, "CORRECT")) return change(m);
-    if (isAction(action, "DELETE")) return remove(m);
+    if (IFC_IsAction(action, "GET")) return get(m);
+    if (IFC_IsAction(action, "NEW")) return create(m);
+    if (IFC_IsAction(action, "REPLACE") || IFC_IsAction(action, "CORRECT")) return change(m);
+    if (IFC_IsAction(action, "DELETE")) return remove(m);
     return 0;
 }
 

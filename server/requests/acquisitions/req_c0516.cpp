@@ -49,10 +49,6 @@ using purveyor_detail::field;
 constexpr int kSent = 108, kHoldWaits = 121, kUnknownAction = -99;
 constexpr int kMostPositions = 1000;
 
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
 // Whether a blocking link will still hold the order once its dependants are removed: the
 // arrivals, log entries and items go or are unlinked, and so are the invoice lines; of the
 // budget transactions only the encumbrances go (the others stay linked as encumbrances); a
@@ -208,9 +204,9 @@ int work(C0516Message &m, const std::vector<int32_t> &positions) {
     const char *action = m.header.action;
     std::vector<int32_t> chosen;
     int result = 0;
-    if (isAction(action, "SINGLE"))
+    if (IFC_IsAction(action, "SINGLE"))
         result = chooseSingle(m, &chosen);
-    else if (isAction(action, "SELECTED"))
+    else if (IFC_IsAction(action, "SELECTED"))
         result = chooseSelected(m, positions, &chosen);
     else
         return kUnknownAction;
@@ -243,7 +239,7 @@ int work(C0516Message &m, const std::vector<int32_t> &positions) {
         if ((last = UTL_ReadRecord(static_cast<uint32_t>(id), &order.rec)) != 0) continue;
         if ((last = CHK_Delete(nullptr, &order.rec)) != 0) continue;
         last = UTL_DeleteRecord(&order.rec);
-        if (last == 0 && isAction(action, "SELECTED")) ++m.no_deleted;
+        if (last == 0 && IFC_IsAction(action, "SELECTED")) ++m.no_deleted;
     }
     const int closed = print ? XPRT_Close() : 0;
     if (printed != 0) return printed;
@@ -280,7 +276,7 @@ int takeEnded(C0516Message &m, uint64_t connection) {
 }
 
 int deleteOrders(C0516Message &m, const std::vector<int32_t> &positions) {
-    if (!isAction(m.header.action, "SELECTED") || !SRV_TaskLoop()) return work(m, positions);
+    if (!IFC_IsAction(m.header.action, "SELECTED") || !SRV_TaskLoop()) return work(m, positions);
     const uint64_t connection = SRV_TaskConnection();
     if (ended.count(connection) != 0) return takeEnded(m, connection);
     if (!SRV_TaskTurn()) return 0; // answered after the tasks before it

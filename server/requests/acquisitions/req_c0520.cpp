@@ -8,6 +8,7 @@
 #include "server/codecs/gen/order.h"
 #include "server/core/req.h"
 #include "server/dictionary/ctx.h"
+#include "server/foundation/ifc.h"
 #include "server/records/rec.h"
 #include "server/requests/acquisitions/req_bdt.h"
 #include "server/requests/acquisitions/req_detail.h"
@@ -19,10 +20,6 @@
 namespace {
 
 using purveyor_detail::field;
-
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
 
 void line(C0520Message &m, int number, const std::string &text) {
     std::snprintf(m.info_texts[number - 1], sizeof m.info_texts[0], "%s", text.c_str());
@@ -101,12 +98,12 @@ int invoiceLines(C0520Message &m) {
 
 int work(C0520Message &m) {
     const char *action = m.header.action;
-    if (isAction(action, "ORDER-DOC")) {
+    if (IFC_IsAction(action, "ORDER-DOC")) {
         titleOrders(m);
         return 0;
     }
-    if (isAction(action, "ORDER")) return orderLines(m);
-    if (isAction(action, "INVOICE")) return invoiceLines(m);
+    if (IFC_IsAction(action, "ORDER")) return orderLines(m);
+    if (IFC_IsAction(action, "INVOICE")) return invoiceLines(m);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/str.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
@@ -22,10 +23,6 @@
 namespace {
 
 using purveyor_detail::field;
-
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
 
 // The owner's record number and the reference of its link in an entry.
 int ownerOf(const C0526Message &m, uint32_t *id, const char **link) {
@@ -76,9 +73,9 @@ int work(C0526Message &m) {
     int rc = UTL_SetFile("ORDLG");
     if (rc != 0) return rc;
     const char *action = m.header.action;
-    if (isAction(action, "CREATE")) return create(m);
-    const bool get = isAction(action, "GET"), put = isAction(action, "PUT");
-    const bool reset = isAction(action, "RESET-");
+    if (IFC_IsAction(action, "CREATE")) return create(m);
+    const bool get = IFC_IsAction(action, "GET"), put = IFC_IsAction(action, "PUT");
+    const bool reset = IFC_IsAction(action, "RESET-");
     if (!get && !put && !reset) return 0;
     OwnedRecord rec;
     if ((rc = readEntry(m, &rec.rec)) != 0) return rc;

@@ -12,6 +12,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/records/format_lookup.h"
 #include "server/records/list_lines.h"
 #include "server/requests/cataloguing/catr.h"
@@ -22,19 +23,6 @@ constexpr int MAX_MESSAGES = 40;
 constexpr int DUPLICATE = 2502; // its second parameter is the number of the record found
 constexpr int NO_FORMAT = -455;
 constexpr int NO_MEMORY = -501;
-
-bool digits(const char *text, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-    return true;
-}
-
-int number(const char *text, size_t n) {
-    int v = 0;
-    for (size_t i = 0; i < n; ++i)
-        v = v * 10 + (text[i] - '0');
-    return v;
-}
 
 struct Text {
     DataBuffer buf{};
@@ -51,8 +39,8 @@ int CATR_FlatEntries(const char *text, size_t length, std::vector<FlatEntry> *en
     if (length > static_cast<size_t>(CATR_FLAT_MAX)) return CATR_FLAT_TOO_LONG;
     size_t at = 0;
     while (at < length) {
-        if (length - at < 4 || !digits(text + at, 4)) return CATR_BAD_FLAT;
-        size_t n = static_cast<size_t>(number(text + at, 4));
+        if (length - at < 4 || STR_Digits(text + at, 4) < 0) return CATR_BAD_FLAT;
+        size_t n = static_cast<size_t>(STR_Digits(text + at, 4));
         if (n < 6 || n > length - at - 4) return CATR_BAD_FLAT;
         const char *e = text + at + 4;
         entries->push_back({std::string(e, 3), std::string(e + 3, 2), std::string(e + 6, n - 6)});
@@ -82,20 +70,20 @@ std::vector<CheckEntry> DecodeCheckBuffers(const char *numbers, const char *para
                                            const char *positions) {
     std::vector<CheckEntry> out;
     size_t nlen = std::strlen(numbers), plen = std::strlen(params), qlen = std::strlen(positions);
-    if (nlen < 2 || !digits(numbers, 2)) return out;
-    int count = number(numbers, 2);
+    if (nlen < 2 || STR_Digits(numbers, 2) < 0) return out;
+    int count = STR_Digits(numbers, 2);
     if (count > MAX_MESSAGES) count = MAX_MESSAGES;
     size_t p = 0;
     for (int i = 0; i < count; ++i) {
         size_t at = 2 + 4 * static_cast<size_t>(i);
-        if (at + 4 > nlen || !digits(numbers + at, 4)) break;
+        if (at + 4 > nlen || STR_Digits(numbers + at, 4) < 0) break;
         CheckEntry e;
-        e.number = number(numbers + at, 4);
+        e.number = STR_Digits(numbers + at, 4);
         size_t q = 4 * static_cast<size_t>(i);
-        if (q + 4 <= qlen && digits(positions + q, 4)) e.position = number(positions + q, 4);
+        if (q + 4 <= qlen && STR_Digits(positions + q, 4) >= 0) e.position = STR_Digits(positions + q, 4);
         for (int k = 0; k < 5; ++k) {
-            if (p + 2 > plen || !digits(params + p, 2)) break;
-            size_t n = static_cast<size_t>(number(params + p, 2));
+            if (p + 2 > plen || STR_Digits(params + p, 2) < 0) break;
+            size_t n = static_cast<size_t>(STR_Digits(params + p, 2));
             p += 2;
             if (n == 0) continue;
             if (p < plen) e.markers[k] = params[p];

@@ -20,9 +20,11 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/str.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
 #include "server/records/format_lookup.h"
@@ -58,10 +60,6 @@ struct HeldRecord {
     ~HeldRecord() { REC_Free(&rec); }
 };
 
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
 // The patron the request may act for: the session's verified end user, and only him.
 bool isEndUser(long patron) {
     return COMM.end_user_id > 0 && patron == COMM.end_user_id;
@@ -69,10 +67,6 @@ bool isEndUser(long patron) {
 
 std::string field(Record *rec, const char *ref, int width) {
     return RCS_Text(rec, ref, width, RCS_KEEP);
-}
-
-void copyText(char *target, size_t size, const std::string &text) {
-    std::snprintf(target, size, "%s", text.c_str());
 }
 
 // The records that link of patron's record in "USERS" leads to; a link the pool does not
@@ -113,7 +107,7 @@ int patronName(C9007Message &m) {
     if (rc != 0) return rc;
     HeldRecord patron;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(m.ben_idn), &patron.rec)) != 0) return rc;
-    copyText(m.name, sizeof m.name, field(&patron.rec, "102", 100));
+    STR_CopyText(m.name, sizeof m.name, field(&patron.rec, "102", 100));
     return 0;
 }
 
@@ -154,7 +148,7 @@ int selfCheck(C9007Message &m) {
     rc = UTL_ReadRecord(static_cast<uint32_t>(m.item_idn), &loan.rec);
     if (rc == kNotStored) return 0; // not lent yet: no status
     if (rc != 0) return rc;
-    copyText(m.status, sizeof m.status, field(&loan.rec, "100", 1));
+    STR_CopyText(m.status, sizeof m.status, field(&loan.rec, "100", 1));
     return 0;
 }
 
@@ -212,9 +206,9 @@ int selfReturn(C9007Message &m, int &errors) {
 // is not lent to the end user.
 int selfServiceAllowed(const C9007Message &m) {
     if (COMM.end_user_id <= 0) return kNotYourself;
-    if (isAction(m.header.action, "LOAN")) return isEndUser(m.ben_idn) ? 0 : kNotYourself;
+    if (IFC_IsAction(m.header.action, "LOAN")) return isEndUser(m.ben_idn) ? 0 : kNotYourself;
     if (m.ben_idn != 0 && !isEndUser(m.ben_idn)) return kNotYourself;
-    if (isAction(m.header.action, "RETURN") && !isEndUser(loanBorrower(m.item_idn)))
+    if (IFC_IsAction(m.header.action, "RETURN") && !isEndUser(loanBorrower(m.item_idn)))
         return kNotYourself;
     return 0;
 }
@@ -226,11 +220,11 @@ int REQ_C9007(C9007Message &m, char *) {
     int errors = 0;
     int rc = selfServiceAllowed(m);
     if (rc == 0) {
-        if (isAction(m.header.action, "CHECK"))
+        if (IFC_IsAction(m.header.action, "CHECK"))
             rc = selfCheck(m);
-        else if (isAction(m.header.action, "LOAN"))
+        else if (IFC_IsAction(m.header.action, "LOAN"))
             rc = selfLoan(m, errors);
-        else if (isAction(m.header.action, "RETURN"))
+        else if (IFC_IsAction(m.header.action, "RETURN"))
             rc = selfReturn(m, errors);
     }
     int flushed = 0;
@@ -282,8 +276,8 @@ int profileList(C9008Message &m) {
 int REQ_C9008(C9008Message &m, char *) {
     FixedField *table = IFC_GetFixC9008();
     const char *action = m.header.action;
-    bool get = isAction(action, "GET"), isNew = isAction(action, "NEW"),
-         modify = isAction(action, "MODIFY"), remove = isAction(action, "DELETE");
+    bool get = IFC_IsAction(action, "GET"), isNew = IFC_IsAction(action, "NEW"),
+         modify = IFC_IsAction(action, "MODIFY"), remove = IFC_IsAction(action, "DELETE");
     if (COMM.end_user_id <= 0) return kNotYourself;
     // Every step but GET acts for the patron ben_idn; the profile's own link decides the rest.
     if (!get && !isEndUser(m.ben_idn)) return kNotYourself;
@@ -387,28 +381,28 @@ int linkedCount(const char *link, long id, const CiuLimit *filter, long *count) 
 int REQ_C9013(C9013Message &m, char *) {
     if (!isEndUser(m.id)) return kNotYourself;
     int rc = 0;
-    if (isAction(m.header.action, "SENDNOTE") && (rc = storeNote(m)) != 0) return rc;
+    if (IFC_IsAction(m.header.action, "SENDNOTE") && (rc = storeNote(m)) != 0) return rc;
     HeldRecord patron;
     if ((rc = UTL_ReadBenPrm(m.id, nullptr, &patron.rec, nullptr, "HOME")) != 0) return rc;
-    copyText(m.sublibrary, sizeof m.sublibrary, field(&patron.rec, "SUB", 5));
-    copyText(m.patron_name, sizeof m.patron_name, field(&patron.rec, "102", 100));
-    copyText(m.patron_id, sizeof m.patron_id, field(&patron.rec, "100", 20));
-    copyText(m.patron_status, sizeof m.patron_status, field(&patron.rec, "201", 2));
-    copyText(m.expiry_date, sizeof m.expiry_date, field(&patron.rec, "202", 8));
-    copyText(m.note, sizeof m.note, field(&patron.rec, "203", 80));
-    copyText(m.last_activity_date, sizeof m.last_activity_date, field(&patron.rec, "212", 8));
-    copyText(m.photo_file, sizeof m.photo_file, picturePath(&patron.rec, m.id));
+    STR_CopyText(m.sublibrary, sizeof m.sublibrary, field(&patron.rec, "SUB", 5));
+    STR_CopyText(m.patron_name, sizeof m.patron_name, field(&patron.rec, "102", 100));
+    STR_CopyText(m.patron_id, sizeof m.patron_id, field(&patron.rec, "100", 20));
+    STR_CopyText(m.patron_status, sizeof m.patron_status, field(&patron.rec, "201", 2));
+    STR_CopyText(m.expiry_date, sizeof m.expiry_date, field(&patron.rec, "202", 8));
+    STR_CopyText(m.note, sizeof m.note, field(&patron.rec, "203", 80));
+    STR_CopyText(m.last_activity_date, sizeof m.last_activity_date, field(&patron.rec, "212", 8));
+    STR_CopyText(m.photo_file, sizeof m.photo_file, picturePath(&patron.rec, m.id));
 
     const char *email = nullptr;
     char language[8] = "";
     if (CIU_GetMailAddress(m.id, &email, language) == 0 && email != nullptr)
-        copyText(m.email_address, sizeof m.email_address, email);
+        STR_CopyText(m.email_address, sizeof m.email_address, email);
 
     CshCents amount = 0;
     char indicator[4] = "";
     if ((rc = CSH_Balance(m.id, &amount, indicator)) != 0) return rc;
     m.balance = static_cast<double>(amount) / 100.0;
-    copyText(m.balance_type, sizeof m.balance_type, indicator);
+    STR_CopyText(m.balance_type, sizeof m.balance_type, indicator);
 
     long n = 0;
     if ((rc = linkedCount("VBU", m.id, nullptr, &n)) != 0) return rc;
@@ -467,7 +461,7 @@ int orderPage(C9016Message &m) {
     if (rc != 0) return rc;
     if (lines > 0) {
         if (remaining >= m.start_number + m.no_lines)
-            copyText(m.have_more, sizeof m.have_more, "Y");
+            STR_CopyText(m.have_more, sizeof m.have_more, "Y");
         m.no_lines += 1; // the list form's header line
     } else {
         m.no_lines = 0;
@@ -499,8 +493,8 @@ int orderLine(C9016Message &m) {
 
 int REQ_C9016(C9016Message &m, char *) {
     if (!isEndUser(m.id)) return kNotYourself;
-    if (isAction(m.header.action, "LIST")) return orderPage(m);
-    if (isAction(m.header.action, "LINE")) return orderLine(m);
+    if (IFC_IsAction(m.header.action, "LIST")) return orderPage(m);
+    if (IFC_IsAction(m.header.action, "LINE")) return orderLine(m);
     return 0;
 }
 
@@ -531,7 +525,7 @@ void readShelf(C9018Message &m, Record *rec) {
     while (n < kShelfMax) {
         std::string base = field(rec, entryRef(n + 1, 'a').c_str(), 5);
         if (base.empty()) break;
-        copyText(m.eshelf[n].base, sizeof m.eshelf[n].base, base);
+        STR_CopyText(m.eshelf[n].base, sizeof m.eshelf[n].base, base);
         m.eshelf[n].idnr =
             static_cast<int32_t>(std::atol(field(rec, entryRef(n + 1, 'L').c_str(), 9).c_str()));
         ++n;
@@ -568,7 +562,7 @@ int REQ_C9018(C9018Message &m, char *) {
     if (rc != 0) return rc;
     HeldRecord stored;
     bool found = UTL_ReadRecord(static_cast<uint32_t>(COMM.end_user_id), &stored.rec) == 0;
-    if (!isAction(m.header.action, "PUT")) {
+    if (!IFC_IsAction(m.header.action, "PUT")) {
         m.no_eshelf = 0;
         if (found) readShelf(m, &stored.rec);
         return 0;

@@ -19,6 +19,7 @@
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/interchange/web/spell.h"
 #include "server/records/find_filter.h"
 #include "server/records/format_lookup.h"
@@ -42,10 +43,6 @@ constexpr uint32_t DOCS_MAX = 4000;    // record numbers of a C1010 reply
 
 bool begins(const char *text, const char *word) {
     return std::strncmp(text, word, std::strlen(word)) == 0;
-}
-
-void copyText(char *to, size_t size, const std::string &text) {
-    std::snprintf(to, size, "%s", text.c_str());
 }
 
 // A result set that frees its list when the request ends.
@@ -110,7 +107,7 @@ int expandSetReferences(const std::string &query, const IdList &numbers, std::st
 }
 
 int search(C1011Message &m) {
-    copyText(m.base, sizeof m.base, m.header.library);
+    STR_CopyText(m.base, sizeof m.base, m.header.library);
     std::string query;
     int rc = expandSetReferences(m.query, m.setnumbers, &query);
     if (rc != 0) return rc;
@@ -120,7 +117,7 @@ int search(C1011Message &m) {
     if (rc < 0) return rc;
     if (rc == 0) rc = SET_Put(&found.set);
     if (rc < 0) return rc;
-    copyText(m.query_long, sizeof m.query_long, found.set.query);
+    STR_CopyText(m.query_long, sizeof m.query_long, found.set.query);
     m.no_results = m.no_results_unfiltered = static_cast<int32_t>(found.count());
     m.set_number = found.set.number;
     return rc;
@@ -133,7 +130,7 @@ std::string appended(const char *old, const std::string &more) {
 }
 
 int filter(C1011Message &m) {
-    copyText(m.base, sizeof m.base, m.header.library);
+    STR_CopyText(m.base, sizeof m.base, m.header.library);
     Set old;
     int rc = old.load(m.set_number);
     if (rc != 0) return rc;
@@ -147,7 +144,7 @@ int filter(C1011Message &m) {
     rc = SET_Put(&kept.set);
     if (rc != 0) return rc;
     m.no_results = m.no_results_unfiltered = static_cast<int32_t>(kept.count());
-    copyText(m.query_long, sizeof m.query_long, kept.set.query);
+    STR_CopyText(m.query_long, sizeof m.query_long, kept.set.query);
     m.set_number = kept.set.number;
     return 0;
 }
@@ -159,9 +156,9 @@ int loadSet(C1011Message &m) {
     char code[8] = "";
     rc = UTL_Set2Lib(&set.set, code);
     if (rc != 0) return rc;
-    copyText(m.base, sizeof m.base, code);
-    copyText(m.query_long, sizeof m.query_long, set.set.query);
-    copyText(m.query, sizeof m.query, "Selection");
+    STR_CopyText(m.base, sizeof m.base, code);
+    STR_CopyText(m.query_long, sizeof m.query_long, set.set.query);
+    STR_CopyText(m.query, sizeof m.query, "Selection");
     m.no_results = m.no_results_unfiltered = static_cast<int32_t>(set.count());
     return 0;
 }
@@ -201,7 +198,7 @@ bool linkedTo(int32_t id, const std::string &code, long target) {
 }
 
 int facet(C1011Message &m) {
-    copyText(m.base, sizeof m.base, m.header.library);
+    STR_CopyText(m.base, sizeof m.base, m.header.library);
     Set old;
     int rc = old.load(m.set_number);
     if (rc != 0) return rc;
@@ -222,7 +219,7 @@ int facet(C1011Message &m) {
     rc = SET_Put(&kept.set);
     if (rc != 0) return rc;
     m.no_results = m.no_results_unfiltered = static_cast<int32_t>(kept.count());
-    copyText(m.query_long, sizeof m.query_long, kept.set.query);
+    STR_CopyText(m.query_long, sizeof m.query_long, kept.set.query);
     m.set_number = kept.set.number;
     return 0;
 }
@@ -271,7 +268,7 @@ bool exists(const std::string &path) {
 } // namespace
 
 int REQ_C1009(C1009Message &m, char *) {
-    if (m.base[0] == 0) copyText(m.base, sizeof m.base, m.header.library);
+    if (m.base[0] == 0) STR_CopyText(m.base, sizeof m.base, m.header.library);
     ApplDictPool *pool = COMM.current_pool;
     ApplDictFile *source = pool != nullptr && std::strlen(m.base) > 2
                                ? GEN_ADFile(pool->files, m.base + 2)
@@ -284,7 +281,7 @@ int REQ_C1009(C1009Message &m, char *) {
     char target[8] = "";
     rc = UTL_GetLinkList(static_cast<uint32_t>(m.doc_number), m.code, target, &linked.set.ids);
     if (rc != 0) return rc;
-    copyText(m.base + 2, sizeof m.base - 2, target);
+    STR_CopyText(m.base + 2, sizeof m.base - 2, target);
 
     // The description: LINKINFO of the record with the link's text in the place of "%s".
     std::string description = "LINK";
@@ -338,7 +335,7 @@ int REQ_C1010(C1010Message &m, char *) {
     char code[8] = "";
     rc = UTL_Set2Lib(&set.set, code);
     if (rc != 0) return rc;
-    copyText(m.base, sizeof m.base, code);
+    STR_CopyText(m.base, sizeof m.base, code);
     LST_Free(&m.doc_numbers);
     uint32_t n = set.count() < DOCS_MAX ? set.count() : DOCS_MAX;
     if (LST_Alloc(&m.doc_numbers, n) != 0) return SET_E_MEMORY;
@@ -391,14 +388,14 @@ int REQ_C1018(C1018Message &m, char *) {
 int REQ_C1019(C1019Message &m, char *) {
     std::string path;
     bool toFile = begins(m.header.action, "SETTOFILE");
-    if (toFile) copyText(m.file_exists, sizeof m.file_exists, "N");
+    if (toFile) STR_CopyText(m.file_exists, sizeof m.file_exists, "N");
     int rc = setFilePath(m.set_fname, &path);
     if (rc != 0) return rc;
     BioFile file;
     BIO_Init(&file);
     if (toFile) {
         if (m.force[0] != 'Y' && exists(path)) {
-            copyText(m.file_exists, sizeof m.file_exists, "Y");
+            STR_CopyText(m.file_exists, sizeof m.file_exists, "Y");
             return 0;
         }
         Set set;

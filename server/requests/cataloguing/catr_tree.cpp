@@ -15,6 +15,7 @@
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
+#include "server/foundation/str.h"
 #include "server/records/xml_print.h"
 #include "server/requests/cataloguing/catr.h"
 #include "server/services/utl.h"
@@ -47,10 +48,6 @@ TreeConfig readConfig() {
     v = PAR_GetString(COMM.config_set, "TreeView", "AllAtOnce");
     c.allAtOnce = v != nullptr && v[0] != '\0' && v[0] != 'n' && v[0] != 'N';
     return c;
-}
-
-void copyText(char *to, size_t size, const std::string &text) {
-    std::snprintf(to, size, "%s", text.c_str());
 }
 
 std::string recordDisplay(const std::string &library, long number) {
@@ -241,13 +238,13 @@ template <class M> int writeTree(M &m, const std::vector<Node> &nodes) {
         Entry &e = m.entries[n++];
         std::memset(&e, 0, sizeof e);
         e.rep_level = node.level;
-        copyText(e.rep_library, sizeof e.rep_library, node.library);
+        STR_CopyText(e.rep_library, sizeof e.rep_library, node.library);
         e.rep_doc_number = static_cast<int32_t>(node.number);
-        copyText(e.rep_type, sizeof e.rep_type, node.type);
-        copyText(e.rep_display, sizeof e.rep_display, node.display);
-        copyText(e.rep_leaf, sizeof e.rep_leaf, node.leaf);
-        copyText(e.rep_icon_ind, sizeof e.rep_icon_ind, node.icon);
-        copyText(e.rep_expand, sizeof e.rep_expand, node.expand);
+        STR_CopyText(e.rep_type, sizeof e.rep_type, node.type);
+        STR_CopyText(e.rep_display, sizeof e.rep_display, node.display);
+        STR_CopyText(e.rep_leaf, sizeof e.rep_leaf, node.leaf);
+        STR_CopyText(e.rep_icon_ind, sizeof e.rep_icon_ind, node.icon);
+        STR_CopyText(e.rep_expand, sizeof e.rep_expand, node.expand);
     }
     m.reply_no_lines = n;
     return 0;
@@ -345,12 +342,12 @@ int REQ_C1501(C1501Message &m, char *) {
     for (const Node &node : nodes) {
         auto &e = m.entries[n++];
         std::memset(&e, 0, sizeof e);
-        copyText(e.rep_library, sizeof e.rep_library, node.library);
+        STR_CopyText(e.rep_library, sizeof e.rep_library, node.library);
         e.rep_doc_number = static_cast<int32_t>(node.number);
-        copyText(e.rep_type, sizeof e.rep_type, node.type);
-        copyText(e.rep_display, sizeof e.rep_display, node.display);
-        copyText(e.rep_leaf, sizeof e.rep_leaf, node.leaf);
-        copyText(e.rep_icon_ind, sizeof e.rep_icon_ind, node.icon);
+        STR_CopyText(e.rep_type, sizeof e.rep_type, node.type);
+        STR_CopyText(e.rep_display, sizeof e.rep_display, node.display);
+        STR_CopyText(e.rep_leaf, sizeof e.rep_leaf, node.leaf);
+        STR_CopyText(e.rep_icon_ind, sizeof e.rep_icon_ind, node.icon);
     }
     m.reply_no_lines = n;
     return 0;

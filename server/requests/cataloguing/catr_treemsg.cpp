@@ -8,6 +8,7 @@
 #include "server/codecs/gen/tree.h"
 #include "server/dictionary/ctx.h"
 #include "server/foundation/mem.h"
+#include "server/foundation/str.h"
 #include "server/records/format_lookup.h"
 #include "server/records/list_lines.h"
 #include "server/requests/cataloguing/catr.h"
@@ -23,20 +24,11 @@ struct Text {
     ~Text() { MEM_DataFree(&buf); }
 };
 
-int digits(const char *text, size_t n) {
-    int value = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (text[i] < '0' || text[i] > '9') return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
 } // namespace
 
 int REQ_C1504(C1504Message &m, char *) {
     m.no_lines = 0;
-    if (digits(m.check_codes, 2) <= 0 || COMM.current_pool == nullptr) return 0;
+    if (STR_Digits(m.check_codes, 2) <= 0 || COMM.current_pool == nullptr) return 0;
     ApplDictFormat *format = FRM_GetTableForm("DEFAULT-1");
     if (format == nullptr) return 0;
     int lines = 0;
@@ -49,7 +41,7 @@ int REQ_C1504(C1504Message &m, char *) {
     size_t held = std::strlen(m.check_texts);
     if (held > TREE_TEXTS_LEN) held = TREE_TEXTS_LEN;
     for (size_t at = 0; at + TREE_LENGTH_DIGITS <= held;) {
-        int n = digits(m.check_texts + at, TREE_LENGTH_DIGITS);
+        int n = STR_Digits(m.check_texts + at, TREE_LENGTH_DIGITS);
         if (n <= 0) break;
         at += TREE_LENGTH_DIGITS;
         size_t take = std::min(static_cast<size_t>(n), held - at);

@@ -16,6 +16,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/str.h"
 #include "server/records/field_references.h"
@@ -33,10 +34,6 @@
 namespace {
 
 constexpr int kNotAllowed = -129;
-
-bool isAction(const char *action, const char *word) {
-    return STR_TrimEnd(action) == word;
-}
 
 // The sublibrary argument of UTL_ReadBenPrm for the request's "SUB".
 std::string sublibraryOf(const C0439Message *m) {
@@ -187,7 +184,7 @@ int localRecord(C0439Message *m) {
     FixedField *table = IFC_GetFixC0439();
     Record rec{};
     long local = 0;
-    if (isAction(m->header.action, "GET") || isAction(m->header.action, "RENEW-G")) {
+    if (IFC_IsAction(m->header.action, "GET", IFC_ACTION_EXACT) || IFC_IsAction(m->header.action, "RENEW-G", IFC_ACTION_EXACT)) {
         char flag3 = m->spare_3[0], flag4 = m->spare_4[0];
         int rc = readInto(m, table, &rec, &local);
         if (rc != 0) return rc;
@@ -195,7 +192,7 @@ int localRecord(C0439Message *m) {
         REC_Free(&rec);
         m->spare_3[0] = flag3;
         m->spare_4[0] = flag4;
-        if (isAction(m->header.action, "RENEW-G")) {
+        if (IFC_IsAction(m->header.action, "RENEW-G", IFC_ACTION_EXACT)) {
             std::string status = STR_TrimEnd(m->bor_status);
             const char *v = LENDER_GetStatusValue("BorrPeriod", sub.c_str(), status.c_str(), "RENEW");
             int days = v != nullptr ? std::atoi(v) : 0;
@@ -205,7 +202,7 @@ int localRecord(C0439Message *m) {
         }
         return 0;
     }
-    if (isAction(m->header.action, "DEFAULT")) {
+    if (IFC_IsAction(m->header.action, "DEFAULT", IFC_ACTION_EXACT)) {
         std::string sub = sublibraryOf(m);
         if (sub == "HOME") {
             int rc = UTL_ReadBenPrm(m->id, nullptr, &rec, &local, "HOME");
@@ -216,14 +213,14 @@ int localRecord(C0439Message *m) {
         fillDefaults(m, table, sub, true);
         return 0;
     }
-    bool put = isAction(m->header.action, "PUT");
-    if (put || isAction(m->header.action, "RENEW-P")) {
+    bool put = IFC_IsAction(m->header.action, "PUT", IFC_ACTION_EXACT);
+    if (put || IFC_IsAction(m->header.action, "RENEW-P", IFC_ACTION_EXACT)) {
         int rc = store(m, table, !put);
         CIU_LastActivityDate(m->id, sublibraryOf(m).c_str(), nullptr);
         m->f108[0] = 0;
         return rc;
     }
-    if (isAction(m->header.action, "DEL")) return clear(m, table);
+    if (IFC_IsAction(m->header.action, "DEL", IFC_ACTION_EXACT)) return clear(m, table);
     return 0;
 }
 

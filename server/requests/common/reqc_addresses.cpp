@@ -9,6 +9,7 @@
 #include "server/core/srv.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
 #include "server/records/field_references.h"
 #include "server/records/rec.h"
@@ -26,10 +27,6 @@ constexpr int kNotAllowed = -129;
 constexpr int kCorrectionPending = 120;
 constexpr int kNotStored = -457;
 constexpr const char *kCorrectionType = "99";
-
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
 
 struct Ids {
     IdList list{};
@@ -160,15 +157,15 @@ int addressRecord(C0125Message &m, char *) {
         return kNotAllowed;
     FixedField *table = IFC_GetFixC0125();
     const char *a = m.header.action;
-    if (isAction(a, "GET")) return addressGet(m, table);
-    if (isAction(a, "WEB")) {
+    if (IFC_IsAction(a, "GET")) return addressGet(m, table);
+    if (IFC_IsAction(a, "WEB")) {
         if (correctionPending(m.bor_link)) return kCorrectionPending;
         return addressGet(m, table);
     }
-    if (isAction(a, "NEW")) return addressNew(m, table);
-    if (isAction(a, "REPLACE")) return addressReplace(m, table);
-    if (isAction(a, "DELETE")) return addressDelete(m);
-    if (isAction(a, "CORRECT")) return addressCorrect(m, table);
+    if (IFC_IsAction(a, "NEW")) return addressNew(m, table);
+    if (IFC_IsAction(a, "REPLACE")) return addressReplace(m, table);
+    if (IFC_IsAction(a, "DELETE")) return addressDelete(m);
+    if (IFC_IsAction(a, "CORRECT")) return addressCorrect(m, table);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/msg.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/str.h"
 #include "server/interchange/report/xprt.h"
@@ -56,11 +57,6 @@ constexpr int WARN_TOO_LARGE = 104;
 constexpr int UNKNOWN_KEY_TYPE = -507;
 constexpr int LIST_LINES = 40;
 
-bool isAction(const char *action, const char *word) {
-    size_t n = std::strlen(word);
-    return std::strncmp(action, word, n) == 0 && (action[n] == 0 || action[n] == ' ');
-}
-
 // Sets an "X" row of a table to text, its current length included.
 void setRow(FixedField *table, char *value, size_t size, const std::string &text) {
     std::snprintf(value, size, "%s", text.c_str());
@@ -89,12 +85,12 @@ int currencyMaintenance(C0119Message &m, char *) {
     const char *action = m.header.action;
     int (*service)(Record *) = nullptr;
     bool currency = false;
-    if (isAction(action, "ADD-C")) service = CUR_New, currency = true;
-    else if (isAction(action, "MODIFY-C")) service = CUR_Update, currency = true;
-    else if (isAction(action, "DELETE-C")) service = CUR_Delete;
-    else if (isAction(action, "ADD-R")) service = CUR_NewRatio;
-    else if (isAction(action, "MODIFY-R")) service = CUR_UpdateRatio;
-    else if (isAction(action, "DELETE-R")) service = CUR_DeleteRatio;
+    if (IFC_IsAction(action, "ADD-C", IFC_ACTION_WORD)) service = CUR_New, currency = true;
+    else if (IFC_IsAction(action, "MODIFY-C", IFC_ACTION_WORD)) service = CUR_Update, currency = true;
+    else if (IFC_IsAction(action, "DELETE-C", IFC_ACTION_WORD)) service = CUR_Delete;
+    else if (IFC_IsAction(action, "ADD-R", IFC_ACTION_WORD)) service = CUR_NewRatio;
+    else if (IFC_IsAction(action, "MODIFY-R", IFC_ACTION_WORD)) service = CUR_UpdateRatio;
+    else if (IFC_IsAction(action, "DELETE-R", IFC_ACTION_WORD)) service = CUR_DeleteRatio;
     else return UNKNOWN_ACTION;
     bool ratio = service == CUR_NewRatio || service == CUR_UpdateRatio;
     bool dated = ratio || service == CUR_DeleteRatio;
@@ -149,11 +145,11 @@ int budgetRecord(C0120Message &m, char *) {
     const char *action = m.header.action;
     OwnedRecord rec;
     int32_t id = 0;
-    if (isAction(action, "GET")) {
+    if (IFC_IsAction(action, "GET", IFC_ACTION_WORD)) {
         int rc = findBudget(code, &id, &rec.rec);
         return rc != 0 ? rc : FIX_ReadRecord(&rec.rec, table);
     }
-    if (isAction(action, "NEW")) {
+    if (IFC_IsAction(action, "NEW", IFC_ACTION_WORD)) {
         int rc = BUD_Perm(0, code.c_str(), 'N');
         if (rc < 0) return rc;
         if ((rc = UTL_SetFile("BUDGT")) != 0) return rc;
@@ -171,7 +167,7 @@ int budgetRecord(C0120Message &m, char *) {
         }
         return rc;
     }
-    if (isAction(action, "REPLACE")) {
+    if (IFC_IsAction(action, "REPLACE", IFC_ACTION_WORD)) {
         int rc = findBudget(code, &id, &rec.rec);
         if (rc != 0) return rc;
         if ((rc = BUD_Perm(id, nullptr, 'U')) < 0) return rc;
@@ -180,7 +176,7 @@ int budgetRecord(C0120Message &m, char *) {
         FIX_SetCurlen(table);
         return FIX_CSUpdateRecord(&rec.rec, table, &m.header, "UPD");
     }
-    if (isAction(action, "DELETE")) {
+    if (IFC_IsAction(action, "DELETE", IFC_ACTION_WORD)) {
         int rc = findBudget(code, &id, &rec.rec);
         if (rc != 0) return rc;
         // Nothing is deleted unless the user may change the budget.
@@ -213,8 +209,8 @@ int storeTransaction(Record *rec, int32_t budget, uint32_t *stored) {
 }
 
 int manualPosting(C0127Message &m, char *) {
-    if (isAction(m.header.action, "GET")) return PURVEYOR_E_NOTFOUND;
-    if (!isAction(m.header.action, "ADD")) return 0;
+    if (IFC_IsAction(m.header.action, "GET", IFC_ACTION_WORD)) return PURVEYOR_E_NOTFOUND;
+    if (!IFC_IsAction(m.header.action, "ADD", IFC_ACTION_WORD)) return 0;
     FixedField *table = IFC_GetFixC0127();
     int32_t budget = 0;
     int rc = PURVEYOR_GetBudget(STR_Trim(m.extra_3).c_str(), &budget);
@@ -418,7 +414,7 @@ int budgetList(C0116Message &m, char *) {
     if (set.rc != 0) return -551;
     const std::string start = STR_Trim(m.list_start);
     const char *action = m.header.action;
-    if (isAction(action, "KEYWORDS") || isAction(action, "SINGLE")) {
+    if (IFC_IsAction(action, "KEYWORDS", IFC_ACTION_WORD) || IFC_IsAction(action, "SINGLE", IFC_ACTION_WORD)) {
         rc = FND_Execute(("ALL=" + quoted(start)).c_str(), &set.set);
     } else {
         std::string filter;

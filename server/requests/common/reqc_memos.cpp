@@ -11,6 +11,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
 #include "server/foundation/dat.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
 #include "server/records/display_formats.h"
 #include "server/records/field_references.h"
@@ -33,10 +34,6 @@ constexpr int kNotStored = -457;
 constexpr int kListLines = 40;
 constexpr int kSequenceCounter = 3; // the pool counter kind of memo sequences
 constexpr int kDateForm = 6;        // YYYYMMDD
-
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
 
 // A result set of the memo file, filled by a query.
 struct MemoSet {
@@ -148,8 +145,8 @@ int memoNew(C0134Message &m, FixedField *table) {
 int oneMemo(C0134Message &m, char *) {
     FixedField *table = IFC_GetFixC0134();
     const char *a = m.header.action;
-    if (isAction(a, "NEW")) return memoNew(m, table);
-    bool get = isAction(a, "GET"), replace = isAction(a, "REPLACE"), remove = isAction(a, "DELETE");
+    if (IFC_IsAction(a, "NEW")) return memoNew(m, table);
+    bool get = IFC_IsAction(a, "GET"), replace = IFC_IsAction(a, "REPLACE"), remove = IFC_IsAction(a, "DELETE");
     if (!get && !replace && !remove) return 0;
     long id = 0;
     int rc = findMemo(m, &id);

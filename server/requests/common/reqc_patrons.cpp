@@ -11,6 +11,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/str.h"
@@ -38,10 +39,6 @@ constexpr int kOpenOrders = -918;
 constexpr int kOpenCash = -907;
 constexpr int kNoLink = -142;       // the file defines no link of that name
 constexpr int kRequestRows = 6;     // the table's request-only rows (five flags, the record id)
-
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
 
 // A request on a web session reaches only the patron verified on that session.
 int sessionAllows(long patron) {
@@ -334,11 +331,11 @@ int patronRecord(C0121Message &m, char *) {
     FixedField *table = IFC_GetFixC0121();
     const char *a = m.header.action;
     int rc = 0;
-    if (isAction(a, "GET")) rc = patronGet(m, table);
-    else if (isAction(a, "NEW")) rc = patronNew(m, table);
-    else if (isAction(a, "REPLACE")) rc = patronReplace(m, table);
-    else if (isAction(a, "CHGPASS")) rc = patronPassword(m);
-    else if (isAction(a, "DELETE")) rc = patronDelete(m);
+    if (IFC_IsAction(a, "GET")) rc = patronGet(m, table);
+    else if (IFC_IsAction(a, "NEW")) rc = patronNew(m, table);
+    else if (IFC_IsAction(a, "REPLACE")) rc = patronReplace(m, table);
+    else if (IFC_IsAction(a, "CHGPASS")) rc = patronPassword(m);
+    else if (IFC_IsAction(a, "DELETE")) rc = patronDelete(m);
     // The password never travels back.
     std::memset(m.f108, 0, sizeof m.f108);
     return rc;

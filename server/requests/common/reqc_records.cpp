@@ -14,6 +14,7 @@
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/usr.h"
+#include "server/foundation/ifc.h"
 #include "server/foundation/str.h"
 #include "server/services/utl.h"
 #include "server/foundation/dat.h"
@@ -43,10 +44,6 @@ constexpr int LIST_LINES = 40;
 constexpr int WRONG_VERIFICATION = 115;
 constexpr int LOCKED_VERIFICATION = 123; // "... locked ... &1 seconds"
 
-bool isAction(const char *action, const char *word) {
-    return std::strncmp(action, word, std::strlen(word)) == 0;
-}
-
 // A result set of the current pool and file holding ids.
 struct IdSet {
     ResultSet set{};
@@ -63,7 +60,7 @@ struct IdSet {
 };
 
 int holdingsList(C0102Message &m, char *) {
-    if (isAction(m.header.action, "HOL")) {
+    if (IFC_IsAction(m.header.action, "HOL")) {
         ApplDictFile *file = COMM.current_pool != nullptr && std::strlen(m.bib_library) > 2
                                  ? GEN_ADFile(COMM.current_pool->files, m.bib_library + 2)
                                  : nullptr;
@@ -86,7 +83,7 @@ int holdingsList(C0102Message &m, char *) {
         LST_Free(&ids);
         return rc;
     }
-    if (isAction(m.header.action, "ADM")) {
+    if (IFC_IsAction(m.header.action, "ADM")) {
         char line[64];
         MEM_DataMove(&m.reply, 21, "0021001L0013000L01C01");
         std::snprintf(line, sizeof line, "0031001L0014000L01C01 %09ld", static_cast<long>(m.bib_doc_no));
@@ -152,7 +149,7 @@ int borrowerCheck(C0106Message &m, char *) {
         if (rc != 0) return rc;
         m.id = static_cast<int32_t>(id);
     }
-    if (!isAction(m.header.action, "VERIFY")) {
+    if (!IFC_IsAction(m.header.action, "VERIFY")) {
         // A web session's look-up without action is the login of a patron whom the web server
         // authenticated (the dispatch admitted it for a service user with the circulation
         // right only): the session becomes his.
@@ -194,7 +191,7 @@ int borrowerList(C0107Message &m, char *) {
     // the other library's desk asks this Server for its own patrons.
     const char *action = m.header.action[0] == 'R' ? m.header.action + 1 : m.header.action;
     std::string key = start;
-    if (isAction(action, "NAME-X")) {
+    if (IFC_IsAction(action, "NAME-X")) {
         Record rec{};
         rc = UTL_ReadRecFix("USERS", std::atol(start.c_str()), nullptr, &rec);
         if (rc != 0) return rc;
@@ -203,9 +200,9 @@ int borrowerList(C0107Message &m, char *) {
         REC_Free(&rec);
         key = name;
     }
-    const char *index = isAction(action, "NAME")      ? "NAM"
-                        : isAction(action, "IDENT")   ? "IDN"
-                        : isAction(action, "BARCODE") ? "BAR"
+    const char *index = IFC_IsAction(action, "NAME")      ? "NAM"
+                        : IFC_IsAction(action, "IDENT")   ? "IDN"
+                        : IFC_IsAction(action, "BARCODE") ? "BAR"
                                                       : nullptr;
     if (index == nullptr) return 0;
     std::string filter;
@@ -289,12 +286,12 @@ int bindingList(C0108Message &m, char *) {
 int recordLock(C0110Message &m, char *record) {
     const char *path = nullptr;
     int state = LOCK_Check(record, m.doc_number, &path);
-    if (isAction(m.header.action, "LOCK")) {
+    if (IFC_IsAction(m.header.action, "LOCK")) {
         if (state != 1) return 111;
         int taken = LOCK_Take(path, m.header.user_name);
         return taken == 0 ? 0 : taken == 1 ? 111 : 110;
     }
-    if (isAction(m.header.action, "UNLOCK")) {
+    if (IFC_IsAction(m.header.action, "UNLOCK")) {
         switch (state) {
         case 1:
             return 112;

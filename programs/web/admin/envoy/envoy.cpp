@@ -11,6 +11,7 @@
 #include <string>
 
 #include "programs/web/catalogue/com.h"
+#include "server/codecs/codec.h"
 #include "server/codecs/gen/webbatch.h"
 #include "server/frame/ios.h"
 #include "server/foundation/mem.h"
@@ -33,7 +34,7 @@ constexpr uint32_t DATA_ROOM = 100000;
 struct EnvoyOperation {
     const char *op;
     const char *command;
-    int (*handler)();
+    int (*handler)(C9010Message &reply); // reads the reply its caller owns
     bool writes; // runs only under the caller's own login
     bool patron; // answers patron data: only under the caller's own login
 };
@@ -43,15 +44,15 @@ struct EnvoyParameter {
     const char *key;
 };
 
-int ENVOY_Find();
-int ENVOY_Get();
-int ENVOY_GetRec();
-int ENVOY_PutRec();
-int ENVOY_DelRec();
-int ENVOY_PutBor();
-int ENVOY_GetBor();
-int ENVOY_PublishAvail();
-int ENVOY_Info();
+int ENVOY_Find(C9010Message &reply);
+int ENVOY_Get(C9010Message &reply);
+int ENVOY_GetRec(C9010Message &reply);
+int ENVOY_PutRec(C9010Message &reply);
+int ENVOY_DelRec(C9010Message &reply);
+int ENVOY_PutBor(C9010Message &reply);
+int ENVOY_GetBor(C9010Message &reply);
+int ENVOY_PublishAvail(C9010Message &reply);
+int ENVOY_Info(C9010Message &reply);
 
 const EnvoyOperation operations[] = {
     {"find", "XFIND", ENVOY_Find, false, false},
@@ -85,9 +86,7 @@ const EnvoyParameter parameters[] = {
     {nullptr, nullptr},
 };
 
-// Process-wide state of the run.
-C9010Message request;
-C9010Message reply;
+// Process-wide state of the run (the request's message and its reply are the call's own).
 char commandLine[ENVOY_LINE_MAX + 4];
 int current = -1;    // the operation being served
 int refused = 0;     // a parameter's refusal, returned by the handler
@@ -123,7 +122,7 @@ bool admitted(const char *address) {
 }
 
 // The reply data without a leading XML declaration (the answer has its own).
-std::string replyData() {
+std::string replyData(const C9010Message &reply) {
     std::string data(reply.reply.data != nullptr ? reply.reply.data : "", reply.reply.length);
     size_t at = data.find_first_not_of(" \t\r\n");
     if (at != std::string::npos && data.compare(at, 5, "<?xml") == 0) {
@@ -144,8 +143,8 @@ bool parses(const std::string &xml) {
 // Copies the reply data into the answer: inside the element just opened (any number of
 // elements and text), or as the answer's one root element. Data that is not well-formed XML
 // is not copied; its error stands in its place.
-int copyReply(bool inside) {
-    std::string data = replyData();
+int copyReply(const C9010Message &reply, bool inside) {
+    std::string data = replyData(reply);
     if (data.find_first_not_of(" \t\r\n") == std::string::npos) return 0;
     bool ok = inside ? parses("<reply>" + data + "</reply>") : parses(data);
     if (!ok) return appl(REQUEST, "ENVOY_Call", ENVOY_ERR_NOTXML, nullptr);
@@ -159,7 +158,7 @@ void params(std::initializer_list<const char *> names) {
     for (const char *name : names) ENVOY_Param(name);
 }
 
-int ENVOY_Find() {
+int ENVOY_Find(C9010Message &reply) {
     XML_TagOpen(&xoutput, "find");
     const char *query = ENVOY_Param("query");
     if (refused != 0) return refused;
@@ -170,17 +169,17 @@ int ENVOY_Find() {
     if (refused != 0) return refused;
     if (count != nullptr && (count[0] == 0 || std::strspn(count, "0123456789") != std::strlen(count)))
         return appl(REQUEST, "ENVOY_Find", ENVOY_ERR_PARAM, "count");
-    int rc = ENVOY_Call(nullptr);
+    int rc = ENVOY_Call(nullptr, reply);
     if (rc != 0) return rc;
     XML_TaggedOut(&xoutput, "base", reply.header.library);
     XML_TaggedOut(&xoutput, "set_number", text(reply.setno).c_str());
     XML_TaggedOut(&xoutput, "no_entries", text(reply.total_number_lines).c_str());
     if (count == nullptr) return 0;
     XML_TagOpen(&xoutput, "collection");
-    return copyReply(true);
+    return copyReply(reply, true);
 }
 
-int ENVOY_Get() {
+int ENVOY_Get(C9010Message &reply) {
     params({"set_number", "number_entry", "idn"});
     XML_TagOpen(&xoutput, "get");
     const char *link = ENVOY_Param("link");
@@ -194,57 +193,57 @@ int ENVOY_Get() {
         return appl(REQUEST, "ENVOY_Get", ENVOY_ERR_PARAM, "count");
     if (count == nullptr && ENVOY_AddParm(commandLine, "COUNT", "20") == 0)
         return appl(REQUEST, "ENVOY_Get", ENVOY_ERR_PARAM, "count");
-    int rc = ENVOY_Call(nullptr);
+    int rc = ENVOY_Call(nullptr, reply);
     if (rc != 0) return rc;
     XML_TaggedOut(&xoutput, "base", reply.header.library);
     XML_TaggedOut(&xoutput, "set_number", text(reply.setno).c_str());
     XML_TaggedOut(&xoutput, "no_entries", text(reply.number_lines).c_str());
     XML_TagOpen(&xoutput, "collection");
-    return copyReply(true);
+    return copyReply(reply, true);
 }
 
-int ENVOY_GetRec() {
+int ENVOY_GetRec(C9010Message &reply) {
     params({"set_number", "number_entry", "idn"});
     if (refused != 0) return refused;
-    int rc = ENVOY_Call(nullptr);
+    int rc = ENVOY_Call(nullptr, reply);
     if (rc != 0) return rc;
     XML_TagOpen(&xoutput, "collection");
-    return copyReply(true);
+    return copyReply(reply, true);
 }
 
-int ENVOY_PutRec() {
+int ENVOY_PutRec(C9010Message &reply) {
     params({"idn", "mode"});
     if (refused != 0) return refused;
-    int rc = ENVOY_Call(WWW_LookFor("data"));
-    return rc != 0 ? rc : copyReply(false);
+    int rc = ENVOY_Call(WWW_LookFor("data"), reply);
+    return rc != 0 ? rc : copyReply(reply, false);
 }
 
-int ENVOY_PutBor() {
-    int rc = ENVOY_Call(WWW_LookFor("data"));
-    return rc != 0 ? rc : copyReply(false);
+int ENVOY_PutBor(C9010Message &reply) {
+    int rc = ENVOY_Call(WWW_LookFor("data"), reply);
+    return rc != 0 ? rc : copyReply(reply, false);
 }
 
-int ENVOY_GetBor() {
+int ENVOY_GetBor(C9010Message &reply) {
     params({"idn", "action"});
     if (refused != 0) return refused;
-    int rc = ENVOY_Call(nullptr);
+    int rc = ENVOY_Call(nullptr, reply);
     if (rc != 0) return rc;
     XML_TagOpen(&xoutput, "PLIF-SET");
-    return copyReply(true);
+    return copyReply(reply, true);
 }
 
-int ENVOY_DelRec() {
+int ENVOY_DelRec(C9010Message &reply) {
     XML_TagOpen(&xoutput, "delrec");
     const char *idn = ENVOY_Param("idn");
     if (refused != 0) return refused;
-    int rc = ENVOY_Call(nullptr);
+    int rc = ENVOY_Call(nullptr, reply);
     if (rc != 0) return rc;
     XML_TaggedOut(&xoutput, "base", reply.header.library);
     XML_TaggedOut(&xoutput, "idn", text(idn != nullptr ? std::atol(idn) : 0).c_str());
     return 0;
 }
 
-int ENVOY_PublishAvail() {
+int ENVOY_PublishAvail(C9010Message &reply) {
     const char *doc = ENVOY_Param("doc_num");
     if (refused != 0) return refused;
     if (doc == nullptr) return appl(REQUEST, "ENVOY_PublishAvail", ENVOY_ERR_PARAM, "doc_num");
@@ -253,19 +252,19 @@ int ENVOY_PublishAvail() {
     char pool[2] = {CONS_LocalName(library)[0], 0};
     if (ENVOY_AddParm(commandLine, "POOL", pool) == 0)
         return appl(REQUEST, "ENVOY_PublishAvail", ENVOY_ERR_PARAM, "library");
-    int rc = ENVOY_Call(nullptr);
-    return rc != 0 ? rc : copyReply(false);
+    int rc = ENVOY_Call(nullptr, reply);
+    return rc != 0 ? rc : copyReply(reply, false);
 }
 
-int ENVOY_Info() {
+int ENVOY_Info(C9010Message &reply) {
     params({"what", "type", "set_number", "number_entry", "idn"});
     if (refused != 0) return refused;
-    int rc = ENVOY_Call(nullptr);
-    return rc != 0 ? rc : copyReply(false);
+    int rc = ENVOY_Call(nullptr, reply);
+    return rc != 0 ? rc : copyReply(reply, false);
 }
 
 // Appends a key that the line lacks (case-sensitive test), when it fits the command field.
-bool addDefault(const char *key, const std::string &value) {
+bool addDefault(C9010Message &request, const char *key, const std::string &value) {
     std::string probe = std::string(key) + "=";
     if (std::strstr(request.cmdline, probe.c_str()) != nullptr) return true;
     std::string more = " " + probe + "\"" + value + "\"";
@@ -317,10 +316,10 @@ const char *ENVOY_Param(const char *name) {
     return value;
 }
 
-int ENVOY_Call(const char *data) {
+int ENVOY_Call(const char *data, C9010Message &reply) {
     const EnvoyOperation &row = operations[current];
     // The clear gives the data area its room of 100,000 bytes.
-    MEM_DataFree(&request.reply);
+    CodecOwned<C9010Message> request(CDC_DescC9010);
     IFC_IniC9010(&request);
     const char *base = WWW_LookFor("base");
     const char *lang = WWW_LookFor("lang");
@@ -365,8 +364,8 @@ int ENVOY_Call(const char *data) {
     char library[6];
     std::snprintf(library, sizeof library, "%s", request.header.library);
     std::string file = std::strlen(library) > 2 ? std::string(library + 2) : "";
-    if (!addDefault("POOL", std::string(library, library[0] != 0 ? 1 : 0)) || !addDefault("FILE", file) ||
-        !addDefault("LANGUAGE", request.header.con_lng))
+    if (!addDefault(request, "POOL", std::string(library, library[0] != 0 ? 1 : 0)) ||
+        !addDefault(request, "FILE", file) || !addDefault(request, "LANGUAGE", request.header.con_lng))
         return appl(REQUEST, "ENVOY_Call", ENVOY_ERR_PARAM, "cmdline");
 
     char *cursor = callBuffer;
@@ -382,7 +381,6 @@ int ENVOY_Call(const char *data) {
         ERR_Service(REQUEST, "ENVOY_Call", __LINE__, &reply.header, 0, nullptr);
         return ENVOY_ERR_REPLY;
     }
-    request.header.action[0] = 0;
     return 0;
 }
 
@@ -398,10 +396,8 @@ int ENVOY_Request() {
     if (current < 0) return appl(MAIN, "ENVOY_Request", ENVOY_ERR_UNKNOWN, op);
     std::snprintf(commandLine, sizeof commandLine, "%s", operations[current].command);
     refused = 0;
-    int rc = operations[current].handler();
-    MEM_DataFree(&request.reply);
-    MEM_DataFree(&reply.reply);
-    return rc;
+    CodecOwned<C9010Message> reply(CDC_DescC9010);
+    return operations[current].handler(reply);
 }
 
 int ENVOY_Main() {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+struct C9010Message;
 struct DataBuffer;
 
 // Results besides 0 (negative web message numbers).
@@ -49,7 +50,8 @@ const char *ENVOY_Param(const char *name);
 /// most): 1 when written or not needed (missing or empty value), 0 when it did not fit.
 int ENVOY_AddParm(char *line, const char *key, const char *value);
 
-/// Sends the command line (with data, or none) as C9010. 0, -1 when the reply carries an
-/// error (recorded as a service error), or the server call's error.
-int ENVOY_Call(const char *data);
+/// Sends the command line (with data, or none) as C9010; the reply goes into the caller's
+/// reply, which it reads after the call. 0, -1 when the reply carries an error (recorded as a
+/// service error), or the server call's error.
+int ENVOY_Call(const char *data, C9010Message &reply);
 

@@ -244,7 +244,7 @@ int ADM_FindCommand(const char *name) {
 int ADM_RunRow(int index) {
     ADM_Current = index;
     ADM_CommandLine[0] = 0;
-    batchreq.header.action[0] = 0;
+    DBA_Batch().header.action[0] = 0;
     return ADM_Table[index].handler();
 }
 
@@ -309,8 +309,8 @@ int ADM_CheckAdmin() {
     std::string before[3];
     for (int i = 0; i < 3; ++i) before[i] = LOG_GetString(kept[i]);
     DBA_Clear();
-    int rc = DBA_C9010(&batchreq, line);
-    MEM_DataFree(&batchreq.reply);
+    int rc = DBA_C9010(&DBA_Batch(), line);
+    MEM_DataFree(&DBA_Batch().reply);
     for (int i = 0; i < 3; ++i) {
         if (before[i].empty()) LOG_DelString(kept[i]);
         else LOG_PutString(kept[i], before[i].c_str());
@@ -360,18 +360,18 @@ int ADM_Login() {
     char check[64];
     std::snprintf(check, sizeof check, "USER_INFO NAME=\"%s\" POOL=\"\"", first ? formUser : LOG_GetString("ADMUSER"));
     DBA_Clear();
-    std::memcpy(batchreq.header.user_name, formUser, sizeof formUser);
-    std::memcpy(batchreq.header.user_password, formPassword, sizeof formPassword);
-    rc = DBA_C9010(&batchreq, check);
-    MEM_DataFree(&batchreq.reply);
+    std::memcpy(DBA_Batch().header.user_name, formUser, sizeof formUser);
+    std::memcpy(DBA_Batch().header.user_password, formPassword, sizeof formPassword);
+    rc = DBA_C9010(&DBA_Batch(), check);
+    MEM_DataFree(&DBA_Batch().reply);
     if (rc != 0) {
         std::memset(formPassword, 0, sizeof formPassword);
         return rc;
     }
     DBA_Clear();
-    std::memcpy(batchreq.header.user_name, formUser, sizeof formUser);
-    std::memcpy(batchreq.header.user_password, formPassword, sizeof formPassword);
-    rc = DBA_C9010(&batchreq, "GET_INFO");
+    std::memcpy(DBA_Batch().header.user_name, formUser, sizeof formUser);
+    std::memcpy(DBA_Batch().header.user_password, formPassword, sizeof formPassword);
+    rc = DBA_C9010(&DBA_Batch(), "GET_INFO");
     std::memset(formPassword, 0, sizeof formPassword);
     if (rc != 0) return rc;
     if (first) {
@@ -400,7 +400,7 @@ int ADM_Login() {
         LOG_PutString("POOL", kept.c_str());
         WWW_AddContent(1, kept.c_str() + 1);
     }
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     LOG_PutString("LANGUAGE", PAR_GetString(PAR_MAINSET, "Webapp", "Application"));
     std::string task = LOG_GetString("TASK");
     int index = task.size() > 5 ? ADM_FindCommand(task.c_str()) : -1;
@@ -503,7 +503,7 @@ int ADM_Main(const char *config) {
     WWW_FreeContent(nullptr);
     WWW_FreePages(nullptr);
     if (rc != 0 && rc != 1) WWW_ErrOut(nullptr);
-    MEM_DataFree(&batchreq.reply);
+    DBA_EndRun();
     WWW_ClearPairs(nullptr);
     LOG_Off();
     CloseConnection(); // the run's one Server connection ends with the run

@@ -168,7 +168,7 @@ int process(const Table &t) {
     }
     if (refused != 0) {
         // Nothing of a form holding a refused row is stored.
-        MEM_DataFree(&batchreq.reply);
+        MEM_DataFree(&DBA_Batch().reply);
         return refused;
     }
     return PSUP_WriteList(t.block);
@@ -286,7 +286,7 @@ int display(const Table &t) {
         if (formatted.size() > 2047) formatted.resize(2047);
         shown += formatted + "\n";
     }
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     if (rc == 0) WWW_AddSubstContent(10, shown.c_str());
     return rc;
 }
@@ -309,11 +309,11 @@ int CIRC_Control(const char *command) {
             const char *status = WWW_GetValByName("STATUS");
             if (status == nullptr) return record(t, "SETUP_Control", ERR_MISSING, "STATUS");
             rc = PSUP_DelParm(t.block, PSUP_EntryName(status).c_str());
-            MEM_DataFree(&batchreq.reply);
+            MEM_DataFree(&DBA_Batch().reply);
         } else if (std::strcmp(command, c.load) == 0) {
             if ((rc = ADM_CheckForm("ADM_ParmTable")) != 0) return rc;
             rc = PSUP_Load(t.block);
-            MEM_DataFree(&batchreq.reply);
+            MEM_DataFree(&DBA_Batch().reply);
         } else {
             continue;
         }

@@ -83,12 +83,12 @@ long setNumber() {
 int send(const char *line) {
     std::string kept = line; // the clear below does not touch the line, the send reads it
     DBA_Clear();
-    return DBA_C9010(&batchreq, kept.c_str());
+    return DBA_C9010(&DBA_Batch(), kept.c_str());
 }
 
 // Passes on to the default handler with another command name.
 int passOn(const char *name) {
-    std::snprintf(batchreq.header.action, sizeof batchreq.header.action, "%s", name);
+    std::snprintf(DBA_Batch().header.action, sizeof DBA_Batch().header.action, "%s", name);
     return ADM_BatchCommand();
 }
 
@@ -233,7 +233,7 @@ bool ADM_ReadsOnly(const char *command) {
 
 int ADM_BatchCommand() {
     // The command name a passing-on handler left in the action field.
-    std::string preset = batchreq.header.action;
+    std::string preset = DBA_Batch().header.action;
     ADM_PoolSlot();
     const char *file = WWW_LookFor("FILE");
     if (file != nullptr) LOG_PutString("EXTF", file);
@@ -271,14 +271,14 @@ int ADM_BatchCommand() {
         LOG_DelString("FORMAT");
     }
     if ((rc = send(line)) != 0) return rc;
-    if (batchreq.filename[0] != 0) LOG_PutString(row().name, batchreq.filename);
+    if (DBA_Batch().filename[0] != 0) LOG_PutString(row().name, DBA_Batch().filename);
     if ((rc = rowsSlot(true)) != 0) return rc;
     PRP_MakeProtLink(3);
     WWW_AddContent(6, required != nullptr ? required : "");
     if (row().fileList != 0 && (rc = PRP_SelFile(4)) != 0) return rc;
     textSlot(1, 2);
     rc = ADM_FormPage();
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -315,7 +315,7 @@ int ADM_TextCommand() {
     WWW_AddContent(2, typed);
     if ((rc = rowsSlot(false)) != 0) return rc;
     rc = WWW_FlushPage(row().page);
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -337,13 +337,13 @@ int statistic(bool report) {
     const char *file = WWW_LookFor("FILE");
     if (row().fileList != 0 && file != nullptr) LOG_PutString("EXTF", file);
     if ((rc = send(ADM_CommandLine)) != 0) return rc;
-    if (batchreq.filename[0] != 0) LOG_PutString(row().name, batchreq.filename);
+    if (DBA_Batch().filename[0] != 0) LOG_PutString(row().name, DBA_Batch().filename);
     PRP_MakeProtLink(3);
     WWW_AddContent(6, required != nullptr ? required : "");
     if (row().fileList != 0 && (rc = PRP_SelFile(4)) != 0) return rc;
     textSlot(1, 2);
     rc = ADM_StatPage();
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -375,7 +375,7 @@ int ADM_ListSet() {
     ADM_PageButtons(start);
     if ((rc = rowsSlot(true)) != 0) return rc;
     rc = WWW_FlushPage(row().page);
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -388,7 +388,7 @@ int ADM_Get() {
     int rc = ADM_AddParm(ADM_CommandLine, "LINK", link);
     if (rc < 0) return rc;
     if ((rc = send(ADM_CommandLine)) != 0) return rc;
-    LOG_PutString("EXTF", batchreq.filename);
+    LOG_PutString("EXTF", DBA_Batch().filename);
     long total = LOG_GetLong("TOTAL");
     if (total > 0) --total;
     char position[48];
@@ -398,7 +398,7 @@ int ADM_Get() {
     LOG_DelString("FORMAT");
     if ((rc = rowsSlot(true)) != 0) return rc;
     rc = WWW_FlushPage("ListSet");
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -435,7 +435,7 @@ int ADM_Display() {
     if (no > 1) textSlot(4, 219);
     if ((rc = rowsSlot(false)) != 0) return rc;
     rc = WWW_FlushPage("Display");
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -472,7 +472,7 @@ int ADM_Restore() {
         WWW_AddContent(1, question.c_str());
     }
     rc = WWW_FlushPage(row().page);
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -480,10 +480,10 @@ namespace {
 
 // The reply data (the server's edit form) unchanged into slot 9, on the page XEdit.
 int editPage() {
-    std::string form(batchreq.reply.data != nullptr ? batchreq.reply.data : "", batchreq.reply.length);
+    std::string form(DBA_Batch().reply.data != nullptr ? DBA_Batch().reply.data : "", DBA_Batch().reply.length);
     WWW_AddRawContent(9, form.c_str());
     int rc = WWW_FlushPage("XEdit");
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -515,12 +515,12 @@ int ADM_XPutRec() {
     std::string line = ADM_CommandLine;
     DBA_Clear();
     // Inserted or deleted fields and subfields: the server sends the edited form back.
-    if (XCGI_MakeRecord(&batchreq.reply) > 0) {
+    if (XCGI_MakeRecord(&DBA_Batch().reply) > 0) {
         std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "%s", line.c_str());
         ADM_AddParm(ADM_CommandLine, "ACTION", "REFLECT");
         line = ADM_CommandLine;
     }
-    int rc = DBA_C9010(&batchreq, line.c_str());
+    int rc = DBA_C9010(&DBA_Batch(), line.c_str());
     return rc != 0 ? rc : editPage();
 }
 

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "programs/web/admin/steward/seal.h"
 #include "programs/web/catalogue/com.h"
 #include "programs/web/catalogue/frm.h"
+#include "server/codecs/codec.h"
 #include "server/foundation/mem.h"
 #include "server/foundation/par.h"
 #include "server/foundation/str.h"
@@ -19,7 +21,6 @@
 #include "server/interchange/web/txt.h"
 #include "server/interchange/web/www.h"
 
-C9010Message batchreq;
 
 namespace {
 
@@ -40,32 +41,23 @@ struct ReplyLine {
     std::string supplement;
 };
 
-int digits(const char *p, int n) {
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') return -1;
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
 // Reads the line at *at of the data; false at the end (length 0, no data left, a broken
 // length). *at moves to the next line: the line's start plus its length.
 bool readLine(const DataBuffer &data, uint32_t *at, ReplyLine &line) {
     line = ReplyLine{};
     if (data.data == nullptr || *at + 4 > data.length) return false;
     const char *start = data.data + *at;
-    int length = digits(start, 4);
+    int length = STR_Digits(start, 4);
     if (length <= 0) return false;
     uint32_t end = *at + static_cast<uint32_t>(length);
     if (end > data.length) end = data.length;
     const char *stop = data.data + end;
     const char *p = start + 4;
-    int cols = p + 4 <= stop ? digits(p, 3) : 0;
+    int cols = p + 4 <= stop ? STR_Digits(p, 3) : 0;
     if (cols < 0) cols = 0;
     p += 4; // count and layout kind
     for (int c = 0; c < cols && p + 13 <= stop; ++c) {
-        int element = digits(p, 4);
+        int element = STR_Digits(p, 4);
         if (element < 0) break;
         const char *value = p + 13;
         if (c < 64) {
@@ -132,7 +124,7 @@ std::string formatNumberText(const char *format, long n, const std::string &text
 
 int replyRows(char **text, bool links) {
     *text = nullptr;
-    const DataBuffer &data = batchreq.reply;
+    const DataBuffer &data = DBA_Batch().reply;
     if (data.data == nullptr || data.length == 0) return 0;
     std::string out;
     try {
@@ -167,9 +159,24 @@ int replyRows(char **text, bool links) {
 
 } // namespace
 
+namespace {
+
+// The run's record: one run of Steward or Warden builds a request over several steps (the
+// form's login, the collected pairs, the action), so the record is the run's, not a call's.
+std::unique_ptr<CodecOwned<C9010Message>> runRecord;
+
+} // namespace
+
+C9010Message &DBA_Batch() {
+    if (runRecord == nullptr) runRecord = std::make_unique<CodecOwned<C9010Message>>(CDC_DescC9010);
+    return *runRecord;
+}
+
+void DBA_EndRun() { runRecord.reset(); }
+
 void DBA_Clear() {
-    MEM_DataFree(&batchreq.reply);
-    IFC_IniC9010(&batchreq); // gives the data buffer its room of 100,000 bytes
+    MEM_DataFree(&DBA_Batch().reply);
+    IFC_IniC9010(&DBA_Batch()); // gives the data buffer its room of 100,000 bytes
 }
 
 int DBA_C9010(C9010Message *request, const char *commandLine) {
@@ -249,7 +256,7 @@ int FRM_GetNextReply(const char **name, const char **value, int *position) {
     uint32_t at = 0;
     ReplyLine line;
     for (int i = 0;; ++i) {
-        if (!readLine(batchreq.reply, &at, line)) return FRM_ERR_LAST;
+        if (!readLine(DBA_Batch().reply, &at, line)) return FRM_ERR_LAST;
         const std::string *text = firstText(line);
         if (text == nullptr) return FRM_ERR_LAST;
         if (i < *position) continue;
@@ -267,7 +274,7 @@ const char *FRM_GetReplyVal(const char *name, char **copy) {
     std::string wanted(name, std::strlen(name) < 14 ? std::strlen(name) : 14);
     uint32_t at = 0;
     ReplyLine line;
-    while (readLine(batchreq.reply, &at, line)) {
+    while (readLine(DBA_Batch().reply, &at, line)) {
         const std::string *text = firstText(line);
         if (text == nullptr) continue;
         size_t eq = text->find('=');
@@ -295,7 +302,7 @@ int FRM_TableOut(const char *templateName, int (*callback)(const char *supplemen
     int rc = WWW_ReadPages(templateName);
     if (rc != 0) return rc;
     FRM_Numbering(1, 0);
-    rc = FRM_VembaLine(&batchreq.reply, callback);
+    rc = FRM_VembaLine(&DBA_Batch().reply, callback);
     if (rc == 0) WWW_FreePages(nullptr);
     return rc;
 }
@@ -323,8 +330,8 @@ int FRM_AddPair(const char *name, const char *value) {
         return FRM_ERR_MEMORY;
     }
     if (line.size() > static_cast<size_t>(FRM_LINE_TEXT_MAX)) return -1;
-    if (FRM_AddLine(line.c_str(), &batchreq.reply) != 0) return FRM_ERR_MEMORY;
-    ++batchreq.number_lines;
-    ++batchreq.total_number_lines;
+    if (FRM_AddLine(line.c_str(), &DBA_Batch().reply) != 0) return FRM_ERR_MEMORY;
+    ++DBA_Batch().number_lines;
+    ++DBA_Batch().total_number_lines;
     return 0;
 }

@@ -20,8 +20,12 @@
 
 #include "server/codecs/gen/webbatch.h"
 
-/// The one C9010 record of the run: the request, then overwritten by the reply.
-extern C9010Message batchreq;
+/// The one C9010 record of the run: the request, then overwritten by the reply. Made at the
+/// run's first use and dropped with its data by DBA_EndRun at the run's end, so no run meets
+/// another's record.
+C9010Message &DBA_Batch();
+/// Ends the run's record (DBA_Batch): its data freed, the next run begins a fresh one.
+void DBA_EndRun();
 
 // Results besides 0.
 constexpr int DBA_ERR_REPLY = -1;    // the reply carries an error (recorded, module wad_dba)
@@ -35,7 +39,7 @@ constexpr int FRM_VALUE_MAX = 1024;
 /// Longest text of one line FRM_AddLine writes: a line length has four digits.
 constexpr int FRM_LINE_TEXT_MAX = 9999 - 8 - 13;
 
-/// Empties batchreq (its data freed) and gives its data buffer its room.
+/// Empties the run's record (its data freed) and gives its data buffer its room.
 void DBA_Clear();
 
 /// Sends the command line as C9010 in the record: library, language and login from the
@@ -71,6 +75,6 @@ int FRM_TableOut(const char *templateName, int (*callback)(const char *supplemen
 /// the text is longer than FRM_LINE_TEXT_MAX (nothing written then).
 int FRM_AddLine(const char *text, DataBuffer *buffer);
 
-/// Appends the line name=value (either may be empty) to batchreq's data and counts it in its
+/// Appends the line name=value (either may be empty) to the run record's data and counts it in its
 /// number_lines and total_number_lines. 0, -102 without memory, -1 for a line too long.
 int FRM_AddPair(const char *name, const char *value);

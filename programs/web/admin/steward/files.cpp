@@ -150,7 +150,7 @@ int listLink(const char *supplement) { return fileLink(supplement, 237, "LIST_FI
 int send(const char *line) {
     std::string kept = line;
     DBA_Clear();
-    return DBA_C9010(&batchreq, kept.c_str());
+    return DBA_C9010(&DBA_Batch(), kept.c_str());
 }
 
 // Head page, the rows through "<page>TabRow" and the foot "<page>Foot".
@@ -158,7 +158,7 @@ int directoryPages(const char *page, int (*link)(const char *)) {
     int rc = WWW_FlushPage(page);
     if (rc == 0) rc = FRM_TableOut((std::string(page) + "TabRow").c_str(), link);
     if (rc == 0) rc = WWW_FlushPage((std::string(page) + "Foot").c_str());
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -225,15 +225,15 @@ int ADM_FileTransferPage(const char *function, bool withIso) {
         // its end lost, so it is refused whole.
         if (n > REPLY_FULL) return record(function, ADM_ERR_TOOLONG, "TEXT");
         // The text alone: Server stores the data as it comes, a closing zero byte included.
-        if (MEM_DataMove(&batchreq.reply, n, text) != 0)
+        if (MEM_DataMove(&DBA_Batch().reply, n, text) != 0)
             return record(function, WWW_ERR_MEMORY, nullptr);
     }
-    int rc = DBA_C9010(&batchreq, line.c_str());
+    int rc = DBA_C9010(&DBA_Batch(), line.c_str());
     if (rc != 0) return rc;
     std::string data;
-    for (uint32_t i = 0; batchreq.reply.data != nullptr && i < batchreq.reply.length; ++i)
-        if (batchreq.reply.data[i] != '\r') data += batchreq.reply.data[i];
-    bool full = batchreq.reply.length == REPLY_FULL;
+    for (uint32_t i = 0; DBA_Batch().reply.data != nullptr && i < DBA_Batch().reply.length; ++i)
+        if (DBA_Batch().reply.data[i] != '\r') data += DBA_Batch().reply.data[i];
+    bool full = DBA_Batch().reply.length == REPLY_FULL;
     // The file's text is content, escaped: a file holding markup shows as text.
     WWW_AddContent(2, data.c_str());
     WWW_AddContent(6, path);
@@ -249,7 +249,7 @@ int ADM_FileTransferPage(const char *function, bool withIso) {
         if (iso != nullptr && iso[0] == 'N') WWW_AddRawContent(4, "CHECKED");
     }
     rc = WWW_FlushPage(row().page);
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -355,7 +355,7 @@ int ADM_ViewLog() {
     long n = job != nullptr ? std::atol(job) : 0;
     PRP_MakePageLink(211, n, 4);
     PRP_MakePageLink(212, n, 5);
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return WWW_FlushPage(row().page);
 }
 

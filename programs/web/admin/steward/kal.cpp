@@ -55,9 +55,9 @@ int delClosed() {
 
 int load() {
     int opening = PSUP_Load("Opening");
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     int weekdays = PSUP_Load("Weekdays");
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     // A block not changed today has no saved copy: one restore failing is normal.
     return opening == 0 || weekdays == 0 ? 0 : weekdays;
 }
@@ -87,7 +87,7 @@ int addClosed() {
     if (rc != 0) return rc;
     const char *stored = FRM_GetReplyVal(name);
     bool there = stored != nullptr && stored[0] != 0;
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     if (there) return 0;
     PSUP_InitList();
     if ((rc = FRM_AddPair(name, "C")) != 0) return rc;
@@ -139,7 +139,7 @@ int present() {
             if (v == nullptr || v[0] == 'O') WWW_AddContent(30 + i, "CHECKED");
         }
     }
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     int rc = PSUP_GetList("Opening");
     if (rc != 0) return rc;
     std::string yearly, dated;
@@ -175,7 +175,7 @@ int present() {
         (entry.compare(0, 4, "####") == 0 ? yearly : dated) += text + "\n";
         rc = 0;
     }
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     if (rc == 0) {
         WWW_AddSubstContent(37, yearly.c_str());
         WWW_AddSubstContent(38, dated.c_str());

@@ -58,7 +58,7 @@ bool beginsWith(const char *text, const char *current) {
 template <typename Take>
 int eachInfoLine(const char *command, Take take) {
     DBA_Clear();
-    int rc = DBA_C9010(&batchreq, command);
+    int rc = DBA_C9010(&DBA_Batch(), command);
     if (rc != 0) return rc;
     const char *name = nullptr, *value = nullptr;
     int position = 0;
@@ -67,7 +67,7 @@ int eachInfoLine(const char *command, Take take) {
         rc = take(n, v);
         if (rc != 0) break;
     }
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 

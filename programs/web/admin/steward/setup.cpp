@@ -111,8 +111,8 @@ int sendBlock(const char *function, const char *command, const char *block, cons
     std::string line = blockLine(command, block, entry);
     if (line.empty()) return record(function, SETUP_ERR_NAME, entry != nullptr ? entry : block);
     DBA_Clear();
-    int rc = DBA_C9010(&batchreq, line.c_str());
-    if (!keep) MEM_DataFree(&batchreq.reply);
+    int rc = DBA_C9010(&DBA_Batch(), line.c_str());
+    if (!keep) MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -224,12 +224,12 @@ void PSUP_InitList() { DBA_Clear(); }
 
 int PSUP_WriteList(const char *block) {
     int rc = 0;
-    if (batchreq.reply.data != nullptr && batchreq.reply.length > 0) {
+    if (DBA_Batch().reply.data != nullptr && DBA_Batch().reply.length > 0) {
         std::string line = blockLine("SETUP_PUT", block);
         if (line.empty()) rc = record("PSUP_WriteList", SETUP_ERR_NAME, block);
-        else rc = DBA_C9010(&batchreq, line.c_str());
+        else rc = DBA_C9010(&DBA_Batch(), line.c_str());
     }
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 

@@ -53,13 +53,14 @@ int SETUP_FreeTable(int value);
 constexpr size_t PSUP_LINE_MAX = 103;
 
 /// SETUP_GET of the block of the session's sub-library (the block SUBLIB: the empty one); the
-/// reply lines stay in batchreq for the caller. 0, -124, or the call's error.
+/// reply lines stay in the run's record (DBA_Batch) for the caller. 0, -124, or the call's
+/// error.
 int PSUP_GetList(const char *block);
 /// SETUP_DEL of the entry; the reply freed.
 int PSUP_DelParm(const char *block, const char *entry);
 /// SETUP_DLB of the block; the reply freed.
 int PSUP_DelBlock(const char *block);
-/// Empties batchreq for pairs collected with FRM_AddPair.
+/// Empties the run's record for pairs collected with FRM_AddPair.
 void PSUP_InitList();
 /// SETUP_PUT of the collected pairs; none collected: nothing sent, 0. The data freed.
 int PSUP_WriteList(const char *block);
@@ -77,13 +78,14 @@ const char *PSUP_CutValue(const char *text, const char *name);
 // ---- Server's code tables (TABLE_ batch commands, "TABLE_<op> TABNO=n" and the session's
 // LANGUAGE; a line over 103 characters refused with -124) ----
 
-/// TABLE_GET: the reply lines "name=INFO=...,TEXT=..." stay in batchreq for the caller.
+/// TABLE_GET: the reply lines "name=INFO=...,TEXT=..." stay in the run's record (DBA_Batch)
+/// for the caller.
 int PTAB_GetList(unsigned number);
 /// TABLE_DEL of the entry, its name in double quotes with inner quotes doubled; reply freed.
 int PTAB_DelEntry(unsigned number, const char *name);
 /// TABLE_DLT of the table in every language; reply freed.
 int PTAB_DelTable(unsigned number);
-/// Empties batchreq for pairs collected with FRM_AddPair.
+/// Empties the run's record for pairs collected with FRM_AddPair.
 void PTAB_InitList();
 /// TABLE_PUT of the collected pairs; none: nothing sent, 0. The data freed.
 int PTAB_WriteList(unsigned number);

@@ -98,7 +98,7 @@ int sublibProcess() {
     }
     if (refused != 0) {
         // Nothing of a form holding a refused value is stored.
-        MEM_DataFree(&batchreq.reply);
+        MEM_DataFree(&DBA_Batch().reply);
         return refused;
     }
     return PSUP_WriteList("SUBLIB");
@@ -143,7 +143,7 @@ int sublibDisplay() {
         }
         text += out + "\n";
     }
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     if (rc == 0) WWW_AddSubstContent(10, text.c_str());
     return rc;
 }
@@ -176,7 +176,7 @@ int addressProcess() {
     std::vector<std::string> old;
     const char *name = nullptr, *value = nullptr;
     for (int at = 0; FRM_GetNextReply(&name, &value, &at) == 0;) old.emplace_back(name);
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     PSUP_InitList();
     std::vector<std::string> posted;
     for (const Kind &k : KINDS) {
@@ -187,7 +187,7 @@ int addressProcess() {
             char entry[16];
             std::snprintf(entry, sizeof entry, "%3.3s%02d", k.name, static_cast<int>(i + 1));
             if (FRM_AddPair(entry, lines[i].c_str()) != 0) {
-                MEM_DataFree(&batchreq.reply);
+                MEM_DataFree(&DBA_Batch().reply);
                 return record("wad_address", "ADDRESS_Process", ERR_MEMORY, entry);
             }
             posted.emplace_back(entry);
@@ -195,11 +195,11 @@ int addressProcess() {
     }
     // Stored first: a refused save leaves the old addresses whole.
     if ((rc = PSUP_WriteList("Address")) != 0) return rc;
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     for (const std::string &e : old) {
         if (std::find(posted.begin(), posted.end(), e) != posted.end()) continue;
         rc = PSUP_DelParm("Address", e.c_str());
-        MEM_DataFree(&batchreq.reply);
+        MEM_DataFree(&DBA_Batch().reply);
         if (rc != 0) return rc;
     }
     return 0;
@@ -223,7 +223,7 @@ int addressDisplay() {
             break;
         }
     }
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     for (int k = 0; k < 5; ++k) WWW_AddSubstContent(KINDS[k].slot, texts[k].c_str());
     return 0;
 }
@@ -248,10 +248,10 @@ int ADM_ParmTable() {
         const char *status = WWW_GetValByName("STATUS");
         if (status == nullptr) return record("wad_sublib", "SETUP_Control", ERR_MISSING, "STATUS");
         rc = PSUP_DelParm("SUBLIB", PSUP_EntryName(status).c_str());
-        MEM_DataFree(&batchreq.reply);
+        MEM_DataFree(&DBA_Batch().reply);
     } else if (command == "LOAD_ADDRESS") {
         rc = PSUP_Load("Address");
-        MEM_DataFree(&batchreq.reply);
+        MEM_DataFree(&DBA_Batch().reply);
     } else {
         rc = sublibs ? sublibProcess() : addressProcess();
     }

@@ -52,8 +52,8 @@ std::string tableLine(const char *op, unsigned number) {
 int send(const char *function, const std::string &line, bool keep) {
     if (line.empty() || line.size() > PSUP_LINE_MAX) return record(function, ERR_LONG, line.substr(0, 40));
     DBA_Clear();
-    int rc = DBA_C9010(&batchreq, line.c_str());
-    if (!keep) MEM_DataFree(&batchreq.reply);
+    int rc = DBA_C9010(&DBA_Batch(), line.c_str());
+    if (!keep) MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -141,7 +141,7 @@ int display(unsigned number) {
         if (line.size() > 2047) line.resize(2047);
         shown += line + "\n";
     }
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     if (rc == 0) WWW_AddSubstContent(10, shown.c_str());
     return rc;
 }
@@ -174,12 +174,12 @@ void PTAB_InitList() { DBA_Clear(); }
 
 int PTAB_WriteList(unsigned number) {
     int rc = 0;
-    if (batchreq.reply.data != nullptr && batchreq.reply.length > 0) {
+    if (DBA_Batch().reply.data != nullptr && DBA_Batch().reply.length > 0) {
         std::string line = tableLine("PUT", number);
         if (line.size() > PSUP_LINE_MAX) rc = record("PTAB_WriteList", ERR_LONG, line.substr(0, 40));
-        else rc = DBA_C9010(&batchreq, line.c_str());
+        else rc = DBA_C9010(&DBA_Batch(), line.c_str());
     }
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 

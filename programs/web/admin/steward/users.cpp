@@ -69,7 +69,7 @@ const char *firstGiven(const char *name) {
 
 int send(const char *line) {
     DBA_Clear();
-    return DBA_C9010(&batchreq, line);
+    return DBA_C9010(&DBA_Batch(), line);
 }
 
 // A reply value into its slot, when the reply has it.
@@ -105,7 +105,7 @@ int sdiListPage(long start) {
     int rc = WWW_FlushPage("SdiSearch");
     if (rc == 0) rc = FRM_TableOut("SdiTabRow", SDI_CreateLinks);
     if (rc == 0) rc = WWW_FlushPage("SdiFoot");
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -183,7 +183,7 @@ int ADM_MaintUser() {
     }
     // The user list again after a change: an added user is in it, a deleted one is not.
     if (changes) {
-        MEM_DataFree(&batchreq.reply);
+        MEM_DataFree(&DBA_Batch().reply);
         if ((rc = PRP_SelTable("USER-NAME", nullptr, 4)) != 0) return rc;
     }
     PRP_MakeProtLink(3);
@@ -200,7 +200,7 @@ int ADM_MaintUser() {
     }
     WWW_AddContent(1, done.c_str());
     rc = WWW_FlushPage("MaintUser");
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -284,7 +284,7 @@ int ADM_SdiPage(const char *barcode) {
     if ((rc = send(line)) != 0) return rc;
     if (barcode != nullptr) {
         LOG_PutString("SDIBARCODE", barcode);
-        LOG_PutString("SDINAME", batchreq.filename);
+        LOG_PutString("SDINAME", DBA_Batch().filename);
     }
     return sdiListPage(1);
 }
@@ -319,21 +319,21 @@ int ADM_SdiGet() {
     int rc = ADM_AddParm(line, "IDN", WWW_GetValByName("IDN"));
     if (rc < 0) return rc;
     if ((rc = send(line)) != 0) return rc;
-    LOG_PutString("SDINAME", batchreq.filename);
+    LOG_PutString("SDINAME", DBA_Batch().filename);
     const char *barcode = FRM_GetReplyVal("BOR$a");
     if (barcode != nullptr) LOG_PutString("SDIBARCODE", barcode);
     WWW_AddContent(2, LOG_GetString("SDINAME"));
     const char *idn = WWW_GetValByName("IDN");
     if (idn != nullptr) WWW_AddContent(6, idn);
     if ((rc = SDI_FillPage()) != 0) {
-        MEM_DataFree(&batchreq.reply);
+        MEM_DataFree(&DBA_Batch().reply);
         return rc;
     }
     // Server's reply may name the owner by number only: the barcode of the patron whose list
     // led here fills the field, so that saving the form keeps the profile's owner.
     if (barcode == nullptr) WWW_AddContent(20, LOG_GetString("SDIBARCODE"));
     rc = WWW_FlushPage("SdiForm");
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
@@ -355,13 +355,13 @@ int sendProfile(const char *command, bool withIdn, std::string &barcode) {
     if (withIdn && (rc = ADM_AddParm(line, "IDN", WWW_GetValByName("IDN"))) < 0) return rc;
     DBA_Clear();
     if ((rc = SDI_FillRec()) != 0) {
-        MEM_DataFree(&batchreq.reply);
+        MEM_DataFree(&DBA_Batch().reply);
         return rc;
     }
-    if ((rc = DBA_C9010(&batchreq, line)) != 0) return rc;
+    if ((rc = DBA_C9010(&DBA_Batch(), line)) != 0) return rc;
     const char *b = FRM_GetReplyVal("BOR$a");
     barcode = b != nullptr ? b : "";
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return 0;
 }
 
@@ -386,6 +386,6 @@ int ADM_SdiDelete() {
     char line[ADM_LINE_MAX + 1] = "SDI_DELETE";
     if ((rc = ADM_AddParm(line, "IDN", WWW_GetValByName("IDN"))) < 0) return rc;
     if ((rc = send(line)) != 0) return rc;
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return ADM_SdiPage(nullptr);
 }

@@ -167,8 +167,8 @@ int present(bool downtime) {
 // takes is shown nothing.
 int checkLogin() {
     DBA_Clear();
-    int rc = DBA_C9010(&batchreq, "GET_INFO");
-    MEM_DataFree(&batchreq.reply);
+    int rc = DBA_C9010(&DBA_Batch(), "GET_INFO");
+    MEM_DataFree(&DBA_Batch().reply);
     return rc != 0 ? record("WAZ_Sysconf", ADM_ERR_LOGIN, LOG_GetString("ADMUSER")) : 0;
 }
 

@@ -121,7 +121,7 @@ int WAZ_StartMenu() {
 }
 
 const char *WAZ_MakeCmdLine() {
-    const char *action = batchreq.header.action;
+    const char *action = DBA_Batch().header.action;
     const char *cmd = WWW_GetValByName("CMD");
     std::snprintf(ADM_CommandLine, sizeof ADM_CommandLine, "%s",
                   action[0] != 0 ? action : (cmd != nullptr ? cmd : ""));
@@ -163,7 +163,7 @@ int WAZ_BatchCommand() {
         return WWW_FlushPage(formPage());
     // Every batch command a form sends needs the session's form token (some replace files).
     if ((rc = ADM_CheckForm("WAZ_BatchCommand")) != 0) return rc;
-    std::string action = batchreq.header.action;
+    std::string action = DBA_Batch().header.action;
     if (WAZ_MakeCmdLine() == nullptr) return ADM_ERR_VALUE;
     std::string line = ADM_CommandLine;
     const char *file = WWW_GetValByName("FILE");
@@ -172,8 +172,8 @@ int WAZ_BatchCommand() {
         LOG_DelString("FORMAT");
     }
     DBA_Clear();
-    if ((rc = DBA_C9010(&batchreq, line.c_str())) != 0) return rc;
-    if (batchreq.filename[0] != 0) LOG_PutString(row().name, batchreq.filename);
+    if ((rc = DBA_C9010(&DBA_Batch(), line.c_str())) != 0) return rc;
+    if (DBA_Batch().filename[0] != 0) LOG_PutString(row().name, DBA_Batch().filename);
     char *rows = nullptr;
     if (FRM_ReplyList(&rows) == 0 && rows != nullptr) {
         WWW_AddRawContent(9, rows);
@@ -187,12 +187,12 @@ int WAZ_BatchCommand() {
     if (row().fileList != 0 && (rc = PRP_SelFile(4)) != 0) return rc;
     WWW_AddSubstContent(1, TXT_Get(2));
     rc = WWW_FlushPage(formPage());
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return rc;
 }
 
 int WAZ_SetShut() {
-    std::snprintf(batchreq.header.action, sizeof batchreq.header.action, "%s",
+    std::snprintf(DBA_Batch().header.action, sizeof DBA_Batch().header.action, "%s",
                   WWW_GetValByName("DOWN") != nullptr ? "DOWN" : "SETSHUT");
     return WAZ_BatchCommand();
 }
@@ -240,7 +240,7 @@ int WAZ_ViewLog() {
     }
     std::string line = ADM_CommandLine;
     DBA_Clear();
-    int rc = DBA_C9010(&batchreq, line.c_str());
+    int rc = DBA_C9010(&DBA_Batch(), line.c_str());
     if (rc != 0) return rc;
     char *copy = nullptr;
     FRM_GetReplyVal("JOBLOG", &copy);
@@ -262,7 +262,7 @@ int WAZ_ViewLog() {
     long n = job != nullptr ? std::atol(job) : 0;
     PRP_MakePageLink(211, n, 4);
     PRP_MakePageLink(212, n, 5);
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     return WWW_FlushPage(row().page);
 }
 

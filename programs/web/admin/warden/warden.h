@@ -21,9 +21,9 @@ int WAZ_BareName(const char *name);
 int WAZ_Login();
 /// StartAdmz, StartSetupz: MENU and slot 1 the menu (AdmzMenu, SetupzMenu), the page ZTop.
 int WAZ_StartMenu();
-/// The command line of the form in ADM_CommandLine: the action of batchreq (DOWN) or CMD, then
-/// every pair but CMD, CALL, YEAR, MONTH, DAY, PERIOD_FROM and PERIOD_TO with a value, not
-/// trimmed, quotes doubled; SELECT "from < to" from PERIOD_FROM and PERIOD_TO (no end: today).
+/// The command line of the form in ADM_CommandLine: the action of the run's record (DOWN) or
+/// CMD, then every pair but CMD, CALL, YEAR, MONTH, DAY, PERIOD_FROM and PERIOD_TO with a
+/// value, not trimmed, quotes doubled; SELECT "from < to" from PERIOD_FROM and PERIOD_TO (no end: today).
 /// The line, or null when a value was refused (-126, recorded).
 const char *WAZ_MakeCmdLine();
 /// EXECUTE, EXPORT, USER_LIST, SETSHUT: the row's form until its required field comes, then the

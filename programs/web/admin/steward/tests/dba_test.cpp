@@ -144,11 +144,11 @@ protected:
         LOG_PutString("EXTF", "BIBTitles");
         LOG_PutString("LANGUAGE", "ENG");
     }
-    void TearDown() override { MEM_DataFree(&batchreq.reply); }
-    // The reply data set into batchreq as DBA_C9010 leaves it.
+    void TearDown() override { MEM_DataFree(&DBA_Batch().reply); }
+    // The reply data set into DBA_Batch() as DBA_C9010 leaves it.
     static void reply(const std::string &data) {
         DBA_Clear();
-        MEM_DataMove(&batchreq.reply, static_cast<uint32_t>(data.size()), data.data());
+        MEM_DataMove(&DBA_Batch().reply, static_cast<uint32_t>(data.size()), data.data());
     }
     static std::string slot(int n) {
         const char *t = WWW_GetContent(n);
@@ -172,7 +172,7 @@ TEST_F(Batch, TheCommandLineGoesOutWithTheSessionsSettings) {
     for (const Case &c : cases) {
         sent.clear();
         DBA_Clear();
-        EXPECT_EQ(DBA_C9010(&batchreq, c.line), 0) << c.line;
+        EXPECT_EQ(DBA_C9010(&DBA_Batch(), c.line), 0) << c.line;
         ASSERT_EQ(sent.size(), 1u) << c.line;
         EXPECT_STREQ(sent[0].header.action, c.action) << c.line;
         EXPECT_EQ(sent[0].cmdline, c.cmdline) << c.line;
@@ -181,20 +181,20 @@ TEST_F(Batch, TheCommandLineGoesOutWithTheSessionsSettings) {
         EXPECT_STREQ(sent[0].header.service, "C9010") << c.line;
         EXPECT_EQ(sent[0].setno, 4) << c.line;
         // The action is emptied after an answer without error.
-        EXPECT_STREQ(batchreq.header.action, "") << c.line;
+        EXPECT_STREQ(DBA_Batch().header.action, "") << c.line;
     }
     // Near the field's end a default goes in whole or not at all: never an open quote.
     std::string longLine = "LIST X=\"" + std::string(980, 'x') + "\"";
     sent.clear();
     DBA_Clear();
-    ASSERT_EQ(DBA_C9010(&batchreq, longLine.c_str()), 0);
+    ASSERT_EQ(DBA_C9010(&DBA_Batch(), longLine.c_str()), 0);
     EXPECT_EQ(sent.at(0).cmdline, longLine + " POOL=\"L\"");
     // No pool set: an empty library and an empty POOL=; no language: the configured one.
     LOG_DelString("POOL");
     LOG_DelString("LANGUAGE");
     sent.clear();
     DBA_Clear();
-    ASSERT_EQ(DBA_C9010(&batchreq, "GET_INFO"), 0);
+    ASSERT_EQ(DBA_C9010(&DBA_Batch(), "GET_INFO"), 0);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].cmdline, "GET_INFO POOL=\"\" LANGUAGE=\"ENG\"");
     EXPECT_STREQ(sent[0].header.library, "");
@@ -202,9 +202,9 @@ TEST_F(Batch, TheCommandLineGoesOutWithTheSessionsSettings) {
 
 TEST_F(Batch, TheLoginComesFromTheSessionWhenItHoldsOne) {
     DBA_Clear();
-    std::snprintf(batchreq.header.user_name, sizeof batchreq.header.user_name, "FORM");
-    std::snprintf(batchreq.header.user_password, sizeof batchreq.header.user_password, "FORMPASS");
-    ASSERT_EQ(DBA_C9010(&batchreq, "GET_INFO"), 0);
+    std::snprintf(DBA_Batch().header.user_name, sizeof DBA_Batch().header.user_name, "FORM");
+    std::snprintf(DBA_Batch().header.user_password, sizeof DBA_Batch().header.user_password, "FORMPASS");
+    ASSERT_EQ(DBA_C9010(&DBA_Batch(), "GET_INFO"), 0);
     EXPECT_STREQ(sent[0].header.user_name, "FORM");
     EXPECT_STREQ(sent[0].header.user_password, "FORMPASS");
 
@@ -214,15 +214,15 @@ TEST_F(Batch, TheLoginComesFromTheSessionWhenItHoldsOne) {
     LOG_PutString("ADMUSER", "SYS");
     LOG_PutString("ADMPASS", sealed.c_str());
     DBA_Clear();
-    std::snprintf(batchreq.header.user_name, sizeof batchreq.header.user_name, "FORM");
-    ASSERT_EQ(DBA_C9010(&batchreq, "GET_INFO"), 0);
+    std::snprintf(DBA_Batch().header.user_name, sizeof DBA_Batch().header.user_name, "FORM");
+    ASSERT_EQ(DBA_C9010(&DBA_Batch(), "GET_INFO"), 0);
     EXPECT_STREQ(sent[1].header.user_name, "SYS");
     EXPECT_STREQ(sent[1].header.user_password, "SECRET");
     // A sealed text changed by one character does not open: nothing is sent.
     sealed[sealed.size() - 1] = sealed.back() == '0' ? '1' : '0';
     LOG_PutString("ADMPASS", sealed.c_str());
     DBA_Clear();
-    EXPECT_EQ(DBA_C9010(&batchreq, "GET_INFO"), ADM_ERR_KEY);
+    EXPECT_EQ(DBA_C9010(&DBA_Batch(), "GET_INFO"), ADM_ERR_KEY);
     EXPECT_EQ(sent.size(), 2u);
 }
 
@@ -243,21 +243,21 @@ TEST_F(Batch, TheRepliesNumbersAreKeptInTheSession) {
         LOG_PutString("TOTAL", "7");
         answer = c.reply;
         DBA_Clear();
-        EXPECT_EQ(DBA_C9010(&batchreq, "list_set"), c.rc) << c.what;
+        EXPECT_EQ(DBA_C9010(&DBA_Batch(), "list_set"), c.rc) << c.what;
         EXPECT_STREQ(LOG_GetString("JOBNO"), c.jobno) << c.what;
         EXPECT_STREQ(LOG_GetString("SETNO"), c.setno) << c.what;
         EXPECT_STREQ(LOG_GetString("TOTAL"), c.total) << c.what;
     }
     // The error keeps its action and shows Server's message.
-    EXPECT_STREQ(batchreq.header.action, "LIST_SET");
+    EXPECT_STREQ(DBA_Batch().header.action, "LIST_SET");
     EXPECT_NE(std::string(ERR_Form("%v")).find("Wrong password"), std::string::npos);
     // A server that cannot be reached: its transport error, the numbers untouched.
     PAR_PutParm(PAR_MAINSET, "Communication", "Port", "25");
     LOG_PutString("JOBNO", "99");
     DBA_Clear();
-    EXPECT_LT(DBA_C9010(&batchreq, "GET_INFO"), DBA_ERR_REPLY);
+    EXPECT_LT(DBA_C9010(&DBA_Batch(), "GET_INFO"), DBA_ERR_REPLY);
     EXPECT_STREQ(LOG_GetString("JOBNO"), "99");
-    EXPECT_STREQ(batchreq.header.action, "");
+    EXPECT_STREQ(DBA_Batch().header.action, "");
     PAR_PutParm(PAR_MAINSET, "Communication", "Port", std::to_string(peer->port).c_str());
 }
 
@@ -337,8 +337,8 @@ TEST_F(Batch, AddedLinesAreWindowLines) {
     DBA_Clear();
     EXPECT_EQ(FRM_AddPair("NAME", "value"), 0);
     EXPECT_EQ(FRM_AddPair("EMPTY", nullptr), 0);
-    EXPECT_EQ(batchreq.number_lines, 2);
-    EXPECT_EQ(batchreq.total_number_lines, 2);
+    EXPECT_EQ(DBA_Batch().number_lines, 2);
+    EXPECT_EQ(DBA_Batch().total_number_lines, 2);
     EXPECT_STREQ(FRM_GetReplyVal("NAME"), "value");
     EXPECT_EQ(FRM_GetReplyVal("EMPTY"), nullptr);
 }

@@ -93,7 +93,7 @@ protected:
         LOG_DelString("SUBLIB");
         for (const auto &e : fs::directory_iterator(dir + "/run/backup")) fs::remove(e.path());
     }
-    void TearDown() override { MEM_DataFree(&batchreq.reply); }
+    void TearDown() override { MEM_DataFree(&DBA_Batch().reply); }
     static std::string live() { return webharness::readFile(dir + "/etc/korvella.cfg"); }
     // MaxPrintList changed to value in the working copy (made at the first write).
     static void edit(const char *value) {
