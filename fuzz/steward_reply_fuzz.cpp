@@ -18,10 +18,10 @@
 namespace {
 
 void replyReaders(const uint8_t *data, size_t size) {
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
     // The data's storage is exactly its length, so that a read past it is seen.
-    MEM_DataInit(&batchreq.reply, 0);
-    if (size > 0) MEM_DataMove(&batchreq.reply, static_cast<uint32_t>(size), data);
+    MEM_DataInit(&DBA_Batch().reply, 0);
+    if (size > 0) MEM_DataMove(&DBA_Batch().reply, static_cast<uint32_t>(size), data);
     const char *name = nullptr, *value = nullptr;
     int position = 0;
     while (FRM_GetNextReply(&name, &value, &position) == 0) {
@@ -39,7 +39,7 @@ void replyReaders(const uint8_t *data, size_t size) {
     if (FRM_Reply(&rows) == 0) MEM_Free(rows);
     rows = nullptr;
     if (FRM_ReplyList(&rows) == 0) MEM_Free(rows);
-    MEM_DataFree(&batchreq.reply);
+    MEM_DataFree(&DBA_Batch().reply);
 }
 
 void editorRecord(const uint8_t *data, size_t size) {
