@@ -7,7 +7,8 @@
 //    Server's CPU time per full record in each part (flat: neither grows with the pages).
 //  - CpuPerFullRecord: Server's CPU time per full-record page with 10 and with 2,000 web
 //    sessions (each with its session file in Temp, which Lectern shares with Server as the
-//    demo does).
+//    demo does), and the pages' rate beside it: Server's CPU per page rises when pages come
+//    more slowly (each wakes its loop), so a Lectern slowed by the sessions shows there too.
 // Server's CPU time is read from /proc. Loopback only; programs from KV_LECTERN (else
 // ../programs/web/catalogue/Lectern) and KV_SERVER. With KV_BUSY_PERF naming a folder, perf
 // records Server (call graphs) over CpuPerFullRecord's timed pages into
@@ -275,6 +276,8 @@ void cpuPerFullRecord(benchmark::State &state) {
         state.counters["sessions"] = static_cast<double>(made.size());
         state.counters["temp_files"] = tempFiles(s);
         state.counters["cpu_ms_per_page"] = cpu / static_cast<double>(count);
+        double took = std::chrono::duration<double>(Clock::now() - begin).count();
+        state.counters["pages_per_s"] = took > 0 ? static_cast<double>(count) / took : 0;
         state.counters["failed"] = static_cast<double>(failed.load());
     }
 }
