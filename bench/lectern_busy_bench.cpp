@@ -263,7 +263,9 @@ void cpuPerFullRecord(benchmark::State &state) {
         }
         std::atomic<long> failed{0};
         const long count = setting("KV_BUSY_CPU_PAGES", 5000);
-        // The work the sessions' pages left behind (log writes, syncs) is not counted.
+        // A tenth of the pages first, not counted (caches warm whichever case runs first), and
+        // the work the sessions' pages left behind (log writes, syncs) is not counted either.
+        fullRecords(s, readers, count / 10, failed);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         double cpu = 0;
         Clock::time_point begin;
