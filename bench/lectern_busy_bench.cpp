@@ -7,9 +7,14 @@
 //    Server's CPU time per full record in each part (flat: neither grows with the pages).
 //  - CpuPerFullRecord: Server's CPU time per full-record page with 10 and with 2,000 web
 //    sessions (each with its session file in Temp, which Lectern shares with Server as the
-//    demo does).
+//    demo does), and the pages' rate beside it: Server's CPU per page rises when pages come
+//    more slowly (each wakes its loop), so a Lectern slowed by the sessions shows there too.
 // Server's CPU time is read from /proc. Loopback only; programs from KV_LECTERN (else
-// ../programs/web/catalogue/Lectern) and KV_SERVER.
+// ../programs/web/catalogue/Lectern) and KV_SERVER. With KV_BUSY_PERF naming a folder, perf
+// records Server (call graphs) over CpuPerFullRecord's timed pages into
+// <folder>/server.<sessions>.data and lighttpd with its Lectern runs into web.<sessions>.data,
+// so that the two can be compared. KV_BUSY_READERS (10): the patrons reading full records
+// there at once.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -93,6 +101,43 @@ double tempFiles(Site &s) {
     }
     return n;
 }
+
+// perf recording Server and lighttpd with its CGI runs while it lives, when KV_BUSY_PERF
+// names a folder.
+class ServerProfile {
+public:
+    ServerProfile(Site &s, long sessions) {
+        const char *dir = std::getenv("KV_BUSY_PERF");
+        if (dir == nullptr || dir[0] == '\0') return;
+        std::string tail = "." + std::to_string(sessions) + ".data";
+        record(0, s.web.demo.server.pid(), std::string(dir) + "/server" + tail);
+        record(1, s.web.webPid(), std::string(dir) + "/web" + tail);
+        // perf attaches before the pages start.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    ~ServerProfile() {
+        for (pid_t pid : pids_) {
+            if (pid <= 0) continue;
+            kill(pid, SIGINT);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    }
+    ServerProfile(const ServerProfile &) = delete;
+    ServerProfile &operator=(const ServerProfile &) = delete;
+
+private:
+    void record(int slot, pid_t target, const std::string &out) {
+        std::string pid = std::to_string(target);
+        pids_[slot] = fork();
+        if (pids_[slot] == 0) {
+            execlp("perf", "perf", "record", "-q", "-g", "-F", "2000", "-p", pid.c_str(), "-o", out.c_str(),
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+    pid_t pids_[2] = {-1, -1};
+};
 
 // A page of the session; counter keeps the session part's number going.
 std::string page(Site &s, const std::string &id, int &counter, const std::string &path) {
@@ -212,20 +257,29 @@ void cpuPerFullRecord(benchmark::State &state) {
             made.push_back(id);
         }
         std::vector<std::string> readers;
-        for (int c = 0; c < 10; ++c) {
+        for (int c = 0; c < setting("KV_BUSY_READERS", 10); ++c) {
             int counter = 1;
             readers.push_back(searchingSession(s, counter, "computer"));
         }
         std::atomic<long> failed{0};
         const long count = setting("KV_BUSY_CPU_PAGES", 5000);
-        // The work the sessions' pages left behind (log writes, syncs) is not counted.
+        // A tenth of the pages first, not counted (caches warm whichever case runs first), and
+        // the work the sessions' pages left behind (log writes, syncs) is not counted either.
+        fullRecords(s, readers, count / 10, failed);
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        Clock::time_point begin = Clock::now();
-        double cpu = fullRecords(s, readers, count, failed);
+        double cpu = 0;
+        Clock::time_point begin;
+        {
+            ServerProfile profile(s, wanted);
+            begin = Clock::now();
+            cpu = fullRecords(s, readers, count, failed);
+        }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
         state.counters["sessions"] = static_cast<double>(made.size());
         state.counters["temp_files"] = tempFiles(s);
         state.counters["cpu_ms_per_page"] = cpu / static_cast<double>(count);
+        double took = std::chrono::duration<double>(Clock::now() - begin).count();
+        state.counters["pages_per_s"] = took > 0 ? static_cast<double>(count) / took : 0;
         state.counters["failed"] = static_cast<double>(failed.load());
     }
 }

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -159,6 +160,16 @@ struct SessionLinks {
 std::unordered_map<std::string, SessionLinks> sessionLinks;
 std::unordered_set<std::string> listedTemps;
 int tempListings = 0;
+// Links a page's display retired (REPO_RetireSymlinks): taken back when the page makes the
+// same link again, else removed at the page's end (REPO_EndSymlinks).
+std::unordered_set<std::string> retiredLinks;
+
+// The link's own target (the text it holds), or "".
+std::string linkTarget(const std::string &link) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink(link.c_str(), buf, sizeof buf);
+    return n > 0 && static_cast<size_t>(n) < sizeof buf ? std::string(buf, static_cast<size_t>(n)) : "";
+}
 
 // The 20 letters and digits, "_", a number and an extension: a session's link.
 bool linkName(const std::string &name, int *number) {
@@ -284,7 +295,12 @@ const char *REPO_ObjectURL(const char *path, char *url) {
         std::snprintf(name, sizeof name, "%s_%02d.%s", sid.c_str(), links.last + 1,
                       extensionOf(address).c_str());
         std::string link = temp + "/" + name;
-        if (!target.empty() && BIO_Symlink(target.c_str(), link.c_str()) == 0) {
+        // A link this page retired and makes again as it was stays (no new file in Temp).
+        bool wasRetired = retiredLinks.erase(link) > 0;
+        bool kept = wasRetired && !target.empty() && linkTarget(link) == target;
+        if (!kept && !(!target.empty() && BIO_Symlink(target.c_str(), link.c_str()) == 0)) {
+            if (wasRetired) BIO_SymUnlink(link.c_str());
+        } else {
             linked = true;
             ++links.last;
             links.names.emplace_back(name);
@@ -319,6 +335,23 @@ const char *REPO_DelSymlinks(const char *session) {
         BIO_SymUnlink((temp + "/" + name).c_str());
     sessionLinks.erase(temp + "/" + sid);
     return session;
+}
+
+const char *REPO_RetireSymlinks(const char *session) {
+    std::string temp = setting("Directories", "Temp");
+    if (!plainSession(session) || temp.empty() || setting("Templates", "SymbolAlias").empty())
+        return session;
+    REPO_EndSymlinks(); // an earlier page's, should it not have ended its turn
+    std::string sid = lower(session);
+    SessionLinks &links = linksOf(temp, sid);
+    for (const std::string &name : links.names) retiredLinks.insert(temp + "/" + name);
+    sessionLinks.erase(temp + "/" + sid);
+    return session;
+}
+
+void REPO_EndSymlinks() {
+    for (const std::string &link : retiredLinks) BIO_SymUnlink(link.c_str());
+    retiredLinks.clear();
 }
 
 int REPO_TempListings() {

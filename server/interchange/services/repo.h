@@ -35,6 +35,12 @@ const char *REPO_ObjectURL(const char *path, char *url);
 /// Returns session. Neither call lists Temp, but once a process for each Temp: the links are
 /// known from their making (and from that one listing, those that an earlier run left).
 const char *REPO_DelSymlinks(const char *session);
+/// A page's display that may make the session's links again: the links go as by
+/// REPO_DelSymlinks, but a link the page then makes again with the same name and object is kept
+/// as it is (no file removed and made anew in Temp); REPO_EndSymlinks at the page's end removes
+/// those not made again. Returns session.
+const char *REPO_RetireSymlinks(const char *session);
+void REPO_EndSymlinks();
 /// Tests only: how many times Temp has been listed in this process.
 int REPO_TempListings();
 /// Returns path unchanged.

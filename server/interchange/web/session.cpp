@@ -475,7 +475,7 @@ int LOG_In() {
     } else if (SessionEntry *own = store.find(webSession.id)) {
         // Not taken for idle by another run's sweep while this one works.
         own->lastAccess = static_cast<int64_t>(webSession.now);
-        store.touched();
+        store.touched(*own);
     }
     if (store.close() != 0) return failed(WWW_ERR_SESSION, true);
     CNT_Unlock();

@@ -85,7 +85,27 @@ std::string keyValue(const std::string &text, const char *key) {
     return "";
 }
 
+// The buffers of the last store closed in this process, taken by the next one opened (a page
+// opens the store twice): an index of thousands of sessions is then read into memory already
+// in use instead of memory the system has to hand out anew each time.
+std::vector<SessionEntry> spareEntries;
+std::string spareBytes;
+
 } // namespace
+
+void SessionStore::spare(std::vector<SessionEntry> &entries, std::string &bytes) {
+    entries.clear();
+    bytes.clear();
+    if (entries.capacity() > spareEntries.capacity()) spareEntries.swap(entries);
+    if (bytes.capacity() > spareBytes.capacity()) spareBytes.swap(bytes);
+}
+
+void SessionStore::reuse(std::vector<SessionEntry> &entries, std::string &bytes) {
+    if (spareEntries.capacity() > entries.capacity()) spareEntries.swap(entries);
+    if (spareBytes.capacity() > bytes.capacity()) spareBytes.swap(bytes);
+    entries.clear();
+    bytes.clear();
+}
 
 uint64_t SessionStore::addressHash(const std::string &address) {
     uint64_t h = 1469598103934665603ULL;
@@ -126,7 +146,9 @@ int SessionStore::close() {
     if (file_ >= 0) ::close(file_);
     if (index_ >= 0) ::close(index_);
     file_ = index_ = -1;
-    entries_.clear();
+    spare(entries_, read_);
+    changed_.clear();
+    allChanged_ = false;
     dirty_ = false;
     return rc;
 }
@@ -143,10 +165,26 @@ bool SessionStore::stamp() {
 
 int SessionStore::readIndex() {
     entries_.clear();
+    read_.clear();
+    reuse(entries_, read_);
     struct stat st {};
     if (fstat(index_, &st) != 0 || st.st_size < static_cast<off_t>(kHead)) return -1;
-    std::string bytes;
-    if (!readAt(index_, bytes, static_cast<size_t>(st.st_size), 0)) return -1;
+    std::string &bytes = read_;
+    if (!readAt(index_, bytes, static_cast<size_t>(st.st_size), 0)) {
+        read_.clear();
+        return -1;
+    }
+    int rc = parseIndex();
+    if (rc != 0) {
+        entries_.clear();
+        read_.clear();
+    }
+    return rc;
+}
+
+// The entries of the index bytes in read_; -1 when they do not match the session file.
+int SessionStore::parseIndex() {
+    const std::string &bytes = read_;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     if (std::memcmp(p, kMagic, 8) != 0) return -1;
     uint64_t size = getWord(p + 8, 8);
@@ -154,8 +192,8 @@ int SessionStore::readIndex() {
     int64_t nsec = static_cast<int64_t>(getWord(p + 24, 8));
     uint32_t count = static_cast<uint32_t>(getWord(p + 32, 4));
     if (bytes.size() != kHead + static_cast<size_t>(count) * kRecord) return -1;
-    if (static_cast<uint32_t>(getWord(p + 52, 4)) !=
-        static_cast<uint32_t>(crc32(0, p + kHead, static_cast<uInt>(count * kRecord))))
+    readCrc_ = static_cast<uint32_t>(getWord(p + 52, 4));
+    if (readCrc_ != static_cast<uint32_t>(crc32(0, p + kHead, static_cast<uInt>(count * kRecord))))
         return -1;
     if (!stamp() || size != fileSize_ || sec != mtimeSec_ || nsec != mtimeNsec_) return -1;
     dead_ = getWord(p + 36, 8);
@@ -177,21 +215,19 @@ int SessionStore::readIndex() {
     return 0;
 }
 
-int SessionStore::writeIndex() {
-    if (!stamp()) return -1;
-    std::string bytes(kHead + entries_.size() * kRecord, '\0');
-    auto *p = reinterpret_cast<unsigned char *>(&bytes[0]);
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        const SessionEntry &e = entries_[i];
-        unsigned char *r = p + kHead + i * kRecord;
-        std::memcpy(r, e.id.data(), std::min(e.id.size(), kIdLength));
-        putWord(r + 20, e.visits, 4);
-        putWord(r + 24, e.offset, 8);
-        putWord(r + 32, e.capacity, 4);
-        putWord(r + 36, e.length, 4);
-        putWord(r + 40, static_cast<uint64_t>(e.lastAccess), 8);
-        putWord(r + 48, e.address, 8);
-    }
+void SessionStore::encodeRecord(const SessionEntry &e, unsigned char *r) {
+    std::memset(r, 0, kRecord);
+    std::memcpy(r, e.id.c_str(), std::min(e.id.size(), kIdLength));
+    putWord(r + 20, e.visits, 4);
+    putWord(r + 24, e.offset, 8);
+    putWord(r + 32, e.capacity, 4);
+    putWord(r + 36, e.length, 4);
+    putWord(r + 40, static_cast<uint64_t>(e.lastAccess), 8);
+    putWord(r + 48, e.address, 8);
+}
+
+void SessionStore::encodeHead(unsigned char *p, uint32_t crc) const {
+    std::memset(p, 0, kHead);
     std::memcpy(p, kMagic, 8);
     putWord(p + 8, fileSize_, 8);
     putWord(p + 16, static_cast<uint64_t>(mtimeSec_), 8);
@@ -199,9 +235,63 @@ int SessionStore::writeIndex() {
     putWord(p + 32, entries_.size(), 4);
     putWord(p + 36, dead_, 8);
     putWord(p + 44, prefix_, 8);
-    putWord(p + 52, crc32(0, p + kHead, static_cast<uInt>(entries_.size() * kRecord)), 4);
+    putWord(p + 52, crc, 4);
+}
+
+int SessionStore::writeIndex() {
+    if (!stamp()) return -1;
+    size_t size = kHead + entries_.size() * kRecord;
+    if (read_.size() == size) {
+        // As many records as were read: only the changed ones are written, each changing the
+        // CRC by the CRC of its old and new bytes moved past the records after it.
+        auto *was = reinterpret_cast<unsigned char *>(&read_[0]);
+        uint32_t crc = readCrc_;
+        unsigned char r[kRecord];
+        if (allChanged_) {
+            changed_.resize(entries_.size());
+            for (size_t i = 0; i < entries_.size(); ++i) changed_[i] = i;
+        }
+        for (size_t i : changed_) {
+            if (i >= entries_.size()) continue;
+            encodeRecord(entries_[i], r);
+            unsigned char *old = was + kHead + i * kRecord;
+            if (std::memcmp(r, old, kRecord) == 0) continue;
+            uInt delta = static_cast<uInt>(crc32(0, old, kRecord) ^ crc32(0, r, kRecord));
+            crc ^= static_cast<uint32_t>(
+                crc32_combine(delta, 0, static_cast<z_off_t>((entries_.size() - 1 - i) * kRecord)));
+            if (!writeAt(index_, reinterpret_cast<const char *>(r), kRecord, kHead + i * kRecord)) {
+                read_.clear();
+                return -1;
+            }
+            std::memcpy(old, r, kRecord);
+        }
+        unsigned char head[kHead];
+        encodeHead(head, crc);
+        if (std::memcmp(head, was, kHead) != 0) {
+            if (!writeAt(index_, reinterpret_cast<const char *>(head), kHead, 0)) {
+                read_.clear();
+                return -1;
+            }
+            std::memcpy(was, head, kHead);
+        }
+        readCrc_ = crc;
+        changed_.clear();
+        allChanged_ = false;
+        dirty_ = false;
+        return 0;
+    }
+    std::string bytes(size, '\0');
+    auto *p = reinterpret_cast<unsigned char *>(&bytes[0]);
+    for (size_t i = 0; i < entries_.size(); ++i) encodeRecord(entries_[i], p + kHead + i * kRecord);
+    uint32_t crc = static_cast<uint32_t>(crc32(0, p + kHead, static_cast<uInt>(entries_.size() * kRecord)));
+    encodeHead(p, crc);
+    read_.clear();
     if (!writeAt(index_, bytes.data(), bytes.size(), 0)) return -1;
     if (ftruncate(index_, static_cast<off_t>(bytes.size())) != 0) return -1;
+    read_ = std::move(bytes);
+    readCrc_ = crc;
+    changed_.clear();
+    allChanged_ = false;
     dirty_ = false;
     return 0;
 }
@@ -211,6 +301,7 @@ int SessionStore::writeIndex() {
 // the index (its lines stay where they are until the file is written anew).
 int SessionStore::rebuild() {
     entries_.clear();
+    read_.clear();
     dead_ = 0;
     prefix_ = 0;
     struct stat st {};
@@ -268,7 +359,7 @@ std::string SessionStore::section(const SessionEntry &entry) {
     if (!readAt(file_, text, entry.length, entry.offset)) return "";
     // The place must hold the section's heading: anything else means the index is stale.
     size_t head = text.find('(');
-    if (head == std::string::npos || text.compare(head + 1, entry.id.size(), entry.id) != 0) return "";
+    if (head == std::string::npos || text.compare(head + 1, entry.id.size(), entry.id.c_str()) != 0) return "";
     return text;
 }
 
@@ -303,6 +394,7 @@ int SessionStore::put(const std::string &id, const std::string &text, int64_t la
     e->lastAccess = lastAccess;
     e->visits = visits;
     e->address = address;
+    changed_.push_back(static_cast<size_t>(e - entries_.data()));
     dirty_ = true;
     return 0;
 }
@@ -314,6 +406,7 @@ int SessionStore::remove(const std::string &id) {
         dead_ += entries_[i].capacity;
         entries_[i] = entries_.back();
         entries_.pop_back();
+        changed_.push_back(i); // the last entry took its place
         dirty_ = true;
         return 0;
     }
@@ -345,6 +438,7 @@ int SessionStore::compact() {
     ::close(file_);
     file_ = fd;
     entries_ = moved;
+    allChanged_ = true;
     dead_ = 0;
     return 0;
 }

@@ -18,17 +18,43 @@
 //           time key (8), 48 hash of the client address (8), 56 zero (8)
 // An index that does not match the session file (its size or time differ, a bad CRC, a section
 // not at its place) is made again from the file, so a file changed by hand is taken as it is.
+// A close that keeps the number of records writes only the records that changed and the head
+// (the CRC brought up to date from the changed records alone), so a page's two turns at the
+// store do not write the index of every other session; any other close writes it whole.
 //
 // Every operation runs under the counter-file lock (CNT_Lock); the store's files are made
 // private (0600).
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+// A session id as the index holds it (20 characters), compared and read as a text without a
+// heap copy of its own, so that reading an index of thousands of sessions allocates nothing
+// per session.
+struct SessionId {
+    char text[21] = {};
+    const char *c_str() const { return text; }
+    size_t size() const { return std::strlen(text); }
+    operator std::string() const { return text; }
+    void assign(const char *from, size_t n) {
+        n = n < sizeof text - 1 ? n : sizeof text - 1;
+        std::memcpy(text, from, n);
+        text[n] = '\0';
+    }
+    SessionId &operator=(const std::string &from) {
+        assign(from.data(), from.size());
+        return *this;
+    }
+    bool operator==(const char *other) const { return std::strcmp(text, other) == 0; }
+    bool operator==(const std::string &other) const { return other == text; }
+    bool operator==(const SessionId &other) const { return std::strcmp(text, other.text) == 0; }
+};
+
 struct SessionEntry {
-    std::string id;
+    SessionId id;
     uint32_t visits = 0;
     uint64_t offset = 0;
     uint32_t capacity = 0;
@@ -61,8 +87,11 @@ public:
             uint64_t address);
     /// Removes the id's section and entry; 0 also when it has none.
     int remove(const std::string &id);
-    /// Marks the index changed (an entry's values were set in place).
-    void touched() { dirty_ = true; }
+    /// Marks the entry changed (its values were set in place).
+    void touched(const SessionEntry &entry) {
+        changed_.push_back(static_cast<size_t>(&entry - entries_.data()));
+        dirty_ = true;
+    }
 
     /// Hash of a client address, as the index keeps it.
     static uint64_t addressHash(const std::string &address);
@@ -70,7 +99,12 @@ public:
 private:
     int rebuild();
     int readIndex();
+    int parseIndex();
     int writeIndex();
+    static void encodeRecord(const SessionEntry &e, unsigned char *r);
+    static void spare(std::vector<SessionEntry> &entries, std::string &bytes);
+    static void reuse(std::vector<SessionEntry> &entries, std::string &bytes);
+    void encodeHead(unsigned char *p, uint32_t crc) const;
     int compact();
     int blank(uint64_t offset, uint32_t length);
     bool stamp();
@@ -79,6 +113,10 @@ private:
     int file_ = -1;
     int index_ = -1;
     std::vector<SessionEntry> entries_;
+    std::string read_;            // the index as read or last written (empty when made anew)
+    uint32_t readCrc_ = 0;        // the CRC of its records
+    std::vector<size_t> changed_; // entries changed in place since (by put and touched)
+    bool allChanged_ = false;     // every entry may have changed (a compaction)
     uint64_t fileSize_ = 0;
     int64_t mtimeSec_ = 0, mtimeNsec_ = 0;
     uint64_t dead_ = 0;

@@ -87,9 +87,22 @@ int REQ_C9012(C9012Message &m, char *) {
     return rc;
 }
 
+namespace {
+// The web session's object links over one page's display: a link the page makes again as it
+// was stays in Temp, the others are removed when the page is done.
+struct PageLinks {
+    PageLinks() {
+        const char *session = SRV_GetSessionId();
+        if (session != nullptr && session[0] != '\0') REPO_RetireSymlinks(session);
+    }
+    ~PageLinks() { REPO_EndSymlinks(); }
+    PageLinks(const PageLinks &) = delete;
+    PageLinks &operator=(const PageLinks &) = delete;
+};
+} // namespace
+
 int REQ_C9001(C9001Message &m, char *) {
-    const char *session = SRV_GetSessionId();
-    if (session != nullptr && session[0] != '\0') REPO_DelSymlinks(session);
+    PageLinks links;
     if (m.set_number != 0 && m.rec_number != 0) {
         m.idn = 0;
         OwnedSet set;
@@ -652,8 +665,7 @@ void dropExpected(ResultSet &set) {
 } // namespace
 
 int REQ_C9006(C9006Message &m, char *) {
-    const char *session = SRV_GetSessionId();
-    if (session != nullptr && session[0] != '\0') REPO_DelSymlinks(session);
+    PageLinks links;
     HOLD_InitRec();
     int lines = 0;
     int rc = FRM_Record(static_cast<uint32_t>(m.doc_number), "ISBD", &m.isbd, &lines);

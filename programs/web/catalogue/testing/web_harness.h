@@ -120,6 +120,8 @@ public:
     /// Replaces (or adds to its section) the line of key in etc/korvella.cfg.
     void set(const std::string &section, const std::string &key, const std::string &value);
     std::string url(const std::string &path) const;
+    /// lighttpd's process (the CGI runs are its children), -1 before startWeb.
+    pid_t webPid() const { return web_; }
 
     DemoRuntime demo;
     Relay relay;

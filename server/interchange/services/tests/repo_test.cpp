@@ -220,6 +220,59 @@ TEST_F(Repo, LinksAreMadeAndRemovedWithoutListingTemp) {
     EXPECT_TRUE(exists(temp_ + "/session299.TMP"));
 }
 
+// A full record shown again makes the same link: the file in Temp stays as it is instead of
+// being removed and made anew (an inode freed and taken each page); a link the page does not
+// make again, or makes to another object, does not outlive the page.
+TEST_F(Repo, APageKeepsTheLinksItMakesAgainAndRemovesTheRest) {
+    const char *path = nullptr;
+    ASSERT_EQ(REPO_PutObject(source("a.tmp", "seven").c_str(), "pdf", 7, &path), 0);
+    const std::string seven = path;
+    ASSERT_EQ(REPO_PutObject(source("b.tmp", "eight").c_str(), "pdf", 8, &path), 0);
+    const std::string eight = path;
+    PAR_AddParm(params_, "Templates", "SymbolAlias", "/sym");
+    ConnectionSlot slot{};
+    std::strcpy(slot.session_id, "AbCdEfGhIj0123456789");
+    SRV_SetCurrentSlot(&slot);
+    const char *sid = "AbCdEfGhIj0123456789";
+    const std::string first = temp_ + "/abcdefghij0123456789_01.pdf";
+    const std::string second = temp_ + "/abcdefghij0123456789_02.pdf";
+    auto inode = [](const std::string &link) {
+        struct stat st{};
+        return lstat(link.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    char url[REPO_URL_SIZE];
+    REPO_ObjectURL(seven.c_str(), url);
+    REPO_ObjectURL(eight.c_str(), url);
+    ino_t was = inode(first);
+    ASSERT_NE(was, 0u);
+
+    // The page shows seven again: its link stays, the link to eight goes at the page's end.
+    REPO_RetireSymlinks(sid);
+    REPO_ObjectURL(seven.c_str(), url);
+    EXPECT_EQ(std::string(url).substr(0, 33), "/sym/abcdefghij0123456789_01.pdf?") << url;
+    EXPECT_TRUE(exists(second)) << "removed at the page's end, not before";
+    REPO_EndSymlinks();
+    EXPECT_EQ(inode(first), was) << "the same link file";
+    EXPECT_EQ(read(first), "seven");
+    EXPECT_FALSE(exists(second));
+
+    // The next page shows eight under the same name: the link leads to eight.
+    REPO_RetireSymlinks(sid);
+    REPO_ObjectURL(eight.c_str(), url);
+    REPO_EndSymlinks();
+    EXPECT_EQ(read(first), "eight");
+
+    // A page without an object leaves no link; a session's removal stays at once.
+    REPO_RetireSymlinks(sid);
+    REPO_EndSymlinks();
+    EXPECT_FALSE(exists(first));
+    REPO_ObjectURL(seven.c_str(), url);
+    REPO_DelSymlinks(sid);
+    EXPECT_FALSE(exists(first));
+    EXPECT_TRUE(exists(seven));
+    EXPECT_TRUE(exists(eight));
+}
+
 TEST_F(Repo, TheLinkAddressGivesTheObjectThroughTheWebServer) {
     peers::Lighttpd web;
     ASSERT_TRUE(web.start());
