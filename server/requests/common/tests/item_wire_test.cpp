@@ -615,7 +615,8 @@ TEST_F(Items, TreeTextsAreLabelledXml) {
     auto withHistory = parts(second.body.substr(21));
     ASSERT_EQ(withHistory.size(), 3u) << second.body;
     EXPECT_EQ(withHistory[2].first, "Loan history");
-    EXPECT_NE(withHistory[2].second.find("20250201"), std::string::npos); // the newest one
+    EXPECT_NE(withHistory[2].second.find("01.02.2025"), std::string::npos) // the newest one, in the display date form
+        << withHistory[2].second;
 
     auto record = KV_NEW(C0169);
     record->doc_number = 1;
