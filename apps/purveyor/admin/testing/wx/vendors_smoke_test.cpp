@@ -50,20 +50,14 @@ TEST(PurveyorVendorsWx, TheVendorListAndFormAreShown) {
     InstallPurveyorClientFiles();
     RegisterPurveyorAdminViews();
     RegisterPurveyorReferenceViews();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{1});
-    SetFrameKeyboardMode(1);
+    PrepareWxAcquisitionsClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WirePurveyorServices();
         PurveyorMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "ACQ");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-ACQ");
-            d.Press(IDOK);
-        });
+        AnswerAcquisitionsLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         frame.SelectMainTabPage(PurveyorMainFrame::kAdminPage, -1);
         frame.AdminLayout().ShowCommand(2);

@@ -67,6 +67,20 @@ void InstallPurveyorClientFiles() {
     SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/purveyor/resources");
 }
 
+void PrepareWxAcquisitionsClient() {
+    DeleteSavedLogin();
+    SetLoginState(LoginState{1});
+    SetFrameKeyboardMode(1);
+}
+
+void AnswerAcquisitionsLogin(UiTestDriver &driver) {
+    driver.OnNextModal([](UiTestDriver &d) {
+        d.TypeInto(LoginDialog::kUser, "ACQ");
+        d.TypeInto(LoginDialog::kPassword, "DEMO-ACQ");
+        d.Press(IDOK);
+    });
+}
+
 void RemovePurveyorClientFiles() {
     SetProgramResourceFolder("");
     SetDataRoot("");

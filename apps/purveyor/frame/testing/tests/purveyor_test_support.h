@@ -28,6 +28,11 @@ void InstallPurveyorClientFiles();
 void RemovePurveyorClientFiles();
 /// A library of library.ini: name, code, Server's address.
 void AddLibraryLine(const std::string &name, const std::string &code, const std::string &address);
+/// The client as a test on wx starts it: no saved login, the login dialog shown at the start
+/// and the frame's keys on.
+void PrepareWxAcquisitionsClient();
+/// Answers the next login dialog as the demo's acquisitions user.
+void AnswerAcquisitionsLogin(UiTestDriver &driver);
 
 /// A headless interface and its driver, the framework wired, and the frame once started.
 class PurveyorFrameTest : public testing::Test {

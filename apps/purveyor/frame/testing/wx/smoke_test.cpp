@@ -34,20 +34,14 @@ TEST(PurveyorWx, TheFrameShowsTheDemoLibraryOnSixPages) {
     ASSERT_TRUE(server.Make("kv_purveyor_wx_"));
     ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
     InstallPurveyorClientFiles();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{1});
-    SetFrameKeyboardMode(1);
+    PrepareWxAcquisitionsClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WirePurveyorServices();
         PurveyorMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "ACQ");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-ACQ");
-            d.Press(IDOK);
-        });
+        AnswerAcquisitionsLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         EXPECT_EQ(frame.Settings().library, "L-BIB");
         EXPECT_TRUE(frame.StatusBar()->Connected());
@@ -86,20 +80,14 @@ TEST(PurveyorWx, ASearchListsItsHitsInTheBriefList) {
     std::string base = "Catalogue";
     base.resize(27, ' ');
     std::ofstream(BuildInstallCommonPath({"tab", "SearBase.dat"}), std::ios::binary) << base + "L-BIB\r\n";
-    DeleteSavedLogin();
-    SetLoginState(LoginState{1});
-    SetFrameKeyboardMode(1);
+    PrepareWxAcquisitionsClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WirePurveyorServices();
         PurveyorMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "ACQ");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-ACQ");
-            d.Press(IDOK);
-        });
+        AnswerAcquisitionsLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         frame.SelectMainTabPage(PurveyorMainFrame::kSearchPage, SearchPanes::kFind);
         app.RunUntilIdle();

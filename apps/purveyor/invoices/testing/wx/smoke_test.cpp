@@ -31,20 +31,14 @@ TEST(PurveyorInvoicesWx, TheGeneralInvoiceIsShown) {
     ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
     InstallPurveyorClientFiles();
     RegisterPurveyorInvoiceViews();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{1});
-    SetFrameKeyboardMode(1);
+    PrepareWxAcquisitionsClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WirePurveyorServices();
         PurveyorMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "ACQ");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-ACQ");
-            d.Press(IDOK);
-        });
+        AnswerAcquisitionsLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         driver.ExpectBox("", IDYES);  // "InvoiceCreate"
         ASSERT_EQ(frame.Settings().SetInvoice("V-ALPHA", "INV-WX"), 1);

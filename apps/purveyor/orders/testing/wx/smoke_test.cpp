@@ -47,20 +47,14 @@ TEST(PurveyorOrdersWx, TheOrderListAndFormAreShown) {
     ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
     InstallPurveyorClientFiles();
     RegisterPurveyorOrderViews();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{1});
-    SetFrameKeyboardMode(1);
+    PrepareWxAcquisitionsClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WirePurveyorServices();
         PurveyorMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "ACQ");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-ACQ");
-            d.Press(IDOK);
-        });
+        AnswerAcquisitionsLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         frame.Settings().SetCurrentOrder(4, -1);
         frame.SelectMainTabPage(PurveyorMainFrame::kOrderPage, -1);

@@ -37,20 +37,14 @@ TEST(PurveyorSerialsWx, TheSubscriptionsOfTheSerialTitleAreShown) {
     ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
     InstallPurveyorClientFiles();
     RegisterPurveyorSerials();
-    DeleteSavedLogin();
-    SetLoginState(LoginState{1});
-    SetFrameKeyboardMode(1);
+    PrepareWxAcquisitionsClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WirePurveyorServices();
         PurveyorMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "ACQ");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-ACQ");
-            d.Press(IDOK);
-        });
+        AnswerAcquisitionsLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         ASSERT_EQ(frame.Settings().library, "L-BIB");
         ASSERT_EQ(frame.Settings().SelectTitle(25), 1);
