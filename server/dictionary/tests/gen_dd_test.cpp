@@ -703,10 +703,11 @@ TEST_F(DemoDictionary, PoolsFilesAndTags) {
     DataDictPool *lib = d_->pool("LIB");
     EXPECT_EQ(lib->setup_file, 91);
     EXPECT_EQ(lib->table_file, 93);
-    // Groups 1 and 2 delete records; the acquisitions desk (group 3) its own records and the
-    // items; the web service user (group 4) only holds and profiles.
+    // Groups 1 and 2 delete records; the acquisitions desk (group 3) its own records, the
+    // items and the loans (a deleted issue's routing mark); the web service user (group 4)
+    // only holds and profiles.
     EXPECT_EQ(lib->acc_delete, 0x0F);
-    const std::set<int> acquisitions = {3, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 23, 65, 66};
+    const std::set<int> acquisitions = {3, 5, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 23, 65, 66};
     for (DataDictFile *f = lib->files; f; f = f->next)
         if (f->kind == DD_KIND_RECORD) {
             EXPECT_EQ((f->acc_delete & 0x08) != 0, f->number == 6 || f->number == 42) << f->number;

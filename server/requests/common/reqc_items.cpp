@@ -2,6 +2,7 @@
 // with the holdings step (call-number segments into the holdings record's 852) and the
 // subscription step (the subscription named by its sequence).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "server/dictionary/gen_ad.h"
 #include "server/dictionary/gen_dd.h"
 #include "server/dictionary/usr.h"
+#include "server/dictionary/usr_rights.h"
 #include "server/foundation/dat.h"
 #include "server/foundation/lst.h"
 #include "server/foundation/mem.h"
@@ -318,6 +320,15 @@ int deleteAll(const char *name, const IdList &list) {
     return 0;
 }
 
+// 0 when the user's group may delete records of file name (or when touched is false), else
+// the refusal.
+int mayDelete(const char *name, bool touched) {
+    if (!touched) return 0;
+    int rc = UTL_SetFile(name);
+    if (rc != 0) return rc;
+    return REC_CheckPerm(COMM.current_pool->dd_pool, COMM.current_file->dd_file, REC_DELETE);
+}
+
 // The delete check before anything is removed: only the loan record and the loan history,
 // which go with the item, and with holdsGo its holds may still point to item id. 0 or the
 // refusal (-905).
@@ -370,12 +381,18 @@ char *resultFlag(C0138Message &m, int k) {
 // active loan is still refused, 122); any other confirmation deletes only an item without
 // dependents, and with dependents (an active loan, holds, claims) answers them in the flags
 // and deletes nothing.
+//
+// The serials right stands in for the item right on an item of a subscription (a serial
+// issue, as the issue-group deletion of C0307 deletes them): the check-in deletes what it
+// received, never another item.
 int deleteItem(C0138Message &m) {
     int rc = permitted();
-    if (rc != 0) return rc;
+    const bool itemRight = rc == 0;
+    if (!itemRight && USR_CheckPerm(COMM.current_user, USR_RIGHT_SERIALS) != 0) return rc;
     REQC_Record item;
     long id = 0;
     if ((rc = CIU_ReadMexRec(m.bib_link, m.bib_s, &id, &item.rec)) != 0) return rc;
+    if (!itemRight && std::atol(value(&item.rec, "ABO$L").c_str()) == 0) return kNotAllowed;
     if (UTL_CheckSubPerm(value(&item.rec, "SUB").c_str()) != 0) return kNotAllowed;
     const bool confirmed = m.extra_1[0] == 'Y';
     for (int k = 0; k < 6; ++k)
@@ -413,6 +430,11 @@ int deleteItem(C0138Message &m) {
     if ((rc = UTL_SetFile("ITEMS")) != 0) return rc;
     if ((rc = UTL_ReadRecord(static_cast<uint32_t>(id), &stored.rec)) != 0) return rc;
     if ((rc = deleteCheckFirst(id, confirmed)) != 0) return rc;
+    // The user's group may delete in every file the deletion touches, or nothing goes.
+    if ((rc = mayDelete("ITEMS", true)) != 0 || (rc = mayDelete("LOANS", hasLoan)) != 0 ||
+        (rc = mayDelete("LOANH", history.list.count > 0)) != 0 ||
+        (rc = mayDelete("HOLDS", confirmed && holds.list.count > 0)) != 0)
+        return rc;
 
     if (confirmed && (rc = deleteAll("HOLDS", holds.list)) != 0) return rc;
     if (hasLoan) {

@@ -43,7 +43,6 @@ using serwire::trim;
 
 const WireLogin ACQ = as("ACQ", "DEMO-ACQ");
 const WireLogin CLERK = as("CLERK", "DEMO-ACQ");
-const WireLogin ADMIN = as("SYS", "DEMO-ADMIN"); // the demo pool lets only groups 0 to 2 delete
 
 long SERIAL = 0; // the demo's serial title
 long CHK = 0;    // the check-in title
@@ -554,14 +553,14 @@ TEST_F(SerialCheckIn, SerialItems) {
         std::strcpy(p->sub_library, "ZB");
     });
     ASSERT_EQ(r.a.code, 0) << r.a.text;
-    g = issueGroup(this, "DELETE", CHK, 10, [](C0307Message *) {}, ADMIN);
+    g = issueGroup(this, "DELETE", CHK, 10, [](C0307Message *) {});
     EXPECT_EQ(g.control, 116) << g.text;
     EXPECT_EQ(get(10).a.code, 0);
     r = checkIn("AUTO", 13, [](C0309Message *) {});
     ASSERT_EQ(r.a.code, 0) << r.a.text;
     get(13);
     EXPECT_STREQ(IFC_GetReqC0309()->fa97, "05");
-    g = issueGroup(this, "DELETE", CHK, 13, [](C0307Message *) {}, ADMIN);
+    g = issueGroup(this, "DELETE", CHK, 13, [](C0307Message *) {});
     EXPECT_EQ(g.code, 0) << g.control << " " << g.text;
     EXPECT_EQ(get(13).a.control, 457);
 

@@ -47,6 +47,8 @@ std::string loanRecord(int item, const char *status, const char *more = "") {
 //   48 to 252 title 4: 205 items with shelf marks SH000 to SH204
 //   253, 254 title 9, sequences 1 and 2: 253 with loan-history records 5 and 6 and hold 3
 //   255     title 9, sequence 3: a claim to the vendor (A50)
+//   256, 257 title 3, sequences 1 and 2: issues of subscription 1, 257 with loan-history
+//           record 7
 // Holdings: 1 and 2 the demo's, 3 to 5 of title 5 without 852. Orders O-1 to O-6 of title 1.
 void writeRecords(const std::string &d) {
     std::ofstream items(d + "/records/items.txt");
@@ -61,7 +63,8 @@ void writeRecords(const std::string &d) {
         items << itemRecord(4, cal);
     }
     items << itemRecord(9, "A95 01") << itemRecord(9, "A95 01")
-          << itemRecord(9, "A95 01\nA50    $c 20250105 $C First letter");
+          << itemRecord(9, "A95 01\nA50    $c 20250105 $C First letter")
+          << itemRecord(3, "A95 01\nABO    $L 000000001") << itemRecord(3, "A95 01\nABO    $L 000000001");
     std::ofstream(d + "/records/holdings.txt")
         << "004 000000001\n852 0  $b ZB $h 005.1 COL\n\n004 000000003\n852 0  $b ZB $h 001.6 MAR\n\n"
         << "004 000000005\n125 first\n\n004 000000005\n125 second\n\n004 000000005\n125 third\n";
@@ -73,7 +76,8 @@ void writeRecords(const std::string &d) {
     std::ofstream(d + "/records/loan_history.txt")
         << loanRecord(2, "R", "105 20250201") << loanRecord(2, "R", "105 20250101")
         << loanRecord(4, "R", "105 20250115") << loanRecord(6, "R", "105 20250116")
-        << loanRecord(253, "R", "105 20250210") << loanRecord(253, "R", "105 20250110");
+        << loanRecord(253, "R", "105 20250210") << loanRecord(253, "R", "105 20250110")
+        << loanRecord(257, "R", "105 20250120");
     // The demo's own history is of its items, which these replace.
     std::ofstream(d + "/records/desk_loan_history.txt");
     std::ofstream(d + "/records/holds.txt")
@@ -460,6 +464,50 @@ TEST_F(Items, DeleteChecksComeFirst) {
     ASSERT_EQ(send(closed, "DELETE").code, 0) << demo->server.err();
     EXPECT_EQ(get(8, 1).number, 457);
     EXPECT_EQ(history(8, 0), 0);
+}
+
+// The serials right deletes the issues of a subscription, as the check-in list does, and no
+// other item; the item right, which the acquisitions desk lacks, stays the right to add,
+// change and delete items. A deletion the user's group may not finish removes nothing.
+TEST_F(Items, TheSerialsRightDeletesOnlyTheIssuesOfASubscription) {
+    const WireLogin acq = login("ACQ", "DEMO-ACQ");
+    auto history = [&](int title, int sequence) {
+        auto m = KV_NEW(C0146);
+        m->doc_number = title;
+        m->item_sequence = sequence;
+        EXPECT_EQ(exchange(login(), "C0146", "", *m, KV_PLAIN(C0146)).code, 0);
+        return m->total_no_lines;
+    };
+    // An item of no subscription, confirmed or not: refused, and it stays.
+    for (const char *confirm : {"N", "Y"}) {
+        SCOPED_TRACE(confirm);
+        Item plain;
+        plain.reset(6, 3);
+        std::snprintf(plain->extra_1, sizeof plain->extra_1, "%s", confirm);
+        EXPECT_EQ(send(plain, "DELETE", acq).number, 129);
+        EXPECT_EQ(get(6, 3).code, 0);
+    }
+    // Nor does the serials right add or change an item.
+    Item added;
+    EXPECT_EQ(newItem("ACQ 1", 1, "", added, "ZB", acq).number, 129);
+    Item changed;
+    ASSERT_EQ(get(3, 1, changed).code, 0);
+    EXPECT_EQ(send(changed, "REPLACE", acq).number, 129);
+    // An issue with a loan history, which only the desk and the cataloguers delete: refused
+    // as a whole, the issue and its history stay.
+    ASSERT_EQ(history(3, 2), 1);
+    Item kept;
+    kept.reset(3, 2);
+    std::snprintf(kept->extra_1, sizeof kept->extra_1, "N");
+    EXPECT_EQ(send(kept, "DELETE", acq).number, 129);
+    EXPECT_EQ(get(3, 2).code, 0);
+    EXPECT_EQ(history(3, 2), 1);
+    // An issue without dependents goes.
+    Item issue;
+    issue.reset(3, 1);
+    std::snprintf(issue->extra_1, sizeof issue->extra_1, "N");
+    ASSERT_EQ(send(issue, "DELETE", acq).code, 0) << demo->server.err();
+    EXPECT_EQ(get(3, 1).number, 457);
 }
 
 TEST_F(Items, BindReplacesTheBoundItems) {

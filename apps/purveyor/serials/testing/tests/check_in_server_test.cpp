@@ -332,8 +332,7 @@ TEST_F(PurveyorCheckIn, UnarriveCollectsTheLogOfEachLine) {
 }
 
 TEST_F(PurveyorCheckIn, DeleteAsksOnceForTheSelection) {
-    // Deleting items needs the item right, which the acquisitions clerk has not.
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start());
     CheckInList &list = ShowCheckIn(kDelete);
     // No: nothing is sent.
     Select(list, {kDelete, kExpectedU});

@@ -349,8 +349,7 @@ TEST_F(PurveyorIssueGroups, UnarriveTakesBackTheStartedGroups) {
 }
 
 TEST_F(PurveyorIssueGroups, DeleteAsksAndDeletesTheGroup) {
-    // Deleting items needs the item right, which the acquisitions clerk has not.
-    ASSERT_TRUE(Start("SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(Start());
     GroupList &list = ShowGroups(0);
     Select(list, {"Delete issue"});
     driver->ExpectBox("Delete the items", IDNO);
