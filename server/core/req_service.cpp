@@ -14,6 +14,7 @@
 #include "server/core/srv.h"
 #include "server/core/srv_internal.h"
 #include "server/core/srv_transfer.h"
+#include "server/foundation/ifc.h"
 #include "server/frame/svc.h"
 #include "server/dictionary/ctx.h"
 #include "server/dictionary/gen_ad.h"
@@ -520,6 +521,12 @@ int REQ_GenInit(int32_t length, const char *record, uint16_t flags, uint16_t per
     }
 
     if (needed == 0) return 0;
+    // The look-up of a patron's number by his key (C0106 with an action other than VERIFY,
+    // which is not the web's login either) tells no more than the patron list: it takes the
+    // list's rights, so that the acquisitions desk can name a routing list's member.
+    if (needed == USR_RIGHT_CIRCULATION && std::strncmp(header.service, "C0106", 5) == 0 &&
+        header.action[std::strspn(header.action, " ")] != 0 && !IFC_IsAction(header.action, "VERIFY"))
+        needed = REQ_RIGHT_PATRON_LIST;
     if (needed == REQ_RIGHT_PATRON_LIST)
         return USR_CheckPerm(COMM.current_user, USR_RIGHT_CIRCULATION) == 0
                    ? 0

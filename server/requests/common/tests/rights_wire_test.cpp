@@ -167,6 +167,14 @@ TEST_F(Rights, TheApplicationIdNeverLowersARight) {
         {"patron list, cataloguer", kCataloguer, "C0107", "NAME",
          WIRE_Pad("", 1) + WIRE_Pad("A", 100), 129},
         {"patron list, desk", kDesk, "C0107", "NAME", WIRE_Pad("", 1) + WIRE_Pad("A", 100), 0},
+        // The patron's number by his barcode, as the routing removal asks it; the patron's
+        // verification stays the desk's.
+        {"patron number, acquisitions", kAcquisitions, "C0106", "ID",
+         WIRE_Pad("20001000000001", 20) + WIRE_Num(0, 12) + WIRE_Pad("", 15), 0},
+        {"patron number, cataloguer", kCataloguer, "C0106", "ID",
+         WIRE_Pad("20001000000001", 20) + WIRE_Num(0, 12) + WIRE_Pad("", 15), 129},
+        {"patron verification, acquisitions", kAcquisitions, "C0106", "VERIFY",
+         WIRE_Pad("3!", 20) + WIRE_Num(0, 12) + WIRE_Pad("KW-SECRET", 15), 129},
         {"patron record, acquisitions", kAcquisitions, "C0121", "GET", patron3, 129},
         {"addresses, acquisitions", kAcquisitions, "C0124", "", patron3, 129},
         {"a loan, acquisitions", kAcquisitions, "C0401", "", "", 129},

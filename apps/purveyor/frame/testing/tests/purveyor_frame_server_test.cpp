@@ -555,10 +555,10 @@ TEST_F(PurveyorFrame, ReturnIssueAsksAgainAfterAFailedReturn) {
     EXPECT_EQ(asked, 3);
 }
 
-// The routing removal looks the user up (a right of the circulation desk, which ACQ lacks in the
-// demo: the administrator runs it here); answered No at the confirmation it sends nothing.
+// The routing removal looks the user's number up (C0106 ID, which the acquisitions desk may
+// ask as it may list patrons); answered No at the confirmation it sends nothing.
 TEST_F(PurveyorFrame, RemoveUserAnsweredNoSendsNothing) {
-    ASSERT_TRUE(StartFrame(nullptr, "SYS", "DEMO-ADMIN"));
+    ASSERT_TRUE(StartFrame());
     RequestC0327::Instance()->Record().Msg().header.library[0] = '\0';
     driver->OnNextModal([](UiTestDriver &d) {
         d.TypeInto(kUserIdEdit, "20001000000001");
