@@ -85,6 +85,8 @@ void CloseApplication(int /*exit_code*/) {
 }
 
 constexpr const char *kDefaultsFiles[] = {"itemdef.dmp", "copydef.dmp", "orderdef.dmp"};
+// The smallest frame the pages are laid out for: a frame dragged smaller keeps this size.
+constexpr int kSmallestFrameWidth = 800, kSmallestFrameHeight = 600;
 
 } // namespace
 
@@ -797,9 +799,16 @@ int64_t AMDIMainFrame::OnMessage(const UiEvent &event) {
     case UI_COMMAND:
         OnCommand(int(event.wparam & 0xFFFF));
         return 0;
-    case UI_SIZE:
+    case UI_SIZE: {
+        UiRect r = Rect();
+        if (r.Width() < kSmallestFrameWidth || r.Height() < kSmallestFrameHeight) {
+            Move({r.left, r.top, r.left + std::max(r.Width(), kSmallestFrameWidth),
+                  r.top + std::max(r.Height(), kSmallestFrameHeight)});
+            return 0;  // the move laid the frame out
+        }
         Layout();
         return 0;
+    }
     case UI_INITMENU:
         OnInitMenu();
         return 0;

@@ -355,3 +355,10 @@ std::vector<UiAuditFinding> AuditScreenUnlisted(const std::string &program, cons
 std::string FormatAuditFinding(const std::string &program, const UiAuditFinding &f) {
     return program + " | " + f.screen + " | " + f.control + " | " + f.kind + ": " + f.what;
 }
+
+UiRect AuditShrinkToSmallest(UiApp &app, UiWindow &window) {
+    UiRect r = window.Rect();
+    window.Move({r.left, r.top, r.left + 10, r.top + 10});
+    app.RunUntilIdle();
+    return window.Rect();
+}

@@ -60,6 +60,9 @@ std::vector<UiAuditFinding> AuditScreen(const UiWindow &root, const std::string 
 /// first chosen again. A tab's screen is named "<screen>, tab <its text>"; *screens counts the
 /// screens audited.
 std::vector<UiAuditFinding> AuditScreenTabs(UiApp &app, UiWindow &root, const std::string &screen, int *screens);
+/// Drags the window as small as it lets itself be made (to 10 by 10 pixels from its corner)
+/// and answers the rectangle it kept; what waits runs first, so that its layout follows.
+UiRect AuditShrinkToSmallest(UiApp &app, UiWindow &window);
 /// The findings that no row of the exceptions table lists. A row: "program | screen | control
 /// | kind | reason" ("*" any program, a reason required), "#" starts a comment line.
 std::vector<UiAuditFinding> AuditUnlisted(const std::string &program, const std::vector<UiAuditFinding> &findings,
