@@ -58,6 +58,8 @@ EXCEPTIONS_FILE = 'cmake/screen_exceptions.txt'
 # ending in "*" standing for every key it begins ("common" for the common files).
 KEPT_FILE = 'cmake/screen_texts_kept.txt'
 TEXT_FILES = ('window.dat', 'message.dat', 'menu.dat')
+HOST_FILES = ('form_view.cpp', 'base_dialog.cpp', 'host_steps.cpp', 'screen_tabs.cpp', 'form_dialog.cpp',
+              'main_tab_view.cpp', 'sheets.cpp', 'dialogs.cpp')
 OPEN_LOOKUP = re.compile(r'\b(?:GetControlText|GetWindowText)\(\s*"(\w+)"\s*,\s*(?![\s"])')
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 
@@ -246,9 +248,18 @@ class Usage:
         self.words = resource_words
         self.derived = set()
         self.screens = set()
+        # The keys the screen hosts themselves ask of every host they run (a form's Update and
+        # Add captions, SetUpdateCaption), from the literals of the hosts' own code.
+        self.host_words = set()
+        for path, t in code_texts.items():
+            if os.path.basename(path) in HOST_FILES:
+                self.host_words |= set(LITERAL.findall(t))
+        self.host_names = set()
 
-    def add_screen(self, name, template):
-        self.screens.add(name)
+    def add_screen(self, name, template, certain):
+        self.host_names.add(name)
+        if certain:
+            self.screens.add(name)
         self.derived.add(f'{name}.Title')
         for item in template['items']:
             word = WORDS.get(item['kind'])
@@ -263,6 +274,8 @@ class Usage:
         if len(parts) < 2:
             return False
         if parts[0] in self.open_names:
+            return True
+        if len(parts) == 3 and parts[0] in self.host_names and parts[2] in self.host_words:
             return True
         named = parts[0] in self.literals
         # A screen's tab caption, asked by number for each screen of a host named in the code,
@@ -311,8 +324,11 @@ def sources(root, folders):
 
 
 def host_names(root, folders):
-    """Template id -> {(host name, host class, screens)} from the constructors in the code."""
+    """Template id -> {(host name, host class, screens)} from the constructors in the code, the
+    sources' texts, and the host names whose template is a guess (the class's own constant not
+    found where its file declares several)."""
     found = {}
+    guessed = set()
     consts = {}
     texts = {}
     for path in sources(root, folders):
@@ -331,11 +347,18 @@ def host_names(root, folders):
             if template.isdigit():
                 ident = int(template)
             elif template in consts[path]:
-                ident = class_constant(texts, path, text[:m.start()], template) or consts[path][template]
+                ident = class_constant(texts, path, text[:m.start()], template)
+                if ident is None:
+                    ident = consts[path][template]
+                    stem = os.path.splitext(path)[0]
+                    values = {int(v) for other in (stem + '.h', stem + '.cpp')
+                              for n, v in CONSTANT.findall(texts.get(other, '')) if n == template}
+                    if len(values) > 1:
+                        guessed.add(name)
             else:
                 continue
             found.setdefault(ident, set()).add((name, cls, int(screens) if screens else 0))
-    return found, texts
+    return found, texts, guessed
 
 
 def class_constant(texts, path, before, constant):
@@ -348,8 +371,21 @@ def class_constant(texts, path, before, constant):
     at = re.search(r'\b(?:class|struct)\s+' + owner[-1] + r'\b[^;]', header)
     if not at:
         return None
-    m = re.compile(r'\b' + constant + r'\s*=\s*(\d+)\b').search(header, at.end())
-    return int(m.group(1)) if m else None
+    m = re.compile(r'\b' + constant + r'\s*=\s*(\d+\b|(\w+)::(\w+))').search(header, at.end())
+    if not m:
+        return None
+    if m.group(2):
+        # The template of another class ("LoanRenew::kTemplate"), declared in a header of the
+        # same folder.
+        other = re.compile(r'\b(?:class|struct)\s+' + m.group(2) + r'\b[^;]')
+        for name, text in texts.items():
+            if name.endswith('.h') and os.path.dirname(name) == os.path.dirname(path):
+                at = other.search(text)
+                n = at and re.compile(r'\b' + m.group(3) + r'\s*=\s*(\d+)\b').search(text, at.end())
+                if n:
+                    return int(n.group(1))
+        return None
+    return int(m.group(1))
 
 
 def caption(texts, name, word, key):
@@ -373,7 +409,7 @@ def audit(root, font, listing):
         if folder:
             own = read_window_dat(os.path.join(root, INSTALL, folder, 'tab/eng/window.dat'))
             texts = dict(common_texts, **own)
-        hosts, code_texts = host_names(root, code)
+        hosts, code_texts, guessed = host_names(root, code)
         usage = Usage(code_texts, resource_words(root, [COMMON_RESOURCES] + ([resources] if resources else [])))
         usages[program] = (usage, folder)
         screens = 0
@@ -382,7 +418,7 @@ def audit(root, font, listing):
                 continue
             t = templates[ident]
             for name, cls, tabs in sorted(hosts[ident]):
-                usage.add_screen(name, t)
+                usage.add_screen(name, t, name not in guessed)
                 screens += 1
                 screen = f'{ident} {name}'
                 if listing:

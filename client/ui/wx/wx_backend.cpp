@@ -836,6 +836,40 @@ bool WxScreenRect(const UiWindow &w, UiRect *rect) {
     return true;
 }
 
+std::vector<std::string> WxCutButtons(const UiWindow &top) {
+    std::vector<std::string> out;
+    auto *tp = static_cast<wxWindow *>(top.peer);
+    if (!tp) return {"no native window"};
+    wxSize client = tp->GetClientSize();
+    wxPoint origin = tp->ClientToScreen(wxPoint(0, 0));
+    std::function<void(const UiWindow &)> walk = [&](const UiWindow &w) {
+        for (const UiWindow *c : w.Children()) {
+            if (!c->Visible()) continue;
+            auto *p = static_cast<wxWindow *>(c->peer);
+            if (c->Kind() == UiKind::Button && !c->Text().empty() && p && GTK_IS_BUTTON(p->GetHandle())) {
+                wxRect r = p->GetScreenRect();
+                r.Offset(-origin.x, -origin.y);
+                int min_w = 0, min_h = 0;
+                gtk_widget_get_preferred_width(p->GetHandle(), &min_w, nullptr);
+                gtk_widget_get_preferred_height(p->GetHandle(), &min_h, nullptr);
+                std::string name = "button " + std::to_string(c->Id()) + " \"" + c->Text() + "\" ";
+                std::string size = std::to_string(r.GetWidth()) + " x " + std::to_string(r.GetHeight());
+                if (r.GetLeft() < 0 || r.GetTop() < 0 || r.GetRight() + 1 > client.GetWidth() ||
+                    r.GetBottom() + 1 > client.GetHeight())
+                    out.push_back(name + "at " + std::to_string(r.GetLeft()) + "," + std::to_string(r.GetTop()) +
+                                  " " + size + " outside the client area " + std::to_string(client.GetWidth()) +
+                                  " x " + std::to_string(client.GetHeight()));
+                else if (r.GetHeight() < min_h || r.GetWidth() < min_w)
+                    out.push_back(name + size + " where its label needs " + std::to_string(min_w) + " x " +
+                                  std::to_string(min_h));
+            }
+            walk(*c);
+        }
+    };
+    walk(top);
+    return out;
+}
+
 void RegisterWxBackend() {
     RegisterUiBackend("wx", [] { return MakeWxBackend(false); });
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "client/ui/backend.h"
 
@@ -16,6 +18,10 @@ std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock);
 /// Where the window's native peer lies on the X screen (what a test's XTest input aims at);
 /// false without a peer shown.
 bool WxScreenRect(const UiWindow &w, UiRect *rect);
+/// The captioned buttons of a shown top-level window that the user does not see whole, one
+/// line each: outside the window's native client area, or lower or narrower than GTK needs
+/// for the label in the desktop's font; empty when every one is whole.
+std::vector<std::string> WxCutButtons(const UiWindow &top);
 /// The Gtk-CRITICAL and Gtk-WARNING lines (and those of GDK and GLib) logged since wx started,
 /// each still printed on standard error.
 int WxGtkProblemCount();
