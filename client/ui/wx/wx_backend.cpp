@@ -34,6 +34,7 @@
 #include <map>
 #include <tuple>
 
+#include "client/ui/minimum_size.h"
 #include "client/ui/resources.h"
 #include "client/ui/wx/wx_peer.h"
 
@@ -103,7 +104,13 @@ public:
     explicit WxBackend(bool virtual_clock) : virtual_(virtual_clock) {
         ok_ = StartWx();
         start_ = std::chrono::steady_clock::now();
+        // A dialog's smallest size is its native window's minimum: the user cannot drag it
+        // smaller than the dialog keeps (its whole rectangle, as the peer sizes it).
+        SetUiMinimumSizeHook([](const UiWindow &w, int width, int height) {
+            if (auto *p = static_cast<wxWindow *>(w.peer); p && p->IsTopLevel()) p->SetMinSize(wxSize(width, height));
+        });
     }
+    ~WxBackend() override { SetUiMinimumSizeHook(nullptr); }
     const char *Name() const override { return "wx"; }
     void Attach(UiApp &app) override { app_ = &app; }
 
@@ -833,6 +840,16 @@ bool WxScreenRect(const UiWindow &w, UiRect *rect) {
     if (!p || !p->IsShownOnScreen()) return false;
     wxRect r = p->GetScreenRect();
     *rect = {r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+    return true;
+}
+
+bool WxNativeMinimumSize(const UiWindow &top, int *width, int *height) {
+    auto *p = static_cast<wxWindow *>(top.peer);
+    if (!p) return false;
+    wxSize least = p->GetMinSize();
+    if (least.GetWidth() <= 0 || least.GetHeight() <= 0) return false;
+    *width = least.GetWidth();
+    *height = least.GetHeight();
     return true;
 }
 

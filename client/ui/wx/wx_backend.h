@@ -18,6 +18,9 @@ std::unique_ptr<UiBackend> MakeWxBackend(bool virtual_clock);
 /// Where the window's native peer lies on the X screen (what a test's XTest input aims at);
 /// false without a peer shown.
 bool WxScreenRect(const UiWindow &w, UiRect *rect);
+/// The smallest size the native top-level window lets the user drag it to; false without a
+/// peer or a minimum.
+bool WxNativeMinimumSize(const UiWindow &top, int *width, int *height);
 /// The captioned buttons of a shown top-level window that the user does not see whole, one
 /// line each: outside the window's native client area, or lower or narrower than GTK needs
 /// for the label in the desktop's font; empty when every one is whole.

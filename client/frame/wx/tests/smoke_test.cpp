@@ -293,6 +293,14 @@ TEST(FrameWxSmoke, TheBottomRowsOfTheCommonDialogsAreWhole) {
         LoginDialog dlg(nullptr);
         driver.RunModal(dlg, nullptr, [&](UiTestDriver &d) {
             ExpectWholeButtons(app, dlg, "login");
+            // The native window stops at the smallest size the dialog keeps (its opening one).
+            int least_w = 0, least_h = 0;
+            EXPECT_TRUE(WxNativeMinimumSize(dlg, &least_w, &least_h));
+            UiRect opened = dlg.Rect();
+            UiRect least = AuditShrinkToSmallest(app, dlg);
+            EXPECT_EQ(least_w, least.Width());
+            EXPECT_EQ(least_h, least.Height());
+            EXPECT_EQ(least.Width(), opened.Width());
             d.Press(IDCANCEL);
         });
     }
