@@ -74,11 +74,7 @@ TEST_F(LenderScreens, EveryPageAndNodeShowsWordsWithRoom) {
     app->RunUntilIdle();
     std::vector<UiAuditFinding> findings;
     int screens = 0;
-    // Every page and node at the frame's opening size, then at its smallest (800 x 600). The
-    // findings at the smallest size are printed, not yet failed: a form view's right-anchored
-    // button column slides over the form's fields when its pane is narrower than the form's
-    // template (an open fault of the form layout, counted in the last line).
-    std::vector<UiAuditFinding> smallest;
+    // Every page and node at the frame's opening size, then at its smallest.
     for (const char *size : {"", ", smallest"}) {
         if (*size) {
             UiRect r = AuditShrinkToSmallest(*app, *frame);
@@ -91,14 +87,12 @@ TEST_F(LenderScreens, EveryPageAndNodeShowsWordsWithRoom) {
                 frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
                 app->RunUntilIdle();
                 std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text + size;
-                for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) (*size ? smallest : findings).push_back(f);
+                for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
             }
         }
     }
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("lender", f).c_str());
-    for (const auto &f : smallest) std::printf("%s [open]\n", FormatAuditFinding("lender", f).c_str());
-    std::printf("lender: %d screens walked, %zu findings, %zu more at the smallest size (open)\n", screens,
-                findings.size(), smallest.size());
+    std::printf("lender: %d screens walked, %zu findings\n", screens, findings.size());
     EXPECT_GE(screens, 15);
     for (const auto &f : AuditUnlisted("lender", findings, exceptionsTable()))
         ADD_FAILURE() << FormatAuditFinding("lender", f);

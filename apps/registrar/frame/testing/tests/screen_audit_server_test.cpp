@@ -42,11 +42,7 @@ TEST_F(RegistrarScreens, EveryPageAndNodeShowsWordsWithRoom) {
     std::vector<UiAuditFinding> findings;
     int screens = 0;
     ABaseSwitchTree *trees[] = {frame->Search(), frame->Records(), frame->Items()};
-    // Every page and node at the frame's opening size, then at its smallest (800 x 600). The
-    // findings at the smallest size are printed, not yet failed: a form view's right-anchored
-    // button column slides over the form's fields when its pane is narrower than the form's
-    // template (an open fault of the form layout, counted in the last line).
-    std::vector<UiAuditFinding> smallest;
+    // Every page and node at the frame's opening size, then at its smallest.
     for (const char *size : {"", ", smallest"}) {
         if (*size) {
             UiRect r = AuditShrinkToSmallest(*app, *frame);
@@ -59,14 +55,12 @@ TEST_F(RegistrarScreens, EveryPageAndNodeShowsWordsWithRoom) {
                 frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
                 app->RunUntilIdle();
                 std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text + size;
-                for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) (*size ? smallest : findings).push_back(f);
+                for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
             }
         }
     }
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("registrar", f).c_str());
-    for (const auto &f : smallest) std::printf("%s [open]\n", FormatAuditFinding("registrar", f).c_str());
-    std::printf("registrar: %d screens walked, %zu findings, %zu more at the smallest size (open)\n", screens,
-                findings.size(), smallest.size());
+    std::printf("registrar: %d screens walked, %zu findings\n", screens, findings.size());
     EXPECT_GE(screens, 5);
     for (const auto &f : AuditUnlisted("registrar", findings, exceptionsTable()))
         ADD_FAILURE() << FormatAuditFinding("registrar", f);
