@@ -21,7 +21,14 @@ template (the constructor's name and template constant). Findings:
            (DejaVu Sans at 10 points, measured from the font's own advances);
 - ids:     a literal text id that the code asks of window.dat (GetControlText, GetWindowText,
            HostWindowText with literal words) missing from the program's English window.dat
-           and the common one.
+           and the common one;
+- unused:  an entry of a program's English window.dat, message.dat or menu.dat (and of the
+           common ones, against every program) that nothing asks for: not a caption of a
+           template under a host name the code gives it, not a literal of the code or a word
+           of the resource files (menus, strings, dialogs), not a screen tab of a host name,
+           and not spelled out in one source file by its parts (a dialog's name, its control
+           word and key as separate literals, as lookups built at run time spell them). The
+           entries kept on purpose lie in cmake/screen_texts_kept.txt, each with its reason.
 
 It prints one line per finding and fails on any finding not in the exceptions table (each row
 with its reason). --list prints every screen walked as well.
@@ -47,6 +54,14 @@ INSTALL = 'client/resources/install'
 # The reviewed exceptions lie in <source root>/cmake/screen_exceptions.txt, a row a line:
 # "program | screen | control | kind | reason" ("*" for any program), "#" a comment.
 EXCEPTIONS_FILE = 'cmake/screen_exceptions.txt'
+# The resource entries kept though no lookup names them: "program | key | reason", a key
+# ending in "*" standing for every key it begins ("common" for the common files).
+KEPT_FILE = 'cmake/screen_texts_kept.txt'
+TEXT_FILES = ('window.dat', 'message.dat', 'menu.dat')
+HOST_FILES = ('form_view.cpp', 'base_dialog.cpp', 'host_steps.cpp', 'screen_tabs.cpp', 'form_dialog.cpp',
+              'main_tab_view.cpp', 'sheets.cpp', 'dialogs.cpp')
+OPEN_LOOKUP = re.compile(r'\b(?:GetControlText|GetWindowText)\(\s*"(\w+)"\s*,\s*(?![\s"])')
+LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 
 
 def read_exceptions(root):
@@ -177,6 +192,128 @@ def read_window_dat(path):
     return out
 
 
+def read_kept(root):
+    rows = []
+    path = os.path.join(root, KEPT_FILE)
+    if not os.path.exists(path):
+        return rows
+    for line in open(path, encoding='utf-8'):
+        if not line.strip() or line.startswith('#'):
+            continue
+        cells = [c.strip() for c in line.split('|')]
+        if len(cells) == 3 and cells[2]:
+            rows.append(tuple(cells))
+    return rows
+
+
+def kept_reason(rows, program, key):
+    for who, pattern, reason in rows:
+        if who != program:
+            continue
+        if pattern == key or (pattern.endswith('*') and key.startswith(pattern[:-1])):
+            return reason
+    return None
+
+
+def entry_keys(path, kind):
+    """The keys of a text file in order: window.dat and menu.dat keys fill columns 1 to 40,
+    message.dat ids end at the first blank."""
+    out = []
+    if not os.path.exists(path):
+        return out
+    for line in open(path, encoding='cp1252'):
+        line = line.rstrip('\r\n')
+        if not line.strip() or line.startswith('!'):
+            continue
+        key = line.split()[0] if kind == 'message.dat' else line[:40].strip()
+        if key:
+            out.append(key)
+    return out
+
+
+class Usage:
+    """What a program's code and resources ask of its text files."""
+
+    def __init__(self, code_texts, resource_words):
+        self.by_file = []
+        # A lookup whose first word is literal and the rest computed asks for any key of that
+        # dialog; a window class "<name>.<number>" names its dialog.
+        self.open_names = set()
+        for t in code_texts.values():
+            lits = set(LITERAL.findall(t))
+            lits |= {l.split('.')[0] for l in lits if re.match(r'\w+\.\d+$', l)}
+            self.by_file.append(lits)
+            self.open_names |= set(OPEN_LOOKUP.findall(t))
+        self.literals = set().union(*self.by_file) if self.by_file else set()
+        self.words = resource_words
+        self.derived = set()
+        self.screens = set()
+        # The keys the screen hosts themselves ask of every host they run (a form's Update and
+        # Add captions, SetUpdateCaption), from the literals of the hosts' own code.
+        self.host_words = set()
+        for path, t in code_texts.items():
+            if os.path.basename(path) in HOST_FILES:
+                self.host_words |= set(LITERAL.findall(t))
+        self.host_names = set()
+
+    def add_screen(self, name, template, certain):
+        self.host_names.add(name)
+        if certain:
+            self.screens.add(name)
+        self.derived.add(f'{name}.Title')
+        for item in template['items']:
+            word = WORDS.get(item['kind'])
+            if word and item['text']:
+                self.derived.add(f"{name}.{word}.{item['text']}")
+                self.derived.add(f"global.{word}.{item['text']}")
+
+    def uses(self, key):
+        if key in self.derived or key in self.literals or key in self.words:
+            return True
+        parts = key.split('.')
+        if len(parts) < 2:
+            return False
+        if parts[0] in self.open_names:
+            return True
+        if len(parts) == 3 and parts[0] in self.host_names and parts[2] in self.host_words:
+            return True
+        named = parts[0] in self.literals
+        # A screen's tab caption, asked by number for each screen of a host named in the code,
+        # and the title of a dialog the code names.
+        if named and (key.endswith('.Title') and len(parts) == 2 or
+                      len(parts) == 3 and parts[1] == 'Tab' and re.match(r'Screen\d+$', parts[2])):
+            return True
+        for lits in self.by_file:
+            # A lookup built at run time spells the parts as literals of one file, or a
+            # literal prefix ending in a dot ("StBar." + key) after the dialog's name.
+            if all(p in lits for p in parts):
+                return True
+            # ... or the dialog's name and its key, the control word given by a helper.
+            # A key numbered at run time ("Sort" and 1 to 6) counts by its word.
+            last = re.sub(r'\d+$', '', parts[-1])
+            if len(parts) == 3 and parts[0] in lits and (parts[2] in lits or last in lits):
+                return True
+            if parts[0] in lits and '.'.join(parts[1:]) in lits:
+                return True
+            if parts[0] in lits and any(l.endswith('.') and '.'.join(parts[1:]).startswith(l) for l in lits):
+                return True
+            if any(l.endswith('.') and len(l) > 1 and key.startswith(l) for l in lits):
+                return True
+        return False
+
+
+def resource_words(root, folders):
+    words = set()
+    for folder in folders:
+        path = os.path.join(root, folder)
+        if not os.path.isdir(path):
+            continue
+        for f in os.listdir(path):
+            if f.endswith('.txt'):
+                words |= set(re.findall(r'[\w.]+', open(os.path.join(path, f), encoding='utf-8').read()))
+    return words
+
+
 def sources(root, folders):
     for folder in folders:
         for base, dirs, files in os.walk(os.path.join(root, folder)):
@@ -187,8 +324,11 @@ def sources(root, folders):
 
 
 def host_names(root, folders):
-    """Template id -> {(host name, host class, screens)} from the constructors in the code."""
+    """Template id -> {(host name, host class, screens)} from the constructors in the code, the
+    sources' texts, and the host names whose template is a guess (the class's own constant not
+    found where its file declares several)."""
     found = {}
+    guessed = set()
     consts = {}
     texts = {}
     for path in sources(root, folders):
@@ -207,11 +347,18 @@ def host_names(root, folders):
             if template.isdigit():
                 ident = int(template)
             elif template in consts[path]:
-                ident = class_constant(texts, path, text[:m.start()], template) or consts[path][template]
+                ident = class_constant(texts, path, text[:m.start()], template)
+                if ident is None:
+                    ident = consts[path][template]
+                    stem = os.path.splitext(path)[0]
+                    values = {int(v) for other in (stem + '.h', stem + '.cpp')
+                              for n, v in CONSTANT.findall(texts.get(other, '')) if n == template}
+                    if len(values) > 1:
+                        guessed.add(name)
             else:
                 continue
             found.setdefault(ident, set()).add((name, cls, int(screens) if screens else 0))
-    return found, texts
+    return found, texts, guessed
 
 
 def class_constant(texts, path, before, constant):
@@ -224,8 +371,21 @@ def class_constant(texts, path, before, constant):
     at = re.search(r'\b(?:class|struct)\s+' + owner[-1] + r'\b[^;]', header)
     if not at:
         return None
-    m = re.compile(r'\b' + constant + r'\s*=\s*(\d+)\b').search(header, at.end())
-    return int(m.group(1)) if m else None
+    m = re.compile(r'\b' + constant + r'\s*=\s*(\d+\b|(\w+)::(\w+))').search(header, at.end())
+    if not m:
+        return None
+    if m.group(2):
+        # The template of another class ("LoanRenew::kTemplate"), declared in a header of the
+        # same folder.
+        other = re.compile(r'\b(?:class|struct)\s+' + m.group(2) + r'\b[^;]')
+        for name, text in texts.items():
+            if name.endswith('.h') and os.path.dirname(name) == os.path.dirname(path):
+                at = other.search(text)
+                n = at and re.compile(r'\b' + m.group(3) + r'\s*=\s*(\d+)\b').search(text, at.end())
+                if n:
+                    return int(n.group(1))
+        return None
+    return int(m.group(1))
 
 
 def caption(texts, name, word, key):
@@ -240,6 +400,7 @@ def audit(root, font, listing):
     common_texts = read_window_dat(os.path.join(root, INSTALL, 'vembacom/tab/eng/window.dat'))
     findings = []
     walked = {}
+    usages = {}
     for program, (resources, folder, code) in PROGRAMS.items():
         templates = dict(common_templates)
         if resources:
@@ -248,13 +409,16 @@ def audit(root, font, listing):
         if folder:
             own = read_window_dat(os.path.join(root, INSTALL, folder, 'tab/eng/window.dat'))
             texts = dict(common_texts, **own)
-        hosts, code_texts = host_names(root, code)
+        hosts, code_texts, guessed = host_names(root, code)
+        usage = Usage(code_texts, resource_words(root, [COMMON_RESOURCES] + ([resources] if resources else [])))
+        usages[program] = (usage, folder)
         screens = 0
         for ident in sorted(hosts):
             if ident not in templates:
                 continue
             t = templates[ident]
             for name, cls, tabs in sorted(hosts[ident]):
+                usage.add_screen(name, t, name not in guessed)
                 screens += 1
                 screen = f'{ident} {name}'
                 if listing:
@@ -272,7 +436,29 @@ def audit(root, font, listing):
                     rel = os.path.relpath(path, root)
                     findings.append((program, 'code', rel, 'ids', f'window.dat has no {key}'))
         walked[program] = screens
+    findings.extend(unused_entries(root, usages))
     return findings, walked
+
+
+def unused_entries(root, usages):
+    """The entries of each program's English text files, and of the common ones, that nothing
+    asks for and the kept table does not list."""
+    kept = read_kept(root)
+    out = []
+    files = [(program, folder, [usage]) for program, (usage, folder) in usages.items() if folder]
+    files.append(('common', 'vembacom', [u for u, _ in usages.values()]))
+    for program, folder, users in files:
+        for kind in TEXT_FILES:
+            rel = f'{INSTALL}/{folder}/tab/eng/{kind}'
+            for key in entry_keys(os.path.join(root, rel), kind):
+                if any(u.uses(key) for u in users) or kept_reason(kept, program, key):
+                    continue
+                parts = key.split('.')
+                offscreen = len(parts) == 3 and parts[1] in WORDS.values() and \
+                    any(parts[0] in u.screens for u in users)
+                what = 'a caption of no control on its screens' if offscreen else 'nothing asks for this entry'
+                out.append((program, rel.split('/install/')[1], key, 'unused', what))
+    return out
 
 
 def audit_screen(program, screen, name, cls, tabs, t, texts, font):

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/controls/list_box.h"
+#include "client/controls/screen_line.h"
 #include "client/text/bidi.h"
 
 namespace {
@@ -101,6 +102,23 @@ std::vector<std::pair<std::string, int>> ListBoxCaption::AuditedColumns() const 
     for (int v = 0; v < int(items_.size()); ++v) {
         int c = ColumnOfItem(v);
         if (c >= 0) out.emplace_back(columns_[size_t(c)].caption, items_[size_t(v)]);
+    }
+    return out;
+}
+
+std::vector<std::string> ListBoxCaption::AuditedColumnValues(int v) const {
+    std::vector<std::string> out;
+    if (!list_ || AuditedColumns().empty()) return out;
+    int c = -1;
+    for (int item = 0, seen = 0; item < int(items_.size()); ++item)
+        if (ColumnOfItem(item) >= 0 && seen++ == v) c = ColumnOfItem(item);
+    if (c < 0) return out;
+    for (int row = 0; row < list_->Count(); ++row) {
+        std::string line;
+        // A row still to be fetched shows nothing yet; a picture's segment names its file.
+        if (list_->IsEmptyLine(row)) continue;
+        if (list_->GetLine(&line, row) && ScreenLineSegmentAttribute(line.c_str(), c) != "bitmap")
+            out.push_back(ScreenLineSegmentText(line.c_str(), c));
     }
     return out;
 }

@@ -52,6 +52,8 @@ public:
 
     /// The visible columns' captions and header widths, for the screen audit.
     std::vector<std::pair<std::string, int>> AuditedColumns() const override;
+    /// The texts of the list's rows in visible column v (their segment of the column).
+    std::vector<std::string> AuditedColumnValues(int v) const override;
     std::vector<Column> &Columns() { return columns_; }
     const std::vector<Column> &Columns() const { return columns_; }
     /// Header items (visible columns): widths in pixels, left to right.

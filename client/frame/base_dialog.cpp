@@ -11,6 +11,7 @@
 #include "client/frame/host_steps.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
+#include "client/ui/minimum_size.h"
 
 ABaseDialog::ABaseDialog(UiWindow *parent, const std::string &name, int template_id)
     : UiDialog(template_id), name_(name), parent_(parent), table_(name) {
@@ -88,17 +89,23 @@ int64_t ABaseDialog::OnMessage(const UiEvent &event) {
         OpenVisualProperties();
         return 0;
     }
+    // The minimum size is the one the resizer recorded, once the controls exist; without a
+    // resizer the controls keep their places and the dialog keeps the size it opened at.
+    int w = 0, h = 0;
+    resizer_.GetReferenceSize(&w, &h);
+    if (resizer_.ControlCount() == 0 && keeps_open_size_) w = open_w_, h = open_h_;
+    if (event.message == UI_SHOWWINDOW && event.wparam && Kind() == UiKind::Dialog) {
+        // The native window stops there too.
+        UiTellMinimumSize(*this, w, h);
+        return UiDialog::OnMessage(event);
+    }
     if (event.message == UI_SIZE) {
         int64_t answer = UiDialog::OnMessage(event);
-        // The minimum size is the one the resizer recorded, once the controls exist; without
-        // a resizer the size the dialog opened at.
-        int w = 0, h = 0;
-        resizer_.GetReferenceSize(&w, &h);
         UiRect r = Rect();
+        // Once the controls exist (a dialog without a control table once it has opened).
         UiWindow *first = table_.Count() > 0 ? table_.Entry(0).object : nullptr;
-        // Without a resizer the controls keep their places: the dialog keeps its opening size.
-        if (resizer_.ControlCount() == 0 && keeps_open_size_) w = open_w_, h = open_h_;
-        if (w > 0 && h > 0 && first && first->Exists() && (r.Width() < w || r.Height() < h)) {
+        bool ready = first ? first->Exists() : open_w_ > 0;
+        if (w > 0 && h > 0 && ready && (r.Width() < w || r.Height() < h)) {
             Move({r.left, r.top, r.left + std::max(r.Width(), w), r.top + std::max(r.Height(), h)});
             return answer;  // the move sized the controls
         }

@@ -79,6 +79,9 @@ void AConfigPage::NotifyChanged() {
 std::string AConfigPage::Text(const char *dialog, const char *control, const char *item) {
     TextResources local;
     TextResources *texts = CurrentTextResources() ? CurrentTextResources() : &local;
+    // Without an item the key has two parts ("CustomizeDlg.Title"): GetControlText would ask
+    // for "CustomizeDlg.Title." and show its fallback as the sheet's title.
+    if (!item || !*item) return Utf8ToAnsi(texts->GetWindowText(dialog, control, "").c_str());
     return Utf8ToAnsi(texts->GetControlText(dialog, control, item, "").c_str());
 }
 

@@ -41,6 +41,7 @@
 #include "client/transport/socket_channel.h"
 #include "client/ui/backend.h"
 #include "client/ui/helpers.h"
+#include "client/ui/minimum_size.h"
 #include "client/ui/resources.h"
 
 namespace {
@@ -85,6 +86,11 @@ void CloseApplication(int /*exit_code*/) {
 }
 
 constexpr const char *kDefaultsFiles[] = {"itemdef.dmp", "copydef.dmp", "orderdef.dmp"};
+// The smallest frame the pages are laid out for, as far as the screen's work area holds it: a
+// frame dragged smaller keeps this size. At this width the widest form of the programs' pages
+// (420 dialog units) has its template's room beside the navigation tree; narrower, the
+// buttons that follow the form's right edge would slide over its fields.
+constexpr int kSmallestFrameWidth = 1200, kSmallestFrameHeight = 600;
 
 } // namespace
 
@@ -827,9 +833,22 @@ int64_t AMDIMainFrame::OnMessage(const UiEvent &event) {
     case UI_COMMAND:
         OnCommand(int(event.wparam & 0xFFFF));
         return 0;
-    case UI_SIZE:
+    case UI_SIZE: {
+        UiRect r = Rect();
+        int least_w = kSmallestFrameWidth, least_h = kSmallestFrameHeight;
+        if (UiApp *app = CurrentUi()) {
+            UiRect area = app->Backend().WorkAreaOf(*this);
+            if (area.Width() > 0) least_w = std::min(least_w, area.Width());
+            if (area.Height() > 0) least_h = std::min(least_h, area.Height());
+        }
+        UiTellMinimumSize(*this, least_w, least_h);
+        if (r.Width() < least_w || r.Height() < least_h) {
+            Move({r.left, r.top, r.left + std::max(r.Width(), least_w), r.top + std::max(r.Height(), least_h)});
+            return 0;  // the move laid the frame out
+        }
         Layout();
         return 0;
+    }
     case UI_INITMENU:
         OnInitMenu();
         return 0;

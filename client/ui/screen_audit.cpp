@@ -141,6 +141,25 @@ void auditWindow(const UiWindow &root, const UiWindow &w, const std::string &scr
                 out->push_back({screen, name, "list", "column " + std::to_string(c) + " has no header"});
             else if (width > 0 && AuditLooksInternal(title))
                 out->push_back({screen, name, "list", "column header " + title});
+            // A row may wrap between words, not inside one: the widest word and its 2 pixels
+            // of margin on each side fit the column.
+            int widest = 0;
+            std::string widest_word;
+            for (const std::string &value : columns->AuditedColumnValues(c)) {
+                size_t at = 0;
+                while (at < value.size()) {
+                    size_t end = value.find_first_of(" #", at);
+                    if (end == std::string::npos) end = value.size();
+                    std::string word = value.substr(at, end - at);
+                    int pixels = AuditTextWidth(word);
+                    if (pixels > widest) widest = pixels, widest_word = word;
+                    at = end + 1;
+                }
+            }
+            if (width > 0 && widest + 4 > width)
+                out->push_back({screen, name, "list",
+                                "column " + std::to_string(c) + " (" + title + ") is " + std::to_string(width) +
+                                    " px, \"" + widest_word + "\" needs " + std::to_string(widest + 4)});
             ++c;
         }
     }
@@ -357,4 +376,11 @@ std::vector<UiAuditFinding> AuditScreenUnlisted(const std::string &program, cons
 
 std::string FormatAuditFinding(const std::string &program, const UiAuditFinding &f) {
     return program + " | " + f.screen + " | " + f.control + " | " + f.kind + ": " + f.what;
+}
+
+UiRect AuditShrinkToSmallest(UiApp &app, UiWindow &window) {
+    UiRect r = window.Rect();
+    window.Move({r.left, r.top, r.left + 10, r.top + 10});
+    app.RunUntilIdle();
+    return window.Rect();
 }

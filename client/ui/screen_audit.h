@@ -8,7 +8,9 @@
 //           combo's drop-down below it excepted), two captioned controls over each other, a
 //           caption wider than its control (a window at no size shows nothing and is skipped);
 //   list    a column header left blank or an internal name (grids, and the windows that tell
-//           their columns, UiAuditedColumns), a grid column narrower than its widest cell;
+//           their columns, UiAuditedColumns), a grid column narrower than its widest cell, a
+//           told column narrower than the widest word of its values (a word wider than its
+//           column breaks inside, as "29./01./202/7");
 //   format  a date or an amount in another form than DD.MM.YYYY and a decimal point.
 // Widths are measured in the wx back end's font under Xvfb (DejaVu Sans at 10 points) from
 // the font's own advances, whatever back end shows the screen.
@@ -27,6 +29,9 @@ class UiAuditedColumns {
 public:
     virtual ~UiAuditedColumns() = default;
     virtual std::vector<std::pair<std::string, int>> AuditedColumns() const = 0;
+    /// The texts the rows show in visible column `column` (in AuditedColumns' order); none
+    /// where the window does not tell them.
+    virtual std::vector<std::string> AuditedColumnValues(int /*column*/) const { return {}; }
 };
 
 /// A tab strip above this layer tells the audit its tabs and lets it choose one as the user
@@ -63,6 +68,9 @@ std::vector<UiAuditFinding> AuditScreen(const UiWindow &root, const std::string 
 /// its audit (a wx walk takes its screenshot there).
 std::vector<UiAuditFinding> AuditScreenTabs(UiApp &app, UiWindow &root, const std::string &screen, int *screens,
                                             const std::function<void(const std::string &)> &shown = {});
+/// Drags the window as small as it lets itself be made (to 10 by 10 pixels from its corner)
+/// and answers the rectangle it kept; what waits runs first, so that its layout follows.
+UiRect AuditShrinkToSmallest(UiApp &app, UiWindow &window);
 /// The findings that no row of the exceptions table lists. A row: "program | screen | control
 /// | kind | reason" ("*" any program, a reason required), "#" starts a comment line.
 std::vector<UiAuditFinding> AuditUnlisted(const std::string &program, const std::vector<UiAuditFinding> &findings,

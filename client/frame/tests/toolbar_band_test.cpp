@@ -163,13 +163,13 @@ TEST_F(ShellTest, HelpOfTheFrameNamesMainOrTheMenuCommand) {
 TEST_F(ShellTest, ACommandBandStaysInsideTheRebar) {
     SetFrameKeyboardMode(1);
     TestFrame frame;
-    ASSERT_TRUE(frame.CreateFrame({0, 0, 1000, 700}));
+    ASSERT_TRUE(frame.CreateFrame({0, 0, 1200, 700}));  // the frame's smallest width
     Fields field("FieldBar", {AToolBar::kInfoFieldId});
     Fields commands("CommandBar", std::vector<int>(12, AToolBar::kBitmapFieldId));
     ASSERT_EQ(frame.AddToolBar(0, &field, 100, false), 1);
     ASSERT_EQ(frame.AddToolBar(1, &commands, 101, true), 1);
     const int room = frame.ReBar()->Rect().Width();
-    for (int extra : {10, 400}) {
+    for (int extra : {10, 600}) {
         SCOPED_TRACE(extra);
         field.ResizeButtons(extra);
         commands.ResizeButtons(extra / 10);

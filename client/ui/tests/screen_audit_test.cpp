@@ -83,6 +83,32 @@ TEST_F(UiScreenAudit, EachFaultIsOneLineAndAListedOneIsKept) {
     for (const auto &f : open) EXPECT_NE(f.control, "STATIC 11");
 }
 
+// A window that tells its columns and their rows' texts: a column narrower than the widest
+// word of its values is a finding; a value that wraps between words, or fits, is none.
+TEST_F(UiScreenAudit, AToldColumnNarrowerThanItsWidestWordIsAFinding) {
+    class Columns : public UiWindow, public UiAuditedColumns {
+    public:
+        Columns() : UiWindow(UiKind::Window) {}
+        std::vector<std::pair<std::string, int>> AuditedColumns() const override {
+            return {{"Status", 24}, {"Title", 120}, {"Date", 60}};
+        }
+        std::vector<std::string> AuditedColumnValues(int column) const override {
+            if (column == 0) return {"NEW", "X"};
+            if (column == 1) return {"A title long enough to wrap over its rows"};
+            return {"29.01.2027"};
+        }
+    };
+    UiWindow dialog(UiKind::Dialog);
+    ASSERT_TRUE(dialog.Create(nullptr, 1, {0, 0, 300, 200}, "List"));
+    dialog.Show(true);
+    Columns list;
+    ASSERT_TRUE(list.Create(&dialog, 30, {10, 10, 290, 190}, ""));
+    list.Show(true);
+    EXPECT_EQ(lines(AuditScreen(dialog, "s")),
+              (std::vector<std::string>{"p | s | WINDOW 30 | list: column 0 (Status) is 24 px, \"NEW\" needs 36",
+                                        "p | s | WINDOW 30 | list: column 2 (Date) is 60 px, \"29.01.2027\" needs 81"}));
+}
+
 // Each tab of a tab strip is chosen as a click chooses it and audited; the first comes back.
 TEST_F(UiScreenAudit, EveryTabIsChosenAndAudited) {
     UiWindow dialog(UiKind::Dialog);

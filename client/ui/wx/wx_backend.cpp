@@ -34,6 +34,7 @@
 #include <map>
 #include <tuple>
 
+#include "client/ui/minimum_size.h"
 #include "client/ui/resources.h"
 #include "client/ui/wx/wx_peer.h"
 
@@ -103,7 +104,13 @@ public:
     explicit WxBackend(bool virtual_clock) : virtual_(virtual_clock) {
         ok_ = StartWx();
         start_ = std::chrono::steady_clock::now();
+        // A dialog's smallest size is its native window's minimum: the user cannot drag it
+        // smaller than the dialog keeps (its whole rectangle, as the peer sizes it).
+        SetUiMinimumSizeHook([](const UiWindow &w, int width, int height) {
+            if (auto *p = static_cast<wxWindow *>(w.peer); p && p->IsTopLevel()) p->SetMinSize(wxSize(width, height));
+        });
     }
+    ~WxBackend() override { SetUiMinimumSizeHook(nullptr); }
     const char *Name() const override { return "wx"; }
     void Attach(UiApp &app) override { app_ = &app; }
 
@@ -879,6 +886,50 @@ bool WxTextScrolled(const UiWindow &w) {
     gint offset = 0;
     g_object_get(G_OBJECT(p->GetHandle()), "scroll-offset", &offset, nullptr);
     return offset > 0;
+}
+
+bool WxNativeMinimumSize(const UiWindow &top, int *width, int *height) {
+    auto *p = static_cast<wxWindow *>(top.peer);
+    if (!p) return false;
+    wxSize least = p->GetMinSize();
+    if (least.GetWidth() <= 0 || least.GetHeight() <= 0) return false;
+    *width = least.GetWidth();
+    *height = least.GetHeight();
+    return true;
+}
+
+std::vector<std::string> WxCutButtons(const UiWindow &top) {
+    std::vector<std::string> out;
+    auto *tp = static_cast<wxWindow *>(top.peer);
+    if (!tp) return {"no native window"};
+    wxSize client = tp->GetClientSize();
+    wxPoint origin = tp->ClientToScreen(wxPoint(0, 0));
+    std::function<void(const UiWindow &)> walk = [&](const UiWindow &w) {
+        for (const UiWindow *c : w.Children()) {
+            if (!c->Visible()) continue;
+            auto *p = static_cast<wxWindow *>(c->peer);
+            if (c->Kind() == UiKind::Button && !c->Text().empty() && p && GTK_IS_BUTTON(p->GetHandle())) {
+                wxRect r = p->GetScreenRect();
+                r.Offset(-origin.x, -origin.y);
+                int min_w = 0, min_h = 0;
+                gtk_widget_get_preferred_width(p->GetHandle(), &min_w, nullptr);
+                gtk_widget_get_preferred_height(p->GetHandle(), &min_h, nullptr);
+                std::string name = "button " + std::to_string(c->Id()) + " \"" + c->Text() + "\" ";
+                std::string size = std::to_string(r.GetWidth()) + " x " + std::to_string(r.GetHeight());
+                if (r.GetLeft() < 0 || r.GetTop() < 0 || r.GetRight() + 1 > client.GetWidth() ||
+                    r.GetBottom() + 1 > client.GetHeight())
+                    out.push_back(name + "at " + std::to_string(r.GetLeft()) + "," + std::to_string(r.GetTop()) +
+                                  " " + size + " outside the client area " + std::to_string(client.GetWidth()) +
+                                  " x " + std::to_string(client.GetHeight()));
+                else if (r.GetHeight() < min_h || r.GetWidth() < min_w)
+                    out.push_back(name + size + " where its label needs " + std::to_string(min_w) + " x " +
+                                  std::to_string(min_h));
+            }
+            walk(*c);
+        }
+    };
+    walk(top);
+    return out;
 }
 
 void RegisterWxBackend() {

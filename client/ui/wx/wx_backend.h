@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "client/ui/backend.h"
 #include "client/ui/painter.h"
@@ -23,6 +25,13 @@ bool WxCaptureImage(UiWindow &w, UiImage *image);
 /// Whether the window's native one-line edit, shown, holds its text scrolled with its start out
 /// of sight (a field narrower than what it shows); false for any other window.
 bool WxTextScrolled(const UiWindow &w);
+/// The smallest size the native top-level window lets the user drag it to; false without a
+/// peer or a minimum.
+bool WxNativeMinimumSize(const UiWindow &top, int *width, int *height);
+/// The captioned buttons of a shown top-level window that the user does not see whole, one
+/// line each: outside the window's native client area, or lower or narrower than GTK needs
+/// for the label in the desktop's font; empty when every one is whole.
+std::vector<std::string> WxCutButtons(const UiWindow &top);
 /// The Gtk-CRITICAL and Gtk-WARNING lines (and those of GDK and GLib) logged since wx started,
 /// each still printed on standard error.
 int WxGtkProblemCount();

@@ -14,11 +14,13 @@
 #include "client/frame/customize.h"
 #include "client/frame/form_view.h"
 #include "client/frame/login.h"
+#include "client/frame/main_frame.h"
 #include "client/frame/screen_tabs.h"
 #include "client/text/fonts.h"
 #include "client/text/text_resources.h"
 #include "client/ui/hot_key.h"
 #include "client/ui/resources.h"
+#include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
@@ -262,3 +264,65 @@ TEST(FrameWxSmoke, AcceleratorPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The buttons of a shown dialog as GTK lays them out in the desktop's default font: each lies
+// inside the dialog's native client area, at least as high and wide as its label needs; a
+// screenshot of the dialog among the test artifacts.
+void ExpectWholeButtons(UiApp &app, UiWindow &dialog, const std::string &name) {
+    for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+    for (const auto &cut : WxCutButtons(dialog)) ADD_FAILURE() << name << ": " << cut;
+    for (const auto &f : AuditScreen(dialog, name)) ADD_FAILURE() << FormatAuditFinding("frame", f);
+    EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("frame_wx_bottom_row_" + name + ".png"))) << name;
+}
+
+}  // namespace
+
+// The common dialogs whose bottom row of buttons a user met cut by the window's edge: the
+// login, the About box and the customisation sheet, shown on wx with the shipped texts.
+TEST(FrameWxSmoke, TheBottomRowsOfTheCommonDialogsAreWhole) {
+    WxRoots roots;
+    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", roots.path + "/install",
+             fs::copy_options::recursive);
+    UiApp app(MakeWxBackend(true));
+    UiTestDriver driver(app);
+    TextResources texts;
+    SetCurrentTextResources(&texts);
+    {
+        LoginDialog dlg(nullptr);
+        driver.RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+            ExpectWholeButtons(app, dlg, "login");
+            // The native window stops at the smallest size the dialog keeps (its opening one).
+            int least_w = 0, least_h = 0;
+            EXPECT_TRUE(WxNativeMinimumSize(dlg, &least_w, &least_h));
+            UiRect opened = dlg.Rect();
+            UiRect least = AuditShrinkToSmallest(app, dlg);
+            EXPECT_EQ(least_w, least.Width());
+            EXPECT_EQ(least_h, least.Height());
+            EXPECT_EQ(least.Width(), opened.Width());
+            d.Press(IDCANCEL);
+        });
+    }
+    {
+        AboutDlg dlg(nullptr);
+        driver.RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+            ExpectWholeButtons(app, dlg, "about");
+            d.Press(AboutDlg::kOk);
+        });
+    }
+    {
+        ACommandTable table;
+        SetCurrentCommandTable(&table);
+        table.AddCommand("EXIT", 32768, "E&xit");
+        AConfigSheet sheet(AConfigPage::Text("CustomizeDlg", "Title", ""), nullptr, true, true, nullptr, nullptr, 0);
+        driver.OnNextModal([&](UiTestDriver &d) {
+            ExpectWholeButtons(app, *d.Window(), "customise");
+            d.Press(IDCANCEL);
+        });
+        EXPECT_EQ(sheet.Run(), IDCANCEL);
+        SetCurrentCommandTable(nullptr);
+    }
+    SetCurrentTextResources(nullptr);
+    for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
+}

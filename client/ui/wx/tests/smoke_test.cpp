@@ -321,3 +321,28 @@ TEST_F(WxSmoke, ASelfDrawnWindowsPaintedTextIsReadBack) {
 }
 
 }  // namespace
+
+// What the user sees of a dialog's buttons: whole where the template puts them, cut once one
+// lies past the bottom edge or is made lower than its label needs.
+TEST_F(WxSmoke, CutButtonsAreNamed) {
+    UiDialog dlg(7000);
+    driver->RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+        for (int i = 0; i < 20; ++i) app->Backend().ProcessNative();
+        EXPECT_EQ(WxCutButtons(dlg), std::vector<std::string>{});
+        UiWindow *ok = dlg.Item(IDOK);
+        ASSERT_NE(ok, nullptr);
+        UiRect r = ok->Rect();
+        int h = dlg.ClientRect().Height();
+        ok->Move({r.left, h - r.Height() / 2, r.right, h + r.Height() / 2});
+        for (int i = 0; i < 20; ++i) app->Backend().ProcessNative();
+        std::vector<std::string> cut = WxCutButtons(dlg);
+        ASSERT_EQ(cut.size(), 1u);
+        EXPECT_NE(cut[0].find("outside the client area"), std::string::npos) << cut[0];
+        ok->Move({r.left, r.top, r.right, r.top + 8});
+        for (int i = 0; i < 20; ++i) app->Backend().ProcessNative();
+        cut = WxCutButtons(dlg);
+        ASSERT_EQ(cut.size(), 1u);
+        EXPECT_NE(cut[0].find("where its label needs"), std::string::npos) << cut[0];
+        d.Press(IDCANCEL);
+    });
+}

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +20,11 @@
 #include "apps/lender/desk/renewals.h"
 #include "apps/lender/patron/hold_delete.h"
 #include "client/core/settings.h"
+#include "client/shared/fast_catalogue.h"
 #include "client/requests/circulation/loan_requests.h"
 #include "client/requests/request_base.h"
 #include "client/ui/resources.h"
+#include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
@@ -92,14 +95,42 @@ TEST(LenderDialogsWx, OptionsAndExtensionShowTheirValues) {
         m.item_sequence = 2;
         std::strcpy(m.due_date, "20240315");
         std::strcpy(m.due_hour, "1800");
+        // The demo's one date form, DD.MM.YYYY, as scripts/client-tree writes it.
+        WriteCommonSetting("Date_Format", "DateSequence", "dmy");
+        WriteCommonSetting("Date_Format", "DateSeparator", ".");
         {
             LoanExtend dialog(nullptr);
             EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
                 settle();
                 EXPECT_FALSE(d.Text(LoanExtend::kDate).empty());
+                for (const auto &cut : WxCutButtons(dialog)) ADD_FAILURE() << "new due date: " << cut;
+                for (const auto &f : AuditScreen(dialog, "new due date")) ADD_FAILURE() << FormatAuditFinding("lender", f);
                 EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_loan_extend.png")));
                 d.Press(IDCANCEL);
             }), IDCANCEL);
+        }
+        {
+            // The renewal checks: Server's refusals listed under their heading line, OK to
+            // renew all the same, Cancel.
+            // Lines as Server sends them: one segment across the list's width.
+            auto line = [](const std::string &text) {
+                char head[16];
+                std::snprintf(head, sizeof head, "001L%04zu100L01C01", text.size() + 13);
+                return head + text;
+            };
+            const std::string rows[] = {line("Check"), line("Loan 1: the item is on hold for another patron"),
+                                        line("Loan 2: the patron's loan limit is reached")};
+            const char *const lines[] = {rows[0].c_str(), rows[1].c_str(), rows[2].c_str()};
+            driver.OnNextModal([&](UiTestDriver &d) {
+                settle();
+                EXPECT_EQ(d.Window()->Text(), "Renewal checks");
+                EXPECT_EQ(d.ListLines(ErrorListDlg::kList).size(), 2u);
+                for (const auto &cut : WxCutButtons(*d.Window())) ADD_FAILURE() << "renewal checks: " << cut;
+                for (const auto &f : AuditScreen(*d.Window(), "renewal checks")) ADD_FAILURE() << FormatAuditFinding("lender", f);
+                EXPECT_TRUE(app.Backend().Capture(*d.Window(), Artifact("lender_wx_renewal_checks.png")));
+                d.Press(IDCANCEL);
+            });
+            EXPECT_EQ(RunErrorListDialog(nullptr, "LoanRenewCheck", lines, 3, true, true, false, true, true), IDCANCEL);
         }
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         SetCurrentLenderContext(nullptr);

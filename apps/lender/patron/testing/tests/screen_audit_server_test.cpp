@@ -74,14 +74,21 @@ TEST_F(LenderScreens, EveryPageAndNodeShowsWordsWithRoom) {
     app->RunUntilIdle();
     std::vector<UiAuditFinding> findings;
     int screens = 0;
-    for (int page = LenderMainFrame::kLoanPage; page <= LenderMainFrame::kSearchPage; ++page) {
-        ABaseSwitchTree *tree = frame->Tree(page);
-        ASSERT_NE(tree, nullptr) << page;
-        for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
-            frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
-            app->RunUntilIdle();
-            std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text;
-            for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
+    // Every page and node at the frame's opening size, then at its smallest.
+    for (const char *size : {"", ", smallest"}) {
+        if (*size) {
+            UiRect r = AuditShrinkToSmallest(*app, *frame);
+            std::printf("lender: the frame's smallest size %d x %d\n", r.Width(), r.Height());
+        }
+        for (int page = LenderMainFrame::kLoanPage; page <= LenderMainFrame::kSearchPage; ++page) {
+            ABaseSwitchTree *tree = frame->Tree(page);
+            ASSERT_NE(tree, nullptr) << page;
+            for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
+                frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
+                app->RunUntilIdle();
+                std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text + size;
+                for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
+            }
         }
     }
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("lender", f).c_str());

@@ -66,16 +66,26 @@ TEST_F(PurveyorScreens, EveryPageAndNodeShowsWordsWithRoom) {
     app->RunUntilIdle();
     std::vector<UiAuditFinding> findings;
     int screens = 0;
-    for (int page = PurveyorMainFrame::kOrderPage; page <= PurveyorMainFrame::kSearchPage; ++page) {
-        ABaseSwitchTree *tree = frame->Tree(page);
-        if (!tree) continue;
-        for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
-            frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
-            app->RunUntilIdle();
-            std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text;
-            for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
+    // Every page and node at the frame's opening size, then at its smallest.
+    UiRect opening = frame->Rect();
+    for (const char *size : {"", ", smallest"}) {
+        if (*size) {
+            UiRect r = AuditShrinkToSmallest(*app, *frame);
+            std::printf("purveyor: the frame's smallest size %d x %d\n", r.Width(), r.Height());
+        }
+        for (int page = PurveyorMainFrame::kOrderPage; page <= PurveyorMainFrame::kSearchPage; ++page) {
+            ABaseSwitchTree *tree = frame->Tree(page);
+            if (!tree) continue;
+            for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
+                frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
+                app->RunUntilIdle();
+                std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text + size;
+                for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
+            }
         }
     }
+    frame->Move(opening);
+    app->RunUntilIdle();
     // The order form after New on title 1: the order type asked, then every tab of the form.
     frame->Settings().SetCurrentOrder(1, -1);
     frame->SelectMainTabPage(PurveyorMainFrame::kOrderPage, -1);

@@ -12,6 +12,7 @@
 #include "apps/purveyor/frame/purveyor_wiring.h"
 #include "apps/purveyor/frame/tab_layout.h"
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
+#include "apps/purveyor/orders/order_dialogs.h"
 #include "apps/purveyor/orders/order_form.h"
 #include "apps/purveyor/orders/order_list.h"
 #include "apps/purveyor/orders/order_views.h"
@@ -22,6 +23,7 @@
 #include "client/requests/request_base.h"
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
+#include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
@@ -75,6 +77,18 @@ TEST(PurveyorOrdersWx, TheOrderListAndFormAreShown) {
         fs::remove(png);
         EXPECT_TRUE(app.Backend().Capture(frame, png));
         EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        {
+            // The order type asked before a new order: its bottom row whole.
+            std::string type, prefix;
+            OrderTypeDialog dialog(&frame, &type, &prefix);
+            driver.RunModal(dialog, &frame, [&](UiTestDriver &d) {
+                for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+                for (const auto &cut : WxCutButtons(dialog)) ADD_FAILURE() << "order type: " << cut;
+                for (const auto &f : AuditScreen(dialog, "order type")) ADD_FAILURE() << FormatAuditFinding("purveyor", f);
+                EXPECT_TRUE(app.Backend().Capture(dialog, ArtifactFolder() + "/purveyor_wx_order_type.png"));
+                d.Press(IDCANCEL);
+            });
+        }
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }

@@ -16,6 +16,7 @@
 #include "client/requests/serials/pattern_requests.h"
 #include "client/requests/tests/request_support.h"
 #include "client/ui/resources.h"
+#include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
@@ -79,6 +80,14 @@ TEST_F(PatternDialogsWx, TheLinkListShowsItsRecords) {
             fs::remove(png);
             EXPECT_TRUE(app.Backend().Capture(dialog, png));
             EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+            // The native window stops at the smallest size the dialog keeps.
+            int least_w = 0, least_h = 0;
+            EXPECT_TRUE(WxNativeMinimumSize(dialog, &least_w, &least_h));
+            UiRect opened = dialog.Rect();
+            UiRect least = AuditShrinkToSmallest(app, dialog);
+            EXPECT_EQ(least_w, least.Width());
+            EXPECT_EQ(least_h, least.Height());
+            dialog.Move(opened);
             d.Press(IDOK);
         });
         EXPECT_EQ(end, IDOK);

@@ -42,14 +42,21 @@ TEST_F(RegistrarScreens, EveryPageAndNodeShowsWordsWithRoom) {
     std::vector<UiAuditFinding> findings;
     int screens = 0;
     ABaseSwitchTree *trees[] = {frame->Search(), frame->Records(), frame->Items()};
-    for (int page = 0; page < 3; ++page) {
-        ABaseSwitchTree *tree = trees[page];
-        if (!tree) continue;
-        for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
-            frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
-            app->RunUntilIdle();
-            std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text;
-            for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
+    // Every page and node at the frame's opening size, then at its smallest.
+    for (const char *size : {"", ", smallest"}) {
+        if (*size) {
+            UiRect r = AuditShrinkToSmallest(*app, *frame);
+            std::printf("registrar: the frame's smallest size %d x %d\n", r.Width(), r.Height());
+        }
+        for (int page = 0; page < 3; ++page) {
+            ABaseSwitchTree *tree = trees[page];
+            if (!tree) continue;
+            for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
+                frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
+                app->RunUntilIdle();
+                std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text + size;
+                for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
+            }
         }
     }
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("registrar", f).c_str());

@@ -18,6 +18,7 @@
 #include "client/transport/socket_channel.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/resources.h"
+#include "client/ui/screen_audit.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/tests/xtest_input.h"
 #include "client/ui/wx/wx_backend.h"
@@ -78,6 +79,8 @@ TEST(UpdaterWx, TheListOfNewerFilesIsShown) {
         run.steps = [&](UiTestDriver &d, UpdateListDialog &dialog) {
             EXPECT_EQ(dialog.Lines().size(), 3u);
             for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+            for (const auto &cut : WxCutButtons(dialog)) ADD_FAILURE() << "updater: " << cut;
+            for (const auto &f : AuditScreen(dialog, "updater")) ADD_FAILURE() << FormatAuditFinding("updater", f);
             std::string png = Artifact("updater_wx_list.png");
             EXPECT_TRUE(app.Backend().Capture(dialog, png));
             EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
