@@ -29,6 +29,10 @@ namespace {
 ClientServerFixture server;
 const char *const kPatron = "20001000000001";
 const char *const kItem = "30001000000001";
+// The demo's patron with loans, holds and fees and an issue of the lending serial she holds:
+// their lists show the demo's values.
+const char *const kPatronWithLists = "20002000000001";
+const char *const kItemWithHolds = "30002000000001";
 const char *const kDesk = "L-PAT";
 
 std::string exceptionsTable() {
@@ -69,14 +73,20 @@ TEST_F(LenderScreens, EveryPageAndNodeShowsWordsWithRoom) {
     app->Send(frame.get(), kMsgSelectLibrary, reinterpret_cast<int64_t>(kDesk));
     LenderContext &c = frame->Context();
     ASSERT_EQ(c.library, kDesk);
-    ASSERT_EQ(c.LoadPatron(frame.get(), c.library, kPatron), 0);
-    ASSERT_EQ(c.FindItem(frame.get(), kDesk, kItem), 0);
-    app->RunUntilIdle();
     std::vector<UiAuditFinding> findings;
     int screens = 0;
-    // Every page and node at the frame's opening size, then at its smallest.
-    for (const char *size : {"", ", smallest"}) {
-        if (*size) {
+    // Every page and node at the frame's opening size with the first patron and item, again with
+    // the patron whose lists hold the demo's values, then at the frame's smallest size.
+    struct Pass {
+        const char *patron, *item, *size;
+    };
+    for (const Pass &pass : {Pass{kPatron, kItem, ""}, Pass{kPatronWithLists, kItemWithHolds, ", with lists"},
+                             Pass{kPatronWithLists, kItemWithHolds, ", smallest"}}) {
+        const char *size = pass.size;
+        ASSERT_EQ(c.LoadPatron(frame.get(), c.library, pass.patron), 0) << pass.patron;
+        ASSERT_EQ(c.FindItem(frame.get(), kDesk, pass.item), 0) << pass.item;
+        app->RunUntilIdle();
+        if (std::string(size) == ", smallest") {
             UiRect r = AuditShrinkToSmallest(*app, *frame);
             std::printf("lender: the frame's smallest size %d x %d\n", r.Width(), r.Height());
         }
