@@ -35,6 +35,7 @@ struct SrvTransfer {
     int slot_number = 0;
     std::string path; // the requested file, resolved
     bool take_away = false;
+    bool finished = false;    // the file's end was read and the fetch's files dealt with
     bool close_after = false; // close the connection once the transfer ended
     int fd = -1;              // file being sent, or store being written
     int64_t remaining = 0;    // bytes still to send or to receive
@@ -196,9 +197,12 @@ bool checked(ConnectionSlot *slot, const std::string &path, bool store, std::str
     return false;
 }
 
-// Ends a fetch that sent every byte: the gzip file goes, a taken-away file goes to Scratch
-// (kept there) or is deleted. The result of taking it away.
+// Ends a fetch whose last bytes are read: the gzip file goes, a taken-away file goes to
+// Scratch (kept there) or is deleted. It runs before those bytes are queued, so that a client
+// holding the whole file finds it gone. The result of taking it away.
 int finishFetch(SrvTransfer &t) {
+    if (t.finished) return 0;
+    t.finished = true;
     int rc = 0;
     if (t.fd >= 0) close(t.fd);
     t.fd = -1;
@@ -579,6 +583,7 @@ int SRV_TransferRefill(ConnectionSlot *slot, SlotIo &io, int64_t nowMs) {
         return -1;
     }
     t.remaining -= n;
+    if (t.remaining == 0) finishFetch(t);
     if (io.sent >= io.output.size()) {
         io.output.clear();
         io.sent = 0;

@@ -393,10 +393,11 @@ TEST_F(Tasks, TakeAwayWithAndWithoutScratch) {
     std::string data = bytes(60000);
     writeFile(d.print + "/away.prt", data);
     login(client_);
+    // Gone once the client holds the last byte, before any later request of the connection.
     WireFetch f = fetch(client_, d.print + "/away.prt", "FTX");
+    EXPECT_FALSE(exists(d.print + "/away.prt"));
     expectGzipOf(f.data, data);
     stillServes(client_);
-    EXPECT_FALSE(exists(d.print + "/away.prt"));
 
     restartWith("Scratch = ../run/scratch");
     writeFile(d.print + "/kept.prt", "keep me");
@@ -404,9 +405,9 @@ TEST_F(Tasks, TakeAwayWithAndWithoutScratch) {
     ASSERT_TRUE(open(c));
     login(c);
     EXPECT_EQ(fetch(c, d.print + "/kept.prt", "FTX").data, "keep me");
-    stillServes(c);
     EXPECT_FALSE(exists(d.print + "/kept.prt"));
     EXPECT_EQ(readFile(d.scratch + "/kept.prt"), "keep me");
+    stillServes(c);
     restore();
 }
 
