@@ -471,6 +471,9 @@ int64_t fakeNow = 0;
 // clears its pair and its address, never the user's own count; guesses from one address
 // never keep the user's right password from another address out.
 TEST(Dispatch, FailedChecksArePausedPerUserAndAddress) {
+    // The lines of one kind are limited per minute: the lines of the tests before this one
+    // in the same process must not use up this test's share.
+    SVC_BoundLines(-1);
     REQ_ClearFailures();
     USR_SetCache(0); // every right password verified: the pauses alone decide
     pauses.clear();
