@@ -237,6 +237,22 @@ void ClearReplyErrors(RequestRecordBase &record) {
     h.message_text[0] = '\0';
 }
 
+long ReadDefaultsFile(const std::string &path, size_t limit, std::vector<char> &bytes, bool followLink) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) return -1;
+    bytes.assign(limit, '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return long(got);
+}
+
 DefaultsWrite WriteDefaultsFile(const std::string &path, RequestRecordBase &record, size_t size) {
     const std::string part = path + ".part";
     int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -213,3 +213,7 @@ enum class DefaultsWrite { kWritten, kCannotOpen, kCannotWrite };
 /// read it), synced and renamed over path, so that a failed write leaves the last defaults
 /// whole.
 DefaultsWrite WriteDefaultsFile(const std::string &path, RequestRecordBase &record, size_t size);
+/// A defaults file read: at most limit bytes into bytes (a form that takes one size asks for
+/// one more, so that a longer file shows), their count, or -1 when it cannot be opened; with
+/// followLink false a file behind a symbolic link is not opened.
+long ReadDefaultsFile(const std::string &path, size_t limit, std::vector<char> &bytes, bool followLink = true);

@@ -1,9 +1,5 @@
 #include "client/shared/item_expand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +21,7 @@
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
 #include "client/shared/item_dialogs.h"
+#include "client/shared/item_form.h"
 #include "client/shared/item_requests.h"
 #include "client/shared/order_index.h"
 #include "client/shared/record_info_views.h"
@@ -277,15 +274,7 @@ void ItemExpand::OnInitialUpdate() {
     // The command buttons belong to no screen; OnShowScreen shows and hides them.
     for (int id : {kUpdate, kCancel, kSaveAsDefault, kRefresh})
         SetControlState(id, -2);
-    if (AScreenTabCtrl *tabs = ScreenTabs()) {
-        int screen = FirstScreen() < tabs->TabCount() ? FirstScreen() : 0;
-        if (tabs->CurrentTab() == screen) {
-            ShowScreen(screen);
-            OnShowScreen(screen);
-        } else {
-            tabs->SelectTab(screen);
-        }
-    }
+    ShowItemFormFirstScreen(*this, [this](int screen) { OnShowScreen(screen); });
 }
 
 // ---- Screens ----
@@ -333,16 +322,9 @@ int64_t ItemExpand::OnMessage(const UiEvent &event) {
 
 // ---- Values ----
 
-std::string ItemExpand::Value(int id) {
-    UiWindow *w = GetControl(id, BDLG_NONE);
-    if (w == nullptr) return "";
-    if (auto *edit = dynamic_cast<VembaEdit *>(w)) return edit->Value();
-    return w->Text();
-}
+std::string ItemExpand::Value(int id) { return ItemFormValue(*this, id); }
 
-void ItemExpand::SetValue(int id, const std::string &text) {
-    if (UiWindow *w = GetControl(id, BDLG_NONE)) w->SetText(text);
-}
+void ItemExpand::SetValue(int id, const std::string &text) { SetItemFormValue(*this, id, text); }
 
 void ItemExpand::SetFieldReadOnly(int id, bool on) {
     UiWindow *w = GetControl(id, BDLG_NONE);
@@ -559,18 +541,10 @@ std::string ItemExpand::DefaultItemPath() { return BuildDataProgramPath({"tab", 
 // The default item over the blank record; false when there is none to take.
 bool ItemExpand::ReadDefaultItem() {
     const std::string path = DefaultItemPath();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::vector<char> bytes;
+    const long got = ReadDefaultsFile(path, size_t(kDefaultSize) + 1, bytes);
+    if (got < 0)
         return false;
-    std::vector<char> bytes(size_t(kDefaultSize) + 1);
-    size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
     // Not a default item this program wrote: kept aside for the user, the item starts blank.
     auto setAside = [&path] {
         std::string bad = path + ".bad";
@@ -578,24 +552,10 @@ bool ItemExpand::ReadDefaultItem() {
             std::fprintf(stderr, "item pane: %s cannot be set aside (%s)\n", path.c_str(), std::strerror(errno));
         return false;
     };
-    if (got != size_t(kDefaultSize))
+    if (got != long(kDefaultSize))
         return setAside();
-    RequestC0138Record &record = RequestC0138::Instance()->Record();
-    record.Pack();
-    // The service field (the first 10 bytes) stays the record's own.
-    std::memcpy(record.Wire() + 10, bytes.data() + 10, size_t(kDefaultSize) - 10);
-    if (record.Unpack() != 0) {
-        record.Blank();
+    if (!TakeItemDefaults(bytes.data(), size_t(got), size_t(kDefaultSize)))
         return setAside();
-    }
-    C0138Message &m = item();
-    m.f120[0] = '\0';
-    m.bib_link = 0;
-    m.bib_s = 0;
-    m.extra_34 = 0;
-    m.extra_35 = 0;
-    m.a83 = 0;
-    m.a77_a[0] = '\0';
     return true;
 }
 
@@ -780,22 +740,14 @@ void ItemExpand::OnSaveAsDefault() {
         return;
     const std::string path = DefaultItemPath();
     ControlsToRecord();
-    if (ShowMessage(this, "SaveDefConfirmation", "") != 1)
-        return;
-    switch (WriteDefaultsFile(path, RequestC0138::Instance()->Record(), size_t(kDefaultSize))) {
-    case DefaultsWrite::kCannotOpen: ShowMessage(this, "SaveDefCanNotOpenFile", "s", {path}); break;
-    case DefaultsWrite::kCannotWrite: ShowMessage(this, "SaveDefCanNotWriteFile", "s", {path}); break;
-    case DefaultsWrite::kWritten: break;
-    }
+    SaveItemFormDefaults(*this, path, RequestC0138::Instance()->Record(), size_t(kDefaultSize));
 }
 
 void ItemExpand::OnCancelEdit() {
     if (!usable(Item(kCancel)))
         return;
-    if (list_ == nullptr && DialogMode() != 0 && GetHostDialog() != nullptr) {
-        GetHostDialog()->EndDialog(IDCANCEL);
+    if (EndItemFormHostDialog(*this, list_ != nullptr))
         return;
-    }
     if (edit_mode_ == 1) {
         ShowItem(key_);
         return;
@@ -810,30 +762,9 @@ void ItemExpand::OnLocationButton(int number) {
     UiWindow *button = Item(number == 1 ? kLocation1Button : kLocation2Button);
     if (!usable(button))
         return;
-    const char kind = number == 1 ? location1_kind_ : location2_kind_;
-    const int location = number == 1 ? kLocation1 : kLocation2;
-    const int type = number == 1 ? kLocationType : kSecondLocationType;
-    const char digit = number == 1 ? '1' : '2';
-    const std::string lib(key_.library);
-    const std::string sub = cut(Value(kSubLibrary), 5);
-    char result[512] = "";
-    int answer = 0;
-    if (kind == '3') {
-        SpecialLocationDlg dlg(this, lib, sub, result);
-        answer = dlg.DoModal(this);
-    } else if (kind == '4') {
-        char code[32] = "";
-        answer = RunLocationListDialog(this, lib, digit, collapsed(Value(location), 80), cut(Value(type), 1), result,
-                                       code);
-    } else if (kind == '5') {
-        std::snprintf(result, sizeof result, "%s", cut(Value(location), 80).c_str());
-        Form852Dlg dlg(this, lib, sub, std::string(1, digit), cut(Value(type), 1), result);
-        answer = dlg.DoModal(this);
-    }
-    if (answer != 1)
-        return;
-    SetValue(location, result);
-    if (UiApp *app = CurrentUi()) app->Send(this, kMsgControlChanged, location, 0);
+    PickItemLocation(*this, number == 1 ? location1_kind_ : location2_kind_, key_.library, cut(Value(kSubLibrary), 5),
+                     number == 1 ? '1' : '2', number == 1 ? kLocation1 : kLocation2,
+                     number == 1 ? kLocationType : kSecondLocationType, std::string::npos);
 }
 
 void ItemExpand::OnPickOrder() {

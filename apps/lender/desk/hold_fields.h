@@ -110,6 +110,77 @@ template <class Form> HoldFormControls HoldControlsOf() {
     return c;
 }
 
+/// The hold detail views' controls of the hold record, added after the view's own texts
+/// (ownTexts: id and width, in the view's order): the filter texts (copy to issue number), the
+/// dates (openDate first), the code lists (pickup location to collection, the status before any
+/// other that could share its position) and Rush.
+struct HoldTextControl {
+    int id, width;
+};
+void AddHoldDetailControls(ABaseFormView &view, const HoldFormControls &ids, int openDate,
+                           const std::vector<HoldTextControl> &ownTexts);
+/// The detail's record controls given their server positions, the open and hold dates read-only,
+/// the recall type digits only.
+void ArmHoldDetailControls(ABaseFormView &view, const HoldFormControls &ids, int openDate);
+/// The controls of the detail's filter screen (sublibrary to issue number), in screen order.
+std::vector<int> HoldFilterControlIds(const HoldFormControls &ids);
+/// A form view's windows and date edits as the hold field steps reach them.
+HoldFormAccess HoldAccessOf(ABaseFormView &view);
+/// The hold of a detail view read: C0406 (its open date and its text) then C0421 GET (the
+/// record into held). A failed read is shown; every reply is the program's last result. 0 read,
+/// else the error code.
+int ReadHoldDetail(ABaseFormView &view, const std::string &library, const HoldKey &key, std::string &openDate,
+                   std::string &description, HoldRecord &held);
+/// The detail's controls of one hold: the requester's id and name of the last C0421 reply
+/// (requesterId, requesterName), the open date, the record's fields and the pickup-location and
+/// collection lists' texts.
+void ShowHoldDetail(ABaseFormView &view, const HoldFormControls &ids, int requesterId, int requesterName,
+                    int openDate, const std::string &openDateText, const std::string &library,
+                    int32_t docNumber, int32_t itemSequence, const HoldRecord &held);
+
+/// Delete on a hold list: the selected line's hold deleted with its letter (DeleteHoldWithLetter
+/// with section and key) and its line removed, the line now at its place (else the last)
+/// selected. False, with nothing done, when the button is disabled or hidden, no line is
+/// selected or the hold stays.
+bool DeleteListedHold(ABaseFormView &view, int deleteButton, int list, const std::string &section,
+                      const std::string &key);
+
+/// The server positions of the C0421 record by the control they fill (the hold update and the
+/// detail views), and those of the creation requests' records (C0419, C0425: the pickup
+/// location, the dates, the code lists; no texts).
+HoldFormControls HoldRecordPositions();
+HoldFormControls HoldCreationPositions();
+/// The nine filter controls of ids alone (sublibrary to issue number), the rest 0.
+HoldFormControls HoldFilterControls(const HoldFormControls &ids);
+
+/// The hold dialogs' controls (the creation dialogs, the hold update), each given its server
+/// position where positions names one and, with screens, its screen (the photocopy texts, the
+/// dates and the pickup, recall and priority lists 0, the filter 1). The texts: author to note
+/// 2, then copy to issue number.
+void AddHoldDialogTexts(AScreenDialog &dialog, const HoldFormControls &ids, const HoldFormControls &positions,
+                        bool screens);
+/// The request date and its end.
+void AddHoldDialogDates(AScreenDialog &dialog, const HoldFormControls &ids, const HoldFormControls &positions,
+                        bool screens);
+/// The code lists of the library, status and print status first, so that nothing made later can
+/// take a position from them; the pickup list on pickupKey, the sublibrary's on the library.
+void AddHoldDialogCodeLists(AScreenDialog &dialog, const HoldFormControls &ids, const HoldFormControls &positions,
+                            bool screens, const std::string &library, const std::string &pickupKey);
+/// Copy, recall type and priority take digits only.
+void SetHoldDialogDigits(AScreenDialog &dialog, const HoldFormControls &ids);
+/// A dialog's windows and date edits as the hold field steps reach them.
+HoldFormAccess HoldAccessOf(AScreenDialog &dialog);
+/// The filter sublibrary typed becomes the item-status and collection lists' text.
+void FollowHoldSubLibrary(AScreenDialog &dialog, const HoldFormControls &ids, const std::string &library);
+/// ExactRequest clicked (its box exactBox): the filter emptied or given back (SetExactRequestFilters
+/// over the nine filter controls). False without the box.
+bool ToggleHoldExactRequest(AScreenDialog &dialog, int exactBox, const HoldFormControls &ids, HoldRecord &filters);
+/// The creation dialogs' controls over the record to PUT, ExactRequest as "Y" or "N".
+void ReadHoldCreation(AScreenDialog &dialog, const HoldFormControls &ids, int exactBox, HoldRecord &hold);
+/// The check lines of a creation request's status-20 reply listed ("CreateHoldRequestErrors");
+/// OK only with overrideAllowed. True when the desk went on.
+bool AcceptHoldChecks(UiWindow *parent, const std::vector<std::string> &lines, bool overrideAllowed);
+
 /// A reply's title and hold lines into the two lists of a hold dialog (each list's first line
 /// its caption line); the hold lines' keys in list order.
 std::vector<std::string> FillHoldLists(AListBox *titles, AListBox *holds, const std::vector<std::string> &titleLines,
@@ -122,6 +193,14 @@ std::vector<std::string> FillHoldLists(AListBox *titles, AListBox *holds, const 
 /// On success held is Server's record. 0 saved, else the error code.
 int ReplaceHoldRecord(ABaseFormView &form, const std::string &library, const HoldFormAccess &access,
                       const HoldFormControls &ids, HoldRecord &held);
+/// Update on a hold detail view: ReplaceHoldRecord over the view's controls while its button
+/// updateButton is enabled and visible. True when the hold was saved.
+bool SaveHoldDetail(ABaseFormView &view, int updateButton, const std::string &library, const HoldFormControls &ids,
+                    HoldRecord &held);
+/// What follows the GET that opens a hold creation dialog: a refusal with status 20 has its
+/// checks asked (`accept`); another failure is shown over parent. 0: the dialog may be shown;
+/// 1: the checks were declined; else the failed request's status.
+int StartHoldCreation(UiWindow *parent, const RequestResult &out, const std::function<bool()> &accept);
 /// What follows the first PUT of a hold creation dialog: a refusal with Server's check lines is
 /// asked (`accept`) and, when taken, the hold is put again with force (`forcedPut`, between the
 /// dialog's server call and its end); a field error without check lines, or of the forced PUT,

@@ -25,13 +25,6 @@ const LenderContext *context() { return CurrentLenderContext(); }
 std::string library() { return context() ? context()->library : std::string(); }
 bool itemLoaded() { return context() && context()->IsItemLoaded(); }
 
-// The text cut to the field's room.
-template <size_t N> void put(char (&field)[N], const std::string &text) {
-    std::snprintf(field, N, "%s", text.substr(0, N - 1).c_str());
-}
-
-std::string dateText(long date) { return date > 0 ? std::to_string(date) : std::string(); }
-
 // The key's text as the hold requests take it: the 19 digits and the letter number.
 std::string keyText(const ItemHoldKey &k) {
     char text[32];
@@ -39,53 +32,6 @@ std::string keyText(const ItemHoldKey &k) {
                   k.kind % 100, k.mark ? k.mark : ' ');
     return text;
 }
-
-// The expand edits of the detail: id, table, width, position, cache option.
-struct CodeField {
-    int id;
-    const char *table;
-    int width, position, cache;
-};
-const CodeField kCodeFields[] = {
-    {ItemHoldListExpand::kPickupLocation, "HOLD-PICKUP-LOCATION", 5, kHoldPosPickupLocation, 0},
-    {ItemHoldListExpand::kStatus, "HOLD-STATUS", 1, kHoldPosStatus, 1},
-    {ItemHoldListExpand::kPrintStatus, "PRINT-STATUS", 1, kHoldPosPrintStatus, 1},
-    {ItemHoldListExpand::kRecallType, "RECALL-TYPE", 2, kHoldPosRecallType, 1},
-    {ItemHoldListExpand::kPriority, "HOLD-PRIORITY", 2, kHoldPosPriority, 1},
-    {ItemHoldListExpand::kSubLibrary, "SUB-LIBRARY", 5, kHoldPosFilterSubLibrary, 1},
-    {ItemHoldListExpand::kItemStatus, "ITEM-STATUS", 2, kHoldPosFilterItemStatus, 0},
-    {ItemHoldListExpand::kProcessStatus, "ITEM-PROCESS-STATUS", 2, kHoldPosFilterProcessStatus, 1},
-    {ItemHoldListExpand::kCollection, "ITEM-COLLECTION-BY-LIBRARY", 5, kHoldPosFilterCollection, 0},
-};
-
-// The plain edits: id, width, position (-1 none).
-struct TextField {
-    int id, width, position;
-};
-const TextField kTextFields[] = {
-    {ItemHoldListExpand::kId, 12, -1},          {ItemHoldListExpand::kName, 100, -1},
-    {ItemHoldListExpand::kDescription, 200, -1}, {ItemHoldListExpand::kAuthor, 50, -1},
-    {ItemHoldListExpand::kTitle, 50, -1},        {ItemHoldListExpand::kPages, 30, -1},
-    {ItemHoldListExpand::kNote1, 50, -1},        {ItemHoldListExpand::kNote2, 50, -1},
-    {ItemHoldListExpand::kCopy, 5, kHoldPosFilterCopy},
-    {ItemHoldListExpand::kYear, 9, kHoldPosFilterYear},
-    {ItemHoldListExpand::kVolume, 15, kHoldPosFilterVolume},
-    {ItemHoldListExpand::kPart, 15, kHoldPosFilterPart},
-    {ItemHoldListExpand::kIssueNumber, 20, kHoldPosFilterIssueNumber},
-};
-
-// The date edits: id, position (-1 none), read-only.
-struct DateField {
-    int id, position;
-    bool readOnly;
-};
-const DateField kDateFields[] = {
-    {ItemHoldListExpand::kOpenDate, -1, true},
-    {ItemHoldListExpand::kRequestDate, kHoldPosRequestDate, false},
-    {ItemHoldListExpand::kEndRequestDate, kHoldPosEndRequestDate, false},
-    {ItemHoldListExpand::kHoldDate, kHoldPosHoldDate, true},
-    {ItemHoldListExpand::kEndHoldDate, kHoldPosEndHoldDate, false},
-};
 
 // The captions of screen 0 ("ID" to "Priority") and of screen 1 ("SubLibrary" to
 // "IssueNumber").
@@ -102,11 +48,6 @@ const int kScreen0[] = {ItemHoldListExpand::kId,          ItemHoldListExpand::kN
                         ItemHoldListExpand::kStatus,      ItemHoldListExpand::kPrintStatus,
                         ItemHoldListExpand::kRecallType,  ItemHoldListExpand::kPriority,
                         ItemHoldListExpand::kRush};
-const int kScreen1[] = {ItemHoldListExpand::kSubLibrary, ItemHoldListExpand::kItemStatus,
-                        ItemHoldListExpand::kProcessStatus, ItemHoldListExpand::kCollection,
-                        ItemHoldListExpand::kCopy,       ItemHoldListExpand::kYear,
-                        ItemHoldListExpand::kVolume,     ItemHoldListExpand::kPart,
-                        ItemHoldListExpand::kIssueNumber};
 
 }  // namespace
 
@@ -195,13 +136,7 @@ void ItemHoldList::OnSelChange() {
 }
 
 void ItemHoldList::OnDelete() {
-    if (!usable(Item(kDelete))) return;
-    AListBox *list = GetAListBox(kList);
-    if (!list || list->Selection() < 0) return;
-    const int index = list->Selection();
-    if (DeleteHoldWithLetter(this, "ItemHoldList", keyText(key_)) != kHoldStepDone) return;
-    list->DeleteLine(index);
-    if (list->Count() > 0) list->SetSelection(index < list->Count() ? index : list->Count() - 1);
+    if (!DeleteListedHold(*this, kDelete, kList, "ItemHoldList", keyText(key_))) return;
     SetOverviewText("", nullptr, 0);
     LoadAndShow();
 }
@@ -265,14 +200,9 @@ bool ItemHoldList::OnCommand(int id, int code) {
 ItemHoldListExpand::ItemHoldListExpand() : ABaseFormView("ItemHoldExpand", kTemplate) {
     AddScreenTabCtrl(kTabs, 2);
     ControlTable &c = Controls();
-    for (const TextField &f : kTextFields)
-        c.AddEdit(f.id, f.width);
-    for (const DateField &f : kDateFields)
-        c.AddDateEdit(f.id);
-    // The status control comes before any other that could share its position.
-    for (const CodeField &f : kCodeFields)
-        c.AddExpandEdit(f.id, "", f.width, kExpandTemplateS, f.table, nullptr, f.cache);
-    c.AddCheck(kRush);
+    AddHoldDetailControls(*this, HoldControlsOf<ItemHoldListExpand>(), kOpenDate,
+                          {{kId, 12}, {kName, 100}, {kDescription, 200}, {kAuthor, 50}, {kTitle, 50}, {kPages, 30},
+                           {kNote1, 50}, {kNote2, 50}});
     for (int id : kLabels0)
         c.AddStatic(id, 0);
     for (int id : kLabels1)
@@ -297,22 +227,13 @@ void ItemHoldListExpand::OnFormInitialized() {
         SetControlState(id, 0);
     for (int id : kLabels0)
         SetControlState(id, 0);
-    for (int id : kScreen1)
+    for (int id : HoldFilterControlIds(HoldControlsOf<ItemHoldListExpand>()))
         SetControlState(id, 1);
     for (int id : kLabels1)
         SetControlState(id, 1);
-    for (const DateField &f : kDateFields)
-        if (f.position > 0) SetSlotData(f.id, f.position);
-    for (const CodeField &f : kCodeFields)
-        SetSlotData(f.id, f.position);
-    for (const TextField &f : kTextFields)
-        if (f.position > 0) SetSlotData(f.id, f.position);
+    ArmHoldDetailControls(*this, HoldControlsOf<ItemHoldListExpand>(), kOpenDate);
     for (int id : {int(kId), int(kName), int(kDescription)})
         if (UiWindow *w = Item(id)) w->SetReadOnlyStyle(true);
-    for (const DateField &f : kDateFields)
-        if (f.readOnly)
-            if (UiWindow *w = Item(f.id)) w->SetReadOnlyStyle(true);
-    if (VembaEdit *recall = GetEdit(kRecallType)) recall->SetInputType(2);
     if (VembaEdit *copy = GetEdit(kCopy)) copy->SetInputType(2);
     ShowScreen(FirstScreen());
 }
@@ -328,32 +249,10 @@ int ItemHoldListExpand::ShowHold(int32_t docNumber, int32_t itemSequence, int32_
     EnableLinkedControls(0);
     if (auto *sub = dynamic_cast<AExpandEdit *>(GetControl(kSubLibrary, BDLG_NONE)))
         sub->SetExpandTexts(library().c_str(), library().c_str());
-    RequestResult out;
-    RequestC0406 &detail = *RequestC0406::Instance();
-    ServerWaitScope wait;
-    detail.Send(out, library(), docNumber, itemSequence, sequence);
-    wait.End();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
+    if (ReadHoldDetail(*this, library(), HoldKey{docNumber, itemSequence, sequence}, openDate_, description_, held_) != 0) {
         Clear();
         return 0;
     }
-    // Both replies fill the one hold record: the open date and the description are kept now.
-    const C0406Message &m = detail.Record().Msg();
-    openDate_ = m.hold ? m.hold->f101 : "";
-    description_ = m.spare_text;
-    RequestC0421 &hold = *RequestC0421::Instance();
-    ServerWaitScope wait2;
-    hold.Get(out, library(), HoldKey{docNumber, itemSequence, sequence});
-    wait2.End();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
-        Clear();
-        return 0;
-    }
-    held_ = *hold.Record().Msg().hold;
     ShowRecord();
     if (UiWindow *end = Item(kEndHoldDate)) end->SetReadOnlyStyle(mark != 'S');
     shown_ = true;
@@ -361,29 +260,10 @@ int ItemHoldListExpand::ShowHold(int32_t docNumber, int32_t itemSequence, int32_
     return 1;
 }
 
-HoldFormAccess ItemHoldListExpand::HoldAccess() {
-    return {[this](int id) { return Item(id); },
-            [this](int id) { return dynamic_cast<ADateEdit *>(GetControl(id, BDLG_NONE)); }};
-}
-
 void ItemHoldListExpand::ShowRecord() {
-    const C0421Message &m = RequestC0421::Instance()->Record().Msg();
-    const HoldRecord &h = held_;
-    auto set = [this](int id, const std::string &text) {
-        if (UiWindow *w = Item(id)) w->SetText(text);
-    };
-    set(kId, m.id > 0 ? std::to_string(m.id) : std::string());
-    set(kName, m.name);
-    set(kDescription, description_);
-    auto date = [this](int id, const char *value) {
-        if (auto *d = dynamic_cast<ADateEdit *>(GetControl(id, BDLG_NONE))) d->SetDateValue(std::atol(value));
-    };
-    date(kOpenDate, openDate_.c_str());
-    ShowHoldControls(HoldAccess(), HoldControlsOf<ItemHoldListExpand>(), h);
-    if (auto *pickup = dynamic_cast<AExpandEdit *>(GetControl(kPickupLocation, BDLG_NONE)))
-        pickup->SetExpandTexts(HoldPickupListText(key_.doc_number, key_.item_sequence, h).c_str(), library().c_str());
-    if (auto *collection = dynamic_cast<AExpandEdit *>(GetControl(kCollection, BDLG_NONE)))
-        collection->SetExpandTexts(HoldCollectionListText(library(), h.f210).c_str(), library().c_str());
+    ShowHoldDetail(*this, HoldControlsOf<ItemHoldListExpand>(), kId, kName, kOpenDate, openDate_, library(),
+                   key_.doc_number, key_.item_sequence, held_);
+    if (UiWindow *w = Item(kDescription)) w->SetText(description_);
 }
 
 void ItemHoldListExpand::Clear() {
@@ -397,8 +277,7 @@ void ItemHoldListExpand::Clear() {
 }
 
 void ItemHoldListExpand::OnUpdate() {
-    if (!usable(Item(kUpdate))) return;
-    if (ReplaceHoldRecord(*this, library(), HoldAccess(), HoldControlsOf<ItemHoldListExpand>(), held_) != 0) return;
+    if (!SaveHoldDetail(*this, kUpdate, library(), HoldControlsOf<ItemHoldListExpand>(), held_)) return;
     ShowRecord();
     if (list_) list_->ReloadAfterUpdate();
 }

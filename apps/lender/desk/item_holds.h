@@ -90,7 +90,6 @@ protected:
     bool OnCommand(int id, int code) override;
 
 private:
-    HoldFormAccess HoldAccess();
     void ShowRecord();
     ItemHoldList *list_ = nullptr;
     ItemHoldKey key_{};

@@ -23,48 +23,6 @@ std::string currentLibrary() {
     return c ? c->library : std::string();
 }
 
-template <size_t N> void put(char (&field)[N], const std::string &text) {
-    std::snprintf(field, N, "%s", text.substr(0, N - 1).c_str());
-}
-
-// The plain edits: id, width, position (-1 none), digits only.
-struct TextField {
-    int id, width, position;
-    bool digits;
-};
-const TextField kTextFields[] = {
-    {HoldUpdate::kAuthor, 50, -1, false},
-    {HoldUpdate::kTitle, 50, -1, false},
-    {HoldUpdate::kPages, 30, -1, false},
-    {HoldUpdate::kNote1, 50, -1, false},
-    {HoldUpdate::kNote2, 50, -1, false},
-    {HoldUpdate::kCopy, 5, kHoldPosFilterCopy, true},
-    {HoldUpdate::kYear, 9, kHoldPosFilterYear, false},
-    {HoldUpdate::kVolume, 15, kHoldPosFilterVolume, false},
-    {HoldUpdate::kPart, 15, kHoldPosFilterPart, false},
-    {HoldUpdate::kIssueNumber, 20, kHoldPosFilterIssueNumber, false},
-};
-
-// The expand edits in the order they are made: status first, so that nothing made later can
-// take a position from it.
-struct CodeField {
-    int id;
-    const char *table;
-    int width, position;
-    bool digits;
-};
-const CodeField kCodeFields[] = {
-    {HoldUpdate::kStatus, "HOLD-STATUS", 1, kHoldPosStatus, false},
-    {HoldUpdate::kPrintStatus, "PRINT-STATUS", 1, kHoldPosPrintStatus, false},
-    {HoldUpdate::kPickupLocation, "HOLD-PICKUP-LOCATION", 5, kHoldPosPickupLocation, false},
-    {HoldUpdate::kRecallType, "RECALL-TYPE", 2, kHoldPosRecallType, true},
-    {HoldUpdate::kPriority, "HOLD-PRIORITY", 2, kHoldPosPriority, true},
-    {HoldUpdate::kSubLibrary, "SUB-LIBRARY", 5, kHoldPosFilterSubLibrary, false},
-    {HoldUpdate::kItemStatus, "ITEM-STATUS", 2, kHoldPosFilterItemStatus, false},
-    {HoldUpdate::kProcessStatus, "ITEM-PROCESS-STATUS", 2, kHoldPosFilterProcessStatus, false},
-    {HoldUpdate::kCollection, "ITEM-COLLECTION-BY-LIBRARY", 5, kHoldPosFilterCollection, false},
-};
-
 const int kCaptions[] = {6078, 6294, 6205, 6179, 6192, 6275, 6145, 6343, 6242, 6230, 6270,
                          6252, 6290, 6281, 6264, 6112, 6133, 6310, 6302, 6223, 6169};
 
@@ -86,22 +44,11 @@ HoldUpdate::HoldUpdate(UiWindow *parent, int32_t docNumber, int32_t itemSequence
     if (status) *status = 0;
     held_ = *hold.Record().Msg().hold;
     ControlTable &c = Controls();
-    for (const TextField &f : kTextFields) {
-        c.AddEdit(f.id, f.width);
-        if (f.position > 0) SetControlPosition(f.id, f.position);
-    }
-    c.AddDateEdit(kRequestDate);
-    SetControlPosition(kRequestDate, kHoldPosRequestDate);
-    c.AddDateEdit(kEndRequestDate);
-    SetControlPosition(kEndRequestDate, kHoldPosEndRequestDate);
-    const std::string pickupKey = HoldPickupListText(docNumber, itemSequence, held_);
-    for (const CodeField &f : kCodeFields) {
-        const char *filter = f.id == kPickupLocation ? pickupKey.c_str()
-                             : f.id == kSubLibrary   ? library_.c_str()
-                                                     : nullptr;
-        c.AddExpandEdit(f.id, library_.c_str(), f.width, kExpandTemplateS, f.table, filter, 0);
-        SetControlPosition(f.id, f.position);
-    }
+    const HoldFormControls ids = HoldControlsOf<HoldUpdate>();
+    AddHoldDialogTexts(*this, ids, HoldRecordPositions(), false);
+    AddHoldDialogDates(*this, ids, HoldRecordPositions(), false);
+    AddHoldDialogCodeLists(*this, ids, HoldRecordPositions(), false, library_,
+                           HoldPickupListText(docNumber, itemSequence, held_));
     c.AddCheck(kRush);
     c.AddCheck(kExact);
     c.AddGroup(kFilterGroup);
@@ -113,18 +60,11 @@ HoldUpdate::HoldUpdate(UiWindow *parent, int32_t docNumber, int32_t itemSequence
         c.AddButton(id);
 }
 
-HoldFormAccess HoldUpdate::HoldAccess() {
-    return {[this](int id) { return Item(id); }, [this](int id) { return GetDateEdit(id); }};
-}
+HoldFormAccess HoldUpdate::HoldAccess() { return HoldAccessOf(*this); }
 
 bool HoldUpdate::OnInitDialog() {
     if (!AScreenDialog::OnInitDialog()) return false;
-    for (const TextField &f : kTextFields)
-        if (f.digits)
-            if (VembaEdit *e = GetEdit(f.id)) e->SetInputType(2);
-    for (const CodeField &f : kCodeFields)
-        if (f.digits)
-            if (VembaEdit *e = GetEdit(f.id)) e->SetInputType(2);
+    SetHoldDialogDigits(*this, HoldControlsOf<HoldUpdate>());
     const HoldRecord &h = held_;
     ShowHoldControls(HoldAccess(), HoldControlsOf<HoldUpdate>(), h);
     FollowSubLibrary();
@@ -145,14 +85,7 @@ bool HoldUpdate::OnInitDialog() {
     return true;
 }
 
-void HoldUpdate::FollowSubLibrary() {
-    UiWindow *sub = Item(kSubLibrary);
-    const std::string filter = CollapsedHoldText(sub ? sub->Text() : std::string(), 5);
-    if (auto *status = dynamic_cast<AExpandEdit *>(GetControl(kItemStatus, BDLG_NONE)))
-        status->SetExpandTexts(filter.c_str(), library_.c_str());
-    if (auto *collection = dynamic_cast<AExpandEdit *>(GetControl(kCollection, BDLG_NONE)))
-        collection->SetExpandTexts(HoldCollectionListText(library_, filter).c_str(), library_.c_str());
-}
+void HoldUpdate::FollowSubLibrary() { FollowHoldSubLibrary(*this, HoldControlsOf<HoldUpdate>(), library_); }
 
 int64_t HoldUpdate::OnMessage(const UiEvent &event) {
     int64_t answer = AScreenDialog::OnMessage(event);

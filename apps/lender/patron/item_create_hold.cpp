@@ -25,76 +25,31 @@ std::string currentLibrary() {
     return c ? c->library : std::string();
 }
 
-struct TextField {
-    int id, width;
-    bool digits;
-};
-const TextField kTextFields[] = {
-    {ItemCreateHold::kName, 100, false},   {ItemCreateHold::kAuthor, 50, false},
-    {ItemCreateHold::kTitle, 50, false},   {ItemCreateHold::kPages, 30, false},
-    {ItemCreateHold::kNote1, 50, false},   {ItemCreateHold::kNote2, 50, false},
-    {ItemCreateHold::kCopy, 5, true},      {ItemCreateHold::kYear, 9, false},
-    {ItemCreateHold::kVolume, 15, false},  {ItemCreateHold::kPart, 15, false},
-    {ItemCreateHold::kIssueNumber, 20, false},
-};
-
-struct CodeField {
-    int id;
-    const char *table;
-    int width, position;
-    bool digits;
-};
-const CodeField kCodeFields[] = {
-    {ItemCreateHold::kPickupLocation, "HOLD-PICKUP-LOCATION", 5, ItemCreateHold::kPosPickupLocation, false},
-    {ItemCreateHold::kRecallType, "RECALL-TYPE", 2, ItemCreateHold::kPosRecallType, true},
-    {ItemCreateHold::kPriority, "HOLD-PRIORITY", 2, ItemCreateHold::kPosPriority, true},
-    {ItemCreateHold::kSubLibrary, "SUB-LIBRARY", 5, ItemCreateHold::kPosSubLibrary, false},
-    {ItemCreateHold::kItemStatus, "ITEM-STATUS", 2, ItemCreateHold::kPosItemStatus, false},
-    {ItemCreateHold::kProcessStatus, "ITEM-PROCESS-STATUS", 2, ItemCreateHold::kPosProcessStatus, false},
-    {ItemCreateHold::kCollection, "ITEM-COLLECTION-BY-LIBRARY", 5, ItemCreateHold::kPosCollection, false},
-};
-
 const int kCaptions[] = {6170, 6089, 6292, 6247, 6225, 6235, 6154, 6298, 6265, 6279,
                          6321, 6286, 6191, 6269, 6100, 6136, 6312, 6304, 6257, 6186};
-
-// The nine filter fields, which ExactRequest empties and gives back.
-const std::vector<int> kFilterIds = {ItemCreateHold::kSubLibrary, ItemCreateHold::kItemStatus, ItemCreateHold::kProcessStatus,
-                          ItemCreateHold::kCollection, ItemCreateHold::kCopy,       ItemCreateHold::kYear,
-                          ItemCreateHold::kVolume,     ItemCreateHold::kPart,       ItemCreateHold::kIssueNumber};
 
 // What the form shows on opening: the dates, the codes and the filter; the photocopy texts
 // and the rush box start empty.
 HoldFormControls shownOnOpen() {
-    HoldFormControls c;
-    c.requestDate = ItemCreateHold::kRequestDate;
-    c.endRequestDate = ItemCreateHold::kEndRequestDate;
-    c.pickupLocation = ItemCreateHold::kPickupLocation;
-    c.recallType = ItemCreateHold::kRecallType;
-    c.priority = ItemCreateHold::kPriority;
-    c.subLibrary = ItemCreateHold::kSubLibrary;
-    c.itemStatus = ItemCreateHold::kItemStatus;
-    c.processStatus = ItemCreateHold::kProcessStatus;
-    c.collection = ItemCreateHold::kCollection;
-    c.copy = ItemCreateHold::kCopy;
-    c.year = ItemCreateHold::kYear;
-    c.volume = ItemCreateHold::kVolume;
-    c.part = ItemCreateHold::kPart;
-    c.issueNumber = ItemCreateHold::kIssueNumber;
+    HoldFormControls c = HoldControlsOf<ItemCreateHold>();
+    c.author = c.title = c.pages = c.note1 = c.note2 = c.rush = 0;
     return c;
 }
 
-HoldFormControls filtersOnly() {
-    HoldFormControls c;
-    c.subLibrary = ItemCreateHold::kSubLibrary;
-    c.itemStatus = ItemCreateHold::kItemStatus;
-    c.processStatus = ItemCreateHold::kProcessStatus;
-    c.collection = ItemCreateHold::kCollection;
-    c.copy = ItemCreateHold::kCopy;
-    c.year = ItemCreateHold::kYear;
-    c.volume = ItemCreateHold::kVolume;
-    c.part = ItemCreateHold::kPart;
-    c.issueNumber = ItemCreateHold::kIssueNumber;
-    return c;
+// The patron's text checked (C0106): true with his record id; a failure is shown.
+bool checkPatron(AScreenDialog &dialog, const std::string &library, const std::string &text, std::string *id) {
+    RequestResult out;
+    RequestC0106 &check = *RequestC0106::Instance();
+    ServerWaitScope wait = dialog.ServerCallWait();
+    check.CheckId(out, library, text);
+    wait.End();
+    LastRequestResult = out;
+    if (out.error_code != 0) {
+        KeepAndShowRequestResult(&dialog, out);
+        return false;
+    }
+    *id = check.RecordId();
+    return true;
 }
 
 HoldRecord &heldRecord() { return *RequestC0419::Instance()->Record().Msg().hold; }
@@ -113,34 +68,18 @@ ItemCreateHold::ItemCreateHold(UiWindow *parent, int32_t docNumber, int32_t item
     hold.Get(out, library_, patronId_, docNumber_, itemSequence_);
     wait.End();
     LastRequestResult = out;
-    if (out.error_code == 20) {
-        if (!AcceptChecks(parent, hold.OverrideAllowed())) {
-            answer = 1;
-            return;
-        }
-    } else if (out.error_code != 0) {
-        KeepAndShowRequestResult(parent, out);
-        answer = out.error_code;
-        return;
-    }
-    answer = 0;
+    answer = StartHoldCreation(parent, out, [&] { return AcceptChecks(parent, hold.OverrideAllowed()); });
+    if (answer != 0) return;
     remembered_ = patronId_;
     ControlTable &c = Controls();
     c.AddReturnEdit(kPatron, 20);
     SetControlPosition(kPatron, kPosPatron);
-    for (const TextField &f : kTextFields) c.AddEdit(f.id, f.width);
-    c.AddDateEdit(kRequestDate);
-    SetControlPosition(kRequestDate, kPosRequestDate);
-    c.AddDateEdit(kEndRequestDate);
-    SetControlPosition(kEndRequestDate, kPosEndRequestDate);
-    const std::string pickupKey = HoldPickupListText(docNumber_, itemSequence_, heldRecord());
-    for (const CodeField &f : kCodeFields) {
-        const char *filter = f.id == kPickupLocation ? pickupKey.c_str()
-                             : f.id == kSubLibrary   ? library_.c_str()
-                                                     : nullptr;
-        c.AddExpandEdit(f.id, library_.c_str(), f.width, kExpandTemplateS, f.table, filter, 0);
-        SetControlPosition(f.id, f.position);
-    }
+    c.AddEdit(kName, 100);
+    const HoldFormControls ids = HoldControlsOf<ItemCreateHold>();
+    AddHoldDialogTexts(*this, ids, HoldCreationPositions(), false);
+    AddHoldDialogDates(*this, ids, HoldCreationPositions(), false);
+    AddHoldDialogCodeLists(*this, ids, HoldCreationPositions(), false, library_,
+                           HoldPickupListText(docNumber_, itemSequence_, heldRecord()));
     c.AddCheck(kRush);
     c.AddCheck(kExact);
     c.AddGroup(kFilterGroup);
@@ -151,27 +90,17 @@ ItemCreateHold::ItemCreateHold(UiWindow *parent, int32_t docNumber, int32_t item
 }
 
 bool ItemCreateHold::AcceptChecks(UiWindow *parent, bool overrideAllowed) {
-    const std::vector<std::string> &lines = RequestC0419::Instance()->ErrorLines();
-    std::vector<const char *> texts;
-    for (const std::string &line : lines) texts.push_back(line.c_str());
-    return RunErrorListDialog(parent, "CreateHoldRequestErrors", texts.data(), int(texts.size()), true,
-                              overrideAllowed, false, true, true) == 1;
+    return AcceptHoldChecks(parent, RequestC0419::Instance()->ErrorLines(), overrideAllowed);
 }
 
 bool ItemCreateHold::OnInitDialog() {
     if (!AScreenDialog::OnInitDialog()) return false;
-    for (const TextField &f : kTextFields)
-        if (f.digits)
-            if (VembaEdit *e = GetEdit(f.id)) e->SetInputType(2);
-    for (const CodeField &f : kCodeFields)
-        if (f.digits)
-            if (VembaEdit *e = GetEdit(f.id)) e->SetInputType(2);
+    SetHoldDialogDigits(*this, HoldControlsOf<ItemCreateHold>());
     if (AReturnEdit *edit = GetReturnEdit(kPatron))
         edit->ApplyAutoInput("AutoInputPhotoItemUserId", library_.c_str(), 0);
     if (UiWindow *w = Item(kPatron)) w->SetText(patronId_);
     if (UiWindow *w = Item(kName)) w->SetText(RequestC0419::Instance()->Name());
-    ShowHoldControls({[this](int id) { return Item(id); }, [this](int id) { return GetDateEdit(id); }},
-                     shownOnOpen(), heldRecord());
+    ShowHoldControls(HoldAccessOf(*this), shownOnOpen(), heldRecord());
     FieldsChanged();
     return true;
 }
@@ -188,12 +117,7 @@ void ItemCreateHold::FieldsChanged() {
         if (UiWindow *w = Item(kName)) w->SetText("");
         remembered_.clear();
     }
-    UiWindow *sub = Item(kSubLibrary);
-    const std::string filter = CollapsedHoldText(sub ? sub->Text() : std::string(), 5);
-    if (auto *status = dynamic_cast<AExpandEdit *>(GetControl(kItemStatus, BDLG_NONE)))
-        status->SetExpandTexts(filter.c_str(), library_.c_str());
-    if (auto *collection = dynamic_cast<AExpandEdit *>(GetControl(kCollection, BDLG_NONE)))
-        collection->SetExpandTexts(HoldCollectionListText(library_, filter).c_str(), library_.c_str());
+    FollowHoldSubLibrary(*this, HoldControlsOf<ItemCreateHold>(), library_);
     // The patron status of the pickup list's text is the last reply's while a patron is
     // remembered.
     HoldRecord key = heldRecord();
@@ -203,11 +127,7 @@ void ItemCreateHold::FieldsChanged() {
 }
 
 void ItemCreateHold::OnExactRequest() {
-    UiWindow *box = Item(kExact);
-    if (!box) return;
-    const HoldFormAccess form{[this](int id) { return Item(id); }, [this](int id) { return GetDateEdit(id); }};
-    SetExactRequestFilters(form, box->Check() == 1, filtersOnly(), kFilterIds, filters_);
-    FieldsChanged();
+    if (ToggleHoldExactRequest(*this, kExact, HoldControlsOf<ItemCreateHold>(), filters_)) FieldsChanged();
 }
 
 void ItemCreateHold::OnPatronReturn() {
@@ -218,21 +138,13 @@ void ItemCreateHold::OnPatronReturn() {
         return;
     }
     if (text == remembered_) return;
+    std::string id;
+    if (!checkPatron(*this, library_, text, &id)) return;
     RequestResult out;
-    RequestC0106 &check = *RequestC0106::Instance();
-    ServerWaitScope wait = ServerCallWait();
-    check.CheckId(out, library_, text);
-    wait.End();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
-        return;
-    }
-    const std::string id = check.RecordId();
     RequestC0419 &hold = *RequestC0419::Instance();
-    ServerWaitScope wait2 = ServerCallWait();
+    ServerWaitScope wait = ServerCallWait();
     hold.Get(out, library_, id, docNumber_, itemSequence_);
-    wait2.End();
+    wait.End();
     LastRequestResult = out;
     bool ok = out.error_code == 0;
     if (out.error_code == 20) ok = AcceptChecks(this, hold.OverrideAllowed());
@@ -287,25 +199,11 @@ bool ItemCreateHold::OnCommand(int id, int code) {
 void ItemCreateHold::OnSave() {
     if (!usable(Item(kOk))) return;
     HoldRecord &h = heldRecord();
-    ReadHoldControls({[this](int id) { return Item(id); }, [this](int id) { return GetDateEdit(id); }},
-                     HoldControlsOf<ItemCreateHold>(), h);
-    UiWindow *exact = Item(kExact);
-    std::snprintf(h.f220, sizeof h.f220, "%s", exact && exact->Check() == 1 ? "Y" : "N");
+    ReadHoldCreation(*this, HoldControlsOf<ItemCreateHold>(), kExact, h);
     RequestResult out;
     std::string patron = patronId_;
     const std::string text = PatronText();
-    if (text != remembered_) {
-        RequestC0106 &check = *RequestC0106::Instance();
-        ServerWaitScope wait = ServerCallWait();
-        check.CheckId(out, library_, text);
-        wait.End();
-        LastRequestResult = out;
-        if (out.error_code != 0) {
-            KeepAndShowRequestResult(this, out);
-            return;
-        }
-        patron = check.RecordId();
-    }
+    if (text != remembered_ && !checkPatron(*this, library_, text, &patron)) return;
     RequestC0419 &hold = *RequestC0419::Instance();
     ServerWaitScope wait = ServerCallWait();
     hold.Put(out, library_, patron, docNumber_, itemSequence_, false);

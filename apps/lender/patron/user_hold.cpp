@@ -31,57 +31,10 @@ namespace {
 
 bool usable(UiWindow *button) { return button && button->Enabled() && button->Visible(); }
 
-template <size_t N> void put(char (&field)[N], const std::string &text) {
-    std::snprintf(field, N, "%s", text.substr(0, N - 1).c_str());
-}
-
-std::string dateText(long date) { return date > 0 ? std::to_string(date) : std::string(); }
-
 // The 19 digits of a hold and its mark, as the hold steps take a line's key.
 std::string keyText(const PatronHoldKey &k) {
     return HoldKey{k.doc_number, k.item_sequence, k.number}.Text() + (k.mark ? k.mark : ' ');
 }
-
-struct CodeField {
-    int id;
-    const char *table;
-    int width, position, cache;
-};
-const CodeField kCodeFields[] = {
-    {UserHoldExpand::kPickupLocation, "HOLD-PICKUP-LOCATION", 5, kHoldPosPickupLocation, 0},
-    {UserHoldExpand::kStatus, "HOLD-STATUS", 1, kHoldPosStatus, 1},
-    {UserHoldExpand::kPrintStatus, "PRINT-STATUS", 1, kHoldPosPrintStatus, 1},
-    {UserHoldExpand::kRecallType, "RECALL-TYPE", 2, kHoldPosRecallType, 1},
-    {UserHoldExpand::kPriority, "HOLD-PRIORITY", 2, kHoldPosPriority, 1},
-    {UserHoldExpand::kSubLibrary, "SUB-LIBRARY", 5, kHoldPosFilterSubLibrary, 1},
-    {UserHoldExpand::kItemStatus, "ITEM-STATUS", 2, kHoldPosFilterItemStatus, 0},
-    {UserHoldExpand::kProcessStatus, "ITEM-PROCESS-STATUS", 2, kHoldPosFilterProcessStatus, 1},
-    {UserHoldExpand::kCollection, "ITEM-COLLECTION-BY-LIBRARY", 5, kHoldPosFilterCollection, 0},
-};
-
-struct TextField {
-    int id, width, position;
-};
-const TextField kTextFields[] = {
-    {UserHoldExpand::kAuthor, 50, -1},        {UserHoldExpand::kTitle, 50, -1},
-    {UserHoldExpand::kPages, 30, -1},         {UserHoldExpand::kNote1, 50, -1},
-    {UserHoldExpand::kNote2, 50, -1},         {UserHoldExpand::kRequesterId, 12, -1},
-    {UserHoldExpand::kRequesterName, 100, -1}, {UserHoldExpand::kCopy, 5, kHoldPosFilterCopy},
-    {UserHoldExpand::kYear, 9, kHoldPosFilterYear}, {UserHoldExpand::kVolume, 15, kHoldPosFilterVolume},
-    {UserHoldExpand::kPart, 15, kHoldPosFilterPart}, {UserHoldExpand::kIssueNumber, 20, kHoldPosFilterIssueNumber},
-};
-
-struct DateField {
-    int id, position;
-    bool readOnly;
-};
-const DateField kDateFields[] = {
-    {UserHoldExpand::kOpenDate, -1, true},
-    {UserHoldExpand::kRequestDate, kHoldPosRequestDate, false},
-    {UserHoldExpand::kEndRequestDate, kHoldPosEndRequestDate, false},
-    {UserHoldExpand::kHoldDate, kHoldPosHoldDate, true},
-    {UserHoldExpand::kEndHoldDate, kHoldPosEndHoldDate, false},
-};
 
 // The captions of screen 0 ("Author" to "Priority") and of screen 1 ("SubLibrary" to
 // "IssueNumber").
@@ -93,9 +46,6 @@ const int kScreen0[] = {UserHoldExpand::kAuthor,       UserHoldExpand::kTitle,  
                         UserHoldExpand::kEndRequestDate, UserHoldExpand::kHoldDate,    UserHoldExpand::kEndHoldDate,
                         UserHoldExpand::kPickupLocation, UserHoldExpand::kStatus,      UserHoldExpand::kPrintStatus,
                         UserHoldExpand::kRecallType,   UserHoldExpand::kPriority,      UserHoldExpand::kRush};
-const int kScreen1[] = {UserHoldExpand::kSubLibrary, UserHoldExpand::kItemStatus, UserHoldExpand::kProcessStatus,
-                        UserHoldExpand::kCollection, UserHoldExpand::kCopy,       UserHoldExpand::kYear,
-                        UserHoldExpand::kVolume,     UserHoldExpand::kPart,       UserHoldExpand::kIssueNumber};
 
 }  // namespace
 
@@ -205,13 +155,7 @@ void UserHold::Clear() {
 }
 
 void UserHold::OnDelete() {
-    if (!usable(Item(kDelete))) return;
-    AListBox *list = GetAListBox(kList);
-    if (!list || list->Selection() < 0) return;
-    const int index = list->Selection();
-    if (DeleteHoldWithLetter(this, "HoldList", keyText(key_)) != kHoldStepDone) return;
-    list->DeleteLine(index);
-    if (list->Count() > 0) list->SetSelection(index < list->Count() ? index : list->Count() - 1);
+    if (!DeleteListedHold(*this, kDelete, kList, "HoldList", keyText(key_))) return;
     OnSelChange();
     SetOverviewText("", nullptr, 1);
 }
@@ -285,13 +229,9 @@ UserHoldExpand::UserHoldExpand() : ABaseFormView("UserHoldExpand", kTemplate) {
     summaryFormat_ = int32_t(std::atol(format));
     AddScreenTabCtrl(kTabs, 3);
     ControlTable &c = Controls();
-    for (const TextField &f : kTextFields)
-        c.AddEdit(f.id, f.width);
-    for (const DateField &f : kDateFields)
-        c.AddDateEdit(f.id);
-    for (const CodeField &f : kCodeFields)
-        c.AddExpandEdit(f.id, "", f.width, kExpandTemplateS, f.table, nullptr, f.cache);
-    c.AddCheck(kRush);
+    AddHoldDetailControls(*this, HoldControlsOf<UserHoldExpand>(), kOpenDate,
+                          {{kAuthor, 50}, {kTitle, 50}, {kPages, 30}, {kNote1, 50}, {kNote2, 50}, {kRequesterId, 12},
+                           {kRequesterName, 100}});
     for (int id : kLabels0)
         c.AddStatic(id, 0);
     for (int id : kLabels1)
@@ -317,7 +257,7 @@ void UserHoldExpand::OnInitialUpdate() {
     if (AScreenTabCtrl *tabs = ScreenTabs()) {
         tabs->SetFormControlsState(0, std::vector<int>(std::begin(kScreen0), std::end(kScreen0)));
         tabs->SetFormControlsState(0, std::vector<int>(std::begin(kLabels0), std::end(kLabels0)));
-        tabs->SetFormControlsState(1, std::vector<int>(std::begin(kScreen1), std::end(kScreen1)));
+        tabs->SetFormControlsState(1, HoldFilterControlIds(HoldControlsOf<UserHoldExpand>()));
         tabs->SetFormControlsState(1, std::vector<int>(std::begin(kLabels1), std::end(kLabels1)));
         tabs->SetFormControlsState(2, {kBrowser});
     }
@@ -332,18 +272,9 @@ void UserHoldExpand::OnFormInitialized() {
         r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
     for (int id : {int(kUpdate), int(IDCANCEL)})
         r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
-    for (const DateField &f : kDateFields)
-        if (f.position > 0) SetSlotData(f.id, f.position);
-    for (const CodeField &f : kCodeFields)
-        SetSlotData(f.id, f.position);
-    for (const TextField &f : kTextFields)
-        if (f.position > 0) SetSlotData(f.id, f.position);
+    ArmHoldDetailControls(*this, HoldControlsOf<UserHoldExpand>(), kOpenDate);
     for (int id : {int(kRequesterId), int(kRequesterName)})
         if (UiWindow *w = Item(id)) w->SetReadOnlyStyle(true);
-    for (const DateField &f : kDateFields)
-        if (f.readOnly)
-            if (UiWindow *w = Item(f.id)) w->SetReadOnlyStyle(true);
-    if (VembaEdit *recall = GetEdit(kRecallType)) recall->SetInputType(2);
     if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE))) browser->CreateTabStrip();
 }
 
@@ -360,30 +291,12 @@ bool UserHoldExpand::ShowHold(const PatronHoldKey &key) {
         return false;
     }
     const std::string library = Library();
-    RequestResult out;
-    RequestC0406 &detail = *RequestC0406::Instance();
-    ServerWaitScope wait;
-    detail.Send(out, library, key.doc_number, key.item_sequence, key.number);
-    wait.End();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
+    std::string text;  // the patron's detail shows no hold text
+    if (ReadHoldDetail(*this, library, HoldKey{key.doc_number, key.item_sequence, key.number}, openDate_, text, held_) !=
+        0) {
         Clear();
         return false;
     }
-    const C0406Message &m = detail.Record().Msg();
-    openDate_ = m.hold ? m.hold->f101 : "";
-    RequestC0421 &hold = *RequestC0421::Instance();
-    ServerWaitScope wait2;
-    hold.Get(out, library, HoldKey{key.doc_number, key.item_sequence, key.number});
-    wait2.End();
-    LastRequestResult = out;
-    if (out.error_code != 0) {
-        KeepAndShowRequestResult(this, out);
-        Clear();
-        return false;
-    }
-    held_ = *hold.Record().Msg().hold;
     if (auto *sub = dynamic_cast<AExpandEdit *>(GetControl(kSubLibrary, BDLG_NONE)))
         sub->SetExpandTexts(library.c_str(), library.c_str());
     ShowRecord();
@@ -401,29 +314,9 @@ bool UserHoldExpand::ShowHold(const PatronHoldKey &key) {
     return true;
 }
 
-HoldFormAccess UserHoldExpand::HoldAccess() {
-    return {[this](int id) { return Item(id); },
-            [this](int id) { return dynamic_cast<ADateEdit *>(GetControl(id, BDLG_NONE)); }};
-}
-
 void UserHoldExpand::ShowRecord() {
-    const C0421Message &m = RequestC0421::Instance()->Record().Msg();
-    const HoldRecord &h = held_;
-    auto set = [this](int id, const std::string &text) {
-        if (UiWindow *w = Item(id)) w->SetText(text);
-    };
-    set(kRequesterId, m.id > 0 ? std::to_string(m.id) : std::string());
-    set(kRequesterName, m.name);
-    auto date = [this](int id, const char *value) {
-        if (auto *d = dynamic_cast<ADateEdit *>(GetControl(id, BDLG_NONE))) d->SetDateValue(std::atol(value));
-    };
-    date(kOpenDate, openDate_.c_str());
-    ShowHoldControls(HoldAccess(), HoldControlsOf<UserHoldExpand>(), h);
-    const std::string library = Library();
-    if (auto *pickup = dynamic_cast<AExpandEdit *>(GetControl(kPickupLocation, BDLG_NONE)))
-        pickup->SetExpandTexts(HoldPickupListText(key_.doc_number, key_.item_sequence, h).c_str(), library.c_str());
-    if (auto *collection = dynamic_cast<AExpandEdit *>(GetControl(kCollection, BDLG_NONE)))
-        collection->SetExpandTexts(HoldCollectionListText(library, h.f210).c_str(), library.c_str());
+    ShowHoldDetail(*this, HoldControlsOf<UserHoldExpand>(), kRequesterId, kRequesterName, kOpenDate, openDate_,
+                   Library(), key_.doc_number, key_.item_sequence, held_);
 }
 
 void UserHoldExpand::Clear() {
@@ -436,8 +329,7 @@ void UserHoldExpand::Clear() {
 }
 
 void UserHoldExpand::OnUpdate() {
-    if (!usable(Item(kUpdate))) return;
-    if (ReplaceHoldRecord(*this, Library(), HoldAccess(), HoldControlsOf<UserHoldExpand>(), held_) != 0) return;
+    if (!SaveHoldDetail(*this, kUpdate, Library(), HoldControlsOf<UserHoldExpand>(), held_)) return;
     ShowRecord();
     if (list_) list_->ReloadAfterUpdate();
 }

@@ -90,7 +90,6 @@ protected:
     int64_t OnMessage(const UiEvent &event) override;
 
 private:
-    HoldFormAccess HoldAccess();
     void ShowRecord();
     UserHold *list_ = nullptr;
     PatronHoldKey key_{};

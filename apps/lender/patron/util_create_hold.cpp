@@ -31,75 +31,16 @@ std::string currentLibrary() {
 
 HoldRecord &heldRecord() { return *RequestC0425::Instance()->Record().Msg().hold; }
 
-// Server's field positions of the C0425 record a refusal names.
-enum : int {
-    kPosPickupLocation = 1, kPosRequestDate = 2, kPosEndRequestDate = 3, kPosSubLibrary = 4, kPosItemStatus = 5,
-    kPosRecallType = 6, kPosProcessStatus = 7, kPosPriority = 8, kPosCollection = 9
-};
-
-struct TextField {
-    int id, width, screen;
-    bool digits, readOnly;
-};
-const TextField kTextFields[] = {
-    {UtilCreateHold::kDocument, 9, 0, false, true},  {UtilCreateHold::kSequence, 6, 0, false, true},
-    {UtilCreateHold::kPatron, 20, 0, false, true},   {UtilCreateHold::kName, 100, 0, false, true},
-    {UtilCreateHold::kAuthor, 50, 0, false, false},  {UtilCreateHold::kTitle, 50, 0, false, false},
-    {UtilCreateHold::kPages, 30, 0, false, false},   {UtilCreateHold::kNote1, 50, 0, false, false},
-    {UtilCreateHold::kNote2, 50, 0, false, false},   {UtilCreateHold::kCopy, 5, 1, true, false},
-    {UtilCreateHold::kYear, 9, 1, false, false},     {UtilCreateHold::kVolume, 15, 1, false, false},
-    {UtilCreateHold::kPart, 15, 1, false, false},    {UtilCreateHold::kIssueNumber, 20, 1, false, false},
-};
-
-struct CodeField {
-    int id;
-    const char *table;
-    int width, position, screen;
-    bool digits;
-};
-const CodeField kCodeFields[] = {
-    {UtilCreateHold::kPickupLocation, "HOLD-PICKUP-LOCATION", 5, kPosPickupLocation, 0, false},
-    {UtilCreateHold::kRecallType, "RECALL-TYPE", 2, kPosRecallType, 0, true},
-    {UtilCreateHold::kPriority, "HOLD-PRIORITY", 2, kPosPriority, 0, true},
-    {UtilCreateHold::kSubLibrary, "SUB-LIBRARY", 5, kPosSubLibrary, 1, false},
-    {UtilCreateHold::kItemStatus, "ITEM-STATUS", 2, kPosItemStatus, 1, false},
-    {UtilCreateHold::kProcessStatus, "ITEM-PROCESS-STATUS", 2, kPosProcessStatus, 1, false},
-    {UtilCreateHold::kCollection, "ITEM-COLLECTION-BY-LIBRARY", 5, kPosCollection, 1, false},
-};
+// The documents, the patron and the name: read-only texts of screen 0.
+const std::pair<int, int> kOwnTexts[] = {
+    {UtilCreateHold::kDocument, 9}, {UtilCreateHold::kSequence, 6}, {UtilCreateHold::kPatron, 20}, {UtilCreateHold::kName, 100}};
 
 const int kCaptions0[] = {6172, 6214, 6094, 6300, 6259, 6239, 6250, 6157, 6306, 6273, 6285, 6187, 7181};
 const int kCaptions1[] = {6030, 6033, 6037, 6115, 6040, 6043, 6311, 6046, 6005};
-const std::vector<int> kFilterIds = {UtilCreateHold::kSubLibrary, UtilCreateHold::kItemStatus, UtilCreateHold::kProcessStatus,
-                          UtilCreateHold::kCollection, UtilCreateHold::kCopy,       UtilCreateHold::kYear,
-                          UtilCreateHold::kVolume,     UtilCreateHold::kPart,       UtilCreateHold::kIssueNumber};
-
-HoldFormControls filtersOnly() {
-    HoldFormControls c;
-    c.subLibrary = UtilCreateHold::kSubLibrary;
-    c.itemStatus = UtilCreateHold::kItemStatus;
-    c.processStatus = UtilCreateHold::kProcessStatus;
-    c.collection = UtilCreateHold::kCollection;
-    c.copy = UtilCreateHold::kCopy;
-    c.year = UtilCreateHold::kYear;
-    c.volume = UtilCreateHold::kVolume;
-    c.part = UtilCreateHold::kPart;
-    c.issueNumber = UtilCreateHold::kIssueNumber;
-    return c;
-}
-
 // What the form shows on opening: every hold field but the two boxes.
 HoldFormControls shownOnOpen() {
-    HoldFormControls c = filtersOnly();
-    c.requestDate = UtilCreateHold::kRequestDate;
-    c.endRequestDate = UtilCreateHold::kEndRequestDate;
-    c.author = UtilCreateHold::kAuthor;
-    c.title = UtilCreateHold::kTitle;
-    c.pages = UtilCreateHold::kPages;
-    c.note1 = UtilCreateHold::kNote1;
-    c.note2 = UtilCreateHold::kNote2;
-    c.pickupLocation = UtilCreateHold::kPickupLocation;
-    c.recallType = UtilCreateHold::kRecallType;
-    c.priority = UtilCreateHold::kPriority;
+    HoldFormControls c = HoldControlsOf<UtilCreateHold>();
+    c.rush = 0;
     return c;
 }
 
@@ -117,39 +58,20 @@ UtilCreateHold::UtilCreateHold(UiWindow *parent, const std::string &patronId, in
     wait.End();
     LastRequestResult = out;
     overrideAllowed_ = hold.OverrideAllowed();
-    if (out.error_code == 20) {
-        if (!AcceptChecks(parent)) {
-            answer = 1;
-            return;
-        }
-    } else if (out.error_code != 0) {
-        KeepAndShowRequestResult(parent, out);
-        answer = out.error_code;
-        return;
-    }
-    answer = 0;
+    answer = StartHoldCreation(parent, out, [&] { return AcceptChecks(parent); });
+    if (answer != 0) return;
     ControlTable &c = Controls();
-    for (const TextField &f : kTextFields) {
-        c.AddEdit(f.id, f.width);
-        SetControlScreen(f.id, f.screen);
+    for (auto [id, width] : kOwnTexts) {
+        c.AddEdit(id, width);
+        SetControlScreen(id, 0);
     }
+    const HoldFormControls ids = HoldControlsOf<UtilCreateHold>();
+    AddHoldDialogTexts(*this, ids, HoldCreationPositions(), true);
     AddControl(kLines, std::make_unique<AListBox>(this, kLines), BDLG_ALISTBOX);
     SetControlScreen(kLines, 0);
-    for (auto [id, position] : {std::pair{int(kRequestDate), int(kPosRequestDate)},
-                                {int(kEndRequestDate), int(kPosEndRequestDate)}}) {
-        c.AddDateEdit(id);
-        SetControlScreen(id, 0);
-        SetControlPosition(id, position);
-    }
-    const std::string pickupKey = HoldPickupListText(hold.DocNumber(), hold.ItemSequence(), heldRecord());
-    for (const CodeField &f : kCodeFields) {
-        const char *filter = f.id == kPickupLocation ? pickupKey.c_str()
-                             : f.id == kSubLibrary   ? library_.c_str()
-                                                     : nullptr;
-        c.AddExpandEdit(f.id, library_.c_str(), f.width, kExpandTemplateS, f.table, filter, 0);
-        SetControlScreen(f.id, f.screen);
-        SetControlPosition(f.id, f.position);
-    }
+    AddHoldDialogDates(*this, ids, HoldCreationPositions(), true);
+    AddHoldDialogCodeLists(*this, ids, HoldCreationPositions(), true, library_,
+                           HoldPickupListText(hold.DocNumber(), hold.ItemSequence(), heldRecord()));
     c.AddCheck(kRush);
     SetControlScreen(kRush, 0);
     c.AddCheck(kExact);
@@ -171,25 +93,15 @@ UtilCreateHold::UtilCreateHold(UiWindow *parent, const std::string &patronId, in
 }
 
 bool UtilCreateHold::AcceptChecks(UiWindow *parent) {
-    const std::vector<std::string> &lines = RequestC0425::Instance()->ErrorLines();
-    std::vector<const char *> texts;
-    for (const std::string &line : lines) texts.push_back(line.c_str());
     // Only a patron whom GET allowed an override may go on; Server still decides on "Y".
-    return RunErrorListDialog(parent, "CreateHoldRequestErrors", texts.data(), int(texts.size()), true,
-                              overrideAllowed_, false, true, true) == 1;
+    return AcceptHoldChecks(parent, RequestC0425::Instance()->ErrorLines(), overrideAllowed_);
 }
 
 bool UtilCreateHold::OnInitDialog() {
     if (!AScreenDialog::OnInitDialog()) return false;
-    for (const TextField &f : kTextFields) {
-        if (f.readOnly)
-            if (UiWindow *w = Item(f.id)) w->SetReadOnlyStyle(true);
-        if (f.digits)
-            if (VembaEdit *e = GetEdit(f.id)) e->SetInputType(2);
-    }
-    for (const CodeField &f : kCodeFields)
-        if (f.digits)
-            if (VembaEdit *e = GetEdit(f.id)) e->SetInputType(2);
+    for (auto [id, width] : kOwnTexts)
+        if (UiWindow *w = Item(id)) w->SetReadOnlyStyle(true);
+    SetHoldDialogDigits(*this, HoldControlsOf<UtilCreateHold>());
     RequestC0425 &hold = *RequestC0425::Instance();
     const C0425Message &m = hold.Record().Msg();
     char number[16];
@@ -205,8 +117,7 @@ bool UtilCreateHold::OnInitDialog() {
         const std::vector<std::string> &lines = hold.TitleLines();
         for (size_t i = 1; i < lines.size(); ++i) list->AddLine(lines[i]);
     }
-    ShowHoldControls({[this](int id) { return Item(id); }, [this](int id) { return GetDateEdit(id); }},
-                     shownOnOpen(), heldRecord());
+    ShowHoldControls(HoldAccessOf(*this), shownOnOpen(), heldRecord());
     for (int id : {int(kRush), int(kExact)})
         if (UiWindow *w = Item(id)) w->SetCheck(0);
     TextResources local;
@@ -221,21 +132,10 @@ bool UtilCreateHold::OnInitDialog() {
     return true;
 }
 
-void UtilCreateHold::FollowSubLibrary() {
-    UiWindow *sub = Item(kSubLibrary);
-    const std::string filter = CollapsedHoldText(sub ? sub->Text() : std::string(), 5);
-    if (auto *status = dynamic_cast<AExpandEdit *>(GetControl(kItemStatus, BDLG_NONE)))
-        status->SetExpandTexts(filter.c_str(), library_.c_str());
-    if (auto *collection = dynamic_cast<AExpandEdit *>(GetControl(kCollection, BDLG_NONE)))
-        collection->SetExpandTexts(HoldCollectionListText(library_, filter).c_str(), library_.c_str());
-}
+void UtilCreateHold::FollowSubLibrary() { FollowHoldSubLibrary(*this, HoldControlsOf<UtilCreateHold>(), library_); }
 
 void UtilCreateHold::OnExactRequest() {
-    UiWindow *box = Item(kExact);
-    if (!box) return;
-    const HoldFormAccess form{[this](int id) { return Item(id); }, [this](int id) { return GetDateEdit(id); }};
-    SetExactRequestFilters(form, box->Check() == 1, filtersOnly(), kFilterIds, filters_);
-    FollowSubLibrary();
+    if (ToggleHoldExactRequest(*this, kExact, HoldControlsOf<UtilCreateHold>(), filters_)) FollowSubLibrary();
 }
 
 int64_t UtilCreateHold::OnMessage(const UiEvent &event) {
@@ -262,10 +162,7 @@ void UtilCreateHold::OnOK() {
     UiWindow *ok = Item(IDOK);
     if (!ok || !ok->Enabled()) return;
     HoldRecord &h = heldRecord();
-    ReadHoldControls({[this](int id) { return Item(id); }, [this](int id) { return GetDateEdit(id); }},
-                     HoldControlsOf<UtilCreateHold>(), h);
-    UiWindow *exact = Item(kExact);
-    std::snprintf(h.f220, sizeof h.f220, "%s", exact && exact->Check() == 1 ? "Y" : "N");
+    ReadHoldCreation(*this, HoldControlsOf<UtilCreateHold>(), kExact, h);
     RequestC0425 &hold = *RequestC0425::Instance();
     char id[16];
     std::snprintf(id, sizeof id, "%012ld", long(hold.Id()));

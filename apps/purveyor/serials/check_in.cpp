@@ -5,9 +5,6 @@
 // field. The form takes it only at that exact size; a file of any other size is deleted.
 #include "apps/purveyor/serials/check_in.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +33,7 @@
 #include "client/requests/serials/checkin_requests.h"
 #include "client/requests/serials/issue_requests.h"
 #include "client/shared/item_dialogs.h"
+#include "client/shared/item_form.h"
 #include "client/shared/record_info_views.h"
 #include "client/shared/record_requests.h"
 #include "client/text/messages.h"
@@ -602,15 +600,7 @@ void CheckInListExpand::OnInitialUpdate() {
     SetControlState(kLocation1Button, location1_kind_ >= '3' ? 1 : -3);
     SetControlState(kLocation2Button, location2_kind_ >= '3' ? 1 : -3);
     for (int id : {kUpdate, kCancel, kPrintLabel, kSkip}) SetControlState(id, -2);
-    if (AScreenTabCtrl *tabs = ScreenTabs()) {
-        int screen = FirstScreen() < tabs->TabCount() ? FirstScreen() : 0;
-        if (tabs->CurrentTab() == screen) {
-            ShowScreen(screen);
-            OnShowScreen(screen);
-        } else {
-            tabs->SelectTab(screen);
-        }
-    }
+    ShowItemFormFirstScreen(*this, [this](int screen) { OnShowScreen(screen); });
     log_.clear();
 }
 
@@ -621,16 +611,9 @@ std::string CheckInListExpand::Library() const {
     return s ? s->library : "";
 }
 
-std::string CheckInListExpand::Value(int id) {
-    UiWindow *w = GetControl(id, BDLG_NONE);
-    if (!w) return "";
-    if (auto *edit = dynamic_cast<VembaEdit *>(w)) return edit->Value();
-    return w->Text();
-}
+std::string CheckInListExpand::Value(int id) { return ItemFormValue(*this, id); }
 
-void CheckInListExpand::SetValue(int id, const std::string &text) {
-    if (UiWindow *w = GetControl(id, BDLG_NONE)) w->SetText(text);
-}
+void CheckInListExpand::SetValue(int id, const std::string &text) { SetItemFormValue(*this, id, text); }
 
 void CheckInListExpand::SetNoteReadOnly(bool on) {
     if (auto *edit = dynamic_cast<VembaEdit *>(GetControl(kCheckInNote, BDLG_NONE))) edit->SetReadOnly(on);
@@ -822,44 +805,19 @@ bool CheckInListExpand::StartArrival(const CheckInKey &key) {
 // The default item over the blank record: taken only at its exact size, else deleted.
 void CheckInListExpand::ReadDefaultItem() {
     const std::string path = DefaultItemPath();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    std::vector<char> bytes(size_t(kDefaultSize) + 1);
-    size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    if (got != size_t(kDefaultSize)) {
+    std::vector<char> bytes;
+    const long got = ReadDefaultsFile(path, size_t(kDefaultSize) + 1, bytes);
+    if (got < 0) return;
+    if (got != long(kDefaultSize)) {
         if (std::remove(path.c_str()) != 0)
             std::fprintf(stderr, "issue form: %s cannot be deleted (%s)\n", path.c_str(), std::strerror(errno));
         return;
     }
-    TakeDefaultItem(bytes.data(), got);
+    TakeDefaultItem(bytes.data(), size_t(got));
 }
 
 bool CheckInListExpand::TakeDefaultItem(const char *bytes, size_t size) {
-    if (!bytes || size != size_t(kDefaultSize)) return false;
-    RequestC0138Record &record = RequestC0138::Instance()->Record();
-    record.Pack();
-    // The request code field (the first 10 bytes) stays the record's own.
-    std::memcpy(record.Wire() + 10, bytes + 10, size_t(kDefaultSize) - 10);
-    if (record.Unpack() != 0) {
-        record.Blank();
-        return false;
-    }
-    C0138Message &m = ItemRecord();
-    m.f120[0] = '\0';
-    m.bib_link = 0;
-    m.bib_s = 0;
-    m.extra_34 = 0;
-    m.extra_35 = 0;
-    m.a83 = 0;
-    m.a77_a[0] = '\0';
-    return true;
+    return TakeItemDefaults(bytes, size, size_t(kDefaultSize));
 }
 
 bool CheckInListExpand::NewIssue(const CheckInKey &key) {
@@ -1075,29 +1033,10 @@ void CheckInListExpand::OnSkip() {
 
 void CheckInListExpand::OnLocationButton(int number) {
     if (!Usable(Item(number == 1 ? kLocation1Button : kLocation2Button))) return;
-    const char kind = number == 1 ? location1_kind_ : location2_kind_;
-    const int location = number == 1 ? kLocation1 : kLocation2;
-    const int type = number == 1 ? kLocationType : kSecondLocationType;
-    const char digit = number == 1 ? '1' : '2';
-    const std::string library = Library();
-    const std::string sub = Value(kSubLibrary).substr(0, 5);
-    char result[512] = "";
-    int answer = 0;
-    if (kind == '3') {
-        SpecialLocationDlg dlg(this, library, sub, result);
-        answer = dlg.DoModal(this);
-    } else if (kind == '4') {
-        char code[32] = "";
-        answer = RunLocationListDialog(this, library, digit, CollapsedBlanks(Value(location).substr(0, 80)),
-                                       Value(type).substr(0, 1), result, code);
-    } else if (kind == '5') {
-        std::snprintf(result, sizeof result, "%s", Value(location).substr(0, 80).c_str());
-        Form852Dlg dlg(this, library, sub, std::string(1, digit), Value(type).substr(0, 1), result);
-        answer = dlg.DoModal(this);
-    }
-    if (answer != 1) return;
-    SetValue(location, std::string(result).substr(0, 80));
-    if (UiApp *app = CurrentUi()) app->Send(this, kMsgControlChanged, location, 0);
+    // The issue form keeps 80 characters of the location taken.
+    PickItemLocation(*this, number == 1 ? location1_kind_ : location2_kind_, Library(), Value(kSubLibrary).substr(0, 5),
+                     number == 1 ? '1' : '2', number == 1 ? kLocation1 : kLocation2,
+                     number == 1 ? kLocationType : kSecondLocationType, 80);
 }
 
 void CheckInListExpand::OnShowScreen(int screen) {

@@ -1,7 +1,5 @@
 #include "apps/registrar/items/hol_item_expand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +25,7 @@
 #include "client/requests/cataloguing/catalogue_records.h"
 #include "client/requests/cataloguing/catalogue_requests.h"
 #include "client/shared/item_dialogs.h"
+#include "client/shared/item_form.h"
 #include "client/shared/order_index.h"
 #include "client/shared/record_requests.h"
 #include "client/text/messages.h"
@@ -97,22 +96,6 @@ int32_t today() {
 }
 
 // Reads the whole file, at most limit bytes; false when it cannot be opened.
-bool readFile(const std::string &path, std::vector<char> *bytes, size_t limit) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    bytes->assign(limit, 0);
-    size_t got = 0;
-    while (got < limit) {
-        ssize_t n = ::read(fd, bytes->data() + got, limit - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    bytes->resize(got);
-    return true;
-}
-
 } // namespace
 
 const HolItemFieldRow *HolItemFields(int *count) {
@@ -210,15 +193,7 @@ void HolItemExpand::OnInitialUpdate() {
     // The command buttons belong to no screen: OnShowScreen shows and hides them.
     for (int id : kCommandButtons)
         SetControlState(id, -2);
-    if (AScreenTabCtrl *tabs = ScreenTabs()) {
-        const int screen = FirstScreen() < tabs->TabCount() ? FirstScreen() : 0;
-        if (tabs->CurrentTab() == screen) {
-            ShowScreen(screen);
-            OnShowScreen(screen);
-        } else {
-            tabs->SelectTab(screen);
-        }
-    }
+    ShowItemFormFirstScreen(*this, [this](int screen) { OnShowScreen(screen); });
 }
 
 void HolItemExpand::OnShowScreen(int screen) {
@@ -242,16 +217,9 @@ bool HolItemExpand::HasHolding() const { return current_ != nullptr && current_-
 std::string HolItemExpand::Library() const { return current_ != nullptr ? current_->HoldingLibrary() : ""; }
 int32_t HolItemExpand::Document() const { return current_ != nullptr ? current_->HoldingRecordNumber() : 0; }
 
-std::string HolItemExpand::Value(int id) {
-    UiWindow *w = GetControl(id, BDLG_NONE);
-    if (w == nullptr) return "";
-    if (auto *edit = dynamic_cast<VembaEdit *>(w)) return edit->Value();
-    return w->Text();
-}
+std::string HolItemExpand::Value(int id) { return ItemFormValue(*this, id); }
 
-void HolItemExpand::SetValue(int id, const std::string &text) {
-    if (UiWindow *w = GetControl(id, BDLG_NONE)) w->SetText(text);
-}
+void HolItemExpand::SetValue(int id, const std::string &text) { SetItemFormValue(*this, id, text); }
 
 void HolItemExpand::FillControls() {
     C0216Message &m = item();
@@ -365,7 +333,7 @@ bool HolItemExpand::OverlayDefaults(RequestC0216Record &record, const std::strin
 void HolItemExpand::ReadDefaults() {
     const std::string path = DefaultPath();
     std::vector<char> bytes;
-    if (path.empty() || !readFile(path, &bytes, size_t(kDefaultSize) + 1))
+    if (path.empty() || ReadDefaultsFile(path, size_t(kDefaultSize) + 1, bytes, false) < 0)
         return;
     if (OverlayDefaults(request().Record(), std::string(bytes.begin(), bytes.end())))
         return;
@@ -512,23 +480,14 @@ void HolItemExpand::OnSaveAsDefault() {
     if (!usable(Item(kSaveAsDefault)))
         return;
     ReadControls();
-    if (ShowMessage(this, "SaveDefConfirmation", "") != 1)
-        return;
-    const std::string path = DefaultPath();
-    switch (path.empty() ? DefaultsWrite::kCannotOpen : WriteDefaultsFile(path, request().Record(), size_t(kDefaultSize))) {
-    case DefaultsWrite::kCannotOpen: ShowMessage(this, "SaveDefCanNotOpenFile", "s", {path}); break;
-    case DefaultsWrite::kCannotWrite: ShowMessage(this, "SaveDefCanNotWriteFile", "s", {path}); break;
-    case DefaultsWrite::kWritten: break;
-    }
+    SaveItemFormDefaults(*this, DefaultPath(), request().Record(), size_t(kDefaultSize));
 }
 
 void HolItemExpand::OnCancelEdit() {
     if (!usable(Item(kCancel)))
         return;
-    if (list_ == nullptr && DialogMode() != 0 && GetHostDialog() != nullptr) {
-        GetHostDialog()->EndDialog(IDCANCEL);
+    if (EndItemFormHostDialog(*this, list_ != nullptr))
         return;
-    }
     if (form_mode_ == kShowing) {
         ShowItem(item_sequence_);
         return;
@@ -542,27 +501,13 @@ void HolItemExpand::OnCancelEdit() {
 void HolItemExpand::OnLocationButton(int number) {
     if (!usable(Item(number == 1 ? kLocation1Button : kLocation2Button)))
         return;
+    // The holdings' form looks up the special location and the 852 form only, each as the
+    // first location's.
     const char mode = number == 1 ? location1_mode_ : location2_mode_;
-    const int location = number == 1 ? kLocation1 : kLocation2;
-    const int type = number == 1 ? kLocationType : kSecondLocationType;
-    const std::string lib = Library();
-    const std::string sub = cut(Value(kSubLibrary), 5);
-    char result[512] = "";
-    int answer = 0;
-    if (mode == '3') {
-        SpecialLocationDlg dlg(this, lib, sub, result);
-        answer = dlg.DoModal(this);
-    } else if (mode == '5') {
-        std::snprintf(result, sizeof result, "%s", cut(Value(location), 80).c_str());
-        Form852Dlg dlg(this, lib, sub, "1", cut(Value(type), 1), result);
-        answer = dlg.DoModal(this);
-    } else {
+    if (mode != '3' && mode != '5')
         return;
-    }
-    if (answer != IDOK && answer != 1)
-        return;
-    SetValue(location, result);
-    if (UiApp *app = CurrentUi()) app->Send(this, kMsgControlChanged, location, 0);
+    PickItemLocation(*this, mode, Library(), cut(Value(kSubLibrary), 5), '1', number == 1 ? kLocation1 : kLocation2,
+                     number == 1 ? kLocationType : kSecondLocationType, std::string::npos);
 }
 
 void HolItemExpand::OnOrderButton() {

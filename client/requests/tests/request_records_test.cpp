@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "client/requests/common_requests.h"
 #include "client/requests/display_requests.h"
@@ -373,6 +374,32 @@ TEST_F(Records, DefaultsFilesAreWrittenWholeAndMaskedOrNotAtAll) {
     EXPECT_EQ(WriteDefaultsFile(taken, record, 2000), DefaultsWrite::kCannotWrite);
     EXPECT_TRUE(fs::is_directory(taken));
     EXPECT_FALSE(fs::exists(taken + ".part"));
+    fs::remove_all(dir);
+}
+
+// A defaults file read back: no more than the limit (a form asks for one more than its size,
+// so that a longer file shows), nothing from a file that is not there, and a file behind a
+// link only when links are followed.
+TEST_F(Records, DefaultsFilesAreReadBackUpToTheLimitAndLinksOnlyWhenAsked) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kv_defaults_read_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    RequestC0111Record record;
+    const std::string path = (dir / "item.def").string();
+    ASSERT_EQ(WriteDefaultsFile(path, record, 2000), DefaultsWrite::kWritten);
+    std::vector<char> bytes;
+    EXPECT_EQ(ReadDefaultsFile(path, 2001, bytes), 2000);
+    EXPECT_EQ(bytes.size(), 2000u);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("**********"), std::string::npos);
+    EXPECT_EQ(ReadDefaultsFile(path, 100, bytes), 100);
+    EXPECT_EQ(bytes.size(), 100u);
+    EXPECT_EQ(ReadDefaultsFile((dir / "none.def").string(), 2001, bytes), -1);
+
+    const std::string link = (dir / "link.def").string();
+    fs::create_symlink(path, link);
+    EXPECT_EQ(ReadDefaultsFile(link, 2001, bytes, true), 2000);
+    EXPECT_EQ(ReadDefaultsFile(link, 2001, bytes, false), -1);
     fs::remove_all(dir);
 }
 
