@@ -152,11 +152,11 @@ TEST_F(PurveyorScreens, AnOrderAndASerialWithDataShowWordsWithRoom) {
             boxes = driver->Unexpected().size();
         }
     };
-    ASSERT_EQ(frame->Settings().SetCurrentOrder(5, 1), 1);
+    ASSERT_EQ(frame->ShowOrder(5, 1), 1);
     walkPage(PurveyorMainFrame::kOrderPage, "order LQ-0106");
-    ASSERT_EQ(frame->Settings().SetSerial(25), 1);
+    ASSERT_EQ(frame->ShowSerial(25, 0), 1);
     walkPage(PurveyorMainFrame::kSerialPage, "serial 25");
-    ASSERT_EQ(frame->Settings().SetSerial(73), 1);
+    ASSERT_EQ(frame->ShowSerial(73, 0), 1);
     walkPage(PurveyorMainFrame::kSerialPage, "serial 73");
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("purveyor", f).c_str());
     std::printf("purveyor: %d screens walked with data, %zu findings\n", screens, findings.size());

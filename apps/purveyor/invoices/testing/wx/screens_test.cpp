@@ -134,11 +134,11 @@ TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
                 for (auto &f : AuditScreenTabs(app, frame, screen, &screens, shoot)) findings.push_back(f);
             }
         };
-        ASSERT_EQ(frame.Settings().SetCurrentOrder(5, 1), 1);
+        ASSERT_EQ(frame.ShowOrder(5, 1), 1);
         walkPage(PurveyorMainFrame::kOrderPage, "order LQ-0106");
-        ASSERT_EQ(frame.Settings().SetSerial(25), 1);
+        ASSERT_EQ(frame.ShowSerial(25, 0), 1);
         walkPage(PurveyorMainFrame::kSerialPage, "serial 25");
-        ASSERT_EQ(frame.Settings().SetSerial(73), 1);
+        ASSERT_EQ(frame.ShowSerial(73, 0), 1);
         walkPage(PurveyorMainFrame::kSerialPage, "serial 73");
 
         for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("purveyor", f).c_str());
