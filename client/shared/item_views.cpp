@@ -44,6 +44,8 @@ void ItemHistoryList::OnInitialUpdate() {
         tabs->SetFormControlsState(0, {kList});
         tabs->SelectTab(FirstScreen());
     }
+    // The tab's caption holds the count: filled before the first refresh too.
+    UpdateTabCaption();
 }
 
 void ItemHistoryList::OnFormInitialized() {

@@ -146,6 +146,7 @@ void auditWindow(const UiWindow &root, const UiWindow &w, const std::string &scr
             int widest = 0;
             std::string widest_word;
             for (const std::string &value : columns->AuditedColumnValues(c)) {
+                auditTexts(screen, name, value, out);
                 size_t at = 0;
                 while (at < value.size()) {
                     size_t end = value.find_first_of(" #", at);
@@ -247,9 +248,11 @@ bool AuditLooksInternal(const std::string &text) {
 }
 
 std::vector<std::string> AuditForeignFormats(const std::string &text) {
-    // A day as YYYYMMDD, D-M-Y or D M YYYY, an amount with a decimal comma.
+    // A time stamp as YYYYMMDDhhmmss, a day as YYYYMMDD, D-M-Y or D M YYYY, an amount with a
+    // decimal comma.
     static const std::regex forms(
-        "(?:^|[^0-9.,])((?:19|20)[0-9]{2}(?:0[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])|"
+        "(?:^|[^0-9.,])((?:19|20)[0-9]{2}(?:0[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])"
+        "(?:(?:[01][0-9]|2[0-3])[0-5][0-9][0-5][0-9])?|"
         "[0-3][0-9]-[01][0-9]-[0-9]{2,4}|[0-3][0-9] [01][0-9] (?:19|20)[0-9]{2}|[0-9]+,[0-9]{2})(?:$|[^0-9])");
     std::vector<std::string> out;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), forms); it != std::sregex_iterator(); ++it)

@@ -11,7 +11,8 @@
 //           their columns, UiAuditedColumns), a grid column narrower than its widest cell, a
 //           told column narrower than the widest word of its values (a word wider than its
 //           column breaks inside, as "29./01./202/7");
-//   format  a date or an amount in another form than DD.MM.YYYY and a decimal point.
+//   format  a date, a time stamp or an amount in another form than DD.MM.YYYY [hh:mm] and a
+//           decimal point, in any text shown, the values of told columns included.
 // Widths are measured in the wx back end's font under Xvfb (DejaVu Sans at 10 points) from
 // the font's own advances, whatever back end shows the screen.
 #pragma once
@@ -55,7 +56,7 @@ int AuditTextWidth(const std::string &utf8);
 /// True for one word with an inner capital, a digit or "_" (OrderNo1, ETermsSign, NO_ITEMS).
 bool AuditLooksInternal(const std::string &text);
 /// The date, time or amount forms other than the configured ones a text holds, each as found
-/// ("20270101", "01-01-27", "01 01 2027", "25,00"); empty when it holds none.
+/// ("20270101", "20261120101500", "01-01-27", "01 01 2027", "25,00"); empty when it holds none.
 std::vector<std::string> AuditForeignFormats(const std::string &text);
 
 /// Audits root's visible descendants (root itself for its text); `screen` names the screen in

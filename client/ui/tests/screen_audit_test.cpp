@@ -33,8 +33,12 @@ TEST_F(UiScreenAudit, TheFontMeasureAndTheWordTests) {
     EXPECT_EQ(AuditForeignFormats("LOAN_DATE 20270101"), std::vector<std::string>{"20270101"});
     EXPECT_EQ(AuditForeignFormats("01-01-27"), std::vector<std::string>{"01-01-27"});
     EXPECT_EQ(AuditForeignFormats("on 01 01 2027 for 25,00"), (std::vector<std::string>{"01 01 2027", "25,00"}));
+    // A time stamp as stored, whole; the configured form with its time is none.
+    EXPECT_EQ(AuditForeignFormats("20261120101500"), std::vector<std::string>{"20261120101500"});
+    EXPECT_EQ(AuditForeignFormats("20.11.2026 10:15"), std::vector<std::string>{});
     // A barcode holds no day.
     EXPECT_EQ(AuditForeignFormats("20001000000001"), std::vector<std::string>{});
+    EXPECT_EQ(AuditForeignFormats("30002000000001"), std::vector<std::string>{});
 }
 
 TEST_F(UiScreenAudit, EachFaultIsOneLineAndAListedOneIsKept) {
@@ -85,17 +89,18 @@ TEST_F(UiScreenAudit, EachFaultIsOneLineAndAListedOneIsKept) {
 
 // A window that tells its columns and their rows' texts: a column narrower than the widest
 // word of its values is a finding; a value that wraps between words, or fits, is none.
-TEST_F(UiScreenAudit, AToldColumnNarrowerThanItsWidestWordIsAFinding) {
+TEST_F(UiScreenAudit, AToldColumnNarrowerThanItsWidestWordOrAValueInAStoredFormIsAFinding) {
     class Columns : public UiWindow, public UiAuditedColumns {
     public:
         Columns() : UiWindow(UiKind::Window) {}
         std::vector<std::pair<std::string, int>> AuditedColumns() const override {
-            return {{"Status", 24}, {"Title", 120}, {"Date", 60}};
+            return {{"Status", 24}, {"Title", 120}, {"Date", 60}, {"Logged", 140}};
         }
         std::vector<std::string> AuditedColumnValues(int column) const override {
             if (column == 0) return {"NEW", "X"};
             if (column == 1) return {"A title long enough to wrap over its rows"};
-            return {"29.01.2027"};
+            if (column == 2) return {"29.01.2027"};
+            return {"20261120101500", "20.11.2026 10:15"};
         }
     };
     UiWindow dialog(UiKind::Dialog);
@@ -106,7 +111,9 @@ TEST_F(UiScreenAudit, AToldColumnNarrowerThanItsWidestWordIsAFinding) {
     list.Show(true);
     EXPECT_EQ(lines(AuditScreen(dialog, "s")),
               (std::vector<std::string>{"p | s | WINDOW 30 | list: column 0 (Status) is 24 px, \"NEW\" needs 36",
-                                        "p | s | WINDOW 30 | list: column 2 (Date) is 60 px, \"29.01.2027\" needs 81"}));
+                                        "p | s | WINDOW 30 | list: column 2 (Date) is 60 px, \"29.01.2027\" needs 81",
+                                        // a row's value in a stored form, not the configured one
+                                        "p | s | WINDOW 30 | format: \"20261120101500\" in \"20261120101500\""}));
 }
 
 // Each tab of a tab strip is chosen as a click chooses it and audited; the first comes back.

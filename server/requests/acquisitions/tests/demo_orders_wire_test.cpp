@@ -129,7 +129,7 @@ TEST_F(DemoOrders, TheSentOrderOfThreeCopiesHasItsArrivalInvoiceClaimAndBudget) 
     EXPECT_EQ(l[3], "BOOKS-2026");
     EXPECT_EQ(l[4], "(1)");    // one invoice line
     EXPECT_EQ(l[5], "(3/1)");  // three ordered, one arrived
-    EXPECT_NE(l[6].find("20261215"), std::string::npos) << l[6];  // the claim
+    EXPECT_NE(l[6].find("15.12.2026"), std::string::npos) << l[6];  // the claim
     // Title 2 has its new and its sent order.
     l = lines("ORDER-DOC", 2, 1);
     ASSERT_EQ(l.size(), 12u);

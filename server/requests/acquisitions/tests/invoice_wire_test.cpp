@@ -156,7 +156,7 @@ public:
                   << "220 " << amt(x.allocation) << "\n221 " << amt(x.allocation) << "\n222 " << amt(x.allocation)
                   << "\nBUD    $L " << num(n, 9) << "\n";
         }
-        firstBudget_ = budgets;
+        for (const B &x : list) budgetCodes_.push_back(x.code);
         auto enc = [&](int budget, int order, const char *amount) {
             t << "\n002 20260301\n210 20260301\n211 ENC\n213    $c EUR\n213    $d 20260301\n"
               << "220 " << amt(amount) << "\n221 " << amt(amount) << "\n222 " << amt(amount) << "\nBUD    $L "
@@ -218,7 +218,7 @@ public:
     }
 
 protected:
-    static int firstBudget_; // the demo's budgets come first
+    static std::vector<std::string> budgetCodes_; // the suite's budgets in their order
     void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
 
     Answer send(const std::string &code, const std::string &action, const std::string &body) {
@@ -334,7 +334,9 @@ protected:
             if (c.size() < 6) continue;
             Posting p;
             p.kind = trim(c[0]);
-            p.budget = std::atoi(c[1].c_str()) - firstBudget_;
+            // The list names the budget by its code: its place in the suite's budgets.
+            for (size_t b = 0; b < budgetCodes_.size(); ++b)
+                if (budgetCodes_[b] == trim(c[1])) p.budget = int(b) + 1;
             p.invoice = trim(c[2]);
             p.amount = c[3].find_first_of("0123456789") == std::string::npos ? 0 : cents(c[3]);
             p.note = trim(c[5]);
@@ -504,7 +506,7 @@ protected:
     WireClient *current_ = &client_;
 };
 
-int Invoices::firstBudget_ = 0;
+std::vector<std::string> Invoices::budgetCodes_;
 
 constexpr int kLine = 9; // B-LINE, the budget of most orders here
 

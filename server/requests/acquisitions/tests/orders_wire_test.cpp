@@ -526,7 +526,7 @@ TEST_F(Orders, ACopyHasNoNumbersDatesPersonOrClaims) {
     ASSERT_EQ(trim(m->f102_2), "N-2");
     std::string file;
     ASSERT_EQ(print("P-INFO", original, &file).code, 0);
-    EXPECT_NE(printed(file).find("Claim 20260310"), std::string::npos) << printed(file);
+    EXPECT_NE(printed(file).find("Claim 10.03.2026"), std::string::npos) << printed(file);
 
     Key copy = create("DUP", 14, 1);
     EXPECT_EQ(copy.doc, 14);
@@ -1100,7 +1100,7 @@ TEST_F(Orders, InformationLinesOfAnOrderAndItsTitle) {
     EXPECT_EQ(l[8], "(2)");
     EXPECT_EQ(l[4], "");
     EXPECT_NE(l[2].find("V-ACT"), std::string::npos) << l[2];
-    EXPECT_EQ(l[7], "20260315");
+    EXPECT_EQ(l[7], "15.03.2026");  // the log node's date in the one display form
     l = lines("ORDER-DOC", k);
     ASSERT_EQ(l.size(), 12u);
     EXPECT_EQ(l[0], "(2)");
@@ -1634,7 +1634,7 @@ TEST_F(Arrivals, ArrivalsMoveTheStateTheItemsAndTellThePerson) {
     EXPECT_EQ(std::atol(list.body.substr(28, 4).c_str()), 3);
     EXPECT_EQ(std::atol(list.body.substr(32, 4).c_str()), 2);
     EXPECT_NE(list.body.find("How to program a computer"), std::string::npos) << list.body;
-    EXPECT_NE(list.body.find("20260317"), std::string::npos) << list.body;
+    EXPECT_NE(list.body.find("17.03.2026"), std::string::npos) << list.body;
     // The ticket; an arrival that is not there.
     Answer ticket = send("C0523", "", num(7, 2) + pad("", 200) + num(k.doc, 9) + num(k.seq, 5) + num(1, 3));
     ASSERT_EQ(ticket.code, 0) << ticket.text;

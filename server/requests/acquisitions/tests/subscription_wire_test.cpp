@@ -248,15 +248,15 @@ TEST_F(Subscriptions, ListsTreeTextsAndPatternSource) {
     EXPECT_EQ(t[5], "(3)");
     EXPECT_EQ(t[18], "(3)"); // the three routing lists of copy 1
     EXPECT_EQ(t[14], "v.5 no.2 February 2004");
-    EXPECT_EQ(t[17], "Next claim 20040315");
+    EXPECT_EQ(t[17], "Next claim 15.03.2004");
     t = tree(2, 1); // the claimed issue of copy 1
     EXPECT_EQ(filled(t), "6 7 9 10 11 12 15 18 19 ");
-    EXPECT_EQ(t[6], "Copy 000000001 ZB");
-    EXPECT_EQ(t[8], "From 20040101 to 20041231");
+    EXPECT_EQ(t[6], "Copy 1 ZB");
+    EXPECT_EQ(t[8], "From 01.01.2004 to 31.12.2004");
     EXPECT_EQ(t[9], "(4)");  // the demo's three issues of copy 1 and the one added here
     EXPECT_EQ(t[10], "(2)"); // claimed: the one added here and the demo's February issue
     EXPECT_EQ(t[11], "(3)");
-    EXPECT_EQ(t[17], "Next claim 20040315");
+    EXPECT_EQ(t[17], "Next claim 15.03.2004");
     t = tree(999, 3); // copy 3: one issue without claims, no routing list; no such item
     EXPECT_EQ(filled(t), "6 7 9 10 19 ");
     EXPECT_EQ(t[9], "(1)");

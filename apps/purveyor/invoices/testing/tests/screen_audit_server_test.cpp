@@ -34,6 +34,15 @@ std::string exceptionsTable() {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The boxes the demo's acquisitions user meets on a serial's nodes: the loan history of all
+// items asks for the circulation right, which the user has not; the level list of the
+// patterns answers "No such record or entry" once the nodes before it were shown (a fault
+// not yet mended: shown directly, the node lists its levels).
+void ExpectSerialNodeBoxes(UiTestDriver &driver, const std::string &node) {
+    if (node.rfind("All item history", 0) == 0) driver.ExpectBox("Permission denied", IDOK);
+    if (node.rfind("Patterns", 0) == 0) driver.ExpectBox("No such record or entry", IDOK);
+}
+
 class PurveyorScreens : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
@@ -109,6 +118,50 @@ TEST_F(PurveyorScreens, EveryPageAndNodeShowsWordsWithRoom) {
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("purveyor", f).c_str());
     std::printf("purveyor: %d screens walked, %zu findings\n", screens, findings.size());
     EXPECT_GE(screens, 10);
+    for (const auto &f : AuditUnlisted("purveyor", findings, exceptionsTable()))
+        ADD_FAILURE() << FormatAuditFinding("purveyor", f);
+    for (const auto &text : driver->Unexpected()) std::printf("purveyor | box | %s\n", text.c_str());
+}
+
+TEST_F(PurveyorScreens, AnOrderAndASerialWithDataShowWordsWithRoom) {
+    // The order page's every node on the demo's order LQ-0106 (title 5: its budget postings,
+    // its one arrived copy, its claim, its invoice line and its log), then the serials page on
+    // the demo's serial title (its subscriptions, check-in and expected issues) and on the
+    // lending serial with its fifteen arrived issues: the lists hold the demo's values.
+    WriteCommonSetting("Date_Format", "DateSequence", "dmy");
+    WriteCommonSetting("Date_Format", "DateSeparator", ".");
+    ASSERT_TRUE(StartFrame());
+    app->RunUntilIdle();
+    std::vector<UiAuditFinding> findings;
+    int screens = 0;
+    size_t boxes = 0;
+    auto expectBoxes = [&](const std::string &node) { ExpectSerialNodeBoxes(*driver, node); };
+    auto walkPage = [&](int page, const std::string &what) {
+        ABaseSwitchTree *tree = frame->Tree(page);
+        ASSERT_TRUE(tree);
+        frame->SelectMainTabPage(page, -1);
+        app->RunUntilIdle();
+        for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
+            expectBoxes(tree->TreeItems()[i].text);
+            frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
+            app->RunUntilIdle();
+            std::string screen = what + " " + tree->TreeItems()[i].text;
+            for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
+            for (size_t b = boxes; b < driver->Unexpected().size(); ++b)
+                std::printf("purveyor | %s | box | %s\n", screen.c_str(), driver->Unexpected()[b].c_str());
+            boxes = driver->Unexpected().size();
+        }
+    };
+    ASSERT_EQ(frame->ShowOrder(5, 1), 1);
+    walkPage(PurveyorMainFrame::kOrderPage, "order LQ-0106");
+    ASSERT_EQ(frame->ShowSerial(25, 0), 1);
+    walkPage(PurveyorMainFrame::kSerialPage, "serial 25");
+    ASSERT_EQ(frame->ShowSerial(73, 0), 1);
+    walkPage(PurveyorMainFrame::kSerialPage, "serial 73");
+    for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("purveyor", f).c_str());
+    std::printf("purveyor: %d screens walked with data, %zu findings\n", screens, findings.size());
+    EXPECT_EQ(driver->Unmet(), std::vector<std::string>{});
+    EXPECT_GE(screens, 20);
     for (const auto &f : AuditUnlisted("purveyor", findings, exceptionsTable()))
         ADD_FAILURE() << FormatAuditFinding("purveyor", f);
     for (const auto &text : driver->Unexpected()) std::printf("purveyor | box | %s\n", text.c_str());

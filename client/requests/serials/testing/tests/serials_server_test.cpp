@@ -917,7 +917,7 @@ TEST_F(SerialsServer, PatternAndLevelsOfATitle) {
     ASSERT_EQ(out.error_code, 0) << out.error_text;
     EXPECT_GE(items.TotalLines(), 2) << "at least no.11 and no.12";
     ASSERT_GT(items.line_count, 0);
-    EXPECT_NE(std::string(items.lines[items.line_count - 1]).find("20261101"), std::string::npos)
+    EXPECT_NE(std::string(items.lines[items.line_count - 1]).find("01.11.2026"), std::string::npos)
         << "the level's issue first: " << items.lines[items.line_count - 1];
     level.Get(out, kLibrary, PATTERNED, "", 0, 1);
     ASSERT_EQ(out.error_code, 0) << out.error_text;
