@@ -96,6 +96,7 @@ bool ABaseFormView::CreateForm(UiWindow *parent, const UiRect &rect) {
     if (laid.Width() > 0 && laid.Height() > 0) {
         resizer_.SetReferenceSize(laid.Width(), laid.Height());
         first_size_ = 1;
+        template_h_ = laid.Height();
     }
     Move(rect);
     Show(true);  // a view shows in its pane at once
@@ -298,6 +299,16 @@ void ABaseFormView::RefreshMainTabPage() {
     if (dialog_mode_ || !CurrentUi() || !CurrentUi()->MainWindow() || !CurrentFrameServices().MainPane())
         return;
     MainTabPageAbsent("page refresh");
+}
+
+int ABaseFormView::SmallestHeight() const {
+    int width = 0, height = 0;
+    resizer_.GetReferenceSize(&width, &height);
+    int least = 0;
+    for (const Resizer::Entry &e : resizer_.Entries())
+        if ((e.flags & ANCHOR_TOP) && (e.flags & ANCHOR_BOTTOM))
+            least = std::max(least, height - e.base.bottom + e.base.top + kLeastStretched);
+    return std::min(least, template_h_);
 }
 
 // ---- Scrolling ----
