@@ -172,12 +172,13 @@ int ASplitterWnd::FormRowHeight(int ideal, int total) const {
     const auto *upper = dynamic_cast<const ABaseFormView *>(GetPane(0, 0));
     const auto *lower = dynamic_cast<const ABaseFormView *>(GetPane(1, 0));
     if (!upper || upper->TemplateHeight() <= 0) return ideal;
-    // Above a view that is no form the row keeps the upper form's smallest height only.
-    if (!lower) return std::max(ideal, upper->SmallestHeight() + 2 * kBorder);
-    const int lower_least = lower->SmallestHeight() + 2 * kBorder;
+    // Above a view that is no form the upper form's stretched controls keep their least height.
+    if (!lower) return std::max(ideal, upper->StretchedHeight() + 2 * kBorder);
+    // The upper form its template's height where the lower one keeps room for its controls,
+    // and never so low that its stretched controls are squeezed.
     int height = std::max(ideal, upper->TemplateHeight() + 2 * kBorder);
-    height = std::min(height, total - bar_ - lower_least);
-    return std::max(height, upper->SmallestHeight() + 2 * kBorder);
+    height = std::min(height, total - bar_ - lower->SmallestHeight() - 2 * kBorder);
+    return std::max(height, upper->StretchedHeight() + 2 * kBorder);
 }
 
 void ASplitterWnd::RecalcLayout() {
