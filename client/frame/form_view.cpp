@@ -96,6 +96,7 @@ bool ABaseFormView::CreateForm(UiWindow *parent, const UiRect &rect) {
     if (laid.Width() > 0 && laid.Height() > 0) {
         resizer_.SetReferenceSize(laid.Width(), laid.Height());
         first_size_ = 1;
+        template_h_ = laid.Height();
     }
     Move(rect);
     Show(true);  // a view shows in its pane at once
@@ -298,6 +299,55 @@ void ABaseFormView::RefreshMainTabPage() {
     if (dialog_mode_ || !CurrentUi() || !CurrentUi()->MainWindow() || !CurrentFrameServices().MainPane())
         return;
     MainTabPageAbsent("page refresh");
+}
+
+int ABaseFormView::SmallestHeight() const {
+    int width = 0, height = 0;
+    resizer_.GetReferenceSize(&width, &height);
+    if (height <= 0) return template_h_;
+    // Each control's place at the reference height and how its edges follow the bottom edge;
+    // a control the resizer does not know stays where the template put it.
+    struct Place { UiRect r; bool top_moves, bottom_moves, combo; };
+    std::vector<Place> places;
+    for (const UiWindow *c : Children()) {
+        if (bubble_ && c == &bubble_->Window()) continue;
+        const Resizer::Entry *entry = nullptr;
+        for (const Resizer::Entry &e : resizer_.Entries())
+            if (e.control == c) {
+                entry = &e;
+                break;
+            }
+        UiRect r = entry ? entry->base : c->Rect();
+        if (!entry) r = {r.left + scroll_x_, r.top + scroll_y_, r.right + scroll_x_, r.bottom + scroll_y_};
+        if (r.Width() <= 0 || r.Height() <= 0) continue;  // parked
+        const int f = entry ? entry->flags : ANCHOR_LEFT | ANCHOR_TOP;
+        const bool bottom = (f & ANCHOR_BOTTOM) != 0;
+        places.push_back({r, bottom && !(f & ANCHOR_TOP), bottom, c->Kind() == UiKind::Combo});
+    }
+    int least = 0;
+    for (const Place &p : places) {
+        if (p.top_moves) least = std::max(least, height - p.r.top);
+        else if (p.bottom_moves) least = std::max(least, height - p.r.Height() + kLeastStretched);
+        else if (!p.combo) least = std::max(least, p.r.bottom);
+    }
+    // A control above another in the same columns: the gap between them closes by what the pane
+    // lacks where the lower one moves up and the upper one does not.
+    for (const Place &a : places)
+        for (const Place &b : places)
+            if (!a.combo && !a.bottom_moves && b.top_moves && a.r.bottom <= b.r.top && a.r.left < b.r.right &&
+                b.r.left < a.r.right)
+                least = std::max(least, height - (b.r.top - a.r.bottom));
+    return std::min(least, template_h_);
+}
+
+int ABaseFormView::StretchedHeight() const {
+    int width = 0, height = 0;
+    resizer_.GetReferenceSize(&width, &height);
+    int least = 0;
+    for (const Resizer::Entry &e : resizer_.Entries())
+        if ((e.flags & ANCHOR_TOP) && (e.flags & ANCHOR_BOTTOM))
+            least = std::max(least, height - e.base.Height() + kLeastStretched);
+    return std::min(least, template_h_);
 }
 
 // ---- Scrolling ----

@@ -78,6 +78,19 @@ public:
     const std::string &Name() const { return name_; }
     ControlTable &Controls() { return table_; }
     Resizer &FormResizer() { return resizer_; }
+    /// The client height the template lays its controls out in (0 before the form is made): a
+    /// pane lower than this squeezes the controls anchored to both edges.
+    int TemplateHeight() const { return template_h_; }
+    /// The lowest client height at which every control keeps its room (the template's height
+    /// at most): none reaches below the bottom edge, none the resizer stretches between the top
+    /// and the bottom edge keeps less than kLeastStretched pixels, and none that moves with the
+    /// bottom edge slides over one that stays above it. A combo's drop-down is not counted.
+    int SmallestHeight() const;
+    /// The lowest client height at which every control the resizer stretches between the top
+    /// and the bottom edge keeps kLeastStretched pixels (the template's height at most): below
+    /// it the form squeezes what it lists.
+    int StretchedHeight() const;
+    static constexpr int kLeastStretched = 24;
     Resizer *HostResizer() override { return &resizer_; }
     AcceleratorTable &Accelerators() { return accelerators_; }
     int FirstScreen() const { return first_screen_; }
@@ -221,6 +234,7 @@ private:
     std::unique_ptr<UiPopupText> bubble_;
     std::vector<std::string> keys_;
     int content_w_ = 0, content_h_ = 0;
+    int template_h_ = 0;
     int scroll_x_ = 0, scroll_y_ = 0;
 };
 

@@ -167,10 +167,29 @@ void ASplitterWnd::Place(std::vector<Line> &lines, int total) const {
     }
 }
 
+int ASplitterWnd::FormRowHeight(int ideal, int total) const {
+    if (rows_ != 2 || ideal <= 1 || ideal >= total) return ideal;
+    const auto *upper = dynamic_cast<const ABaseFormView *>(GetPane(0, 0));
+    const auto *lower = dynamic_cast<const ABaseFormView *>(GetPane(1, 0));
+    if (!upper || upper->TemplateHeight() <= 0) return ideal;
+    // Above a view that is no form the upper form's stretched controls keep their least height.
+    if (!lower) return std::max(ideal, upper->StretchedHeight() + 2 * kBorder);
+    // The upper form its template's height where the lower one keeps room for its controls,
+    // and never so low that its stretched controls are squeezed.
+    int height = std::max(ideal, upper->TemplateHeight() + 2 * kBorder);
+    height = std::min(height, total - bar_ - lower->SmallestHeight() - 2 * kBorder);
+    return std::max(height, upper->StretchedHeight() + 2 * kBorder);
+}
+
 void ASplitterWnd::RecalcLayout() {
     if (!Exists()) return;
     UiRect r = ClientRect();
+    // The upper form's room: Place sizes the row from its ideal height, which stays the one the
+    // user or the program set.
+    const int ideal = rows_ > 0 ? row_lines_[0].ideal : -1;
+    if (rows_ > 0) row_lines_[0].ideal = FormRowHeight(ideal, r.Height());
     Place(row_lines_, r.Height());
+    if (rows_ > 0) row_lines_[0].ideal = ideal;
     Place(column_lines_, r.Width());
     for (int row = 0; row < rows_; ++row)
         for (int column = 0; column < columns_; ++column)

@@ -77,6 +77,11 @@ protected:
 private:
     struct Line { int ideal = -1; int minimum = 0; int at = 0; int size = 0; };
     void Place(std::vector<Line> &lines, int total) const;
+    /// The upper row's height for two rows of form views: the ideal one, raised to the upper
+    /// form's template height and lowered so that the lower form keeps room for its controls;
+    /// the upper form's stretched controls are never squeezed, also above a view that is no
+    /// form. A closed or full row stays as it is.
+    int FormRowHeight(int ideal, int total) const;
     int rows_, columns_;
     std::vector<Line> row_lines_, column_lines_;
     int bar_ = 6;

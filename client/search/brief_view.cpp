@@ -139,7 +139,9 @@ void SearchBrief::SetSearchPanes(SearchPanes *panes) {
 
 void SearchBrief::OnFormInitialized() {
     Resizer &r = FormResizer();
-    for (int id : {int(kTabs), int(kSetList), int(kMyList)})
+    // The tab strip is the row of tabs above the lists: it keeps its height.
+    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
+    for (int id : {int(kSetList), int(kMyList)})
         r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
     for (int id : {int(kSort), int(kSaveSet), int(kPrint), int(kAddMine), int(kSaveMine), int(kLoadMine),
                    int(kRemoveMine), int(kClearMine), int(kPrintMine), int(kOpen), int(kOpenMine)})

@@ -135,7 +135,9 @@ void SearchFull::SetSearchPanes(SearchPanes *panes) {
 
 void SearchFull::OnFormInitialized() {
     Resizer &r = FormResizer();
-    for (int id : {int(kTabs), int(kLines)}) r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
+    // The tab strip is the row of tabs above the lines: it keeps its height.
+    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
+    r.AddToResizer(this, kLines, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
     for (int id : {int(kPrev), int(kNext), int(kLocate), int(kOk), int(kScan), int(kExternal), int(kLink),
                    int(kItems), int(kPush), int(kPushSecond), int(kCounter)})
         r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);

@@ -97,9 +97,26 @@ void auditTexts(const std::string &screen, const std::string &control, const std
         out->push_back({screen, control, "format", "\"" + form + "\" in \"" + text.substr(0, 60) + "\""});
 }
 
+// A control of a shown form or dialog that its resizer squeezed to no width or height: the
+// pane or window is lower or narrower than the form's template, and what the control holds is
+// cut. A parked control (an empty rectangle at the origin) is not squeezed.
+void auditSqueezed(const UiWindow &w, const std::string &screen, std::vector<UiAuditFinding> *out) {
+    if (w.Kind() != UiKind::View && w.Kind() != UiKind::Dialog) return;
+    for (const UiWindow *c : w.Children()) {
+        if (!c->Visible() || c->Kind() == UiKind::View || c->Kind() == UiKind::Window ||
+            c->Kind() == UiKind::Frame || c->Rect() == UiRect{})
+            continue;
+        if (c->Rect().Width() <= 0 || c->Rect().Height() <= 0)
+            out->push_back({screen, controlName(*c), "layout",
+                            "squeezed to " + std::to_string(c->Rect().Width()) + " x " +
+                                std::to_string(c->Rect().Height())});
+    }
+}
+
 void auditWindow(const UiWindow &root, const UiWindow &w, const std::string &screen,
                  std::vector<UiAuditFinding> *out) {
     const std::string name = controlName(w);
+    auditSqueezed(w, screen, out);
     auditTexts(screen, name, w.Text(), out);
     if (captioned(w.Kind()) && AuditLooksInternal(shownCaption(w.Text())))
         out->push_back({screen, name, "text", "an internal name: " + w.Text()});

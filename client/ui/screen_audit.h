@@ -6,7 +6,9 @@
 //           such as OrderNo1);
 //   layout  a control outside its parent's client area (a form view's, which scrolls, and a
 //           combo's drop-down below it excepted), two captioned controls over each other, a
-//           caption wider than its control (a window at no size shows nothing and is skipped);
+//           caption wider than its control (a window at no size shows nothing and is skipped),
+//           a control of a shown form or dialog squeezed to no width or height (its pane is
+//           lower or narrower than the form's template);
 //   list    a column header left blank or an internal name (grids, and the windows that tell
 //           their columns, UiAuditedColumns), a grid column narrower than its widest cell, a
 //           told column narrower than the widest word of its values (a word wider than its

@@ -110,7 +110,9 @@ void LoanSession::OnInitialUpdate() {
 
 void LoanSession::OnFormInitialized() {
     Resizer &r = FormResizer();
-    for (int id : {int(kTabs), int(kLoans), int(kChecks)})
+    // The tab strip is the row of tabs above the lists: it keeps its height.
+    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
+    for (int id : {int(kLoans), int(kChecks)})
         r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
     for (int id : {int(kPrintSession), int(kChangeDate), int(kNote), int(kOverrideUser), int(kOverrideLoan),
                    int(kCancelLoan)})

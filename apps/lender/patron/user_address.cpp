@@ -88,8 +88,9 @@ void UserAddress::OnInitialUpdate() {
 
 void UserAddress::OnFormInitialized() {
     Resizer &r = FormResizer();
-    for (int id : {kTabs, kList})
-        r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
+    // The tab strip is the row of tabs above the fields: it keeps its height.
+    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
+    r.AddToResizer(this, kList, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
     for (int id : {kNew, kDuplicate, kDelete})
         r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
 }
@@ -314,7 +315,8 @@ void UserAddressExpand::OnInitialUpdate() {
 
 void UserAddressExpand::OnFormInitialized() {
     Resizer &r = FormResizer();
-    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
+    // The tab strip is the row of tabs above the fields: it keeps its height.
+    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
     for (int id : {int(IDOK), int(IDCANCEL)})
         r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
     for (int id : {kName, kLine1, kLine2, kLine3, kLine4, kMail})

@@ -370,7 +370,8 @@ void UserLocalExpand::OnInitialUpdate() {
 
 void UserLocalExpand::OnFormInitialized() {
     Resizer &r = FormResizer();
-    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
+    // The tab strip is the row of tabs above the fields: it keeps its height.
+    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
     for (int id : {int(kUpdate), int(kDefaults), int(IDCANCEL)})
         r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
     SetSlotData(kSublibrary, 2);

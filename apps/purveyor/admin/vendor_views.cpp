@@ -114,7 +114,9 @@ void Vendors::OnInitialUpdate() {
 
 void Vendors::OnFormInitialized() {
     Resizer &r = FormResizer();
-    for (int id : {kTabs, kList}) r.AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
+    // The tab strip is the row of tabs above the list: it keeps its height.
+    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
+    r.AddToResizer(this, kList, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
     for (int id : {kNew, kDuplicate, kDelete, kAddress}) r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
     for (int id : {kSubDelete, kSubAdd}) r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_BOTTOM);
     for (int id : {kGroup, kModeLabel, kMode, kText, kSubLabel, kSubFilter, kCurrencyLabel, kCurrencyFilter, kStatus,

@@ -309,7 +309,8 @@ ScheduleExpand::ScheduleExpand() : ABaseFormView("ScheduleExpand", kTemplate) {
 
 void ScheduleExpand::OnFormInitialized() {
     Resizer &r = FormResizer();
-    r.AddToResizer(this, kTabs, 15);
+    // The tab strip is the row of tabs above the list: it keeps its height.
+    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
     r.AddToResizer(this, kList, 15);
     r.AddToResizer(this, kOpen, 6);
 }

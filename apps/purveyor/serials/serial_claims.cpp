@@ -279,7 +279,8 @@ SerialClaimExpand::SerialClaimExpand() : ABaseFormView("SerialClaimExpand", kTem
 
 void SerialClaimExpand::OnFormInitialized() {
     Resizer &r = FormResizer();
-    r.AddToResizer(this, kTabs, 15);
+    // The tab strip is the row of tabs above the fields: it keeps its height.
+    r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
     for (int id : {int(kClaimText), int(kClaimDate), int(kReplyText), int(kReplyDate), int(kEda), int(kFormat),
                    6908, 6909, 6910, 6911, 6920, int(kFormatLabel)})
         r.AddToResizer(this, id, 5);

@@ -1,6 +1,7 @@
 // The frame's splitters: the focus frame by the [Splitter] settings (3-D, dashed, none on a
 // 1 x 1 splitter, none without focus), several views in one pane, activation and its
-// messages, locking, and the drag of the bar with its limit below a form.
+// messages, locking, the drag of the bar with its limit below a form, and two rows of forms
+// sharing a pane.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -252,3 +253,67 @@ TEST_F(SplittersTest, TreeSplitterFramesOnlyItsRegisteredTreePane) {
 }
 
 }  // namespace
+
+// Two rows of forms on the test form's template (design height 300): the upper one lists in
+// its browser, stretched between the top and the bottom, with its buttons on the bottom edge;
+// the lower one keeps every control where the template puts it. Whatever the pane's height,
+// the lower form keeps room for its controls where it can, the upper one takes its template's
+// height where both fit, and the upper browser is never squeezed below its least height.
+class AnchoredForm : public ABaseFormView {
+public:
+    explicit AnchoredForm(std::vector<std::pair<int, int>> anchors)
+        : ABaseFormView("AnchoredForm", kForm), anchors_(std::move(anchors)) {}
+    void OnFormInitialized() override {
+        for (auto [id, flags] : anchors_) FormResizer().AddToResizer(this, id, flags);
+    }
+
+private:
+    std::vector<std::pair<int, int>> anchors_;
+};
+
+TEST_F(SplittersTest, TwoFormsShareThePaneSoThatTheirControlsKeepTheirRoom) {
+    constexpr int kBrowser = 207, kSave = 205, kUpdate = 208, kRule = 98;
+    constexpr int kAllSides = ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM;
+    constexpr int kBottomLeft = ANCHOR_LEFT | ANCHOR_BOTTOM;
+    ASplitterWnd s(2, 1);
+    ASSERT_TRUE(s.CreateStatic(&frame, 1, {0, 0, 500, 2000}));
+    AnchoredForm upper({{kBrowser, kAllSides}, {kSave, kBottomLeft}, {kUpdate, kBottomLeft}, {206, kBottomLeft},
+                        {209, kBottomLeft}, {kRule, kBottomLeft}});
+    AnchoredForm lower({});
+    s.SetRowInfo(0, 100, 0);  // the height a pane stack asks for, lower than the form
+    ASSERT_TRUE(s.CreateView(0, 0, upper));
+    ASSERT_TRUE(s.CreateView(1, 0, lower));
+    const int design = upper.TemplateHeight(), frames = s.BarSize() + 4 * ASplitterWnd::kBorder;
+    ASSERT_GT(design, 0);
+    // The lower form needs its lowest control's bottom (Update's), the upper one its browser's
+    // least.
+    const int lower_room = lower.SmallestHeight(), upper_least = upper.StretchedHeight();
+    ASSERT_EQ(lower_room, lower.Item(kUpdate)->Rect().bottom - lower.ClientRect().top);
+    ASSERT_LT(upper_least, design);
+    struct Case {
+        const char *what;
+        int pane, upper_height;  // upper_height -1: the rest of the pane
+        bool lower_whole;
+    } cases[] = {
+        {"room for both templates", 2 * design + 100, design, true},
+        {"room for the lower form and part of the upper one", upper_least + lower_room + frames + 40, -1, true},
+        {"less than both need", upper_least + 100, upper_least, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s.Move({0, 0, 500, c.pane});
+        s.RecalcLayout();
+        const UiRect browser = upper.Item(kBrowser)->Rect();
+        EXPECT_GE(browser.Height(), ABaseFormView::kLeastStretched);
+        EXPECT_EQ(upper.ClientRect().Height(), c.upper_height >= 0 ? c.upper_height : c.pane - frames - lower_room);
+        // The upper form's bottom-anchored buttons stay inside it and below its browser.
+        for (int id : {kSave, kUpdate}) {
+            const UiRect b = upper.Item(id)->Rect();
+            EXPECT_LE(b.bottom, upper.ClientRect().bottom) << id;
+            EXPECT_GE(b.top, browser.bottom) << id;
+        }
+        if (c.lower_whole)
+            for (int id : {kUpdate, kRule}) EXPECT_LE(lower.Item(id)->Rect().bottom, lower.ClientRect().bottom) << id;
+    }
+    s.Destroy();
+}

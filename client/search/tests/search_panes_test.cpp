@@ -117,8 +117,11 @@ TEST_F(SearchPanesTest, ShowBeforeAnyFindMakesEmptyBriefAndFullViews) {
     EXPECT_EQ(panes->Full()->BriefView(), panes->Brief());
     EXPECT_EQ(splitter->GetPane(0, 0), panes->Brief());
     EXPECT_EQ(splitter->GetPane(1, 0), panes->Full());
-    // No stored height: the default (300) less 100, raised so that the set list keeps 100 px.
-    EXPECT_EQ(splitter->RowHeight(0), 300);
+    // No stored height: the default (300) less 100, raised so that the set list keeps 100 px,
+    // and raised towards the brief form's template height (400) as far as the full record
+    // below keeps room for its column of buttons.
+    EXPECT_EQ(splitter->RowHeight(0), 354);
+    EXPECT_LE(panes->Full()->Item(SearchFull::kPushSecond)->Rect().bottom, panes->Full()->ClientRect().bottom);
     // Shown without a set: the my-records screen, the result-set tab unavailable.
     SearchBrief *view = panes->Brief();
     EXPECT_EQ(view->ScreenTabs()->CurrentTab(), 1);

@@ -61,6 +61,8 @@ TEST_F(UiScreenAudit, EachFaultIsOneLineAndAListedOneIsKept) {
     add(UiKind::Edit, 18, {60, 130, 100, 150}, "");
     UiWindow *hidden = add(UiKind::Static, 19, {0, 0, 900, 900}, "OrderNo2");
     hidden->Show(false);
+    add(UiKind::Tab, 21, {10, 180, 200, 170}, "");                         // squeezed by a low pane
+    add(UiKind::ListBox, 22, {}, "");                                      // parked: not squeezed
     auto grid = std::make_unique<UiGrid>();
     ASSERT_TRUE(grid->Create(&dialog, 20, {220, 10, 295, 100}));
     grid->Show(true);
@@ -74,6 +76,7 @@ TEST_F(UiScreenAudit, EachFaultIsOneLineAndAListedOneIsKept) {
         "p | s | BUTTON 15 | layout: outside its parent DIALOG 1 (300 x 200)",
         "p | s | STATIC 13 | layout: \"Title\" overlaps STATIC 14 \"Author\"",
         "p | s | STATIC 16 | format: \"20270101\" in \"Due 20270101\"",
+        "p | s | TAB 21 | layout: squeezed to 190 x -10",
         "p | s | GRID 20 | list: column 0 has no header",
         "p | s | GRID 20 | list: column 1 (Due) is 40 px, \"29.01.2027\" needs 81",
     };

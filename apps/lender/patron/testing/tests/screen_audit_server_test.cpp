@@ -110,6 +110,50 @@ TEST_F(LenderScreens, EveryPageAndNodeShowsWordsWithRoom) {
     for (const auto &text : driver->Unexpected()) std::printf("lender | box | %s\n", text.c_str());
 }
 
+// The window below the root (itself included) that shows the caption, or null.
+const UiWindow *captioned(const UiWindow &root, const std::string &caption) {
+    if (root.Visible() && root.Text() == caption) return &root;
+    for (const UiWindow *c : root.Children())
+        if (const UiWindow *w = captioned(*c, caption)) return w;
+    return nullptr;
+}
+
+// The patron panes of the loan and the return page show their cash and letter buttons whole:
+// the pane was lower than the form's template and cut them below its bottom edge (and the
+// resizer squeezed the screen tabs above them to a negative height). Also at the frame's
+// smallest size.
+TEST_F(LenderScreens, ThePatronPanesShowTheirCashAndLetterButtonsWhole) {
+    WireLenderPatronTab();
+    WireLoanPatronDialogs();
+    ASSERT_TRUE(StartFrame());
+    app->Send(frame.get(), kMsgSelectLibrary, reinterpret_cast<int64_t>(kDesk));
+    LenderContext &c = frame->Context();
+    ASSERT_EQ(c.LoadPatron(frame.get(), c.library, kPatron), 0);
+    app->RunUntilIdle();
+    const UiRect opened = frame->Rect();
+    for (bool smallest : {false, true}) {
+        if (smallest) frame->Move({opened.left, opened.top, opened.left + 1200, opened.top + 600});
+        for (int page : {int(LenderMainFrame::kLoanPage), int(LenderMainFrame::kReturnPage)}) {
+            frame->SelectMainTabPage(page, 1);
+            app->RunUntilIdle();
+            const std::string where = "page " + std::to_string(page) + (smallest ? " at 1200 x 600" : "");
+            for (const char *caption : {"Cash list", "Letters"}) {
+                const UiWindow *button = captioned(*frame, caption);
+                ASSERT_NE(button, nullptr) << where << ": no " << caption;
+                const UiWindow *form = button->Parent();
+                ASSERT_NE(form, nullptr);
+                const UiRect b = button->Rect(), client = form->ClientRect();
+                EXPECT_TRUE(b.left >= client.left && b.top >= client.top && b.right <= client.right &&
+                            b.bottom <= client.bottom)
+                    << where << ": \"" << caption << "\" at " << b.left << "," << b.top << "-" << b.right << ","
+                    << b.bottom << " in a pane of " << client.Width() << " x " << client.Height();
+                for (auto &f : AuditScreen(*form, where))
+                    EXPECT_EQ(f.what.find("squeezed"), std::string::npos) << FormatAuditFinding("lender", f);
+            }
+        }
+    }
+}
+
 // The hold forms the desk opens modally, on each of their screens and at their smallest size.
 TEST_F(LenderScreens, TheHoldFormsShowWordsWithRoomOnEveryScreen) {
     WireHoldCreation();

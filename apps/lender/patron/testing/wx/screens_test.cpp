@@ -103,6 +103,14 @@ bool Shows(const UiImage &shot, const UiImage &picture) {
     return false;
 }
 
+// The shown window below the root (itself included) whose caption is the text, or null.
+const UiWindow *captioned(const UiWindow &root, const std::string &caption) {
+    if (root.Visible() && root.Text() == caption) return &root;
+    for (const UiWindow *c : root.Children())
+        if (const UiWindow *w = captioned(*c, caption)) return w;
+    return nullptr;
+}
+
 }  // namespace
 
 TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
@@ -152,6 +160,29 @@ TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
                 ++screens;
             }
         }
+        // The patron panes of the loan and the return page, with the patron loaded and no loan
+        // made yet, at the frame's opening and its smallest size: "Cash list" and "Letters"
+        // whole inside their form as GTK lays them out (the pane was lower than the form and
+        // cut them).
+        const UiRect opened = frame.Rect();
+        for (bool smallest : {false, true}) {
+            if (smallest) AuditShrinkToSmallest(app, frame);
+            for (int page : {int(LenderMainFrame::kLoanPage), int(LenderMainFrame::kReturnPage)}) {
+                frame.SelectMainTabPage(page, 1);
+                const std::string screen =
+                    "patron pane " + std::to_string(page) + (smallest ? " smallest" : "");
+                shoot(frame, screen);
+                for (const char *caption : {"Cash list", "Letters"}) {
+                    const UiWindow *button = captioned(frame, caption);
+                    ASSERT_NE(button, nullptr) << screen << ": no " << caption;
+                    ASSERT_NE(button->Parent(), nullptr);
+                    EXPECT_EQ(WxCutButtons(*button->Parent()), std::vector<std::string>{}) << screen;
+                }
+                for (auto &f : AuditScreen(frame, screen)) findings.push_back(f);
+                ++screens;
+            }
+        }
+        frame.Move(opened);
         // The hold creation form, each of its screens.
         int status = -1;
         UtilCreateHold hold(&frame, c.patronId, c.docNumber, c.itemSequence, &status);

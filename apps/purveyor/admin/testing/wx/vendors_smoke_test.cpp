@@ -58,7 +58,8 @@ TEST(PurveyorVendorsWx, TheVendorListAndFormAreShown) {
         PurveyorMainFrame frame;
         app.SetMainWindow(&frame);
         AnswerAcquisitionsLogin(driver);
-        ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
+        // High enough for the vendor list's least height and the whole vendor form below it.
+        ASSERT_TRUE(frame.CreateFrame({20, 10, 1220, 1010}));
         frame.SelectMainTabPage(PurveyorMainFrame::kAdminPage, -1);
         frame.AdminLayout().ShowCommand(2);
         auto *list = dynamic_cast<Vendors *>(frame.AdminLayout().View("Vendors"));
@@ -80,6 +81,8 @@ TEST(PurveyorVendorsWx, TheVendorListAndFormAreShown) {
         auto *terms = dynamic_cast<ANumberEdit *>(list->ExpandView()->GetControl(VendorsExpand::kTermsPercent, BDLG_NONE));
         ASSERT_NE(terms, nullptr);
         ASSERT_TRUE(terms->Visible());
+        // Inside the lower form's pane, which keeps room for its controls below the vendor list.
+        EXPECT_LE(terms->Rect().bottom, list->ExpandView()->ClientRect().bottom) << "the terms field is below its pane";
         UiImage shown;
         terms->SetValue(0);
         ASSERT_TRUE(WxCaptureImage(*terms, &shown));
