@@ -301,7 +301,7 @@ TEST_F(Account, HoldRequests) {
     size_t entry = out.find("<tr class=\"entry\">");
     ASSERT_NE(entry, std::string::npos) << out;
     EXPECT_EQ(out.find("<tr class=\"entry\">", entry + 1), std::string::npos) << out;
-    EXPECT_NE(out.find("<td>20261005</td>", entry), std::string::npos) << out;
+    EXPECT_NE(out.find("<td>05.10.2026</td>", entry), std::string::npos) << out;
     EXPECT_NE(out.find("1,00</td>", entry), std::string::npos) << out;
     EXPECT_EQ(out.find("id=\"next-page\""), std::string::npos) << out;
 
