@@ -42,7 +42,7 @@ namespace {
 constexpr int HEAD = 22;
 constexpr int64_t DEFAULT_CHECKPOINT = 64LL << 20; // log bytes that start a checkpoint
 constexpr int64_t GROW_FIRST = 256 << 10;           // the first growth ahead of the records
-constexpr int64_t GROW_MOST = 8 << 20;              // the largest one
+constexpr int64_t GROW_MOST = 1 << 20;              // the largest one (the sync after it writes it)
 int64_t checkpointBytes = DEFAULT_CHECKPOINT;
 bool redoWanted = true;
 
