@@ -19,10 +19,16 @@
 //  22     the journal's name ('J': relative to the pool's folder when it lies there), bytes
 //   ..  4  CRC-32C of all before it
 // A record cut short or failing its check ends the log (a write torn by a crash).
+//
+// The file is grown ahead of its records with written zeros (never reserved room: a reserved
+// extent is still converted at its first write, a change of the file system's metadata), and
+// a checkpoint begins again at its start, so that the sync of a commit writes the log's data
+// alone, not the file's size or extents as well. Zeros end the log as a torn record does.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +41,8 @@ namespace {
 
 constexpr int HEAD = 22;
 constexpr int64_t DEFAULT_CHECKPOINT = 64LL << 20; // log bytes that start a checkpoint
+constexpr int64_t GROW_FIRST = 256 << 10;           // the first growth ahead of the records
+constexpr int64_t GROW_MOST = 1 << 20;              // the largest one (the sync after it writes it)
 int64_t checkpointBytes = DEFAULT_CHECKPOINT;
 bool redoWanted = true;
 
@@ -127,6 +135,7 @@ struct DbmRedo {
     std::string path;
     uint32_t epoch = 1;
     int64_t bytes = 0;            // the log's size as written by this process
+    int64_t grown = 0;            // the file's bytes written by this process, records or zeros
     bool inCheckpoint = false;
     std::vector<uint8_t> records; // room for the records of one append, kept warm
 };
@@ -145,6 +154,27 @@ bool dbm_RedoCoversJournal(const DbmPool *pool) {
 }
 
 namespace {
+
+// Writes zeros behind the records that reached the file's end: the next syncs of the log
+// then find their pages' blocks written. Grows by as much as the file holds (at least
+// GROW_FIRST, at most GROW_MOST) and not past the checkpoint's size, so that a pool that
+// changes little keeps a small log. A write that fails leaves the file as the records end it:
+// the next append tries again.
+void growAhead(DbmRedo *r) {
+    static const uint8_t zeros[64 << 10] = {};
+    const int64_t from = r->bytes;
+    int64_t to = from + std::min(std::max(GROW_FIRST, from), GROW_MOST);
+    to = std::min(to, std::max(from, checkpointBytes));
+    to = (to + 4095) & ~int64_t{4095};
+    for (int64_t at = from; at < to;) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(to - at, sizeof zeros));
+        if (!writeAt(r->fd, zeros, n, at)) break;
+        dbm_RecordIo('W', r->path.c_str(), at, zeros, n);
+        at += static_cast<int64_t>(n);
+        r->grown = at;
+    }
+    r->grown = std::max(r->grown, r->bytes);
+}
 
 // Appends the records built in r->records; a log past its size first checkpoints the pool.
 int flushRecords(DbmPool *pool, DbmRedo *r) {
@@ -173,6 +203,7 @@ int flushRecords(DbmPool *pool, DbmRedo *r) {
     if (ok) {
         dbm_RecordIo('W', r->path.c_str(), at, r->records.data(), r->records.size());
         r->bytes += static_cast<int64_t>(r->records.size());
+        if (r->bytes > r->grown) growAhead(r);
     }
     // A record torn by a failed write is written over by the next one at the same place.
     r->records.clear();

@@ -15,6 +15,7 @@
 // nothing names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -90,8 +91,10 @@ protected:
     }
 
     // The files as the log leaves them at event `cut`: with `synced`, only the writes and cuts
-    // that a later sync of their file (before cut) covered. Written to the rebuilt folder.
-    void rebuild(size_t cut, bool synced, const std::string &to) {
+    // that a later sync of their file (before cut) covered, and with `logAhead` also every
+    // write of the redo log (the kernel wrote its pages out before the cut, the pool files'
+    // not). Written to the rebuilt folder.
+    void rebuild(size_t cut, bool synced, const std::string &to, bool logAhead = false) {
         std::map<std::string, Bytes> files{{path, initial}};
         std::map<std::string, size_t> lastSync;
         if (synced)
@@ -100,7 +103,8 @@ protected:
         for (size_t i = 0; i < cut; ++i) {
             const DbmIoEvent &e = log[i];
             if (e.kind == 'S') continue;
-            if (synced && (!lastSync.count(e.path) || lastSync[e.path] < i)) continue;
+            if (synced && !(logAhead && e.path == redo) && (!lastSync.count(e.path) || lastSync[e.path] < i))
+                continue;
             Bytes &f = files[e.path];
             if (e.kind == 'T') {
                 f.resize(static_cast<size_t>(e.offset));
@@ -219,11 +223,12 @@ protected:
 
     // Rebuilt at every sync of the log as a power cut leaves the files, the pool holds every
     // change answered before the cut.
-    // With kills, at every write as well, rebuilt with every write before the cut.
-    void expectAnsweredChangesAtEveryCut(bool kills = false) {
+    // With kills, at every write as well, rebuilt with every write before the cut; with
+    // logAhead, a power cut at every write as well, with the log's writes all on the disk.
+    void expectAnsweredChangesAtEveryCut(bool kills = false, bool logAhead = false) {
         std::vector<std::pair<size_t, bool>> cuts;
         for (size_t i = 0; i < log.size(); ++i) {
-            if (log[i].kind == 'S') cuts.push_back({i + 1, true});
+            if (log[i].kind == 'S' || logAhead) cuts.push_back({i + 1, true});
             else if (kills) cuts.push_back({i + 1, false});
         }
         ASSERT_GE(cuts.size(), 40u) << "a sync per pass";
@@ -231,7 +236,7 @@ protected:
         for (auto [cut, power] : cuts) {
             SCOPED_TRACE(std::string(power ? "power cut" : "kill") + " after event " +
                          std::to_string(cut) + " of " + std::to_string(log.size()));
-            rebuild(cut, power, dir + "/cut");
+            rebuild(cut, power, dir + "/cut", logAhead);
             int stray = 0;
             openRebuilt(dir + "/cut", power ? nullptr : &stray);
             if (HasFatalFailure()) return;
@@ -324,6 +329,43 @@ TEST_F(DurabilityTest, CutsBetweenAndInsideCheckpointsKeepEveryAnsweredChange) {
     for (const DbmIoEvent &e : log) checkpoints += e.kind == 'W' && e.path == redo && e.offset == 0;
     EXPECT_GT(checkpoints, 3);
     expectAnsweredChangesAtEveryCut(true);
+}
+
+// The log is written over in place: grown ahead of its records with written zeros and begun
+// again at its start after each checkpoint, so that a sync of a pass finds every byte it
+// writes already in the file (its data alone to write, not the file's size). Only a few
+// syncs after a growth and none after the first checkpoint see the file larger than at the
+// sync before. A power cut at every sync and at every write, with the log's writes since its
+// last sync on the disk or not (over older records of the log), and a kill at every write
+// keep every answered change.
+TEST_F(DurabilityTest, TheLogIsWrittenOverInPlaceAndEveryCutKeepsTheAnsweredChanges) {
+    DBM_SetRedo(true, 160 * 1024);
+    workload(true, ' ', 40, 5, true);
+    if (HasFatalFailure()) return;
+    int64_t size = 0, sizeAtSync = 0;
+    int syncs = 0, grewAtSync = 0, grewAfterCheckpoint = 0, checkpoints = 0;
+    for (const DbmIoEvent &e : log) {
+        if (e.path != redo) continue;
+        if (e.kind == 'T') size = 0;
+        if (e.kind == 'W') {
+            checkpoints += e.offset == 0 && size > 0;
+            size = std::max(size, e.offset + static_cast<int64_t>(e.bytes.size()));
+        }
+        if (e.kind != 'S') continue;
+        ++syncs;
+        if (size > sizeAtSync) ++grewAtSync, grewAfterCheckpoint += checkpoints > 0;
+        sizeAtSync = size;
+    }
+    EXPECT_GE(syncs, 40);
+    EXPECT_GT(checkpoints, 2);
+    EXPECT_LE(grewAtSync, 3) << "of " << syncs << " syncs, " << checkpoints << " checkpoints";
+    EXPECT_EQ(grewAfterCheckpoint, 0);
+    EXPECT_LE(size, 160 * 1024 + 4096 + 16 * 2100) << "grown past a checkpoint's size";
+    for (bool logAhead : {false, true}) {
+        SCOPED_TRACE(logAhead ? "the log's writes ahead of its syncs" : "the log as synced");
+        expectAnsweredChangesAtEveryCut(!logAhead, logAhead);
+        if (HasFailure()) return;
+    }
 }
 
 // The sync of each pass waits for the disk on a thread of its own while the next pass changes
