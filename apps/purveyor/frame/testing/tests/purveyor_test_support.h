@@ -9,6 +9,7 @@
 #include <string>
 
 #include "apps/purveyor/frame/purveyor_frame.h"
+#include "client/frame/testing/client_setup.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/test_driver.h"
 
@@ -26,8 +27,6 @@ ClientServerSetup PurveyorServerSetup();
 void InstallPurveyorClientFiles();
 /// Undoes InstallPurveyorClientFiles and the client's roots.
 void RemovePurveyorClientFiles();
-/// A library of library.ini: name, code, Server's address.
-void AddLibraryLine(const std::string &name, const std::string &code, const std::string &address);
 /// The client as a test on wx starts it: no saved login, the login dialog shown at the start
 /// and the frame's keys on.
 void PrepareWxAcquisitionsClient();

@@ -10,16 +10,24 @@
 #include <vector>
 
 #include "apps/registrar/frame/registrar_frame.h"
+#include "client/frame/testing/client_setup.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/test_driver.h"
 
 /// The per-user folder of the sibling sockets for this test process.
 void UseRegistrarRuntimeFolder(const std::string &tag);
+/// The set-up of a Server the client uses (no splash window).
+ClientServerSetup RegistrarServerSetup();
 /// The client's installation files, Registrar's library folder in the data root, and the common
 /// and Registrar's resource folders.
 void InstallRegistrarClientFiles();
 /// Undoes InstallRegistrarClientFiles and the client's roots.
 void RemoveRegistrarClientFiles();
+/// The client as a test on wx starts it: no saved login, the login dialog shown at the start
+/// and the frame's keys on.
+void PrepareWxCataloguingClient();
+/// Answers the next login dialog as the demo's cataloguer.
+void AnswerCataloguerLogin(UiTestDriver &driver);
 /// Registrar's program ini in the data root: "[OffLine] OffLine=<value>" (no key for a null
 /// value), then the further text.
 void WriteRegistrarIni(const char *offline, const std::string &more = "");
