@@ -14,8 +14,8 @@
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"
+#include "client/ui/backend.h"
 #include "client/ui/resources.h"
-#include "client/ui/test_driver.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +71,23 @@ void AnswerLogin(UiTestDriver &driver, const std::string &user, const std::strin
         d.TypeInto(LoginDialog::kPassword, password);
         d.Press(IDOK);
     });
+}
+
+void HeadlessClientTest::SetUp() {
+    PrepareWxClient(loginState_);
+    app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
+    driver = std::make_unique<UiTestDriver>(*app);
+    wire_();
+}
+
+void HeadlessClientTest::TearDown() {
+    ExpectScriptedBoxes(*driver);
+    EndFrame();
+    unwire_();
+    driver.reset();
+    app.reset();
+    DeleteSavedLogin();
+    SetFrameKeyboardMode(0);
 }
 
 void EndWxClient(ClientServerFixture &server) {

@@ -1,13 +1,19 @@
 // Set-up steps the desktop clients' tests share beside the real Server: the sibling sockets'
 // folder, the source tree's installation files and resources, the login a wx test starts with
-// and its answer, the check of the scripted boxes, and the end of a wx client's run.
+// and its answer, the check of the scripted boxes, the end of a wx client's run, and the
+// fixture of a client's headless frame tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "client/ui/test_driver.h"
+#include "client/ui/ui.h"
+
 class ClientServerFixture;
-class UiTestDriver;
 
 /// A new folder of the temporary folder named prefix and the process id, open to the owner
 /// only, as XDG_RUNTIME_DIR: the sibling sockets of this test alone. Returns the folder.
@@ -36,3 +42,24 @@ void AnswerLogin(UiTestDriver &driver, const std::string &user, const std::strin
 /// saved login, the requests' instances deleted, Server stopped and its folder removed, the
 /// client's files undone.
 void EndWxClient(ClientServerFixture &server);
+
+/// What a client's headless frame tests share: the login set-up of PrepareWxClient, a headless
+/// interface and its driver, the program's services wired; at the end the scripted boxes
+/// checked, the frame ended (EndFrame), the services unwired, the interface gone, no saved
+/// login and the frame's keys off.
+class HeadlessClientTest : public testing::Test {
+protected:
+    HeadlessClientTest(int loginState, void (*wire)(), void (*unwire)())
+        : loginState_(loginState), wire_(wire), unwire_(unwire) {}
+    void SetUp() override;
+    void TearDown() override;
+    /// The frame's end, before the services are unwired.
+    virtual void EndFrame() = 0;
+    std::unique_ptr<UiApp> app;
+    std::unique_ptr<UiTestDriver> driver;
+
+private:
+    int loginState_;
+    void (*wire_)();
+    void (*unwire_)();
+};

@@ -31,22 +31,7 @@ void PrepareWxDeskClient() {
 
 void AnswerDeskLogin(UiTestDriver &driver) { AnswerLogin(driver, "DESK", "DEMO-DESK"); }
 
-void LenderFrameTest::SetUp() {
-    PrepareWxClient(3);
-    app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-    driver = std::make_unique<UiTestDriver>(*app);
-    WireLenderServices();
-}
-
-void LenderFrameTest::TearDown() {
-    ExpectScriptedBoxes(*driver);
-    frame.reset();
-    UnwireLenderServices();
-    driver.reset();
-    app.reset();
-    DeleteSavedLogin();
-    SetFrameKeyboardMode(0);
-}
+LenderFrameTest::LenderFrameTest() : HeadlessClientTest(3, WireLenderServices, UnwireLenderServices) {}
 
 bool LenderFrameTest::StartFrame() {
     frame = std::make_unique<LenderMainFrame>();

@@ -30,15 +30,13 @@ void PrepareWxDeskClient();
 void AnswerDeskLogin(UiTestDriver &driver);
 
 /// A headless interface and its driver, the framework wired, and the frame once started.
-class LenderFrameTest : public testing::Test {
+class LenderFrameTest : public HeadlessClientTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    LenderFrameTest();
+    void EndFrame() override { frame.reset(); }
     /// The frame made and logged in as DESK through the login dialog; false when it was not.
     bool StartFrame();
     void Send(int command);
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
     std::unique_ptr<LenderMainFrame> frame;
 };
 

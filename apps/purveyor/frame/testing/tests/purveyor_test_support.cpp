@@ -53,22 +53,7 @@ void AnswerAcquisitionsLogin(UiTestDriver &driver) { AnswerLogin(driver, "ACQ", 
 
 void RemovePurveyorClientFiles() { RemoveClientFiles(); }
 
-void PurveyorFrameTest::SetUp() {
-    PrepareWxClient(1);
-    app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-    driver = std::make_unique<UiTestDriver>(*app);
-    WirePurveyorServices();
-}
-
-void PurveyorFrameTest::TearDown() {
-    ExpectScriptedBoxes(*driver);
-    frame.reset();
-    UnwirePurveyorServices();
-    driver.reset();
-    app.reset();
-    DeleteSavedLogin();
-    SetFrameKeyboardMode(0);
-}
+PurveyorFrameTest::PurveyorFrameTest() : HeadlessClientTest(1, WirePurveyorServices, UnwirePurveyorServices) {}
 
 bool PurveyorFrameTest::StartFrame(std::unique_ptr<PurveyorMainFrame> made, const std::string &user,
                                    const std::string &password) {

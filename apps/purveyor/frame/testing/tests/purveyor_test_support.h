@@ -34,16 +34,14 @@ void PrepareWxAcquisitionsClient();
 void AnswerAcquisitionsLogin(UiTestDriver &driver);
 
 /// A headless interface and its driver, the framework wired, and the frame once started.
-class PurveyorFrameTest : public testing::Test {
+class PurveyorFrameTest : public HeadlessClientTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    PurveyorFrameTest();
+    void EndFrame() override { frame.reset(); }
     /// The frame made and logged in through the login dialog (as ACQ unless another user is
     /// named); false when it was not.
     bool StartFrame(std::unique_ptr<PurveyorMainFrame> made = nullptr, const std::string &user = "ACQ",
                     const std::string &password = "DEMO-ACQ");
     void Send(int command);
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
     std::unique_ptr<PurveyorMainFrame> frame;
 };

@@ -116,23 +116,16 @@ int CountSent(const std::string &code) {
     return int(std::count_if(g_sent.begin(), g_sent.end(), [&](const SentRequest &s) { return s.code == code; }));
 }
 
+RegistrarFrameTest::RegistrarFrameTest() : HeadlessClientTest(2, WireRegistrarServices, UnwireRegistrarServices) {}
+
 void RegistrarFrameTest::SetUp() {
-    PrepareWxClient(2);
-    app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-    driver = std::make_unique<UiTestDriver>(*app);
-    WireRegistrarServices();
+    HeadlessClientTest::SetUp();
     RecordRequests();
 }
 
-void RegistrarFrameTest::TearDown() {
-    ExpectScriptedBoxes(*driver);
+void RegistrarFrameTest::EndFrame() {
     frame.reset();
     StopRecordingRequests();
-    UnwireRegistrarServices();
-    driver.reset();
-    app.reset();
-    DeleteSavedLogin();
-    SetFrameKeyboardMode(0);
 }
 
 bool RegistrarFrameTest::StartFrame(const char *user, const char *password) {

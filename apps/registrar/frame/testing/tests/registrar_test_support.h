@@ -52,16 +52,16 @@ int CountSent(const std::string &code);
 std::string LastSentWire(const std::string &code);
 
 /// A headless interface and its driver, the framework wired, and the frame once started.
-class RegistrarFrameTest : public testing::Test {
+class RegistrarFrameTest : public HeadlessClientTest {
 protected:
+    RegistrarFrameTest();
+    /// The requests recorded from the start.
     void SetUp() override;
-    void TearDown() override;
+    void EndFrame() override;
     /// The frame made and logged in through the login dialog (the cataloguer unless told);
     /// false when it was not.
     bool StartFrame(const char *user = "CATALOGUER", const char *password = "DEMO-CAT");
     void Send(int command);
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
     std::unique_ptr<RegistrarMainFrame> frame;
 };
 
