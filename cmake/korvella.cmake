@@ -7,12 +7,13 @@
 #     and tools only (as is every library of a testing folder); the layer check
 #     fails a production library whose DEPS name one.
 #
-#   kv_tests(LIBS lib... [STARTUP])
+#   kv_tests(LIBS lib... [STARTUP] [SOURCES file...])
 #     One GoogleTest executable per tests/*_test.cpp of the calling folder,
-#     named <folder-library>_<file>, registered with CTest. STARTUP: the tests
-#     run batch jobs or request handlers in their own process, so each test
-#     program is a program of the system: its main (server/startup/testing)
-#     installs Console's services before the first test. The tests' sources
+#     named <folder-library>_<file>, registered with CTest; each also compiles the
+#     folder's tests/*_support.cpp and the SOURCES named (another folder's
+#     support). STARTUP: the tests run batch jobs or request handlers in their
+#     own process, so each test program is a program of the system: its main
+#     (server/startup/testing) installs Console's services before the first test. The tests' sources
 #     still include only what their own library reaches.
 #
 #   kv_system_lib(NAME pkg-target)
@@ -36,6 +37,10 @@
 #   kv_xvfb_test(NAME test TARGET exe [TIMEOUT seconds])
 #     A CTest test running the executable under xvfb-run on a 1280x1024 screen, its
 #     screenshots into test-artifacts of the build; no test where xvfb-run is missing.
+#
+#   kv_wx_test(NAME test TARGET exe [TIMEOUT seconds] SOURCES file... LIBS lib...)
+#     A wx test program of its sources and libraries, KV_SOURCE_DIR and KV_BINARY_DIR
+#     defined, run by CTest as kv_xvfb_test runs it.
 
 include(GoogleTest)
 find_package(GTest REQUIRED)
@@ -69,7 +74,7 @@ function(kv_system_lib name target)
 endfunction()
 
 function(kv_tests)
-  cmake_parse_arguments(KV "STARTUP" "PREFIX" "LIBS" ${ARGN})
+  cmake_parse_arguments(KV "STARTUP" "PREFIX" "LIBS;SOURCES" ${ARGN})
   if(NOT KV_TESTS)
     return()
   endif()
@@ -78,7 +83,7 @@ function(kv_tests)
   foreach(t ${tests})
     get_filename_component(stem ${t} NAME_WE)
     set(exe ${KV_PREFIX}_${stem})
-    add_executable(${exe} ${t} ${helpers})
+    add_executable(${exe} ${t} ${helpers} ${KV_SOURCES})
     # A failed suite set-up fails its tests (server/foundation/testing).
     target_link_libraries(${exe} PRIVATE foundation_testing)
     if(KV_STARTUP)
@@ -112,6 +117,15 @@ function(kv_xvfb_test)
     ENVIRONMENT "KV_ARTIFACT_DIR=${PROJECT_BINARY_DIR}/test-artifacts;ASAN_OPTIONS=detect_leaks=0;NO_AT_BRIDGE=1"
     TIMEOUT ${KV_TIMEOUT})
   kv_suite_tests(${KV_NAME})
+endfunction()
+
+function(kv_wx_test)
+  cmake_parse_arguments(KV "" "NAME;TARGET;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${KV_TARGET} ${KV_SOURCES})
+  target_link_libraries(${KV_TARGET} PRIVATE ${KV_LIBS})
+  target_compile_definitions(${KV_TARGET} PRIVATE
+    KV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  kv_xvfb_test(NAME ${KV_NAME} TARGET ${KV_TARGET} TIMEOUT ${KV_TIMEOUT})
 endfunction()
 
 # xvfb-run starts the X server in the background, and CTest at a test's time limit kills only

@@ -22,6 +22,7 @@
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 #include "client/ui/wx/tests/xtest_input.h"
 
@@ -66,8 +67,7 @@ TEST(FrameTestWx, LoggedInFrameWithItsStatusBar) {
         ASSERT_EQ(StartShellSession(frame, {20, 20, 1020, 720}, nullptr), 1);
         EXPECT_EQ(CurrentLogin().userName, "DESK");
         EXPECT_TRUE(frame.StatusBar()->Connected());
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        SettleNative(app);
         app.Send(&frame, UI_SIZE);  // the panes follow the native client area (the menu bar)
         for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
         UiRect client = app.Backend().NativeClientRect(frame);

@@ -16,7 +16,7 @@
 #include "client/controls/tab_browser.h"
 #include "client/core/settings.h"
 #include "client/frame/picture.h"
-#include "client/frame/testing/tests/frame_server_support.h"
+#include "client/frame/testing/client_setup.h"
 #include "client/requests/request_base.h"
 #include "client/transport/library_directory.h"
 #include "client/transport/server_connection.h"

@@ -12,7 +12,7 @@
 #include "client/core/settings.h"
 #include "client/frame/login.h"
 #include "client/frame/main_frame.h"
-#include "client/frame/testing/tests/frame_server_support.h"
+#include "client/frame/testing/client_setup.h"
 #include "client/requests/common_requests.h"
 #include "client/transport/saved_login.h"
 #include "client/transport/server_connection.h"

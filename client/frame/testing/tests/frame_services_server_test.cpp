@@ -14,7 +14,7 @@
 #include "client/core/settings.h"
 #include "client/frame/frame_services.h"
 #include "client/frame/main_frame.h"
-#include "client/frame/testing/tests/frame_server_support.h"
+#include "client/frame/testing/client_setup.h"
 #include "client/requests/request_base.h"
 #include "client/transport/server_connection.h"
 #include "client/transport/testing/client_fixture.h"

@@ -25,7 +25,7 @@
 #include "client/frame/login.h"
 #include "client/frame/remote_package.h"
 #include "client/frame/station.h"
-#include "client/frame/testing/tests/frame_server_support.h"
+#include "client/frame/testing/client_setup.h"
 #include "client/frame/transfer_dialog.h"
 #include "client/requests/common_requests.h"
 #include "client/startup/siblings.h"

@@ -1,23 +1,55 @@
-// What the programs' wx walks of their screens share: the native windows settled before a
-// screenshot, a screen's name as a file name, the reviewed exceptions table, and the one-line
-// edits shown on a screen whose text GTK scrolled, its start out of sight (a field too narrow
-// for what it holds). A test including this defines KV_SOURCE_DIR, as every wx test program
-// does.
+// What the programs' wx tests and walks of their screens share: the native windows settled
+// (and a window laid out anew) before a screenshot, the screenshot kept among the artifacts, a
+// screen's name as a file name, the reviewed exceptions table, and the one-line edits shown on a
+// screen whose text GTK scrolled, its start out of sight (a field too narrow for what it holds).
+// A test including this defines KV_SOURCE_DIR and KV_BINARY_DIR, as every wx test program does.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "client/ui/picture.h"
 #include "client/ui/ui.h"
+#include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
 
 /// Queued messages, then the native events they caused.
 inline void SettleNative(UiApp &app) {
     app.RunUntilIdle();
     for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+}
+
+/// The window laid out as the user would see it after a resize: settled, sent UI_SIZE, and the
+/// native events of its new layout handled.
+inline void SettleResized(UiApp &app, UiWindow &window) {
+    SettleNative(app);
+    app.Send(&window, UI_SIZE);
+    for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+}
+
+/// The window saved as the artifact of the name (an earlier shot of it removed first); a
+/// failure unless the back end saved it and the file holds more than 300 bytes (a picture, not
+/// an empty image).
+inline testing::AssertionResult SaveShot(UiApp &app, UiWindow &window, const std::string &name) {
+    const std::string png = Artifact(name);
+    if (!app.Backend().Capture(window, png)) return testing::AssertionFailure() << "no screenshot " << name;
+    const std::uintmax_t size = std::filesystem::exists(png) ? std::filesystem::file_size(png) : 0;
+    if (size <= 300) return testing::AssertionFailure() << "screenshot " << name << " of " << size << " bytes";
+    return testing::AssertionSuccess();
+}
+
+/// SaveShot, and the saved picture read back into shot.
+inline testing::AssertionResult SaveShot(UiApp &app, UiWindow &window, const std::string &name, UiImage *shot) {
+    testing::AssertionResult saved = SaveShot(app, window, name);
+    if (!saved) return saved;
+    if (!UiLoadPicture(ArtifactFolder() + "/" + name, shot)) return testing::AssertionFailure() << "screenshot " << name << " unreadable";
+    return testing::AssertionSuccess();
 }
 
 /// The screen's name with every character but letters and digits as "_".

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/lender/desk/lender_frame.h"
+#include "client/frame/testing/client_setup.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/test_driver.h"
 
@@ -22,8 +23,6 @@ ClientServerSetup LenderServerSetup(ClientServerFixture &fixture);
 void InstallLenderClientFiles();
 /// Undoes InstallLenderClientFiles and the client's roots.
 void RemoveLenderClientFiles();
-/// A library of library.ini: name, code, Server's address.
-void AddLibraryLine(const std::string &name, const std::string &code, const std::string &address);
 /// The desk's client as a test on wx starts it: its files installed, no saved login, the login
 /// dialog shown at the start and the frame's keys on.
 void PrepareWxDeskClient();
@@ -31,15 +30,13 @@ void PrepareWxDeskClient();
 void AnswerDeskLogin(UiTestDriver &driver);
 
 /// A headless interface and its driver, the framework wired, and the frame once started.
-class LenderFrameTest : public testing::Test {
+class LenderFrameTest : public HeadlessClientTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    LenderFrameTest();
+    void EndFrame() override { frame.reset(); }
     /// The frame made and logged in as DESK through the login dialog; false when it was not.
     bool StartFrame();
     void Send(int command);
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
     std::unique_ptr<LenderMainFrame> frame;
 };
 

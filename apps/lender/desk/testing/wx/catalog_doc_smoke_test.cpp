@@ -20,6 +20,7 @@
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -70,26 +71,22 @@ TEST(LenderCatalogDocWx, FormOpensFromItsTemplate) {
         LenderContext context;
         context.library = "L-PAT";
         SetCurrentLenderContext(&context);
-        auto settle = [&] {
-            app.RunUntilIdle();
-            for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        };
         CatalogDoc dialog(nullptr, "L-PAT", nullptr, nullptr);
         ASSERT_EQ(dialog.StartStatus(), 0);
         EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
-            settle();
+            SettleNative(app);
             EXPECT_EQ(d.Text(CatalogDoc::kLabels[1]), "Title");
             EXPECT_EQ(d.Text(CatalogDoc::kCodes[1]), "245");
             EXPECT_FALSE(d.Control(CatalogDoc::kValues[2])->Visible()) << "the hidden entry";
             EXPECT_FALSE(d.Control(CatalogDoc::kValues[3])->Visible()) << "a row past the entries";
             d.TypeInto(CatalogDoc::kValues[1], "A title typed at the desk");
-            EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_catalog_doc_title.png")));
+            EXPECT_TRUE(SaveShot(app, dialog, "lender_wx_catalog_doc_title.png"));
             dialog.GoToScreen(1, 0, 0);
-            settle();
+            SettleNative(app);
             EXPECT_TRUE(d.Control(CatalogDoc::kBarcode)->Visible());
             EXPECT_EQ(d.Text(CatalogDoc::kItemLabels[2]), "Barcode");
             EXPECT_EQ(d.Text(CatalogDoc::kNoteLender), "Catalogued at the desk");
-            EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_catalog_doc_item.png")));
+            EXPECT_TRUE(SaveShot(app, dialog, "lender_wx_catalog_doc_item.png"));
             d.Press(IDCANCEL);
         }), IDCANCEL);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;

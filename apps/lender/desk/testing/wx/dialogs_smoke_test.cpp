@@ -27,6 +27,7 @@
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -61,19 +62,15 @@ TEST(LenderDialogsWx, OptionsAndExtensionShowTheirValues) {
         SetCurrentLenderContext(&context);
         LenderSettings settings;
         const std::string before = ReadAll(file);
-        auto settle = [&] {
-            app.RunUntilIdle();
-            for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        };
         {
             LoanOptions dialog(nullptr);
             EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
-                settle();
+                SettleNative(app);
                 EXPECT_EQ(d.Checked(LoanOptions::kSingle), 1);
                 EXPECT_EQ(d.Checked(LoanOptions::kNote), 1);
                 EXPECT_EQ(d.Checked(LoanOptions::kOnHold), 0);
                 EXPECT_EQ(d.Text(LoanOptions::kNote), "Circulation note");
-                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_loan_options.png")));
+                EXPECT_TRUE(SaveShot(app, dialog, "lender_wx_loan_options.png"));
                 d.Press(LoanOptions::kSession);
                 d.Press(IDCANCEL);
             }), IDCANCEL);
@@ -83,10 +80,10 @@ TEST(LenderDialogsWx, OptionsAndExtensionShowTheirValues) {
         {
             ReturnOptions dialog(nullptr);
             EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
-                settle();
+                SettleNative(app);
                 EXPECT_EQ(d.Checked(ReturnOptions::kNone), 1);
                 EXPECT_EQ(d.Text(ReturnOptions::kHoldList), "Hold list");
-                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_return_options.png")));
+                EXPECT_TRUE(SaveShot(app, dialog, "lender_wx_return_options.png"));
                 d.Press(IDCANCEL);
             }), IDCANCEL);
         }
@@ -101,11 +98,11 @@ TEST(LenderDialogsWx, OptionsAndExtensionShowTheirValues) {
         {
             LoanExtend dialog(nullptr);
             EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
-                settle();
+                SettleNative(app);
                 EXPECT_FALSE(d.Text(LoanExtend::kDate).empty());
                 for (const auto &cut : WxCutButtons(dialog)) ADD_FAILURE() << "new due date: " << cut;
                 for (const auto &f : AuditScreen(dialog, "new due date")) ADD_FAILURE() << FormatAuditFinding("lender", f);
-                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_loan_extend.png")));
+                EXPECT_TRUE(SaveShot(app, dialog, "lender_wx_loan_extend.png"));
                 d.Press(IDCANCEL);
             }), IDCANCEL);
         }
@@ -122,12 +119,12 @@ TEST(LenderDialogsWx, OptionsAndExtensionShowTheirValues) {
                                         line("Loan 2: the patron's loan limit is reached")};
             const char *const lines[] = {rows[0].c_str(), rows[1].c_str(), rows[2].c_str()};
             driver.OnNextModal([&](UiTestDriver &d) {
-                settle();
+                SettleNative(app);
                 EXPECT_EQ(d.Window()->Text(), "Renewal checks");
                 EXPECT_EQ(d.ListLines(ErrorListDlg::kList).size(), 2u);
                 for (const auto &cut : WxCutButtons(*d.Window())) ADD_FAILURE() << "renewal checks: " << cut;
                 for (const auto &f : AuditScreen(*d.Window(), "renewal checks")) ADD_FAILURE() << FormatAuditFinding("lender", f);
-                EXPECT_TRUE(app.Backend().Capture(*d.Window(), Artifact("lender_wx_renewal_checks.png")));
+                EXPECT_TRUE(SaveShot(app, *d.Window(), "lender_wx_renewal_checks.png"));
                 d.Press(IDCANCEL);
             });
             EXPECT_EQ(RunErrorListDialog(nullptr, "LoanRenewCheck", lines, 3, true, true, false, true, true), IDCANCEL);
@@ -161,17 +158,13 @@ TEST(LenderDialogsWx, HoldDialogsOpenFromTheirTemplates) {
         LenderContext context;
         context.library = "L-PAT";
         SetCurrentLenderContext(&context);
-        auto settle = [&] {
-            app.RunUntilIdle();
-            for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        };
         char note[DeleteHoldNote::kNoteLength + 1] = "";
         {
             DeleteHoldNote dialog(nullptr, note);
             EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
-                settle();
+                SettleNative(app);
                 d.TypeInto(DeleteHoldNote::kNote, std::string(120, 'n'));
-                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_hold_note.png")));
+                EXPECT_TRUE(SaveShot(app, dialog, "lender_wx_hold_note.png"));
                 d.Press(IDOK);
             }), IDOK);
         }
@@ -179,10 +172,10 @@ TEST(LenderDialogsWx, HoldDialogsOpenFromTheirTemplates) {
         {
             DeleteHolds dialog(nullptr);
             EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
-                settle();
+                SettleNative(app);
                 EXPECT_EQ(d.Checked(DeleteHolds::kActive), 1);
                 EXPECT_EQ(d.Checked(DeleteHolds::kWait), 0);
-                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_delete_holds.png")));
+                EXPECT_TRUE(SaveShot(app, dialog, "lender_wx_delete_holds.png"));
                 d.Press(IDCANCEL);
             }), IDCANCEL);
         }

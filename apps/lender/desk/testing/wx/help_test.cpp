@@ -53,12 +53,7 @@ TEST(LenderHelpWx, HelpContentsFromTheMenuBarOpensInTheHtmlView) {
         frame.Destroy();
     }
     UnwireLenderServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveLenderClientFiles();
+    EndWxClient(server);
 }
 
 // Ctrl+A in the patron bar selects its whole text, so that the barcode typed next replaces the
@@ -95,10 +90,5 @@ TEST(LenderHelpWx, CtrlAThenTypingReplacesThePatronBarsText) {
         frame.Destroy();
     }
     UnwireLenderServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveLenderClientFiles();
+    EndWxClient(server);
 }

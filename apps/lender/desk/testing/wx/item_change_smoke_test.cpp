@@ -19,6 +19,7 @@
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -55,31 +56,27 @@ TEST(LenderItemChangeWx, DialogsOpenFromTheirTemplates) {
         LenderContext context;
         context.library = "L-PAT";
         SetCurrentLenderContext(&context);
-        auto settle = [&] {
-            app.RunUntilIdle();
-            for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        };
         {
             ChangeItemInput dialog(nullptr);
             ASSERT_EQ(dialog.StartStatus(), 0);
             EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
-                settle();
+                SettleNative(app);
                 EXPECT_FALSE(d.Enabled(IDOK));
                 d.TypeInto(ChangeItemInput::kLocation, "Reading room");
                 EXPECT_TRUE(d.Enabled(IDOK));
                 EXPECT_EQ(d.Text(ChangeItemInput::kLocationLabel), "Location");
-                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_change_item_input.png")));
+                EXPECT_TRUE(SaveShot(app, dialog, "lender_wx_change_item_input.png"));
                 d.Press(IDCANCEL);
             }), IDCANCEL);
         }
         {
             ChangeItem dialog(nullptr);
             EXPECT_EQ(driver.RunModal(dialog, nullptr, [&](UiTestDriver &d) {
-                settle();
+                SettleNative(app);
                 EXPECT_FALSE(d.Enabled(IDOK));
                 d.TypeInto(ChangeItem::kBarcode, "HA-1");
                 EXPECT_TRUE(d.Enabled(IDOK));
-                EXPECT_TRUE(app.Backend().Capture(dialog, Artifact("lender_wx_change_item.png")));
+                EXPECT_TRUE(SaveShot(app, dialog, "lender_wx_change_item.png"));
                 d.Press(IDCANCEL);
             }), IDCANCEL);
         }

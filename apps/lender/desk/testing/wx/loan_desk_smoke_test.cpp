@@ -33,6 +33,7 @@
 #include "client/transport/server_connection.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -70,24 +71,13 @@ TEST(LenderWx, TheLoanDeskShowsServersChecks) {
         EXPECT_TRUE(desk->Item(LoanSession::kCancelLoan)->Visible());
         // A patron without cash shows a balance of 0.00 (never -0.00).
         EXPECT_EQ(frame.Loan().UserInfo()->Item(LoanUserInfo::kBalance)->Text().find('-'), std::string::npos);
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        std::string png = ArtifactFolder() + "/lender_wx_loan_desk_checks.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleResized(app, frame);
+        EXPECT_TRUE(SaveShot(app, frame, "lender_wx_loan_desk_checks.png"));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
     UnwireLenderServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveLenderClientFiles();
+    EndWxClient(server);
 }
 
 // A demo loan and its return at the desk, as the desk meets them: the patron and item bars
@@ -176,23 +166,13 @@ TEST(LenderWx, ALoanAndItsReturnShowTheTitleAndThePatron) {
         EXPECT_NE(logged.find("Smith"), std::string::npos) << "the history line: " << logged;
         EXPECT_NE(logged.find("30001000000002"), std::string::npos) << logged;
         frame.SelectMainTabPage(LenderMainFrame::kReturnPage, ReturnTree::kSession);
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        std::string png = ArtifactFolder() + "/lender_wx_return_desk.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        SettleResized(app, frame);
+        EXPECT_TRUE(SaveShot(app, frame, "lender_wx_return_desk.png"));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
     UnwireLenderServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveLenderClientFiles();
+    EndWxClient(server);
 }
 
 // A demo loan renewed at the desk by its barcode, as the desk meets it: lent to the demo's
@@ -244,10 +224,8 @@ TEST(LenderWx, ARenewalToTheProposedDateIsAccepted) {
             if (auto *e = dynamic_cast<ADateEdit *>(d.Control(UtilLoanRenew::kNewDate))) proposed = e->GetDateValue();
             if (auto *t = dynamic_cast<ATimeEdit *>(d.Control(UtilLoanRenew::kNewHour))) hour = t->GetTimeValue();
             message = d.Text(UtilLoanRenew::kMessage);
-            std::string png = ArtifactFolder() + "/lender_wx_renewal.png";
-            fs::remove(png);
             for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-            app.Backend().Capture(dialog, png);
+            EXPECT_TRUE(SaveShot(app, dialog, "lender_wx_renewal.png"));
             d.Press(UtilLoanRenew::kOk);
         });
         EXPECT_EQ(end, IDOK) << LastRequestResult.error_text;
@@ -264,10 +242,5 @@ TEST(LenderWx, ARenewalToTheProposedDateIsAccepted) {
         frame.Destroy();
     }
     UnwireLenderServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveLenderClientFiles();
+    EndWxClient(server);
 }

@@ -20,6 +20,7 @@
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -42,22 +43,11 @@ TEST(LenderWx, TheFrameShowsTheDemoLibrary) {
         EXPECT_TRUE(frame.StatusBar()->Connected());
         EXPECT_NE(frame.Text().find("L-BIB"), std::string::npos) << frame.Text();
         EXPECT_EQ(frame.MainTabView().Strip()->TabCount(), 5);
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        std::string png = ArtifactFolder() + "/lender_wx_main_frame.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleResized(app, frame);
+        EXPECT_TRUE(SaveShot(app, frame, "lender_wx_main_frame.png"));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
     UnwireLenderServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveLenderClientFiles();
+    EndWxClient(server);
 }

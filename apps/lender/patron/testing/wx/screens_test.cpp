@@ -42,28 +42,12 @@
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string exceptionsTable() {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/cmake/screen_exceptions.txt");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The native windows settle: queued messages, then the native events they caused.
-void settle(UiApp &app) {
-    app.RunUntilIdle();
-    for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-}
-
-std::string fileName(std::string screen) {
-    for (char &c : screen)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return screen;
-}
 
 // The picture's part of width w from column x (its height whole).
 UiImage Cut(const UiImage &all, int x, int w) {
@@ -143,9 +127,8 @@ TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
         std::vector<UiAuditFinding> findings;
         int screens = 0, shots = 0;
         auto shoot = [&](UiWindow &w, const std::string &name) {
-            settle(app);
-            const std::string png = Artifact("lender_screen_" + fileName(name) + ".png");
-            if (app.Backend().Capture(w, png) && fs::exists(png) && fs::file_size(png) > 300) ++shots;
+            SettleNative(app);
+            if (SaveShot(app, w, "lender_screen_" + ScreenFileName(name) + ".png")) ++shots;
             else ADD_FAILURE() << "no screenshot of " << name;
             std::fprintf(stderr, "lender (wx): %s shown, %d GTK lines so far\n", name.c_str(), WxGtkProblemCount());
         };
@@ -262,7 +245,7 @@ TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
         std::printf("lender (wx): %d screens walked, %d screenshots, %zu findings, %d GTK lines\n", screens,
                     shots, findings.size(), WxGtkProblemCount());
         EXPECT_GE(screens, 15);
-        for (const auto &f : AuditUnlisted("lender", findings, exceptionsTable()))
+        for (const auto &f : AuditUnlisted("lender", findings, ScreenExceptionsTable()))
             ADD_FAILURE() << FormatAuditFinding("lender", f);
         // GTK logs a critical or warning line for a widget given less room than it needs or
         // drawn before it has its size: none, from the frame's start to the last screen.
@@ -272,10 +255,5 @@ TEST(LenderScreensWx, EveryScreenShownWithoutGtkComplaints) {
     }
     SetPatronPageMakers({});
     UnwireLenderServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveLenderClientFiles();
+    EndWxClient(server);
 }

@@ -24,6 +24,7 @@
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -60,10 +61,7 @@ TEST(PatronTabWx, TheAddressPageOfADemoPatron) {
         app.Send(&frame, UI_SIZE);
         for (int i = 0; i < 20; ++i)
             app.Backend().ProcessNative();
-        std::string png = ArtifactFolder() + "/lender_wx_patron_tab.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        EXPECT_TRUE(SaveShot(app, frame, "lender_wx_patron_tab.png"));
         // The hold page on wx: the list over the hold's three-screen detail, of the demo's
         // patron 4, who has two holds.
         ASSERT_EQ(frame.Context().LoadPatron(&frame, "L-PAT", "20002000000001"), 0);
@@ -72,10 +70,7 @@ TEST(PatronTabWx, TheAddressPageOfADemoPatron) {
         ASSERT_NE(dynamic_cast<UserHoldExpand *>(layout.HoldExpand()), nullptr);
         for (int i = 0; i < 20; ++i)
             app.Backend().ProcessNative();
-        const std::string holds = ArtifactFolder() + "/lender_wx_patron_holds.png";
-        fs::remove(holds);
-        EXPECT_TRUE(app.Backend().Capture(frame, holds));
-        EXPECT_GT(fs::exists(holds) ? fs::file_size(holds) : 0, 300u);
+        EXPECT_TRUE(SaveShot(app, frame, "lender_wx_patron_holds.png"));
         // The detail of her hold on the shelf (status "S"), as wx shows it: its three screens'
         // tab strip on the screen; each field of the request screen holds its own value (no
         // title of its own, the status "S"), and the filter screen's edits, laid out at the
@@ -115,10 +110,5 @@ TEST(PatronTabWx, TheAddressPageOfADemoPatron) {
     }
     SetPatronPageMakers({});
     UnwireLenderServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveLenderClientFiles();
+    EndWxClient(server);
 }

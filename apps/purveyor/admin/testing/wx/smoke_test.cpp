@@ -31,6 +31,7 @@
 #include "client/transport/server_connection.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 #include "server/foundation/mem.h"
 
@@ -137,14 +138,8 @@ TEST(PurveyorAdminWx, TheBarsTheEdiErrorListAndTheBudgetListAreShown) {
         frame.GetInvoiceBar()->InvoiceEdit()->SetText("INV-EDI-1");
         EXPECT_TRUE(frame.IsPurveyorCommandEnabled(OrderBar::kGo));
         EXPECT_TRUE(frame.IsPurveyorCommandEnabled(InvoiceBar::kGo));
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        std::string png = ArtifactFolder() + "/purveyor_wx_bars_and_edi_errors.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleResized(app, frame);
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_bars_and_edi_errors.png"));
 
         // The budget list in mode 1 (LIST) from the first budget; BOOKS-2026 chosen, its budget
         // in the form below.
@@ -182,23 +177,12 @@ TEST(PurveyorAdminWx, TheBarsTheEdiErrorListAndTheBudgetListAreShown) {
         EXPECT_FALSE(transactions->Visible());
         ASSERT_NE(transactions->Caption(), nullptr);
         EXPECT_FALSE(transactions->Caption()->Visible());
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        png = ArtifactFolder() + "/purveyor_wx_budgets.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleResized(app, frame);
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_budgets.png"));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         SetRequestServerCall(nullptr);
         frame.Destroy();
     }
     UnwirePurveyorServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemovePurveyorClientFiles();
+    EndWxClient(server);
 }

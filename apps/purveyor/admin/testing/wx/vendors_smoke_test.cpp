@@ -23,6 +23,7 @@
 #include "client/transport/server_connection.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -72,10 +73,7 @@ TEST(PurveyorVendorsWx, TheVendorListAndFormAreShown) {
         EXPECT_EQ(list->ExpandView()->Item(VendorsExpand::kCode)->Text(), list->Key().code);
         EXPECT_FALSE(list->Item(Vendors::kSubList)->Visible());
         list->ExpandView()->ScreenTabs()->SelectTab(1);
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        SettleResized(app, frame);
         // The terms percent, a self-drawn number edit, shows its value and what is typed into
         // it, inside its own rectangle.
         auto *terms = dynamic_cast<ANumberEdit *>(list->ExpandView()->GetControl(VendorsExpand::kTermsPercent, BDLG_NONE));
@@ -111,18 +109,10 @@ TEST(PurveyorVendorsWx, TheVendorListAndFormAreShown) {
         ASSERT_TRUE(WxCaptureImage(*terms, &shown));
         EXPECT_GT(DarkPixels(shown), 20) << "what was typed is not drawn";
         EXPECT_NE(shown.rgb, before) << "the typed value is not drawn";
-        std::string png = ArtifactFolder() + "/purveyor_wx_vendors.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_vendors.png"));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
     UnwirePurveyorServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemovePurveyorClientFiles();
+    EndWxClient(server);
 }

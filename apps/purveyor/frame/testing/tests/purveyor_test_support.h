@@ -9,6 +9,7 @@
 #include <string>
 
 #include "apps/purveyor/frame/purveyor_frame.h"
+#include "client/frame/testing/client_setup.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/test_driver.h"
 
@@ -26,8 +27,6 @@ ClientServerSetup PurveyorServerSetup();
 void InstallPurveyorClientFiles();
 /// Undoes InstallPurveyorClientFiles and the client's roots.
 void RemovePurveyorClientFiles();
-/// A library of library.ini: name, code, Server's address.
-void AddLibraryLine(const std::string &name, const std::string &code, const std::string &address);
 /// The client as a test on wx starts it: no saved login, the login dialog shown at the start
 /// and the frame's keys on.
 void PrepareWxAcquisitionsClient();
@@ -35,16 +34,14 @@ void PrepareWxAcquisitionsClient();
 void AnswerAcquisitionsLogin(UiTestDriver &driver);
 
 /// A headless interface and its driver, the framework wired, and the frame once started.
-class PurveyorFrameTest : public testing::Test {
+class PurveyorFrameTest : public HeadlessClientTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    PurveyorFrameTest();
+    void EndFrame() override { frame.reset(); }
     /// The frame made and logged in through the login dialog (as ACQ unless another user is
     /// named); false when it was not.
     bool StartFrame(std::unique_ptr<PurveyorMainFrame> made = nullptr, const std::string &user = "ACQ",
                     const std::string &password = "DEMO-ACQ");
     void Send(int command);
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
     std::unique_ptr<PurveyorMainFrame> frame;
 };

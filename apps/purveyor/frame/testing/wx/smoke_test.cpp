@@ -24,6 +24,7 @@
 #include "client/transport/server_connection.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -47,24 +48,13 @@ TEST(PurveyorWx, TheFrameShowsTheDemoLibraryOnSixPages) {
         EXPECT_TRUE(frame.StatusBar()->Connected());
         EXPECT_NE(frame.Text().find("L-BIB"), std::string::npos) << frame.Text();
         EXPECT_EQ(frame.GetMainTabView().Strip()->TabCount(), 6);
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        std::string png = ArtifactFolder() + "/purveyor_wx_main_frame.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleResized(app, frame);
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_main_frame.png"));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
     UnwirePurveyorServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemovePurveyorClientFiles();
+    EndWxClient(server);
 }
 
 // The search page as the acquisitions desk meets it: a simple find of the title word "computer"
@@ -105,8 +95,7 @@ TEST(PurveyorWx, ASearchListsItsHitsInTheBriefList) {
         ASSERT_GT(hits, 1);
         find->GetAListBox(SearchFind::kResults)->SetSelected(0, true);
         driver.Press(SearchFind::kShow);
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
+        SettleNative(app);
         app.RunUntilIdle();
         SearchBrief *brief = panes->Brief();
         ASSERT_NE(brief, nullptr);
@@ -119,17 +108,10 @@ TEST(PurveyorWx, ASearchListsItsHitsInTheBriefList) {
         list->GetLine(&first, 0);
         EXPECT_FALSE(list->IsEmptyLine(0)) << first;
         EXPECT_NE(first.find_first_not_of(' '), std::string::npos);
-        std::string png = ArtifactFolder() + "/purveyor_wx_search_brief.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_search_brief.png"));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
     UnwirePurveyorServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemovePurveyorClientFiles();
+    EndWxClient(server);
 }

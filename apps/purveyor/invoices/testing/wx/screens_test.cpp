@@ -78,8 +78,7 @@ TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
         int screens = 0, shots = 0;
         auto shootWindow = [&](UiWindow &w, const std::string &name) {
             SettleNative(app);
-            const std::string png = Artifact("purveyor_screen_" + ScreenFileName(name) + ".png");
-            if (app.Backend().Capture(w, png) && fs::exists(png) && fs::file_size(png) > 300) ++shots;
+            if (SaveShot(app, w, "purveyor_screen_" + ScreenFileName(name) + ".png")) ++shots;
             else ADD_FAILURE() << "no screenshot of " << name;
             for (const std::string &cut : ScrolledTexts(w)) ADD_FAILURE() << name << ": text cut, " << cut;
             std::fprintf(stderr, "purveyor (wx): %s shown, %d GTK lines so far\n", name.c_str(), WxGtkProblemCount());
@@ -114,9 +113,7 @@ TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
         EXPECT_EQ(form->Mode(), OrderForm::kPending);
         for (auto &f : AuditScreenTabs(app, frame, "order form after New", &screens, shoot)) findings.push_back(f);
         // The order form after Add, kept under a name of its own.
-        const std::string orderShot = Artifact("purveyor_screen_order_form_after_add_title_1.png");
-        EXPECT_TRUE(app.Backend().Capture(frame, orderShot));
-        EXPECT_GT(fs::exists(orderShot) ? fs::file_size(orderShot) : 0, 300u);
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_screen_order_form_after_add_title_1.png"));
         app.Send(form, UI_COMMAND, MakeCommandParam(IDCANCEL, UI_BN_CLICKED), 0);  // the pending order goes
         SettleNative(app);
         // The order page's every node on the demo's order LQ-0106 with its postings, arrival,
@@ -154,10 +151,5 @@ TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
         frame.Destroy();
     }
     UnwirePurveyorServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemovePurveyorClientFiles();
+    EndWxClient(server);
 }

@@ -26,6 +26,7 @@
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -69,14 +70,8 @@ TEST(PurveyorOrdersWx, TheOrderListAndFormAreShown) {
         EXPECT_EQ(form->Key().doc_number, 4);
         form->ScreenTabs()->SelectTab(1);
         EXPECT_EQ(form->Item(OrderForm::kVendorCode)->Text(), "V-ALPHA");
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        std::string png = ArtifactFolder() + "/purveyor_wx_order_page.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleResized(app, frame);
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_order_page.png"));
         {
             // The order type asked before a new order: its bottom row whole.
             std::string type, prefix;
@@ -85,7 +80,7 @@ TEST(PurveyorOrdersWx, TheOrderListAndFormAreShown) {
                 for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
                 for (const auto &cut : WxCutButtons(dialog)) ADD_FAILURE() << "order type: " << cut;
                 for (const auto &f : AuditScreen(dialog, "order type")) ADD_FAILURE() << FormatAuditFinding("purveyor", f);
-                EXPECT_TRUE(app.Backend().Capture(dialog, ArtifactFolder() + "/purveyor_wx_order_type.png"));
+                EXPECT_TRUE(SaveShot(app, dialog, "purveyor_wx_order_type.png"));
                 d.Press(IDCANCEL);
             });
         }
@@ -95,10 +90,5 @@ TEST(PurveyorOrdersWx, TheOrderListAndFormAreShown) {
     RegisterPurveyorView("OrderList", nullptr);
     RegisterPurveyorView("OrderForm", nullptr);
     UnwirePurveyorServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemovePurveyorClientFiles();
+    EndWxClient(server);
 }

@@ -19,6 +19,7 @@
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 #include "server/foundation/mem.h"
 
@@ -76,10 +77,7 @@ TEST_F(PatternDialogsWx, TheLinkListShowsItsRecords) {
             EXPECT_EQ(d.Selection(GetPatternLink::kList), 1);
             EXPECT_TRUE(d.Enabled(IDOK));
             for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-            const std::string png = ArtifactFolder() + "/purveyor_wx_pattern_link.png";
-            fs::remove(png);
-            EXPECT_TRUE(app.Backend().Capture(dialog, png));
-            EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+            EXPECT_TRUE(SaveShot(app, dialog, "purveyor_wx_pattern_link.png"));
             // The native window stops at the smallest size the dialog keeps.
             int least_w = 0, least_h = 0;
             EXPECT_TRUE(WxNativeMinimumSize(dialog, &least_w, &least_h));

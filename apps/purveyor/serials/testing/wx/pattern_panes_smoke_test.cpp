@@ -22,6 +22,7 @@
 #include "client/transport/server_connection.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -58,23 +59,12 @@ TEST(PurveyorSerialsWx, ThePatternPanesOfTheSerialTitleAreShown) {
         app.Send(list, UI_COMMAND, MakeCommandParam(PatternList::kLevels, UI_LBN_SELCHANGE), 0);
         EXPECT_EQ(pane->Mode(), "UPDATE-LVLX");
         pane->ScreenTabs()->SelectTab(3);
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        std::string png = ArtifactFolder() + "/purveyor_wx_pattern_panes.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleResized(app, frame);
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_pattern_panes.png"));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
     UnregisterPurveyorSerials();
     UnwirePurveyorServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemovePurveyorClientFiles();
+    EndWxClient(server);
 }

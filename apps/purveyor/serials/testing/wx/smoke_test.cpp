@@ -26,6 +26,7 @@
 #include "client/transport/server_connection.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -58,14 +59,8 @@ TEST(PurveyorSerialsWx, TheSubscriptionsOfTheSerialTitleAreShown) {
         auto *form = dynamic_cast<SubscrListExpand *>(layout.Lower(12));
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->EditMode(), 1);
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        std::string png = ArtifactFolder() + "/purveyor_wx_serials_subscriptions.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleResized(app, frame);
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_serials_subscriptions.png"));
 
         // The claims of the title's claimed issue: the list with the claim shown below it.
         ASSERT_EQ(frame.Settings().SelectItem(25, 2), 1);
@@ -77,12 +72,8 @@ TEST(PurveyorSerialsWx, TheSubscriptionsOfTheSerialTitleAreShown) {
         auto *claim = dynamic_cast<SerialClaimExpand *>(layout.Lower(11));
         ASSERT_NE(claim, nullptr);
         EXPECT_EQ(claim->Mode(), 1);
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        png = ArtifactFolder() + "/purveyor_wx_serials_claims.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleNative(app);
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_serials_claims.png"));
 
         // Check-in: the title's issue items, the expected one in arrival mode in the form.
         frame.Settings().serialItem = 1;
@@ -107,12 +98,8 @@ TEST(PurveyorSerialsWx, TheSubscriptionsOfTheSerialTitleAreShown) {
         auto *issue = dynamic_cast<CheckInListExpand *>(layout.Lower(2));
         ASSERT_NE(issue, nullptr);
         EXPECT_EQ(issue->Mode(), 4);
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        png = ArtifactFolder() + "/purveyor_wx_serials_checkin.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleNative(app);
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_serials_checkin.png"));
         // Cancel gives the run up; nothing was arrived.
         app.Send(issue, UI_COMMAND, MakeCommandParam(CheckInListExpand::kCancel, UI_BN_CLICKED), 0);
         EXPECT_EQ(checkin->RunPosition(), -1);
@@ -129,21 +116,12 @@ TEST(PurveyorSerialsWx, TheSubscriptionsOfTheSerialTitleAreShown) {
         auto *group = dynamic_cast<GroupListExpand *>(layout.Lower(3));
         ASSERT_NE(group, nullptr);
         EXPECT_EQ(group->Mode(), 1);
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        png = ArtifactFolder() + "/purveyor_wx_serials_groups.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleNative(app);
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_serials_groups.png"));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }
     UnregisterPurveyorSerials();
     UnwirePurveyorServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemovePurveyorClientFiles();
+    EndWxClient(server);
 }

@@ -17,6 +17,7 @@
 #include "client/ui/picture.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace {
@@ -62,12 +63,9 @@ TEST(RecordEditorFrameWx, TwoDemoRecordsSideBySide) {
             EXPECT_EQ(tree->TreeItems()[0].text, "L-BIB - " + std::to_string(column + 1));
         }
 
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        const std::string png = Artifact("registrar_wx_record_editor_frame.png");
-        ASSERT_TRUE(app.Backend().Capture(main, png));
+        SettleNative(app);
         UiImage shot;
-        ASSERT_TRUE(UiLoadPicture(png, &shot));
+        ASSERT_TRUE(SaveShot(app, main, "registrar_wx_record_editor_frame.png", &shot));
         EXPECT_GE(shot.width, 900);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.reset();

@@ -18,6 +18,7 @@
 #include "client/ui/picture.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -78,12 +79,9 @@ TEST(RecordEditorWx, ADemoRecordInAnEditorWindow) {
         editor.RefreshAll();
         ASSERT_GE(editor.RowsOfLine(1), 2) << "the note wraps";
 
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        const std::string png = Artifact("registrar_wx_record_editor.png");
-        ASSERT_TRUE(app.Backend().Capture(frame, png));
+        SettleNative(app);
         UiImage shot;
-        ASSERT_TRUE(UiLoadPicture(png, &shot));
+        ASSERT_TRUE(SaveShot(app, frame, "registrar_wx_record_editor.png", &shot));
         ASSERT_GE(shot.width, 800);
 
         // Where the window lies in the shot: the frame's client area may sit below a title bar.

@@ -24,6 +24,7 @@
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -108,12 +109,9 @@ TEST(KeyboardWx, AKeyTypesIntoADemoTitleAndItsScreenForm) {
         driver.Press(56);
         EXPECT_EQ(form->FieldEdit(2)->Text16(), u"\u00E9");
 
-        app.RunUntilIdle();
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        const std::string png = Artifact("registrar_wx_keyboard.png");
-        ASSERT_TRUE(app.Backend().Capture(main, png));
+        SettleNative(app);
         UiImage shot;
-        ASSERT_TRUE(UiLoadPicture(png, &shot));
+        ASSERT_TRUE(SaveShot(app, main, "registrar_wx_keyboard.png", &shot));
         EXPECT_GE(shot.width, 900);
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         panes.reset();

@@ -23,6 +23,7 @@
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace {
@@ -34,12 +35,9 @@ std::string BaseLine(const std::string &name, const std::string &code) {
 }
 
 void Shoot(UiApp &app, UiWindow &window, const std::string &name, int minimumWidth) {
-    app.RunUntilIdle();
-    for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-    const std::string png = Artifact(name);
-    ASSERT_TRUE(app.Backend().Capture(window, png));
+    SettleNative(app);
     UiImage shot;
-    ASSERT_TRUE(UiLoadPicture(png, &shot));
+    ASSERT_TRUE(SaveShot(app, window, name, &shot));
     EXPECT_GE(shot.width, minimumWidth);
 }
 

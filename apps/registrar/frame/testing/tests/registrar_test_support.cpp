@@ -1,8 +1,6 @@
 // Registrar's shared test set-up (registrar_test_support.h).
 #include "apps/registrar/frame/testing/tests/registrar_test_support.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -53,38 +51,32 @@ std::string DataProgramFile(const std::string &name) { return DataRoot() + "/reg
 
 }  // namespace
 
-void UseRegistrarRuntimeFolder(const std::string &tag) {
-    std::string runtime = fs::temp_directory_path() / ("kv-registrar-" + tag + "-" + std::to_string(::getpid()));
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+void UseRegistrarRuntimeFolder(const std::string &tag) { UseClientRuntimeFolder("registrar", tag); }
+
+ClientServerSetup RegistrarServerSetup() {
+    ClientServerSetup setup;
+    setup.clientMain = "ActivateSplashWindow=N\n";
+    return setup;
 }
 
 void InstallRegistrarClientFiles() {
+    InstallClientFiles("registrar");
     const std::string install = std::string(KV_SOURCE_DIR) + "/client/resources/install";
-    fs::copy(install, InstallRoot(), fs::copy_options::recursive | fs::copy_options::skip_existing);
     // The library tables lie in the data root's program folder.
     fs::create_directories(DataRoot() + "/registrar");
     fs::copy(install + "/registrar/libs", DataRoot() + "/registrar/libs",
              fs::copy_options::recursive | fs::copy_options::skip_existing);
     // The demo's patron library, served by the same Server.
-    std::string directory = InstallRoot() + "/vembacom/tab/library.ini";
-    std::ifstream in(directory);
     std::string first;
-    std::getline(in, first);
-    std::string address = first.substr(first.find("L-BIB ") + 6);
-    std::string line = "Demo patrons";
-    line.resize(31, ' ');
-    std::ofstream(directory, std::ios::app) << line << "L-PAT " << address << "\n";
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/registrar/resources");
+    std::getline(std::ifstream(InstallRoot() + "/vembacom/tab/library.ini"), first);
+    AddLibraryLine("Demo patrons", "L-PAT", first.substr(first.find("L-BIB ") + 6));
 }
 
-void RemoveRegistrarClientFiles() {
-    SetProgramResourceFolder("");
-    SetDataRoot("");
-    SetInstallRoot("");
-}
+void RemoveRegistrarClientFiles() { RemoveClientFiles(); }
+
+void PrepareWxCataloguingClient() { PrepareWxClient(2); }
+
+void AnswerCataloguerLogin(UiTestDriver &driver) { AnswerLogin(driver, "CATALOGUER", "DEMO-CAT"); }
 
 void WriteRegistrarIni(const char *offline, const std::string &more) {
     fs::create_directories(DataRoot() + "/registrar/tab");
@@ -124,26 +116,16 @@ int CountSent(const std::string &code) {
     return int(std::count_if(g_sent.begin(), g_sent.end(), [&](const SentRequest &s) { return s.code == code; }));
 }
 
+RegistrarFrameTest::RegistrarFrameTest() : HeadlessClientTest(2, WireRegistrarServices, UnwireRegistrarServices) {}
+
 void RegistrarFrameTest::SetUp() {
-    DeleteSavedLogin();
-    SetLoginState(LoginState{2});
-    SetFrameKeyboardMode(1);
-    app = std::make_unique<UiApp>(std::make_unique<HeadlessBackend>());
-    driver = std::make_unique<UiTestDriver>(*app);
-    WireRegistrarServices();
+    HeadlessClientTest::SetUp();
     RecordRequests();
 }
 
-void RegistrarFrameTest::TearDown() {
-    for (const auto &text : driver->Unexpected()) ADD_FAILURE() << "unexpected box: " << text;
-    for (const auto &text : driver->Unmet()) ADD_FAILURE() << "expected box not shown: " << text;
+void RegistrarFrameTest::EndFrame() {
     frame.reset();
     StopRecordingRequests();
-    UnwireRegistrarServices();
-    driver.reset();
-    app.reset();
-    DeleteSavedLogin();
-    SetFrameKeyboardMode(0);
 }
 
 bool RegistrarFrameTest::StartFrame(const char *user, const char *password) {
@@ -171,9 +153,7 @@ ClientServerFixture g_suite_server;
 void RegistrarServerTest::StartSuite(const std::string &tag) {
     UseRegistrarRuntimeFolder(tag);
     ASSERT_TRUE(g_suite_server.Make("kv_registrar_" + tag + "_", true));
-    ClientServerSetup setup;
-    setup.clientMain = "ActivateSplashWindow=N\n";
-    ASSERT_TRUE(g_suite_server.Start(setup, 2)) << g_suite_server.Errors();
+    ASSERT_TRUE(g_suite_server.Start(RegistrarServerSetup(), 2)) << g_suite_server.Errors();
     InstallRegistrarClientFiles();
 }
 

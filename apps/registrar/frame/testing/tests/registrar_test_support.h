@@ -10,16 +10,24 @@
 #include <vector>
 
 #include "apps/registrar/frame/registrar_frame.h"
+#include "client/frame/testing/client_setup.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/test_driver.h"
 
 /// The per-user folder of the sibling sockets for this test process.
 void UseRegistrarRuntimeFolder(const std::string &tag);
+/// The set-up of a Server the client uses (no splash window).
+ClientServerSetup RegistrarServerSetup();
 /// The client's installation files, Registrar's library folder in the data root, and the common
 /// and Registrar's resource folders.
 void InstallRegistrarClientFiles();
 /// Undoes InstallRegistrarClientFiles and the client's roots.
 void RemoveRegistrarClientFiles();
+/// The client as a test on wx starts it: no saved login, the login dialog shown at the start
+/// and the frame's keys on.
+void PrepareWxCataloguingClient();
+/// Answers the next login dialog as the demo's cataloguer.
+void AnswerCataloguerLogin(UiTestDriver &driver);
 /// Registrar's program ini in the data root: "[OffLine] OffLine=<value>" (no key for a null
 /// value), then the further text.
 void WriteRegistrarIni(const char *offline, const std::string &more = "");
@@ -44,16 +52,16 @@ int CountSent(const std::string &code);
 std::string LastSentWire(const std::string &code);
 
 /// A headless interface and its driver, the framework wired, and the frame once started.
-class RegistrarFrameTest : public testing::Test {
+class RegistrarFrameTest : public HeadlessClientTest {
 protected:
+    RegistrarFrameTest();
+    /// The requests recorded from the start.
     void SetUp() override;
-    void TearDown() override;
+    void EndFrame() override;
     /// The frame made and logged in through the login dialog (the cataloguer unless told);
     /// false when it was not.
     bool StartFrame(const char *user = "CATALOGUER", const char *password = "DEMO-CAT");
     void Send(int command);
-    std::unique_ptr<UiApp> app;
-    std::unique_ptr<UiTestDriver> driver;
     std::unique_ptr<RegistrarMainFrame> frame;
 };
 

@@ -36,17 +36,13 @@ TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
     UseRegistrarRuntimeFolder("screens-wx");
     ClientServerFixture server;
     ASSERT_TRUE(server.Make("kv_registrar_screens_wx_", true));
-    ClientServerSetup setup;
-    setup.clientMain = "ActivateSplashWindow=N\n";
-    ASSERT_TRUE(server.Start(setup, 2)) << server.Errors();
+    ASSERT_TRUE(server.Start(RegistrarServerSetup(), 2)) << server.Errors();
     InstallRegistrarClientFiles();
     WriteRegistrarIni("N");
     WriteCommonSetting("Main", "DataBaseAutoSelect", "Y");
     WriteCommonSetting("Date_Format", "DateSequence", "dmy");
     WriteCommonSetting("Date_Format", "DateSeparator", ".");
-    DeleteSavedLogin();
-    SetLoginState(LoginState{2});
-    SetFrameKeyboardMode(1);
+    PrepareWxCataloguingClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
@@ -81,9 +77,7 @@ TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
         frame.SelectMainTabPage(MainTabStrip::kRecordPage, -1);
         SettleNative(app);
         app.Paint(&editor->Canvas());
-        const std::string editorShot = Artifact("registrar_screen_record_editor_title_1.png");
-        EXPECT_TRUE(app.Backend().Capture(frame, editorShot));
-        EXPECT_GT(fs::exists(editorShot) ? fs::file_size(editorShot) : 0, 300u);
+        EXPECT_TRUE(SaveShot(app, frame, "registrar_screen_record_editor_title_1.png"));
         {
             UiPainter &painter = PainterOf(editor->Canvas());
             const int left = editor->InfoColumn() * editor->cellWidth;
@@ -111,8 +105,7 @@ TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
         int screens = 0, shots = 0;
         auto shoot = [&](const std::string &name) {
             SettleNative(app);
-            const std::string png = Artifact("registrar_screen_" + ScreenFileName(name) + ".png");
-            if (app.Backend().Capture(frame, png) && fs::exists(png) && fs::file_size(png) > 300) ++shots;
+            if (SaveShot(app, frame, "registrar_screen_" + ScreenFileName(name) + ".png")) ++shots;
             else ADD_FAILURE() << "no screenshot of " << name;
             for (const std::string &cut : ScrolledTexts(frame)) ADD_FAILURE() << name << ": text cut, " << cut;
             std::fprintf(stderr, "registrar (wx): %s shown, %d GTK lines so far\n", name.c_str(), WxGtkProblemCount());
@@ -140,10 +133,5 @@ TEST(RegistrarScreensWx, EveryScreenShownWithoutGtkComplaints) {
         frame.Destroy();
     }
     UnwireRegistrarServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveRegistrarClientFiles();
+    EndWxClient(server);
 }

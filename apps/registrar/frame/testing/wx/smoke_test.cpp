@@ -22,6 +22,7 @@
 #include "client/transport/testing/client_fixture.h"
 #include "client/ui/test_driver.h"
 #include "client/ui/wx/tests/artifacts.h"
+#include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
 
 namespace fs = std::filesystem;
@@ -30,25 +31,17 @@ TEST(RegistrarWx, TheFrameShowsTheDemoLibrary) {
     UseRegistrarRuntimeFolder("wx");
     ClientServerFixture server;
     ASSERT_TRUE(server.Make("kv_registrar_wx_", true));
-    ClientServerSetup setup;
-    setup.clientMain = "ActivateSplashWindow=N\n";
-    ASSERT_TRUE(server.Start(setup, 2)) << server.Errors();
+    ASSERT_TRUE(server.Start(RegistrarServerSetup(), 2)) << server.Errors();
     InstallRegistrarClientFiles();
     WriteRegistrarIni("N");
-    DeleteSavedLogin();
-    SetLoginState(LoginState{2});
-    SetFrameKeyboardMode(1);
+    PrepareWxCataloguingClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WireRegistrarServices();
         RegistrarMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "CATALOGUER");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-CAT");
-            d.Press(IDOK);
-        });
+        AnswerCataloguerLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         EXPECT_EQ(frame.Settings().currentLibrary, "L-BIB");
         EXPECT_EQ(frame.Settings().admLibrary, "L-BIB");
@@ -75,24 +68,14 @@ TEST(RegistrarWx, TheFrameShowsTheDemoLibrary) {
         EXPECT_EQ(side.ScreenTabs()->TabCount(), 4);
         EXPECT_TRUE(side.GetAListBox(RecordEditorSidePanel::kMessageList)->Visible());
         EXPECT_FALSE(side.GetAListBox(RecordEditorSidePanel::kHoldingsList)->Visible());
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        app.Send(&frame, UI_SIZE);
-        for (int i = 0; i < 20; ++i) app.Backend().ProcessNative();
-        std::string png = ArtifactFolder() + "/registrar_wx_main_frame.png";
-        fs::remove(png);
-        EXPECT_TRUE(app.Backend().Capture(frame, png));
-        EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 300u);
+        SettleResized(app, frame);
+        EXPECT_TRUE(SaveShot(app, frame, "registrar_wx_main_frame.png"));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         for (const auto &record : frame.RecordPanes()->Records()) record->savedFlag = true;
         frame.Destroy();
     }
     UnwireRegistrarServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveRegistrarClientFiles();
+    EndWxClient(server);
 }
 
 // The desk user's login saved by Lender beside it: Server refuses it to Registrar, which shows
@@ -102,9 +85,7 @@ TEST(RegistrarWx, ASavedLoginOfAnotherDeskOpensTheLoginDialog) {
     UseRegistrarRuntimeFolder("wxlogin");
     ClientServerFixture server;
     ASSERT_TRUE(server.Make("kv_registrar_wxlogin_", true));
-    ClientServerSetup setup;
-    setup.clientMain = "ActivateSplashWindow=N\n";
-    ASSERT_TRUE(server.Start(setup, 2)) << server.Errors();
+    ASSERT_TRUE(server.Start(RegistrarServerSetup(), 2)) << server.Errors();
     InstallRegistrarClientFiles();
     WriteRegistrarIni("N");
     LoginState desk{2};
@@ -142,10 +123,5 @@ TEST(RegistrarWx, ASavedLoginOfAnotherDeskOpensTheLoginDialog) {
     LoadSavedLogin();
     EXPECT_EQ(CurrentLogin().userName, "CATALOGUER");
     UnwireRegistrarServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveRegistrarClientFiles();
+    EndWxClient(server);
 }

@@ -81,25 +81,17 @@ TEST(RegistrarStoreWx, TitleOneIsStoredThroughTheMenuThePopupAndCtrlS) {
     UseRegistrarRuntimeFolder("wxstore");
     ClientServerFixture server;
     ASSERT_TRUE(server.Make("kv_registrar_wxstore_", true));
-    ClientServerSetup setup;
-    setup.clientMain = "ActivateSplashWindow=N\n";
-    ASSERT_TRUE(server.Start(setup, 2)) << server.Errors();
+    ASSERT_TRUE(server.Start(RegistrarServerSetup(), 2)) << server.Errors();
     InstallRegistrarClientFiles();
     WriteRegistrarIni("N");
-    DeleteSavedLogin();
-    SetLoginState(LoginState{2});
-    SetFrameKeyboardMode(1);
+    PrepareWxCataloguingClient();
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
         WireRegistrarServices();
         RegistrarMainFrame frame;
         app.SetMainWindow(&frame);
-        driver.OnNextModal([](UiTestDriver &d) {
-            d.TypeInto(LoginDialog::kUser, "CATALOGUER");
-            d.TypeInto(LoginDialog::kPassword, "DEMO-CAT");
-            d.Press(IDOK);
-        });
+        AnswerCataloguerLogin(driver);
         ASSERT_TRUE(frame.CreateFrame({20, 20, 1220, 900}));
         ASSERT_EQ(frame.Settings().currentLibrary, "L-BIB");
         app.RunUntilIdle();
@@ -215,10 +207,5 @@ TEST(RegistrarStoreWx, TitleOneIsStoredThroughTheMenuThePopupAndCtrlS) {
         frame.Destroy();
     }
     UnwireRegistrarServices();
-    SetFrameKeyboardMode(0);
-    DeleteSavedLogin();
-    RequestRegistry::DeleteAll();
-    server.Stop();
-    server.Remove();
-    RemoveRegistrarClientFiles();
+    EndWxClient(server);
 }
