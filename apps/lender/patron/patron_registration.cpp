@@ -19,6 +19,7 @@
 #include "client/frame/picture.h"
 #include "client/frame/server_wait.h"
 #include "client/requests/circulation/patron_requests.h"
+#include "client/requests/request_base.h"
 #include "client/text/messages.h"
 #include "client/ui/message_box.h"
 
@@ -151,19 +152,9 @@ bool PatronRegDlg::OnInitDialog() {
 // A file shorter than the request is no defaults file and is removed.
 void PatronRegDlg::LoadDefaults(RequestC0468Record &record) {
     const std::string path = DefaultsPath();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    std::string bytes(kDefaultsSize, '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    if (!TakeDefaults(bytes, record) && std::remove(path.c_str()) != 0)
+    std::vector<char> bytes;
+    if (ReadDefaultsFile(path, kDefaultsSize, bytes) < 0) return;
+    if (!TakeDefaults(std::string(bytes.begin(), bytes.end()), record) && std::remove(path.c_str()) != 0)
         std::fprintf(stderr, "lender: %s cannot be removed (%s)\n", path.c_str(), std::strerror(errno));
 }
 

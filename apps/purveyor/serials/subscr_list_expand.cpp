@@ -9,11 +9,8 @@
 // (every request writes the login's library, user and password itself).
 #include "apps/purveyor/serials/subscr_list_expand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +31,7 @@
 #include "client/frame/request_errors.h"
 #include "client/frame/screen_tabs.h"
 #include "client/frame/server_wait.h"
+#include "client/requests/request_base.h"
 #include "client/requests/serials/subscription_requests.h"
 #include "client/shared/acquisition_requests.h"
 #include "client/shared/item_dialogs.h"
@@ -430,19 +428,11 @@ bool SubscrListExpand::ShowCopy(const SubscrCopyKey &key) {
 
 void SubscrListExpand::ReadDefaults() {
     const std::string path = DefaultsPath();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return;
-    std::vector<char> bytes(size_t(kDefaultSize) + 1);
-    size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
+    std::vector<char> bytes;
+    const long got = ReadDefaultsFile(path, size_t(kDefaultSize) + 1, bytes, false);
+    if (got < 0) return;
     // Not a default record of this form: deleted.
-    if (!TakeDefaults(bytes.data(), got)) ::unlink(path.c_str());
+    if (!TakeDefaults(bytes.data(), size_t(got))) ::unlink(path.c_str());
 }
 
 bool SubscrListExpand::TakeDefaults(const char *bytes, size_t size) {

@@ -73,6 +73,7 @@ const char *const kNed = "20009000000022";
 const char *const kOld = "20009000000023";
 const char *const kNone = "20009000000024";
 const char *const kPaula = "20009000000025";  // owes 12.50
+const char *const kPia = "20009000000026";    // owes 12.50 too
 // The events whose sounds the rows read.
 const char *const kEvents[] = {"LoanError", "LoanDenied", "ClaimReturn", "LostReturn", "OnHold", "ItemRequested",
                                "LoanSuccess", "ItemError", "UserError", "NoBorrower", "NoUser", "UserVerification"};
@@ -93,6 +94,10 @@ public:
         std::ofstream(demo.dir() + "/records/addresses.txt", std::ios::app) << "106 paula@example.test\n";
         std::ofstream(demo.dir() + "/records/cash.txt", std::ios::app)
             << "101 20240301\n110 O\n200 0001\n201 D\n202        12,50\nSUB ZB\nBOR    $L 000000008\n\n";
+        // Pia owes as much, for the test that books on her balance after Paula's is paid.
+        AddDeskPatron(demo, {kPia, 9, "Owing", "Pia", kFullRights});
+        std::ofstream(demo.dir() + "/records/cash.txt", std::ios::app)
+            << "101 20240301\n110 O\n200 0001\n201 D\n202        12,50\nSUB ZB\nBOR    $L 000000009\n\n";
         {
             std::ifstream in(demo.dir() + "/records/items.txt");
             std::string line;
@@ -107,6 +112,9 @@ public:
         AddDeskItem(demo, "LD-NOLEND2", 10, "03");
         AddDeskItem(demo, "LD-NOTE", 11, "01", "A94 Handle with care\n");
         for (int i = 1; i <= 12; ++i) AddDeskItem(demo, "LD-" + std::to_string(i), 11 + i, "01");
+        // Each test lends items of its own: Server keeps its loans for the tests after it.
+        for (int i = 13; i <= 17; ++i) AddDeskItem(demo, "LD-" + std::to_string(i), i - 1, "01");
+        AddDeskItem(demo, "LD-NOLEND3", 9, "03");
         // LD-HOLD (the test's fourth item) waits on the shelf for Ned.
         char hold[200];
         std::snprintf(hold, sizeof hold,
@@ -388,8 +396,8 @@ TEST_F(LoanDesk, ThePatronPaneMakesAPatronReadyOrClearsHim) {
 
     // Two loans to Rita; Ned then finds the list and the overrides empty.
     EnterPatron(kRita);
-    Scan("LD-1");
-    Scan("LD-2");
+    Scan("LD-13");
+    Scan("LD-14");
     EXPECT_EQ(LoanLines().size(), 2u);
     RequestC0441::Instance()->MergeOverrides(OverrideList::FromText("010148"));
     EnterPatron(kNed);
@@ -405,7 +413,7 @@ TEST_F(LoanDesk, ThePatronPaneMakesAPatronReadyOrClearsHim) {
 // checks would give: 0148 for the patron's overdue loan, 0152 for the item's status.
 TEST_F(LoanDesk, OverrideCodesLastForThePatronAndGoWithHim) {
     ASSERT_TRUE(AtDesk());
-    LendElsewhere(kOld, "LD-6", false);
+    LendElsewhere(kOld, "LD-15", false);
     std::ofstream(server.Runtime().dir() + "/clock") << "20981231 1000\n";
     EnterPatron(kOld);
     std::ofstream(server.Runtime().dir() + "/clock") << "";
@@ -425,7 +433,7 @@ TEST_F(LoanDesk, OverrideCodesLastForThePatronAndGoWithHim) {
     EXPECT_EQ(loan.Overrides().Text(), OverrideList::FromText("010148").Text());
 
     // The first loan is refused with checks; its override sends both codes with "Y".
-    Scan("LD-NOLEND");
+    Scan("LD-NOLEND3");
     ASSERT_EQ(Desk().CheckState(), LoanSession::kLoanChecks);
     ASSERT_TRUE(Usable(LoanSession::kOverrideLoan));
     put(loan.Record().Msg().buf_error, "0201480152");
@@ -437,7 +445,7 @@ TEST_F(LoanDesk, OverrideCodesLastForThePatronAndGoWithHim) {
     EXPECT_EQ(loan.Record().Msg().force[0], 'Y');
 
     // The second loan carries the first's codes; a code granted twice stays once.
-    Scan("LD-3");
+    Scan("LD-16");
     ASSERT_EQ(LoanLines().size(), 2u);
     EXPECT_EQ(std::string(loan.Record().Msg().buf_error, OverrideList::kLength), both);
     EXPECT_EQ(loan.Record().Msg().force[0], 'N');
@@ -448,7 +456,7 @@ TEST_F(LoanDesk, OverrideCodesLastForThePatronAndGoWithHim) {
     EXPECT_TRUE(LoanLines().empty());
     EXPECT_EQ(loan.OverrideCount(), 0);
     EXPECT_EQ(check.Overrides().Count(), 0);
-    Scan("LD-7");
+    Scan("LD-17");
     ASSERT_EQ(LoanLines().size(), 1u);
     EXPECT_EQ(std::string(loan.Record().Msg().buf_error, OverrideList::kLength), OverrideList().Text());
 }
@@ -696,7 +704,7 @@ TEST_F(LoanDesk, ThePatronPanesCashAndLetterCommandsOpenTheWiredDialogs) {
     driver->PressKey(kVkF12, UI_MOD_ALT);
     EXPECT_EQ(Calls(), calls);
 
-    EnterPatron(kPaula);
+    EnterPatron(kPia);
     ASSERT_TRUE(frame->Context().IsPatronLoaded());
     EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), -1250);
     bool cashForm = false;
@@ -731,7 +739,7 @@ TEST_F(LoanDesk, ThePatronPanesCashAndLetterCommandsOpenTheWiredDialogs) {
     EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), 0);
     const std::string text = printing.PdfText("17,50");
     EXPECT_NE(text.find("17,50"), std::string::npos) << text << cups.Errors();
-    EXPECT_NE(text.find(kPaula), std::string::npos) << text;
+    EXPECT_NE(text.find(kPia), std::string::npos) << text;
 
     // Print: the letters dialog of the patron, which tells that the library has none.
     driver->ExpectBox("no patron letters", IDOK);
@@ -899,6 +907,8 @@ TEST_F(LoanDesk, ABookedLoanDrivesTheMagneticMediaDevice) {
     ASSERT_TRUE(Desk().Device() && Desk().Device()->HasPort());
     EnterPatron(kRita);
     size_t mark = SoundMark();
+    // The loan log keeps only its newest lines, full after the long receipt: emptied, it counts.
+    std::ofstream(CurrentLenderSettings()->LoanLogPath(), std::ios::trunc).flush();
     CurrentLenderSettings()->LoadLoanLog();
     const size_t logged = CurrentLenderSettings()->Loans().Count();
     Scan("LD-7");

@@ -606,6 +606,8 @@ TEST_F(ReturnDesk, AReturnedLoanPrintsItsReceipt) {
     ASSERT_TRUE(printing.Ready());
     ASSERT_TRUE(AtDesk());
     Lend(kRita, "RD-11");
+    // The log keeps only the newest calls, full after the earlier tests: emptied, it counts.
+    if (LibraryDirectory *directory = RequestDirectory()) directory->Transactions().Clear();
     const size_t before = Calls("C0444");
     Scan("RD-11");
     EXPECT_EQ(Calls("C0444"), before + 1);

@@ -178,6 +178,8 @@ public:
                   << "105 AC\n106 20260101\n107 20261231\n";
             // One that nothing points to, for the delete.
             b << "\nCOD KV-0\nNAM Fund to delete\nYEA 2026\nSUB ZB\nCUR EUR\n";
+            // The printouts' own, which no other test books on.
+            b << "\nCOD KV-P\n100 KV-P\nNAM Fund KV-P\nYEA 2026\nSUB ZB\nCUR EUR\n105 AC\n106 20260101\n107 20261231\n";
         }));
         // Server's day is the tests' own, inside the budgets' year.
         const std::string clock = server.Runtime().dir() + "/clock.txt";
@@ -660,7 +662,8 @@ TEST_F(PurveyorBudgets, AllocationFromTheForm) {
 }
 
 // The two printouts go out with the shown budget, BalancePrint as C0130 and TrPrint as C0128,
-// and print on a CUPS queue of the test's own with the budget's code.
+// and print on a CUPS queue of the test's own with the budget's code. The budget has no
+// transactions, so only the balance sheet carries the allocations' row "ALC".
 TEST_F(PurveyorBudgets, PrintoutsGoOutForTheShownBudget) {
     TestCupsScheduler cups;
     ASSERT_TRUE(cups.Start()) << cups.Errors();
@@ -683,8 +686,8 @@ TEST_F(PurveyorBudgets, PrintoutsGoOutForTheShownBudget) {
     AdminBudgets *view = Show();
     ASSERT_NE(view, nullptr);
     AdminBudgetsExpand *form = view->ExpandView();
-    Search(*view, "3", "KV-B");
-    ASSERT_EQ(form->Key().code, "KV-B");
+    Search(*view, "3", "KV-P");
+    ASSERT_EQ(form->Key().code, "KV-P");
     Sent();
     // The transactions first: the queue's first sheet names the budget; the balance after it
     // is told by its sums.
@@ -692,13 +695,13 @@ TEST_F(PurveyorBudgets, PrintoutsGoOutForTheShownBudget) {
     form->Item(AdminBudgetsExpand::kTrPrint)->Enable(true);
     Press(*form, AdminBudgetsExpand::kTrPrint);
     EXPECT_TRUE(Has(Sent(), "C0128"));
-    const std::string transactions = desk.PdfText("Budget KV-B");
-    EXPECT_NE(transactions.find("Budget KV-B"), std::string::npos) << transactions << cups.Errors();
+    const std::string transactions = desk.PdfText("Budget KV-P");
+    EXPECT_NE(transactions.find("Budget KV-P"), std::string::npos) << transactions << cups.Errors();
     EXPECT_EQ(transactions.find("ALC"), std::string::npos) << transactions;
     form->ShowBalanceScreen();
     Press(*form, AdminBudgetsExpand::kBalancePrint);
     EXPECT_TRUE(Has(Sent(), "C0130"));
     const std::string balance = desk.PdfText("ALC");
-    EXPECT_NE(balance.find("Budget KV-B"), std::string::npos) << balance << cups.Errors();
+    EXPECT_NE(balance.find("Budget KV-P"), std::string::npos) << balance << cups.Errors();
     EXPECT_NE(balance.find("ALC"), std::string::npos) << balance;
 }
