@@ -470,6 +470,9 @@ int BAT_HoldList(BatchParmList *command, BatchReply *reply);
 int BAT_GetInfo(BatchParmList *command, BatchReply *reply);
 int BAT_KezSign(BatchParmList *command, BatchReply *reply);
 int BAT_Import(BatchParmList *command, BatchReply *reply);
+/// Test seam: the records of an import's group and the groups between its syncs (journal,
+/// then pool files: its checkpoints); 0 keeps the default (2,048 and 128).
+void BAT_TestImportGroups(int records, int checkpoint);
 int BAT_Index(BatchParmList *command, BatchReply *reply);
 int BAT_ArrivStat(BatchParmList *command, BatchReply *reply);
 int BAT_IssueClaim(BatchParmList *command, BatchReply *reply);
