@@ -174,6 +174,7 @@ struct Import {
         groupPool = nullptr;
         groupRecords = 0;
         int rc = DBM_GroupEnd(name);
+        if (rc >= 0 && !BAT_TaskActive()) DBM_JournalWriteBehind(name);
         const int before = syncDone();
         if (rc >= 0) rc = before;
         // In a task of Server's loop the loop syncs before its replies (group commit).
@@ -632,7 +633,12 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
     if (rc != 0) return rc;
 
     PoolOpen pool;
-    rc = BAT_PoolOpen('U', job.save);
+    // The largest rings the engine sizes by itself (64 MB for both): with the demo's 12 MB a
+    // group's changed blocks overflow them and are written out mid-group and read again, and
+    // each such write drains the journal entries before it: 10^5 records took 420,000 block
+    // writes and 140,000 journal writes, with the large rings 280,000 and 3,000 (10^6 records:
+    // a sixth less time). Inside Server's loop the pool stays as Server configured it.
+    rc = BAT_PoolOpen('U', job.save, !BAT_TaskActive());
     if (rc < 0) return rc;
     pool.open = true;
     Switches switches; // restored when the run ends, however it ends
