@@ -130,9 +130,10 @@ struct Import {
     // pool as, with whole groups). Checkpoints far apart write a block that the groups between
     // change once, not once a sync: with a sync every 16 groups an import of 10^6 records
     // wrote 2.7 times the size of the pool and its journal, with one every 128 groups 1.3
-    // times. A sync of the journal alone in between costs as much: the file system's commit
-    // of it writes out the pool files' new blocks too (1.9 times). The pool runs without its
-    // redo log meanwhile (redoPool), so that its blocks are written once.
+    // times. A sync of the journal alone every 16 groups in between was no cheaper (1.9 times
+    // in its run; the file system's commit of the journal may write out the pool files' new
+    // blocks with it). The pool runs without its redo log meanwhile (redoPool), so that its
+    // blocks are written once.
     int groupsUnsynced = 0;
     const char *redoPool = nullptr;
 
