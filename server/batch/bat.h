@@ -171,7 +171,12 @@ void BAT_MaskSecrets(const char *text, char *out, int size);
 
 int BAT_OpenGen(BatchParmList *command, const char *recordType, char *language);
 int BAT_OpenGenMode(BatchParmList *command, const char *recordType, char *language, int mode);
-int BAT_PoolOpen(char mode, char save);
+/// Opens the job's pool (the configured pool section) in mode with its journal unless save is
+/// 'N'. The rings of its block cache are those of the pool's configuration; with largeRings a
+/// configured size below the largest the engine gives a pool by its size (16,384 slots, 32 MB
+/// a ring) is raised to it: a long load (IMPORT outside Server's loop) keeps the blocks it
+/// changes in the rings instead of writing them out and reading them again within a group.
+int BAT_PoolOpen(char mode, char save, bool largeRings = false);
 int BAT_PoolOpenPerm(char mode, char save, int position);
 /// Closes the job's pool; what the job changed is synced first when [Storage] Sync is on. 0, the
 /// sync's error, or the close's.
@@ -470,6 +475,9 @@ int BAT_HoldList(BatchParmList *command, BatchReply *reply);
 int BAT_GetInfo(BatchParmList *command, BatchReply *reply);
 int BAT_KezSign(BatchParmList *command, BatchReply *reply);
 int BAT_Import(BatchParmList *command, BatchReply *reply);
+/// Test seam: the records of an import's group and the groups between its syncs (journal,
+/// then pool files: its checkpoints); 0 keeps the default (2,048 and 128).
+void BAT_TestImportGroups(int records, int checkpoint);
 int BAT_Index(BatchParmList *command, BatchReply *reply);
 int BAT_ArrivStat(BatchParmList *command, BatchReply *reply);
 int BAT_IssueClaim(BatchParmList *command, BatchReply *reply);

@@ -12,6 +12,7 @@
 //        9      -  five parameters, each a 16-bit length and that many bytes
 #include <cctype>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,15 +85,19 @@ int BAT_OpenGenMode(BatchParmList *command, const char *recordType, char *langua
     return rc;
 }
 
-int BAT_PoolOpen(char mode, char save) {
+int BAT_PoolOpen(char mode, char save, bool largeRings) {
     const char *section = poolSection();
     if (section == nullptr) return BAT_E_NO_POOL;
     const char *path = PAR_GetString(COMM.config_set, section, "Path");
     if (DBM_FindPool(section) != nullptr) DBM_ClosePool(section);
     // The two ring sizes of the pool's block cache, as the request layer opens the pool
     // (missing or 0: sized by the pool's size).
-    DBM_ConfigRingSlots(PAR_GetInt(COMM.config_set, section, "IndexSlots"),
-                     PAR_GetInt(COMM.config_set, section, "DataSlots"));
+    int indexSlots = PAR_GetInt(COMM.config_set, section, "IndexSlots");
+    int dataSlots = PAR_GetInt(COMM.config_set, section, "DataSlots");
+    const int large = DBM_DefaultRingSlots(INT32_MAX);
+    if (largeRings && indexSlots > 0 && indexSlots < large) indexSlots = large;
+    if (largeRings && dataSlots > 0 && dataSlots < large) dataSlots = large;
+    DBM_ConfigRingSlots(indexSlots, dataSlots);
     // The pool is held by this job until it closes it: a request refused meanwhile names it.
     DBM_HoldAs(COMM.batch_params != nullptr ? COMM.batch_params->command : nullptr);
     int rc = DBM_OpenPool(section, path, mode, mode == 'R' ? 'W' : ' ');

@@ -55,6 +55,17 @@ constexpr int kFormatXmarc21 = 5;
 constexpr int kFormatXmab2 = 6;
 constexpr int kFormatCsv = 7;
 
+// The records of an import's group and the groups between its syncs (BAT_TestImportGroups).
+struct ImportGroups {
+    // 2,048 records of about 12 changes each fill the demo's cache rings about once: a long
+    // group writes a block that many records change (a common term's list, the rightmost
+    // leaves) once for all of them, and groups much longer only add writes of slots needed
+    // again.
+    int records = 2048;
+    // 262,144 records, about ten seconds of an import: the most a power cut takes back.
+    int checkpoint = 128;
+} importGroups;
+
 bool isXml(ImexFormat f) { return f == kFormatXmarc21 || f == kFormatXmab2; }
 bool isMab(ImexFormat f) { return f == kFormatMab2 || f == kFormatMabi; }
 
@@ -111,17 +122,18 @@ struct Import {
     BatchParmList *command = nullptr;
     char language[4] = "";
     // The records stored since the pool's group was begun: each record's changes are a group
-    // of their own inside it, and the pool writes them every kGroupRecords records. A long
-    // group writes a block that many records change (a common term's list, the rightmost
-    // leaves) once for all of them: 2,048 records of about 12 changes each fill the demo's
-    // cache rings about once, and groups much longer only add writes of slots needed again.
+    // of their own inside it, and the pool writes them every importGroups.records records.
     const char *groupPool = nullptr;
     int groupRecords = 0;
-    static constexpr int kGroupRecords = 2048;
-    // The groups are synced every kSyncGroups groups (and after the last): a sync of the pool
-    // files writes out every block the groups since changed once, not once a group. The pool
-    // runs without its redo log meanwhile (redoPool), so that its blocks are written once.
-    static constexpr int kSyncGroups = 16;
+    // The groups are synced every importGroups.checkpoint groups and after the last (the
+    // journal and then the pool files: the journal's checkpoint, what a power cut leaves the
+    // pool as, with whole groups). Checkpoints far apart write a block that the groups between
+    // change once, not once a sync: with a sync every 16 groups an import of 10^6 records
+    // wrote 2.7 times the size of the pool and its journal, with one every 128 groups 1.3
+    // times. A sync of the journal alone every 16 groups in between was no cheaper (1.9 times
+    // in its run; the file system's commit of the journal may write out the pool files' new
+    // blocks with it). The pool runs without its redo log meanwhile (redoPool), so that its
+    // blocks are written once.
     int groupsUnsynced = 0;
     const char *redoPool = nullptr;
 
@@ -163,11 +175,12 @@ struct Import {
         groupPool = nullptr;
         groupRecords = 0;
         int rc = DBM_GroupEnd(name);
+        if (rc >= 0 && !BAT_TaskActive()) DBM_JournalWriteBehind(name);
         const int before = syncDone();
         if (rc >= 0) rc = before;
         // In a task of Server's loop the loop syncs before its replies (group commit).
         if (rc < 0 || BAT_TaskActive() || !DBM_SyncWanted()) return rc;
-        if (!last && ++groupsUnsynced < kSyncGroups) return rc;
+        if (!last && ++groupsUnsynced < importGroups.checkpoint) return rc;
         groupsUnsynced = 0;
         DbmSyncPlan *plan = DBM_SyncStart();
         if (plan == nullptr) return rc;
@@ -494,7 +507,7 @@ struct Import {
         int written = DBM_GroupEnd(poolName);
         // Inside a task of Server's loop every record is written before the next may yield:
         // other requests between the slices must not join the job's group.
-        if (written >= 0 && (++groupRecords >= kGroupRecords || BAT_TaskActive()))
+        if (written >= 0 && (++groupRecords >= importGroups.records || BAT_TaskActive()))
             written = writeGroup(false);
         if (result >= 0 && written < 0) result = written;
         if (result < 0) return result;
@@ -554,6 +567,12 @@ int companion(BatchParmList *command, const char *name, const char *suffix,
 }
 
 } // namespace
+
+void BAT_TestImportGroups(int records, int checkpoint) {
+    const ImportGroups defaults;
+    importGroups.records = records > 0 ? records : defaults.records;
+    importGroups.checkpoint = checkpoint > 0 ? checkpoint : defaults.checkpoint;
+}
 
 int BAT_Import(BatchParmList *command, BatchReply *) {
     char type[9];
@@ -615,7 +634,12 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
     if (rc != 0) return rc;
 
     PoolOpen pool;
-    rc = BAT_PoolOpen('U', job.save);
+    // The largest rings the engine sizes by itself (64 MB for both): with the demo's 12 MB a
+    // group's changed blocks overflow them and are written out mid-group and read again, and
+    // each such write drains the journal entries before it: 10^5 records took 420,000 block
+    // writes and 140,000 journal writes, with the large rings 280,000 and 3,000 (10^6 records:
+    // a sixth less time). Inside Server's loop the pool stays as Server configured it.
+    rc = BAT_PoolOpen('U', job.save, !BAT_TaskActive());
     if (rc < 0) return rc;
     pool.open = true;
     Switches switches; // restored when the run ends, however it ends

@@ -728,51 +728,63 @@ TEST_F(Import, AKilledImportLeavesASoundPoolAndARerunStoresEachRecordOnce) {
     }
 }
 
-// An import makes its groups of records durable every 16 groups of 2,048 records and after
+// An import makes its groups of records durable at checkpoints many groups apart and after
 // the last, not only when the job ends, so that a power cut loses at most the groups since the
-// last sync; its blocks are written once (no redo log while it runs), and the groups between
-// two syncs are not synced one by one.
-TEST_F(Import, GroupsOfRecordsAreSyncedEverySixteenGroupsAndAfterTheLast) {
-    constexpr int kRecords = 2048 + 100; // two groups
+// last checkpoint; a checkpoint syncs the journal and then the pool files; its blocks are
+// written once (no redo log while it runs), and the groups between two checkpoints are not
+// synced one by one. Groups of 40 records and a checkpoint every 3 groups: 290 records are
+// 8 groups, synced after the 3rd, the 6th and the 8th.
+TEST_F(Import, GroupsOfRecordsAreSyncedAtCheckpointsManyGroupsApartAndAfterTheLast) {
+    constexpr int kRecords = 40 * 7 + 10;
     ASSERT_EQ(std::system(("'" KV_SOURCE_DIR "/scripts/synth-records' --seed 7 --count " +
                            std::to_string(kRecords) + " --marc '" + data("groups.mrc") + "'")
                               .c_str()),
               0);
     std::vector<DbmIoEvent> io;
+    BAT_TestImportGroups(40, 3);
     DBM_TestRecordIo(&io);
     BatchRun run = admin("IMPORT POOL=L FILE=BIB TYPE=MARC21 DATA=groups.mrc DOUBLE=I");
     DBM_TestRecordIo(nullptr);
+    BAT_TestImportGroups(0, 0);
     ASSERT_EQ(run.result, 0) << run.protocol;
     auto endsWith = [](const std::string &p, const std::string &end) {
         return p.size() >= end.size() && p.compare(p.size() - end.size(), end.size(), end) == 0;
     };
-    // From the redo log's end before the first group (its last checkpoint: the log cut to 0) to
-    // the first sync of the journal or the pool files after it: both groups' journal writes,
-    // no write of the log.
-    size_t start = io.size();
-    for (size_t i = 0; i < io.size() && !(io[i].kind == 'W' && endsWith(io[i].path, "/lib.jnl")); ++i)
-        if (io[i].kind == 'T' && endsWith(io[i].path, "/lib.redo")) start = i;
-    ASSERT_LT(start, io.size()) << "the log ended for the import";
-    size_t firstSync = io.size();
-    for (size_t i = start + 1; i < io.size() && firstSync == io.size(); ++i)
-        if (io[i].kind == 'S' && !endsWith(io[i].path, "/lib.redo")) firstSync = i;
-    int journalWrites = 0, logWrites = 0, poolWrites = 0;
-    for (size_t i = start + 1; i < firstSync; ++i) {
+    auto isJournal = [&](const DbmIoEvent &e) { return endsWith(e.path, "/lib.jnl"); };
+    auto isLog = [&](const DbmIoEvent &e) { return endsWith(e.path, "/lib.redo"); };
+    // From the first journal write on (the first group's end; the log was checkpointed and cut
+    // before it): the journal's syncs.
+    size_t first = 0;
+    while (first < io.size() && !(io[first].kind == 'W' && isJournal(io[first]))) ++first;
+    ASSERT_LT(first, io.size()) << "the groups were journaled";
+    std::vector<size_t> syncs;
+    int logWrites = 0;
+    for (size_t i = first; i < io.size(); ++i) {
         const DbmIoEvent &e = io[i];
-        if (e.kind != 'W') continue;
-        if (endsWith(e.path, "/lib.redo")) ++logWrites;
-        else if (endsWith(e.path, "/lib.jnl")) ++journalWrites;
-        else ++poolWrites;
+        if (e.kind == 'W' && isLog(e)) ++logWrites;
+        if (e.kind == 'S' && isJournal(e)) syncs.push_back(i);
     }
-    EXPECT_GE(journalWrites, 2) << "both groups written before the first sync";
-    EXPECT_GT(poolWrites, 0);
+    // Exactly the two checkpoints and the last: no group synced alone, none left to the job's
+    // end.
+    ASSERT_EQ(syncs.size(), 3u) << "journal syncs after the 3rd, the 6th and the last group";
+    // Each checkpoint syncs the pool files after the journal, before the next group is
+    // journaled.
+    for (size_t k = 0; k < syncs.size(); ++k) {
+        SCOPED_TRACE("checkpoint " + std::to_string(k + 1));
+        bool poolSynced = false;
+        for (size_t i = syncs[k] + 1; i < io.size() && !poolSynced; ++i) {
+            const DbmIoEvent &e = io[i];
+            if (e.kind == 'W' && isJournal(e)) break;
+            poolSynced = e.kind == 'S' && !isJournal(e) && !isLog(e);
+        }
+        EXPECT_TRUE(poolSynced) << "the pool files synced at the checkpoint";
+    }
     EXPECT_EQ(logWrites, 0) << "the import's blocks are written once";
-    int journalSyncs = 0, poolSyncs = 0;
-    for (size_t i = firstSync; i < io.size(); ++i)
-        if (io[i].kind == 'S' && !endsWith(io[i].path, "/lib.redo"))
-            ++(endsWith(io[i].path, "/lib.jnl") ? journalSyncs : poolSyncs);
-    EXPECT_GE(journalSyncs, 1) << "the journal synced after the last group";
-    EXPECT_GE(poolSyncs, 1) << "the pool files synced after the last group";
+    // Every record stored.
+    BatchRun out = admin("EXPORT POOL=L FILE=BIB TYPE=MARC21 DATA=groups-out.mrc FROM=" +
+                         std::to_string(last() - kRecords + 1));
+    ASSERT_EQ(out.result, 0) << out.protocol;
+    EXPECT_TRUE(isbns(data("groups-out.mrc")) == isbns(data("groups.mrc")));
 }
 
 // The data of the first line of tag in an internal-format record ("" when none).

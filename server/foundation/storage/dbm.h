@@ -768,6 +768,14 @@ bool DBM_Unsynced();
 /// (a pool that writes back or has a group under way keeps the group's blocks) and the pool
 /// files synced. 0, or the first error: a sync that fails marks its pool for recovery.
 int DBM_SyncChanges();
+/// A long run of journal appends (IMPORT, after each group): the journal's whole megabytes
+/// written since the last call are handed to the disk at once (sync_file_range, no wait, no
+/// sync: nothing becomes durable by it, and nothing reaches the disk out of the order the
+/// syncs need: the journal goes first in any case), and those handed at the call before leave
+/// the page cache, so that a journal of gigabytes neither fills the system's share of dirty
+/// pages (whose writer would then write out the pool's blocks early, to be changed and written
+/// again) nor pushes the pool's blocks out of the cache.
+void DBM_JournalWriteBehind(const char *pool);
 /// DBM_SyncChanges in three steps, so that the waits for the disk need not hold the caller's
 /// thread: DBM_SyncStart (the caller's thread) writes the waiting journal entries and the
 /// pools' blocks and lists the files to sync with descriptors of their own (null when nothing

@@ -926,6 +926,40 @@ int DBM_SyncFinish(DbmSyncPlan *plan) {
     return first;
 }
 
+namespace {
+// What DBM_JournalWriteBehind handed to the disk of each journal: up to handed; the pages up
+// to dropped are out of the page cache.
+struct WriteBehind {
+    std::string journal;
+    int fd = -1;
+    int64_t handed = 0, dropped = 0;
+};
+std::vector<WriteBehind> writeBehinds;
+} // namespace
+
+void DBM_JournalWriteBehind(const char *pool) {
+    DbmPool *p = DBM_FindPool(pool);
+    if (p == nullptr || p->journalOpen != 'O' || p->journal.descriptor == BIO_NO_FD) return;
+    const int fd = p->journal.descriptor;
+    WriteBehind *w = nullptr;
+    for (WriteBehind &e : writeBehinds)
+        if (e.journal == p->journal.name) w = &e;
+    if (w == nullptr) w = &writeBehinds.emplace_back(WriteBehind{p->journal.name});
+    // A journal opened or cut again begins anew.
+    if (w->fd != fd || w->handed > p->journalEnd) *w = WriteBehind{p->journal.name, fd};
+    constexpr int64_t kStep = 1 << 20;
+    const int64_t upTo = p->journalEnd / kStep * kStep; // whole steps: the last page changes yet
+    if (upTo <= w->handed) return;
+    // The pages handed at the call before are written or on their way: out of the cache (a
+    // page still dirty or under writeback stays).
+    if (w->handed > w->dropped) {
+        (void)::posix_fadvise(fd, w->dropped, w->handed - w->dropped, POSIX_FADV_DONTNEED);
+        w->dropped = w->handed;
+    }
+    (void)::sync_file_range(fd, w->handed, upTo - w->handed, SYNC_FILE_RANGE_WRITE);
+    w->handed = upTo;
+}
+
 int DBM_SyncChanges() {
     DbmSyncPlan *plan = DBM_SyncStart();
     DBM_SyncRun(plan);

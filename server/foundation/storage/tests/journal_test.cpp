@@ -571,6 +571,45 @@ TEST_F(JournalTest, ReplayOntoRestoredCopy) {
     EXPECT_EQ(rep.strayItems, 0);
 }
 
+
+// A long run of changes with the journal handed to the disk behind it (as IMPORT does after
+// each group), also across a journal set again in between (its pages handed so far belong to
+// the first file): both journals keep every entry, and the second, replayed onto the pool as
+// it was when it began, gives the pool as it ends.
+TEST_F(JournalTest, AJournalHandedToTheDiskBehindItKeepsEveryEntry) {
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    auto run = [&](int from) {
+        for (int i = from; i < from + 400; ++i) {
+            Bytes data(6000 + i % 3000, static_cast<uint8_t>('a' + i % 26));
+            ASSERT_EQ(change('W', RECS, be(1 + i, 4), data), 0);
+            if (i % 25 == 0) DBM_JournalWriteBehind("LIB");
+        }
+        DBM_JournalWriteBehind("LIB");
+    };
+    run(0);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    const size_t first = journal().size();
+    EXPECT_GT(first, size_t{2} << 20) << "megabytes handed to the disk";
+    fs::copy_file(path, dir + "/backup");
+    fs::rename(save, dir + "/save.1");
+    open('U');
+    ASSERT_EQ(DBM_SetSave("LIB", save.c_str()), 0);
+    run(1000);
+    if (HasFatalFailure()) return;
+    const auto live = content();
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    EXPECT_EQ(fs::file_size(dir + "/save.1"), first);
+
+    fs::copy_file(dir + "/backup", path, fs::copy_options::overwrite_existing);
+    open('R');
+    int64_t end = 0;
+    int32_t applied = 0;
+    ASSERT_EQ(DBM_Replay("LIB", save.c_str(), 0, &end, &applied), 0);
+    EXPECT_EQ(end, static_cast<int64_t>(journal().size()));
+    EXPECT_GE(applied, 400);
+    EXPECT_EQ(content(), live);
+}
 } // namespace
 
 namespace {
