@@ -1,6 +1,7 @@
 #include "client/frame/base_dialog.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
@@ -34,6 +35,13 @@ bool ABaseDialog::OnInitDialog() {
     AppendTitleMenuItem(kVisualProperties, Utf8ToAnsi(HostWindowText("Menu", "VisualProperties").c_str()));
     table_.EndBinding();
     table_.RunSetup();
+    // The set-up may move a registered control (a list makes room for its caption above it):
+    // the resizer keeps the place the control holds now, not the template's, or the caption
+    // would be pushed out above the dialog at the first size change.
+    std::vector<UiWindow *> registered;
+    for (const Resizer::Entry &e : resizer_.Entries()) registered.push_back(e.control);
+    for (UiWindow *c : registered)
+        if (c != nullptr) resizer_.RebaseControl(c);
     CaptionUnregisteredControls(*this, table_, name_);
     ApplySizeFactor();
     if (resizer_.ControlCount() > 0 && !CheckHostResizer(*this, name_, table_, resizer_)) {

@@ -8,8 +8,9 @@
 
 namespace {
 
-// The tab strip of a property sheet.
+// The tab strip of a property sheet and its height in dialog units.
 constexpr int kSheetTabId = 12320;
+constexpr int kSheetTabUnits = 14;
 
 std::map<UiKind, UiControlFactory> &Factories() {
     static std::map<UiKind, UiControlFactory> factories;
@@ -139,11 +140,15 @@ UiPropertySheet::UiPropertySheet(std::string title)
 bool UiPropertySheet::CreateSheet(UiWindow *parent, const UiRect &rect) {
     (void)parent;
     if (!Create(nullptr, 0, rect, title_, 0)) return false;
-    UiWindow *tabs = AddChild(UiKind::Tab, kSheetTabId, {0, 0, rect.Width(), 24}, "", UI_TABSTOP);
+    // The strip as high as a form's tab strip (14 dialog units): the back end's tabs need
+    // that room for their text, and a strip given less is not shown at all on wx.
+    UiApp *app = CurrentUi();
+    const int strip = app ? app->Backend().DialogUnitsY(kSheetTabUnits) : 24;
+    UiWindow *tabs = AddChild(UiKind::Tab, kSheetTabId, {0, 0, rect.Width(), strip}, "", UI_TABSTOP);
     for (UiPropertyPage *p : pages_) {
         tabs->AddItem(p->Caption());
         if (p->CreateFromTemplate(this)) {
-            p->Move({0, 24, rect.Width(), rect.Height() - 40});
+            p->Move({0, strip, rect.Width(), rect.Height() - 40});
             p->Show(false);
         }
     }

@@ -898,6 +898,18 @@ bool WxNativeMinimumSize(const UiWindow &top, int *width, int *height) {
     return true;
 }
 
+bool WxResizeNative(UiWindow &top, int width, int height, int *taken_width, int *taken_height) {
+    auto *p = static_cast<wxWindow *>(top.peer);
+    if (!p || !taken_width || !taken_height) return false;
+    p->SetSize(width, height);
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    const wxSize now = p->GetSize();
+    *taken_width = now.GetWidth();
+    *taken_height = now.GetHeight();
+    return true;
+}
+
 std::vector<std::string> WxCutButtons(const UiWindow &top) {
     std::vector<std::string> out;
     auto *tp = static_cast<wxWindow *>(top.peer);

@@ -28,6 +28,9 @@ bool WxTextScrolled(const UiWindow &w);
 /// The smallest size the native top-level window lets the user drag it to; false without a
 /// peer or a minimum.
 bool WxNativeMinimumSize(const UiWindow &top, int *width, int *height);
+/// Asks the native top-level window for width x height pixels, as a user's drag of its edge
+/// would, and answers the size it took (its native events handled first); false without a peer.
+bool WxResizeNative(UiWindow &top, int width, int height, int *taken_width, int *taken_height);
 /// The captioned buttons of a shown top-level window that the user does not see whole, one
 /// line each: outside the window's native client area, or lower or narrower than GTK needs
 /// for the label in the desktop's font; empty when every one is whole.

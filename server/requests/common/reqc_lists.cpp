@@ -163,7 +163,10 @@ int formCodes(Lines &l, char kind) {
         if (f->kind != kind || f->name == nullptr || f->name[0] == 0) continue;
         if (f->pool != nullptr && f->pool[0] != 0 && std::strcmp(f->pool, pool) != 0) continue;
         if (f->file != nullptr && f->file[0] != 0 && std::strcmp(f->file, file) != 0) continue;
-        entry(l, f->name, textOf("Forms", f->name), f->name);
+        // The words of a form are keyed by its text name (LONG=): sort forms of different
+        // files share names such as "001". A form without one shows its name.
+        const bool named = f->long_name != nullptr && f->long_name[0] != 0;
+        entry(l, f->name, named ? textOf("Forms", f->long_name) : f->name, f->name);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // dialog with typed capitals; a screenshot of each kept among the build's test artifacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -318,6 +319,29 @@ TEST(FrameWxSmoke, TheBottomRowsOfTheCommonDialogsAreWhole) {
         AConfigSheet sheet(AConfigPage::Text("CustomizeDlg", "Title", ""), nullptr, true, true, nullptr, nullptr, 0);
         driver.OnNextModal([&](UiTestDriver &d) {
             ExpectWholeButtons(app, *d.Window(), "customise");
+            // The tab strip is shown whole at the sheet's top: wx shows it at its own height
+            // (a strip lower than its tabs need is not shown), and its first caption's text is
+            // drawn with room above it.
+            UiWindow *tabs = d.Window()->FindChild(12320);
+            ASSERT_NE(tabs, nullptr);
+            ASSERT_FALSE(tabs->Items().empty());
+            UiRect strip;
+            ASSERT_TRUE(WxScreenRect(*tabs, &strip)) << "the tab strip is not shown";
+            EXPECT_EQ(strip.Height(), tabs->Rect().Height());
+            EXPECT_EQ(tabs->Rect().top, 0);
+            UiImage shown;
+            ASSERT_TRUE(WxCaptureImage(*tabs, &shown));
+            int first_ink = -1, inked = 0;
+            for (int y = 0; y < shown.height; ++y)
+                for (int x = 0; x < std::min(shown.width, 150); ++x) {
+                    uint32_t px = shown.Pixel(x, y);
+                    if ((px & 0xFF) < 0x60 && (px >> 8 & 0xFF) < 0x60 && (px >> 16 & 0xFF) < 0x60) {
+                        if (first_ink < 0) first_ink = y;
+                        ++inked;
+                    }
+                }
+            EXPECT_GE(inked, 30) << "the first tab's caption is not drawn";
+            EXPECT_GE(first_ink, 3) << "the caption's top is cut";
             d.Press(IDCANCEL);
         });
         EXPECT_EQ(sheet.Run(), IDCANCEL);

@@ -22,6 +22,7 @@
 #include "client/transport/server_connection.h"
 #include "client/ui/backend.h"
 #include "client/ui/resources.h"
+#include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
 
 namespace {
@@ -99,6 +100,10 @@ TEST_F(RecordDisplayServer, OneRecordOpensTheFullDisplayWithoutSteps) {
         EXPECT_FALSE(d.Enabled(ShowDocFull::kNext));
         EXPECT_EQ(d.Selection(ShowDocFull::kList), 0);
         title = d.Control(ShowDocFull::kList)->Parent()->Text();
+        // Made as small as it lets itself, the dialog still holds the list's caption whole.
+        UiWindow &dialog = *d.Control(ShowDocFull::kList)->Parent();
+        AuditShrinkToSmallest(*app, dialog);
+        for (const auto &f : AuditScreen(dialog, "record display")) ADD_FAILURE() << FormatAuditFinding("shared", f);
         d.Press(IDCANCEL);
     });
     EXPECT_EQ(RunShowDocDialog(nullptr, kLibrary, numbers, 1, chosen, &count, "001", false, true),

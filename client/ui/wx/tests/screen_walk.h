@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/ui/picture.h"
+#include "client/ui/screen_audit.h"
 #include "client/ui/ui.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/wx_backend.h"
@@ -76,5 +77,33 @@ inline std::vector<std::string> ScrolledTexts(const UiWindow &root) {
         if (WxTextScrolled(*w)) out.push_back("id " + std::to_string(w->Id()) + " \"" + w->Text() + "\"");
         for (const UiWindow *c : w->Children()) stack.push_back(c);
     }
+    return out;
+}
+
+/// What keeps a shown top-level window from holding its smallest size, one line each (empty
+/// when it does): wx knows no minimum, or not the one the window keeps when dragged as small
+/// as it lets itself; the native window dragged to 10 x 10 pixels ends smaller than that
+/// minimum; at the minimum a control is cut or overlaps (the screen audit, named by name) or a
+/// button is not whole. The window is given back its size before.
+inline std::vector<std::string> NativeMinimumFaults(UiApp &app, UiWindow &top, const std::string &name) {
+    std::vector<std::string> out;
+    const UiRect opened = top.Rect();
+    int least_w = 0, least_h = 0;
+    if (!WxNativeMinimumSize(top, &least_w, &least_h)) out.push_back("no native minimum size");
+    const UiRect least = AuditShrinkToSmallest(app, top);
+    if (least_w != least.Width() || least_h != least.Height())
+        out.push_back("native minimum " + std::to_string(least_w) + " x " + std::to_string(least_h) +
+                      ", the window keeps " + std::to_string(least.Width()) + " x " + std::to_string(least.Height()));
+    SettleNative(app);
+    for (const auto &f : AuditScreen(top, name)) out.push_back(FormatAuditFinding(name, f));
+    for (const auto &cut : WxCutButtons(top)) out.push_back(cut);
+    top.Move(opened);
+    SettleNative(app);
+    int taken_w = 0, taken_h = 0;
+    if (!WxResizeNative(top, 10, 10, &taken_w, &taken_h)) out.push_back("no native window");
+    else if (taken_w < least_w || taken_h < least_h)
+        out.push_back("the native window was made " + std::to_string(taken_w) + " x " + std::to_string(taken_h));
+    top.Move(opened);
+    SettleNative(app);
     return out;
 }

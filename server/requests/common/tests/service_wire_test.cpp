@@ -306,6 +306,19 @@ TEST_F(Service, FormCodesOfTheCurrentPoolAndFileOnly) {
         for (const std::string &c : r.absent)
             EXPECT_EQ(std::count(codes.begin(), codes.end(), c), 0) << c;
     }
+    // A form's words come from its text name (LONG=) in the language of the session: the loans'
+    // sort forms share their names with the sorts of other files ("001") and have the words
+    // of the loans; a form without a text name shows its name.
+    BoxReply sorts = box(body(send(as("L-PAT"), "C0104", "TEXT", boxRequest("LOAN-SORT-TYPE"))));
+    std::vector<std::string> codes;
+    for (const auto &e : entries(sorts.text)) {
+        ASSERT_EQ(e.size(), 3u);
+        codes.push_back(e[0]);
+        EXPECT_EQ(e[1], "Due date") << e[0];
+    }
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "001"), 1);
+    for (const auto &e : entries(box(body(send(as("L-PAT"), "C0104", "", boxRequest("SEARCH-FORMAT-CODES")))).text))
+        if (e.size() == 3 && e[0] == "FULL") EXPECT_EQ(e[1], "FULL");
     // Browse codes are the scan-marked indexes of the file (the vendor list browses both).
     BoxReply scan = box(body(send(as("L-VEN"), "C0104", "", boxRequest("SEARCH-BROWSE-CODES"))));
     ASSERT_EQ(entries(scan.text).size(), 2u);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -109,9 +110,10 @@ TEST(LenderDialogsWx, OptionsAndExtensionShowTheirValues) {
         {
             // The renewal checks: Server's refusals listed under their heading line, OK to
             // renew all the same, Cancel.
-            // Lines as Server sends them: one segment across the list's width.
+            // Lines as Server sends them: one segment across the list's width (a segment head
+            // cut short reads as no segment, a row drawn 1 px high with nothing in it).
             auto line = [](const std::string &text) {
-                char head[16];
+                char head[32];
                 std::snprintf(head, sizeof head, "001L%04zu100L01C01", text.size() + 13);
                 return head + text;
             };
@@ -122,6 +124,30 @@ TEST(LenderDialogsWx, OptionsAndExtensionShowTheirValues) {
                 SettleNative(app);
                 EXPECT_EQ(d.Window()->Text(), "Renewal checks");
                 EXPECT_EQ(d.ListLines(ErrorListDlg::kList).size(), 2u);
+                // What wx draws: each refusal on a row of its own, tall enough for a line of
+                // text and inked, one below the other, and nothing drawn below the last.
+                UiWindow *list = d.Window()->FindChild(ErrorListDlg::kList);
+                ASSERT_NE(list, nullptr);
+                UiImage shown;
+                ASSERT_TRUE(WxCaptureImage(*list, &shown));
+                auto ink = [&](int top, int bottom) {
+                    int n = 0;
+                    for (int y = std::max(top, 2); y < std::min(bottom, shown.height - 2); ++y)
+                        for (int x = 2; x < shown.width - 2; ++x) {
+                            uint32_t px = shown.Pixel(x, y);
+                            if ((px & 0xFF) < 0x80 && (px >> 8 & 0xFF) < 0x80 && (px >> 16 & 0xFF) < 0x80) ++n;
+                        }
+                    return n;
+                };
+                int last = 0;
+                for (int row = 0; row < 2; ++row) {
+                    UiRect r = list->ItemRect(row);
+                    EXPECT_GE(r.Height(), 12) << "row " << row;
+                    EXPECT_GE(r.top, last) << "row " << row;
+                    EXPECT_GE(ink(r.top, r.bottom), 40) << "row " << row << " shows no text";
+                    last = r.bottom;
+                }
+                EXPECT_EQ(ink(last + 1, shown.height), 0) << "something drawn below the rows";
                 for (const auto &cut : WxCutButtons(*d.Window())) ADD_FAILURE() << "renewal checks: " << cut;
                 for (const auto &f : AuditScreen(*d.Window(), "renewal checks")) ADD_FAILURE() << FormatAuditFinding("lender", f);
                 EXPECT_TRUE(SaveShot(app, *d.Window(), "lender_wx_renewal_checks.png"));

@@ -378,6 +378,24 @@ TEST_F(UserLoans, LoansPageAsTheListScrollsAndButtonsFollowTheStatus) {
     EXPECT_EQ(Joined(Trace()), "C0407 LIST\n");
 }
 
+// The sort box names the library's loan sorts in words as Server gives them, the remembered
+// sort ("001") shown chosen; no entry shows a sort's code.
+TEST_F(UserLoans, TheSortBoxShowsTheSortsInWords) {
+    UserLoan &view = Open(kMany);
+    UiWindow *box = view.FindChild(UserLoan::kSort);
+    ASSERT_NE(box, nullptr);
+    const std::vector<std::string> &shown = box->Items();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "None");
+    for (size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i], "Due date") << i;
+        for (const char *code : {"001", "004", "DUE"}) EXPECT_NE(shown[i], code);
+    }
+    EXPECT_EQ(view.SortType(), "001");
+    ASSERT_GE(box->Selection(), 1);
+    EXPECT_EQ(shown[size_t(box->Selection())], "Due date");
+}
+
 // Renew All over the 25 loans under each setting: the requests sent, the questions asked,
 // the loans left flagged and the result lines, against what each setting should give.
 TEST_F(UserLoans, RenewAllSendsWhatTheSettingsAllow) {
