@@ -5,9 +5,11 @@
 // not list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "apps/purveyor/admin/admin_views.h"
@@ -21,6 +23,7 @@
 #include "apps/purveyor/serials/serials_views.h"
 #include "client/requests/request_base.h"
 #include "client/transport/testing/client_fixture.h"
+#include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
@@ -34,20 +37,27 @@ std::string exceptionsTable() {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The boxes the demo's acquisitions user meets on a serial's nodes: the loan history of all
-// items asks for the circulation right, which the user has not; the level list of the
-// patterns answers "No such record or entry" once the nodes before it were shown (a fault
-// not yet mended: shown directly, the node lists its levels).
+// The boxes the demo's acquisitions user meets on a serial's nodes: the loan history of an
+// item and of all items asks for the circulation right, which the user has not.
 void ExpectSerialNodeBoxes(UiTestDriver &driver, const std::string &node) {
-    if (node.rfind("All item history", 0) == 0) driver.ExpectBox("Permission denied", IDOK);
-    if (node.rfind("Patterns", 0) == 0) driver.ExpectBox("No such record or entry", IDOK);
+    if (node.rfind("All item history", 0) == 0 || node.rfind("Item history", 0) == 0)
+        driver.ExpectBox("Permission denied", IDOK);
+}
+
+// The rows the shown lists under a window hold, summed: what the user sees listed.
+int ShownListRows(const UiWindow &w) {
+    if (!w.Visible()) return 0;
+    int rows = 0;
+    if (const auto *list = dynamic_cast<const AListBox *>(&w)) rows = list->Count();
+    for (const UiWindow *c : w.Children()) rows += ShownListRows(*c);
+    return rows;
 }
 
 class PurveyorScreens : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
         UsePurveyorRuntimeFolder("audit");
-        ASSERT_TRUE(server.Make("kv_purveyor_audit_"));
+        ASSERT_TRUE(server.Make("kv_purveyor_audit_", true));
         ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
         InstallPurveyorClientFiles();
         // Registered as the program registers its views.
@@ -135,6 +145,7 @@ TEST_F(PurveyorScreens, AnOrderAndASerialWithDataShowWordsWithRoom) {
     std::vector<UiAuditFinding> findings;
     int screens = 0;
     size_t boxes = 0;
+    std::map<std::string, int> rows;  // the rows shown on each screen walked
     auto expectBoxes = [&](const std::string &node) { ExpectSerialNodeBoxes(*driver, node); };
     auto walkPage = [&](int page, const std::string &what) {
         ABaseSwitchTree *tree = frame->Tree(page);
@@ -147,6 +158,8 @@ TEST_F(PurveyorScreens, AnOrderAndASerialWithDataShowWordsWithRoom) {
             app->RunUntilIdle();
             std::string screen = what + " " + tree->TreeItems()[i].text;
             for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
+            rows[screen] = ShownListRows(*frame);
+            std::printf("purveyor | %s | rows | %d\n", screen.c_str(), rows[screen]);
             for (size_t b = boxes; b < driver->Unexpected().size(); ++b)
                 std::printf("purveyor | %s | box | %s\n", screen.c_str(), driver->Unexpected()[b].c_str());
             boxes = driver->Unexpected().size();
@@ -158,6 +171,18 @@ TEST_F(PurveyorScreens, AnOrderAndASerialWithDataShowWordsWithRoom) {
     walkPage(PurveyorMainFrame::kSerialPage, "serial 25");
     ASSERT_EQ(frame->ShowSerial(73, 0), 1);
     walkPage(PurveyorMainFrame::kSerialPage, "serial 73");
+    // The serial lists hold the demo's rows: title 25's subscriptions, issues to check in,
+    // items, issue groups, routing lists and pattern levels; the lending serial's fifteen issues.
+    const std::pair<const char *, int> least[] = {
+        {"serial 25 Subscriptions", 3}, {"serial 25 Check-in ", 1}, {"serial 25 Items", 3},
+        {"serial 25 Issue groups", 1},  {"serial 25 Routing lists", 3}, {"serial 25 Patterns", 1},
+        {"serial 73 Subscriptions", 1}, {"serial 73 Check-in ", 15}, {"serial 73 Items", 15},
+        {"serial 73 Patterns", 1}};
+    for (const auto &[prefix, count] : least) {
+        auto at = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return r.first.rfind(prefix, 0) == 0; });
+        ASSERT_NE(at, rows.end()) << prefix;
+        EXPECT_GE(at->second, count) << at->first;
+    }
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("purveyor", f).c_str());
     std::printf("purveyor: %d screens walked with data, %zu findings\n", screens, findings.size());
     EXPECT_EQ(driver->Unmet(), std::vector<std::string>{});

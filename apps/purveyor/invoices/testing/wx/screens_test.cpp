@@ -52,7 +52,7 @@ void ExpectSerialNodeBoxes(UiTestDriver &driver, const std::string &node) {
 TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
     UsePurveyorRuntimeFolder("screens-wx");
     ClientServerFixture server;
-    ASSERT_TRUE(server.Make("kv_purveyor_screens_wx_"));
+    ASSERT_TRUE(server.Make("kv_purveyor_screens_wx_", true));
     ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
     InstallPurveyorClientFiles();
     // Registered as the program registers its views.
