@@ -5,9 +5,11 @@
 // not list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "apps/purveyor/admin/admin_views.h"
@@ -21,6 +23,7 @@
 #include "apps/purveyor/serials/serials_views.h"
 #include "client/requests/request_base.h"
 #include "client/transport/testing/client_fixture.h"
+#include "client/controls/list_box.h"
 #include "client/core/settings.h"
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
@@ -34,20 +37,38 @@ std::string exceptionsTable() {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The boxes the demo's acquisitions user meets on a serial's nodes: the loan history of all
-// items asks for the circulation right, which the user has not; the level list of the
-// patterns answers "No such record or entry" once the nodes before it were shown (a fault
-// not yet mended: shown directly, the node lists its levels).
+// The boxes the demo's acquisitions user meets on a serial's nodes: the loan history of an
+// item and of all items asks for the circulation right, which the user has not.
 void ExpectSerialNodeBoxes(UiTestDriver &driver, const std::string &node) {
-    if (node.rfind("All item history", 0) == 0) driver.ExpectBox("Permission denied", IDOK);
-    if (node.rfind("Patterns", 0) == 0) driver.ExpectBox("No such record or entry", IDOK);
+    if (node.rfind("All item history", 0) == 0 || node.rfind("Item history", 0) == 0)
+        driver.ExpectBox("Permission denied", IDOK);
+}
+
+// What the user sees under a window: the rows its shown lists hold, and their lines and the
+// shown controls' texts, one a line.
+struct Shown {
+    int rows = 0;
+    std::string text;
+};
+void Collect(UiWindow &w, Shown *out) {
+    if (!w.Visible()) return;
+    out->text += w.Text() + "\n";
+    if (auto *list = dynamic_cast<AListBox *>(&w)) {
+        out->rows += list->Count();
+        for (int i = 0; i < list->Count(); ++i) {
+            std::string line;
+            list->GetLine(&line, i);
+            out->text += line + "\n";
+        }
+    }
+    for (UiWindow *c : w.Children()) Collect(*c, out);
 }
 
 class PurveyorScreens : public PurveyorFrameTest {
 public:
     static void SetUpTestSuite() {
         UsePurveyorRuntimeFolder("audit");
-        ASSERT_TRUE(server.Make("kv_purveyor_audit_"));
+        ASSERT_TRUE(server.Make("kv_purveyor_audit_", true));
         ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
         InstallPurveyorClientFiles();
         // Registered as the program registers its views.
@@ -135,6 +156,7 @@ TEST_F(PurveyorScreens, AnOrderAndASerialWithDataShowWordsWithRoom) {
     std::vector<UiAuditFinding> findings;
     int screens = 0;
     size_t boxes = 0;
+    std::map<std::string, Shown> shown;  // what each screen walked shows
     auto expectBoxes = [&](const std::string &node) { ExpectSerialNodeBoxes(*driver, node); };
     auto walkPage = [&](int page, const std::string &what) {
         ABaseSwitchTree *tree = frame->Tree(page);
@@ -147,6 +169,8 @@ TEST_F(PurveyorScreens, AnOrderAndASerialWithDataShowWordsWithRoom) {
             app->RunUntilIdle();
             std::string screen = what + " " + tree->TreeItems()[i].text;
             for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
+            Collect(*frame, &shown[screen]);
+            std::printf("purveyor | %s | rows | %d\n", screen.c_str(), shown[screen].rows);
             for (size_t b = boxes; b < driver->Unexpected().size(); ++b)
                 std::printf("purveyor | %s | box | %s\n", screen.c_str(), driver->Unexpected()[b].c_str());
             boxes = driver->Unexpected().size();
@@ -158,6 +182,25 @@ TEST_F(PurveyorScreens, AnOrderAndASerialWithDataShowWordsWithRoom) {
     walkPage(PurveyorMainFrame::kSerialPage, "serial 25");
     ASSERT_EQ(frame->ShowSerial(73, 0), 1);
     walkPage(PurveyorMainFrame::kSerialPage, "serial 73");
+    auto screenOf = [&](const std::string &prefix) -> const Shown & {
+        static const Shown none;
+        auto at = std::find_if(shown.begin(), shown.end(), [&](const auto &s) { return s.first.rfind(prefix, 0) == 0; });
+        EXPECT_NE(at, shown.end()) << prefix;
+        return at == shown.end() ? none : at->second;
+    };
+    // The serial lists hold the demo's rows: title 25's subscriptions, issues to check in,
+    // items, issue groups, routing lists and pattern levels; the lending serial's fifteen issues.
+    const std::pair<const char *, int> least[] = {
+        {"serial 25 Subscriptions", 3}, {"serial 25 Check-in ", 1}, {"serial 25 Items", 3},
+        {"serial 25 Issue groups", 1},  {"serial 25 Routing lists", 3}, {"serial 25 Patterns", 1},
+        {"serial 73 Subscriptions", 1}, {"serial 73 Check-in ", 15}, {"serial 73 Items", 15},
+        {"serial 73 Patterns", 1}};
+    for (const auto &[prefix, count] : least) EXPECT_GE(screenOf(prefix).rows, count) << prefix;
+    // The order's line names its title; its budgets show the order's price of three copies at
+    // 15.00 beside the 45.00 its encumbrance covers.
+    EXPECT_NE(screenOf("order LQ-0106 Order list").text.find("The Puget Sound Region"), std::string::npos);
+    EXPECT_NE(screenOf("order LQ-0106 Budgets").text.find("Price\n45.00\nLocal price\n45.00\n"), std::string::npos)
+        << screenOf("order LQ-0106 Budgets").text;
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("purveyor", f).c_str());
     std::printf("purveyor: %d screens walked with data, %zu findings\n", screens, findings.size());
     EXPECT_EQ(driver->Unmet(), std::vector<std::string>{});

@@ -38,13 +38,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The boxes the demo's acquisitions user meets on a serial's nodes: the loan history of all
-// items asks for the circulation right, which the user has not; the level list of the
-// patterns answers "No such record or entry" once the nodes before it were shown (a fault
-// not yet mended: shown directly, the node lists its levels).
+// The boxes the demo's acquisitions user meets on a serial's nodes: the loan history of an
+// item and of all items asks for the circulation right, which the user has not.
 void ExpectSerialNodeBoxes(UiTestDriver &driver, const std::string &node) {
-    if (node.rfind("All item history", 0) == 0) driver.ExpectBox("Permission denied", IDOK);
-    if (node.rfind("Patterns", 0) == 0) driver.ExpectBox("No such record or entry", IDOK);
+    if (node.rfind("All item history", 0) == 0 || node.rfind("Item history", 0) == 0)
+        driver.ExpectBox("Permission denied", IDOK);
 }
 
 }  // namespace
@@ -52,7 +50,7 @@ void ExpectSerialNodeBoxes(UiTestDriver &driver, const std::string &node) {
 TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
     UsePurveyorRuntimeFolder("screens-wx");
     ClientServerFixture server;
-    ASSERT_TRUE(server.Make("kv_purveyor_screens_wx_"));
+    ASSERT_TRUE(server.Make("kv_purveyor_screens_wx_", true));
     ASSERT_TRUE(server.Start(PurveyorServerSetup(), 1)) << server.Errors();
     InstallPurveyorClientFiles();
     // Registered as the program registers its views.
