@@ -287,13 +287,13 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     state.counters["wrong_answers"] = wrong;
     std::printf("ret_zipf_bench: %d records loaded at %.0f records/s, %.1f read/write system "
                 "calls per record; typical pairs p50 %.3f ms p99 %.3f ms; pairs of the 10 most "
-                "frequent words p50 %.3f ms p99 %.3f ms; frequent AND rare p50 %.3f ms p99 "
-                "%.3f ms, rare AND frequent p50 %.3f ms, one value frequent rare p50 %.3f ms; "
+                "frequent words p50 %.3f ms p99 %.3f ms; frequent AND rare p50 %.1f us p99 "
+                "%.1f us, rare AND frequent p50 %.1f us, one value frequent rare p50 %.1f us; "
                 "update of an old record p50 %.3f ms p99 %.3f ms; %d wrong answers\n",
                 records, records / loadSecs, calls / records, percentile(typical, 0.5),
                 percentile(typical, 0.99), percentile(frequent, 0.5), percentile(frequent, 0.99),
-                percentile(frequentRare, 0.5), percentile(frequentRare, 0.99),
-                percentile(rareFrequent, 0.5), percentile(wordsRare, 0.5),
+                1000 * percentile(frequentRare, 0.5), 1000 * percentile(frequentRare, 0.99),
+                1000 * percentile(rareFrequent, 0.5), 1000 * percentile(wordsRare, 0.5),
                 percentile(updates, 0.5), percentile(updates, 0.99), wrong);
     if (wrong > 0) state.SkipWithError("answers differ from the model");
     DBM_CloseAll();

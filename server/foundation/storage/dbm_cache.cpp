@@ -290,6 +290,18 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
         *out = b;
         return DBM_OK;
     }
+    // A block's place in the file mapping follows from its number (and the last read in
+    // place): its header line is asked for before the hash is, and all its lines once the
+    // hash misses, so that the misses of a read in place (its header, the search of a leaf,
+    // the walk to a data item) overlap the look-up and the victim's handling instead of
+    // following them. A prefetch never faults; for a block held in its slot's own image it
+    // only costs a line of bandwidth.
+    const uint8_t *mapped = nullptr;
+    if (const uintptr_t base = pool->state->viewBase; base != 0) {
+        mapped = reinterpret_cast<const uint8_t *>(base +
+                                                   static_cast<uintptr_t>(block) * DBM_BLOCK_SIZE);
+        __builtin_prefetch(mapped);
+    }
     advance(r);
     // The block at the position moves or goes when this one is found far from it or missed:
     // its hash cell is asked for while this one's is looked up.
@@ -324,6 +336,7 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
         const int age = r->position - s + (r->position < s ? r->slots : 0);
         if (r->slots < STAY_SLOTS || age >= r->slots / 2) swapSlots(pool, r, s, r->position);
     } else {
+        if (mapped) dbm_PrefetchLines(mapped, DBM_BLOCK_SIZE / 64);
         int rc = readyVictim(pool, r);
         if (rc != DBM_OK) return rc;
         DbmBlockBuffer *victim = r->slot[r->position];

@@ -761,7 +761,10 @@ int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const
         for (int32_t i = 0; i < n; ++i) {
             uint8_t item[4];
             value(ids[i], item);
-            run = runFrom(*dir, run, item, il);
+            // The first id by a binary search over the whole directory (the fewest lines of
+            // a long list's lows: a gallop from its start reads about twice as many), every
+            // later one by galloping on from the run of the id before.
+            run = i == 0 ? runFor(*dir, item, il) : runFrom(*dir, run, item, il);
             runOf[static_cast<size_t>(i)] = static_cast<uint32_t>(run);
             if (landed.empty() || landed.back() != run) landed.push_back(static_cast<uint32_t>(run));
         }
