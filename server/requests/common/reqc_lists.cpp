@@ -151,7 +151,13 @@ int indexCodes(Lines &l, char mark) {
     for (ApplDictIndex *ix = COMM.current_file->indexes; ix != nullptr; ix = ix->next) {
         if (ix->name == nullptr || ix->name[0] == 0) continue;
         bool flagged = mark == 'F' ? ix->find : mark == 'D' ? ix->direct : ix->scan;
-        if (flagged) entry(l, ix->name, textOf("Indexes", ix->name), ix->name);
+        if (!flagged) continue;
+        // The words of the texts' Indexes group, else the index's own long name (LONG=), as
+        // the batch jobs' lists give it: never the bare code.
+        std::string words = textOf("Indexes", ix->name);
+        if ((words.empty() || words == ix->name) && ix->long_name != nullptr && ix->long_name[0] != 0)
+            words = ix->long_name;
+        entry(l, ix->name, words, ix->name);
     }
     return 0;
 }

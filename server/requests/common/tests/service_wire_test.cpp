@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,14 @@ TEST_F(Service, FormCodesOfTheCurrentPoolAndFileOnly) {
     ASSERT_EQ(entries(scan.text).size(), 2u);
     EXPECT_EQ(entries(scan.text)[0][0], "COD");
     EXPECT_EQ(entries(scan.text)[1][0], "NAM");
+    // An index names itself in words: from the texts (AUT, YEA), else by its long name.
+    std::map<std::string, std::string> words;
+    for (const auto &e : entries(box(body(send(as("L-BIB"), "C0104", "", boxRequest("SEARCH-FIND-CODES")))).text))
+        if (e.size() == 3) words[e[0]] = e[1];
+    EXPECT_EQ(words["WRD"], "All words");
+    EXPECT_EQ(words["WTI"], "Title words");
+    EXPECT_EQ(words["AUT"], "Author");
+    for (const auto &[code, text] : words) EXPECT_FALSE(text.empty() || text == code) << code;
 }
 
 TEST_F(Service, LongTableFormPagesWithHaveMore) {
