@@ -318,6 +318,13 @@ TEST_F(Service, FormCodesOfTheCurrentPoolAndFileOnly) {
         EXPECT_EQ(e[1], "Due date") << e[0];
     }
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "001"), 1);
+    // The item sorts (VOLUME, 003, 007) read as their words too, none as its code.
+    BoxReply itemSorts = box(body(send(as("L-PAT"), "C0104", "TEXT", boxRequest("ITEM-SORT-TYPE"))));
+    ASSERT_FALSE(entries(itemSorts.text).empty());
+    for (const auto &e : entries(itemSorts.text)) {
+        ASSERT_EQ(e.size(), 3u);
+        EXPECT_EQ(e[1], "Volume") << e[0];
+    }
     for (const auto &e : entries(box(body(send(as("L-PAT"), "C0104", "", boxRequest("SEARCH-FORMAT-CODES")))).text))
         if (e.size() == 3 && e[0] == "FULL") EXPECT_EQ(e[1], "FULL");
     // Browse codes are the scan-marked indexes of the file (the vendor list browses both).

@@ -82,7 +82,7 @@ TEST_F(OwnerDialogsWx, TheOwnerDialogsKeepTheSizeThatShowsEveryControlWhole) {
             for (const auto &fault : NativeMinimumFaults(app, list, "local owner list 5113")) ADD_FAILURE() << fault;
             AuditShrinkToSmallest(app, list);
             SettleNative(app);
-            EXPECT_TRUE(app.Backend().Capture(list, Artifact("registrar_wx_local_owner_list_smallest.png")));
+            EXPECT_TRUE(SaveShot(app, list, "registrar_wx_local_owner_list_smallest.png"));
             d.OnNextModal([&](UiTestDriver &c) {
                 choiceShown = true;
                 SettleNative(app);
@@ -93,7 +93,7 @@ TEST_F(OwnerDialogsWx, TheOwnerDialogsKeepTheSizeThatShowsEveryControlWhole) {
                     ADD_FAILURE() << fault;
                 AuditShrinkToSmallest(app, *c.Window());
                 SettleNative(app);
-                EXPECT_TRUE(app.Backend().Capture(*c.Window(), Artifact("registrar_wx_local_owner_choice_smallest.png")));
+                EXPECT_TRUE(SaveShot(app, *c.Window(), "registrar_wx_local_owner_choice_smallest.png"));
                 c.Press(IDCANCEL);
             });
             d.Press(LocalOwnerList::kAdd);
