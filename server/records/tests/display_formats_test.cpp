@@ -474,3 +474,57 @@ TEST_F(Formats, SelectionBoxFromAParameterTable) {
 }
 
 } // namespace
+
+namespace {
+
+// The list columns of amounts that records store with a decimal comma (the fixed-field tables'
+// money texts, right-aligned) show them with the point: the part before the comma, a point,
+// the part after it. A value without a comma is shown whole.
+TEST_F(Formats, AmountColumnsShowTheStoredCommaAsAPoint) {
+    struct Case {
+        const char *what, *file;
+        int dd;
+        const char *form;
+        Fields fields;
+        size_t column;
+        const char *shown;
+    } cases[] = {
+        {"local record's cash limit", "PRM", 11, "BRIEF",
+         {{"SUB", "ZB"}, {"201", "01"}, {"202", "20271231"}, {"218", "       20,00"}}, 3, "       20.00"},
+        {"cash transaction", "CSH", 22, "CSHLIST",
+         {{"110", "O"}, {"101", "20261005"}, {"209", "Late"}, {"201", "D"}, {"202", "        1,00"}}, 4,
+         "        1.00"},
+        {"negative amount", "CSH", 22, "CSHLIST", {{"110", "O"}, {"201", "C"}, {"202", "-1,50"}}, 4, "-1.50"},
+        {"amount with the point already", "CSH", 22, "CSHLIST", {{"110", "O"}, {"202", "30.00"}}, 4, "30.00"},
+        {"whole amount", "CSH", 22, "CSHLIST", {{"110", "O"}, {"202", "25"}}, 4, "25"},
+        {"budget transaction", "BTR", 13, "BRIEF",
+         {{"211", "ENC"}, {"210", "20261120"}, {"221", "       45,00"}, {"222", "       44,10"}}, 3, "       45.00"},
+        {"budget transaction, local amount", "BTR", 13, "BRIEF", {{"211", "ENC"}, {"222", "       44,10"}}, 4,
+         "       44.10"},
+        {"posting of an order", "BTR", 13, "PURVEYOR_BUDGET", {{"211", "INV"}, {"221", "       15,00"}}, 3,
+         "       15.00"},
+        {"posting of an order, local amount", "BTR", 13, "PURVEYOR_BUDGET", {{"211", "INV"}, {"222", "7,5"}}, 4,
+         "7.5"},
+        {"line of an invoice", "IVP", 17, "IVPLIST", {{"200", "D"}, {"203", "       15,00"}}, 2, "       15.00"},
+        {"invoice line of an order", "IVP", 17, "IVPLSTO", {{"203", "       15,00"}}, 1, "       15.00"},
+    };
+    uint32_t id = 100;
+    for (const Case &c : cases) {
+        useFile(c.file);
+        record(c.dd, ++id, c.fields);
+        ResultSet set{};
+        ASSERT_EQ(SET_Init(&set, pool_->name, 1, 0), 0);
+        LST_Put(&set.ids, int32_t(id));
+        DataBuffer out{};
+        int lines = 10;
+        ASSERT_EQ(FRM_List(&set, c.form, 1, &out, &lines, ' '), 0) << c.what;
+        std::vector<Line> l = parse(str(out), c.column + 1);
+        ASSERT_FALSE(l.empty()) << c.what;
+        ASSERT_GT(l.back().values.size(), c.column) << c.what;
+        EXPECT_EQ(l.back().values[c.column], c.shown) << c.what;
+        MEM_DataFree(&out);
+        SET_Free(&set);
+    }
+}
+
+} // namespace

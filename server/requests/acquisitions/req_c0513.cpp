@@ -367,8 +367,9 @@ int logLine(const char *key, long position) {
     std::string text = GTX_Text("Text", key);
     char where[96];
     std::snprintf(where, sizeof where, "%s / %ld", ACQI_Trim(m->invoice_number).c_str(), position);
+    // The log text takes the amount as the budget postings' log texts do: a point, no padding.
     char amount[32];
-    BDT_AmountText(BDT_Cents(m->line_203), amount, sizeof amount);
+    BDT_PlainAmount(BDT_Cents(m->line_203), amount, sizeof amount);
     ACQI_Param(text, 1, std::string(where).substr(0, 100));
     ACQI_Param(text, 2, (ACQI_Trim(m->header_104) + " " + amount).substr(0, 100));
     KeepFile keep;

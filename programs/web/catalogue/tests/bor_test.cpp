@@ -295,6 +295,7 @@ TEST_F(Account, HoldRequests) {
               std::string::npos)
         << out;
     // The cash list holds the demo's open late fee of patron 1 alone: the hold charged nothing.
+    // Its amount has the point, as the balance of the English pages has.
     run("/bor-cashlist");
     out = page(&rc);
     ASSERT_GE(rc, 0) << ERR_Form("%O %T");
@@ -302,7 +303,7 @@ TEST_F(Account, HoldRequests) {
     ASSERT_NE(entry, std::string::npos) << out;
     EXPECT_EQ(out.find("<tr class=\"entry\">", entry + 1), std::string::npos) << out;
     EXPECT_NE(out.find("<td>05.10.2026</td>", entry), std::string::npos) << out;
-    EXPECT_NE(out.find("1,00</td>", entry), std::string::npos) << out;
+    EXPECT_NE(out.find("1.00</td>", entry), std::string::npos) << out;
     EXPECT_EQ(out.find("id=\"next-page\""), std::string::npos) << out;
 
     // Patron 2 names patron 1's hold: refused as text, the hold stays.

@@ -597,7 +597,7 @@ TEST_F(Invoices, NewLinesTurnTheEncumbranceIntoInvoicePostings) {
     EXPECT_EQ(inv[0].position, "001");
     EXPECT_EQ(invoiceState(order), "P");
     std::vector<std::string> l = log(order);
-    EXPECT_TRUE(logged(l, "Invoice line H-NEW / 1 added: EUR        30,00")) << (l.empty() ? "" : l.back());
+    EXPECT_TRUE(logged(l, "Invoice line H-NEW / 1 added: EUR 30.00")) << (l.empty() ? "" : l.back());
 
     // The line that completes the invoicing deletes what is left of the encumbrance.
     lineForm("H-NEW", order, 0, 2000);
@@ -634,7 +634,7 @@ TEST_F(Invoices, NewLinesTurnTheEncumbranceIntoInvoicePostings) {
     ASSERT_EQ(inv.size(), 1u);
     EXPECT_EQ(inv[0].amount, 3500);
     EXPECT_EQ(balance("B-LINE")["INVOICED"], invBefore + 5500);
-    EXPECT_TRUE(logged(log(order), "Invoice line H-NEW / 1 changed: EUR        35,00"));
+    EXPECT_TRUE(logged(log(order), "Invoice line H-NEW / 1 changed: EUR 35.00"));
 }
 
 TEST_F(Invoices, CorrectProposesTheUnitsLeftAndDeletingTheLastLineResetsTheState) {
