@@ -1,6 +1,7 @@
 #include "client/controls/screen_line.h"
 #include "client/core/fields.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,8 @@
 
 #include "client/core/encoding.h"
 #include "client/core/settings.h"
+#include "client/controls/masked_edit.h"
+#include "client/core/date_format.h"
 #include "client/text/fonts.h"
 
 namespace {
@@ -183,6 +186,30 @@ std::string ScreenLineSegmentAttribute(const char *line, int index) {
     int length = 0;
     const char *a = ScreenLineSegment(line, index, &length, nullptr, nullptr);
     return a ? std::string(a, 6) : std::string();
+}
+
+std::string ScreenLineWithSegmentText(const char *line, int index, const std::string &text) {
+    if (!line) return std::string();
+    std::string s(line);
+    Segment seg;
+    if (!Find(s, index, &seg) || text.size() > size_t(9999 - kHead)) return s;
+    char length[8];
+    std::snprintf(length, sizeof length, "%04d", int(text.size()) + kHead);
+    std::string head = s.substr(seg.at, size_t(kHead));
+    head.replace(0, 4, length);
+    return s.substr(0, seg.at) + head + text + s.substr(seg.at + size_t(seg.length));
+}
+
+std::string ScreenLineWithShownDate(const char *line, int index) {
+    std::string text = ScreenLineSegmentText(line, index);
+    const size_t end = std::min(text.find("##"), text.size());
+    if (end != 8) return line ? std::string(line) : std::string();
+    for (size_t i = 0; i < 8; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return line;
+    const int year = std::stoi(text.substr(0, 4)), month = std::stoi(text.substr(4, 2)),
+              day = std::stoi(text.substr(6, 2));
+    if (!IsValidDay(month, day, year)) return line;
+    return ScreenLineWithSegmentText(line, index, ControlDates().FormatDate(text.substr(0, 8).c_str()) + text.substr(8));
 }
 
 // ---- TabColLine ----

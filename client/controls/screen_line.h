@@ -40,6 +40,18 @@ const char *ScreenLineKey(const char *line);
 std::string ScreenLineSegmentText(const char *line, int index);
 /// The six attribute characters of segment index, empty when there is none.
 std::string ScreenLineSegmentAttribute(const char *line, int index);
+/// The line with the text of segment index replaced (its length set anew); the line as it is
+/// when the segment is missing or the new segment would not fit its four-digit length.
+std::string ScreenLineWithSegmentText(const char *line, int index, const std::string &text);
+/// The line with the internal date (YYYYMMDD) that opens the text of segment index, alone or
+/// before its first line break "##", written in the user's date style; any other text, and
+/// a day that does not exist, is left as it is.
+std::string ScreenLineWithShownDate(const char *line, int index);
+/// A line of a claim list: its claim date (column 1) and reply date (column 2), which Server
+/// writes by its date template for batch outputs and date recognition, in the user's style.
+inline std::string ShownClaimDates(const char *line) {
+    return ScreenLineWithShownDate(ScreenLineWithShownDate(line, 0).c_str(), 1);
+}
 
 /// Builds caption and data lines of a list from the column table of the current language.
 class TabColLine {

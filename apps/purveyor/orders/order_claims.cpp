@@ -12,6 +12,7 @@
 #include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
+#include "client/controls/screen_line.h"
 #include "client/core/date_format.h"
 #include "client/frame/request_errors.h"
 #include "client/frame/server_wait.h"
@@ -113,7 +114,7 @@ void OrderClaimList::ShowLines() {
     const RequestC0162 &request = *RequestC0162::Instance();
     if (request.line_count > 0 && request.lines[0]) list->SetCaptionLine(request.lines[0]);
     for (int32_t i = 1; i < request.line_count; ++i)
-        if (request.lines[i]) list->AddLine(request.lines[i]);
+        if (request.lines[i]) list->AddLine(ShownClaimDates(request.lines[i]));
 }
 
 void OrderClaimList::OnSelChange() {

@@ -13,6 +13,7 @@
 #include "client/controls/expand_edit.h"
 #include "client/controls/list_box.h"
 #include "client/controls/masked_edit.h"
+#include "client/controls/screen_line.h"
 #include "client/core/date_format.h"
 #include "client/core/settings.h"
 #include "client/frame/main_frame.h"
@@ -142,7 +143,7 @@ void SerialClaimList::Fill() {
         const char *row = request.Row(i);
         if (!row) continue;
         if (i == 0) list->SetCaptionLine(row);
-        else list->AddLine(row);
+        else list->AddLine(ShownClaimDates(row));
     }
 }
 

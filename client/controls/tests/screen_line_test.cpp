@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include <filesystem>
 
+#include "client/controls/masked_edit.h"
 #include "client/controls/tests/controls_support.h"
+#include "client/core/date_format.h"
 #include "client/text/fonts.h"
 
 namespace {
@@ -77,6 +80,49 @@ protected:
         return buf;
     }
 };
+
+// A claim line as Server writes it: two columns whose first row opens with a date by Server's
+// template, the key after them.
+std::string claimLine(const std::string &first, const std::string &second) {
+    char head[64];
+    std::string line = "002L";
+    std::snprintf(head, sizeof head, "%04d050L01C01", int(first.size()) + 13);
+    line += head + first;
+    std::snprintf(head, sizeof head, "%04d050L01C01", int(second.size()) + 13);
+    return line + head + second + "000000001000010000100001";
+}
+
+class ScreenLineDates : public ControlsTest {};
+
+TEST_F(ScreenLineDates, ClaimDatesInTheUsersStyle) {
+    // The settings are written into the test's own tree.
+    DateFormat dates;
+    SetControlDates(&dates);
+    dates.SaveDisplayStyles(37, 0);  // DD.MM.YYYY
+    struct Case {
+        const char *what;
+        std::string first, second, shown_first, shown_second;
+    } cases[] = {
+        {"claim and reply", "20261215##Two copies still outstanding", "20261220##Sent on Monday",
+         "15.12.2026##Two copies still outstanding", "20.12.2026##Sent on Monday"},
+        {"no reply", "20040320##Issue not received", "##------------------",
+         "20.03.2004##Issue not received", "##------------------"},
+        {"a date alone", "20040229", "", "29.02.2004", ""},
+        {"already shown", "15.12.2026##Text", "", "15.12.2026##Text", ""},
+        {"no such day", "20230229##Text", "2026121##x", "20230229##Text", "2026121##x"},
+        {"longer number", "202612150##Text", "", "202612150##Text", ""},
+    };
+    for (const Case &c : cases) {
+        const std::string shown = ShownClaimDates(claimLine(c.first, c.second).c_str());
+        EXPECT_EQ(ScreenLineSegmentText(shown.c_str(), 0), c.shown_first) << c.what;
+        EXPECT_EQ(ScreenLineSegmentText(shown.c_str(), 1), c.shown_second) << c.what;
+        EXPECT_STREQ(ScreenLineKey(shown.c_str()), "000000001000010000100001") << c.what;
+        EXPECT_EQ(ScreenLineSegmentAttribute(shown.c_str(), 1), "L01C01") << c.what;
+    }
+    // A line without the segment is returned as it is.
+    EXPECT_EQ(ScreenLineWithShownDate("000LKEY", 0), "000LKEY");
+    SetControlDates(nullptr);
+}
 
 TEST_F(TabColTest, CaptionAndDataLinesFromTheTable) {
     std::string short_line = Row("MYLIST", 'L', "Short", 3, "050").substr(0, 56);

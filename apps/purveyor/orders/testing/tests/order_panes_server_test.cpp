@@ -23,6 +23,9 @@
 #include "client/controls/check_lists.h"
 #include "client/controls/combo_box.h"
 #include "client/controls/list_box.h"
+#include "client/controls/masked_edit.h"
+#include "client/controls/screen_line.h"
+#include "client/core/date_format.h"
 #include "client/core/settings.h"
 #include "client/printing/tests/printing_support.h"
 #include "client/requests/acquisitions/acquisition_requests.h"
@@ -317,6 +320,20 @@ TEST_F(OrderPanes, ClaimsOfAnOrder) {
     EXPECT_EQ(RequestC0163::Instance()->print_file_name.find_first_not_of(' '), std::string::npos)
         << "no letter without SendClaim";
     ASSERT_EQ(lines.Count(), before + 1);
+    // The claim date in the user's date style, though Server writes it by its date template.
+    bool shown = false;
+    for (int i = 0; i < lines.Count(); ++i) {
+        std::string line;
+        lines.GetLine(&line, i);
+        const std::string claim = ScreenLineSegmentText(line.c_str(), 0);
+        if (claim.find("Still waiting") == std::string::npos) continue;
+        shown = true;
+        // The new claim is dated by the form, with the desk's today.
+        const std::string today = ControlDates().Today();
+        EXPECT_EQ(claim, std::string(ControlDates().FormatDate(today.c_str())) + "##Still waiting");
+        EXPECT_NE(claim.substr(0, 8), today);
+    }
+    EXPECT_TRUE(shown) << "the new claim's line";
     EXPECT_EQ(form->Mode(), OrderClaimExpand::kUpdate);
     EXPECT_EQ(TextOf(*form, OrderClaimExpand::kClaimText), "Still waiting");
     EXPECT_NE(list->Key().claim_sequence, 0);
