@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -309,15 +309,20 @@ TEST_F(Service, FormCodesOfTheCurrentPoolAndFileOnly) {
     }
     // A form's words come from its text name (LONG=) in the language of the session: the loans'
     // sort forms share their names with the sorts of other files ("001") and have the words
-    // of the loans; a form without a text name shows its name.
+    // of the loans, each its own (the three sort alike, by the due date, and are told apart by
+    // the name a request gives); a form without a text name shows its name.
     BoxReply sorts = box(body(send(as("L-PAT"), "C0104", "TEXT", boxRequest("LOAN-SORT-TYPE"))));
     std::vector<std::string> codes;
+    std::map<std::string, std::string> sortWords;
     for (const auto &e : entries(sorts.text)) {
         ASSERT_EQ(e.size(), 3u);
         codes.push_back(e[0]);
-        EXPECT_EQ(e[1], "Due date") << e[0];
+        sortWords[e[0]] = e[1];
     }
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "001"), 1);
+    EXPECT_EQ(sortWords, (std::map<std::string, std::string>{{"DUE", "Due date"},
+                                                         {"004", "Due date (sort key 4)"},
+                                                         {"001", "Due date (sort key 1)"}}));
     // The item sorts (VOLUME, 003, 007) read as their words too, none as its code.
     BoxReply itemSorts = box(body(send(as("L-PAT"), "C0104", "TEXT", boxRequest("ITEM-SORT-TYPE"))));
     ASSERT_FALSE(entries(itemSorts.text).empty());

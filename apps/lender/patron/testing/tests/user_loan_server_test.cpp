@@ -384,16 +384,16 @@ TEST_F(UserLoans, TheSortBoxShowsTheSortsInWords) {
     UserLoan &view = Open(kMany);
     UiWindow *box = view.FindChild(UserLoan::kSort);
     ASSERT_NE(box, nullptr);
+    // The demo's three loan sorts sort alike, by the due date; their words tell them apart by
+    // the name a request gives them (DUE, sort keys 4 and 1), never by the bare code.
     const std::vector<std::string> &shown = box->Items();
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(shown[0], "None");
-    for (size_t i = 1; i < shown.size(); ++i) {
-        EXPECT_EQ(shown[i], "Due date") << i;
-        for (const char *code : {"001", "004", "DUE"}) EXPECT_NE(shown[i], code);
-    }
+    const std::vector<std::string> expected = {"None", "Due date", "Due date (sort key 4)",
+                                               "Due date (sort key 1)"};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), shown.size());
     EXPECT_EQ(view.SortType(), "001");
     ASSERT_GE(box->Selection(), 1);
-    EXPECT_EQ(shown[size_t(box->Selection())], "Due date");
+    EXPECT_EQ(shown[size_t(box->Selection())], "Due date (sort key 1)");
 }
 
 // Renew All over the 25 loans under each setting: the requests sent, the questions asked,
