@@ -17,7 +17,9 @@
 // letters and digits after its last ';') is logged as "#" and 19 hex digits of a digest keyed
 // per process: one session's lines go together, and no id can be read back from the log.
 // Other programs append to the same file: every write is one append (O_APPEND) of whole lines,
-// so lines of different writers never mix and no lock is needed.
+// so lines of different writers never mix and no lock is needed. Server keeps the lines in
+// memory for at most LOG_FLUSH_MS (LOG_FlushDue), and writes them at once when they pass 1 MB,
+// when a connection with lines waiting closes, on SIGHUP, at shutdown and on a fatal signal.
 //
 // The log is created with mode 0600 (an older log readable by others is narrowed to it).
 // Section RequestLog: MaxSize (bytes, or with K, M or G; default 100M) and Keep (default 5).
@@ -54,9 +56,20 @@ void LOG_Reopen();
 
 constexpr int64_t LOG_DEFAULT_MAX_SIZE = 100LL * 1024 * 1024;
 constexpr int LOG_DEFAULT_KEEP = 5;
-/// With on set, lines wait in memory until LOG_Flush (Server writes those of a loop pass with
-/// one append); 0 writes what waits and goes back to one append per line.
+/// With on set, lines wait in memory until LOG_Flush or LOG_FlushDue (Server's loop: one
+/// append for the lines of many requests); 0 writes what waits and goes back to one append per
+/// line. While on, a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) and exit() write
+/// the whole lines waiting first.
 void LOG_Defer(int on);
+/// While deferred, the lines waiting are written at most every LOG_FLUSH_MS: with lines
+/// waiting this writes them when that much has passed since its last write (nowMs: the
+/// monotonic clock; the first lines after a quiet spell at once). It returns the milliseconds
+/// until lines waiting or lines to come would be due (LOG_FLUSH_MS after its last write:
+/// lines mostly follow lines, and the loop's timer is then set once per write), -1 when none
+/// wait and that time has passed. The loop calls it once per pass and wakes up when it says,
+/// so a reader of the log sees each line within LOG_FLUSH_MS.
+int64_t LOG_FlushDue(int64_t nowMs);
+constexpr int64_t LOG_FLUSH_MS = 100;
 /// Writes the lines waiting, with one append.
 void LOG_Flush();
 /// Whether lines wait to be written.

@@ -1,10 +1,12 @@
 // The request log: writer, reader and the masking of secrets (line layout in log.h).
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cctype>
 #include <cerrno>
@@ -31,8 +33,14 @@ namespace {
 
 constexpr int READ_LINE_MAX = 200000;
 
-int writer = -1;      // the log appended to, -1 while not open
-int64_t written = 0;  // its size as far as this process knows
+std::atomic<int> writer{-1}; // the log appended to, -1 while not open
+int64_t written = 0;         // its size as far as this process knows
+// What a fatal signal's handler writes of the lines waiting: their bytes and how many of them
+// are whole lines, published in that order (the handler may run at any instruction).
+std::atomic<const char *> shownBytes{nullptr};
+std::atomic<size_t> shownSize{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free &&
+              std::atomic<const char *>::is_always_lock_free); // a signal handler reads them
 // Lines not yet written. Its room is kept from pass to pass, and a line is built in place
 // at its end without clearing the bytes first.
 class PendingLines {
@@ -43,6 +51,7 @@ public:
             size_t room = std::max(used_ + n, room_ * 2);
             std::unique_ptr<char[]> bigger(new char[room]);
             if (used_ > 0) std::memcpy(bigger.get(), bytes_.get(), used_);
+            shownBytes.store(bigger.get());
             bytes_ = std::move(bigger);
             room_ = room;
         }
@@ -50,14 +59,20 @@ public:
         used_ += n;
         return at;
     }
-    void cut(size_t size) { used_ = size; }
+    // Ends the buffer after its last whole line (size bytes).
+    void cut(size_t size) {
+        used_ = size;
+        shownSize.store(size);
+    }
     const char *data() const { return bytes_.get(); }
     size_t size() const { return used_; }
     bool empty() const { return used_ == 0; }
     // Empties it; a room grown past limit (a burst of long lines) is given back.
     void clear(size_t limit) {
         used_ = 0;
+        shownSize.store(0);
         if (room_ > limit) {
+            shownBytes.store(nullptr);
             bytes_.reset();
             room_ = 0;
         }
@@ -72,6 +87,7 @@ PendingLines pending;
 bool deferred = false;
 uint64_t flushes = 0; // writes of the lines waiting (or drops, when the log cannot take them)
 constexpr size_t FLUSH_AT = 1 << 20;
+int64_t lastDueWrite = -1; // ms of LOG_FlushDue's last write, -1 before the first
 BioFile reader{};
 bool readerOpen = false;
 
@@ -128,6 +144,49 @@ bool writeAll(const char *data, size_t n) {
         n -= static_cast<size_t>(w);
     }
     return true;
+}
+
+// Fatal signals while lines wait in memory: the handler writes the whole lines waiting with
+// one append (write(2) only, which a signal handler may call), puts back the action it
+// replaced and lets the signal take its course.
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction fatalBefore[std::size(FATAL_SIGNALS)];
+bool fatalHooked = false;
+
+void writeOnFatal(int signo, siginfo_t *info, void *) {
+    const int before = errno;
+    const char *data = shownBytes.load();
+    size_t n = shownSize.exchange(0);
+    int fd = writer.load();
+    while (fd >= 0 && data != nullptr && n > 0) {
+        ssize_t w = ::write(fd, data, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    for (size_t k = 0; k < std::size(FATAL_SIGNALS); ++k)
+        if (FATAL_SIGNALS[k] == signo) sigaction(signo, &fatalBefore[k], nullptr);
+    // A fault comes again when the handler returns, now to the action before; a signal that
+    // was sent is raised again.
+    if (info == nullptr || info->si_code <= 0) raise(signo);
+    errno = before;
+}
+
+void hookFatal(bool on) {
+    if (on == fatalHooked) return;
+    for (size_t k = 0; k < std::size(FATAL_SIGNALS); ++k) {
+        if (on) {
+            struct sigaction action {};
+            action.sa_sigaction = writeOnFatal;
+            action.sa_flags = SA_SIGINFO;
+            sigemptyset(&action.sa_mask);
+            sigaction(FATAL_SIGNALS[k], &action, &fatalBefore[k]);
+        } else {
+            sigaction(FATAL_SIGNALS[k], &fatalBefore[k], nullptr);
+        }
+    }
+    fatalHooked = on;
 }
 
 // The local time text, made once per second.
@@ -273,6 +332,27 @@ void LOG_WritePayload(const char *direction, const char *address, const char *pa
 void LOG_Defer(int on) {
     if (on == 0) LOG_Flush();
     deferred = on != 0;
+    hookFatal(deferred);
+    // A program that ends by exit() while lines wait writes them first.
+    static bool atExit = false;
+    if (deferred && !atExit) atExit = std::atexit([] { LOG_Flush(); }) == 0;
+    lastDueWrite = -1;
+}
+
+int64_t LOG_FlushDue(int64_t nowMs) {
+    if (pending.empty()) {
+        // Lines mostly follow lines: until the next write could be due the loop wakes then,
+        // so that its timer is set once per write, not again whenever lines come.
+        if (lastDueWrite >= 0 && nowMs >= lastDueWrite && nowMs - lastDueWrite < LOG_FLUSH_MS)
+            return LOG_FLUSH_MS - (nowMs - lastDueWrite);
+        return -1;
+    }
+    if (lastDueWrite < 0 || nowMs - lastDueWrite >= LOG_FLUSH_MS || nowMs < lastDueWrite) {
+        LOG_Flush();
+        lastDueWrite = nowMs;
+        return LOG_FLUSH_MS;
+    }
+    return LOG_FLUSH_MS - (nowMs - lastDueWrite);
 }
 
 bool LOG_Pending() {
@@ -295,6 +375,8 @@ void LOG_Flush() {
         ensureWriter();
     }
     // One append of whole lines: lines of other writers land before or after, never inside.
+    // A fatal signal meanwhile does not write them a second time.
+    shownSize.store(0);
     if (writer >= 0 && writeAll(pending.data(), pending.size()))
         written += static_cast<int64_t>(pending.size());
     pending.clear(4 * FLUSH_AT);

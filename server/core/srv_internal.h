@@ -48,7 +48,7 @@ struct SlotIo {
     uint64_t sync_wait = 0;
     uint64_t reply_made = 0; // the order of the reply among those made: they leave in it
     // The request log's lines of the last request served are written by this flush
-    // (LOG_Flushes), before the next request of the connection is served.
+    // (LOG_Flushes), at the latest when the connection closes.
     uint64_t log_due = 0;
 };
 constexpr int SRV_TASK_OWNER = 1;

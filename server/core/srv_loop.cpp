@@ -274,14 +274,11 @@ int64_t serveFrame(ConnectionSlot *slot, SlotIo &io, int64_t now, int64_t clock)
     slot->state = SRV_READING;
     SRV.hold_ms = 0;
 
-    // The lines of the connection's request before are in the log before this one is served
-    // (a pass serves a connection once, and writes its lines at its end).
-    if (io.log_due > LOG_Flushes()) LOG_Flush();
     SRV_SetReplay(verified.get(), verifiedPatron.get());
     SRV_SetTaskReplay(io.task_replay);
     io.task_replay = false;
     int rc = SRV_HandleMessage(slot);
-    if (LOG_Pending()) io.log_due = LOG_Flushes() + 1;
+    if (LOG_Pending()) io.log_due = LOG_Flushes() + 1; // written at the latest when it closes
     bool deferred = SRV_CycleDeferred();
     SRV_SetReplay(nullptr, nullptr);
     SRV_TaskCycleDone(slot, deferred);
@@ -714,6 +711,10 @@ void SRV_ClearSlot(ConnectionSlot *slot) {
 }
 
 void SRV_CloseSlot(ConnectionSlot *slot) {
+    // The connection's log lines are in the log before its client sees it closed.
+    if (size_t row = static_cast<size_t>(slot->slot_number - 1);
+        slot->slot_number >= 1 && row < SRV.io.size() && SRV.io[row].log_due > LOG_Flushes())
+        LOG_Flush();
     if (slot->socket >= 0) {
         SVC_Printf(SVC_TRAFFIC, "%s Server [%d] Closed Connection [Address=%s / Application=%s]\n",
                    DAT_Sysdate(nullptr), slot->slot_number, slot->client_address, appName(slot));
@@ -946,6 +947,9 @@ int64_t buildPassSet(PassSet &set, QuietSet &quiet, int signals, int64_t now) {
     // Trace lines go out every few milliseconds, not once per pass.
     int64_t traceDue = SVC_FlushDue(now);
     if (traceDue >= 0) wake = std::min(wake, now + traceDue);
+    // So are the request log's lines: one write for the requests of many passes.
+    int64_t logDue = LOG_FlushDue(now);
+    if (logDue >= 0) wake = std::min(wake, now + logDue);
     return wake;
 }
 
@@ -1083,8 +1087,7 @@ void lateLook(const PassSet &set, std::vector<int> &served) {
 
 void SRV_Loop() {
     LoopSignals signals;
-    // Lines of the request log go out once per pass, after its replies; lines of standard
-    // output every few ms.
+    // Lines of the request log and of standard output go out every few ms.
     SVC_Defer(1);
     LOG_Defer(1);
     SRV_VerifierOpen();
@@ -1101,7 +1104,6 @@ void SRV_Loop() {
         if (!parked.empty()) wake = std::min(wake, now + 10); // their wait is looked at often
         SRV.loop_state = SVC_CheckShutdown();
         if (SRV.loop_state != 0) break;
-        LOG_Flush();
         QuietReady ready;
         int rc = waitPass(set, quiet, timer, signals, wake, now, ready);
         const bool signalled = takeSignals(signals, ready.signals, rc);
@@ -1122,7 +1124,6 @@ void SRV_Loop() {
         serveInTurn(set.used, now, compressed ? -1 : now, served);
         lateLook(set, served);
         sendReplies(served, now); // what still waits: a full socket, a finished compression
-        LOG_Flush(); // the pass's lines, after its replies and before its accepts
         if (SRV.loop_state != 0) break;
         SRV_TaskSlice();
         SRV_DailyJobs();

@@ -268,6 +268,14 @@ bool closedWithin(int fd, int ms) {
     return false;
 }
 
+// Closes a connection once Server has closed its end: what Server does when a connection
+// closes (writing its request log lines) is done then. false when Server did not close it.
+bool closeAfterServer(int fd) {
+    bool closed = shutdown(fd, SHUT_WR) == 0 && closedWithin(fd, 30000);
+    close(fd);
+    return closed;
+}
+
 // The demo library's tables and dictionaries, as the runtime directory holds them.
 const char *DEMO_FILES =
     "(Files)\nUserTab = ../tables/users.tab\nDataDict = ../dict/data.dd\n"
@@ -768,12 +776,8 @@ TEST(Server, HangUpSignalReopensTheRequestLog) {
     ASSERT_TRUE(sendAll(fd, frameOf("5.0", requestPayload("CAT", "C0168"), 0)));
     ASSERT_TRUE(readReply(fd, 0, reply));
     EXPECT_STREQ(reply.header.service, "C0168");
-    // A request's log lines are written before the next request of its connection is
-    // answered: one that is not logged itself makes those of C0168 due.
-    ASSERT_TRUE(sendAll(
-        fd, frameOf("5.0", requestPayload("CAT", "C1205", "DESK", "DEMO-DESK", ""), 0)));
-    ASSERT_TRUE(readReply(fd, 0, reply, 30000));
-    close(fd);
+    // A connection's log lines are written before Server closes it.
+    ASSERT_TRUE(closeAfterServer(fd));
     std::string moved = readFile(log + ".1"), fresh = readFile(log);
     EXPECT_EQ(std::count(moved.begin(), moved.end(), '\n'), 2);
     EXPECT_NE(moved.find("C0166"), std::string::npos);
@@ -879,12 +883,8 @@ TEST(Server, DispatchRowsAnswerThroughTheRequestService) {
     Reply reply;
     ASSERT_TRUE(readReply(fd, 0, reply));
     EXPECT_EQ(reply.payload, malformed);
-    // A request's log lines are written before the next request of its connection is
-    // answered: one that is not logged itself makes those of the echo due.
-    ASSERT_TRUE(sendAll(
-        fd, frameOf("5.0", requestPayload("CAT", "C1205", "DESK", "DEMO-DESK", ""), 0)));
-    ASSERT_TRUE(readReply(fd, 0, reply, 30000));
-    close(fd);
+    // A connection's log lines are written before Server closes it.
+    ASSERT_TRUE(closeAfterServer(fd));
 
     // The request log: an IN and an OUT line per logged request, passwords masked, nothing
     // for C1205.
@@ -1407,89 +1407,81 @@ TEST(Server, BusyConnectionsAreServedInTurn) {
     }
 }
 
-// The lines of the requests served in one pass go out with one write after the pass's
-// replies, and before the next request of any of those connections is answered. The log is a
-// pipe that nobody reads: once it is full, Server stops in the write. Every connection then
-// has the lines of each request answered but its last in the pipe, and the pass Server stopped
-// in answered its requests before its lines went out.
-TEST(Server, LogLinesFollowTheRepliesOfTheirPassBeforeTheNextRequest) {
+// The log lines of a kept connection's requests wait in memory and go out together: with
+// the log a pipe, the lines of every request answered come without a further request, close
+// or signal (the loop's timer writes them), in the order of the requests; and those of a
+// connection that closes are in the pipe before Server has closed it.
+TEST(Server, LogLinesOfAKeptConnectionComeByTheTimerAndBeforeItsClose) {
     ServerProcess server;
-    server.start(
-        baseConfig("MaxConns = 40\nLogfile = @DIR@/request.fifo\n" + std::string(ONE_ADDRESS)));
+    server.start(baseConfig("Logfile = @DIR@/request.fifo\n" + std::string(ONE_ADDRESS)));
     const std::string fifo = server.dir() + "/request.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int pipe = open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // so that Server's open does not wait
     ASSERT_GE(pipe, 0);
-    constexpr int CONNS = 20;
-    std::vector<int> fds;
-    std::vector<std::string> users, frames;
-    for (int i = 0; i < CONNS; ++i) {
-        fds.push_back(connectFrom("127.0.0.1", server.port()));
-        ASSERT_GE(fds.back(), 0);
+    fcntl(pipe, F_SETPIPE_SZ, 1 << 20); // room for every line: Server never waits for the test
+    // The user field tells the request.
+    auto frame = [](int number) {
         char user[16];
-        std::snprintf(user, sizeof user, "LOGUSER%02d", i);
-        users.push_back(user);
-        frames.push_back(frameOf("5.0", requestPayload("CAT", "C0166", user), 0));
+        std::snprintf(user, sizeof user, "KEPT%04d", number);
+        return frameOf("5.0", requestPayload("CAT", "C0166", user), 0);
+    };
+    int fd = connectFrom("127.0.0.1", server.port());
+    ASSERT_GE(fd, 0);
+    constexpr int REQUESTS = 40;
+    for (int n = 0; n < REQUESTS; ++n) {
+        ASSERT_TRUE(sendAll(fd, frame(n)));
+        Reply reply;
+        ASSERT_TRUE(readReply(fd, 0, reply, 30000)) << n;
     }
-    std::vector<int> replies(CONNS, 0);
-    bool stopped = false;
-    int idle = 0; // polls in a row that saw no reply
-    for (int round = 0; round < 200 && !stopped; ++round) {
-        for (int i = 0; i < CONNS; ++i) // all at once, so that one pass serves them all
-            ASSERT_TRUE(sendAll(fds[i], frames[i]));
-        std::vector<bool> answered(CONNS, false);
-        for (int left = CONNS; left > 0 && !stopped;) {
-            std::vector<pollfd> p;
-            for (int fd : fds)
-                p.push_back(pollfd{fd, POLLIN, 0});
-            if (poll(p.data(), p.size(), 2000) <= 0) {
-                // Stuck in the write to the full pipe, or only slow: the system call Server
-                // waits in tells.
-                std::istringstream call(readFile("/proc/" + std::to_string(server.pid()) +
-                                                 "/syscall"));
-                long number = -1;
-                call >> number;
-                stopped = number == SYS_write;
-                ASSERT_LT(++idle, 30) << "no reply for a minute, and Server is not writing";
-                if (stopped) break;
-                continue;
-            }
-            idle = 0;
-            for (int i = 0; i < CONNS; ++i) {
-                if ((p[i].revents & POLLIN) == 0 || answered[i]) continue;
-                Reply reply;
-                ASSERT_TRUE(readReply(fds[i], 0, reply));
-                answered[i] = true;
-                ++replies[i];
-                --left;
-            }
+    // Reads what the pipe holds; with wait set, waits (30 s at most) until it holds lines up
+    // to those of request "KEPT<last>".
+    std::string log;
+    auto drain = [&](bool wait, int last) {
+        char want[16];
+        std::snprintf(want, sizeof want, "KEPT%04d ", last);
+        for (;;) {
+            char piece[65536];
+            ssize_t n;
+            while ((n = read(pipe, piece, sizeof piece)) > 0)
+                log.append(piece, static_cast<size_t>(n));
+            size_t out = log.rfind("\nOUT ");
+            if (!wait || (out != std::string::npos && log.find(want, out) != std::string::npos &&
+                          log.back() == '\n'))
+                return;
+            pollfd p{pipe, POLLIN, 0};
+            if (poll(&p, 1, 30000) <= 0) return;
         }
+    };
+    drain(true, REQUESTS - 1);
+    // A few more requests sent together (their lines wait behind the write just made), then
+    // the close: their lines are there once Server has closed the connection.
+    constexpr int MORE = 5;
+    std::string more;
+    for (int n = REQUESTS; n < REQUESTS + MORE; ++n)
+        more += frame(n);
+    ASSERT_TRUE(sendAll(fd, more));
+    for (int n = 0; n < MORE; ++n) {
+        Reply reply;
+        ASSERT_TRUE(readReply(fd, 0, reply, 30000)) << n;
     }
-    ASSERT_TRUE(stopped) << "the pipe never filled";
-    // What the pipe held when Server stopped (one read takes it whole).
-    std::vector<char> held(1 << 20);
-    ssize_t n = read(pipe, held.data(), held.size());
-    ASSERT_GT(n, 0);
-    std::string log(held.data(), static_cast<size_t>(n));
-    int unlogged = 0; // replies whose lines were still to be written
-    for (int i = 0; i < CONNS; ++i) {
-        int lines = 0;
-        for (size_t at = 0; at < log.size();) {
-            size_t end = log.find('\n', at);
-            if (end == std::string::npos) break; // a line not yet whole
-            std::string line = log.substr(at, end - at);
-            if (line.rfind("OUT", 0) == 0 && line.find(users[i] + " ") != std::string::npos)
-                ++lines;
-            at = end + 1;
-        }
-        EXPECT_GE(lines, replies[i] - 1) << users[i];
-        EXPECT_LE(lines, replies[i]) << users[i];
-        unlogged += replies[i] - lines;
-    }
-    EXPECT_GE(unlogged, 1) << "the replies of the pass left before its lines";
+    ASSERT_TRUE(closeAfterServer(fd));
+    drain(false, REQUESTS + MORE - 1);
     close(pipe);
-    for (int fd : fds)
-        close(fd);
+    std::vector<std::string> expected, seen;
+    for (int n = 0; n < REQUESTS + MORE; ++n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "KEPT%04d", n);
+        expected.push_back(std::string("IN ") + text);
+        expected.push_back(std::string("OUT ") + text);
+    }
+    static const std::regex who("KEPT[0-9]{4}");
+    for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = log.substr(at, end - at);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(line, m, who)) << line;
+        seen.push_back(line.substr(0, 3) == "OUT" ? "OUT " + m.str() : "IN " + m.str());
+    }
+    EXPECT_EQ(seen, expected);
 }
 
 // Each connection's requests are in the request log in the order it sent them, each with its

@@ -1,12 +1,16 @@
 // The request service in the process: reply envelope, service descriptions, the echo of a
 // malformed code and the request log with its masking of secrets.
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include <condition_variable>
@@ -482,6 +486,106 @@ TEST(RequestLog, HeadsOnlyUnlessBodiesAreAskedFor) {
         if (!whole) {
             EXPECT_LE(first.size(), 60u + 2355u);
         }
+    }
+    configure("Bodies = Y\n");
+}
+
+long linesOf(const std::string &path) {
+    std::string text = fileText(path);
+    return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// While deferred (Server's loop), lines wait in memory: the first after a quiet spell goes
+// out when the loop next asks, the next ones together once LOG_FLUSH_MS has passed since that
+// write (the time as the loop gives it), with one write; a clock that went back writes at
+// once, lines past 1 MB go without waiting, and LOG_Defer(0) (the loop's end) writes the rest.
+TEST(RequestLog, DeferredLinesGoOutTogetherWithinTheirDelay) {
+    configure("Bodies = Y\n", "due.log");
+    const std::string log = dir + "/due.log";
+    std::remove(log.c_str());
+    const std::string text(100, 'd');
+    auto line = [&] { LOG_WriteText("IN ", "10.0.0.1", text.c_str(), 100); };
+    LOG_Defer(1);
+    EXPECT_EQ(LOG_FlushDue(5000), -1); // nothing waits
+    line();
+    EXPECT_EQ(linesOf(log), 0);
+    EXPECT_EQ(LOG_FlushDue(5000), LOG_FLUSH_MS);
+    EXPECT_EQ(linesOf(log), 1);
+    const uint64_t before = LOG_Flushes();
+    for (int n = 0; n < 100; ++n)
+        line();
+    struct Step {
+        int64_t now;
+        int64_t due; // what LOG_FlushDue answers
+        long lines;  // in the file after it
+    } steps[] = {{5000, LOG_FLUSH_MS, 1}, {5000 + LOG_FLUSH_MS - 1, 1, 1},
+                 {5000 + LOG_FLUSH_MS, LOG_FLUSH_MS, 101},
+                 // none waits: the time until a next write could be due, then nothing
+                 {5000 + LOG_FLUSH_MS + 1, LOG_FLUSH_MS - 1, 101},
+                 {5000 + 3 * LOG_FLUSH_MS, -1, 101}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.now);
+        EXPECT_EQ(LOG_FlushDue(step.now), step.due);
+        EXPECT_EQ(linesOf(log), step.lines);
+    }
+    EXPECT_EQ(LOG_Flushes(), before + 1); // the hundred lines with one write
+    line();
+    EXPECT_EQ(LOG_FlushDue(5000 + 3 * LOG_FLUSH_MS), LOG_FLUSH_MS); // after a quiet spell at once
+    line();
+    EXPECT_EQ(LOG_FlushDue(5000 + 3 * LOG_FLUSH_MS + 2), LOG_FLUSH_MS - 2);
+    EXPECT_EQ(LOG_FlushDue(4000), LOG_FLUSH_MS); // the clock went back: at once
+    EXPECT_EQ(linesOf(log), 103);
+    const std::string big(100000, 'b');
+    for (int n = 0; n < 11; ++n)
+        LOG_WriteText("OUT", "10.0.0.1", big.c_str(), static_cast<int32_t>(big.size()));
+    EXPECT_GE(linesOf(log), 113); // past 1 MB without being asked
+    line();
+    LOG_Defer(0);
+    EXPECT_EQ(linesOf(log), 115);
+    configure("Bodies = Y\n");
+}
+
+// A process that dies of a fatal signal or ends by exit() while lines wait writes them first
+// (a fault comes again to the action before, a signal sent is raised again: the process ends
+// as it would have).
+TEST(RequestLog, LinesWaitingAreWrittenWhenTheProcessDies) {
+    struct Row {
+        const char *what;
+        void (*end)();
+        int signal; // the end of the process: this signal, or exit status 3 when 0
+    } rows[] = {
+        {"a fault", [] {
+             void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             *static_cast<volatile char *>(page) = 1;
+         }, SIGSEGV},
+        {"abort", [] { std::abort(); }, SIGABRT},
+        {"exit", [] { std::exit(3); }, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        configure("Bodies = Y\n", "dies.log");
+        const std::string log = dir + "/dies.log";
+        std::remove(log.c_str());
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            LOG_Defer(1);
+            for (int n = 0; n < 5; ++n)
+                LOG_WriteText("IN ", "10.0.0.1", "waiting", 7);
+            if (linesOf(log) != 0) _exit(100); // they must be waiting
+            row.end();
+            _exit(101);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (row.signal == 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        } else {
+            // Killed by the signal, or ended by the sanitizer's report of it.
+            EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) >= 100) << status;
+            EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_EQ(linesOf(log), 5);
     }
     configure("Bodies = Y\n");
 }

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,27 @@ WireClient::~WireClient() {
 void WireClient::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+bool WireClient::finish(int ms) {
+    if (fd_ < 0) return false;
+    bool closed = false;
+    if (::shutdown(fd_, SHUT_WR) == 0) {
+        auto until = Clock::now() + std::chrono::milliseconds(ms);
+        char drain[4096];
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            int left = remainingMs(until);
+            if (left <= 0 || poll(&p, 1, left) <= 0) break;
+            ssize_t r = recv(fd_, drain, sizeof drain, 0);
+            if (r <= 0) {
+                closed = r == 0 || errno == ECONNRESET;
+                break;
+            }
+        }
+    }
+    close();
+    return closed;
 }
 
 bool WireClient::open(int port, int ms) {

@@ -67,6 +67,10 @@ public:
     /// starts is waited for by WireServer::ready, so that this finds it listening.
     bool open(int port, int ms = 10000);
     void close();
+    /// Closes once the server has closed its end (ms at most): what the server does when a
+    /// connection closes (its request log lines written, say) is then done. false when the
+    /// server did not close it in time; the connection is closed either way.
+    bool finish(int ms = 20000);
     /// Sends one request record (header and body) and reads its reply.
     bool call(const WireLogin &login, const std::string &record, WireReply &reply, int ms = 20000);
     /// The two halves of call: the request sent, and its reply read (ms at most).

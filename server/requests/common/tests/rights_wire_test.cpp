@@ -510,9 +510,8 @@ TEST_F(Rights, LogsKeepNoSecrets) {
     EXPECT_EQ(number(added), 0) << added.header.error_text;
     C0121Message *m = IFC_GetReqC0121();
     (void)m;
-    // Server writes a request's log lines after its reply, and before it answers the next
-    // request of the connection: one more request (one without a handler) makes them due.
-    send(kAdmin, "C0166", "");
+    // A connection's log lines are written before Server closes it.
+    ASSERT_TRUE(client_.finish());
     const std::string log = WIRE_ReadFile(demo->dir() + "/run/request.log");
     EXPECT_NE(log.find("USER_ADD NAME=LOGGED PASS=*"), std::string::npos);
     EXPECT_EQ(log.find("SECRET-PW9"), std::string::npos);

@@ -465,9 +465,8 @@ TEST_F(Service, OwnPasswordChangeThenLogin) {
     EXPECT_EQ(fresh.header.error_code, 0) << fresh.header.error_text;
     WireReply old = send(as("L", "CATALOGUER", "DEMO-CAT"), "C0111", "", fields);
     EXPECT_EQ(old.header.error_control_id, 125);
-    // The log lines of a request are written before the next request of the connection is
-    // answered: one more request (one without a handler) makes those of the last login due.
-    send(as(), "C0166", "");
+    // A connection's log lines are written before Server closes it.
+    ASSERT_TRUE(client_.finish());
     std::string log = readFile(demo->dir + "/run/request.log");
     EXPECT_NE(log.find("C0150"), std::string::npos);
     EXPECT_EQ(log.find("NEW-CAT-PW"), std::string::npos);

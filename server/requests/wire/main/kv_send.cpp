@@ -136,5 +136,9 @@ int main(int argc, char **argv) {
     } else {
         std::fputs(WIRE_ShowReply(code, reply).c_str(), stdout);
     }
+    // Ends when Server has closed the connection too: what it writes about the request (its
+    // request log lines) is written once kv_send has ended.
+    std::fflush(stdout);
+    client.finish(3000);
     return reply.header.error_code == 0 ? 0 : 3;
 }
