@@ -233,7 +233,14 @@ int ServerConnection::ReadFrame(int socket, char *buffer, int32_t &length, bool 
     return 0;
 }
 
+namespace {
+long pausesBegun = 0;
+}
+
+long ServerConnection::PausesBegun() { return pausesBegun; }
+
 bool ServerConnection::Pause300() {
+    ++pausesBegun;
     SetSocketCancel(false);
     for (int waited = 0; waited < kPauseMs; waited += kSocketRoundMs) {
         RunSocketPump();

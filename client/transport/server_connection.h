@@ -87,6 +87,9 @@ public:
     int EncryptionType() const { return encryption_; }
     const std::string &ModuleName() const { return module_; }
     const std::string &ServiceDescription() const { return service_; }
+    /// The pauses between attempts begun so far by any connection of the process (tests tell a
+    /// call sent again from one sent once by it, not by the time the call took).
+    static long PausesBegun();
 
     /// The frame of the body on the socket; 0 or the channel's result.
     int WriteFrame(int socket, const char *body, int32_t length);

@@ -275,6 +275,7 @@ TEST_F(ServerCall, ScriptedPeersAndTheRetryRule) {
                                  '#');
         std::memcpy(buffer.data(), record.data(), record.size());
         int32_t length = static_cast<int32_t>(record.size());
+        long pausesBefore = ServerConnection::PausesBegun();
         auto started = std::chrono::steady_clock::now();
         int rc = directory.ServerCall("L-BIB", buffer.data(), length, r.size, false);
         long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -282,11 +283,12 @@ TEST_F(ServerCall, ScriptedPeersAndTheRetryRule) {
                                         .count());
         EXPECT_EQ(rc, r.result);
         EXPECT_EQ(frames.load() - before, r.frames);
-        // Attempts are 300 ms apart; a call sent once does not pause.
+        // One pause before each attempt after the first, and attempts are at least 300 ms
+        // apart; a call sent once does not pause (counted, since a loaded machine can make a
+        // call without a pause take longer than one).
+        EXPECT_EQ(ServerConnection::PausesBegun() - pausesBefore, r.frames - 1);
         if (r.frames > 1) {
             EXPECT_GE(ms, 300);
-        } else {
-            EXPECT_LT(ms, 300);
         }
         if (rc == kCallReplied) {
             int32_t expected = std::min<int32_t>(5000, r.size);
