@@ -125,8 +125,11 @@ void found(DbmKeyPath *path, const DbmBlockBuffer *leaf, int i, const DbmSizes &
     path->own = ownCopy;
 }
 
-// The left neighbour of block blk at level lv, through the parents recorded in path.
-int leftOf(DbmSelection *sel, DbmKeyPath *path, int lv, int32_t blk, int32_t *out) {
+// The left neighbour of block blk at level lv, through the parents recorded in path by a
+// descent for key: each parent's entry of its child is found by the search of that descent
+// (the parent's entries are walked only where it does not lead to the child).
+int leftOf(DbmSelection *sel, DbmKeyPath *path, int lv, int32_t blk, const uint8_t *key,
+           int32_t *out) {
     *out = 0;
     DbmFcb *idx = sel->index;
     int k = idx->indexLen;
@@ -139,6 +142,9 @@ int leftOf(DbmSelection *sel, DbmKeyPath *path, int lv, int32_t blk, int32_t *ou
     int n = b->count;
     if (n == 0) return DBM_E_INDEX;
     int j = -1;
+    int place = 0;
+    dbm_SearchBlock(b->content(), n, k + 4, k, key, &place);
+    if (place < n && childOf(b, place, k) == blk) j = place;
     for (int i = 0; i < n && j < 0; ++i)
         if (childOf(b, i, k) == blk) j = i;
     if (j > 0) {
@@ -150,7 +156,7 @@ int leftOf(DbmSelection *sel, DbmKeyPath *path, int lv, int32_t blk, int32_t *ou
         return DBM_OK;
     }
     int32_t left = 0;
-    rc = leftOf(sel, path, lv + 1, parent, &left);
+    rc = leftOf(sel, path, lv + 1, parent, key, &left);
     if (rc != DBM_OK || left == 0) return rc;
     rc = DBM_BufGet('I', sel->pool, idx, lv + 2, left, &b);
     if (rc != DBM_OK) return rc;
@@ -557,6 +563,81 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
     }
 }
 
+namespace {
+
+// The leaf a cursor stands on: the index ring's slot of its last fetch while that still holds
+// it (a scan's next entry in the same leaf), else through the ring's hash.
+int cursorLeaf(DbmSelection *sel, int32_t blk, DbmBlockBuffer **b) {
+    *b = dbm_BufAgain('I', sel->pool, sel->index, 1, blk);
+    if (*b != nullptr) return DBM_OK;
+    return DBM_BufGet('I', sel->pool, sel->index, 1, blk, b);
+}
+
+// Entries a step ahead of a leaf's end at which the next leaf is asked for, in stages (its
+// hash line, its slot, its bytes), so that the step into it finds them arriving.
+constexpr int AHEAD_HASH = 12, AHEAD_SLOT = 6, AHEAD_BYTES = 3;
+
+void prefetchNextLeaf(DbmPool *pool, const DbmBlockBuffer *b, int i) {
+    if (b->next == 0) return;
+    const int left = b->count - 1 - i;
+    if (left == AHEAD_HASH) dbm_BufPrefetch(pool, 'I', b->next, DbmPrefetch::Hash);
+    else if (left == AHEAD_SLOT) dbm_BufPrefetch(pool, 'I', b->next, DbmPrefetch::Slot);
+    else if (left == AHEAD_BYTES) dbm_BufPrefetch(pool, 'I', b->next, DbmPrefetch::Bytes);
+}
+
+// A scan's records ahead: where the entry DATA_AHEAD steps on (dir +1 or -1) names the chain
+// of a record in another data block than the entry before it, that block's hash line and its
+// place in the file mapping are asked for, so that the read of the record finds its lines on
+// the way, whether the data ring holds the block or not. One such block in about 25 records
+// of 100 bytes: the test of the two trailers is what every step pays.
+constexpr int DATA_AHEAD = 4;
+
+inline void prefetchDataAhead(DbmSelection *sel, const DbmBlockBuffer *b, int i, int dir,
+                              const DbmSizes &s) {
+    const int j = i + dir * DATA_AHEAD;
+    if (j < 1 || j + 1 >= b->count || (sel->fcb->dataFlags & (DBM_DATA_FIXED | DBM_DATA_LIST)) ||
+        s.l < DBM_TRAILER)
+        return;
+    const int e = s.k + s.d;
+    const uint8_t *t = b->content() + j * e + s.k + s.o + s.l - DBM_TRAILER;
+    const uint8_t *u = t - dir * e; // the trailer of the entry before it on the way
+    if (t[4] == 0 || std::memcmp(t, u, 4) == 0) return;
+    const int32_t block = dbm_GetFW(t);
+    dbm_BufPrefetch(sel->pool, 'D', block, DbmPrefetch::Hash);
+    dbm_BufPrefetch(sel->pool, 'D', block, DbmPrefetch::Place);
+}
+
+} // namespace
+
+int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key,
+                      const uint8_t **own) {
+    DbmBlockBuffer *b = dbm_BufAgain('I', sel->pool, sel->index, 1, cursor->block);
+    if (b == nullptr) return 0;
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    const uint8_t *content = b->content();
+    const int count = b->count;
+    int i = cursor->offset / e;
+    if (forward) {
+        while (i < count && !MEM_Test(content + i * e + s.k + s.o, s.l)) ++i;
+        if (i >= count) return 0;
+    } else {
+        // The entry the cursor stands on lies just before its offset.
+        i = (cursor->offset >= e ? cursor->offset - e : 0) / e;
+        if (i > count) i = count;
+        do {
+            if (--i < 0) return 0;
+        } while (!MEM_Test(content + i * e + s.k + s.o, s.l));
+    }
+    const uint8_t *entry = content + i * e;
+    std::memcpy(key, entry, s.k);
+    *own = entry + s.k + s.o;
+    cursor->offset = static_cast<int16_t>((i + 1) * e);
+    if (forward) prefetchNextLeaf(sel->pool, b, i);
+    prefetchDataAhead(sel, b, i, forward ? 1 : -1, s);
+    return 1;
+}
+
 int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path) {
     const DbmSizes s = dbm_Sizes(sel);
     const int e = s.k + s.d;
@@ -564,14 +645,17 @@ int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path) {
     int off = path->cursor.offset;
     path->cursor = {0, 0};
     DbmBlockBuffer *b = nullptr;
-    int got = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
+    int got = cursorLeaf(sel, blk, &b);
     if (got != DBM_OK) return ioError(got) ? got : DBM_E_INDEX;
     for (int32_t steps = 0; steps <= sel->pool->pcb.last; ++steps) {
+        const uint8_t *content = b->content();
         for (int i = off / e; i < b->count; ++i) {
-            const uint8_t *entry = b->content() + i * e;
+            const uint8_t *entry = content + i * e;
             if (!MEM_Test(entry + s.k + s.o, s.l)) continue;
             found(path, b, i, s);
             path->cursor = {blk, static_cast<int16_t>((i + 1) * e)};
+            prefetchNextLeaf(sel->pool, b, i);
+            prefetchDataAhead(sel, b, i, 1, s);
             return DBM_OK;
         }
         if (b->next == 0) return DBM_EOF;
@@ -590,7 +674,7 @@ int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path) {
     int off = path->cursor.offset;
     path->cursor = {0, 0};
     DbmBlockBuffer *b = nullptr;
-    int got = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
+    int got = cursorLeaf(sel, blk, &b);
     if (got != DBM_OK) return ioError(got) ? got : DBM_E_INDEX;
     for (int32_t steps = 0; steps <= sel->pool->pcb.last; ++steps) {
         int i = off / e;
@@ -601,6 +685,7 @@ int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path) {
             if (!MEM_Test(entry + s.k + s.o, s.l)) continue;
             found(path, b, i, s);
             path->cursor = {blk, static_cast<int16_t>(i * e)};
+            prefetchDataAhead(sel, b, i, -1, s);
             return DBM_OK;
         }
         if (b->count == 0) return DBM_E_INDEX;
@@ -611,7 +696,7 @@ int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path) {
         int32_t leaf = 0, left = 0;
         int rc = dbm_Descend(sel, path, first, &leaf);
         if (rc != DBM_OK) return rc;
-        rc = leftOf(sel, path, 0, blk, &left);
+        rc = leftOf(sel, path, 0, blk, first, &left);
         if (rc != DBM_OK) return rc;
         if (left == 0) {
             path->cursor = {blk, 0}; // in front of the first entry
