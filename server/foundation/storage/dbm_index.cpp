@@ -611,8 +611,10 @@ inline void prefetchDataAhead(DbmSelection *sel, const DbmBlockBuffer *b, int i,
 
 int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key,
                       const uint8_t **own) {
-    DbmBlockBuffer *b = dbm_BufAgain('I', sel->pool, sel->index, 1, cursor->block);
-    if (b == nullptr) return 0;
+    // The ring's last slot is looked at before it is asked for, so that a step that leaves the
+    // leaf asks the ring once, through DBM_IndexNext or DBM_IndexPrev.
+    const DbmBlockBuffer *b = sel->pool->indexRing.last;
+    if (b == nullptr || b->block != cursor->block) return 0;
     const DbmSizes s = dbm_Sizes(sel);
     const int e = s.k + s.d;
     const uint8_t *content = b->content();
@@ -629,6 +631,7 @@ int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_
             if (--i < 0) return 0;
         } while (!MEM_Test(content + i * e + s.k + s.o, s.l));
     }
+    if (dbm_BufAgain('I', sel->pool, sel->index, 1, cursor->block) != b) return 0;
     const uint8_t *entry = content + i * e;
     std::memcpy(key, entry, s.k);
     *own = entry + s.k + s.o;

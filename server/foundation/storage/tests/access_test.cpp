@@ -341,7 +341,12 @@ TEST_F(AccessTest, StepsThroughLargeRingsGiveWhatStepsThroughSmallRingsGive) {
             ASSERT_EQ(DBM_Insert(pool, id % 5 == 0 ? SUB1 : SUB2, &k.d, &d), 0);
             if (id % 5 == 0 && pool == pools[0]) sub1.push_back(id);
         }
-    for (const char *pool : pools)
+    // Both count a request for every block a step reads, whether the ring is asked or not.
+    uint32_t requests[2] = {};
+    for (int p = 0; p < 2; ++p) {
+        const char *pool = pools[p];
+        DbmCounters before{};
+        ASSERT_EQ(DBM_PoolCounters(pool, &before), 0);
         for (const bool forward : {true, false}) {
             Key k(forward ? 1 : sub1.back());
             DbmCursor cur{};
@@ -361,9 +366,11 @@ TEST_F(AccessTest, StepsThroughLargeRingsGiveWhatStepsThroughSmallRingsGive) {
             if (!forward) std::reverse(seen.begin(), seen.end());
             EXPECT_EQ(seen, sub1) << pool << (forward ? " forward" : " backward");
         }
-    DbmCounters c{};
-    ASSERT_EQ(DBM_PoolCounters("BIG", &c), 0);
-    EXPECT_GT(c.requests, 0);
+        DbmCounters after{};
+        ASSERT_EQ(DBM_PoolCounters(pool, &after), 0);
+        requests[p] = static_cast<uint32_t>(after.requests - before.requests);
+    }
+    EXPECT_EQ(requests[0], requests[1]);
 }
 
 TEST_F(AccessTest, Locks) {
