@@ -613,8 +613,12 @@ int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_
                       const uint8_t **own) {
     // The ring's last slot is looked at before it is asked for, so that a step that leaves the
     // leaf asks the ring once, through DBM_IndexNext or DBM_IndexPrev.
+    // Only a leaf of this index is read here (a stale cursor may name a block that has become
+    // another file's or another level's, whose entries have another size).
     const DbmBlockBuffer *b = sel->pool->indexRing.last;
-    if (b == nullptr || b->block != cursor->block) return 0;
+    if (b == nullptr || b->block != cursor->block || b->level != 1 || b->kind != 4 ||
+        b->owner != sel->index->file)
+        return 0;
     const DbmSizes s = dbm_Sizes(sel);
     const int e = s.k + s.d;
     const uint8_t *content = b->content();
