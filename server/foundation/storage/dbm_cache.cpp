@@ -828,13 +828,6 @@ void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, DbmPrefetch what) 
         whereOf(pool, r).prefetch(block);
         return;
     }
-    if (what == DbmPrefetch::Place) {
-        if (const uintptr_t base = pool->state->viewBase; base != 0 && block <= pool->pcb.last)
-            dbm_PrefetchLines(reinterpret_cast<const uint8_t *>(
-                                  base + static_cast<uintptr_t>(block) * DBM_BLOCK_SIZE),
-                              DBM_BLOCK_SIZE / 64);
-        return;
-    }
     const int s = findSlot(pool, r, block);
     if (s < 0) return;
     const DbmBlockBuffer *slot = r->slot[s];

@@ -573,48 +573,14 @@ int cursorLeaf(DbmSelection *sel, int32_t blk, DbmBlockBuffer **b) {
     return DBM_BufGet('I', sel->pool, sel->index, 1, blk, b);
 }
 
-// Entries a step ahead of a leaf's end at which the next leaf is asked for, in stages (its
-// hash line, its slot, its bytes), so that the step into it finds them arriving.
-constexpr int AHEAD_HASH = 12, AHEAD_SLOT = 6, AHEAD_BYTES = 3;
-
-void prefetchNextLeaf(DbmPool *pool, const DbmBlockBuffer *b, int i) {
-    if (b->next == 0) return;
-    const int left = b->count - 1 - i;
-    if (left == AHEAD_HASH) dbm_BufPrefetch(pool, 'I', b->next, DbmPrefetch::Hash);
-    else if (left == AHEAD_SLOT) dbm_BufPrefetch(pool, 'I', b->next, DbmPrefetch::Slot);
-    else if (left == AHEAD_BYTES) dbm_BufPrefetch(pool, 'I', b->next, DbmPrefetch::Bytes);
-}
-
-// A scan's records ahead: where the entry DATA_AHEAD steps on (dir +1 or -1) names the chain
-// of a record in another data block than the entry before it, that block's hash line and its
-// place in the file mapping are asked for, so that the read of the record finds its lines on
-// the way, whether the data ring holds the block or not. One such block in about 25 records
-// of 100 bytes: the test of the two trailers is what every step pays.
-constexpr int DATA_AHEAD = 4;
-
-inline void prefetchDataAhead(DbmSelection *sel, const DbmBlockBuffer *b, int i, int dir,
-                              const DbmSizes &s) {
-    const int j = i + dir * DATA_AHEAD;
-    if (j < 1 || j + 1 >= b->count || (sel->fcb->dataFlags & (DBM_DATA_FIXED | DBM_DATA_LIST)) ||
-        s.l < DBM_TRAILER)
-        return;
-    const int e = s.k + s.d;
-    const uint8_t *t = b->content() + j * e + s.k + s.o + s.l - DBM_TRAILER;
-    const uint8_t *u = t - dir * e; // the trailer of the entry before it on the way
-    if (t[4] == 0 || std::memcmp(t, u, 4) == 0) return;
-    const int32_t block = dbm_GetFW(t);
-    dbm_BufPrefetch(sel->pool, 'D', block, DbmPrefetch::Hash);
-    dbm_BufPrefetch(sel->pool, 'D', block, DbmPrefetch::Place);
-}
-
 } // namespace
 
 int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key,
                       const uint8_t **own) {
     // The ring's last slot is looked at before it is asked for, so that a step that leaves the
-    // leaf asks the ring once, through DBM_IndexNext or DBM_IndexPrev.
-    // Only a leaf of this index is read here (a stale cursor may name a block that has become
-    // another file's or another level's, whose entries have another size).
+    // leaf asks the ring once, through DBM_IndexNext or DBM_IndexPrev; only a leaf of this
+    // index is read (a stale cursor may name a block that is now another file's or another
+    // level's, whose entries have another size).
     const DbmBlockBuffer *b = sel->pool->indexRing.last;
     if (b == nullptr || b->block != cursor->block || b->level != 1 || b->kind != 4 ||
         b->owner != sel->index->file)
@@ -640,8 +606,6 @@ int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_
     std::memcpy(key, entry, s.k);
     *own = entry + s.k + s.o;
     cursor->offset = static_cast<int16_t>((i + 1) * e);
-    if (forward) prefetchNextLeaf(sel->pool, b, i);
-    prefetchDataAhead(sel, b, i, forward ? 1 : -1, s);
     return 1;
 }
 
@@ -661,8 +625,6 @@ int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path) {
             if (!MEM_Test(entry + s.k + s.o, s.l)) continue;
             found(path, b, i, s);
             path->cursor = {blk, static_cast<int16_t>((i + 1) * e)};
-            prefetchNextLeaf(sel->pool, b, i);
-            prefetchDataAhead(sel, b, i, 1, s);
             return DBM_OK;
         }
         if (b->next == 0) return DBM_EOF;
@@ -692,7 +654,6 @@ int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path) {
             if (!MEM_Test(entry + s.k + s.o, s.l)) continue;
             found(path, b, i, s);
             path->cursor = {blk, static_cast<int16_t>(i * e)};
-            prefetchDataAhead(sel, b, i, -1, s);
             return DBM_OK;
         }
         if (b->count == 0) return DBM_E_INDEX;
