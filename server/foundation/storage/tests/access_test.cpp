@@ -1,6 +1,8 @@
 // Access operations: ids and their limit, missing keys by open mode, positioning and steps
-// (walks either way over many blocks against a model), locks, counting, emptying (one walk, progress lines, ids afterwards, sub files) and
-// dropping files, and the commit.
+// (walks either way over many blocks against a model; the same walks with changes between
+// their steps through large rings, which step in place, and small ones), locks, counting,
+// emptying (one walk, progress lines, ids afterwards, sub files) and dropping files, and the
+// commit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
