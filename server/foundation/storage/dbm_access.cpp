@@ -119,11 +119,13 @@ int change(const char *func, char op, const char *pool, int file, DbmDatum *key,
     return logged(rc, func, pool, file);
 }
 
-// Reads the data of the entry just found into data (when given).
-int readData(DbmSelection *sel, DbmDatum *data, DbmContinuation *cont) {
+// Reads the data of an entry's own part (by default the entry just found) into data (when
+// given).
+int readData(DbmSelection *sel, DbmDatum *data, DbmContinuation *cont,
+             const uint8_t *own = nullptr) {
     if (data == nullptr || data->data == nullptr) return DBM_OK;
     DbmDataRequest req{static_cast<int32_t>(data->length > INT32_MAX ? INT32_MAX : data->length),
-                       path.own, data->data};
+                       own != nullptr ? own : path.own, data->data};
     int rc = DBM_DataGet(sel, &req, cont);
     data->length = rc < 0 ? 0 : static_cast<uint32_t>(req.length);
     return rc;
@@ -235,7 +237,13 @@ static int step(const char *func, bool forward, const char *pool, int file, DbmD
     clearCont(cont);
     if (key == nullptr || key->data == nullptr || cursor == nullptr || cursor->block == 0)
         return logged(DBM_E_CURSOR, func, pool, file);
+    // A step inside the leaf the cursor stands on, while the index ring still hands it out
+    // without a look-up, reads the entry in place: its own part is read from the leaf, with no
+    // copy, since the part kept in the entry is delivered before any ring is asked for the rest.
     resetPath(key->data);
+    const uint8_t *own = nullptr;
+    if (dbm_IndexStepHeld(&sel, cursor, forward, key->data, &own))
+        return logged(readData(&sel, data, cont, own), func, pool, file);
     // The cursor of these calls stands on the entry last returned (its offset is behind that
     // entry), so a step either way reaches a neighbour. The index steps back from a gap: the
     // one in front of the entry the cursor stands on, and it leaves its cursor in front of

@@ -596,6 +596,26 @@ int DBM_BufGet(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
     return DBM_OK;
 }
 
+DbmBlockBuffer *dbm_BufAgain(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block) {
+    // Only what DBM_BufGet's fetch would hand out without its hash: the slot of a large
+    // ring's last fetch, while it still holds the block (see fetch).
+    DbmBufferRing *r = ring == 'I' ? &pool->indexRing : &pool->dataRing;
+    DbmBlockBuffer *b = r->last;
+    if (b == nullptr || b->block != block || r->slots < STAY_SLOTS || !belongs(b, fcb, level))
+        return nullptr;
+    expectState(pool, "DBM_BufGet", IDLE | CHANGING | DAMAGED);
+    pool->lastBlock = block;
+    ++pool->counters.requests;
+    b->pos = DBM_HEADER_SIZE;
+    dbm_CheckedSlot(pool, r, b, block, false);
+    if (level == 0 && b->count < DBM_MAX_ENTRIES &&
+        (b->freeBytes > fcb->hintFree || (b->block == fcb->hintBlock && b->freeBytes < fcb->hintFree))) {
+        fcb->hintBlock = b->block;
+        fcb->hintFree = b->freeBytes;
+    }
+    return b;
+}
+
 int DBM_BufPut(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
                DbmBlockBuffer *buffer) {
     if (pool == nullptr) return DBM_E_NOPOOL;

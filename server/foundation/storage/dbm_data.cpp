@@ -152,8 +152,9 @@ int findRingSlot(DbmBlockBuffer *b, int item, int *offset) {
 // Loads item ptr into the reader. The piece is read from the ring slot itself, not a copy:
 // it stays valid until the next use of the data ring, and the reader delivers it before.
 int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
-    DbmBlockBuffer *b = nullptr;
-    int rc = DBM_BufGet('D', sel->pool, sel->fcb, 0, ptr.block, &b);
+    // The next record of a scan mostly lies in the data block read last.
+    DbmBlockBuffer *b = dbm_BufAgain('D', sel->pool, sel->fcb, 0, ptr.block);
+    int rc = b != nullptr ? DBM_OK : DBM_BufGet('D', sel->pool, sel->fcb, 0, ptr.block, &b);
     if (rc != DBM_OK) return rc;
     if (b->kind != 0) return DBM_E_OWNER;
     int off = 0;

@@ -125,8 +125,11 @@ void found(DbmKeyPath *path, const DbmBlockBuffer *leaf, int i, const DbmSizes &
     path->own = ownCopy;
 }
 
-// The left neighbour of block blk at level lv, through the parents recorded in path.
-int leftOf(DbmSelection *sel, DbmKeyPath *path, int lv, int32_t blk, int32_t *out) {
+// The left neighbour of block blk at level lv, through the parents recorded in path by a
+// descent for key: each parent's entry of its child is found by the search of that descent
+// (the parent's entries are walked only where it does not lead to the child).
+int leftOf(DbmSelection *sel, DbmKeyPath *path, int lv, int32_t blk, const uint8_t *key,
+           int32_t *out) {
     *out = 0;
     DbmFcb *idx = sel->index;
     int k = idx->indexLen;
@@ -139,6 +142,9 @@ int leftOf(DbmSelection *sel, DbmKeyPath *path, int lv, int32_t blk, int32_t *ou
     int n = b->count;
     if (n == 0) return DBM_E_INDEX;
     int j = -1;
+    int place = 0;
+    dbm_SearchBlock(b->content(), n, k + 4, k, key, &place);
+    if (place < n && childOf(b, place, k) == blk) j = place;
     for (int i = 0; i < n && j < 0; ++i)
         if (childOf(b, i, k) == blk) j = i;
     if (j > 0) {
@@ -150,7 +156,7 @@ int leftOf(DbmSelection *sel, DbmKeyPath *path, int lv, int32_t blk, int32_t *ou
         return DBM_OK;
     }
     int32_t left = 0;
-    rc = leftOf(sel, path, lv + 1, parent, &left);
+    rc = leftOf(sel, path, lv + 1, parent, key, &left);
     if (rc != DBM_OK || left == 0) return rc;
     rc = DBM_BufGet('I', sel->pool, idx, lv + 2, left, &b);
     if (rc != DBM_OK) return rc;
@@ -557,6 +563,52 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
     }
 }
 
+namespace {
+
+// The leaf a cursor stands on: the index ring's slot of its last fetch while that still holds
+// it (a scan's next entry in the same leaf), else through the ring's hash.
+int cursorLeaf(DbmSelection *sel, int32_t blk, DbmBlockBuffer **b) {
+    *b = dbm_BufAgain('I', sel->pool, sel->index, 1, blk);
+    if (*b != nullptr) return DBM_OK;
+    return DBM_BufGet('I', sel->pool, sel->index, 1, blk, b);
+}
+
+} // namespace
+
+int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key,
+                      const uint8_t **own) {
+    // The ring's last slot is looked at before it is asked for, so that a step that leaves the
+    // leaf asks the ring once, through DBM_IndexNext or DBM_IndexPrev; only a leaf of this
+    // index is read (a stale cursor may name a block that is now another file's or another
+    // level's, whose entries have another size).
+    const DbmBlockBuffer *b = sel->pool->indexRing.last;
+    if (b == nullptr || b->block != cursor->block || b->level != 1 || b->kind != 4 ||
+        b->owner != sel->index->file)
+        return 0;
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    const uint8_t *content = b->content();
+    const int count = b->count;
+    int i = cursor->offset / e;
+    if (forward) {
+        while (i < count && !MEM_Test(content + i * e + s.k + s.o, s.l)) ++i;
+        if (i >= count) return 0;
+    } else {
+        // The entry the cursor stands on lies just before its offset.
+        i = (cursor->offset >= e ? cursor->offset - e : 0) / e;
+        if (i > count) i = count;
+        do {
+            if (--i < 0) return 0;
+        } while (!MEM_Test(content + i * e + s.k + s.o, s.l));
+    }
+    if (dbm_BufAgain('I', sel->pool, sel->index, 1, cursor->block) != b) return 0;
+    const uint8_t *entry = content + i * e;
+    std::memcpy(key, entry, s.k);
+    *own = entry + s.k + s.o;
+    cursor->offset = static_cast<int16_t>((i + 1) * e);
+    return 1;
+}
+
 int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path) {
     const DbmSizes s = dbm_Sizes(sel);
     const int e = s.k + s.d;
@@ -564,11 +616,12 @@ int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path) {
     int off = path->cursor.offset;
     path->cursor = {0, 0};
     DbmBlockBuffer *b = nullptr;
-    int got = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
+    int got = cursorLeaf(sel, blk, &b);
     if (got != DBM_OK) return ioError(got) ? got : DBM_E_INDEX;
     for (int32_t steps = 0; steps <= sel->pool->pcb.last; ++steps) {
+        const uint8_t *content = b->content();
         for (int i = off / e; i < b->count; ++i) {
-            const uint8_t *entry = b->content() + i * e;
+            const uint8_t *entry = content + i * e;
             if (!MEM_Test(entry + s.k + s.o, s.l)) continue;
             found(path, b, i, s);
             path->cursor = {blk, static_cast<int16_t>((i + 1) * e)};
@@ -590,7 +643,7 @@ int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path) {
     int off = path->cursor.offset;
     path->cursor = {0, 0};
     DbmBlockBuffer *b = nullptr;
-    int got = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
+    int got = cursorLeaf(sel, blk, &b);
     if (got != DBM_OK) return ioError(got) ? got : DBM_E_INDEX;
     for (int32_t steps = 0; steps <= sel->pool->pcb.last; ++steps) {
         int i = off / e;
@@ -611,7 +664,7 @@ int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path) {
         int32_t leaf = 0, left = 0;
         int rc = dbm_Descend(sel, path, first, &leaf);
         if (rc != DBM_OK) return rc;
-        rc = leftOf(sel, path, 0, blk, &left);
+        rc = leftOf(sel, path, 0, blk, first, &left);
         if (rc != DBM_OK) return rc;
         if (left == 0) {
             path->cursor = {blk, 0}; // in front of the first entry

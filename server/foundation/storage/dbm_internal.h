@@ -252,6 +252,12 @@ bool dbm_HoldRelease(DbmPool *pool, int16_t file, DbmItemPtr item);
 size_t dbm_HeldCount(const DbmPool *pool);
 /// The held items (block, item), appended to out.
 void dbm_HeldItems(const DbmPool *pool, std::vector<DbmItemPtr> *out);
+/// DBM_BufGet of the block that the ring ('I' or 'D') handed out last, where the ring still
+/// holds it in that slot and would hand it out again without its hash (a ring of 256 slots or
+/// more): the slot, counted and checked as DBM_BufGet does. nullptr otherwise (also for a slot
+/// of another file or level): the caller then asks DBM_BufGet. The next entry of a scan's leaf
+/// and the next record of its data block take this path.
+DbmBlockBuffer *dbm_BufAgain(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block);
 /// The slot of the ring ('I' or 'D') that holds block, by the ring's hash; -1 when none.
 int dbm_RingFind(DbmPool *pool, char ring, int32_t block);
 /// What dbm_BufPrefetch asks for: the line of the ring's hash where the block's look-up
@@ -307,6 +313,14 @@ DbmSizes dbm_Sizes(const DbmSelection *sel);
 /// *place where the key would go.
 int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8_t *key,
                     int *place);
+/// A cursor step (DBM_Get forward, DBM_Previous back) inside the leaf the cursor stands on,
+/// while the index ring hands that leaf out again without a look-up (dbm_BufAgain): 1 with
+/// the entry's key copied to key, *own pointing at its own part in the leaf (valid until the
+/// next use of the index ring) and the cursor on it; 0 with nothing changed when the step
+/// leaves the leaf or the ring no longer holds it there (the caller then steps through
+/// DBM_IndexNext / DBM_IndexPrev).
+int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key,
+                      const uint8_t **own);
 /// Descends from the root to the leaf for key, recording the blocks in path->block (no
 /// cursor change); the leaf's number is returned in *leaf.
 int dbm_Descend(DbmSelection *sel, DbmKeyPath *path, const uint8_t *key, int32_t *leaf);

@@ -1,6 +1,8 @@
 // Access operations: ids and their limit, missing keys by open mode, positioning and steps
-// (walks either way over many blocks against a model), locks, counting, emptying (one walk, progress lines, ids afterwards, sub files) and
-// dropping files, and the commit.
+// (walks either way over many blocks against a model; the same walks with changes between
+// their steps through large rings, which step in place, and small ones), locks, counting,
+// emptying (one walk, progress lines, ids afterwards, sub files) and dropping files, and the
+// commit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,6 +209,170 @@ TEST_F(AccessTest, StepsEitherWayFromAPositioningMeetTheNeighbours) {
             pos = want;
         }
     }
+}
+
+// Steps through rings of 256 slots or more read the leaf the cursor stands on and the data
+// block read last in place, without asking the rings again; rings of 10 slots ask them at
+// every step. The same walks with the same changes between their steps (inserts that split
+// leaves, deletes that leave gaps, updates that grow and shrink chains, data read whole and
+// cut short) give the same results, keys and data through both, and without changes they meet
+// the model's neighbours.
+TEST_F(AccessTest, StepsThroughLargeRingsGiveWhatStepsThroughSmallRingsGive) {
+    ASSERT_EQ(DBM_SetRingSlots(512, 512), 0);
+    const std::string big = dir + "/big";
+    ASSERT_EQ(DBM_InitPool("BIG", big.c_str()), 0);
+    ASSERT_EQ(DBM_OpenPool("BIG", big.c_str(), 'U', ' '), 0);
+    ASSERT_EQ(DBM_SetRingSlots(0, 0), 0);
+    ASSERT_EQ(DBM_CreateFile("BIG", RECS, 'R', 4, 8, 'F', 32767, ' '), 0);
+    const char *pools[] = {"LIB", "BIG"};
+    auto data = [](uint32_t id, uint32_t salt) {
+        // 1 to 3 bytes stay in the entry; longer data has a chain, beyond 2,021 bytes of two
+        // items or more.
+        const size_t lens[] = {1, 3, 20, 100, 2500};
+        return std::string(lens[(id + salt) % 5], static_cast<char>('a' + (id * 7 + salt) % 26));
+    };
+    auto store = [&](char op, uint32_t id, const std::string &v) {
+        int rc[2];
+        for (int p = 0; p < 2; ++p) {
+            Key k(id);
+            DbmDatum d{static_cast<uint32_t>(v.size()),
+                       reinterpret_cast<uint8_t *>(const_cast<char *>(v.data()))};
+            rc[p] = op == 'W'   ? DBM_Insert(pools[p], RECS, &k.d, &d)
+                    : op == 'U' ? DBM_Update(pools[p], RECS, &k.d, &d)
+                                : DBM_Delete(pools[p], RECS, &k.d);
+        }
+        ASSERT_EQ(rc[0], rc[1]) << op << " " << id;
+        ASSERT_EQ(rc[0], 0) << op << " " << id;
+    };
+    std::vector<uint32_t> model;
+    for (uint32_t id = 10; id < 9000; id += 2) {
+        store('W', id, data(id, 0));
+        model.push_back(id);
+    }
+    struct Seen {
+        int rc;
+        uint32_t key;
+        std::string data;
+        int16_t offset;
+    };
+    uint32_t seed = 777;
+    auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (const bool changes : {false, true}) {
+        for (int walk = 0; walk < 150; ++walk) {
+            const uint32_t start = rnd() % 9100;
+            DbmCursor cur[2] = {};
+            Key k[2] = {Key(start), Key(start)};
+            uint8_t buf[2][3000];
+            auto read = [&](int p, char how, uint32_t room) {
+                DbmDatum d{room, buf[p]};
+                const int rc = how == 'S'   ? DBM_Set(pools[p], RECS, &k[p].d, &cur[p], &d, nullptr)
+                               : how == 'G' ? DBM_Get(pools[p], RECS, &k[p].d, &cur[p], &d, nullptr)
+                                            : DBM_Previous(pools[p], RECS, &k[p].d, &cur[p], &d, nullptr);
+                return Seen{rc, k[p].id(),
+                            std::string(reinterpret_cast<char *>(buf[p]), rc >= 0 ? d.length : 0),
+                            cur[p].offset};
+            };
+            auto both = [&](char how, uint32_t room, const char *what, int s) {
+                const Seen a = read(0, how, room), b = read(1, how, room);
+                EXPECT_EQ(a.rc, b.rc) << what << " walk " << walk << " step " << s;
+                EXPECT_EQ(a.offset, b.offset) << what << " walk " << walk << " step " << s;
+                if (a.rc == 0 || a.rc == 2) {
+                    EXPECT_EQ(a.key, b.key) << what << " walk " << walk << " step " << s;
+                    EXPECT_EQ(a.data, b.data) << what << " walk " << walk << " step " << s;
+                }
+                return a;
+            };
+            Seen at = both('S', sizeof buf[0], "set", 0);
+            auto pos = std::lower_bound(model.begin(), model.end(), start);
+            if (!changes) {
+                ASSERT_EQ(at.rc, pos == model.end() ? 3 : 0) << start;
+                if (at.rc == 0) ASSERT_EQ(at.key, *pos);
+            }
+            if (at.rc != 0) continue;
+            long i = pos - model.begin();
+            for (int s = 1; s <= 60; ++s) {
+                if (changes && rnd() % 4 == 0) {
+                    // A change near the cursor: a new odd key, an update or a delete of an
+                    // entry the walk may meet.
+                    const uint32_t near = at.key + rnd() % 40 - 20;
+                    const uint32_t c = rnd() % 3;
+                    int rc = 0;
+                    if (near % 2 == 1 && c == 0) {
+                        std::string was = get(RECS, near, &rc);
+                        if (rc == 3) store('W', near, data(near, s));
+                    } else if (c == 1) {
+                        get(RECS, near, &rc);
+                        if (rc == 0) store('U', near, data(near, s + 1));
+                    } else {
+                        get(RECS, near, &rc);
+                        if (rc == 0) store('D', near, "");
+                    }
+                    if (HasFailure()) return;
+                }
+                const bool forward = rnd() % 3 != 0;
+                // Now and then too little room: the record is cut short (2).
+                const uint32_t room = rnd() % 5 == 0 ? 10 : sizeof buf[0];
+                at = both(forward ? 'G' : 'P', room, forward ? "get" : "previous", s);
+                if (HasFailure()) return;
+                if (!changes) {
+                    const long want = forward ? i + 1 : i - 1;
+                    if (want < 0 || want >= long(model.size())) {
+                        ASSERT_EQ(at.rc, 3);
+                        break;
+                    }
+                    ASSERT_EQ(at.rc, room < 100 && data(model[want], 0).size() > room ? 2 : 0);
+                    ASSERT_EQ(at.key, model[want]);
+                    ASSERT_EQ(at.data, data(model[want], 0).substr(0, room));
+                    i = want;
+                } else if (at.rc != 0 && at.rc != 2) {
+                    break;
+                }
+            }
+        }
+    }
+    // A sub file's steps pass over the entries that hold only the other sub file's part.
+    ASSERT_EQ(DBM_CreateMainFile("BIG", MAIN, 'R', 4, 0, 'F'), 0);
+    ASSERT_EQ(DBM_CreateSubFile("BIG", SUB1, 'D', MAIN, 8, 1000, ' '), 0);
+    ASSERT_EQ(DBM_CreateSubFile("BIG", SUB2, 'D', MAIN, 8, 1000, ' '), 0);
+    std::vector<uint32_t> sub1;
+    for (uint32_t id = 1; id < 3000; ++id)
+        for (const char *pool : pools) {
+            Key k(id);
+            std::string v = data(id, 1);
+            DbmDatum d{static_cast<uint32_t>(v.size()), reinterpret_cast<uint8_t *>(v.data())};
+            ASSERT_EQ(DBM_Insert(pool, id % 5 == 0 ? SUB1 : SUB2, &k.d, &d), 0);
+            if (id % 5 == 0 && pool == pools[0]) sub1.push_back(id);
+        }
+    // Both count a request for every block a step reads, whether the ring is asked or not.
+    uint32_t requests[2] = {};
+    for (int p = 0; p < 2; ++p) {
+        const char *pool = pools[p];
+        DbmCounters before{};
+        ASSERT_EQ(DBM_PoolCounters(pool, &before), 0);
+        for (const bool forward : {true, false}) {
+            Key k(forward ? 1 : sub1.back());
+            DbmCursor cur{};
+            uint8_t buf[3000];
+            DbmDatum d{sizeof buf, buf};
+            ASSERT_EQ(DBM_Set(pool, SUB1, &k.d, &cur, &d, nullptr), 0);
+            std::vector<uint32_t> seen;
+            int rc = 0;
+            do {
+                ASSERT_EQ(std::string(reinterpret_cast<char *>(buf), d.length), data(k.id(), 1));
+                seen.push_back(k.id());
+                d.length = sizeof buf;
+                rc = forward ? DBM_Get(pool, SUB1, &k.d, &cur, &d, nullptr)
+                             : DBM_Previous(pool, SUB1, &k.d, &cur, &d, nullptr);
+            } while (rc == 0);
+            EXPECT_EQ(rc, 3) << pool;
+            if (!forward) std::reverse(seen.begin(), seen.end());
+            EXPECT_EQ(seen, sub1) << pool << (forward ? " forward" : " backward");
+        }
+        DbmCounters after{};
+        ASSERT_EQ(DBM_PoolCounters(pool, &after), 0);
+        requests[p] = static_cast<uint32_t>(after.requests - before.requests);
+    }
+    EXPECT_EQ(requests[0], requests[1]);
 }
 
 TEST_F(AccessTest, Locks) {
