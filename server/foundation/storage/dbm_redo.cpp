@@ -279,24 +279,27 @@ void buildBlock(DbmRedo *r, int index, int64_t offset, const uint8_t *now) {
     const size_t before = r->records.size();
     bool whole = it == r->keptAt.end();
     if (!whole) {
+        // Compared by 8-byte words: a range runs from its first differing word to its last
+        // one before a gap of GAP equal bytes or more (a few equal bytes logged at its ends
+        // cost less than a byte-wise walk).
         const uint8_t *was = r->slot(it->second);
+        constexpr size_t WORDS = DBM_BLOCK_SIZE / 8;
+        auto same = [&](size_t w) { return load8(was + 8 * w) == load8(now + 8 * w); };
         size_t logged = 0;
-        for (size_t i = 0; i < DBM_BLOCK_SIZE;) {
-            while (i + 8 <= DBM_BLOCK_SIZE && load8(was + i) == load8(now + i)) i += 8;
-            while (i < DBM_BLOCK_SIZE && was[i] == now[i]) ++i;
-            if (i >= DBM_BLOCK_SIZE) break;
-            // A range runs to its last differing byte before a gap of GAP equal bytes.
+        for (size_t i = 0; i < WORDS;) {
+            while (i < WORDS && same(i)) ++i;
+            if (i >= WORDS) break;
             const size_t from = i;
             size_t end = ++i;
-            for (; i < DBM_BLOCK_SIZE && i - end < GAP; ++i)
-                if (was[i] != now[i]) end = i + 1;
-            logged += GAP + (end - from);
+            for (; i < WORDS && (i - end) * 8 < GAP; ++i)
+                if (!same(i)) end = i + 1;
+            logged += GAP + 8 * (end - from);
             if (logged >= GAP + DBM_BLOCK_SIZE) {
                 whole = true;
                 break;
             }
-            build(r->records, r->epoch, 'W', 'P', index, std::string(), offset + static_cast<int64_t>(from),
-                  now + from, end - from);
+            build(r->records, r->epoch, 'W', 'P', index, std::string(),
+                  offset + static_cast<int64_t>(8 * from), now + 8 * from, 8 * (end - from));
             i = end;
         }
         if (whole) r->records.resize(before);
