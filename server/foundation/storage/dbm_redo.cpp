@@ -60,6 +60,7 @@ constexpr size_t GAP = HEAD + 4;                   // a record's own bytes: clos
 constexpr uint32_t KEPT_BLOCKS = 8192;             // last logged images kept (16 MB at most)
 constexpr uint32_t KEPT_CHUNK = 64;                // images allocated together
 int64_t checkpointBytes = DEFAULT_CHECKPOINT;
+uint32_t keptBlocks = KEPT_BLOCKS; // DBM_TestRedoKeptBlocks
 bool redoWanted = true;
 
 void put2(uint8_t *p, uint32_t v) {
@@ -160,6 +161,7 @@ struct DbmRedo {
     std::vector<std::unique_ptr<uint8_t[]>> keptChunks;
     std::vector<uint64_t> keptKey; // slot -> its block's key
     uint32_t nextSlot = 0;         // the next slot to give up once all are used
+    uint32_t keptMost = KEPT_BLOCKS;
 
     uint8_t *slot(uint32_t s) { return keptChunks[s / KEPT_CHUNK].get() + (s % KEPT_CHUNK) * DBM_BLOCK_SIZE; }
     void forgetKept() {
@@ -255,14 +257,14 @@ uint64_t load8(const uint8_t *p) {
 uint8_t *keepSlot(DbmRedo *r, uint64_t key) {
     if (auto it = r->keptAt.find(key); it != r->keptAt.end()) return r->slot(it->second);
     uint32_t s;
-    if (r->keptKey.size() < KEPT_BLOCKS) {
+    if (r->keptKey.size() < r->keptMost) {
         s = static_cast<uint32_t>(r->keptKey.size());
         if (s / KEPT_CHUNK >= r->keptChunks.size())
             r->keptChunks.emplace_back(new uint8_t[static_cast<size_t>(KEPT_CHUNK) * DBM_BLOCK_SIZE]);
         r->keptKey.push_back(key);
     } else {
         s = r->nextSlot;
-        r->nextSlot = (r->nextSlot + 1) % KEPT_BLOCKS;
+        r->nextSlot = (r->nextSlot + 1) % r->keptMost;
         r->keptAt.erase(r->keptKey[s]);
         r->keptKey[s] = key;
     }
@@ -606,6 +608,7 @@ int dbm_RedoOpen(DbmPool *pool, bool *redone) {
     r->fd = fd;
     r->path = path;
     r->epoch = epoch + 1;
+    r->keptMost = keptBlocks;
     pool->file.redo = r;
     return DBM_OK;
 }
@@ -621,6 +624,12 @@ int dbm_RedoClose(DbmPool *pool, bool remove) {
     pool->file.redo = nullptr;
     delete r;
     return rc;
+}
+
+uint32_t DBM_TestRedoKeptBlocks(uint32_t blocks) {
+    const uint32_t before = keptBlocks == KEPT_BLOCKS ? 0 : keptBlocks;
+    keptBlocks = blocks == 0 ? KEPT_BLOCKS : blocks;
+    return before;
 }
 
 int DBM_PoolRedo(const char *name, bool on) {

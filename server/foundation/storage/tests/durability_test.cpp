@@ -87,6 +87,7 @@ protected:
         DBM_TestRecordIo(nullptr);
         DBM_CloseAll();
         DBM_SetRedo(true, 0);
+        DBM_TestRedoKeptBlocks(0);
         fs::remove_all(dir);
     }
 
@@ -225,6 +226,8 @@ protected:
     // change answered before the cut.
     // With kills, at every write as well, rebuilt with every write before the cut; with
     // logAhead, a power cut at every write as well, with the log's writes all on the disk.
+    void redoneWithScrambledBlocks(bool fewBytes);
+
     void expectAnsweredChangesAtEveryCut(bool kills = false, bool logAhead = false) {
         std::vector<std::pair<size_t, bool>> cuts;
         for (size_t i = 0; i < log.size(); ++i) {
@@ -374,11 +377,26 @@ TEST_F(DurabilityTest, TheLogIsWrittenOverInPlaceAndEveryCutKeepsTheAnsweredChan
 // written. Rebuilt at every sync of the log as a power cut leaves the files, with every block
 // that the synced records name filled with bytes it never held (whatever of its writes since
 // the checkpoint reached the disk, torn or not yet synced), the open redoes each such block
-// whole: the pool is sound and holds every answered change.
+// whole: the pool is sound and holds every answered change. So too when the log keeps the
+// images of 3 blocks alone, and most blocks written again are logged whole.
 TEST_F(DurabilityTest, ABlockWrittenAgainLogsWhatChangedAndItsRecordsRedoItWhole) {
-    DBM_SetRedo(true, 64 * 1024);
-    workload(true, ' ', 40, 5, true);
-    if (HasFatalFailure()) return;
+    for (uint32_t kept : {0u, 3u}) {
+        SCOPED_TRACE("images kept: " + std::to_string(kept));
+        log.clear();
+        changes.clear();
+        writeFile(path, initial);
+        fs::remove(journal);
+        DBM_SetRedo(true, 64 * 1024);
+        DBM_TestRedoKeptBlocks(kept);
+        workload(true, ' ', 40, 5, true);
+        DBM_TestRedoKeptBlocks(0);
+        if (HasFatalFailure()) return;
+        redoneWithScrambledBlocks(kept == 0);
+        if (HasFailure()) return;
+    }
+}
+
+void DurabilityTest::redoneWithScrambledBlocks(bool fewBytes) {
     size_t blockWrites = 0, poolRecordBytes = 0, partRecords = 0, checkpoints = 0;
     for (const DbmIoEvent &e : log) {
         if (e.kind == 'W' && e.path == path) blockWrites += e.bytes.size() / DBM_BLOCK_SIZE;
@@ -396,8 +414,12 @@ TEST_F(DurabilityTest, ABlockWrittenAgainLogsWhatChangedAndItsRecordsRedoItWhole
     }
     EXPECT_GT(checkpoints, 3u);
     EXPECT_GT(partRecords, 0u);
-    EXPECT_LT(poolRecordBytes * 3, blockWrites * DBM_BLOCK_SIZE)
-        << poolRecordBytes << " bytes of records for " << blockWrites << " block writes";
+    if (fewBytes)
+        EXPECT_LT(poolRecordBytes * 3, blockWrites * DBM_BLOCK_SIZE)
+            << poolRecordBytes << " bytes of records for " << blockWrites << " block writes";
+    else
+        EXPECT_GT(poolRecordBytes * 2, blockWrites * DBM_BLOCK_SIZE)
+            << poolRecordBytes << " bytes of records for " << blockWrites << " block writes";
 
     int checked = 0, scrambled = 0;
     for (size_t cut = 1; cut <= log.size(); ++cut) {
