@@ -260,7 +260,7 @@ uint8_t *keepSlot(DbmRedo *r, uint64_t key) {
     if (r->keptKey.size() < r->keptMost) {
         s = static_cast<uint32_t>(r->keptKey.size());
         if (s / KEPT_CHUNK >= r->keptChunks.size())
-            r->keptChunks.emplace_back(new uint8_t[static_cast<size_t>(KEPT_CHUNK) * DBM_BLOCK_SIZE]);
+            r->keptChunks.push_back(std::make_unique<uint8_t[]>(static_cast<size_t>(KEPT_CHUNK) * DBM_BLOCK_SIZE));
         r->keptKey.push_back(key);
     } else {
         s = r->nextSlot;
