@@ -551,6 +551,10 @@ uint64_t DBM_TestMappedWrites();
 /// at once; negative: no limit), as a copy into a page the file no longer backs would; the
 /// rest goes by pwrite. Returns the setting before.
 int64_t DBM_TestShortCopies(int64_t blocks);
+/// Tests only: the redo logs of later opens keep the last logged images of at most `blocks`
+/// blocks (0: the default, 8,192), so that a block written again after `blocks` others is
+/// logged whole. Returns the setting before.
+uint32_t DBM_TestRedoKeptBlocks(uint32_t blocks);
 /// Tests only: counts from now on every undo record a change keeps (the room taken at its
 /// start, each block and each control block kept) and fails the one numbered `at` (from 1) as
 /// an exhausted memory would (DBM_E_MEMORY); 0 counts without failing, a negative value

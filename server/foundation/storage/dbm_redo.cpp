@@ -20,6 +20,17 @@
 //   ..  4  CRC-32C of all before it
 // A record cut short or failing its check ends the log (a write torn by a crash).
 //
+// A block written again since the checkpoint is logged as the byte ranges that differ from its
+// image last logged ('W' records of those ranges, ranges closer than a record's own bytes
+// merged); its first write since the checkpoint, and one whose last image is no longer kept, is
+// logged whole. Replay writes the records in their order, so for every block that a record
+// since the checkpoint names: the whole record sets each of its bytes, and each later record
+// sets the bytes that differ from the image before it, so each byte ends as the last record
+// that changed it left it, which is the block's last logged image, whatever of the block's
+// writes (torn, or written and not yet synced) reached the disk. A block's first record is
+// never a difference from the file's own image: that image may hold unsynced writes whose
+// records the log lost in a power cut.
+//
 // The file is grown ahead of its records with written zeros (never reserved room: a reserved
 // extent is still converted at its first write, a change of the file system's metadata), and
 // a checkpoint begins again at its start, so that the sync of a commit writes the log's data
@@ -32,7 +43,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/foundation/storage/dbm_internal.h"
@@ -43,7 +56,11 @@ constexpr int HEAD = 22;
 constexpr int64_t DEFAULT_CHECKPOINT = 64LL << 20; // log bytes that start a checkpoint
 constexpr int64_t GROW_FIRST = 256 << 10;           // the first growth ahead of the records
 constexpr int64_t GROW_MOST = 1 << 20;              // the largest one (the sync after it writes it)
+constexpr size_t GAP = HEAD + 4;                   // a record's own bytes: closer ranges merge
+constexpr uint32_t KEPT_BLOCKS = 8192;             // last logged images kept (16 MB at most)
+constexpr uint32_t KEPT_CHUNK = 64;                // images allocated together
 int64_t checkpointBytes = DEFAULT_CHECKPOINT;
+uint32_t keptBlocks = KEPT_BLOCKS; // DBM_TestRedoKeptBlocks
 bool redoWanted = true;
 
 void put2(uint8_t *p, uint32_t v) {
@@ -138,6 +155,20 @@ struct DbmRedo {
     int64_t grown = 0;            // the file's bytes written by this process, records or zeros
     bool inCheckpoint = false;
     std::vector<uint8_t> records; // room for the records of one append, kept warm
+    // The image each pool block was last logged with since the checkpoint, by (file index,
+    // block of the file); at most KEPT_BLOCKS, the oldest kept given up first.
+    std::unordered_map<uint64_t, uint32_t> keptAt;
+    std::vector<std::unique_ptr<uint8_t[]>> keptChunks;
+    std::vector<uint64_t> keptKey; // slot -> its block's key
+    uint32_t nextSlot = 0;         // the next slot to give up once all are used
+    uint32_t keptMost = KEPT_BLOCKS;
+
+    uint8_t *slot(uint32_t s) { return keptChunks[s / KEPT_CHUNK].get() + (s % KEPT_CHUNK) * DBM_BLOCK_SIZE; }
+    void forgetKept() {
+        keptAt.clear();
+        keptKey.clear();
+        nextSlot = 0;
+    }
 };
 
 std::string dbm_RedoPath(const char *poolPath) { return std::string(poolPath) + ".redo"; }
@@ -212,19 +243,114 @@ int flushRecords(DbmPool *pool, DbmRedo *r) {
 
 } // namespace
 
+namespace {
+
+uint64_t blockKey(int index, int64_t block) { return static_cast<uint64_t>(index) << 32 | static_cast<uint64_t>(block); }
+
+uint64_t load8(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The slot that keeps key's image: its own, or one taken for it (new, or the oldest given up).
+uint8_t *keepSlot(DbmRedo *r, uint64_t key) {
+    if (auto it = r->keptAt.find(key); it != r->keptAt.end()) return r->slot(it->second);
+    uint32_t s;
+    if (r->keptKey.size() < r->keptMost) {
+        s = static_cast<uint32_t>(r->keptKey.size());
+        if (s / KEPT_CHUNK >= r->keptChunks.size())
+            r->keptChunks.push_back(std::make_unique<uint8_t[]>(static_cast<size_t>(KEPT_CHUNK) * DBM_BLOCK_SIZE));
+        r->keptKey.push_back(key);
+    } else {
+        s = r->nextSlot;
+        r->nextSlot = (r->nextSlot + 1) % r->keptMost;
+        r->keptAt.erase(r->keptKey[s]);
+        r->keptKey[s] = key;
+    }
+    r->keptAt.emplace(key, s);
+    return r->slot(s);
+}
+
+// Builds the records of one whole block written at offset of pool file index: the ranges that
+// differ from its last logged image, or the block whole (its first write since the checkpoint,
+// its image not kept, or ranges that would take more bytes), and keeps the new image.
+void buildBlock(DbmRedo *r, int index, int64_t offset, const uint8_t *now) {
+    const uint64_t key = blockKey(index, offset / DBM_BLOCK_SIZE);
+    const auto it = r->keptAt.find(key);
+    const size_t before = r->records.size();
+    bool whole = it == r->keptAt.end();
+    if (!whole) {
+        // Compared by 8-byte words: a range runs from its first differing word to its last
+        // one before a gap of GAP equal bytes or more (a few equal bytes logged at its ends
+        // cost less than a byte-wise walk).
+        const uint8_t *was = r->slot(it->second);
+        constexpr size_t WORDS = DBM_BLOCK_SIZE / 8;
+        auto same = [&](size_t w) { return load8(was + 8 * w) == load8(now + 8 * w); };
+        size_t logged = 0;
+        for (size_t i = 0; i < WORDS;) {
+            while (i < WORDS && same(i)) ++i;
+            if (i >= WORDS) break;
+            const size_t from = i;
+            size_t end = ++i;
+            for (; i < WORDS && (i - end) * 8 < GAP; ++i)
+                if (!same(i)) end = i + 1;
+            logged += GAP + 8 * (end - from);
+            if (logged >= GAP + DBM_BLOCK_SIZE) {
+                whole = true;
+                break;
+            }
+            build(r->records, r->epoch, 'W', 'P', index, std::string(),
+                  offset + static_cast<int64_t>(8 * from), now + 8 * from, 8 * (end - from));
+            i = end;
+        }
+        if (whole) r->records.resize(before);
+    }
+    if (whole)
+        build(r->records, r->epoch, 'W', 'P', index, std::string(), offset, now, DBM_BLOCK_SIZE);
+    std::memcpy(keepSlot(r, key), now, DBM_BLOCK_SIZE);
+}
+
+} // namespace
+
 int dbm_RedoBlocks(const DbmPoolFile *pf, const DbmRedoWrite *writes, size_t n) {
     DbmRedo *r = pf->redo;
     if (r == nullptr || n == 0) return 0;
     DbmPool *pool = r->pool;
+    // A log that the records could take past its size is checkpointed before they are built:
+    // after a checkpoint every block's first record is whole (flushRecords then finds no
+    // checkpoint due, which would build the records again for the new epoch as they stand).
+    size_t most = 0;
+    for (size_t i = 0; i < n; ++i) most += (writes[i].size / DBM_BLOCK_SIZE + 1) * GAP + writes[i].size;
+    if (!r->inCheckpoint && r->bytes > 0 && r->bytes + static_cast<int64_t>(most) > checkpointBytes &&
+        dbm_Checkpoint(pool) != DBM_OK)
+        return -1;
     try {
-        for (size_t i = 0; i < n; ++i)
-            build(r->records, r->epoch, writes[i].kind, 'P', writes[i].index, std::string(),
-                  writes[i].offset, writes[i].bytes, writes[i].size);
+        for (size_t i = 0; i < n; ++i) {
+            const DbmRedoWrite &w = writes[i];
+            if (w.kind == 'W' && w.offset % DBM_BLOCK_SIZE == 0 && w.size % DBM_BLOCK_SIZE == 0) {
+                for (size_t at = 0; at < w.size; at += DBM_BLOCK_SIZE)
+                    buildBlock(r, w.index, w.offset + static_cast<int64_t>(at), static_cast<const uint8_t *>(w.bytes) + at);
+                continue;
+            }
+            // Any other write is logged whole, and the blocks it reaches are logged whole next.
+            if (w.kind == 'W')
+                for (int64_t b = w.offset / DBM_BLOCK_SIZE; b * DBM_BLOCK_SIZE < w.offset + static_cast<int64_t>(w.size); ++b)
+                    if (auto it = r->keptAt.find(blockKey(w.index, b)); it != r->keptAt.end()) {
+                        r->keptKey[it->second] = ~uint64_t{0}; // a slot no block has
+                        r->keptAt.erase(it);
+                    }
+            build(r->records, r->epoch, w.kind, 'P', w.index, std::string(), w.offset, w.bytes, w.size);
+        }
     } catch (const std::bad_alloc &) {
+        // The images kept may be ahead of the log: the next write of every block is whole.
         r->records.clear();
+        r->forgetKept();
         return -1; // the write fails as one that could not be made
     }
-    return flushRecords(pool, r);
+    const int rc = flushRecords(pool, r);
+    if (rc != 0) r->forgetKept(); // the records did not reach the log: their images neither
+    return rc;
 }
 
 int dbm_RedoBlock(const DbmPoolFile *pf, char kind, int index, int64_t offset, const void *bytes, size_t n) {
@@ -294,6 +420,7 @@ int dbm_Checkpoint(DbmPool *pool) {
     // synced) is a history the files already hold, written again as it stands on the disk.
     r->bytes = 0;
     ++r->epoch;
+    r->forgetKept();
     if (pool->journalOpen == 'O') pool->durableAt = pool->journalEnd;
     return DBM_OK;
 }
@@ -481,6 +608,7 @@ int dbm_RedoOpen(DbmPool *pool, bool *redone) {
     r->fd = fd;
     r->path = path;
     r->epoch = epoch + 1;
+    r->keptMost = keptBlocks;
     pool->file.redo = r;
     return DBM_OK;
 }
@@ -496,6 +624,12 @@ int dbm_RedoClose(DbmPool *pool, bool remove) {
     pool->file.redo = nullptr;
     delete r;
     return rc;
+}
+
+uint32_t DBM_TestRedoKeptBlocks(uint32_t blocks) {
+    const uint32_t before = keptBlocks == KEPT_BLOCKS ? 0 : keptBlocks;
+    keptBlocks = blocks == 0 ? KEPT_BLOCKS : blocks;
+    return before;
 }
 
 int DBM_PoolRedo(const char *name, bool on) {

@@ -87,6 +87,7 @@ protected:
         DBM_TestRecordIo(nullptr);
         DBM_CloseAll();
         DBM_SetRedo(true, 0);
+        DBM_TestRedoKeptBlocks(0);
         fs::remove_all(dir);
     }
 
@@ -225,6 +226,8 @@ protected:
     // change answered before the cut.
     // With kills, at every write as well, rebuilt with every write before the cut; with
     // logAhead, a power cut at every write as well, with the log's writes all on the disk.
+    void redoneWithScrambledBlocks(bool fewBytes);
+
     void expectAnsweredChangesAtEveryCut(bool kills = false, bool logAhead = false) {
         std::vector<std::pair<size_t, bool>> cuts;
         for (size_t i = 0; i < log.size(); ++i) {
@@ -339,7 +342,8 @@ TEST_F(DurabilityTest, CutsBetweenAndInsideCheckpointsKeepEveryAnsweredChange) {
 // last sync on the disk or not (over older records of the log), and a kill at every write
 // keep every answered change.
 TEST_F(DurabilityTest, TheLogIsWrittenOverInPlaceAndEveryCutKeepsTheAnsweredChanges) {
-    DBM_SetRedo(true, 160 * 1024);
+    constexpr int64_t CHECKPOINT = 96 * 1024;
+    DBM_SetRedo(true, CHECKPOINT);
     workload(true, ' ', 40, 5, true);
     if (HasFatalFailure()) return;
     int64_t size = 0, sizeAtSync = 0;
@@ -360,12 +364,95 @@ TEST_F(DurabilityTest, TheLogIsWrittenOverInPlaceAndEveryCutKeepsTheAnsweredChan
     EXPECT_GT(checkpoints, 2);
     EXPECT_LE(grewAtSync, 3) << "of " << syncs << " syncs, " << checkpoints << " checkpoints";
     EXPECT_EQ(grewAfterCheckpoint, 0);
-    EXPECT_LE(size, 160 * 1024 + 4096 + 16 * 2100) << "grown past a checkpoint's size";
+    EXPECT_LE(size, CHECKPOINT + 4096 + 16 * 2100) << "grown past a checkpoint's size";
     for (bool logAhead : {false, true}) {
         SCOPED_TRACE(logAhead ? "the log's writes ahead of its syncs" : "the log as synced");
         expectAnsweredChangesAtEveryCut(!logAhead, logAhead);
         if (HasFailure()) return;
     }
+}
+
+// A block written again since the checkpoint is logged as the bytes that changed, its first
+// write since the checkpoint whole: the records of pool blocks take a fraction of the blocks
+// written. Rebuilt at every sync of the log as a power cut leaves the files, with every block
+// that the synced records name filled with bytes it never held (whatever of its writes since
+// the checkpoint reached the disk, torn or not yet synced), the open redoes each such block
+// whole: the pool is sound and holds every answered change. So too when the log keeps the
+// images of 3 blocks alone, and most blocks written again are logged whole.
+TEST_F(DurabilityTest, ABlockWrittenAgainLogsWhatChangedAndItsRecordsRedoItWhole) {
+    for (uint32_t kept : {0u, 3u}) {
+        SCOPED_TRACE("images kept: " + std::to_string(kept));
+        log.clear();
+        changes.clear();
+        writeFile(path, initial);
+        fs::remove(journal);
+        DBM_SetRedo(true, 64 * 1024);
+        DBM_TestRedoKeptBlocks(kept);
+        workload(true, ' ', 40, 5, true);
+        DBM_TestRedoKeptBlocks(0);
+        if (HasFatalFailure()) return;
+        redoneWithScrambledBlocks(kept == 0);
+        if (HasFailure()) return;
+    }
+}
+
+void DurabilityTest::redoneWithScrambledBlocks(bool fewBytes) {
+    size_t blockWrites = 0, poolRecordBytes = 0, partRecords = 0, checkpoints = 0;
+    for (const DbmIoEvent &e : log) {
+        if (e.kind == 'W' && e.path == path) blockWrites += e.bytes.size() / DBM_BLOCK_SIZE;
+        if (e.kind != 'W' || e.path != redo) continue;
+        checkpoints += e.offset == 0;
+        // The records of the append: "RL", kind, target, epoch, index or name's length,
+        // offset, length, name, bytes, check.
+        for (size_t at = 0; at + 26 <= e.bytes.size() && e.bytes[at] == 'R';) {
+            const uint8_t *r = e.bytes.data() + at;
+            const size_t name = r[3] == 'J' ? (r[8] << 8 | r[9]) : 0;
+            const size_t n = static_cast<size_t>(MEM_GetFW(r + 18));
+            if (r[3] == 'P' && r[2] == 'W') poolRecordBytes += 26 + n, partRecords += n < DBM_BLOCK_SIZE;
+            at += 26 + name + n;
+        }
+    }
+    EXPECT_GT(checkpoints, 3u);
+    EXPECT_GT(partRecords, 0u);
+    if (fewBytes)
+        EXPECT_LT(poolRecordBytes * 3, blockWrites * DBM_BLOCK_SIZE)
+            << poolRecordBytes << " bytes of records for " << blockWrites << " block writes";
+    else
+        EXPECT_GT(poolRecordBytes * 2, blockWrites * DBM_BLOCK_SIZE)
+            << poolRecordBytes << " bytes of records for " << blockWrites << " block writes";
+
+    int checked = 0, scrambled = 0;
+    for (size_t cut = 1; cut <= log.size(); ++cut) {
+        if (log[cut - 1].kind != 'S' || log[cut - 1].path != redo) continue;
+        SCOPED_TRACE("power cut after the log's sync at event " + std::to_string(cut));
+        rebuild(cut, true, dir + "/cut");
+        // The pool's blocks written since its last sync (a checkpoint) and before this one of
+        // the log, whose records the log holds.
+        size_t from = 0;
+        for (size_t i = 0; i < cut; ++i)
+            if (log[i].kind == 'S' && log[i].path == path) from = i + 1;
+        Bytes pool = readFile(dir + "/cut/lib");
+        for (size_t i = from; i < cut; ++i) {
+            const DbmIoEvent &e = log[i];
+            if (e.kind != 'W' || e.path != path || e.bytes.empty()) continue;
+            const size_t end = static_cast<size_t>(e.offset) + e.bytes.size();
+            if (pool.size() < end) pool.resize(end, 0);
+            std::memset(pool.data() + e.offset, 0xA5, e.bytes.size());
+            ++scrambled;
+        }
+        writeFile(dir + "/cut/lib", pool);
+        openRebuilt(dir + "/cut");
+        if (HasFatalFailure()) return;
+        for (const Change &c : changes)
+            if (c.answeredAt != 0 && c.answeredAt <= cut) {
+                EXPECT_TRUE(holds(c)) << (c.list ? "list " : "record ") << c.key << ": answered, then lost";
+                ++checked;
+            }
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(scrambled, 100);
+    std::printf("%d block writes scrambled, %d answered changes found on the disk\n", scrambled, checked);
 }
 
 // The sync of each pass waits for the disk on a thread of its own while the next pass changes
