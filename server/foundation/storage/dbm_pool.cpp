@@ -1394,7 +1394,10 @@ bool sameName(const char *held, const char *name) {
 
 } // namespace
 
-int DBM_Select(const char *pool, int file, DbmSelection *selection) {
+namespace {
+
+// DBM_Select past its common case: the pool found by its name, a sub file's main file.
+[[gnu::noinline, gnu::cold]] int selectNamed(const char *pool, int file, DbmSelection *selection) {
     // The pool of the current selection stays selected until another is named.
     DbmPool *p = current.pool != nullptr && pool != nullptr && sameName(current.pool->name, pool)
                      ? current.pool
@@ -1412,6 +1415,28 @@ int DBM_Select(const char *pool, int file, DbmSelection *selection) {
     current = {p, f, index};
     if (selection != nullptr) *selection = current;
     return DBM_OK;
+}
+
+} // namespace
+
+int DBM_Select(const char *pool, int file, DbmSelection *selection) {
+    // Every access names its pool and file: the common case, a file of its own index in the
+    // pool already selected, takes the same checks without the calls and register saves of
+    // the search by name. The pool and file table are read afresh each time, so a pool closed
+    // and another opened at the same address, or a file dropped and made again, is never
+    // mistaken for the one selected before.
+    DbmPool *p = current.pool;
+    if (p != nullptr && pool != nullptr && sameName(p->name, pool) && file >= 1 &&
+        file <= DBM_MAX_FILE) {
+        DbmFcb *f = p->pcb.fcb[file];
+        if (f != nullptr && f->file == file && !(f->kind & DBM_KIND_SUB)) {
+            current.fcb = f;
+            current.index = f;
+            if (selection != nullptr) *selection = {p, f, f};
+            return DBM_OK;
+        }
+    }
+    return selectNamed(pool, file, selection);
 }
 
 DbmSelection *DBM_Current() { return &current; }

@@ -408,6 +408,112 @@ TEST_F(PoolTest, ReadsSeeWritesAndAFileCutShortGivesReadErrors) {
     EXPECT_EQ(DBM_PoolClose(&pf), 0);
 }
 
+// Every access names its pool and file; the selection must follow pools that close and open
+// (another pool may take the closed one's memory, or its name), files that alternate, and a
+// file dropped and made again under its number.
+TEST_F(PoolTest, TheSelectionFollowsPoolsAndFilesAsTheyCloseOpenAndChange) {
+    const std::string other = dir + "/other";
+    auto put = [](const char *pool, int file, int32_t id, const std::string &v) {
+        uint8_t k[4];
+        MEM_PutFW(k, id);
+        DbmDatum kd{4, k}, vd{static_cast<uint32_t>(v.size()), (uint8_t *)v.data()};
+        return DBM_Insert(pool, file, &kd, &vd);
+    };
+    auto get = [](const char *pool, int file, int32_t id) {
+        uint8_t k[4], b[64];
+        MEM_PutFW(k, id);
+        DbmDatum kd{4, k}, vd{sizeof b, b};
+        int rc = DBM_Read(pool, file, &kd, &vd, nullptr);
+        return rc != 0 ? "rc " + std::to_string(rc) : std::string(reinterpret_cast<char *>(b), vd.length);
+    };
+    const std::string *both[] = {&path, &other};
+    for (const std::string *p : both) {
+        const std::string tag = p == &path ? "lib" : "other";
+        ASSERT_EQ(DBM_InitPool("LIB", p->c_str()), 0);
+        ASSERT_EQ(DBM_OpenPool("LIB", p->c_str(), 'U', ' '), 0);
+        ASSERT_EQ(DBM_CreateFile("LIB", 1, 'R', 4, 8, 'F', 500, ' '), 0);
+        ASSERT_EQ(DBM_CreateMainFile("LIB", 2, 'R', 4, 0, 'F'), 0);
+        ASSERT_EQ(DBM_CreateSubFile("LIB", 3, 'D', 2, 8, 500, ' '), 0);
+        ASSERT_EQ(put("LIB", 1, 7, tag + " one"), 0);
+        ASSERT_EQ(put("LIB", 3, 7, tag + " three"), 0);
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    }
+
+    // Two files of one pool, one of them a sub file, read in turn.
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(get("LIB", 1, 7), "lib one");
+        EXPECT_EQ(get("LIB", 3, 7), "lib three");
+        DbmSelection sel;
+        ASSERT_EQ(DBM_Select("LIB", 3, &sel), 0);
+        EXPECT_EQ(sel.fcb->file, 3);
+        EXPECT_EQ(sel.index->file, 2);
+        ASSERT_EQ(DBM_Select("LIB", 1, &sel), 0);
+        EXPECT_EQ(sel.fcb->file, 1);
+        EXPECT_EQ(sel.index, sel.fcb);
+        EXPECT_EQ(DBM_Current()->fcb, sel.fcb);
+    }
+
+    // Names and numbers that select nothing, right after a selection of the same pool, leave
+    // the selection as it was.
+    DbmSelection before = *DBM_Current();
+    struct Case {
+        const char *pool;
+        int file, rc;
+    } cases[] = {{"LIB", 0, DBM_E_FILE},   {"LIB", DBM_MAX_FILE + 1, DBM_E_FILE},
+                 {"LIB", 4, DBM_E_FILE},   {"LI", 1, DBM_E_NOPOOL},
+                 {"LIBX", 1, DBM_E_NOPOOL}, {"", 1, DBM_E_NOPOOL},
+                 {nullptr, 1, DBM_E_NOPOOL}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(DBM_Select("LIB", 1, nullptr), 0);
+        DbmSelection sel{};
+        EXPECT_EQ(DBM_Select(c.pool, c.file, &sel), c.rc) << (c.pool ? c.pool : "null") << " " << c.file;
+        EXPECT_EQ(DBM_Current()->pool, before.pool);
+        EXPECT_EQ(DBM_Current()->fcb, before.fcb);
+    }
+
+    // The pool closed and another of the same name opened, mostly in the closed one's memory:
+    // reads reach the new pool's files, never the closed pool's blocks or table.
+    for (int round = 0; round < 4; ++round) {
+        const std::string &p = round % 2 == 0 ? other : path;
+        const std::string tag = round % 2 == 0 ? "other" : "lib";
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        EXPECT_EQ(DBM_Select("LIB", 1, nullptr), DBM_E_NOPOOL);
+        EXPECT_EQ(get("LIB", 1, 7), "rc " + std::to_string(DBM_E_NOPOOL));
+        ASSERT_EQ(DBM_OpenPool("LIB", p.c_str(), 'U', ' '), 0);
+        EXPECT_EQ(get("LIB", 1, 7), tag + " one") << round;
+        EXPECT_EQ(get("LIB", 3, 7), tag + " three") << round;
+        EXPECT_EQ(DBM_Current()->pool, DBM_FindPool("LIB"));
+    }
+
+    // Two pools open, read in turn by name.
+    ASSERT_EQ(DBM_InitPool("TWO", (dir + "/two").c_str()), 0);
+    ASSERT_EQ(DBM_OpenPool("TWO", (dir + "/two").c_str(), 'U', ' '), 0);
+    ASSERT_EQ(DBM_CreateFile("TWO", 1, 'R', 4, 8, 'F', 500, ' '), 0);
+    ASSERT_EQ(put("TWO", 1, 7, "two one"), 0);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(get("LIB", 1, 7), "lib one");
+        EXPECT_EQ(get("TWO", 1, 7), "two one");
+        EXPECT_EQ(get("TWO", 3, 7), "rc " + std::to_string(DBM_E_FILE));
+    }
+
+    // A file dropped and made again under its number, with another definition: the selection
+    // takes the new table entry (a kept pointer to the old one would read freed memory).
+    uint8_t k[4];
+    MEM_PutFW(k, 7);
+    DbmDatum kd{4, k};
+    ASSERT_EQ(DBM_Delete("LIB", 1, &kd), 0);
+    ASSERT_EQ(DBM_DropFile("LIB", 1), 0);
+    EXPECT_EQ(DBM_Select("LIB", 1, nullptr), DBM_E_FILE);
+    ASSERT_EQ(DBM_CreateFile("LIB", 1, 'D', 4, 20, 'F', 500, ' '), 0);
+    DbmSelection sel;
+    ASSERT_EQ(DBM_Select("LIB", 1, &sel), 0);
+    EXPECT_EQ(sel.fcb->entryLen, 20 + 5); // and the trailer of variable data
+    EXPECT_EQ(sel.fcb, sel.pool->pcb.fcb[1]);
+    EXPECT_EQ(get("LIB", 1, 7), "rc " + std::to_string(DBM_NOTFOUND));
+    EXPECT_EQ(get("LIB", 3, 7), "lib three");
+}
+
 TEST_F(PoolTest, ExtensionFileStartsAtBlock1048575) {
     ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
     const std::string ext = path + ".1";
