@@ -487,7 +487,6 @@ void AdminBudgetsExpand::OnInitialUpdate() {
     for (int id : {kTrTypes, kTrList, kTrFilter, kTrAdd, kTrPrint, kTrTransfer}) SetControlState(id, 3);
     for (int id : {kOrderUnits, kRecordUpdate}) SetControlState(id, 4);
     for (int id : {int(kUpdate), int(IDCANCEL)}) SetControlState(id, -2);
-    if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE))) browser->CreateTabStrip();
     if (AListBox *list = GetAListBox(kTrList)) list->SetLineSource(RequestC0126::Instance());
     SelectFirstTab();
     ShowModeCaption(0, nullptr);
@@ -501,6 +500,9 @@ void AdminBudgetsExpand::OnFormInitialized() {
     for (int id : {int(kUpdate), int(IDCANCEL), int(kTrAdd), int(kTrPrint), int(kTrTransfer), int(kTrFilter),
                    int(kRecordUpdate), int(kBalancePrint)})
         r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
+    // The strip goes round the balance browser while the form has its template's size, so that
+    // the resizer measures the browser's place from the template's edges, as the others'.
+    if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE))) browser->CreateTabStrip();
     SetSlotData(kOpenDate, 0);
     SetSlotData(kFrom, 5);
     SetSlotData(kTo, 6);

@@ -113,7 +113,6 @@ void InvoiceLineExpand::OnInitialUpdate() {
     for (int id : {useVatCode_ ? kVatPercent : kVatCode, useVatCode_ ? 6156 : 6158})
         if (Item(id)) SetControlState(id, -3);  // hidden on both screens
     if (auto *e = dynamic_cast<VembaEdit *>(GetControl(kUnits, BDLG_NONE))) e->SetInputType(2);
-    if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE))) browser->CreateTabStrip();
     ShowScreen(0);
     ClearLine();
     ShowModeCaption(0, nullptr);
@@ -124,6 +123,11 @@ void InvoiceLineExpand::OnFormInitialized() {
     r.AddToResizer(this, kTabs, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
     r.AddToResizer(this, kBrowser, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
     for (int id : {int(IDOK), kRefresh, kBudget, int(IDCANCEL)}) r.AddToResizer(this, id, ANCHOR_RIGHT | ANCHOR_TOP);
+    // The strip goes round the browser while the form still has its template's size, so that the
+    // browser's place the resizer keeps is measured from the template's edges, as its other
+    // controls' are; made later, in a pane of another width, the browser would keep that
+    // difference and reach past the form's right edge.
+    if (auto *browser = dynamic_cast<ATabBrowser *>(GetControl(kBrowser, BDLG_NONE))) browser->CreateTabStrip();
     const struct {
         int id, slot;
     } slots[] = {{kVendor, 1},      {kInvoice, 2},   {kListed, 6},    {kNet, 7},        {kTotal, 8},

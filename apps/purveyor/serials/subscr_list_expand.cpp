@@ -194,7 +194,10 @@ SubscrListExpand::SubscrListExpand() : ABaseFormView("SubscrListExpand", kTempla
 
 void SubscrListExpand::OnFormInitialized() {
     Resizer &r = FormResizer();
-    for (int id : {kTabs, kBrowser, kHoldings}) r.AddToResizer(this, id, 7);
+    for (int id : {kTabs, kHoldings}) r.AddToResizer(this, id, 7);
+    // The browser fills the form below the tab strip (its template's place), so it follows
+    // all four edges; the resizer also places it while it is parked on another screen.
+    r.AddToResizer(this, kBrowser, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP | ANCHOR_BOTTOM);
     for (int id : kHoldingsButtons) r.AddToResizer(this, id, 6);
     for (int id : kCommandButtons) r.AddToResizer(this, id, 6);
     for (const Field &f : kFields)
@@ -247,16 +250,6 @@ int64_t SubscrListExpand::OnMessage(const UiEvent &event) {
     if (event.message == kMsgShowScreen) {
         OnShowScreen(int(event.wparam));
         return 1;
-    }
-    if (event.message == UI_SIZE) {
-        int64_t answer = ABaseFormView::OnMessage(event);
-        // The browser fills the form's client area below the tab strip.
-        if (UiWindow *browser = Item(kBrowser)) {
-            UiRect r = browser->Rect();
-            UiRect c = ClientRect();
-            if (c.Width() > 0 && r.Width() > 0) browser->Move({r.left, r.top, c.right - 2, c.bottom - 2});
-        }
-        return answer;
     }
     return ABaseFormView::OnMessage(event);
 }

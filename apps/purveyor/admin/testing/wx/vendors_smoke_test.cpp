@@ -59,8 +59,8 @@ TEST(PurveyorVendorsWx, TheVendorListAndFormAreShown) {
         PurveyorMainFrame frame;
         app.SetMainWindow(&frame);
         AnswerAcquisitionsLogin(driver);
-        // High enough for the vendor list's least height and the whole vendor form below it.
-        ASSERT_TRUE(frame.CreateFrame({20, 10, 1220, 1010}));
+        // 1200 x 880: the vendor list at its least height, the vendor form with its terms below it.
+        ASSERT_TRUE(frame.CreateFrame({20, 10, 1220, 890}));
         frame.SelectMainTabPage(PurveyorMainFrame::kAdminPage, -1);
         frame.AdminLayout().ShowCommand(2);
         auto *list = dynamic_cast<Vendors *>(frame.AdminLayout().View("Vendors"));

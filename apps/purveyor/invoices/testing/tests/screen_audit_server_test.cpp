@@ -24,6 +24,8 @@
 #include "client/requests/request_base.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/controls/list_box.h"
+#include "client/controls/tab_browser.h"
+#include "client/frame/form_view.h"
 #include "client/core/settings.h"
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
@@ -62,6 +64,32 @@ void Collect(UiWindow &w, Shown *out) {
         }
     }
     for (UiWindow *c : w.Children()) Collect(*c, out);
+}
+
+// Every tab browser shown in a form view of the frame with its strip: inside the form's width,
+// its page at least the least height a stretched control keeps. One line per browser that is
+// not. (How far down a form reaches is its scrolling's matter.)
+void CheckBrowsers(const UiWindow &w, const std::string &screen, std::vector<std::string> *out) {
+    if (!w.Visible()) return;
+    if (const auto *form = dynamic_cast<const ABaseFormView *>(&w)) {
+        const UiRect client = form->ClientRect();
+        if (client.Empty()) return;  // a collapsed pane shows nothing
+        for (const UiWindow *c : form->Children()) {
+            const auto *browser = dynamic_cast<const ATabBrowser *>(c);
+            if (!browser || !browser->Visible() || browser->Rect().Empty()) continue;
+            const UiRect b = browser->Rect();
+            const UiRect s = browser->TabStrip() ? browser->TabStrip()->Rect() : b;
+            const UiRect reach{std::min(b.left, s.left), std::min(b.top, s.top), std::max(b.right, s.right),
+                               std::max(b.bottom, s.bottom)};
+            if (reach.left < 0 || reach.right > client.right || b.Height() < ABaseFormView::kLeastStretched)
+                out->push_back(screen + ": browser " + std::to_string(browser->Id()) + " " + std::to_string(b.left) +
+                               "," + std::to_string(b.top) + "-" + std::to_string(b.right) + "," +
+                               std::to_string(b.bottom) + ", strip to " + std::to_string(s.right) + "," +
+                               std::to_string(s.bottom) + ", in a form of " + std::to_string(client.Width()) + " x " +
+                               std::to_string(client.Height()));
+        }
+    }
+    for (const UiWindow *c : w.Children()) CheckBrowsers(*c, screen, out);
 }
 
 class PurveyorScreens : public PurveyorFrameTest {
@@ -142,6 +170,34 @@ TEST_F(PurveyorScreens, EveryPageAndNodeShowsWordsWithRoom) {
     for (const auto &f : AuditUnlisted("purveyor", findings, exceptionsTable()))
         ADD_FAILURE() << FormatAuditFinding("purveyor", f);
     for (const auto &text : driver->Unexpected()) std::printf("purveyor | box | %s\n", text.c_str());
+}
+
+TEST_F(PurveyorScreens, TabBrowsersStayInsideTheirFormsAtEverySize) {
+    // The order's invoice line and line item forms and the subscription copy form hold a tab
+    // browser that follows the form's edges; the order index page gives its order form a row
+    // of its own. At the frame's opening size and at its smallest, on every node and every tab
+    // of it (and so with the browser parked on another tab and shown again), each browser
+    // keeps inside its form's width and shows a page.
+    ASSERT_TRUE(StartFrame());
+    app->RunUntilIdle();
+    std::vector<std::string> wrong;
+    int screens = 0;
+    for (const char *size : {"", ", smallest"}) {
+        if (*size) AuditShrinkToSmallest(*app, *frame);
+        for (int page = PurveyorMainFrame::kOrderPage; page <= PurveyorMainFrame::kSearchPage; ++page) {
+            ABaseSwitchTree *tree = frame->Tree(page);
+            if (!tree) continue;
+            for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
+                frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
+                app->RunUntilIdle();
+                const std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text + size;
+                AuditScreenTabs(*app, *frame, screen, &screens,
+                                [&](const std::string &name) { CheckBrowsers(*frame, name, &wrong); });
+            }
+        }
+    }
+    EXPECT_GE(screens, 100);
+    EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
 TEST_F(PurveyorScreens, AnOrderAndASerialWithDataShowWordsWithRoom) {
