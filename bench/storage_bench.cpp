@@ -7,10 +7,11 @@
 // changes at 10^5, posting lists (ascending ids into Zipf-distributed terms, reading whole
 // lists, AND of two lists). --benchmark_filter=point_reads runs the point reads alone. The
 // engine runs with the demo's rings (12 MB) and SQLite with a page cache of the same size;
-// the end lists the engine's ratios to LMDB and SQLite beside their goals. The reads and scans
-// are timed by the thread's CPU time (they do no I/O), so that a loaded machine, on which the
-// stores run one after the other under different loads, does not decide their ratios; loads and
-// updates, whose syncs wait for the disk, by the clock.
+// the end lists the engine's ratios to LMDB and SQLite beside their goals, and the memory each
+// store's own cache held at the end of its point reads (SQLite's page cache as it reports it).
+// The reads and scans are timed by the thread's CPU time (they do no I/O), so that a loaded
+// machine, on which the stores run one after the other under different loads, does not decide
+// their ratios; loads and updates, whose syncs wait for the disk, by the clock.
 //
 // Each benchmark runs once (its own operation count) and reports ops/s and the blocks of
 // 2048 bytes read and written per operation: the engine's own counters, SQLite's pager cache
@@ -95,6 +96,8 @@ public:
     virtual void listAdd(uint32_t term, uint32_t id) = 0;
     virtual void listRead(uint32_t term, std::vector<uint32_t> *ids) = 0; // descending
     virtual Io io() = 0;                                                  // cumulative
+    // Bytes its own cache of pages holds now; -1 where it keeps none (LMDB reads the mapping).
+    virtual long cacheBytes() { return -1; }
 };
 
 // ---- The engine ----
@@ -181,6 +184,8 @@ public:
             rc = DBM_Next("BNCH", 2, &d, &cont);
         }
     }
+    // The rings' slots as configured, each with its header (what SQLite's cache is given).
+    long cacheBytes() override { return kRingKiB * 1024; }
     Io io() override {
         DbmCounters c{};
         DBM_PoolCounters("BNCH", &c);
@@ -269,6 +274,11 @@ public:
         while (sqlite3_step(pread_) == SQLITE_ROW)
             ids->push_back(static_cast<uint32_t>(sqlite3_column_int64(pread_, 0)));
         sqlite3_reset(pread_);
+    }
+    long cacheBytes() override {
+        int cur = 0, hi = 0;
+        sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_USED, &cur, &hi, 0);
+        return cur;
     }
     Io io() override {
         int cur = 0, hi = 0;
@@ -592,6 +602,10 @@ void Records(benchmark::State &state, std::string name, int n) {
 
 // Random point reads by id on one store of n records of 100 B: one pass over 200,000 random
 // ids warms the caches, then passes over them are timed until the reads have run a second.
+// The memory each store's own cache held at the end of its point reads, by workload, so that
+// the summary shows the caches as large as configured.
+std::map<std::string, std::map<std::string, long>> cacheAfterReads;
+
 void PointReads(benchmark::State &state, std::string name, int n) {
     Opened o(name);
     Store *s = o.store.get();
@@ -622,6 +636,7 @@ void PointReads(benchmark::State &state, std::string name, int n) {
             Timing::Cpu);
         state.SetIterationTime(total);
     }
+    if (const long bytes = s->cacheBytes(); bytes >= 0) cacheAfterReads[w][name] = bytes;
 }
 
 // Zipf(1) over terms: cumulative weights and a sampler.
@@ -790,6 +805,13 @@ void goals() {
     for (int n : {100000, 1000000})
         for (int size : {100, 1024})
             goalLine("bulk load " + std::to_string(n) + " x " + std::to_string(size) + " B", "sqlite-off", 1.2);
+    if (!cacheAfterReads.empty()) {
+        std::printf("\nMemory of each store's own cache at the end of its point reads (KiB; the engine's "
+                    "rings as configured, SQLite's page cache as it reports it)\n");
+        for (const auto &[w, stores] : cacheAfterReads)
+            for (const auto &[st, bytes] : stores)
+                std::printf("  %-44s %-14s %8ld\n", w.c_str(), st.c_str(), bytes / 1024);
+    }
 }
 
 } // namespace

@@ -307,6 +307,21 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
     // its hash cell is asked for while this one's is looked up.
     BlockMap &where = whereOf(pool, r);
     if (const int32_t there = blocksOf(pool, r)[r->position]; there != 0) where.prefetch(there);
+    // The slots that the next fetches find at the position lie anywhere in the ring's region,
+    // their lines rarely in the processor's cache: their headers (and a data slot's marks)
+    // are asked for a few fetches ahead, so that a miss finds its victim's lines there
+    // instead of waiting for them. A search fetches a block per index level, the data ring
+    // about one block per read: three slots ahead in the index ring, one in the data ring.
+    if (r->slots >= STAY_SLOTS) {
+        const bool data = r == &pool->dataRing;
+        for (int k = 1; k <= (data ? 1 : 3); ++k) {
+            int ahead = r->position + k;
+            if (ahead >= r->slots) ahead -= r->slots;
+            const char *v = reinterpret_cast<const char *>(r->slot[ahead]);
+            __builtin_prefetch(v);
+            if (data) __builtin_prefetch(v + 64);
+        }
+    }
     DbmBlockBuffer *b = nullptr;
     if (const BlockMap::Cell *c = where.lookup(block)) {
         // The cell gives the slot and where its bytes lie: the slot's header and the block's
