@@ -90,6 +90,16 @@ bool ABaseFormView::CreateForm(UiWindow *parent, const UiRect &rect) {
     if (!CreateFromTemplate(parent)) return false;
     content_w_ = Rect().Width();
     content_h_ = Rect().Height();
+    // The template's margin beyond its controls, kept below and right of them when scrolled.
+    {
+        int right = 0, bottom = 0;
+        for (const UiWindow *c : Children()) {
+            right = std::max(right, c->Rect().right);
+            bottom = std::max(bottom, c->Rect().bottom);
+        }
+        margin_w_ = std::max(0, content_w_ - right);
+        margin_h_ = std::max(0, content_h_ - bottom);
+    }
     // The controls stand where the template puts them: the resizer measures from the
     // template's size, not from the pane's that the view is moved to next.
     const UiRect laid = ClientRect();
@@ -144,7 +154,7 @@ void ABaseFormView::OnInitialUpdate() {
     ShowModeCaption(0, nullptr);
     OnFormInitialized();
     // The controls registered, they take the view's present size.
-    resizer_.Resize(this);
+    LayOut();
 }
 
 void ABaseFormView::SetupPass() {
@@ -337,6 +347,7 @@ int ABaseFormView::SmallestHeight() const {
             if (!a.combo && !a.bottom_moves && b.top_moves && a.r.bottom <= b.r.top && a.r.left < b.r.right &&
                 b.r.left < a.r.right)
                 least = std::max(least, height - (b.r.top - a.r.bottom));
+    // A form wider than its window shows a horizontal scroll bar below its controls.
     return std::min(least, template_h_);
 }
 
@@ -353,9 +364,11 @@ int ABaseFormView::StretchedHeight() const {
 // ---- Scrolling ----
 
 void ABaseFormView::ScrollTo(int x, int y) {
+    UpdateScrollBars();
     UiRect c = ClientRect();
-    x = std::clamp(x, 0, std::max(0, content_w_ - c.Width()));
-    y = std::clamp(y, 0, std::max(0, content_h_ - c.Height()));
+    const ScrollBarState &v = ScrollBar(true), &h = ScrollBar(false);
+    x = std::clamp(x, 0, h.shown ? std::max(0, h.range - c.Width()) : 0);
+    y = std::clamp(y, 0, v.shown ? std::max(0, v.range - c.Height()) : 0);
     int dx = x - scroll_x_, dy = y - scroll_y_;
     if (dx == 0 && dy == 0) return;
     scroll_x_ = x;
@@ -367,9 +380,82 @@ void ABaseFormView::ScrollTo(int x, int y) {
         if (IsWebBrowser(child) && r == UiRect{}) continue;  // parked
         child->Move({r.left - dx, r.top - dy, r.right - dx, r.bottom - dy});
     }
+    UpdateScrollBars();
+}
+
+bool ABaseFormView::UpdateScrollBars() {
+    const int bar = kScrollBarThickness;
+    const int w = Rect().Width(), h = Rect().Height();
+    // What the bars scroll over: the sizes the program set, else the place the controls take as
+    // laid out, with the template's margin beyond them. A control that follows the right (bottom)
+    // edge is placed from that edge, so scrolling could never bring it in: it asks for no room
+    // that way, and a pane narrower than the template shows no bar while such controls fit.
+    int range_w = content_w_, range_h = content_h_, reach_w = content_w_, reach_h = content_h_;
+    if (!scroll_sizes_set_) {
+        reach_w = reach_h = 0;
+        for (const UiWindow *c : Children()) {
+            if (bubble_ && c == &bubble_->Window()) continue;
+            const UiRect r = c->Rect();
+            if (r.Width() <= 0 || r.Height() <= 0) continue;  // parked
+            int f = ANCHOR_LEFT | ANCHOR_TOP;
+            for (const Resizer::Entry &e : resizer_.Entries())
+                if (e.control == c) f = e.flags;
+            if (!(f & ANCHOR_RIGHT)) reach_w = std::max(reach_w, r.right + scroll_x_);
+            // A combo's rectangle holds its drop-down list below it.
+            if (!(f & ANCHOR_BOTTOM) && c->Kind() != UiKind::Combo) reach_h = std::max(reach_h, r.bottom + scroll_y_);
+        }
+        range_w = reach_w + margin_w_;
+        range_h = reach_h + margin_h_;
+    }
+    bool vertical = false, horizontal = false;
+    // A window too small to hold a bar beside some contents shows none (a bar of no length is
+    // no use and a fault to the native toolkit).
+    if (w > 2 * bar && h > 2 * bar) {
+        vertical = reach_h > h;
+        horizontal = reach_w > w - (vertical ? bar : 0);
+        if (horizontal && !vertical) vertical = reach_h > h - bar;
+    }
+    const int cw = w - (vertical ? bar : 0), ch = h - (horizontal ? bar : 0);
+    const ScrollBarState v = vertical ? ScrollBarState{true, std::max(range_h, ch), ch, scroll_y_} : ScrollBarState{};
+    const ScrollBarState hz = horizontal ? ScrollBarState{true, std::max(range_w, cw), cw, scroll_x_} : ScrollBarState{};
+    const bool changed = v.shown != ScrollBar(true).shown || hz.shown != ScrollBar(false).shown;
+    SetScrollBar(true, v);
+    SetScrollBar(false, hz);
+    return changed;
+}
+
+void ABaseFormView::OnScrollBar(bool vertical, int code, int position) {
+    const ScrollBarState &b = ScrollBar(vertical);
+    if (!b.shown) return;
+    int at = b.position;
+    switch (code) {
+    case UI_SB_LINEUP: at -= kScrollStep; break;
+    case UI_SB_LINEDOWN: at += kScrollStep; break;
+    case UI_SB_PAGEUP: at -= b.page; break;
+    case UI_SB_PAGEDOWN: at += b.page; break;
+    case UI_SB_THUMBPOSITION:
+    case UI_SB_THUMBTRACK: at = position; break;
+    case UI_SB_TOP: at = 0; break;
+    case UI_SB_BOTTOM: at = b.range; break;
+    default: return;
+    }
+    HideBubble();
+    if (vertical) ScrollTo(scroll_x_, at);
+    else ScrollTo(at, scroll_y_);
+}
+
+void ABaseFormView::OnWheel(int delta) {
+    // Three lines a notch, away from the user up.
+    const bool vertical = ScrollBar(true).shown;
+    if (!vertical && !ScrollBar(false).shown) return;
+    HideBubble();
+    const int by = -delta * 3 * kScrollStep / 120;
+    if (vertical) ScrollTo(scroll_x_, scroll_y_ + by);
+    else ScrollTo(scroll_x_ + by, scroll_y_);
 }
 
 void ABaseFormView::SetScrollSizes(int width, int height) {
+    scroll_sizes_set_ = true;
     content_w_ = std::max(0, width);
     content_h_ = std::max(0, height);
     ScrollTo(scroll_x_, scroll_y_);
@@ -647,7 +733,16 @@ void ABaseFormView::OnSize() {
         resizer_.SetReferenceSize(c.Width(), c.Height());
         first_size_ = 1;
     }
-    resizer_.Resize(this);
+    LayOut();
+}
+
+void ABaseFormView::LayOut() {
+    // A bar shown or hidden changes the client area that the controls follow: lay them out
+    // again until the bars agree with the layout (a few rounds at most).
+    for (int round = 0; round < 4; ++round) {
+        resizer_.Resize(this);
+        if (!UpdateScrollBars()) break;
+    }
 }
 
 bool ABaseFormView::OnCommand(int id, int code) {
@@ -683,6 +778,11 @@ bool ABaseFormView::PreTranslateKey(const UiKey &key) {
     return UiDialog::PreTranslateKey(key);
 }
 
+void ABaseFormView::OnDescendantFocus(UiWindow *child) {
+    // The control that takes the focus (by Tab, a click or the program) comes into the window.
+    ScrollIntoView(child);
+}
+
 int64_t ABaseFormView::OnSizeWithBrowser(const UiEvent &event, int browser) {
     int64_t answer = ABaseFormView::OnMessage(event);
     if (UiWindow *view = Item(browser)) {
@@ -703,6 +803,13 @@ int64_t ABaseFormView::OnMessage(const UiEvent &event) {
         OnSize();
         return answer;
     }
+    case UI_VSCROLL:
+    case UI_HSCROLL:
+        OnScrollBar(event.message == UI_VSCROLL, int(event.wparam), int(event.lparam));
+        return 0;
+    case UI_MOUSEWHEEL:
+        OnWheel(int(event.wparam));
+        return 0;
     case UI_NOTIFY:
         if (tabs_ && event.wparam == tabs_->Id()) {
             if (event.lparam == TCN_SELCHANGE) return tabs_->OnSelectionChanged();

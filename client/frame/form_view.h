@@ -161,6 +161,9 @@ public:
     void SetScrollSizes(int width, int height);
     int ScrollX() const { return scroll_x_; }
     int ScrollY() const { return scroll_y_; }
+    /// A scroll bar's code (UI_SB_...) and thumb position; the wheel's delta (120 a notch).
+    void OnScrollBar(bool vertical, int code, int position);
+    void OnWheel(int delta);
 
     // Positions.
     int SetSlotData(int id, int position);
@@ -190,6 +193,7 @@ public:
     int EnabledState() const { return enabled_state_; }
 
     int64_t OnMessage(const UiEvent &event) override;
+    void OnDescendantFocus(UiWindow *child) override;
     /// UI_SIZE of a form with an embedded browser (its control id): the form's own handling,
     /// then the browser moved one pixel and back, so that it lays its page out and paints
     /// itself again. The form's answer.
@@ -209,6 +213,10 @@ private:
     bool Mirror(char direction);
     void FormHelp();
     void ScrollIntoView(UiWindow *control);
+    /// Shows a scroll bar where the controls reach beyond the window; true when a bar came or went.
+    bool UpdateScrollBars();
+    /// The resizer's layout at the present size, with the bars it leaves the controls.
+    void LayOut();
     int OnLanguageChange();
     int OnControlChanged(int id);
     void OnSize();
@@ -234,6 +242,8 @@ private:
     std::unique_ptr<UiPopupText> bubble_;
     std::vector<std::string> keys_;
     int content_w_ = 0, content_h_ = 0;
+    bool scroll_sizes_set_ = false;  // SetScrollSizes called: the program's sizes, not the controls'
+    int margin_w_ = 0, margin_h_ = 0;
     int template_h_ = 0;
     int scroll_x_ = 0, scroll_y_ = 0;
 };

@@ -155,9 +155,13 @@ void Resizer::Resize(UiWindow *parent) {
 void Resizer::UpdateControl(UiWindow *control) {
     if (!control || !control->Parent()) return;
     for (auto &e : entries_)
-        if (e.control == control)
-            e.base = control->Kind() == UiKind::WebBrowser && control->Rect().Empty() ? e.stored
-                                                                                    : control->Rect();
+        if (e.control == control) {
+            const bool parked = control->Kind() == UiKind::WebBrowser && control->Rect().Empty();
+            e.base = parked ? e.stored : control->Rect();
+            // A browser is sized from its stored rectangle: moved (inside its tab strip), it
+            // keeps the new size, not the old one below its new top.
+            if (!parked) e.stored = control->Rect();
+        }
 }
 
 void Resizer::ResetAndMirrorAnchor(UiWindow *control) {

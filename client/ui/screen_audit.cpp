@@ -219,14 +219,30 @@ void auditWindow(const UiWindow &root, const UiWindow &w, const std::string &scr
         // A window at no size (a pane stack's collapsed pane) shows nothing of itself or of
         // its controls; the wx back end keeps it hidden natively.
         if (c->Rect().Width() <= 0 || c->Rect().Height() <= 0) continue;
-        // A form view scrolls its controls into reach; a frame lays out its own bars; a combo's
-        // rectangle holds its drop-down list below it.
+        // A frame lays out its own bars; a combo's rectangle holds its drop-down list below it.
         if (w.Kind() != UiKind::Frame && w.Kind() != UiKind::Window && w.Kind() != UiKind::View &&
             (c->Rect().left < client.left || c->Rect().top < client.top || c->Rect().right > client.right ||
              (c->Kind() != UiKind::Combo && c->Rect().bottom > client.bottom)))
             out->push_back({screen, controlName(*c), "layout",
                             "outside its parent " + name + " (" + std::to_string(client.Width()) + " x " +
                                 std::to_string(client.Height()) + ")"});
+        // A view reaches its controls by its scroll bars: each must lie inside the contents they
+        // scroll over (the client area where it shows none).
+        if (w.Kind() == UiKind::View) {
+            const UiWindow::ScrollBarState &v = w.ScrollBar(true), &h = w.ScrollBar(false);
+            const int reach_w = h.shown ? std::max(h.range, client.Width()) : client.Width();
+            const int reach_h = v.shown ? std::max(v.range, client.Height()) : client.Height();
+            const int x = h.shown ? h.position : 0, y = v.shown ? v.position : 0;
+            const UiRect r = c->Rect();
+            if (r.left + x < 0 || r.top + y < 0 || r.right + x > reach_w ||
+                (c->Kind() != UiKind::Combo && r.bottom + y > reach_h))
+                out->push_back({screen, controlName(*c), "layout",
+                                "cut by its pane " + name + ": reaches " + std::to_string(r.left + x) + "," +
+                                    std::to_string(r.top + y) + " to " + std::to_string(r.right + x) + "," +
+                                    std::to_string(r.bottom + y) + " (" + std::to_string(client.Width()) + " x " +
+                                    std::to_string(client.Height()) + ", scrolls over " +
+                                    std::to_string(reach_w) + " x " + std::to_string(reach_h) + ")"});
+        }
         if (captioned(c->Kind()) && c->Kind() != UiKind::Group && !c->Text().empty()) shown.push_back(c);
     }
     for (size_t i = 0; i < shown.size(); ++i)

@@ -4,8 +4,8 @@
 //           of a file that cannot be read or of a text whose format does not fit), or a
 //           caption that is an internal name (one word with an inner capital, a digit or "_",
 //           such as OrderNo1);
-//   layout  a control outside its parent's client area (a form view's, which scrolls, and a
-//           combo's drop-down below it excepted), two captioned controls over each other, a
+//   layout  a control outside its parent's client area (a combo's drop-down below it
+//           excepted; a view's controls outside the contents its scroll bars reach), two captioned controls over each other, a
 //           caption wider than its control (a window at no size shows nothing and is skipped),
 //           a control of a shown form or dialog squeezed to no width or height (its pane is
 //           lower or narrower than the form's template);

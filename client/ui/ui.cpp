@@ -207,6 +207,13 @@ void UiWindow::SetPicture(std::shared_ptr<const UiImage> picture) {
     if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::Picture);
 }
 
+void UiWindow::SetScrollBar(bool vertical, const ScrollBarState &bar) {
+    ScrollBarState &mine = vertical ? vbar_ : hbar_;
+    if (bar == mine) return;
+    mine = bar;
+    if (created_ && CurrentUi()) CurrentUi()->Changed(*this, UiChange::ScrollBars);
+}
+
 void UiWindow::SetToolTip(const std::string &utf8) {
     if (utf8 == tool_tip_) return;
     tool_tip_ = utf8;
@@ -669,6 +676,11 @@ void UiApp::SetFocus(UiWindow *w) {
     if (w) {
         Send(w, UI_SETFOCUS, old ? old->Handle() : 0, 0);
         Changed(*w, UiChange::Focus);
+        // Each window around it up to its top-level one hears of it (a view scrolls it in).
+        const int handle = w->Handle();
+        for (UiWindow *child = w; FromHandle(handle) && child->Parent() && child != child->TopLevel();
+             child = child->Parent())
+            child->Parent()->OnDescendantFocus(child);
     }
 }
 

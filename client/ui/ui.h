@@ -3,6 +3,7 @@
 // clipboard and message boxes. One back end (headless or wx) draws what the tree holds.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -88,6 +89,7 @@ enum : int {
     // Owner-drawn lists: lparam a UiMeasureItem or UiDrawItem, wparam of the erase the painter.
     UI_ERASEBKGND = 0x0014, UI_DRAWITEM = 0x002B, UI_MEASUREITEM = 0x002C,
     UI_VSCROLL = 0x0115,  // wparam the scroll code (UI_SB_...), lparam the thumb position
+    UI_HSCROLL = 0x0114,  // the same for the horizontal bar
     // The right button: lparam the point in client coordinates (MakePointParam).
     UI_RBUTTONDOWN = 0x0204, UI_RBUTTONUP = 0x0205,
     UI_CUT = 0x0300, UI_COPY = 0x0301, UI_PASTE = 0x0302,
@@ -235,7 +237,21 @@ public:
     /// In the parent's client coordinates (screen coordinates for a top-level window).
     const UiRect &Rect() const { return rect_; }
     void Move(const UiRect &rect);
-    UiRect ClientRect() const { return {0, 0, rect_.Width(), rect_.Height()}; }
+    /// The window's area less the scroll bars it shows at its right and bottom edges.
+    UiRect ClientRect() const {
+        return {0, 0, std::max(0, rect_.Width() - (vbar_.shown ? kScrollBarThickness : 0)),
+                std::max(0, rect_.Height() - (hbar_.shown ? kScrollBarThickness : 0))};
+    }
+    /// A scroll bar of a window whose contents are larger than it: range the contents' extent,
+    /// page the part shown, position the first pixel shown.
+    struct ScrollBarState {
+        bool shown = false;
+        int range = 0, page = 0, position = 0;
+        bool operator==(const ScrollBarState &) const = default;
+    };
+    static constexpr int kScrollBarThickness = 16;
+    const ScrollBarState &ScrollBar(bool vertical) const { return vertical ? vbar_ : hbar_; }
+    void SetScrollBar(bool vertical, const ScrollBarState &bar);
     bool Visible() const { return visible_; }
     void Show(bool show);
     bool Enabled() const { return enabled_; }
@@ -333,6 +349,8 @@ public:
 
     /// The answer of this window to a message; the default answers registered handlers, else 0.
     virtual int64_t OnMessage(const UiEvent &event);
+    /// The focus went to a window inside this one: child is this window's own child that holds it.
+    virtual void OnDescendantFocus(UiWindow * /*child*/) {}
     /// The key filter: a top-level window (and each window between it and the focus) sees a
     /// key before the focused control; true takes the key.
     virtual bool PreTranslateKey(const UiKey &key);
@@ -363,6 +381,7 @@ private:
     std::vector<std::unique_ptr<UiWindow>> owned_;
     std::string text_;
     UiRect rect_;
+    ScrollBarState vbar_, hbar_;
     bool visible_ = true, enabled_ = true, minimised_ = false;
     int check_ = 0;
     bool dropped_ = false;
@@ -387,7 +406,7 @@ private:
 };
 
 /// What a back end tells of a window change.
-enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu, Paint, Style, Font, ToolTip, Picture };
+enum class UiChange { Text, Rect, Visible, Enabled, Check, Items, Selection, Focus, TitleMenu, Paint, Style, Font, ToolTip, Picture, ScrollBars };
 
 /// Message-box style: the buttons, the default button (1 to 3) and the icon.
 enum class UiBoxButtons { Ok, OkCancel, YesNo, YesNoCancel };

@@ -512,7 +512,8 @@ void RecordFieldForm::LayoutControls(int full) {
             edits_[i]->Move({x, y, x + f.run * gridX_ + 10, y + gridY_});
         }
         scrollHeight_ = model_.layoutLines * (gridY_ + 5) + gridY_ + 4 + kScrollBar;
-        SetScrollSizes(ClientRect().Width(), scrollHeight_);
+        // Only the height scrolls: the fields end at the separator, which follows the right edge.
+        SetScrollSizes(0, scrollHeight_);
         return;
     }
     UiWindow *separator = GetControl(kSeparator, BDLG_STATIC);

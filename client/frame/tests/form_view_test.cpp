@@ -1,7 +1,8 @@
 // The base form view over the three-screen test form: screens as one table with the parked
 // browser, the screen keys and [FirstTab], language changes with mirroring, the mode text,
 // F1, positions with the bubble, alternative captions, linked pairs and enabling the form,
-// anchored controls in a pane of another size than the template's;
+// anchored controls in a pane of another size than the template's, the scroll bars of a form
+// taller than its pane;
 // and the plain view's F1.
 #include <gtest/gtest.h>
 
@@ -375,3 +376,98 @@ TEST_F(FormViewTest, EnablingTheFormKeepsDisabledControlsDisabled) {
 }
 
 }  // namespace
+
+TEST_F(FormViewTest, AFormTallerThanItsPaneScrollsByItsBarsTheWheelAndTheKeyboard) {
+    // The template is 400 x 600 pixels; the pane 400 x 300. Save (screen 2) lies at 520 to 548.
+    TestForm form;
+    Open(form);
+    form.ShowScreen(2);
+    const UiWindow::ScrollBarState &v = form.ScrollBar(true), &h = form.ScrollBar(false);
+    ASSERT_TRUE(v.shown);
+    EXPECT_EQ(v.range, 600);
+    EXPECT_EQ(v.page, form.ClientRect().Height());
+    // The vertical bar takes the width the tab row needs: a horizontal one below.
+    EXPECT_TRUE(h.shown);
+    EXPECT_EQ(form.ClientRect(), (UiRect{0, 0, 400 - UiWindow::kScrollBarThickness, 300 - UiWindow::kScrollBarThickness}));
+    UiWindow *save = form.Item(kSave);
+    EXPECT_GT(save->Rect().bottom, form.ClientRect().bottom);
+
+    app->Send(&form, UI_VSCROLL, UI_SB_BOTTOM, 0);
+    EXPECT_TRUE(form.ClientRect().Contains(save->Rect()));
+    EXPECT_EQ(v.position, form.ScrollY());
+    EXPECT_EQ(form.ScrollY(), 600 - form.ClientRect().Height());
+    app->MouseWheel(&form, 120, 10, 10);  // a notch away from the user: three lines up
+    EXPECT_EQ(form.ScrollY(), 600 - form.ClientRect().Height() - 30);
+    app->Send(&form, UI_VSCROLL, UI_SB_THUMBTRACK, 0);
+    EXPECT_EQ(form.ScrollY(), 0);
+    EXPECT_EQ(v.position, 0);
+    app->Send(&form, UI_VSCROLL, UI_SB_PAGEDOWN, 0);
+    EXPECT_EQ(form.ScrollY(), v.page);
+    app->Send(&form, UI_VSCROLL, UI_SB_LINEUP, 0);
+    EXPECT_EQ(form.ScrollY(), v.page - 10);
+    app->Send(&form, UI_HSCROLL, UI_SB_BOTTOM, 0);
+    EXPECT_EQ(form.ScrollX(), 400 - form.ClientRect().Width());
+
+    // The focus moved onto Save, below the window (by Tab on the native side): it comes in.
+    app->Send(&form, UI_VSCROLL, UI_SB_TOP, 0);
+    app->SetFocus(save);
+    EXPECT_GT(form.ScrollY(), 0);
+    EXPECT_TRUE(form.ClientRect().Contains(save->Rect()));
+
+    // A pane as large as the contents shows no bar and gives the whole window to the form.
+    form.Move({0, 0, 400, 600});
+    EXPECT_FALSE(form.ScrollBar(true).shown);
+    EXPECT_FALSE(form.ScrollBar(false).shown);
+    EXPECT_EQ(form.ClientRect(), (UiRect{0, 0, 400, 600}));
+    EXPECT_EQ(form.ScrollY(), 0);
+
+    // A pane too small to hold a bar beside anything shows none.
+    form.Move({0, 0, 30, 30});
+    EXPECT_FALSE(form.ScrollBar(true).shown);
+}
+
+TEST_F(FormViewTest, APaneNarrowerThanTheTemplateShowsAHorizontalBarOnlyForControlsThatStayOutside) {
+    // The template is 400 pixels wide; the pane 300 wide and taller than the template. With
+    // every control anchored at the left, the tab row (to 390) lies beyond the pane and the bar
+    // scrolls over the template's width; with the wide controls following the right edge,
+    // everything fits and the pane keeps its whole width.
+    class Following : public TestForm {
+    public:
+        Following() : TestForm(3, false) {}
+        void OnFormInitialized() override {
+            TestForm::OnFormInitialized();
+            for (int id : {int(kTabs), int(kTitleEdit), int(kLoan), int(kBrowser), int(kUpdate), 98})
+                FormResizer().AddToResizer(this, id, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP);
+        }
+    };
+    TestForm left;
+    Following following;
+    struct Case { TestForm *form; bool bar; int client_width; } cases[] = {
+        {&left, true, 300}, {&following, false, 300}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bar ? "anchored left" : "following the right edge");
+        ASSERT_TRUE(c.form->CreateForm(&frame, {0, 0, 300, 700}));
+        c.form->Move({0, 0, 300, 700});
+        const UiWindow::ScrollBarState &h = c.form->ScrollBar(false);
+        EXPECT_EQ(h.shown, c.bar);
+        EXPECT_FALSE(c.form->ScrollBar(true).shown);
+        EXPECT_EQ(c.form->ClientRect(), (UiRect{0, 0, 300, c.bar ? 700 - UiWindow::kScrollBarThickness : 700}));
+        UiWindow *tabs = c.form->Item(kTabs);
+        if (c.bar) {
+            EXPECT_EQ(h.range, 400);
+            EXPECT_EQ(h.page, 300);
+            EXPECT_GT(tabs->Rect().right, 300);
+            app->Send(c.form, UI_HSCROLL, UI_SB_BOTTOM, 0);
+            EXPECT_EQ(c.form->ScrollX(), 100);
+            EXPECT_EQ(tabs->Rect().right, 290);
+        } else {
+            EXPECT_EQ(tabs->Rect().right, 290);  // ten pixels from the edge, as in the template
+            app->Send(c.form, UI_HSCROLL, UI_SB_BOTTOM, 0);
+            EXPECT_EQ(c.form->ScrollX(), 0);
+        }
+        // As wide as the template: no bar either way.
+        c.form->Move({0, 0, 400, 700});
+        EXPECT_FALSE(c.form->ScrollBar(false).shown);
+        EXPECT_EQ(c.form->ScrollX(), 0);
+    }
+}

@@ -78,6 +78,25 @@ TEST_F(UiPlacement, ResizerBookkeepingUnderBothSetsOfNames) {
     EXPECT_EQ(a->Rect(), (UiRect{110, 10, 200, 30}));
 }
 
+TEST_F(UiPlacement, ABrowserMovedAfterItsRegistrationKeepsItsNewPlaceWhenResized) {
+    // A tab browser's view moves inside the strip that takes its place: a resize and a screen
+    // that shows it again must not give it back the strip's height below its new top.
+    UiWindow parent;
+    ASSERT_TRUE(parent.Create(nullptr, 1, {0, 0, 400, 300}));
+    UiWindow *view = parent.AddChild(UiKind::WebBrowser, 13, {8, 36, 392, 256});
+    Resizer r;
+    r.AddControl(view, ANCHOR_LEFT | ANCHOR_RIGHT | ANCHOR_TOP, 13);
+    view->Move({17, 65, 383, 247});
+    r.UpdateControl(view);
+    parent.Move({0, 0, 500, 300});
+    r.Resize(&parent);
+    EXPECT_EQ(view->Rect(), (UiRect{17, 65, 483, 247}));
+    EXPECT_EQ(r.GetOriginalRect(view), view->Rect());
+    view->Move({});  // parked by its screen, then shown where it was
+    r.UpdateControl(view);
+    EXPECT_EQ(r.GetOriginalRect(view), (UiRect{17, 65, 483, 247}));
+}
+
 class PlacedDialog : public UiDialog {
 public:
     using UiDialog::UiDialog;

@@ -90,6 +90,38 @@ TEST_F(UiScreenAudit, EachFaultIsOneLineAndAListedOneIsKept) {
     for (const auto &f : open) EXPECT_NE(f.control, "STATIC 11");
 }
 
+// A view reaches its controls by its scroll bars: a control outside what they scroll over
+// (the client area where a view shows no bar) is cut by its pane; one they reach is none.
+TEST_F(UiScreenAudit, AViewsControlBeyondWhatItsBarsScrollOverIsCut) {
+    using Bar = UiWindow::ScrollBarState;
+    struct Case {
+        const char *what;
+        Bar vertical;
+        UiRect save;  // as the view shows it (scrolled by the bar's position)
+        std::string finding;
+    } cases[] = {
+        {"no bar, below the pane", {}, {10, 220, 80, 240},
+         "p | s | BUTTON 12 | layout: cut by its pane VIEW 1: reaches 10,220 to 80,240 (300 x 200, scrolls over 300 x 200)"},
+        {"no bar, inside", {}, {10, 170, 80, 190}, ""},
+        {"a bar over it", {true, 260, 200, 0}, {10, 220, 80, 240}, ""},
+        {"a bar over it, scrolled", {true, 260, 200, 60}, {10, 160, 80, 180}, ""},
+        {"beyond the bar's range", {true, 230, 200, 0}, {10, 220, 80, 240},
+         "p | s | BUTTON 12 | layout: cut by its pane VIEW 1: reaches 10,220 to 80,240 (284 x 200, scrolls over 284 x 230)"},
+        {"above the origin", {true, 260, 200, 10}, {10, -20, 80, 0},
+         "p | s | BUTTON 12 | layout: cut by its pane VIEW 1: reaches 10,-10 to 80,10 (284 x 200, scrolls over 284 x 260)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UiWindow view(UiKind::View);
+        ASSERT_TRUE(view.Create(nullptr, 1, {0, 0, 300, 200}, ""));
+        view.Show(true);
+        view.SetScrollBar(true, c.vertical);
+        view.AddChild(UiKind::Button, 12, c.save, "Save")->Show(true);
+        const std::vector<std::string> got = lines(AuditScreen(view, "s"));
+        EXPECT_EQ(got, c.finding.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.finding});
+    }
+}
+
 // A window that tells its columns and their rows' texts: a column narrower than the widest
 // word of its values is a finding; a value that wraps between words, or fits, is none.
 TEST_F(UiScreenAudit, AToldColumnNarrowerThanItsWidestWordOrAValueInAStoredFormIsAFinding) {

@@ -8,6 +8,7 @@
 #include <wx/grid.h>
 #include <wx/html/htmlwin.h>
 #include <wx/notebook.h>
+#include <wx/scrolbar.h>
 #include <wx/treectrl.h>
 #include <wx/vlbox.h>
 
@@ -202,8 +203,63 @@ bool ShownNatively(const UiWindow &w, wxWindow *p) {
     return w.Rect().Width() >= least_w && w.Rect().Height() >= least_h;
 }
 
+namespace {
+
+const char *const kBarNames[2] = {"ui-horizontal-bar", "ui-vertical-bar"};
+
+wxScrollBar *FindBar(wxWindow *p, bool vertical) {
+    for (wxWindow *c : p->GetChildren())
+        if (c->GetName() == kBarNames[vertical]) return static_cast<wxScrollBar *>(c);
+    return nullptr;
+}
+
+}  // namespace
+
+void WxPeer::PlaceScrollBars(UiWindow &w, wxWindow *p) {
+    const int t = UiWindow::kScrollBarThickness;
+    const int width = w.Rect().Width(), height = w.Rect().Height();
+    for (bool vertical : {true, false}) {
+        const UiWindow::ScrollBarState &b = w.ScrollBar(vertical);
+        wxScrollBar *bar = FindBar(p, vertical);
+        if (!b.shown) {
+            if (bar) bar->Destroy();
+            continue;
+        }
+        const bool other = w.ScrollBar(!vertical).shown;
+        const int length = (vertical ? height : width) - (other ? t : 0);
+        if (!bar) {
+            // Made after the window's controls, so that it is drawn over those scrolled under it.
+            bar = new wxScrollBar(p, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                  vertical ? wxSB_VERTICAL : wxSB_HORIZONTAL, wxDefaultValidator,
+                                  kBarNames[vertical]);
+            const int handle = w.Handle();
+            auto moved = [this, handle, vertical](wxScrollEvent &e) {
+                if (updating_) return;
+                if (UiWindow *x = Model(handle))
+                    app_->Send(x, vertical ? UI_VSCROLL : UI_HSCROLL, UI_SB_THUMBPOSITION, e.GetPosition());
+            };
+            for (auto type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+                              wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
+                              wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
+                bar->Bind(type, moved);
+        }
+        // GTK is asked for the bar's least size before it is sized; a bar shorter than that
+        // is not shown (the model shows bars only where the window has room for them).
+        const wxSize least = bar->GetBestSize();
+        if (length < (vertical ? least.y : least.x)) {
+            bar->Hide();
+            continue;
+        }
+        bar->SetScrollbar(b.position, b.page, b.range, b.page);
+        if (vertical) bar->SetSize(width - t, 0, t, length);
+        else bar->SetSize(0, height - t, length, t);
+        bar->Show();
+    }
+}
+
 void WxPeer::Update(UiWindow &w, wxWindow *p, UiChange what) {
     switch (what) {
+    case UiChange::ScrollBars: PlaceScrollBars(w, p); break;
     case UiChange::Text: p->SetLabel(wxString::FromUTF8(w.Text())); break;
     case UiChange::Rect: {
         const UiRect &r = w.Rect();
@@ -213,6 +269,7 @@ void WxPeer::Update(UiWindow &w, wxWindow *p, UiChange what) {
         p->SetSize(r.left, r.top, std::max(r.Width(), 0),
                    w.Kind() == UiKind::Combo ? wxDefaultCoord : std::max(r.Height(), 0));
         if (!p->IsTopLevel()) p->Show(ShownNatively(w, p));
+        if (w.ScrollBar(true).shown || w.ScrollBar(false).shown) PlaceScrollBars(w, p);
         break;
     }
     case UiChange::Visible: p->Show(ShownNatively(w, p)); break;

@@ -94,6 +94,8 @@ protected:
     void SyncSelection(wxTextCtrl *t, UiWindow &x);
     // A paint event replays what the window paints.
     void BindReplayedPaint(wxWindow *p, int handle, bool self_drawn);
+    // The scroll bars the model shows at the window's edges, moved by the user as it scrolls.
+    void PlaceScrollBars(UiWindow &w, wxWindow *p);
 
     // The shared state, under the names the peers' code uses.
     WxShared &shared_;

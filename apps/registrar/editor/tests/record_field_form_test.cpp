@@ -278,6 +278,14 @@ TEST_F(RecordFieldFormTest, LayoutOnTheGridAndAfterResizing) {
     EXPECT_EQ(form->LabelControl(1)->Rect(), (UiRect{27, 42, 27 + 27, 42 + 16}));
     EXPECT_EQ(form->FieldEdit(1)->Rect(), (UiRect{63, 42, 63 + 17 * 9 + 10, 42 + 16}));
     EXPECT_EQ(form->ScrollHeight(), 4 * 21 + 16 + 4 + ABaseFormView::kScrollBar);
+    // Lower than its fields, the form scrolls them up and down; never sideways, whatever width
+    // it was laid out at.
+    form->Move({0, 0, 300, 100});
+    EXPECT_TRUE(form->ScrollBar(true).shown);
+    EXPECT_EQ(form->ScrollBar(true).range, form->ScrollHeight());
+    EXPECT_FALSE(form->ScrollBar(false).shown);
+    form->Move({0, 0, 800, 300});
+    EXPECT_FALSE(form->ScrollBar(true).shown);
 
     // OK at the top right, Cancel below it, the separator 10 pixels left of OK.
     UiWindow *ok = form->GetControl(RecordFieldForm::kOk, BDLG_BUTTON);
