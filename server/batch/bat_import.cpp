@@ -60,7 +60,8 @@ struct ImportGroups {
     // 2,048 records of about 12 changes each fill the demo's cache rings about once: a long
     // group writes a block that many records change (a common term's list, the rightmost
     // leaves) once for all of them, and groups much longer only add writes of slots needed
-    // again.
+    // again (groups of 8,192: 0.65 times the block writes at 10^5 records; at 10^6 not
+    // measurably faster, and 1.33 and 1.44 times the files' size written against 1.31-1.32).
     int records = 2048;
     // 262,144 records, about ten seconds of an import: the most a power cut takes back.
     int checkpoint = 128;
@@ -748,8 +749,10 @@ int BAT_Import(BatchParmList *command, BatchReply *) {
 
     rc = 0;
     long block = 0;
-    // A group synced every 2,048 records writes its blocks by pwrite: through the mapping each
-    // block would take a fault on its page, write-protected again by the sync before.
+    // The import writes its blocks by pwrite: through the mapping each block takes a fault on
+    // its page whenever the kernel's writer has cleaned it, and so written an import of 10^6
+    // records was no faster and wrote up to 1.56 times the files' size under other disk load
+    // (1.31 times by pwrite).
     if (!BAT_TaskActive() && DBM_SyncWanted()) job.byMapping = DBM_BatchByMapping(false) ? 1 : 0;
     for (;;) {
         if ((rc = BAT_Yield()) < 0) break;
