@@ -554,4 +554,53 @@ TEST_F(XprtTest, TheDemosPrintFormsForPeoplePrintAsPages) {
     }
 }
 
+
+// The demo's receipts, bills and cash reports (style sheet receipt) show an amount with the
+// decimal point, as the desks' screens show it; records and Server's totals write it with a
+// decimal comma. Only the amounts change: a heading in an amount's column, a note that holds a
+// comma and a value that is not a plain amount are shown as written.
+TEST_F(XprtTest, ReceiptsShowAmountsWithTheDecimalPoint) {
+    struct Case {
+        const char *what, *element, *value, *shown;
+    };
+    const Case cases[] = {
+        {"a transaction's amount", "amount", "        10,00", "10.00"},
+        {"a negative amount", "amount", "-1,00", "-1.00"},
+        {"a lost item's cost", "replacement", "     12,50", "12.50"},
+        {"a whole number", "amount", "7", "7"},
+        {"not a plain amount", "amount", "1.234,00", "1.234,00"},
+        {"a remark with a comma", "remark", "1,50", "1,50"},
+        {"a date", "date", "20240301", "20240301"},
+    };
+    // Server's totals: fields of a record built for the printout, named by their tags.
+    const Case totals[] = {
+        {"the payment's total", "202", "6,00", "6.00"},
+        {"the debits' total", "SLL", "37,50", "37.50"},
+        {"the credits' total", "HBN", "0,00", "0.00"},
+        {"the debits' heading", "SLL", "Debits", "Debits"},
+    };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PRINTOUT><REPLIST>";
+    for (const Case &c : cases)
+        xml += std::string("<ENTRY><TEXT><") + c.element + ">" + c.value + "</" + c.element +
+               "></TEXT></ENTRY>";
+    xml += "</REPLIST>";
+    for (const Case &c : totals)
+        xml += std::string("<REPREC><XTAG><NAME>") + c.element + "</NAME><CONTENT>" + c.value +
+               "</CONTENT></XTAG></REPREC>";
+    xml += "</PRINTOUT>\n";
+    writeFile(dir_ + "/receipt.xml", xml);
+    ASSERT_EQ(XML_FileTransform((dir_ + "/receipt.xml").c_str(), "receipt", (dir_ + "/receipt.html").c_str()), 0);
+    const std::string page = readFile(dir_ + "/receipt.html");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(page.find(std::string("<td class=\"") + c.element + "\">" + c.shown + "</td>"),
+                  std::string::npos) << page;
+    }
+    for (const Case &c : totals) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(page.find(std::string("<span class=\"") + c.element + "\">" + c.shown + "</span>"),
+                  std::string::npos) << page;
+    }
+}
+
 } // namespace

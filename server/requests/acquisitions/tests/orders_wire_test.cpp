@@ -446,12 +446,13 @@ protected:
                 heading = false;
                 continue;
             }
-            size_t comma = row.find(',');
+            // The amount column: digits, the decimal point the list shows, two digits.
+            size_t comma = row.find('.');
             while (comma != std::string::npos &&
                    !(comma > 0 && std::isdigit(static_cast<unsigned char>(row[comma - 1])) &&
                      comma + 2 < row.size() && std::isdigit(static_cast<unsigned char>(row[comma + 1])) &&
                      std::isdigit(static_cast<unsigned char>(row[comma + 2]))))
-                comma = row.find(',', comma + 1);
+                comma = row.find('.', comma + 1);
             // An encumbrance that went with its order's payment keeps no current amount.
             if (comma == std::string::npos) continue;
             size_t begin = comma;
@@ -637,6 +638,10 @@ TEST_F(Orders, FirstSaveLogsMakesItemsHoldAndEncumbrance) {
     ASSERT_EQ(a.code, 0) << a.text;
     EXPECT_EQ(trim(m->f112), "Smith");
     EXPECT_DOUBLE_EQ(m->f133, 37.50);
+    // The information sheet prints the price, stored as 37,50, with the point on its own line.
+    std::string sheet;
+    ASSERT_EQ(print("P-INFO", k, &sheet).code, 0);
+    EXPECT_NE(printed(sheet).find("\nPrice 37.50\n"), std::string::npos) << printed(sheet);
     long total = 0;
     std::vector<std::string> rows = log(k, "", &total);
     std::string all;

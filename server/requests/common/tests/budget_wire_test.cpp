@@ -427,7 +427,8 @@ TEST_F(Budgets, TransferChecks) {
 
 TEST_F(Budgets, PostingsAreStoredExactlyAndListedByKind) {
     ASSERT_EQ(budget(ADMIN, "NEW", "EXACT-2026").code, 0);
-    // A "D" posting is stored negative; 0.10 and 0.20 add up to exactly 0.30.
+    // A "D" posting is stored negative; 0.10 and 0.20 add up to exactly 0.30 (the list shows the
+    // amounts with the point).
     ASSERT_EQ(post(ADMIN, "EXACT-2026", 10, "C", "EUR", "ALC").code, 0);
     ASSERT_EQ(post(ADMIN, "EXACT-2026", 20, "C", "EUR", "ALC").code, 0);
     ASSERT_EQ(post(ADMIN, "EXACT-2026", 5, "D", "EUR", "CRO").code, 0);
@@ -437,7 +438,7 @@ TEST_F(Budgets, PostingsAreStoredExactlyAndListedByKind) {
     ASSERT_EQ(all.code, 0);
     EXPECT_EQ(all.total, 3);
     EXPECT_EQ(all.lines, 3);
-    EXPECT_TRUE(holds(all.rows, "-0,05")) << (all.rows.empty() ? "" : all.rows.back());
+    EXPECT_TRUE(holds(all.rows, "-0.05")) << (all.rows.empty() ? "" : all.rows.back());
     struct Row {
         const char *filter;
         int total;
@@ -569,9 +570,9 @@ TEST_F(Budgets, TransferPostsBothSidesOrNothing) {
     ASSERT_EQ(from.total, 1);
     ASSERT_EQ(to.total, 1);
     EXPECT_TRUE(holds(from.rows, "Transfer to TO-2026")) << from.rows.back();
-    EXPECT_TRUE(holds(from.rows, "-12,34")) << from.rows.back();
+    EXPECT_TRUE(holds(from.rows, "-12.34")) << from.rows.back();
     EXPECT_TRUE(holds(to.rows, "Transfer from FROM-2026")) << to.rows.back();
-    EXPECT_TRUE(holds(to.rows, "12,34")) << to.rows.back();
+    EXPECT_TRUE(holds(to.rows, "12.34")) << to.rows.back();
     // A given text is taken for both sides.
     ASSERT_EQ(transfer(ADMIN, "TO-2026", "FROM-2026", 100, "Back again").code, 0);
     EXPECT_TRUE(holds(transactions("FROM-2026").rows, "Back again"));
@@ -633,8 +634,10 @@ TEST_F(Budgets, PrintsOfABudget) {
     ASSERT_FALSE(generated.empty());
     std::string printed = fileText(serverPath(generated));
     EXPECT_NE(printed.find("PRINT-2026"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("42,00"), std::string::npos) << printed;
-    EXPECT_EQ(printed.find("7,00"), std::string::npos) << printed;
+    // The transaction's amount, stored as 42,00, on its own line with the point.
+    EXPECT_NE(printed.find("\n         42.00\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("42,00"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("7.00"), std::string::npos) << printed;
     EXPECT_EQ(send(ADMIN, "C0128", "", "07" + std::string(200, ' ') + pad("NO-SUCH", 50) + pad("", 100)).code,
               457);
 

@@ -370,10 +370,10 @@ TEST_F(Cash, PaymentsAndWaivers) {
         }
         EXPECT_EQ(statuses(r.borrower), r.statuses);
     }
-    // The carries and credits are exact to the hundredth.
-    EXPECT_EQ(openAmounts(kMultiP), (std::vector<std::string>{"10,00", "5,00"}));
-    EXPECT_EQ(openAmounts(kTotalP), (std::vector<std::string>{"5,00"}));
-    EXPECT_EQ(openAmounts(kCreditPay), (std::vector<std::string>{"22,34"}));
+    // The carries and credits are exact to the hundredth (the list shows them with the point).
+    EXPECT_EQ(openAmounts(kMultiP), (std::vector<std::string>{"10.00", "5.00"}));
+    EXPECT_EQ(openAmounts(kTotalP), (std::vector<std::string>{"5.00"}));
+    EXPECT_EQ(openAmounts(kCreditPay), (std::vector<std::string>{"22.34"}));
     EXPECT_TRUE(openAmounts(kCents).empty());
 }
 
@@ -439,7 +439,9 @@ TEST_F(Cash, ReceiptCopiesInOnePrintFile) {
     receipt = printouts(name);
     ASSERT_EQ(receipt.size(), 1u) << name;
     EXPECT_TRUE(wellFormed(receipt[0])) << receipt[0];
-    EXPECT_NE(receipt[0].find("10,00"), std::string::npos) << receipt[0];
+    // The amount as the patron reads it: with the decimal point, as the desk's screen shows it.
+    EXPECT_NE(receipt[0].find("class=\"amount\">10.00<"), std::string::npos) << receipt[0];
+    EXPECT_EQ(receipt[0].find("10,00"), std::string::npos) << receipt[0];
     std::ifstream config(cash->dir() + "/etc/korvella.cfg");
     std::string line;
     std::getline(config, line);
@@ -644,14 +646,14 @@ TEST_F(Cash, StationReport) {
         bool filtered;
         const char *all, *cleared, *open, *waived; // debit|credit
     } rows[] = {
-        {"everything", "", "20240110", "20240120", false, "37,50|7,50", "20,00|2,50",
-         "10,00|5,00", "7,50|0,00"},
-        {"the requesting user", "ID", "20240110", "20240120", true, "30,00|2,50", "20,00|2,50",
-         "10,00|0,00", "0,00|0,00"},
-        {"the requesting client", "IP", "20240110", "20240120", true, "10,00|7,50",
-         "0,00|2,50", "10,00|5,00", "0,00|0,00"},
-        {"a range without transactions", "", "20230101", "20230131", false, "0,00|0,00",
-         "0,00|0,00", "0,00|0,00", "0,00|0,00"},
+        {"everything", "", "20240110", "20240120", false, "37.50|7.50", "20.00|2.50",
+         "10.00|5.00", "7.50|0.00"},
+        {"the requesting user", "ID", "20240110", "20240120", true, "30.00|2.50", "20.00|2.50",
+         "10.00|0.00", "0.00|0.00"},
+        {"the requesting client", "IP", "20240110", "20240120", true, "10.00|7.50",
+         "0.00|2.50", "10.00|5.00", "0.00|0.00"},
+        {"a range without transactions", "", "20230101", "20230131", false, "0.00|0.00",
+         "0.00|0.00", "0.00|0.00", "0.00|0.00"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);

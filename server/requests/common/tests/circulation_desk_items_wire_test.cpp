@@ -613,17 +613,17 @@ TEST_F(DeskItems, LostItemBills) {
     Bill cost = c0450("GET", 6, 1, 0);
     EXPECT_EQ(cost.r.code, 0);
     EXPECT_EQ(cost.sum, "00000000001250");
-    // A sum of 0 books nothing; the bill shows 0,00.
+    // A sum of 0 books nothing; the bill shows 0.00 (amounts on the page with the point).
     Bill zero = c0450("PUT", 6, 1, 0);
     EXPECT_EQ(zero.r.code, 0);
     std::string bill = readAll(path(zero.prtfile));
-    EXPECT_NE(bill.find("class=\"replacement\">0,00<"), std::string::npos) << bill;
+    EXPECT_NE(bill.find("class=\"replacement\">0.00<"), std::string::npos) << bill;
     EXPECT_TRUE(wellFormed(bill)) << bill;
     EXPECT_FALSE(blocked(1));
     // 35,00 for patron 1 at his limit of 20,00: booked, and the block follows.
     Bill lost = c0450("PUT", 6, 1, 3500);
     EXPECT_EQ(lost.r.code, 0);
-    EXPECT_NE(readAll(path(lost.prtfile)).find("class=\"replacement\">35,00<"), std::string::npos);
+    EXPECT_NE(readAll(path(lost.prtfile)).find("class=\"replacement\">35.00<"), std::string::npos);
     EXPECT_TRUE(blocked(1));
     struct {
         long doc, sequence;

@@ -140,8 +140,10 @@ TEST_F(ItemPrintouts, LostItemsBillPrints) {
     view->OnLost();
     EXPECT_TRUE(driver->Unmet().empty());
     EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
-    const std::string text = printing_->PdfText("12,50");
-    EXPECT_NE(text.find("12,50"), std::string::npos) << text << cups_.Errors();
+    // The cost stored as 12,50, on the bill with the point.
+    const std::string text = printing_->PdfText("12.50");
+    EXPECT_NE(text.find("12.50"), std::string::npos) << text << cups_.Errors();
+    EXPECT_EQ(text.find("12,50"), std::string::npos) << text;
 }
 
 // Recall from the item list books the recall with Server's date, prints its letter and reads

@@ -672,7 +672,7 @@ TEST_F(LoanDesk, PayCashComparesAndSendsHundredths) {
     EXPECT_EQ(m.payment_mode, 1);
     const std::string text = printing.PdfText(kPaula);
     EXPECT_NE(text.find(kPaula), std::string::npos) << text << cups.Errors();
-    EXPECT_NE(text.find("12,50"), std::string::npos) << text;
+    EXPECT_NE(text.find("12.50"), std::string::npos) << text;
     SetLoanPatronDialogs({});
     frame.reset();  // before the desk's printing hooks go
 }
@@ -737,8 +737,8 @@ TEST_F(LoanDesk, ThePatronPanesCashAndLetterCommandsOpenTheWiredDialogs) {
     EXPECT_DOUBLE_EQ(m.pay_amount, 17.5);
     EXPECT_EQ(m.pay_type[0], 'D');
     EXPECT_EQ(LoanAmountHundredths(balance->GetValue()), 0);
-    const std::string text = printing.PdfText("17,50");
-    EXPECT_NE(text.find("17,50"), std::string::npos) << text << cups.Errors();
+    const std::string text = printing.PdfText("17.50");
+    EXPECT_NE(text.find("17.50"), std::string::npos) << text << cups.Errors();
     EXPECT_NE(text.find(kPia), std::string::npos) << text;
 
     // Print: the letters dialog of the patron, which tells that the library has none.

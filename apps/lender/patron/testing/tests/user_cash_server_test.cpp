@@ -692,7 +692,11 @@ TEST_F(UserCashPage, OneTransactionShownAndPrinted) {
     driver->Press(UserCashExpand::kPrint);
     EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
     EXPECT_EQ(long(RequestC0703::Instance()->Record().Msg().sequence), Transaction(KeyOf(list, 0)));
-    EXPECT_NE(desk.PdfText("6,00").find("6,00"), std::string::npos) << cups.Errors();
+    // The printed receipt as the patron reads it: the amount stored as 6,00 with the point, as
+    // the list above shows it.
+    const std::string printed = desk.PdfText("6.00");
+    EXPECT_NE(printed.find("6.00"), std::string::npos) << printed << cups.Errors();
+    EXPECT_EQ(printed.find("6,00"), std::string::npos) << printed;
 }
 
 // More than 1000 selected lines are refused ("TooManyItems" with 1000) before anything is

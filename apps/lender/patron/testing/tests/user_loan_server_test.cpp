@@ -677,8 +677,8 @@ TEST_F(UserLoans, LostBillsTheAskedOrServersCost) {
     struct Case {
         const char *ini, *barcode, *billed;
         bool asked;
-    } cases[] = {{"[Lost]\nManualReplacement=Y\n", "LS-3", "12,34", true},
-                 {"[Lost]\nManualReplacement=N\n", "LS-2", "12,50", false}};
+    } cases[] = {{"[Lost]\nManualReplacement=Y\n", "LS-3", "12.34", true},
+                 {"[Lost]\nManualReplacement=N\n", "LS-2", "12.50", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.barcode);
         LenderIni(c.ini);
@@ -732,7 +732,7 @@ TEST_F(UserLoans, ALostLoansFailedBillIsOfferedAgain) {
     EXPECT_EQ(puts, 1);
     EXPECT_EQ(Joined(Trace({"C0423", "C0450", "C0407"})), "C0450 GET\nC0423 LOST\nC0450 PUT\nC0450 PUT\nC0407 LINE\n");
     EXPECT_EQ(LastRequestResult.error_code, 0) << LastRequestResult.error_text;
-    EXPECT_NE(desk.PdfText("0,00").find("0,00"), std::string::npos) << cups.Errors();
+    EXPECT_NE(desk.PdfText("0.00").find("0.00"), std::string::npos) << cups.Errors();
     // The line now shows the loan as Server keeps it: returned as lost.
     EXPECT_EQ(list.Count(), count);
     EXPECT_NE(KeyOf(list, index).status, 'A');
