@@ -189,9 +189,10 @@ TEST_F(ItemViewServer, InvoiceLinesInTwoPieces) {
     for (int32_t i = 1; i < lines.entry_count; ++i)
         got.emplace_back(lines.entries[static_cast<size_t>(i)]);
     ASSERT_EQ(got.size(), 45u);
-    // Every line once: the amount column of line n reads "n,50".
+    // Every line once: the amount column of line n reads "n.50" (stored as "n,50", shown with
+    // the point).
     for (int n = 1; n <= 45; ++n) {
-        std::string amount = "L01000" + std::to_string(n) + ",50";
+        std::string amount = "L01000" + std::to_string(n) + ".50";
         int found = 0;
         for (const std::string &line : got)
             found += line.find(amount) != std::string::npos ? 1 : 0;
