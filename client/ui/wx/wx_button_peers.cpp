@@ -37,6 +37,7 @@ public:
     using WxPeer::WxPeer;
     WxNative Create(UiWindow &w, wxWindow *parent, const wxPoint &pos, const wxSize &size) override {
         wxWindow *p = new wxCheckBox(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size);
+        FitCheckLabel(p);
         Bind(p, wxEVT_CHECKBOX, w);
         return {p, this};
     }
@@ -53,6 +54,7 @@ public:
     WxNative Create(UiWindow &w, wxWindow *parent, const wxPoint &pos, const wxSize &size) override {
         wxWindow *p = new wxRadioButton(parent, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size,
                                         (w.Style() & UI_GROUP) ? wxRB_GROUP : 0);
+        FitCheckLabel(p);
         Bind(p, wxEVT_RADIOBUTTON, w);
         return {p, this};
     }

@@ -7,7 +7,9 @@
 #include <gtk/gtk.h>
 #include <wx/grid.h>
 #include <wx/html/htmlwin.h>
+#include <wx/checkbox.h>
 #include <wx/notebook.h>
+#include <wx/radiobut.h>
 #include <wx/scrolbar.h>
 #include <wx/treectrl.h>
 #include <wx/vlbox.h>
@@ -168,6 +170,15 @@ void FitNarrowButton(const UiWindow &w, wxWindow *p) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+// A check box's or radio button's label ends in an ellipsis where the model's width is less
+// than the text needs: GTK then asks only for the indicator and the ellipsis, and does not
+// squeeze the label below its own least width.
+void FitCheckLabel(wxWindow *p) {
+    if (!GTK_IS_BIN(p->GetHandle())) return;
+    GtkWidget *label = gtk_bin_get_child(GTK_BIN(p->GetHandle()));
+    if (label && GTK_IS_LABEL(label)) gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+}
+
 // A byte offset of the model's text as characters of the native control.
 long EditChars(const UiWindow &w, int bytes) {
     return long(wxString::FromUTF8(w.Text().substr(0, size_t(bytes))).length());
@@ -178,28 +189,47 @@ bool NeedsItsRoom(wxWindow *p) {
            dynamic_cast<wxTreeCtrl *>(p) || dynamic_cast<wxGrid *>(p) || dynamic_cast<wxHtmlWindow *>(p);
 }
 
-bool ShownNatively(const UiWindow &w, wxWindow *p) {
-    if (!w.Visible()) return false;
-    // An empty child (a pane closed to nothing) is hidden: GTK would keep it at the size it
-    // had last and draw it there, behind its siblings.
-    if (!p->IsTopLevel() && (w.Rect().Width() <= 0 || w.Rect().Height() <= 0)) return false;
-    if (!NeedsItsRoom(p)) return true;
-    // The widget's own least size, asked of its class (its size request holds the size wx
-    // gave it last). GTK measures a hidden widget as 0 x 0: it is made visible for the
-    // question, kept from being mapped.
+namespace {
+
+// The widget's own least size, asked of its class (its size request holds the size wx gave
+// it last). GTK measures a hidden widget as 0 x 0: it is made visible for the question, kept
+// from being mapped.
+void LeastSize(wxWindow *p, int *least_w, int *least_h) {
     GtkWidget *g = GTK_WIDGET(p->GetHandle());
     const bool hidden = !gtk_widget_get_visible(g);
     if (hidden) {
         gtk_widget_set_child_visible(g, FALSE);
         gtk_widget_show(g);
     }
-    int least_w = 0, least_h = 0, natural = 0;
-    GTK_WIDGET_GET_CLASS(g)->get_preferred_width(g, &least_w, &natural);
-    GTK_WIDGET_GET_CLASS(g)->get_preferred_height(g, &least_h, &natural);
+    int natural = 0;
+    GTK_WIDGET_GET_CLASS(g)->get_preferred_width(g, least_w, &natural);
+    GTK_WIDGET_GET_CLASS(g)->get_preferred_height(g, least_h, &natural);
     if (hidden) {
         gtk_widget_hide(g);
         gtk_widget_set_child_visible(g, TRUE);
     }
+}
+
+// A check box or radio button narrower than its indicator and the label's ellipsis: GTK
+// cannot lay it out at that width.
+bool TooNarrowForIndicator(const UiWindow &w, wxWindow *p) {
+    if (!dynamic_cast<wxCheckBox *>(p) && !dynamic_cast<wxRadioButton *>(p)) return false;
+    int least_w = 0, least_h = 0;
+    LeastSize(p, &least_w, &least_h);
+    return w.Rect().Width() < least_w;
+}
+
+}  // namespace
+
+bool ShownNatively(const UiWindow &w, wxWindow *p) {
+    if (!w.Visible()) return false;
+    // An empty child (a pane closed to nothing) is hidden: GTK would keep it at the size it
+    // had last and draw it there, behind its siblings.
+    if (!p->IsTopLevel() && (w.Rect().Width() <= 0 || w.Rect().Height() <= 0)) return false;
+    if (TooNarrowForIndicator(w, p)) return false;
+    if (!NeedsItsRoom(p)) return true;
+    int least_w = 0, least_h = 0;
+    LeastSize(p, &least_w, &least_h);
     return w.Rect().Width() >= least_w && w.Rect().Height() >= least_h;
 }
 
@@ -260,7 +290,12 @@ void WxPeer::PlaceScrollBars(UiWindow &w, wxWindow *p) {
 void WxPeer::Update(UiWindow &w, wxWindow *p, UiChange what) {
     switch (what) {
     case UiChange::ScrollBars: PlaceScrollBars(w, p); break;
-    case UiChange::Text: p->SetLabel(wxString::FromUTF8(w.Text())); break;
+    case UiChange::Text:
+        p->SetLabel(wxString::FromUTF8(w.Text()));
+        // A check box's least width differs with and without a label.
+        if (!p->IsTopLevel() && (dynamic_cast<wxCheckBox *>(p) || dynamic_cast<wxRadioButton *>(p)))
+            p->Show(ShownNatively(w, p));
+        break;
     case UiChange::Rect: {
         const UiRect &r = w.Rect();
         FitNarrowButton(w, p);

@@ -37,13 +37,16 @@ wxBitmap PictureBitmap(const UiImage &picture);
 void ShowPicture(wxButton *b, const UiImage &picture);
 // A button narrower or lower than GTK's padding and border allow loses them.
 void FitNarrowButton(const UiWindow &w, wxWindow *p);
+// A check box's or radio button's label ends in an ellipsis where its width is short.
+void FitCheckLabel(wxWindow *p);
 // A byte offset of the model's text as characters of the native control.
 long EditChars(const UiWindow &w, int bytes);
 // A notebook or a scrolling list smaller than its tab strip or scroll bars need makes GTK
 // distribute negative sizes (gtk_box_gadget_distribute): until its rectangle holds what GTK
 // asks for it, it stays hidden.
 bool NeedsItsRoom(wxWindow *p);
-// Whether the window is shown natively: visible, and with its room where it needs it.
+// Whether the window is shown natively: visible, with its room where it needs it, and a check
+// box or radio button at least as wide as its indicator and the label's ellipsis.
 bool ShownNatively(const UiWindow &w, wxWindow *p);
 
 // What the back end and its peers share.

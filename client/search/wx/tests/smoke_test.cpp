@@ -58,7 +58,16 @@ void WithFindView(const std::function<void(UiApp &, UiTestDriver &, UiFrameWindo
     frame.Destroy();
 }
 
-TEST(SearchWxSmoke, TheTreeBesideTheEmptyViews) {
+// Every test fails on a Gtk-CRITICAL or Gtk-WARNING line it caused (each is on standard error).
+class SearchWxSmoke : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(WxGtkProblemCount(), gtk_lines_) << "GTK logged critical or warning lines (above on standard error)";
+    }
+    const int gtk_lines_ = WxGtkProblemCount();
+};
+
+TEST_F(SearchWxSmoke, TheTreeBesideTheEmptyViews) {
     SearchWxTree client("kv-search-wx");
     const std::string &root = client.root;
     Write(root + "/install/vembacom/tab/eng/window.dat",
@@ -119,7 +128,7 @@ TEST(SearchWxSmoke, TheTreeBesideTheEmptyViews) {
     }
 }
 
-TEST(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
+TEST_F(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
     SearchWxTree client("kv-search-find-wx");
     const std::string &root = client.root;
     // The shipped captions of the find view, and the list columns the history popup's lines
@@ -187,7 +196,7 @@ TEST(SearchWxSmoke, TheFindTabsAndTheHistoryPopup) {
 
 // The fixed find's fields are the base's SEARCH-FIND-FIX-CODES, which Server lists: the third
 // tab runs against the real Server on the demo runtime.
-TEST(SearchWxSmoke, TheFixedFindTab) {
+TEST_F(SearchWxSmoke, TheFixedFindTab) {
     ClientServerFixture fixture;
     ASSERT_TRUE(fixture.Make("kv_search_wx_fixed_", true));
     ASSERT_TRUE(fixture.Start(ClientServerSetup(), 2)) << fixture.Errors();

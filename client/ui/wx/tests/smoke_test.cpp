@@ -346,3 +346,32 @@ TEST_F(WxSmoke, CutButtonsAreNamed) {
         d.Press(IDCANCEL);
     });
 }
+
+// A check box or radio button given less width than its label takes (a long text in a narrow
+// field) shows the label cut with an ellipsis; one narrower than its indicator is hidden
+// natively until its rectangle holds it again. GTK logs nothing on the way.
+TEST_F(WxSmoke, NarrowChecksAndRadiosKeepToTheirWidth) {
+    UiDialog dlg(7000);
+    driver->RunModal(dlg, nullptr, [&](UiTestDriver &d) {
+        const int gtk_lines = WxGtkProblemCount();
+        struct Row { int id; int width; bool shown; };
+        const Row rows[] = {{7003, 60, true}, {7004, 60, true}, {7003, 6, false}, {7005, 3, false}};
+        for (const Row &row : rows) {
+            UiWindow *w = dlg.Item(row.id);
+            ASSERT_NE(w, nullptr) << row.id;
+            const UiRect r = w->Rect();
+            w->SetText("A label far longer than the field it stands in");
+            w->Move({r.left, r.top, r.left + row.width, r.bottom});
+            for (int i = 0; i < 20; ++i) app->Backend().ProcessNative();
+            auto *p = static_cast<wxWindow *>(w->peer);
+            EXPECT_EQ(p->IsShown(), row.shown) << row.id << " at " << row.width << " px";
+            if (row.shown) EXPECT_EQ(p->GetSize().x, row.width) << row.id;
+            // Back at its own width it is shown again.
+            w->Move(r);
+            for (int i = 0; i < 20; ++i) app->Backend().ProcessNative();
+            EXPECT_TRUE(p->IsShown()) << row.id;
+        }
+        EXPECT_EQ(WxGtkProblemCount(), gtk_lines) << "GTK logged critical or warning lines (above on standard error)";
+        d.Press(IDCANCEL);
+    });
+}
