@@ -47,16 +47,7 @@ private:
             e.Skip();
             if (UiWindow *x = Model(handle)) app_->Send(x, UI_RBUTTONDOWN, 0, MakePointParam(e.GetX(), e.GetY()));
         });
-        // One message per wheel event, its delta as the system counts it (120 a notch).
-        p->Bind(wxEVT_MOUSEWHEEL, [this, handle](wxMouseEvent &e) {
-            UiWindow *x = Model(handle);
-            if (!x || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
-                e.Skip();
-                return;
-            }
-            int delta = e.GetWheelDelta() > 0 ? e.GetWheelRotation() * 120 / e.GetWheelDelta() : 0;
-            app_->MouseWheel(x, delta, e.GetX(), e.GetY());
-        });
+        BindWheel(p, handle);
         p->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this, handle](wxMouseCaptureLostEvent &) {
             if (app_->Captured() && app_->Captured()->Handle() == handle) app_->ReleaseCapture();
         });

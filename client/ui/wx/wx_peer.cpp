@@ -404,6 +404,18 @@ void WxPeer::SyncSelection(wxTextCtrl *t, UiWindow &x) {
 // control paints into its window's own painter (UiApp::Paint), and the texts that reached
 // the screen are kept for NativeDrawnText; a popup or an owner-drawn child paints into a
 // painter of the paint's own, sent with UI_PAINT.
+void WxPeer::BindWheel(wxWindow *p, int handle) {
+    p->Bind(wxEVT_MOUSEWHEEL, [this, handle](wxMouseEvent &e) {
+        UiWindow *x = Model(handle);
+        if (!x || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
+            e.Skip();
+            return;
+        }
+        int delta = e.GetWheelDelta() > 0 ? e.GetWheelRotation() * 120 / e.GetWheelDelta() : 0;
+        app_->MouseWheel(x, delta, e.GetX(), e.GetY());
+    });
+}
+
 void WxPeer::BindReplayedPaint(wxWindow *p, int handle, bool self_drawn) {
     p->Bind(wxEVT_PAINT, [this, handle, p, self_drawn](wxPaintEvent &) {
         wxPaintDC dc(p);

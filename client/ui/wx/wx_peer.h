@@ -97,6 +97,9 @@ protected:
     void SyncSelection(wxTextCtrl *t, UiWindow &x);
     // A paint event replays what the window paints.
     void BindReplayedPaint(wxWindow *p, int handle, bool self_drawn);
+    // The wheel over the window: one message per event, its delta as the system counts it
+    // (120 a notch).
+    void BindWheel(wxWindow *p, int handle);
     // The scroll bars the model shows at the window's edges, moved by the user as it scrolls.
     void PlaceScrollBars(UiWindow &w, wxWindow *p);
 

@@ -85,19 +85,7 @@ public:
         case UiKind::Frame:
             if (!parent) return {new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(w.Text()), pos, size), &top_};
             p = new wxPanel(parent, wxID_ANY, pos, size);
-            if (w.Kind() == UiKind::View) {
-                // The wheel over a view scrolls it: one message per event (120 a notch).
-                const int handle = w.Handle();
-                p->Bind(wxEVT_MOUSEWHEEL, [this, handle](wxMouseEvent &e) {
-                    UiWindow *x = Model(handle);
-                    if (!x || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
-                        e.Skip();
-                        return;
-                    }
-                    int delta = e.GetWheelDelta() > 0 ? e.GetWheelRotation() * 120 / e.GetWheelDelta() : 0;
-                    app_->MouseWheel(x, delta, e.GetX(), e.GetY());
-                });
-            }
+            if (w.Kind() == UiKind::View) BindWheel(p, w.Handle()); // the wheel over a view scrolls it
             break;
         default: break;
         }

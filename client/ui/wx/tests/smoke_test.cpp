@@ -365,7 +365,9 @@ TEST_F(WxSmoke, NarrowChecksAndRadiosKeepToTheirWidth) {
             for (int i = 0; i < 20; ++i) app->Backend().ProcessNative();
             auto *p = static_cast<wxWindow *>(w->peer);
             EXPECT_EQ(p->IsShown(), row.shown) << row.id << " at " << row.width << " px";
-            if (row.shown) EXPECT_EQ(p->GetSize().x, row.width) << row.id;
+            if (row.shown) {
+                EXPECT_EQ(p->GetSize().x, row.width) << row.id;
+            }
             // Back at its own width it is shown again.
             w->Move(r);
             for (int i = 0; i < 20; ++i) app->Backend().ProcessNative();
