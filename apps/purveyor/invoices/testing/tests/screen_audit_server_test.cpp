@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -113,6 +114,27 @@ public:
         server.Remove();
         RemovePurveyorClientFiles();
     }
+
+protected:
+    // Every page and node of the frame at its opening size, then at its smallest; at gets each
+    // with its screen's name once it is shown.
+    void ForEveryPageAndNode(const std::function<void(const std::string &)> &at) {
+        for (const char *size : {"", ", smallest"}) {
+            if (*size) {
+                UiRect r = AuditShrinkToSmallest(*app, *frame);
+                std::printf("purveyor: the frame's smallest size %d x %d\n", r.Width(), r.Height());
+            }
+            for (int page = PurveyorMainFrame::kOrderPage; page <= PurveyorMainFrame::kSearchPage; ++page) {
+                ABaseSwitchTree *tree = frame->Tree(page);
+                if (!tree) continue;
+                for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
+                    frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
+                    app->RunUntilIdle();
+                    at("page " + std::to_string(page) + " " + tree->TreeItems()[i].text + size);
+                }
+            }
+        }
+    }
 };
 
 TEST_F(PurveyorScreens, EveryPageAndNodeShowsWordsWithRoom) {
@@ -126,22 +148,9 @@ TEST_F(PurveyorScreens, EveryPageAndNodeShowsWordsWithRoom) {
     int screens = 0;
     // Every page and node at the frame's opening size, then at its smallest.
     UiRect opening = frame->Rect();
-    for (const char *size : {"", ", smallest"}) {
-        if (*size) {
-            UiRect r = AuditShrinkToSmallest(*app, *frame);
-            std::printf("purveyor: the frame's smallest size %d x %d\n", r.Width(), r.Height());
-        }
-        for (int page = PurveyorMainFrame::kOrderPage; page <= PurveyorMainFrame::kSearchPage; ++page) {
-            ABaseSwitchTree *tree = frame->Tree(page);
-            if (!tree) continue;
-            for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
-                frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
-                app->RunUntilIdle();
-                std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text + size;
-                for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
-            }
-        }
-    }
+    ForEveryPageAndNode([&](const std::string &screen) {
+        for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
+    });
     frame->Move(opening);
     app->RunUntilIdle();
     // The order form after New on title 1: the order type asked, then every tab of the form.
@@ -182,20 +191,10 @@ TEST_F(PurveyorScreens, TabBrowsersStayInsideTheirFormsAtEverySize) {
     app->RunUntilIdle();
     std::vector<std::string> wrong;
     int screens = 0;
-    for (const char *size : {"", ", smallest"}) {
-        if (*size) AuditShrinkToSmallest(*app, *frame);
-        for (int page = PurveyorMainFrame::kOrderPage; page <= PurveyorMainFrame::kSearchPage; ++page) {
-            ABaseSwitchTree *tree = frame->Tree(page);
-            if (!tree) continue;
-            for (size_t i = 0; i < tree->TreeItems().size(); ++i) {
-                frame->SelectMainTabPage(page, tree->ItemCommand(int(i)));
-                app->RunUntilIdle();
-                const std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text + size;
-                AuditScreenTabs(*app, *frame, screen, &screens,
-                                [&](const std::string &name) { CheckBrowsers(*frame, name, &wrong); });
-            }
-        }
-    }
+    ForEveryPageAndNode([&](const std::string &screen) {
+        AuditScreenTabs(*app, *frame, screen, &screens,
+                        [&](const std::string &name) { CheckBrowsers(*frame, name, &wrong); });
+    });
     EXPECT_GE(screens, 100);
     EXPECT_EQ(wrong, std::vector<std::string>{});
 }
