@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iomanip>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -685,8 +686,16 @@ TEST_F(Cash, StationReport) {
         auto field = [](const std::string &tag, const std::string &value) {
             return "<spanclass=\"" + tag + "\">" + value + "</span>";
         };
-        EXPECT_NE(squeezed.find(field("VON", r.from)), std::string::npos) << p;
-        EXPECT_NE(squeezed.find(field("BIS", r.to)), std::string::npos) << p;
+        // the period and each transaction's date in the desks' form, DD.MM.YYYY
+        auto shown = [](const std::string &d) {
+            return d.substr(6, 2) + "." + d.substr(4, 2) + "." + d.substr(0, 4);
+        };
+        EXPECT_NE(squeezed.find(field("VON", shown(r.from))), std::string::npos) << p;
+        EXPECT_NE(squeezed.find(field("BIS", shown(r.to))), std::string::npos) << p;
+        EXPECT_FALSE(std::regex_search(p, std::regex("class=\"date\">[0-9]{8}<"))) << p;
+        if (std::string(r.from) == "20240110")
+            EXPECT_TRUE(std::regex_search(p, std::regex("class=\"date\">[0-3][0-9]\\.01\\.2024<")))
+                << p;
         EXPECT_EQ(squeezed.find("class=\"FLT\">" + std::string(r.action)) != std::string::npos, r.filtered)
             << p;
         EXPECT_EQ(squeezed.find("class=\"FLC\"") != std::string::npos, r.filtered) << p;
