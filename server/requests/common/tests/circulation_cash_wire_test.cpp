@@ -573,7 +573,9 @@ TEST_F(Cash, ListsOfABorrower) {
     std::string b = send("C0710", "", t, IFC_PutC0710, &error);
     MEM_DataFree(&t.cshdata);
     EXPECT_EQ(error, 0);
-    EXPECT_NE(b.find("4,00"), std::string::npos);
+    // the amount, stored as 4,00, with the point, as the cash list shows it
+    EXPECT_NE(b.find("4.00"), std::string::npos) << b.substr(IFC_HDR_LEN, 300);
+    EXPECT_EQ(b.find("4,00"), std::string::npos) << b.substr(IFC_HDR_LEN, 300);
     // A text longer than 50000 characters is cut there.
     t.sequence = static_cast<int32_t>(txOf[kLong][0]);
     b = send("C0710", "", t, IFC_PutC0710, &error);

@@ -684,7 +684,10 @@ TEST_F(UserCashPage, OneTransactionShownAndPrinted) {
     UserCashExpand &expand = *view.ExpandView();
     EXPECT_TRUE(expand.Shown());
     EXPECT_EQ(Transaction(expand.Key()), Transaction(KeyOf(list, 0)));
-    EXPECT_NE(RequestC0710::Instance()->Text().find("6,00"), std::string::npos)
+    // the detail shows the amount with the point, as the list does
+    EXPECT_NE(RequestC0710::Instance()->Text().find("6.00"), std::string::npos)
+        << RequestC0710::Instance()->Text();
+    EXPECT_EQ(RequestC0710::Instance()->Text().find("6,00"), std::string::npos)
         << RequestC0710::Instance()->Text();
     driver->ActIn(expand);
     EXPECT_TRUE(driver->Enabled(UserCashExpand::kPrint));
