@@ -8,7 +8,9 @@
      printout (a payment's total, a report's totals) names each field's tag (and subfield code)
      beside its content: the content alone is shown, classed by the tag. An amount, which
      records and Server's totals write with a decimal comma, is shown with the decimal point,
-     as the desks' screens show it. -->
+     as the desks' screens show it. Dates come in the desks' display form (DD.MM.YYYY): the
+     print forms write those of the records so, and the cash station report's period (VON,
+     BIS), which Server writes as stored (YYYYMMDD), is turned here. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="html" encoding="UTF-8"/>
 
@@ -70,6 +72,14 @@
                       and not(contains($v, '.')) and not(contains($v, ' '))
                       and string(number(translate($v, ',', '.'))) != 'NaN'">
         <xsl:value-of select="translate($v, ',', '.')"/>
+      </xsl:when>
+      <!-- the report's period: eight digits of a plausible day only -->
+      <xsl:when test="($class = 'VON' or $class = 'BIS') and string-length($v) = 8
+                      and translate($v, '0123456789', '') = ''
+                      and substring($v, 5, 2) &gt;= 1 and substring($v, 5, 2) &lt;= 12
+                      and substring($v, 7, 2) &gt;= 1 and substring($v, 7, 2) &lt;= 31">
+        <xsl:value-of select="concat(substring($v, 7, 2), '.', substring($v, 5, 2), '.',
+                                     substring($v, 1, 4))"/>
       </xsl:when>
       <xsl:otherwise><xsl:value-of select="$v"/></xsl:otherwise>
     </xsl:choose>

@@ -533,7 +533,7 @@ TEST_F(CircLists, HoldDelHandsTheItemsOfShelfRequestsNotPickedUpOn) {
     std::string expiry = DemoRuntime::read(jobName("holdclr_HD", run.job));
     // Each a page of the demo's style sheet, its values classed by their names.
     EXPECT_EQ(count(expiry, "## - HTML\n"), 4u) << expiry;
-    for (const char *until : {"20260305", "20260306", "20260310", "20260311"})
+    for (const char *until : {"05.03.2026", "06.03.2026", "10.03.2026", "11.03.2026"})
         EXPECT_EQ(count(expiry, std::string("class=\"until\">") + until + "<"), 1u) << until << "\n" << expiry;
     EXPECT_EQ(expiry.find("EMAIL_ADDRESS"), std::string::npos) << expiry;
     // Pick-up notice and receipt of each, the transfer note only for the other sublibrary.
@@ -547,7 +547,7 @@ TEST_F(CircLists, HoldDelHandsTheItemsOfShelfRequestsNotPickedUpOn) {
     EXPECT_EQ(count(reserv, "class=\"pickup\">HD<"), 2u) << reserv;
     EXPECT_EQ(count(reserv, "class=\"patron\">Printed"), 3u) << reserv;
     EXPECT_EQ(count(reserv, "class=\"pickup\">HX<"), 3u) << reserv;
-    EXPECT_EQ(count(reserv, "class=\"until\">20260316<"), 5u) << reserv;
+    EXPECT_EQ(count(reserv, "class=\"until\">16.03.2026<"), 5u) << reserv;
     for (const char *line : {"4 records deleted", "5 letters on paper", "1 letters by e-mail"})
         EXPECT_NE(run.console.find(line), std::string::npos) << line << "\n" << run.console;
 
@@ -575,7 +575,7 @@ TEST_F(CircLists, HoldDelHandsTheItemsOfShelfRequestsNotPickedUpOn) {
     EXPECT_EQ(battest::mailField(peer.mail(1), "m['rcpt']"), "['m@mail.invalid']");
     std::string body = battest::mailField(peer.mail(1), "m['parts'][0]['body']");
     EXPECT_NE(body.find("Mailed"), std::string::npos) << body;
-    EXPECT_NE(body.find("20260316"), std::string::npos) << body;
+    EXPECT_NE(body.find("16.03.2026"), std::string::npos) << body;
 
 }
 

@@ -536,6 +536,31 @@ std::string acceptedPrintFile(const std::string &prtfile) {
     return full;
 }
 
+// The summary's amounts (a decimal comma, padded) as the print shows amounts: "%.2f" without
+// padding, as the postings' lines and log texts. The summary record itself, which the balance
+// display (C0115) also reads, keeps its form.
+int printedAmounts(Record *summary) {
+    for (const char *tag : {"IAL", "ALC", "COV", "TRN", "ENC", "INP", "IPA", "TAB", "ACB", "FRB"}) {
+        char text[64] = "";
+        if (RCS_Get(summary, tag, text, 40) != 0) continue;
+        const std::string v = STR_Trim(text);
+        const size_t comma = v.find(',');
+        if (comma == std::string::npos || v.size() - comma != 3) continue;
+        const bool negative = !v.empty() && v[0] == '-';
+        const std::string whole = v.substr(negative ? 1 : 0, comma - (negative ? 1 : 0));
+        const std::string cents = v.substr(comma + 1);
+        if (whole.empty() || whole.size() > 15 || whole.find_first_not_of("0123456789") != std::string::npos ||
+            cents.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        int64_t c = std::strtoll(whole.c_str(), nullptr, 10) * 100 + std::strtoll(cents.c_str(), nullptr, 10);
+        char plain[32];
+        BDT_PlainAmount(negative ? -c : c, plain, sizeof plain);
+        int rc = RCS_Update(summary, tag, plain);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
 int balancePrint(C0130Message &m, char *) {
     if (STR_Trim(m.key_type) != "BUDGET-NUMBER") return UNKNOWN_KEY_TYPE;
     int rc = UTL_SetFile("BUDGT");
@@ -555,6 +580,7 @@ int balancePrint(C0130Message &m, char *) {
     int result = XPRT_Record(budget, nullptr, "BUDGETS");
     OwnedRecord summary;
     int summed = PURVEYOR_BudgetSummary(budget, &summary.rec);
+    if (summed == 0) summed = printedAmounts(&summary.rec);
     if (summed == 0) {
         XPRT_TagOpen("BALANCE");
         summed = XPRT_VRecord(&summary.rec, "SUMMARY");

@@ -570,7 +570,8 @@ TEST_F(XprtTest, ReceiptsShowAmountsWithTheDecimalPoint) {
         {"a whole number", "amount", "7", "7"},
         {"not a plain amount", "amount", "1.234,00", "1.234,00"},
         {"a remark with a comma", "remark", "1,50", "1,50"},
-        {"a date", "date", "20240301", "20240301"},
+        {"a date (the print form writes it as shown)", "date", "20240301", "20240301"},
+        {"an item's barcode of eight digits", "item", "20240301", "20240301"},
     };
     // Server's totals: fields of a record built for the printout, named by their tags.
     const Case totals[] = {
@@ -578,6 +579,13 @@ TEST_F(XprtTest, ReceiptsShowAmountsWithTheDecimalPoint) {
         {"the debits' total", "SLL", "37,50", "37.50"},
         {"the credits' total", "HBN", "0,00", "0.00"},
         {"the debits' heading", "SLL", "Debits", "Debits"},
+        // the cash station report's period, which Server writes as stored, as a day
+        {"the period's first day", "VON", "20240110", "10.01.2024"},
+        {"the period's last day", "BIS", "20241231", "31.12.2024"},
+        {"not a month", "BIS", "20241301", "20241301"},
+        {"not a day", "VON", "20240100", "20240100"},
+        {"seven digits", "VON", "2024011", "2024011"},
+        {"a patron's number of eight digits", "ID", "20240110", "20240110"},
     };
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PRINTOUT><REPLIST>";
     for (const Case &c : cases)

@@ -528,6 +528,8 @@ TEST_F(Orders, ACopyHasNoNumbersDatesPersonOrClaims) {
     std::string file;
     ASSERT_EQ(print("P-INFO", original, &file).code, 0);
     EXPECT_NE(printed(file).find("Claim 10.03.2026"), std::string::npos) << printed(file);
+    // the expected arrival, stored as 20260401, as the desk shows dates
+    EXPECT_NE(printed(file).find("\nExpected 01.04.2026\n"), std::string::npos) << printed(file);
 
     Key copy = create("DUP", 14, 1);
     EXPECT_EQ(copy.doc, 14);

@@ -680,7 +680,9 @@ TEST_F(Budgets, PrintsOfABudget) {
         }
         std::string text = fileText(serverPath(name));
         EXPECT_NE(text.find("PRINT-2026"), std::string::npos) << text;
-        EXPECT_NE(text.find("42,00"), std::string::npos) << text;
+        // the balance's amounts with the point, as the postings' lines above
+        EXPECT_NE(text.find("42.00\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("42,00"), std::string::npos) << text;
     }
     EXPECT_FALSE(std::ifstream(demo->dir() + "/etc/x").good());
     EXPECT_FALSE(std::ifstream(demo->dir() + "/etc/y").good());

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iomanip>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -572,7 +573,9 @@ TEST_F(Cash, ListsOfABorrower) {
     std::string b = send("C0710", "", t, IFC_PutC0710, &error);
     MEM_DataFree(&t.cshdata);
     EXPECT_EQ(error, 0);
-    EXPECT_NE(b.find("4,00"), std::string::npos);
+    // the amount, stored as 4,00, with the point, as the cash list shows it
+    EXPECT_NE(b.find("4.00"), std::string::npos) << b.substr(IFC_HDR_LEN, 300);
+    EXPECT_EQ(b.find("4,00"), std::string::npos) << b.substr(IFC_HDR_LEN, 300);
     // A text longer than 50000 characters is cut there.
     t.sequence = static_cast<int32_t>(txOf[kLong][0]);
     b = send("C0710", "", t, IFC_PutC0710, &error);
@@ -685,8 +688,16 @@ TEST_F(Cash, StationReport) {
         auto field = [](const std::string &tag, const std::string &value) {
             return "<spanclass=\"" + tag + "\">" + value + "</span>";
         };
-        EXPECT_NE(squeezed.find(field("VON", r.from)), std::string::npos) << p;
-        EXPECT_NE(squeezed.find(field("BIS", r.to)), std::string::npos) << p;
+        // the period and each transaction's date in the desks' form, DD.MM.YYYY
+        auto shown = [](const std::string &d) {
+            return d.substr(6, 2) + "." + d.substr(4, 2) + "." + d.substr(0, 4);
+        };
+        EXPECT_NE(squeezed.find(field("VON", shown(r.from))), std::string::npos) << p;
+        EXPECT_NE(squeezed.find(field("BIS", shown(r.to))), std::string::npos) << p;
+        EXPECT_FALSE(std::regex_search(p, std::regex("class=\"date\">[0-9]{8}<"))) << p;
+        if (std::string(r.from) == "20240110")
+            EXPECT_TRUE(std::regex_search(p, std::regex("class=\"date\">[0-3][0-9]\\.01\\.2024<")))
+                << p;
         EXPECT_EQ(squeezed.find("class=\"FLT\">" + std::string(r.action)) != std::string::npos, r.filtered)
             << p;
         EXPECT_EQ(squeezed.find("class=\"FLC\"") != std::string::npos, r.filtered) << p;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -563,11 +564,14 @@ TEST_F(DeskItems, ReturnReceiptsWithTransportTickets) {
     std::vector<std::string> parts = printouts(all);
     ASSERT_EQ(parts.size(), 3u) << all; // patron 2, patron 1, the transport ticket
     EXPECT_NE(parts[0].find("20001000000002"), std::string::npos) << parts[0];
-    EXPECT_LT(parts[0].find("20240304"), parts[0].find("20240306")) << parts[0];
-    EXPECT_NE(parts[0].find("20240301"), std::string::npos);
-    EXPECT_NE(parts[0].find("20240303"), std::string::npos);
+    // the returned and due dates as the desk shows dates, the barcodes as they are
+    EXPECT_LT(parts[0].find("class=\"returned\">04.03.2024<"),
+              parts[0].find("class=\"returned\">06.03.2024<")) << parts[0];
+    EXPECT_NE(parts[0].find("class=\"due\">01.03.2024<"), std::string::npos) << parts[0];
+    EXPECT_NE(parts[0].find("class=\"due\">03.03.2024<"), std::string::npos) << parts[0];
+    EXPECT_EQ(parts[0].find("2024030"), std::string::npos) << parts[0];
     EXPECT_NE(parts[1].find("20001000000001"), std::string::npos) << parts[1];
-    EXPECT_NE(parts[1].find("20240305"), std::string::npos) << parts[1];
+    EXPECT_NE(parts[1].find("class=\"returned\">05.03.2024<"), std::string::npos) << parts[1];
     EXPECT_NE(parts[2].find("DI-3"), std::string::npos) << parts[2];
     EXPECT_EQ(parts[2].find("DI-4"), std::string::npos) << parts[2];
     for (const std::string &p : parts)
@@ -618,6 +622,9 @@ TEST_F(DeskItems, LostItemBills) {
     EXPECT_EQ(zero.r.code, 0);
     std::string bill = readAll(path(zero.prtfile));
     EXPECT_NE(bill.find("class=\"replacement\">0.00<"), std::string::npos) << bill;
+    // the day of the return as the desk shows dates
+    EXPECT_TRUE(std::regex_search(bill, std::regex("class=\"returned\">[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}<")))
+        << bill;
     EXPECT_TRUE(wellFormed(bill)) << bill;
     EXPECT_FALSE(blocked(1));
     // 35,00 for patron 1 at his limit of 20,00: booked, and the block follows.

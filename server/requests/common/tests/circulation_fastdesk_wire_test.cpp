@@ -201,10 +201,11 @@ TEST_F(FastDesk, ReceiptsOfLoansAndReturns) {
     EXPECT_EQ(back.prtfile, tempFolder() + "/ABCDEFGHIJKL.TMP");
     EXPECT_GT(size(path(given)), 0);
     EXPECT_TRUE(wellFormed(path(given), "FD-1"));
-    // The return receipt carries the due date the closed loan had.
+    // The return receipt carries the due date the closed loan had, both dates as the desk
+    // shows them.
     std::ifstream in(path(given));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("<span class=\"returned\">20240229</span> <span class=\"due\">20240328</span>"),
+    EXPECT_NE(text.find("<span class=\"returned\">29.02.2024</span> <span class=\"due\">28.03.2024</span>"),
               std::string::npos)
         << text;
     // The name as the reply gave it, its real path, is taken as one Server gave out.

@@ -398,7 +398,7 @@ TEST_F(HoldFill, PrintoutsSmsAndFees) {
     EXPECT_EQ(printouts(out), 3) << out;
     EXPECT_TRUE(wellFormed(out)) << out;
     EXPECT_NE(out.find("EMAIL_ADDRESS john.smith@mail.invalid"), std::string::npos) << out;
-    EXPECT_NE(out.find("class=\"until\">20240308<"), std::string::npos) << out;
+    EXPECT_NE(out.find("class=\"until\">08.03.2024<"), std::string::npos) << out;
     // Hold 2 (title 5) is picked up where the item is: no pickup notice.
     Filled home = fill(5, 0, 1, "", "", "");
     EXPECT_EQ(home.code, 0);

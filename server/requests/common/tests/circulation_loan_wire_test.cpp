@@ -1546,12 +1546,12 @@ TEST_F(Renewal, PatronPrintouts) {
         {"card", 1, "CARD", {"class=\"barcode\">20001000000001<", "class=\"name\">Smith<"},
          {"<barcode>", "class=\"due\""}},
         {"account", 1, "LIST",
-         {"class=\"name\">Smith<", "class=\"due\">20240205<", "class=\"due\">20240229<"},
+         {"class=\"name\">Smith<", "class=\"due\">05.02.2024<", "class=\"due\">29.02.2024<"},
          {"class=\"street\""}},
         {"account, header A", 1, "LISTA", {"class=\"street\">12 High Street<", "class=\"due\""}, {}},
         {"no loans, no holds: the header alone", 5, "LIST", {"class=\"name\">Idle<"},
          {"class=\"due\"", "class=\"status\""}},
-        {"renewed today", 1, "RENEW-LIST", {"class=\"renewed\">20240201<"}, {"20240229"}},
+        {"renewed today", 1, "RENEW-LIST", {"class=\"renewed\">01.02.2024<"}, {"29.02.2024", "20240201"}},
     };
     int n = 0;
     for (const Row &r : rows) {

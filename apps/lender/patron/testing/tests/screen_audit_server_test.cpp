@@ -1,7 +1,8 @@
 // The screen audit of Lender as the desk user meets it: headless against the real Server on the
 // demo runtime, a patron and an item loaded, every node of every main-tab page's tree chosen
-// and the whole frame audited on each (client/ui/screen_audit.h). It prints one line per
-// finding and fails on a finding that cmake/screen_exceptions.txt does not list.
+// and the whole frame audited on each, and a cash transaction's detail with the document it
+// shows (client/ui/screen_audit.h). It prints one line per finding and fails on a finding
+// that cmake/screen_exceptions.txt does not list.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,9 +17,14 @@
 #include "apps/lender/patron/hold_lists.h"
 #include "apps/lender/patron/item_create_hold.h"
 #include "apps/lender/patron/loan_desk_dialogs.h"
+#include "apps/lender/patron/user_cash.h"
 #include "apps/lender/patron/user_tab_layout.h"
+#include "apps/lender/patron/user_tree.h"
 #include "apps/lender/patron/util_create_hold.h"
+#include "client/controls/list_box.h"
+#include "client/controls/tab_browser.h"
 #include "client/frame/main_frame.h"
+#include "client/requests/circulation/cash_requests.h"
 #include "client/transport/testing/client_fixture.h"
 #include "client/core/settings.h"
 #include "client/ui/screen_audit.h"
@@ -99,6 +105,43 @@ TEST_F(LenderScreens, EveryPageAndNodeShowsWordsWithRoom) {
                 std::string screen = "page " + std::to_string(page) + " " + tree->TreeItems()[i].text + size;
                 for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
             }
+        }
+        // A cash transaction chosen: its detail (Server's text of the transaction) is shown
+        // only then, so no node of the tree shows it.
+        if (std::string(size) == ", with lists") {
+            frame->SelectMainTabPage(LenderMainFrame::kPatronPage, UserTree::kCash);
+            auto &layout = dynamic_cast<UserTabLayout &>(frame->Patron());
+            auto *cash = dynamic_cast<UserCash *>(layout.Cash());
+            ASSERT_NE(cash, nullptr);
+            cash->Refresh();
+            app->RunUntilIdle();
+            AListBox *list = cash->GetAListBox(UserCash::kList);
+            ASSERT_TRUE(list != nullptr && list->Count() > 0);
+            if (list->IsEmptyLine(0)) list->FetchRowsAround(0);
+            const int first = 0;
+            SetListBoxSelection(list, &first, 1, true);
+            cash->OnSelChange();
+            app->RunUntilIdle();
+            ASSERT_TRUE(cash->ExpandView() != nullptr && cash->ExpandView()->Shown());
+            const std::string screen = "cash transaction's detail" + std::string(size);
+            // The detail is a document in the HTML view, which the window tree does not show
+            // as text: its dates and amounts are checked from the document it loaded.
+            auto *browser =
+                dynamic_cast<ATabBrowser *>(cash->ExpandView()->GetControl(UserCashExpand::kBrowser, BDLG_NONE));
+            ASSERT_NE(browser, nullptr);
+            std::ifstream in(browser->ShownFile());
+            std::string text, document((std::istreambuf_iterator<char>(in)), {});
+            ASSERT_FALSE(document.empty()) << RequestC0710::Instance()->Text();
+            bool inTag = false;
+            for (char ch : document) {
+                if (ch == '<') inTag = true;
+                if (!inTag) text += ch;
+                if (ch == '>') inTag = false, text += ' ';
+            }
+            for (const std::string &form : AuditForeignFormats(text))
+                findings.push_back({screen, "browser " + std::to_string(UserCashExpand::kBrowser), "format",
+                                    "\"" + form + "\" in the transaction's text"});
+            for (auto &f : AuditScreenTabs(*app, *frame, screen, &screens)) findings.push_back(f);
         }
     }
     for (const auto &f : findings) std::printf("%s\n", FormatAuditFinding("lender", f).c_str());

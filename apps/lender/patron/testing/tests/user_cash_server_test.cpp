@@ -684,7 +684,10 @@ TEST_F(UserCashPage, OneTransactionShownAndPrinted) {
     UserCashExpand &expand = *view.ExpandView();
     EXPECT_TRUE(expand.Shown());
     EXPECT_EQ(Transaction(expand.Key()), Transaction(KeyOf(list, 0)));
-    EXPECT_NE(RequestC0710::Instance()->Text().find("6,00"), std::string::npos)
+    // the detail shows the amount with the point, as the list does
+    EXPECT_NE(RequestC0710::Instance()->Text().find("6.00"), std::string::npos)
+        << RequestC0710::Instance()->Text();
+    EXPECT_EQ(RequestC0710::Instance()->Text().find("6,00"), std::string::npos)
         << RequestC0710::Instance()->Text();
     driver->ActIn(expand);
     EXPECT_TRUE(driver->Enabled(UserCashExpand::kPrint));
@@ -697,6 +700,9 @@ TEST_F(UserCashPage, OneTransactionShownAndPrinted) {
     const std::string printed = desk.PdfText("6.00");
     EXPECT_NE(printed.find("6.00"), std::string::npos) << printed << cups.Errors();
     EXPECT_EQ(printed.find("6,00"), std::string::npos) << printed;
+    // and the day booked, stored as 20261201, as the desk shows dates
+    EXPECT_NE(printed.find("01.12.2026"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("20261201"), std::string::npos) << printed;
 }
 
 // More than 1000 selected lines are refused ("TooManyItems" with 1000) before anything is
