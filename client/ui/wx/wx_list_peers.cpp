@@ -51,6 +51,7 @@ public:
     using WxPeer::WxPeer;
     WxNative Create(UiWindow &w, wxWindow *parent, const wxPoint &pos, const wxSize &size) override {
         auto *l = new OwnerDrawnList(parent, pos, size, app_, w.Handle());
+        FitLowList(l);
         l->SetItemCount(w.Items().size());
         BindOwnerDrawn(l, w);
         return {l, this};
@@ -73,6 +74,22 @@ public:
     int NativeSelection(const UiWindow &, wxWindow *p) override { return static_cast<OwnerDrawnList *>(p)->GetSelection(); }
 
 private:
+    // The theme's scroll bar asks for a slider 40 px high, so GTK would not show a list laid out
+    // lower than about 46 px (a list a form stretches keeps 24): the list would be hidden under
+    // its header. A short slider lets the list show in the room its form gives it.
+    static void FitLowList(OwnerDrawnList *l) {
+        GtkWidget *g = GTK_WIDGET(l->GetHandle());
+        if (!GTK_IS_SCROLLED_WINDOW(g)) return;
+        GtkWidget *bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(g));
+        if (!bar) return;
+        static GtkCssProvider *short_slider = [] {
+            GtkCssProvider *css = gtk_css_provider_new();
+            gtk_css_provider_load_from_data(css, "scrollbar.vertical slider { min-height: 8px; }", -1, nullptr);
+            return css;
+        }();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(short_slider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
     // Keys and clicks of an owner-drawn list go to its window first: a key it answers with
     // non-zero is its own; a click is its own (it selects the line and tells the parent).
     void BindOwnerDrawn(OwnerDrawnList *l, UiWindow &w) {

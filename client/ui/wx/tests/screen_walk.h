@@ -1,16 +1,20 @@
 // What the programs' wx tests and walks of their screens share: the native windows settled
 // (and a window laid out anew) before a screenshot, the screenshot kept among the artifacts, a
 // screen's name as a file name, the reviewed exceptions table, and the one-line edits shown on a
-// screen whose text GTK scrolled, its start out of sight (a field too narrow for what it holds).
+// screen whose text GTK scrolled, its start out of sight (a field too narrow for what it holds),
+// and the rows of a shown list as wx draws them.
 // A test including this defines KV_SOURCE_DIR and KV_BINARY_DIR, as every wx test program does.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,5 +109,60 @@ inline std::vector<std::string> NativeMinimumFaults(UiApp &app, UiWindow &top, c
         out.push_back("the native window was made " + std::to_string(taken_w) + " x " + std::to_string(taken_h));
     top.Move(opened);
     SettleNative(app);
+    return out;
+}
+
+/// What is wrong with the rows wx draws of a list of lines, one line each (empty when each of
+/// its first rows lies below the one before, at least 12 px high, with text in it): the list
+/// not on the screen (GTK hides a list laid out smaller than it needs, leaving its header over
+/// nothing), a row too low or out of order, a row without ink (no pixel far from the row's
+/// background, the selected row's included). Only the rows that fit the list are read.
+inline std::vector<std::string> WxRowsNotDrawn(UiWindow &list, int rows) {
+    std::vector<std::string> out;
+    const std::string name = "list " + std::to_string(list.Id());
+    UiImage shown;
+    if (!WxCaptureImage(list, &shown)) return {name + ": not on the screen"};
+    auto ink = [&](const UiRect &r) {
+        const int top = std::max(r.top, 1), bottom = std::min(r.bottom, shown.height - 1);
+        std::map<uint32_t, int> colours;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 1; x < shown.width - 1; ++x) ++colours[shown.Pixel(x, y)];
+        uint32_t background = 0;
+        int most = 0;
+        for (const auto &[colour, n] : colours)
+            if (n > most) most = n, background = colour;
+        auto channel = [](uint32_t c, int shift) { return int(c >> shift & 0xFF); };
+        int n = 0;
+        for (const auto &[colour, count] : colours) {
+            int d = 0;
+            for (int shift : {0, 8, 16}) d += std::abs(channel(colour, shift) - channel(background, shift));
+            if (d > 160) n += count;
+        }
+        return n;
+    };
+    int last = 0;
+    const int count = std::min<int>(rows, int(list.Items().size()));
+    for (int row = 0; row < count; ++row) {
+        const UiRect r = list.ItemRect(row);
+        if (r.bottom > shown.height) break;
+        const std::string at = name + " row " + std::to_string(row);
+        if (r.Height() < 12) out.push_back(at + ": " + std::to_string(r.Height()) + " px high");
+        if (r.top < last) out.push_back(at + ": above the row before");
+        if (ink(r) < 40) out.push_back(at + ": no text drawn");
+        last = r.bottom;
+    }
+    return out;
+}
+
+/// The shown lists of lines under root that hold lines, for WxRowsNotDrawn.
+inline std::vector<UiWindow *> ShownListsWithLines(UiWindow &root) {
+    std::vector<UiWindow *> out, stack{&root};
+    while (!stack.empty()) {
+        UiWindow *w = stack.back();
+        stack.pop_back();
+        if (!w->Visible()) continue;
+        if (w->Kind() == UiKind::ListBox && (w->Style() & UI_OWNERDRAW) && !w->Items().empty()) out.push_back(w);
+        for (UiWindow *c : w->Children()) stack.push_back(c);
+    }
     return out;
 }

@@ -1,6 +1,7 @@
 // The vendor list and form on the wx back end under Xvfb against the real Server: logged in as
 // the acquisitions user, the demo's vendors listed, the first one shown in the form; the form
-// on its screen of accounts and letters; a screenshot of the frame among the test artifacts.
+// on its screen of accounts and letters; the vendors' rows drawn; a screenshot of the frame
+// among the test artifacts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "apps/purveyor/frame/testing/tests/purveyor_test_support.h"
 #include "client/controls/list_box.h"
 #include "client/controls/number_fields.h"
+#include "client/controls/screen_line.h"
 #include "client/core/settings.h"
 #include "client/frame/command_table.h"
 #include "client/frame/login.h"
@@ -109,7 +111,23 @@ TEST(PurveyorVendorsWx, TheVendorListAndFormAreShown) {
         ASSERT_TRUE(WxCaptureImage(*terms, &shown));
         EXPECT_GT(DarkPixels(shown), 20) << "what was typed is not drawn";
         EXPECT_NE(shown.rgb, before) << "the typed value is not drawn";
+        // The vendors as wx draws them: each row that fits drawn with its text, one below the
+        // other, and the demo's first vendor named in its row. At 1200 x 880 the list keeps the
+        // least room of a stretched control: its first row.
+        AListBox *vendors = list->GetAListBox(Vendors::kList);
+        ASSERT_GT(vendors->Count(), 0);
+        EXPECT_LE(vendors->ItemRect(0).bottom, vendors->ClientRect().bottom);
+        for (const std::string &fault : WxRowsNotDrawn(*vendors, 3)) ADD_FAILURE() << "vendor list: " << fault;
+        std::string row;
+        ASSERT_GT(vendors->GetLine(&row, 0), 0);
+        EXPECT_EQ(ScreenLineSegmentText(row.c_str(), 1), "Alpha Books") << row;
         EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_vendors.png"));
+        // A taller frame gives the list room for three vendors, each drawn on its own row.
+        frame.Move({20, 10, 1220, 1010});
+        SettleResized(app, frame);
+        EXPECT_LE(vendors->ItemRect(2).bottom, vendors->ClientRect().bottom) << "three vendors do not fit";
+        for (const std::string &fault : WxRowsNotDrawn(*vendors, 3)) ADD_FAILURE() << "vendor list, taller: " << fault;
+        EXPECT_TRUE(SaveShot(app, frame, "purveyor_wx_vendors_taller.png"));
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
         frame.Destroy();
     }

@@ -79,6 +79,17 @@ TEST(PurveyorScreensWx, EveryScreenShownWithoutGtkComplaints) {
             if (SaveShot(app, w, "purveyor_screen_" + ScreenFileName(name) + ".png")) ++shots;
             else ADD_FAILURE() << "no screenshot of " << name;
             for (const std::string &cut : ScrolledTexts(w)) ADD_FAILURE() << name << ": text cut, " << cut;
+            // A list holding lines is on the screen, not a header over nothing; rows drawn lower
+            // than a line or without text are logged.
+            for (UiWindow *list : ShownListsWithLines(w)) {
+                UiRect at;
+                if (!WxScreenRect(*list, &at)) {
+                    ADD_FAILURE() << name << ": list " << list->Id() << " holds lines but is not on the screen";
+                    continue;
+                }
+                for (const std::string &fault : WxRowsNotDrawn(*list, 3))
+                    std::fprintf(stderr, "purveyor (wx): %s: %s\n", name.c_str(), fault.c_str());
+            }
             std::fprintf(stderr, "purveyor (wx): %s shown, %d GTK lines so far\n", name.c_str(), WxGtkProblemCount());
         };
         auto shoot = [&](const std::string &name) { shootWindow(frame, name); };
