@@ -1,13 +1,16 @@
 // The screen audit (screen_audit.h).
 #include "client/ui/screen_audit.h"
 
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <regex>
 
 #include "client/ui/grid.h"
+#include "client/ui/html_view.h"
 
 namespace {
 
@@ -48,6 +51,7 @@ const char *kindName(UiKind k) {
     case UiKind::Dialog: return "DIALOG";
     case UiKind::View: return "VIEW";
     case UiKind::Frame: return "FRAME";
+    case UiKind::WebBrowser: return "BROWSER";
     default: return "WINDOW";
     }
 }
@@ -97,6 +101,59 @@ void auditTexts(const std::string &screen, const std::string &control, const std
         out->push_back({screen, control, "format", "\"" + form + "\" in \"" + text.substr(0, 60) + "\""});
 }
 
+// The texts a document shows, one per line of each run of text between its tags: markup, comments, style
+// sheets and scripts are not shown; entities of spaces read as spaces.
+std::vector<std::string> documentTexts(const std::string &document) {
+    std::string lower = document;
+    for (char &c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::string> out;
+    std::string text;
+    auto flush = [&] {
+        size_t b = text.find_first_not_of(" \t\r\n");
+        if (b != std::string::npos) out.push_back(text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1));
+        text.clear();
+    };
+    size_t i = 0;
+    while (i < document.size()) {
+        if (document[i] == '<') {
+            flush();
+            const bool comment = lower.compare(i, 4, "<!--") == 0;
+            size_t end = comment ? lower.find("-->", i) : lower.find('>', i);
+            if (end == std::string::npos) break;
+            size_t next = end + (comment ? 3 : 1);
+            for (const char *skipped : {"<style", "<script"})
+                if (!comment && lower.compare(i, std::strlen(skipped), skipped) == 0) {
+                    size_t close = lower.find(std::string("</") + (skipped + 1), next);
+                    next = close == std::string::npos ? document.size() : close;
+                }
+            i = next;
+            continue;
+        }
+        if (lower.compare(i, 6, "&nbsp;") == 0 || lower.compare(i, 6, "&#160;") == 0) {
+            text += ' ';
+            i += 6;
+            continue;
+        }
+        if (document[i] == '\n') flush();
+        else text += document[i];
+        ++i;
+    }
+    flush();
+    return out;
+}
+
+// An HTML view's document: its dates and amounts as the view shows them.
+void auditDocument(const UiWindow &w, const std::string &screen, std::vector<UiAuditFinding> *out) {
+    const auto *view = dynamic_cast<const AWebBrowser2 *>(&w);
+    if (!view || view->DocumentPath().empty()) return;
+    std::ifstream in(view->DocumentPath(), std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(in)), {});
+    for (const std::string &text : documentTexts(document))
+        for (const std::string &form : AuditForeignFormats(text))
+            out->push_back({screen, controlName(w), "format",
+                            "\"" + form + "\" in the document's \"" + text.substr(0, 60) + "\""});
+}
+
 // A control of a shown form or dialog that its resizer squeezed to no width or height: the
 // pane or window is lower or narrower than the form's template, and what the control holds is
 // cut. A parked control (an empty rectangle at the origin) is not squeezed.
@@ -118,6 +175,7 @@ void auditWindow(const UiWindow &root, const UiWindow &w, const std::string &scr
     const std::string name = controlName(w);
     auditSqueezed(w, screen, out);
     auditTexts(screen, name, w.Text(), out);
+    auditDocument(w, screen, out);
     if (captioned(w.Kind()) && AuditLooksInternal(shownCaption(w.Text())))
         out->push_back({screen, name, "text", "an internal name: " + w.Text()});
     for (const std::string &line : w.Items()) {

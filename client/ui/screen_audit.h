@@ -14,7 +14,8 @@
 //           told column narrower than the widest word of its values (a word wider than its
 //           column breaks inside, as "29./01./202/7");
 //   format  a date, a time stamp or an amount in another form than DD.MM.YYYY [hh:mm] and a
-//           decimal point, in any text shown, the values of told columns included.
+//           decimal point, in any text shown, the values of told columns and the text of an
+//           HTML view's document included.
 // Widths are measured in the wx back end's font under Xvfb (DejaVu Sans at 10 points) from
 // the font's own advances, whatever back end shows the screen.
 #pragma once

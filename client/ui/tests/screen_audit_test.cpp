@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/ui/grid.h"
+#include "client/ui/html_view.h"
 #include "client/ui/screen_audit.h"
 #include "client/ui/tests/ui_support.h"
 
@@ -149,6 +150,38 @@ TEST_F(UiScreenAudit, AToldColumnNarrowerThanItsWidestWordOrAValueInAStoredFormI
                                         "p | s | WINDOW 30 | list: column 2 (Date) is 60 px, \"29.01.2027\" needs 81",
                                         // a row's value in a stored form, not the configured one
                                         "p | s | WINDOW 30 | format: \"20261120101500\" in \"20261120101500\""}));
+}
+
+// An HTML view's document is read as it is shown: its dates and amounts, not its markup.
+TEST_F(UiScreenAudit, AShownDocumentsDatesAndAmountsAreRead) {
+    UiWindow dialog(UiKind::Dialog);
+    ASSERT_TRUE(dialog.Create(nullptr, 1, {0, 0, 300, 200}, "Balance"));
+    dialog.Show(true);
+    AWebBrowser2 view;
+    ASSERT_TRUE(view.Create(&dialog, 40, {10, 10, 290, 190}, ""));
+    view.Show(true);
+    struct Case {
+        const char *document;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"<html><body><table><tr><td>ALC</td><td>42.00</td></tr><tr><td>Due</td><td>29.01.2027</td></tr>"
+         "</table></body></html>",
+         {}},
+        {"<html><body><pre>ALC        42,00\nIAL         7.50</pre></body></html>",
+         {"p | s | BROWSER 40 | format: \"42,00\" in the document's \"ALC        42,00\""}},
+        {"<AMOUNT>6,00</AMOUNT><DATE>20270101</DATE>",
+         {"p | s | BROWSER 40 | format: \"6,00\" in the document's \"6,00\"",
+          "p | s | BROWSER 40 | format: \"20270101\" in the document's \"20270101\""}},
+        // markup, a comment, a style sheet and a script show nothing
+        {"<html><head><style>td { width: 1,50em }</style><script>var d = 20270101;</script></head>"
+         "<!-- 25,00 --><body><td class=\"20270101\" width=\"3,50\">25.00</td></body></html>",
+         {}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(view.ShowText(c.document));
+        EXPECT_EQ(lines(AuditScreen(dialog, "s")), c.found) << c.document;
+    }
 }
 
 // Each tab of a tab strip is chosen as a click chooses it and audited; the first comes back.

@@ -378,12 +378,38 @@ int transactionList(C0126Message &m, char *) {
 
 // ---- C0115, C0116 ----
 
+// The summary's amounts (a decimal comma, padded) as the balance display (C0115) and its print
+// (C0130) show amounts: "%.2f" without padding, as the postings' lines and log texts. The
+// summary as PURVEYOR_BudgetSummary builds it keeps its form for its other readers.
+int printedAmounts(Record *summary) {
+    for (const char *tag : {"IAL", "ALC", "COV", "TRN", "ENC", "INP", "IPA", "TAB", "ACB", "FRB"}) {
+        char text[64] = "";
+        if (RCS_Get(summary, tag, text, 40) != 0) continue;
+        const std::string v = STR_Trim(text);
+        const size_t comma = v.find(',');
+        if (comma == std::string::npos || v.size() - comma != 3) continue;
+        const bool negative = !v.empty() && v[0] == '-';
+        const std::string whole = v.substr(negative ? 1 : 0, comma - (negative ? 1 : 0));
+        const std::string cents = v.substr(comma + 1);
+        if (whole.empty() || whole.size() > 15 || whole.find_first_not_of("0123456789") != std::string::npos ||
+            cents.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        int64_t c = std::strtoll(whole.c_str(), nullptr, 10) * 100 + std::strtoll(cents.c_str(), nullptr, 10);
+        char plain[32];
+        BDT_PlainAmount(negative ? -c : c, plain, sizeof plain);
+        int rc = RCS_Update(summary, tag, plain);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
 int balance(C0115Message &m, char *) {
     int32_t budget = 0;
     int rc = PURVEYOR_GetBudget(STR_Trim(m.budget_number).c_str(), &budget);
     if (rc != 0) return rc;
     OwnedRecord summary;
     if ((rc = PURVEYOR_BudgetSummary(budget, &summary.rec)) != 0) return rc;
+    if ((rc = printedAmounts(&summary.rec)) != 0) return rc;
     m.no_lines = 0;
     return XFRM_RecOut(0, &summary.rec, "BALANCE", &m.balance);
 }
@@ -534,31 +560,6 @@ std::string acceptedPrintFile(const std::string &prtfile) {
     size_t slash = full.rfind('/');
     if (slash == std::string::npos || full.substr(0, slash) != dir) return {};
     return full;
-}
-
-// The summary's amounts (a decimal comma, padded) as the print shows amounts: "%.2f" without
-// padding, as the postings' lines and log texts. The summary record itself, which the balance
-// display (C0115) also reads, keeps its form.
-int printedAmounts(Record *summary) {
-    for (const char *tag : {"IAL", "ALC", "COV", "TRN", "ENC", "INP", "IPA", "TAB", "ACB", "FRB"}) {
-        char text[64] = "";
-        if (RCS_Get(summary, tag, text, 40) != 0) continue;
-        const std::string v = STR_Trim(text);
-        const size_t comma = v.find(',');
-        if (comma == std::string::npos || v.size() - comma != 3) continue;
-        const bool negative = !v.empty() && v[0] == '-';
-        const std::string whole = v.substr(negative ? 1 : 0, comma - (negative ? 1 : 0));
-        const std::string cents = v.substr(comma + 1);
-        if (whole.empty() || whole.size() > 15 || whole.find_first_not_of("0123456789") != std::string::npos ||
-            cents.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        int64_t c = std::strtoll(whole.c_str(), nullptr, 10) * 100 + std::strtoll(cents.c_str(), nullptr, 10);
-        char plain[32];
-        BDT_PlainAmount(negative ? -c : c, plain, sizeof plain);
-        int rc = RCS_Update(summary, tag, plain);
-        if (rc != 0) return rc;
-    }
-    return 0;
 }
 
 int balancePrint(C0130Message &m, char *) {

@@ -4,6 +4,7 @@
 // invoice of Alpha Books and the arrival, claim and log of the order of three copies.
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,10 @@ TEST_F(DemoOrders, EachOrderIsFoundByItsTitleAndSequence) {
         ASSERT_EQ(a.code, 0) << a.text;
         EXPECT_NE(a.body.find("##LABEL Order##"), std::string::npos) << a.body;
         EXPECT_NE(a.body.find("##LABEL Title##"), std::string::npos) << a.body;
+        // The order's price, stored with a decimal comma, shows the point.
+        const std::string order = a.body.substr(0, a.body.find("##LABEL Title##"));
+        EXPECT_FALSE(std::regex_search(order, std::regex("[0-9],[0-9][0-9]"))) << order;
+        if (std::string(c.number) == "LQ-0106") EXPECT_NE(order.find("45.00"), std::string::npos) << order;
     }
     // A sequence a title's orders do not have.
     EXPECT_EQ(send("C0506", "ORDER", num(2, 9) + num(3, 5) + pad("", 50)).code, 457);

@@ -464,8 +464,9 @@ TEST_F(Budgets, PostingsAreStoredExactlyAndListedByKind) {
         out << xml;
     }
     EXPECT_EQ(WIRE_Run("xmllint --noout '" + path + "'"), 0) << xml;
-    EXPECT_TRUE(xml.find("0,30") != std::string::npos || xml.find("0.30") != std::string::npos)
-        << xml;
+    // The amounts with the decimal point, as the postings' lines show them.
+    EXPECT_NE(xml.find("0.30"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("0,30"), std::string::npos) << xml;
     EXPECT_EQ(send(ADMIN, "C0115", "", pad("", 15) + pad("NO-SUCH", 50)).code, 457);
 }
 
@@ -585,9 +586,9 @@ TEST_F(Budgets, DemoBudgetsOfTwoYearsCarryTheirTransactions) {
         int total;
         const char *text;
         const char *free; // the free amount of the balance
-    } rows[] = {{"BOOKS-2025", 2, "Allocation 2025", "4750,00"},
+    } rows[] = {{"BOOKS-2025", 2, "Allocation 2025", "4750.00"},
                 // with the acquisitions desk's five encumbrances and two invoice postings
-                {"BOOKS-2026", 9, "Credit carried over", "10750,00"}};
+                {"BOOKS-2026", 9, "Credit carried over", "10750.00"}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.code);
         Listing l = transactions(r.code);
@@ -595,9 +596,8 @@ TEST_F(Budgets, DemoBudgetsOfTwoYearsCarryTheirTransactions) {
         EXPECT_TRUE(holds(l.rows, r.text));
         Answer b = send(ADMIN, "C0115", "", pad("", 15) + pad(r.code, 50));
         ASSERT_EQ(b.code, 0) << b.text;
-        EXPECT_TRUE(b.body.find(r.free) != std::string::npos ||
-                    b.body.find(std::string(r.free).replace(std::strlen(r.free) - 3, 1, ".")) !=
-                        std::string::npos)
+        EXPECT_NE(b.body.find(r.free), std::string::npos) << b.body.substr(69);
+        EXPECT_EQ(b.body.find(std::string(r.free).replace(std::strlen(r.free) - 3, 1, ",")), std::string::npos)
             << b.body.substr(69);
     }
 }

@@ -58,7 +58,7 @@ std::string trimmed(const char *text, size_t width) {
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
-// The hundredths of a row of Server's balance table ("<td>TOTAL</td>\n<td>  -10,00</td>");
+// The hundredths of a row of Server's balance table ("<td>TOTAL</td>\n<td>-10.00</td>");
 // a row not there is a failure.
 long long BalanceRow(const std::string &html, const std::string &row) {
     const size_t at = html.find("<td>" + row + "</td>");
