@@ -19,6 +19,7 @@
 #include "client/transport/server_connection.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/tests/client_folders.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
@@ -49,16 +50,7 @@ std::string FormReply() {
 }
 
 TEST(LenderCatalogDocWx, FormOpensFromItsTemplate) {
-    const std::string root = fs::temp_directory_path() / ("kv-lender-catdoc-wx-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root + "/data/lender/tab");
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    SetProgramNumber(3);
-    SetInstallRoot(root + "/install");
-    SetDataRoot(root + "/data");
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/lender/resources");
+    const TestClientFolders folders("kv-lender-catdoc-wx-", 3, "lender", "lender/tab");
     LoginState login;
     login.userName = "CLERK";
     login.password = "SECRET";
@@ -96,10 +88,6 @@ TEST(LenderCatalogDocWx, FormOpensFromItsTemplate) {
     EXPECT_EQ(SentRequests().size(), 1u) << "a Cancel before any WRITE sends nothing";
     SetLoginState(LoginState());
     RequestRegistry::DeleteAll();
-    SetProgramResourceFolder("");
-    SetDataRoot("");
-    SetInstallRoot("");
-    fs::remove_all(root);
 }
 
 }  // namespace

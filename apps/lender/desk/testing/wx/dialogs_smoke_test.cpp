@@ -27,6 +27,7 @@
 #include "client/ui/resources.h"
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/tests/client_folders.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
@@ -43,16 +44,8 @@ std::string ReadAll(const std::string &path) {
 }
 
 TEST(LenderDialogsWx, OptionsAndExtensionShowTheirValues) {
-    const std::string root = fs::temp_directory_path() / ("kv-lender-dialogs-wx-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root + "/data/lender/tab");
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    SetProgramNumber(3);
-    SetInstallRoot(root + "/install");
-    SetDataRoot(root + "/data");
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/lender/resources");
+    const TestClientFolders folders("kv-lender-dialogs-wx-", 3, "lender", "lender/tab");
+    const std::string &root = folders.Root();
     const std::string file = root + "/data/lender/tab/ZadIvi.ini";
     std::ofstream(file) << "[Loan]\nPrintReceipt=1\nCirculationNote=Y\n";
     {
@@ -159,25 +152,12 @@ TEST(LenderDialogsWx, OptionsAndExtensionShowTheirValues) {
         SetCurrentLenderContext(nullptr);
     }
     RequestRegistry::DeleteAll();
-    SetProgramResourceFolder("");
-    SetDataRoot("");
-    SetInstallRoot("");
-    fs::remove_all(root);
 }
 
 // The note's OK copies the typed text, at most 100 characters; the bulk deletion opens with
 // its dates empty, Active checked and Wait not.
 TEST(LenderDialogsWx, HoldDialogsOpenFromTheirTemplates) {
-    const std::string root = fs::temp_directory_path() / ("kv-lender-holds-wx-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root + "/data/lender/tab");
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    SetProgramNumber(3);
-    SetInstallRoot(root + "/install");
-    SetDataRoot(root + "/data");
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/lender/resources");
+    const TestClientFolders folders("kv-lender-holds-wx-", 3, "lender", "lender/tab");
     {
         UiApp app(MakeWxBackend(true));
         UiTestDriver driver(app);
@@ -209,10 +189,6 @@ TEST(LenderDialogsWx, HoldDialogsOpenFromTheirTemplates) {
         SetCurrentLenderContext(nullptr);
     }
     RequestRegistry::DeleteAll();
-    SetProgramResourceFolder("");
-    SetDataRoot("");
-    SetInstallRoot("");
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "client/transport/server_connection.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/tests/client_folders.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
@@ -34,16 +35,7 @@ std::string GetReply() {
 }
 
 TEST(LenderItemChangeWx, DialogsOpenFromTheirTemplates) {
-    const std::string root = fs::temp_directory_path() / ("kv-lender-change-wx-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root + "/data/lender/tab");
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    SetProgramNumber(3);
-    SetInstallRoot(root + "/install");
-    SetDataRoot(root + "/data");
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/lender/resources");
+    const TestClientFolders folders("kv-lender-change-wx-", 3, "lender", "lender/tab");
     LoginState login;
     login.userName = "CLERK";
     login.password = "SECRET";
@@ -86,10 +78,6 @@ TEST(LenderItemChangeWx, DialogsOpenFromTheirTemplates) {
     UninstallRecordedCall();
     SetLoginState(LoginState());
     RequestRegistry::DeleteAll();
-    SetProgramResourceFolder("");
-    SetDataRoot("");
-    SetInstallRoot("");
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "client/ui/resources.h"
 #include "client/ui/screen_audit.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/tests/client_folders.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/tests/screen_walk.h"
 #include "client/ui/wx/wx_backend.h"
@@ -50,16 +51,7 @@ std::string LinkReply(const std::vector<std::string> &rows, int select) {
 class PatternDialogsWx : public RecordedCallTest {};
 
 TEST_F(PatternDialogsWx, TheLinkListShowsItsRecords) {
-    const std::string root = (fs::temp_directory_path() / ("kv-pattern-wx-" + std::to_string(::getpid()))).string();
-    fs::remove_all(root);
-    fs::create_directories(root + "/data");
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    SetProgramNumber(1);  // the purveyor's texts
-        SetInstallRoot(root + "/install");
-    SetDataRoot(root + "/data");
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/purveyor/resources");
+    const TestClientFolders folders("kv-pattern-wx-", 1, "purveyor");
     RecordedReplies() = {LinkReply({Line("Records that may hold the pattern", ""),
                                     Line("Pattern review (title)", "L-BIB000000025"),
                                     Line("Pattern review (holdings)", "L-HOL000000077")},
@@ -93,10 +85,6 @@ TEST_F(PatternDialogsWx, TheLinkListShowsItsRecords) {
         EXPECT_EQ(record, 77);
     }
     RequestRegistry::DeleteAll();
-    SetProgramResourceFolder("");
-    SetDataRoot("");
-    SetInstallRoot("");
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "client/ui/dialog.h"
 #include "client/ui/resources.h"
 #include "client/ui/test_driver.h"
+#include "client/ui/tests/client_folders.h"
 #include "client/ui/wx/tests/artifacts.h"
 #include "client/ui/wx/tests/screen_walk.h"
 
@@ -59,16 +60,7 @@ std::string Candidates(const std::vector<std::string> &codes) {
 class OwnerDialogsWx : public RecordedCallTest {};
 
 TEST_F(OwnerDialogsWx, TheOwnerDialogsKeepTheSizeThatShowsEveryControlWhole) {
-    const std::string root = (fs::temp_directory_path() / ("kv-owner-wx-" + std::to_string(::getpid()))).string();
-    fs::remove_all(root);
-    fs::create_directories(root + "/data");
-    fs::copy(std::string(KV_SOURCE_DIR) + "/client/resources/install", root + "/install",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    SetProgramNumber(2);  // the registrar's texts
-    SetInstallRoot(root + "/install");
-    SetDataRoot(root + "/data");
-    SetResourceFolder(std::string(KV_SOURCE_DIR) + "/client/resources");
-    SetProgramResourceFolder(std::string(KV_SOURCE_DIR) + "/apps/registrar/resources");
+    const TestClientFolders folders("kv-owner-wx-", 2, "registrar");
     RecordedReplies() = {NoOwners(), Candidates({"ZB", "MAIN", "BRANCH"})};
     {
         UiApp app(MakeWxBackend(true));
@@ -105,10 +97,6 @@ TEST_F(OwnerDialogsWx, TheOwnerDialogsKeepTheSizeThatShowsEveryControlWhole) {
         for (const auto &t : driver.Unexpected()) ADD_FAILURE() << "unexpected box: " << t;
     }
     RequestRegistry::DeleteAll();
-    SetProgramResourceFolder("");
-    SetDataRoot("");
-    SetInstallRoot("");
-    fs::remove_all(root);
 }
 
 } // namespace
