@@ -42,6 +42,17 @@ DbmBlockBuffer parentCopy; // parent whose separator changes
 // More right moves than this in one search means a broken level chain.
 constexpr int MAX_RIGHT_MOVES = 1000;
 
+// The parent of the leaf the last descent reached, and the child's place in it, so that a
+// step back out of that leaf (or a leaf beside it) finds its left neighbour without a descent
+// from the root. Only a hint: whatever it names is checked against the blocks themselves.
+struct ParentMemo {
+    const DbmPool *pool = nullptr;
+    int16_t file = 0;
+    int32_t block = 0;
+    int place = 0;
+};
+ParentMemo parentMemo;
+
 // Errors of the pool files themselves, which no cursor fault may hide.
 bool ioError(int rc) {
     return rc == DBM_E_READ || rc == DBM_E_WRITE || rc == DBM_E_MEMORY;
@@ -51,6 +62,12 @@ bool highKey(const uint8_t *key, int k) {
     for (int i = 0; i < k; ++i)
         if (key[i] != 0xFF) return false;
     return true;
+}
+
+// Whether an entry holds the file's own part (l bytes from part): not all zero. The first
+// byte mostly answers it.
+inline bool hasPart(const uint8_t *part, int l) {
+    return (l > 0 && part[0] != 0) || MEM_Test(part, l);
 }
 
 int32_t childOf(const DbmBlockBuffer *b, int i, int k) {
@@ -485,6 +502,7 @@ int dbm_Descend(DbmSelection *sel, DbmKeyPath *path, const uint8_t *key, int32_t
                 continue;
             }
             blk = childOf(b, place, k);
+            if (lv == 1) parentMemo = {sel->pool, idx->file, b->block, place};
             break;
         }
     }
@@ -567,6 +585,33 @@ namespace {
 
 // The leaf a cursor stands on: the index ring's slot of its last fetch while that still holds
 // it (a scan's next entry in the same leaf), else through the ring's hash.
+// The left neighbour of leaf blk (first key first) through the parent the last descent
+// recorded, in *b: 1 when found there, 0 when the caller is to descend (the hint names
+// another pool, file or block, no longer holds blk, blk is its parent's first child, or the
+// leaf found does not link to blk), or an error of the pool files.
+int leftByParent(DbmSelection *sel, int32_t blk, const uint8_t *first, DbmBlockBuffer **b) {
+    ParentMemo &m = parentMemo;
+    DbmFcb *idx = sel->index;
+    if (m.pool != sel->pool || m.file != idx->file || m.block == 0 || idx->level < 1) return 0;
+    const int k = idx->indexLen;
+    DbmBlockBuffer *p = nullptr;
+    int rc = DBM_BufGet('I', sel->pool, idx, 2, m.block, &p);
+    if (rc != DBM_OK) return ioError(rc) ? rc : 0;
+    const int n = p->count;
+    int j = m.place;
+    if (j <= 0 || j >= n || childOf(p, j, k) != blk) {
+        dbm_SearchBlock(p->content(), n, k + 4, k, first, &j);
+        if (j >= n || childOf(p, j, k) != blk) return 0;
+    }
+    if (j == 0) return 0;
+    const int32_t left = childOf(p, j - 1, k);
+    rc = DBM_BufGet('I', sel->pool, idx, 1, left, b);
+    if (rc != DBM_OK) return ioError(rc) ? rc : 0;
+    if ((*b)->next != blk) return 0;
+    m.place = j - 1;
+    return 1;
+}
+
 int cursorLeaf(DbmSelection *sel, int32_t blk, DbmBlockBuffer **b) {
     *b = dbm_BufAgain('I', sel->pool, sel->index, 1, blk);
     if (*b != nullptr) return DBM_OK;
@@ -589,17 +634,15 @@ int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_
     const int e = s.k + s.d;
     const uint8_t *content = b->content();
     const int count = b->count;
+    // The cursor's offset lies behind the entry it stands on.
     int i = cursor->offset / e;
     if (forward) {
-        while (i < count && !MEM_Test(content + i * e + s.k + s.o, s.l)) ++i;
+        while (i < count && !hasPart(content + i * e + s.k + s.o, s.l)) ++i;
         if (i >= count) return 0;
     } else {
-        // The entry the cursor stands on lies just before its offset.
-        i = (cursor->offset >= e ? cursor->offset - e : 0) / e;
-        if (i > count) i = count;
-        do {
-            if (--i < 0) return 0;
-        } while (!MEM_Test(content + i * e + s.k + s.o, s.l));
+        i = (i > count + 1 ? count + 1 : i) - 2;
+        while (i >= 0 && !hasPart(content + i * e + s.k + s.o, s.l)) --i;
+        if (i < 0) return 0;
     }
     if (dbm_BufAgain('I', sel->pool, sel->index, 1, cursor->block) != b) return 0;
     const uint8_t *entry = content + i * e;
@@ -622,7 +665,7 @@ int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path) {
         const uint8_t *content = b->content();
         for (int i = off / e; i < b->count; ++i) {
             const uint8_t *entry = content + i * e;
-            if (!MEM_Test(entry + s.k + s.o, s.l)) continue;
+            if (!hasPart(entry + s.k + s.o, s.l)) continue;
             found(path, b, i, s);
             path->cursor = {blk, static_cast<int16_t>((i + 1) * e)};
             return DBM_OK;
@@ -651,16 +694,23 @@ int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path) {
         while (i > 0) {
             --i;
             const uint8_t *entry = b->content() + i * e;
-            if (!MEM_Test(entry + s.k + s.o, s.l)) continue;
+            if (!hasPart(entry + s.k + s.o, s.l)) continue;
             found(path, b, i, s);
             path->cursor = {blk, static_cast<int16_t>(i * e)};
             return DBM_OK;
         }
         if (b->count == 0) return DBM_E_INDEX;
-        // The recorded parents may belong to another search (of this or another file): the
-        // block's first key is searched again, so the path leads to this very block.
         uint8_t first[DBM_MAX_KEY];
         std::memcpy(first, b->content(), s.k);
+        int held = leftByParent(sel, blk, first, &b);
+        if (held < 0) return held;
+        if (held == 1) {
+            blk = b->block;
+            off = b->count * e;
+            continue;
+        }
+        // The recorded parents may belong to another search (of this or another file): the
+        // block's first key is searched again, so the path leads to this very block.
         int32_t leaf = 0, left = 0;
         int rc = dbm_Descend(sel, path, first, &leaf);
         if (rc != DBM_OK) return rc;

@@ -1,6 +1,7 @@
 // Access operations: ids and their limit, missing keys by open mode, positioning and steps
 // (walks either way over many blocks against a model; the same walks with changes between
-// their steps through large rings, which step in place, and small ones), locks, counting,
+// their steps through large rings, which step in place, and small ones; backward walks over a
+// three-level index that changes between them, against a model), locks, counting,
 // emptying (one walk, progress lines, ids afterwards, sub files) and dropping files, and the
 // commit.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -373,6 +375,157 @@ TEST_F(AccessTest, StepsThroughLargeRingsGiveWhatStepsThroughSmallRingsGive) {
         requests[p] = static_cast<uint32_t>(after.requests - before.requests);
     }
     EXPECT_EQ(requests[0], requests[1]);
+}
+
+// Backward walks over a three-level index whose leaves split and empty between the walks,
+// checked at every step against a model, through small and large rings. A step back out of a
+// leaf takes its left neighbour from the parent the last descent recorded when that parent
+// still holds the leaf: so do walks with nothing in between, while walks interleaved with
+// point reads of far keys (descents to other parents) and with steps in another file take
+// the descent. Walking back the whole file so asks for less than one and a half times the
+// blocks that walking it forward asks for.
+TEST_F(AccessTest, BackwardWalksOverChangingParentsMeetTheModel) {
+    constexpr int WIDE = 40; // key 60: 29 entries a leaf, 31 an inner block
+    struct Case {
+        int slots;
+        const char *pool;
+    } cases[] = {{0, "SML"}, {512, "LRG"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pool);
+        ASSERT_EQ(DBM_SetRingSlots(c.slots, c.slots), 0);
+        const std::string where = dir + "/" + c.pool;
+        ASSERT_EQ(DBM_InitPool(c.pool, where.c_str()), 0);
+        ASSERT_EQ(DBM_OpenPool(c.pool, where.c_str(), 'U', ' '), 0);
+        ASSERT_EQ(DBM_SetRingSlots(0, 0), 0);
+        ASSERT_EQ(DBM_CreateFile(c.pool, WIDE, 'D', 60, 8, 'F', 8, 'F'), 0);
+        ASSERT_EQ(DBM_CreateFile(c.pool, RECS, 'R', 4, 8, 'F', 32767, ' '), 0);
+        struct Wide {
+            uint8_t b[60] = {};
+            DbmDatum d{60, b};
+            explicit Wide(uint32_t id) { MEM_PutFW(b, static_cast<int32_t>(id)); }
+            uint32_t id() const { return static_cast<uint32_t>(MEM_GetFW(b)); }
+        };
+        auto value = [](uint32_t id, uint32_t round) {
+            return std::string(8, static_cast<char>('A' + (id + round) % 26));
+        };
+        std::map<uint32_t, std::string> model;
+        auto store = [&](uint32_t id, const std::string &v) {
+            Wide k(id);
+            DbmDatum d{8, reinterpret_cast<uint8_t *>(const_cast<char *>(v.data()))};
+            const bool had = model.count(id) != 0;
+            ASSERT_EQ(had ? DBM_Update(c.pool, WIDE, &k.d, &d) : DBM_Insert(c.pool, WIDE, &k.d, &d),
+                      0)
+                << id;
+            model[id] = v;
+        };
+        auto erase = [&](uint32_t id) {
+            Wide k(id);
+            ASSERT_EQ(DBM_Delete(c.pool, WIDE, &k.d), model.erase(id) != 0 ? 0 : 1) << id;
+        };
+        // Every fourth key, so that later inserts land inside full leaves and split them.
+        for (uint32_t id = 4; id <= 24000; id += 4) store(id, value(id, 0));
+        for (uint32_t id = 1; id <= 50; ++id) {
+            Key k(id);
+            DbmDatum d{3, reinterpret_cast<uint8_t *>(const_cast<char *>("rec"))};
+            ASSERT_EQ(DBM_Insert(c.pool, RECS, &k.d, &d), 0);
+        }
+        if (HasFailure()) return;
+        uint32_t seed = 4242;
+        auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+        // A walk back from start for up to steps entries; between its steps now and then a
+        // point read far away or a step in another file.
+        auto walkBack = [&](uint32_t start, int steps, bool interleave) {
+            Wide k(start);
+            DbmCursor cur{};
+            uint8_t buf[16];
+            DbmDatum d{sizeof buf, buf};
+            int rc = DBM_Set(c.pool, WIDE, &k.d, &cur, &d, nullptr);
+            auto at = model.lower_bound(start);
+            ASSERT_EQ(rc, at == model.end() ? 3 : 0) << start;
+            if (rc != 0) return;
+            ASSERT_EQ(k.id(), at->first);
+            DbmCursor other{};
+            Key ok(1);
+            uint8_t obuf[16];
+            DbmDatum od{sizeof obuf, obuf};
+            ASSERT_EQ(DBM_Set(c.pool, RECS, &ok.d, &other, &od, nullptr), 0);
+            for (int s = 0; s < steps; ++s) {
+                if (interleave && rnd() % 3 == 0) {
+                    if (rnd() % 2 == 0) {
+                        int got = 0;
+                        Wide far(rnd() % 24100);
+                        uint8_t fb[16];
+                        DbmDatum fd{sizeof fb, fb};
+                        got = DBM_Read(c.pool, WIDE, &far.d, &fd, nullptr);
+                        ASSERT_EQ(got, model.count(far.id()) != 0 ? 0 : 1) << far.id();
+                    } else {
+                        od.length = sizeof obuf;
+                        const int orc = DBM_Get(c.pool, RECS, &ok.d, &other, &od, nullptr);
+                        ASSERT_TRUE(orc == 0 || orc == 3);
+                        if (orc == 3) {
+                            ASSERT_EQ(DBM_Set(c.pool, RECS, &ok.d, &other, &od, nullptr), 0);
+                        }
+                    }
+                }
+                d.length = sizeof buf;
+                rc = DBM_Previous(c.pool, WIDE, &k.d, &cur, &d, nullptr);
+                if (at == model.begin()) {
+                    ASSERT_EQ(rc, 3) << "before " << at->first;
+                    return;
+                }
+                --at;
+                ASSERT_EQ(rc, 0) << "before " << std::next(at)->first;
+                ASSERT_EQ(k.id(), at->first);
+                ASSERT_EQ(std::string(reinterpret_cast<char *>(buf), d.length), at->second);
+            }
+        };
+        for (int round = 1; round <= 12; ++round) {
+            // Inserts that split leaves and parents, runs of deletes that empty whole leaves
+            // (their separators stay without data) and updates.
+            for (int n = 0; n < 400; ++n) {
+                const uint32_t id = 1 + rnd() % 24000;
+                const uint32_t what = rnd() % 8;
+                if (what < 5) {
+                    store(id, value(id, round));
+                } else if (what < 7) {
+                    erase(id);
+                } else {
+                    for (uint32_t j = id; j < id + 90; ++j) erase(j);
+                }
+                if (HasFailure()) return;
+            }
+            for (int walk = 0; walk < 8; ++walk) {
+                walkBack(rnd() % 24100, 150 + rnd() % 150, walk % 2 == 1);
+                if (HasFailure()) return;
+            }
+        }
+        // The whole file forward and back, from the same ends, counting requests.
+        DbmCounters c0{}, c1{}, c2{};
+        ASSERT_EQ(DBM_PoolCounters(c.pool, &c0), 0);
+        {
+            Wide k(0);
+            DbmCursor cur{};
+            uint8_t buf[16];
+            DbmDatum d{sizeof buf, buf};
+            int rc = DBM_Set(c.pool, WIDE, &k.d, &cur, &d, nullptr);
+            size_t n = 0;
+            while (rc == 0) {
+                ++n;
+                d.length = sizeof buf;
+                rc = DBM_Get(c.pool, WIDE, &k.d, &cur, &d, nullptr);
+            }
+            ASSERT_EQ(rc, 3);
+            ASSERT_EQ(n, model.size());
+        }
+        ASSERT_EQ(DBM_PoolCounters(c.pool, &c1), 0);
+        walkBack(model.rbegin()->first, static_cast<int>(model.size()), false);
+        if (HasFailure()) return;
+        ASSERT_EQ(DBM_PoolCounters(c.pool, &c2), 0);
+        const uint64_t forward = c1.requests - c0.requests, backward = c2.requests - c1.requests;
+        // A descent for each leaf left would ask for over one and a half times as many.
+        EXPECT_LT(backward * 2, forward * 3) << forward;
+        ASSERT_EQ(DBM_ClosePool(c.pool), 0);
+    }
 }
 
 TEST_F(AccessTest, Locks) {
