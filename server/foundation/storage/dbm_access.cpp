@@ -240,10 +240,10 @@ static int step(const char *func, bool forward, const char *pool, int file, DbmD
     // A step inside the leaf the cursor stands on, while the index ring still hands it out
     // without a look-up, reads the entry in place: its own part is read from the leaf, with no
     // copy, since the part kept in the entry is delivered before any ring is asked for the rest.
-    resetPath(key->data);
     const uint8_t *own = nullptr;
     if (dbm_IndexStepHeld(&sel, cursor, forward, key->data, &own))
         return logged(readData(&sel, data, cont, own), func, pool, file);
+    resetPath(key->data);
     // The cursor of these calls stands on the entry last returned (its offset is behind that
     // entry), so a step either way reaches a neighbour. The index steps back from a gap: the
     // one in front of the entry the cursor stands on, and it leaves its cursor in front of

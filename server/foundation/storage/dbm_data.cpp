@@ -160,9 +160,13 @@ int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
     int off = 0;
     rc = findRingSlot(b, ptr.item, &off);
     if (rc != DBM_OK) return rc;
-    reader.piece = b->content() + off + 2;
-    reader.pieceLen = dbm_SlotLength(b, off);
-    reader.next = dbm_SlotNext(b, off);
+    // The slot's fields as dbm_SlotLength and dbm_SlotNext read them, from one look at where
+    // the block's bytes are.
+    const uint8_t *slot = b->content() + off;
+    const int n = dbm_GetHW(slot);
+    reader.piece = slot + 2;
+    reader.pieceLen = n - 5;
+    reader.next = {dbm_GetFW(slot + n - 3), slot[n + 1]};
     reader.current = ptr;
     reader.skipped = 0;
     return DBM_OK;

@@ -646,7 +646,9 @@ int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_
     }
     if (dbm_BufAgain('I', sel->pool, sel->index, 1, cursor->block) != b) return 0;
     const uint8_t *entry = content + i * e;
-    std::memcpy(key, entry, s.k);
+    // Keys of 4 bytes (record numbers) mostly: a copy of known size, without a call.
+    if (s.k == 4) std::memcpy(key, entry, 4);
+    else std::memcpy(key, entry, s.k);
     *own = entry + s.k + s.o;
     cursor->offset = static_cast<int16_t>((i + 1) * e);
     return 1;
