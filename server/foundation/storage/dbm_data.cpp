@@ -107,7 +107,7 @@ int findByMarks(DbmBlockBuffer *b, int item, int *offset) {
 }
 
 // dbm_FindSlot for a slot of the data ring.
-int findRingSlot(DbmBlockBuffer *b, int item, int *offset) {
+[[gnu::always_inline]] inline int findRingSlot(DbmBlockBuffer *b, int item, int *offset) {
     if (item < 1 || item > b->count) return DBM_E_ITEM;
     SlotMemo &m = slotMemo;
     const uint64_t epoch = dbm_SlotEpoch();
@@ -172,11 +172,10 @@ int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
     return DBM_OK;
 }
 
-int deliver(DbmSelection *sel, DbmDataRequest *req, DbmContinuation *cont) {
-    int room = req->length;
-    if (isList(sel) && sel->fcb->itemLen > 0) room = room / sel->fcb->itemLen * sel->fcb->itemLen;
-    if (room < 0) room = 0;
-    int delivered = 0;
+// Delivers the reader's piece and the rest of its chain behind the delivered bytes already in
+// req->buffer, into room more bytes.
+int deliverRest(DbmSelection *sel, DbmDataRequest *req, DbmContinuation *cont, int delivered,
+                int room) {
     for (int steps = 0;; ++steps) {
         if (steps > 16 * 1024 * 1024) return DBM_E_ITEM; // a chain that loops
         if (reader.pieceLen <= room) {
@@ -215,6 +214,47 @@ int deliver(DbmSelection *sel, DbmDataRequest *req, DbmContinuation *cont) {
         }
         return DBM_MORE;
     }
+}
+
+int deliver(DbmSelection *sel, DbmDataRequest *req, DbmContinuation *cont) {
+    int room = req->length;
+    if (isList(sel) && sel->fcb->itemLen > 0) room = room / sel->fcb->itemLen * sel->fcb->itemLen;
+    if (room < 0) room = 0;
+    return deliverRest(sel, req, cont, 0, room);
+}
+
+// A record whose rest is a chain starting in the data block read last (a scan's next record
+// mostly), with room for more than its entry's part: the part is copied, the item taken from
+// that block's slot as loadItem takes it, and a rest of one item that fits copied at once, the
+// reader left as delivering leaves it; any other rest is delivered as DBM_DataGet delivers it.
+// NOT_HELD where the rest does not start in that block, so that DBM_DataGet reads it all.
+constexpr int NOT_HELD = 0x7fff; // no result code
+
+int getHeld(DbmSelection *sel, DbmDataRequest *req, DbmContinuation *cont, int l) {
+    const uint8_t *own = req->entry;
+    const int head = l - DBM_TRAILER;
+    const DbmItemPtr t = dbm_Trailer(own, l);
+    if (t.item == 0 || t.block == 0 || head < 0 || req->length <= head) return NOT_HELD;
+    DbmBlockBuffer *b = dbm_BufAgain('D', sel->pool, sel->fcb, 0, t.block);
+    if (b == nullptr) return NOT_HELD;
+    if (b->kind != 0) return DBM_E_OWNER;
+    int off = 0;
+    int rc = findRingSlot(b, t.item, &off);
+    if (rc != DBM_OK) return rc;
+    const uint8_t *slot = b->content() + off;
+    const int n = dbm_GetHW(slot);
+    reader.piece = slot + 2;
+    reader.pieceLen = n - 5;
+    reader.next = {dbm_GetFW(slot + n - 3), slot[n + 1]};
+    reader.current = t;
+    reader.skipped = 0;
+    std::memcpy(req->buffer, own, head);
+    if (reader.next.block == 0 && reader.pieceLen <= req->length - head) {
+        std::memcpy(req->buffer + head, reader.piece, reader.pieceLen);
+        req->length = head + reader.pieceLen;
+        return DBM_OK;
+    }
+    return deliverRest(sel, req, cont, head, req->length - head);
 }
 
 // Starts the reader at an entry part.
@@ -547,8 +587,14 @@ DbmItemPtr dbm_Trailer(const uint8_t *own, int l) {
 int DBM_DataGet(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *cont) {
     if (request == nullptr || request->entry == nullptr || request->buffer == nullptr)
         return DBM_E_ARG;
-    startEntry(sel, request->entry, dbm_Sizes(sel).l);
-    int rc = deliver(sel, request, cont);
+    const int l = dbm_Sizes(sel).l;
+    int rc = NOT_HELD;
+    if ((sel->fcb->dataFlags & (DBM_DATA_FIXED | DBM_DATA_LIST)) == 0)
+        rc = getHeld(sel, request, cont, l);
+    if (rc == NOT_HELD) {
+        startEntry(sel, request->entry, l);
+        rc = deliver(sel, request, cont);
+    }
     if (rc < 0) request->length = 0;
     return rc;
 }
