@@ -533,6 +533,7 @@ int DBM_IndexCreate(DbmSelection *sel) {
 
 int DBM_IndexDrop(DbmSelection *sel) {
     DbmFcb *idx = sel->index;
+    if (parentMemo.pool == sel->pool && parentMemo.file == idx->file) parentMemo = {};
     DbmBlockBuffer *b = nullptr;
     int rc = DBM_BufGet('I', sel->pool, idx, idx->level + 1, idx->start, &b);
     if (rc != DBM_OK) return rc;
