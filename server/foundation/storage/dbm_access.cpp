@@ -229,6 +229,38 @@ int DBM_Set(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDat
     return logged(rc, "SET", pool, file);
 }
 
+// A step that leaves the leaf the cursor stands on, or finds it no longer held by the index
+// ring: through the index, with the path of the access operations. Kept apart, so that the step
+// inside a leaf does not carry its frame.
+[[gnu::noinline]] static int stepThroughIndex(const char *func, bool forward, const char *pool,
+                                              int file, DbmSelection *sel, DbmDatum *key,
+                                              DbmCursor *cursor, DbmDatum *data,
+                                              DbmContinuation *cont) {
+    resetPath(key->data);
+    // The cursor of these calls stands on the entry last returned (its offset is behind that
+    // entry), so a step either way reaches a neighbour. The index steps back from a gap: the
+    // one in front of the entry the cursor stands on, and it leaves its cursor in front of
+    // the entry found.
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    path.cursor = *cursor;
+    if (!forward)
+        path.cursor.offset = static_cast<int16_t>(cursor->offset >= e ? cursor->offset - e : 0);
+    int rc = forward ? DBM_IndexNext(sel, &path) : DBM_IndexPrev(sel, &path);
+    if (!forward && rc == DBM_OK) path.cursor.offset = static_cast<int16_t>(path.cursor.offset + e);
+    // Field by field: the index has just stored the two fields apart, and a load of the whole
+    // struct would wait for both stores to reach the cache instead of taking them as stored.
+    cursor->block = path.cursor.block;
+    cursor->offset = path.cursor.offset;
+    // A step back past the first entry leaves the cursor in front of it: DBM_Get gives the
+    // first entry.
+    if (rc == DBM_OK)
+        rc = readData(sel, data, cont);
+    else if (forward || rc != DBM_EOF)
+        *cursor = {0, 0};
+    return logged(rc, func, pool, file);
+}
+
 static int step(const char *func, bool forward, const char *pool, int file, DbmDatum *key,
                 DbmCursor *cursor, DbmDatum *data, DbmContinuation *cont) {
     DbmSelection sel;
@@ -243,29 +275,7 @@ static int step(const char *func, bool forward, const char *pool, int file, DbmD
     const uint8_t *own = nullptr;
     if (dbm_IndexStepHeld(&sel, cursor, forward, key->data, &own))
         return logged(readData(&sel, data, cont, own), func, pool, file);
-    resetPath(key->data);
-    // The cursor of these calls stands on the entry last returned (its offset is behind that
-    // entry), so a step either way reaches a neighbour. The index steps back from a gap: the
-    // one in front of the entry the cursor stands on, and it leaves its cursor in front of
-    // the entry found.
-    const DbmSizes s = dbm_Sizes(&sel);
-    const int e = s.k + s.d;
-    path.cursor = *cursor;
-    if (!forward)
-        path.cursor.offset = static_cast<int16_t>(cursor->offset >= e ? cursor->offset - e : 0);
-    rc = forward ? DBM_IndexNext(&sel, &path) : DBM_IndexPrev(&sel, &path);
-    if (!forward && rc == DBM_OK) path.cursor.offset = static_cast<int16_t>(path.cursor.offset + e);
-    // Field by field: the index has just stored the two fields apart, and a load of the whole
-    // struct would wait for both stores to reach the cache instead of taking them as stored.
-    cursor->block = path.cursor.block;
-    cursor->offset = path.cursor.offset;
-    // A step back past the first entry leaves the cursor in front of it: DBM_Get gives the
-    // first entry.
-    if (rc == DBM_OK)
-        rc = readData(&sel, data, cont);
-    else if (forward || rc != DBM_EOF)
-        *cursor = {0, 0};
-    return logged(rc, func, pool, file);
+    return stepThroughIndex(func, forward, pool, file, &sel, key, cursor, data, cont);
 }
 
 int DBM_Get(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
