@@ -613,6 +613,21 @@ int leftByParent(DbmSelection *sel, int32_t blk, const uint8_t *first, DbmBlockB
     return 1;
 }
 
+// The leaf that links to leaf `to`, found from leaf `from` along the level's links (at most
+// MAX_RIGHT_MOVES of them), in *b; DBM_NOTFOUND where they do not lead there. A split the
+// parents do not know yet (a crash between the write of the split leaf and its parent's)
+// leaves leaves the parents do not name between the leaf they name and `to`.
+int linkingTo(DbmSelection *sel, int32_t from, int32_t to, DbmBlockBuffer **b) {
+    int32_t blk = from;
+    for (int moves = 0; moves <= MAX_RIGHT_MOVES && blk != 0 && blk != to; ++moves) {
+        int rc = DBM_BufGet('I', sel->pool, sel->index, 1, blk, b);
+        if (rc != DBM_OK) return ioError(rc) ? rc : DBM_NOTFOUND;
+        if ((*b)->next == to) return DBM_OK;
+        blk = (*b)->next;
+    }
+    return DBM_NOTFOUND;
+}
+
 int cursorLeaf(DbmSelection *sel, int32_t blk, DbmBlockBuffer **b) {
     *b = dbm_BufAgain('I', sel->pool, sel->index, 1, blk);
     if (*b != nullptr) return DBM_OK;
@@ -717,15 +732,28 @@ int DBM_IndexPrev(DbmSelection *sel, DbmKeyPath *path) {
         int32_t leaf = 0, left = 0;
         int rc = dbm_Descend(sel, path, first, &leaf);
         if (rc != DBM_OK) return rc;
+        if (leaf != blk) {
+            // The parents lead this leaf's first key to a leaf before it: a split they do not
+            // know yet, and the leaf that links to this one lies from there along the level.
+            rc = linkingTo(sel, leaf, blk, &b);
+            if (rc != DBM_OK && rc != DBM_NOTFOUND) return rc;
+            if (rc == DBM_OK) {
+                blk = b->block;
+                off = b->count * e;
+                continue;
+            }
+        }
         rc = leftOf(sel, path, 0, blk, first, &left);
         if (rc != DBM_OK) return rc;
         if (left == 0) {
             path->cursor = {blk, 0}; // in front of the first entry
             return DBM_EOF;
         }
-        blk = left;
-        rc = DBM_BufGet('I', sel->pool, sel->index, 1, blk, &b);
+        // The child before this one in the parents, or a leaf the parents do not know between.
+        rc = linkingTo(sel, left, blk, &b);
+        if (rc == DBM_NOTFOUND) rc = DBM_BufGet('I', sel->pool, sel->index, 1, left, &b);
         if (rc != DBM_OK) return rc;
+        blk = b->block;
         off = b->count * e;
     }
     return DBM_E_INDEX;

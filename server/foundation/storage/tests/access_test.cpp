@@ -1,7 +1,8 @@
 // Access operations: ids and their limit, missing keys by open mode, positioning and steps
 // (walks either way over many blocks against a model; the same walks with changes between
 // their steps through large rings, which step in place, and small ones; backward walks over a
-// three-level index that changes between them, against a model), locks, counting,
+// three-level index that changes between them, against a model; walks past a split the parent
+// does not know), locks, counting,
 // emptying (one walk, progress lines, ids afterwards, sub files) and dropping files, and the
 // commit.
 #include <gtest/gtest.h>
@@ -9,12 +10,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/foundation/storage/dbm_internal.h"
 
 namespace {
 
@@ -526,6 +529,73 @@ TEST_F(AccessTest, BackwardWalksOverChangingParentsMeetTheModel) {
         EXPECT_LT(backward * 2, forward * 3) << forward;
         ASSERT_EQ(DBM_ClosePool(c.pool), 0);
     }
+}
+
+// A split the parent never heard of (the crash between the split leaf's write and its
+// parent's, made here by writing the parent as it was before): the leaves hold every entry and
+// link to each other, the parent names the split leaf for both halves. Walks either way, from
+// either end, and reads meet every entry.
+TEST_F(AccessTest, WalksBothWaysPassASplitTheParentDoesNotKnow) {
+    for (uint32_t id = 1; id <= 2000; ++id) ASSERT_EQ(put(RECS, id, "v" + std::to_string(id % 7)), 0);
+    DbmSelection sel;
+    ASSERT_EQ(DBM_Select("LIB", RECS, &sel), 0);
+    ASSERT_EQ(sel.index->level, 1); // a root above the leaves
+    const int32_t root = sel.index->start;
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    {
+        // Root entries: key (4) | child (4). Entry j-1 (the split leaf's own) goes, entry j (the
+        // new right leaf's) names the split leaf: the parent as it was before the split.
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        uint8_t b[DBM_BLOCK_SIZE];
+        f.seekg(static_cast<std::streamoff>(root) * DBM_BLOCK_SIZE);
+        ASSERT_TRUE(f.read(reinterpret_cast<char *>(b), sizeof b));
+        ASSERT_EQ(b[17], 4);
+        ASSERT_EQ(b[18], 2);
+        const int n = b[19];
+        ASSERT_GE(n, 6);
+        const int j = n / 2;
+        uint8_t *c = b + 20;
+        std::memcpy(c + j * 8 + 4, c + (j - 1) * 8 + 4, 4);
+        std::memmove(c + (j - 1) * 8, c + j * 8, static_cast<size_t>(n - j) * 8);
+        std::memset(c + (n - 1) * 8, 0, 8);
+        b[19] = static_cast<uint8_t>(n - 1);
+        MEM_PutHW(b + 6, static_cast<int16_t>(MEM_GetHW(b + 6) + 8));
+        f.seekp(static_cast<std::streamoff>(root) * DBM_BLOCK_SIZE);
+        ASSERT_TRUE(f.write(reinterpret_cast<char *>(b), sizeof b));
+    }
+    struct Rings {
+        int slots;
+    } rings[] = {{0}, {512}};
+    for (const Rings &r : rings) {
+        SCOPED_TRACE(r.slots);
+        ASSERT_EQ(DBM_SetRingSlots(r.slots, r.slots), 0);
+        open('U');
+        ASSERT_EQ(DBM_SetRingSlots(0, 0), 0);
+        for (uint32_t id = 1; id <= 2000; id += 37) {
+            int rc = 0;
+            EXPECT_EQ(get(RECS, id, &rc), "v" + std::to_string(id % 7)) << id;
+        }
+        for (const bool forward : {true, false}) {
+            Key k(forward ? 0 : 2000);
+            DbmCursor cur{};
+            uint8_t buf[16];
+            DbmDatum d{sizeof buf, buf};
+            int rc = DBM_Set("LIB", RECS, &k.d, &cur, &d, nullptr);
+            std::vector<uint32_t> seen;
+            while (rc == 0) {
+                seen.push_back(k.id());
+                d.length = sizeof buf;
+                rc = forward ? DBM_Get("LIB", RECS, &k.d, &cur, &d, nullptr)
+                             : DBM_Previous("LIB", RECS, &k.d, &cur, &d, nullptr);
+            }
+            EXPECT_EQ(rc, 3);
+            ASSERT_EQ(seen.size(), 2000u) << (forward ? "forward" : "backward");
+            for (size_t i = 0; i < seen.size(); ++i)
+                ASSERT_EQ(seen[i], forward ? i + 1 : 2000 - i) << (forward ? "forward" : "backward");
+        }
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    }
+    open('U');
 }
 
 TEST_F(AccessTest, Locks) {
