@@ -354,11 +354,9 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
         if (mapped) dbm_PrefetchLines(mapped, DBM_BLOCK_SIZE / 64);
         int rc = readyVictim(pool, r);
         if (rc != DBM_OK) return rc;
+        rc = writeVictim(pool, r);
+        if (rc != DBM_OK) return rc;
         DbmBlockBuffer *victim = r->slot[r->position];
-        if (victim->changed && victim->block != 0) {
-            rc = writeOrdered(pool, victim, r == &pool->indexRing);
-            if (rc != DBM_OK) return rc;
-        }
         const int32_t before = victim->block;
         rc = readSlot(pool, victim, block);
         setSlotBlock(pool, r, r->position, before, victim->block);
@@ -389,11 +387,8 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
         rc = readyVictim(pool, r);
         if (rc != DBM_OK) return rc;
         s = r->position;
-        DbmBlockBuffer *victim = r->slot[s];
-        if (victim->changed && victim->block != 0) {
-            rc = writeOrdered(pool, victim, r == &pool->indexRing);
-            if (rc != DBM_OK) return rc;
-        }
+        rc = writeVictim(pool, r);
+        if (rc != DBM_OK) return rc;
     } else {
         // The slot knows the disk better than a working copy taken before its last write.
         const DbmBlockBuffer *old = r->slot[s];

@@ -280,6 +280,51 @@ int writeOrdered(DbmPool *pool, DbmBlockBuffer *b, bool index) {
     return writeSlot(pool, b);
 }
 
+// Rings of at least this many slots write an evicted block together with the changed slots
+// the position reaches next, up to this many slots ahead: one batch (one append to the redo
+// log, one kernel copy of adjacent blocks) instead of two system calls a block. A block
+// written ahead and changed again before the position reaches it is written once more then.
+constexpr int RUN_RING_SLOTS = 256, RUN_SLOTS = 64;
+
+// Writes the changed block at ring r's position, the slot the ring gives up next, after the
+// blocks it depends on; in a large ring also the changed slots up to RUN_SLOTS ahead of it,
+// each after its own, in that order and in one batch, so that a kill leaves the first of
+// those writes done and the rest not, as the same writes one by one would. The changed
+// index blocks of record files that a group keeps until its end are passed over. A batch
+// that fails leaves its slots changed, the victim among them.
+int writeVictim(DbmPool *pool, DbmBufferRing *r) {
+    DbmBlockBuffer *victim = r->slot[r->position];
+    if (victim->block == 0 || !victim->changed) return DBM_OK;
+    const bool index = r == &pool->indexRing;
+    DbmPoolState *st = pool->state;
+    if (r->slots < RUN_RING_SLOTS || batching(pool) || st->change == DbmChange::Undoing ||
+        st->releases != DbmReleases::Holding)
+        return writeOrdered(pool, victim, index);
+    st->batched.clear();
+    st->leadTables = 0;
+    st->leadWrites = 0;
+    batchBegins(pool, dbm_BatchBegin());
+    if (!batching(pool)) return writeOrdered(pool, victim, index);
+    int rc = writeOrdered(pool, victim, index);
+    const bool group = pool->writeBack == 'G' && index;
+    for (int k = 1; k < RUN_SLOTS && rc == DBM_OK && batching(pool); ++k) {
+        int s = r->position + k;
+        if (s >= r->slots) s -= r->slots;
+        DbmBlockBuffer *b = r->slot[s];
+        if (b->block == 0 || !b->changed || (group && recordIndex(pool, b))) continue;
+        rc = writeOrdered(pool, b, index);
+    }
+    if (batching(pool)) {
+        batchEnds(pool);
+        if (dbm_BatchEnd() != 0) {
+            unbatch(pool);
+            if (rc == DBM_OK) rc = DBM_E_WRITE;
+        }
+    }
+    st->batched.clear();
+    return rc;
+}
+
 // A group keeps the changed index blocks of record files until its end, when they are written
 // after every other block (a record is named by its key only once its entries are on disk):
 // the ring's position passes over them to a slot it may give up, by a quarter of the ring at

@@ -359,6 +359,9 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b);
 int writeOrdered(DbmPool *pool, DbmBlockBuffer *b, bool index);
 // Slot b of ring r holds a change the disk lacks: it goes on the ring's list for the flush.
 void noteChanged(DbmPool *pool, const DbmBufferRing *r, DbmBlockBuffer *b);
+// Writes the changed block at ring r's position (the slot it gives up next), in a large ring
+// with the changed slots just ahead of it in one batch.
+int writeVictim(DbmPool *pool, DbmBufferRing *r);
 // In a group, moves the ring's position past the changed index blocks of record files.
 int readyVictim(DbmPool *pool, DbmBufferRing *r);
 // Writes every changed block in one batch, led by the table entries owed when tables.
