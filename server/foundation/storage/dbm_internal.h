@@ -154,8 +154,10 @@ int dbm_PoolGrow(DbmPoolFile *pf, int32_t block, int blocks);
 /// write whose place the file already covers and returns 0; the queued blocks reach the file
 /// in their order, with one system call, at dbm_BatchEnd, or before any other write or read
 /// of a pool file. The test seams count and fail its writes one by one, in their order.
-/// False when writes go one by one (the system cannot copy into the mapping).
-bool dbm_BatchBegin();
+/// False when writes go one by one (the system cannot copy into the mapping). byRanges: every
+/// block by pwritev, one call for each run of blocks that follow one another in the file (the
+/// new pages of a load, which a copy into the mapping would fault in one by one).
+bool dbm_BatchBegin(bool byRanges = false);
 /// Writes what the batch holds and ends it: 0, or -1 when any of its writes failed.
 int dbm_BatchEnd();
 /// How many of the writes since dbm_BatchBegin reached the file, counted in their order: the

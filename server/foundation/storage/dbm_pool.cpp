@@ -555,6 +555,7 @@ bool readMapped(DbmPoolFile *pf, DbmPoolFile *f, void *buffer, off_t offset, int
 struct Batch {
     bool active = false;
     bool failed = false; // a write of the batch failed: its end reports it
+    bool byRanges = false; // every block by pwritev (dbm_BatchBegin)
     struct Write {
         DbmPoolFile *file;
         const DbmPoolFile *base; // the pool's base file, and the file's index among its files
@@ -677,12 +678,13 @@ int issueBatch() {
             ++n;
         return n;
     };
+    const size_t least = batch.byRanges ? 1 : RANGE_BLOCKS; // the blocks of a range, at least
     while (done < end) {
         // A range of blocks one after the other in the file (a load's new blocks) goes by one
         // pwritev: the kernel fills the file's new pages without faulting each one in through
         // the mapping (and reading ahead around it) as a copy into the mapping would. Cut short,
         // it ends on a block (blocks never straddle a page), the first blocks written.
-        if (const size_t run = adjacent(done, RANGE_BLOCKS); run >= RANGE_BLOCKS) {
+        if (const size_t run = adjacent(done, least); run >= least) {
             const size_t n = adjacent(done, IOV_BLOCKS);
             struct iovec v[IOV_BLOCKS];
             for (size_t i = 0; i < n; ++i)
@@ -708,7 +710,7 @@ int issueBatch() {
         }
         // The blocks up to the next such range: one kernel copy through the writable mapping.
         size_t to = done + 1;
-        while (to < end && to - done < MAX_VECTORS && adjacent(to, RANGE_BLOCKS) < RANGE_BLOCKS) ++to;
+        while (to < end && to - done < MAX_VECTORS && adjacent(to, least) < least) ++to;
         const size_t n = to - done;
         ssize_t r = -1;
         while (kernelCopies) {
@@ -1084,9 +1086,10 @@ bool DBM_BatchByMapping(bool on) {
     return was;
 }
 
-bool dbm_BatchBegin() {
+bool dbm_BatchBegin(bool byRanges) {
     dbm_BatchDrop();
     batch.active = kernelCopies && byMapping;
+    batch.byRanges = byRanges;
     return batch.active;
 }
 
@@ -1094,6 +1097,7 @@ int dbm_BatchEnd() {
     const int rc = drainBatch() != 0 || batch.failed ? -1 : 0;
     batch.active = false;
     batch.failed = false;
+    batch.byRanges = false;
     return rc;
 }
 
