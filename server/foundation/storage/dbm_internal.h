@@ -244,6 +244,9 @@ int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer);
 /// image before the change is kept for an undo. No other ring operation may come between
 /// DBM_BufGet and dbm_BufPutInPlace, and the change writes only into the used part.
 int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot);
+/// dbm_BufChangeInPlace for a change that only appends behind the slot's used part and sets
+/// its header fields (an item appended): the undo takes the used part only if it needs it.
+int dbm_BufAppendInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot);
 /// Stores a slot changed in place as DBM_BufPut stores a copy: the same checks, the hint, a
 /// write at once unless the pool writes back (a failed write empties the slot).
 int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot);
