@@ -159,6 +159,7 @@ DbmBlockBuffer *slotOf(DbmPool *pool, const DbmBufferRing *r, int32_t block) {
 void dropSlot(DbmPool *pool, DbmBufferRing *r, int s) {
     ++slotEpoch;
     DbmBlockBuffer *b = r->slot[s];
+    keptWhole(pool, b);
     const int32_t before = b->block;
     const uint8_t listed = b->listed, queued = b->queued;
     dbm_ClearBuffer(b);
@@ -244,6 +245,7 @@ void swapSlots(DbmPool *pool, DbmBufferRing *r, int a, int b) {
 }
 
 int readSlot(DbmPool *pool, DbmBlockBuffer *b, int32_t block) {
+    keptWhole(pool, b);
     ++slotEpoch;
     ++pool->counters.reads;
     // A block that the file mapping serves is read in place, without a copy; a copy is made
@@ -354,11 +356,9 @@ int fetch(DbmBufferRing *r, DbmPool *pool, int32_t block, DbmBlockBuffer **out) 
         if (mapped) dbm_PrefetchLines(mapped, DBM_BLOCK_SIZE / 64);
         int rc = readyVictim(pool, r);
         if (rc != DBM_OK) return rc;
+        rc = writeVictim(pool, r);
+        if (rc != DBM_OK) return rc;
         DbmBlockBuffer *victim = r->slot[r->position];
-        if (victim->changed && victim->block != 0) {
-            rc = writeOrdered(pool, victim, r == &pool->indexRing);
-            if (rc != DBM_OK) return rc;
-        }
         const int32_t before = victim->block;
         rc = readSlot(pool, victim, block);
         setSlotBlock(pool, r, r->position, before, victim->block);
@@ -389,11 +389,9 @@ int put(DbmBufferRing *r, DbmPool *pool, int32_t block, const DbmBlockBuffer *bu
         rc = readyVictim(pool, r);
         if (rc != DBM_OK) return rc;
         s = r->position;
-        DbmBlockBuffer *victim = r->slot[s];
-        if (victim->changed && victim->block != 0) {
-            rc = writeOrdered(pool, victim, r == &pool->indexRing);
-            if (rc != DBM_OK) return rc;
-        }
+        rc = writeVictim(pool, r);
+        if (rc != DBM_OK) return rc;
+        keptWhole(pool, r->slot[s]);
     } else {
         // The slot knows the disk better than a working copy taken before its last write.
         const DbmBlockBuffer *old = r->slot[s];
@@ -739,6 +737,17 @@ int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
     if (rc != DBM_OK) return rc;
     restamp(slot);
     return keep(pool, r, slot->block, slot); // the slot was just found: not looked up again
+}
+
+int dbm_BufAppendInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
+    expectState(pool, "dbm_BufAppendInPlace", IDLE | CHANGING);
+    DbmBufferRing *r = ringOf(ring, pool);
+    if (r == nullptr) return DBM_E_RING;
+    if (slotOf(pool, r, slot->block) != slot) return DBM_E_BLOCK;
+    int rc = materialize(pool, slot);
+    if (rc != DBM_OK) return rc;
+    restamp(slot);
+    return keep(pool, r, slot->block, slot, true);
 }
 
 int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot) {

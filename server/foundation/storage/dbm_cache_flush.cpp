@@ -71,22 +71,27 @@ int writeDataDeps(DbmPool *pool, const DbmBlockBuffer *b) {
 
 // The blocks that must reach the disk before index block b.
 int writeIndexDeps(DbmPool *pool, const DbmBlockBuffer *b) {
+    // In the order they were listed (a load's new blocks, one after the other in the file, so
+    // that a batch writes them as one range). A block written leaves the list; after a
+    // failed write the list keeps every block that still holds new items (a batch that
+    // failed has made its blocks changed again), and the failure is returned.
     auto &listed = pool->state->newItems;
-    while (!listed.empty()) {
-        DbmBlockBuffer *d = listed.back();
-        if (hasNewItems(d)) {
-            int rc = writeOrdered(pool, d, false);
-            if (rc != DBM_OK) return rc;
-        }
-        listed.pop_back();
-        d->listed = 0;
+    int rc = DBM_OK;
+    for (size_t i = 0; i < listed.size() && rc == DBM_OK; ++i)
+        if (hasNewItems(listed[i])) rc = writeOrdered(pool, listed[i], false);
+    size_t kept = 0;
+    for (DbmBlockBuffer *d : listed) {
+        if (rc != DBM_OK && hasNewItems(d)) listed[kept++] = d;
+        else d->listed = 0;
     }
+    listed.resize(kept);
+    if (rc != DBM_OK) return rc;
     auto freshFirst = [&](int32_t blk) {
         DbmBlockBuffer *x = slotOf(pool, &pool->indexRing, blk);
         return x != nullptr && x != b && x->changed && x->fresh ? writeOrdered(pool, x, true)
                                                                : DBM_OK;
     };
-    int rc = freshFirst(b->next);
+    rc = freshFirst(b->next);
     if (rc != DBM_OK) return rc;
     const DbmFcb *f = b->owner > 0 && b->owner <= DBM_MAX_FILE ? pool->pcb.fcb[b->owner] : nullptr;
     if (b->kind == 4 && b->level >= 2 && f != nullptr && f->indexLen > 0) {
@@ -278,6 +283,53 @@ int writeOrdered(DbmPool *pool, DbmBlockBuffer *b, bool index) {
     if (rc != DBM_OK) return rc;
     if (!b->changed) return DBM_OK; // written on the way
     return writeSlot(pool, b);
+}
+
+// Rings of at least this many slots write an evicted block together with the changed slots
+// the position reaches next, up to this many slots ahead: one batch (one append to the redo
+// log, one kernel copy of adjacent blocks) instead of two system calls a block. A block
+// written ahead and changed again before the position reaches it is written once more then.
+// The run goes by pwritev, a call for each range of blocks that follow one another in the file:
+// they are mostly a load's new pages, which a copy into the mapping would fault in one by one.
+constexpr int RUN_RING_SLOTS = 256, RUN_SLOTS = 64;
+
+// Writes the changed block at ring r's position, the slot the ring gives up next, after the
+// blocks it depends on; in a large ring also the changed slots up to RUN_SLOTS ahead of it,
+// each after its own, in that order and in one batch, so that a kill leaves the first of
+// those writes done and the rest not, as the same writes one by one would. The changed
+// index blocks of record files that a group keeps until its end are passed over. A batch
+// that fails leaves its slots changed, the victim among them.
+int writeVictim(DbmPool *pool, DbmBufferRing *r) {
+    DbmBlockBuffer *victim = r->slot[r->position];
+    if (victim->block == 0 || !victim->changed) return DBM_OK;
+    const bool index = r == &pool->indexRing;
+    DbmPoolState *st = pool->state;
+    if (r->slots < RUN_RING_SLOTS || batching(pool) || st->change == DbmChange::Undoing ||
+        st->releases != DbmReleases::Holding)
+        return writeOrdered(pool, victim, index);
+    st->batched.clear();
+    st->leadTables = 0;
+    st->leadWrites = 0;
+    batchBegins(pool, dbm_BatchBegin(true));
+    if (!batching(pool)) return writeOrdered(pool, victim, index);
+    int rc = writeOrdered(pool, victim, index);
+    const bool group = pool->writeBack == 'G' && index;
+    for (int k = 1; k < RUN_SLOTS && rc == DBM_OK && batching(pool); ++k) {
+        int s = r->position + k;
+        if (s >= r->slots) s -= r->slots;
+        DbmBlockBuffer *b = r->slot[s];
+        if (b->block == 0 || !b->changed || (group && recordIndex(pool, b))) continue;
+        rc = writeOrdered(pool, b, index);
+    }
+    if (batching(pool)) {
+        batchEnds(pool);
+        if (dbm_BatchEnd() != 0) {
+            unbatch(pool);
+            if (rc == DBM_OK) rc = DBM_E_WRITE;
+        }
+    }
+    st->batched.clear();
+    return rc;
 }
 
 // A group keeps the changed index blocks of record files until its end, when they are written

@@ -202,6 +202,11 @@ struct DbmPoolState {
         bool written = false; // a write of the block was tried since (the disk may hold the change)
         bool fromEnd = false; // taken from FREE: nothing on disk to keep
         bool onDisk = false;  // the disk holds it as it was: `before` is read before a write
+        // Kept for an append: `before` holds the decoded fields and the header bytes alone; the
+        // first `used` bytes of content are still the slot's own until the slot is given up or
+        // changed otherwise (keptWhole copies them then).
+        bool lazy = false;
+        int16_t used = 0;
         DbmBlockBuffer before;
     };
     struct SavedFcb {
@@ -216,6 +221,7 @@ struct DbmPoolState {
     int32_t free = 0, chain = 0;
     size_t heldAt = 0;
     std::vector<Saved> saved;   // in the order of first touch
+    int lazyKept = 0;           // how many of them are kept for an append (Saved::lazy)
     std::vector<SavedFcb> fcbs; // room for every file kept from the open on: never grows here
     BlockMap where[2];                         // block -> slot: index ring, data ring
     struct Region {
@@ -359,6 +365,9 @@ int writeSlot(DbmPool *pool, DbmBlockBuffer *b);
 int writeOrdered(DbmPool *pool, DbmBlockBuffer *b, bool index);
 // Slot b of ring r holds a change the disk lacks: it goes on the ring's list for the flush.
 void noteChanged(DbmPool *pool, const DbmBufferRing *r, DbmBlockBuffer *b);
+// Writes the changed block at ring r's position (the slot it gives up next), in a large ring
+// with the changed slots just ahead of it in one batch.
+int writeVictim(DbmPool *pool, DbmBufferRing *r);
 // In a group, moves the ring's position past the changed index blocks of record files.
 int readyVictim(DbmPool *pool, DbmBufferRing *r);
 // Writes every changed block in one batch, led by the table entries owed when tables.
@@ -372,7 +381,10 @@ DbmPoolState::Saved *savedOf(DbmPool *pool, int32_t block);
 // The change under way is about to store block through ring r: its image before the change
 // is kept, once. slot: the ring's slot of block when the caller knows it, else null.
 int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block,
-         const DbmBlockBuffer *slot = nullptr);
+         const DbmBlockBuffer *slot = nullptr, bool append = false);
+// Slot b is about to be given up or overwritten: an undo record kept for an append to its
+// block takes the bytes it still shares with the slot.
+void keptWhole(DbmPool *pool, const DbmBlockBuffer *b);
 // The change under way took block from FREE: undoing it needs no image.
 int keepFresh(DbmPool *pool, const DbmBufferRing *r, int32_t block);
 // Reads the image of a block kept on disk, before its first write during the change.

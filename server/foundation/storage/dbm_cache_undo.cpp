@@ -16,6 +16,7 @@
 #include "server/foundation/storage/dbm_cache_state.h"
 #include "server/foundation/storage/dbm_check_structs.h"
 
+#include <cassert>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -46,13 +47,41 @@ DbmPoolState::Saved *savedOf(DbmPool *pool, int32_t block) {
     return nullptr;
 }
 
+namespace {
+
+// An undo record kept for an append takes the used bytes its slot still holds as they were.
+void takeUsed(DbmPool *pool, DbmPoolState::Saved *e, const DbmBlockBuffer *b) {
+    std::memcpy(e->before.image + DBM_HEADER_SIZE, b->image + DBM_HEADER_SIZE, e->used);
+    e->lazy = false;
+    --pool->state->lazyKept;
+}
+
+} // namespace
+
+void keptWhole(DbmPool *pool, const DbmBlockBuffer *b) {
+    if (pool->state == nullptr || pool->state->lazyKept == 0 || b->block == 0) return;
+    for (auto &e : pool->state->saved)
+        if (e.lazy && e.block == b->block && slotOf(pool, ringOf(e.ring, pool), e.block) == b)
+            takeUsed(pool, &e, b);
+}
+
 // The change under way is about to store block through ring r: its image before the change
 // is kept (the ring's copy, else the disk's), once. slot: the ring's slot of block when the
-// caller knows it, else null (looked up).
+// caller knows it, else null (looked up). append: the change only appends behind the slot's
+// used part (and sets its header): in a pool whose changes wait in the ring, the used part
+// is not copied until the slot is given up or changed otherwise during the change (a load
+// appends a record to the same block change after change).
 int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block,
-         const DbmBlockBuffer *slot) {
+         const DbmBlockBuffer *slot, bool append) {
     DbmPoolState *st = pool->state;
-    if (!keeping(pool) || savedOf(pool, block) != nullptr) return DBM_OK;
+    if (!keeping(pool)) return DBM_OK;
+    if (DbmPoolState::Saved *had = savedOf(pool, block)) {
+        if (had->lazy && !append) {
+            const DbmBlockBuffer *b = slot != nullptr ? slot : slotOf(pool, r, block);
+            if (b != nullptr) takeUsed(pool, had, b);
+        }
+        return DBM_OK;
+    }
     // Built in its place: the entry holds a whole block image. Without room for it the block
     // is not touched: the change fails here and what it did so far is undone.
     if (!undoRoom()) return DBM_E_MEMORY;
@@ -71,7 +100,16 @@ int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block,
             e.onDisk = true;
             return DBM_OK;
         }
-        copyUsed(&e.before, b); // its free part is zero: restored as zeros
+        int used = DBM_CONTENT_SIZE - b->freeBytes;
+        if (append && dbm_Defers(pool) && b->view == nullptr && used >= 0 && used <= DBM_CONTENT_SIZE) {
+            std::memcpy(&e.before, b, offsetof(DbmBlockBuffer, image) + DBM_HEADER_SIZE);
+            e.before.pos = DBM_HEADER_SIZE;
+            e.lazy = true;
+            e.used = static_cast<int16_t>(used);
+            ++st->lazyKept;
+        } else {
+            copyUsed(&e.before, b); // its free part is zero: restored as zeros
+        }
     } else {
         int rc = dbm_ReadBlock(pool, block, &e.before);
         if (rc != DBM_OK) {
@@ -217,6 +255,16 @@ int restoreBlock(DbmPool *pool, const DbmPoolState::Saved &e) {
 int undo(DbmPool *pool) {
     DbmPoolState *st = pool->state;
     int first = DBM_OK;
+    // Records kept for an append take their used bytes from their slots first: putting a
+    // block back may give up a slot another record still shares.
+    for (auto &e : st->saved)
+        if (e.lazy) {
+            const DbmBlockBuffer *b = slotOf(pool, ringOf(e.ring, pool), e.block);
+            assert(b != nullptr); // a slot given up during the change took its bytes first
+            static DbmBlockBuffer disk;
+            if (b == nullptr && dbm_ReadBlock(pool, e.block, &disk) == DBM_OK) b = &disk;
+            if (b != nullptr) takeUsed(pool, &e, b);
+        }
     // In the reverse order of the change: the table entries written after the first `at`
     // blocks were kept go back just before those blocks do.
     auto tablesAt = [&](size_t at) {
@@ -248,6 +296,7 @@ int dbm_BeginChange(DbmPool *pool, std::initializer_list<int> files) {
     // Never over a change or an undo that waits: its records would be lost.
     expectState(pool, "dbm_BeginChange", IDLE);
     st->saved.clear();
+    st->lazyKept = 0;
     st->fcbs.clear();
     // The room of the undo records is there before the change touches anything (kept from
     // the open on, grown back here when a long change took it).
@@ -323,6 +372,7 @@ int dbm_EndChange(DbmPool *pool, int rc) {
         if (!finished) return rc;
     }
     st->saved.clear();
+    st->lazyKept = 0;
     st->fcbs.clear();
     return rc;
 }
@@ -338,6 +388,7 @@ int dbm_Undone(DbmPool *pool) {
     undoEnds(pool, rc == DBM_OK);
     if (rc != DBM_OK) return rc;
     st->saved.clear();
+    st->lazyKept = 0;
     st->fcbs.clear();
     return DBM_OK;
 }

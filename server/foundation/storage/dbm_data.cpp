@@ -296,7 +296,7 @@ int dbm_PutIntoHint(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr 
     if (rc != DBM_OK) return rc;
     if (slot->kind != 0 || slot->freeBytes < need || slot->count >= DBM_MAX_ENTRIES) return 0;
     dbm_PrefetchUsed(slot);
-    rc = dbm_BufChangeInPlace('D', sel->pool, slot);
+    rc = dbm_BufAppendInPlace('D', sel->pool, slot);
     if (rc != DBM_OK) return rc;
     const int32_t block = slot->block;
     int item = dbm_AppendItem(slot, data, len, next);

@@ -154,8 +154,10 @@ int dbm_PoolGrow(DbmPoolFile *pf, int32_t block, int blocks);
 /// write whose place the file already covers and returns 0; the queued blocks reach the file
 /// in their order, with one system call, at dbm_BatchEnd, or before any other write or read
 /// of a pool file. The test seams count and fail its writes one by one, in their order.
-/// False when writes go one by one (the system cannot copy into the mapping).
-bool dbm_BatchBegin();
+/// False when writes go one by one (the system cannot copy into the mapping). byRanges: every
+/// block by pwritev, one call for each run of blocks that follow one another in the file (the
+/// new pages of a load, which a copy into the mapping would fault in one by one).
+bool dbm_BatchBegin(bool byRanges = false);
 /// Writes what the batch holds and ends it: 0, or -1 when any of its writes failed.
 int dbm_BatchEnd();
 /// How many of the writes since dbm_BatchBegin reached the file, counted in their order: the
@@ -242,6 +244,9 @@ int dbm_ReadBlock(DbmPool *pool, int32_t block, DbmBlockBuffer *buffer);
 /// image before the change is kept for an undo. No other ring operation may come between
 /// DBM_BufGet and dbm_BufPutInPlace, and the change writes only into the used part.
 int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot);
+/// dbm_BufChangeInPlace for a change that only appends behind the slot's used part and sets
+/// its header fields (an item appended): the undo takes the used part only if it needs it.
+int dbm_BufAppendInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot);
 /// Stores a slot changed in place as DBM_BufPut stores a copy: the same checks, the hint, a
 /// write at once unless the pool writes back (a failed write empties the slot).
 int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot);

@@ -555,6 +555,7 @@ bool readMapped(DbmPoolFile *pf, DbmPoolFile *f, void *buffer, off_t offset, int
 struct Batch {
     bool active = false;
     bool failed = false; // a write of the batch failed: its end reports it
+    bool byRanges = false; // every block by pwritev (dbm_BatchBegin)
     struct Write {
         DbmPoolFile *file;
         const DbmPoolFile *base; // the pool's base file, and the file's index among its files
@@ -596,11 +597,18 @@ pid_t ownId() {
     return selfId;
 }
 
-// Writes the batch's blocks in their order: the kernel copies them into the file's pages
+// Blocks one after the other in a file that go by one pwritev (a range) rather than a copy
+// through the mapping, and the most one call takes.
+constexpr size_t RANGE_BLOCKS = 8, IOV_BLOCKS = 256;
+// The most blocks one kernel copy through the mapping takes.
+constexpr size_t MAX_VECTORS = 512;
+
+// Writes the batch's blocks in their order: a range of RANGE_BLOCKS or more that follow one
+// another in a file by one pwritev, the others by the kernel's copy into the file's pages
 // through its writable mapping, one block after the other in one system call
-// (process_vm_writev on this process: the copy cannot be cut short inside a block by a
-// killed process, as with pwrite, and a process killed during the call leaves the first
-// blocks written and the rest as they were). What it leaves goes by pwrite, one by one. 0 or -1.
+// (process_vm_writev on this process). Neither can be cut short inside a block by a killed
+// process, as with pwrite, and a process killed during a call leaves its first blocks written
+// and the rest as they were. What a call leaves goes by pwrite, one by one. 0 or -1.
 int issueBatch() {
     // The queued writes are taken out of the batch, which gets the room of the last ones
     // (none is queued while they are written), so that a batch allocates nothing once warm.
@@ -646,28 +654,85 @@ int issueBatch() {
         }
         from = to;
     }
-    while (kernelCopies && done < end) {
-        constexpr size_t MAX_VECTORS = 512;
-        const size_t n = end - done < MAX_VECTORS ? end - done : MAX_VECTORS;
-        struct iovec local[MAX_VECTORS], remote[MAX_VECTORS];
-        // A write that goes right behind the one before it in the same file widens that
-        // one's place, so that the kernel looks up and pins their pages in one go; the
-        // order stays, and a call cut short still ends on a page, so on a block.
-        size_t places = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const Batch::Write &w = writes[done + i];
-            local[i] = {const_cast<uint8_t *>(w.image), DBM_BLOCK_SIZE};
-            iovec *last = places > 0 ? &remote[places - 1] : nullptr;
-            if (last != nullptr && writes[done + i - 1].file == w.file &&
-                static_cast<uint8_t *>(last->iov_base) + last->iov_len == w.mapped)
-                last->iov_len += DBM_BLOCK_SIZE;
-            else
-                remote[places++] = {w.mapped, DBM_BLOCK_SIZE};
+    // A block by pwrite, whole: false when the write failed.
+    auto writeOne = [&](const Batch::Write &w) {
+        const uint8_t *p = w.image;
+        size_t left = DBM_BLOCK_SIZE;
+        off_t offset = w.offset;
+        while (left > 0) {
+            ssize_t r = ::pwrite(w.file->file.descriptor, p, left, offset);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            p += r;
+            offset += r;
+            left -= static_cast<size_t>(r);
         }
-        ssize_t r;
-        if (copiesAllowed == 0) {
-            r = 0; // the copy ends short here: the rest by pwrite
-        } else {
+        dbm_RecordIo('W', w.file->file.name, w.offset, w.image, DBM_BLOCK_SIZE);
+        return true;
+    };
+    // How many writes from i on go to one place after another in one file, up to limit.
+    auto adjacent = [&](size_t i, size_t limit) {
+        size_t n = 1;
+        while (n < limit && i + n < end && writes[i + n].file == writes[i].file &&
+               writes[i + n].offset == writes[i].offset + static_cast<off_t>(n) * DBM_BLOCK_SIZE)
+            ++n;
+        return n;
+    };
+    const size_t least = batch.byRanges ? 1 : RANGE_BLOCKS; // the blocks of a range, at least
+    while (done < end) {
+        // A range of blocks one after the other in the file (a load's new blocks) goes by one
+        // pwritev: the kernel fills the file's new pages without faulting each one in through
+        // the mapping (and reading ahead around it) as a copy into the mapping would. Cut short,
+        // it ends on a block (blocks never straddle a page), the first blocks written.
+        if (const size_t run = adjacent(done, least); run >= least) {
+            const size_t n = adjacent(done, IOV_BLOCKS);
+            struct iovec v[IOV_BLOCKS];
+            for (size_t i = 0; i < n; ++i)
+                v[i] = {const_cast<uint8_t *>(writes[done + i].image), DBM_BLOCK_SIZE};
+            const Batch::Write &first = writes[done];
+            ssize_t r;
+            do {
+                r = ::pwritev(first.file->file.descriptor, v, static_cast<int>(n), first.offset);
+            } while (r < 0 && errno == EINTR);
+            const size_t whole = r > 0 ? static_cast<size_t>(r) / DBM_BLOCK_SIZE : 0;
+            for (size_t i = done; i < done + whole; ++i)
+                dbm_RecordIo('W', writes[i].file->file.name, writes[i].offset, writes[i].image, DBM_BLOCK_SIZE);
+            done += whole;
+            if (whole < n) {
+                // The rest of the range one by one (a block cut short is written whole again).
+                for (const size_t to = done + (n - whole); done < to; ++done)
+                    if (!writeOne(writes[done])) {
+                        batch.landed += done;
+                        return -1;
+                    }
+            }
+            continue;
+        }
+        // The blocks up to the next such range: one kernel copy through the writable mapping.
+        size_t to = done + 1;
+        while (to < end && to - done < MAX_VECTORS && adjacent(to, least) < least) ++to;
+        const size_t n = to - done;
+        ssize_t r = -1;
+        while (kernelCopies) {
+            struct iovec local[MAX_VECTORS], remote[MAX_VECTORS];
+            // A write that goes right behind the one before it in the same file widens that
+            // one's place, so that the kernel looks up and pins their pages in one go; the
+            // order stays, and a call cut short still ends on a page, so on a block.
+            size_t places = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const Batch::Write &w = writes[done + i];
+                local[i] = {const_cast<uint8_t *>(w.image), DBM_BLOCK_SIZE};
+                iovec *last = places > 0 ? &remote[places - 1] : nullptr;
+                if (last != nullptr && writes[done + i - 1].file == w.file &&
+                    static_cast<uint8_t *>(last->iov_base) + last->iov_len == w.mapped)
+                    last->iov_len += DBM_BLOCK_SIZE;
+                else
+                    remote[places++] = {w.mapped, DBM_BLOCK_SIZE};
+            }
+            if (copiesAllowed == 0) {
+                r = 0; // the copy ends short here: the rest by pwrite
+                break;
+            }
             size_t asked = n;
             if (copiesAllowed > 0 && static_cast<int64_t>(asked) > copiesAllowed)
                 asked = static_cast<size_t>(copiesAllowed);
@@ -682,37 +747,22 @@ int issueBatch() {
             }
             r = process_vm_writev(ownId(), local, asked, remote, placesAsked, 0);
             if (r > 0 && copiesAllowed > 0) copiesAllowed -= r / DBM_BLOCK_SIZE;
-        }
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            if (errno == ENOSYS || errno == EPERM) kernelCopies = false;
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 && (errno == ENOSYS || errno == EPERM)) kernelCopies = false;
             break;
         }
-        const size_t copied = static_cast<size_t>(r) / DBM_BLOCK_SIZE;
+        const size_t copied = r > 0 ? static_cast<size_t>(r) / DBM_BLOCK_SIZE : 0;
         // The recorder sees the mapping's writes as the writes they are, in their order.
         for (size_t i = done; i < done + copied; ++i)
             dbm_RecordIo('W', writes[i].file->file.name, writes[i].offset, writes[i].image, DBM_BLOCK_SIZE);
         mappedWrites += copied;
         done += copied;
-        if (static_cast<size_t>(r) < n * DBM_BLOCK_SIZE) break; // the rest by pwrite
-    }
-    for (; done < end; ++done) {
-        const Batch::Write &w = writes[done];
-        const uint8_t *p = w.image;
-        size_t left = DBM_BLOCK_SIZE;
-        off_t offset = w.offset;
-        while (left > 0) {
-            ssize_t r = ::pwrite(w.file->file.descriptor, p, left, offset);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) {
+        // What the copy left (none made, or cut short) goes by pwrite, one by one.
+        for (; done < to; ++done)
+            if (!writeOne(writes[done])) {
                 batch.landed += done;
                 return -1;
             }
-            p += r;
-            offset += r;
-            left -= static_cast<size_t>(r);
-        }
-        dbm_RecordIo('W', w.file->file.name, w.offset, w.image, DBM_BLOCK_SIZE);
     }
     batch.landed += done;
     if (end == writes.size()) return 0;
@@ -1036,9 +1086,10 @@ bool DBM_BatchByMapping(bool on) {
     return was;
 }
 
-bool dbm_BatchBegin() {
+bool dbm_BatchBegin(bool byRanges) {
     dbm_BatchDrop();
     batch.active = kernelCopies && byMapping;
+    batch.byRanges = byRanges;
     return batch.active;
 }
 
@@ -1046,6 +1097,7 @@ int dbm_BatchEnd() {
     const int rc = drainBatch() != 0 || batch.failed ? -1 : 0;
     batch.active = false;
     batch.failed = false;
+    batch.byRanges = false;
     return rc;
 }
 

@@ -13,6 +13,10 @@
 // block write (a kill) and rebuilt with the writes before the cut: the repair finds a sound
 // pool in which no block names an item that is not on the disk, and no item is left that
 // nothing names.
+//
+// Evicted runs: a large ring writes the block it gives up together with the changed blocks
+// just ahead of it, in one batch; cut at every write of such runs (a kill) and at every sync,
+// the repaired pool is sound, holds every answered change and each record whole or not at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,6 +231,58 @@ protected:
     // With kills, at every write as well, rebuilt with every write before the cut; with
     // logAhead, a power cut at every write as well, with the log's writes all on the disk.
     void redoneWithScrambledBlocks(bool fewBytes);
+    // Over the recorded writes of the pool: when a data block is written, every item of
+    // another block that its items name is on the disk already. The items so named, counted.
+    int namedItemsOnDisk() {
+        Bytes disk = initial;
+        int named = 0;
+        auto itemOnDisk = [&](int32_t block, int item) {
+            const size_t at = static_cast<size_t>(block) * DBM_BLOCK_SIZE;
+            if (at + DBM_BLOCK_SIZE > disk.size()) return false;
+            const uint8_t *b = disk.data() + at;
+            if (b[17] != 0 || item > b[19]) return false;
+            int off = 20;
+            for (int i = 1; i < item; ++i) {
+                const int n = MEM_GetHW(b + off);
+                off += n == 0 ? 2 : n + 2;
+                if (off >= DBM_BLOCK_SIZE) return false;
+            }
+            return MEM_GetHW(b + off) != 0;
+        };
+        for (const DbmIoEvent &e : log) {
+            if (e.kind != 'W' || e.path != path) continue;
+            for (size_t done = 0; done + DBM_BLOCK_SIZE <= e.bytes.size(); done += DBM_BLOCK_SIZE) {
+                const uint8_t *b = e.bytes.data() + done;
+                const int32_t block = static_cast<int32_t>((e.offset + done) / DBM_BLOCK_SIZE);
+                if (b[17] == 0 && MEM_GetHW(b + 4) == RECS) {
+                    int off = 20;
+                    for (int i = 1; i <= b[19] && off + 2 <= DBM_BLOCK_SIZE; ++i) {
+                        const int n = MEM_GetHW(b + off);
+                        if (n == 0) {
+                            off += 2;
+                            continue;
+                        }
+                        const int32_t nb = MEM_GetFW(b + off + n - 3);
+                        const int item = b[off + n + 1];
+                        if (nb != 0 && nb != block) {
+                            ++named;
+                            EXPECT_TRUE(itemOnDisk(nb, item))
+                                << "block " << block << " written naming item " << item << " of block "
+                                << nb << " before that reached the disk";
+                        }
+                        off += n + 2;
+                    }
+                }
+            }
+            const size_t end = static_cast<size_t>(e.offset) + e.bytes.size();
+            if (disk.size() < end) disk.resize(end, 0);
+            std::memcpy(disk.data() + e.offset, e.bytes.data(), e.bytes.size());
+        }
+        return named;
+    }
+
+    // A load committed in two passes larger than the rings, cut inside its evicted runs.
+    void evictedRuns();
 
     void expectAnsweredChangesAtEveryCut(bool kills = false, bool logAhead = false) {
         std::vector<std::pair<size_t, bool>> cuts;
@@ -504,52 +560,8 @@ TEST_F(DurabilityTest, AKillAtEveryWriteOfAFlushLeavesNoItemNamedThatIsNotOnDisk
     DBM_TestRecordIo(nullptr);
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
 
-    // The rule itself over the recorded sequence: when a data block is written, every item
-    // of another block that its items name is on the disk already.
-    Bytes disk = initial;
-    int named = 0;
-    auto itemOnDisk = [&](int32_t block, int item) {
-        const size_t at = static_cast<size_t>(block) * DBM_BLOCK_SIZE;
-        if (at + DBM_BLOCK_SIZE > disk.size()) return false;
-        const uint8_t *b = disk.data() + at;
-        if (b[17] != 0 || item > b[19]) return false;
-        int off = 20;
-        for (int i = 1; i < item; ++i) {
-            const int n = MEM_GetHW(b + off);
-            off += n == 0 ? 2 : n + 2;
-            if (off >= DBM_BLOCK_SIZE) return false;
-        }
-        return MEM_GetHW(b + off) != 0;
-    };
-    for (const DbmIoEvent &e : log) {
-        if (e.kind != 'W' || e.path != path) continue;
-        for (size_t done = 0; done + DBM_BLOCK_SIZE <= e.bytes.size(); done += DBM_BLOCK_SIZE) {
-            const uint8_t *b = e.bytes.data() + done;
-            const int32_t block = static_cast<int32_t>((e.offset + done) / DBM_BLOCK_SIZE);
-            if (b[17] == 0 && MEM_GetHW(b + 4) == RECS) {
-                int off = 20;
-                for (int i = 1; i <= b[19] && off + 2 <= DBM_BLOCK_SIZE; ++i) {
-                    const int n = MEM_GetHW(b + off);
-                    if (n == 0) {
-                        off += 2;
-                        continue;
-                    }
-                    const int32_t nb = MEM_GetFW(b + off + n - 3);
-                    const int item = b[off + n + 1];
-                    if (nb != 0 && nb != block) {
-                        ++named;
-                        EXPECT_TRUE(itemOnDisk(nb, item))
-                            << "block " << block << " written naming item " << item << " of block "
-                            << nb << " before that reached the disk";
-                    }
-                    off += n + 2;
-                }
-            }
-        }
-        const size_t end = static_cast<size_t>(e.offset) + e.bytes.size();
-        if (disk.size() < end) disk.resize(end, 0);
-        std::memcpy(disk.data() + e.offset, e.bytes.data(), e.bytes.size());
-    }
+    // The rule itself over the recorded sequence.
+    const int named = namedItemsOnDisk();
     EXPECT_GT(named, 0) << "the change names items of other blocks";
 
     int cuts = 0, updated = 0;
@@ -577,6 +589,105 @@ TEST_F(DurabilityTest, AKillAtEveryWriteOfAFlushLeavesNoItemNamedThatIsNotOnDisk
                 cuts, updated);
     EXPECT_GT(DBM_TestMappedWrites() - mappedBefore, 0u) << "the flush wrote through the mapping";
     EXPECT_GT(cuts, 20);
+}
+
+// A load larger than the rings (256 slots each, large enough to write evicted blocks in
+// runs), committed in two passes, each larger than the data ring: records of one piece and of
+// chains across blocks, so that a block of a run names items of blocks written in the same
+// run. Cut after every write of the runs of the second pass (a kill, also between the blocks
+// of one run) and at every sync (a power cut), the repaired pool is sound, holds every
+// answered record and reads each other record whole or not at all.
+TEST_F(DurabilityTest, AKillInsideARunOfEvictedBlocksLeavesEachRecordWholeOrAbsent) {
+    ASSERT_EQ(DBM_SetRingSlots(256, 256), 0);
+    struct Reset {
+        ~Reset() { DBM_SetRingSlots(0, 0); }
+    } reset;
+    // With the redo log, and without it, where the pool's writes themselves keep the order.
+    for (bool logged : {true, false}) {
+        SCOPED_TRACE(logged ? "redo log on" : "redo log off");
+        DBM_SetRedo(logged, 0);
+        log.clear();
+        changes.clear();
+        writeFile(path, initial);
+        fs::remove(journal);
+        evictedRuns();
+        if (HasFailure()) return;
+    }
+}
+
+void DurabilityTest::evictedRuns() {
+    DBM_TestRecordIo(&log);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
+    ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
+    uint32_t next = 1;
+    std::vector<std::pair<size_t, size_t>> passes; // the events of each pass before its sync
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t first = changes.size(), passFrom = log.size();
+        for (int i = 0; i < 450; ++i, ++next) {
+            const uint32_t len = next % 4 == 0 ? 2500 + (next * 131) % 2500 : 300 + (next * 577) % 900;
+            Bytes k = be4(next), d = dataOf(next, len);
+            DbmDatum kd{4, k.data()}, dd{len, d.data()};
+            ASSERT_EQ(DBM_Insert("LIB", RECS, &kd, &dd), 0);
+            changes.push_back({false, next, (len << 16) | next, 0});
+        }
+        passes.push_back({passFrom, log.size()});
+        ASSERT_EQ(DBM_SyncChanges(), 0);
+        for (size_t i = first; i < changes.size(); ++i) changes[i].answeredAt = log.size();
+    }
+    DBM_TestRecordIo(nullptr);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+
+    // Runs of evicted blocks: while a pass runs (its sync's flush aside), pool blocks written
+    // several after one append to the redo log.
+    size_t longest = 0, inRun = 0, evicted = 0;
+    for (auto [from, to] : passes)
+        for (size_t i = from; i < to; ++i) {
+            const DbmIoEvent &e = log[i];
+            if (e.path == redo && e.kind == 'W') inRun = 0;
+            if (e.path != path || e.kind != 'W' || e.bytes.size() != DBM_BLOCK_SIZE) continue;
+            ++evicted;
+            longest = std::max(longest, ++inRun);
+        }
+    EXPECT_GE(longest, 8u) << "evicted blocks go in runs";
+    EXPECT_GT(namedItemsOnDisk(), 0) << "blocks of the load name items of other blocks";
+    EXPECT_GT(evicted, 256u);
+
+    // Cut after every write of the runs evicted while the last pass ran (after an append to
+    // the redo log and after each block of its run), and at every sync.
+    std::vector<size_t> cuts;
+    for (size_t i = passes.back().first; i < passes.back().second; ++i)
+        if ((log[i].path == path || log[i].path == redo) && log[i].kind == 'W' &&
+            log[i].bytes.size() >= DBM_BLOCK_SIZE)
+            cuts.push_back(i + 1);
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].kind == 'S') cuts.push_back(i + 1);
+    int whole = 0;
+    for (size_t cut : cuts) {
+        for (bool power : {false, true}) {
+            if (power && log[cut - 1].kind != 'S') continue;
+            SCOPED_TRACE(std::string(power ? "power cut" : "kill") + " after event " +
+                         std::to_string(cut) + " of " + std::to_string(log.size()));
+            rebuild(cut, power, dir + "/cut");
+            int stray = 0;
+            openRebuilt(dir + "/cut", &stray);
+            if (HasFatalFailure()) return;
+            for (const Change &c : changes) {
+                Bytes k = be4(c.key), buf(40000);
+                DbmDatum kd{4, k.data()}, dd{static_cast<uint32_t>(buf.size()), buf.data()};
+                const int rc = DBM_Read("LIB", RECS, &kd, &dd, nullptr);
+                if (c.answeredAt != 0 && c.answeredAt <= cut)
+                    EXPECT_EQ(rc, 0) << "record " << c.key << ": answered, then lost";
+                if (rc != 0) continue;
+                const Bytes got(buf.begin(), buf.begin() + dd.length);
+                EXPECT_EQ(got, dataOf(c.value & 0xFFFF, c.value >> 16)) << "record " << c.key << " torn";
+                ++whole;
+            }
+            ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+            if (HasFailure()) return;
+        }
+    }
+    std::printf("%zu events cut, %zu blocks evicted (runs up to %zu), %d records read whole\n",
+                cuts.size(), evicted, longest, whole);
 }
 
 } // namespace

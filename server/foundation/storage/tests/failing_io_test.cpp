@@ -827,6 +827,48 @@ TEST_F(FailingIoTest, AnUndoRecordWithoutRoomLeavesThePoolAsItWas) {
     std::printf("%d changes failed for want of undo room, each undone\n", failures);
 }
 
+// In write-back mode a record appended to a data block that an earlier change left changed
+// in the ring (a load's next record) keeps no copy of the block's used part unless it needs
+// one. When the change fails at any of its undo records, the block, with the earlier record
+// in it, is put back as it was; so it is when the block's slot is given up during the
+// change (rings of 3 slots, a record of several pieces).
+TEST_F(FailingIoTest, AFailedAppendToABlockChangedBeforeLeavesTheBlockAsItWas) {
+    format();
+    fs::copy_file(path, dir + "/base");
+    for (int slots : {10, 3}) {
+        for (uint32_t len : {200u, 5000u}) {
+            SCOPED_TRACE(std::to_string(slots) + " slots, a record of " + std::to_string(len) + " B");
+            ASSERT_EQ(DBM_SetRingSlots(slots, slots), 0);
+            auto before = [&] {
+                fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+                ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
+                for (uint32_t id = 1; id <= 3; ++id) ASSERT_EQ(putRecord(id, 150 + id), 0);
+            };
+            before();
+            const Content want = content();
+            DBM_TestFailUndoAt(0);
+            ASSERT_EQ(putRecord(9, len), 0);
+            const int32_t records = DBM_TestFailUndoAt(-1);
+            ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+            ASSERT_GT(records, 1);
+            for (int32_t n = 1; n <= records; ++n) {
+                SCOPED_TRACE("undo record " + std::to_string(n) + " of " + std::to_string(records));
+                before();
+                DBM_TestFailUndoAt(n);
+                EXPECT_EQ(putRecord(9, len), DBM_E_MEMORY);
+                DBM_TestFailUndoAt(-1);
+                EXPECT_TRUE(content() == want) << "as it was, in the cache";
+                ASSERT_EQ(DBM_Commit("LIB"), 0);
+                ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+                expectSound(want);
+                if (HasFailure()) break;
+            }
+            DBM_SetRingSlots(0, 0);
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // The cache's change state follows a failed change: Damaged while its undo waits, Idle again
 // once the next change finished it. An operation the state does not allow (a store or a new
 // change over an undo that waits, a change begun inside a change) aborts the test build with
