@@ -388,9 +388,12 @@ void releaseSynced(int result, int64_t now) {
 }
 
 // The pass's changes go to the disk in one sync, started when none runs; one that could not
-// run off the loop is finished here.
+// run off the loop is finished here. A sync that ended while the pass served is taken first:
+// its replies go, and the next one starts now, covering this pass's changes (the loop sees
+// the sync's event only at its next wait, and the pass after that would start the sync).
 void beginSync(int64_t now) {
     int result = 0;
+    if (SRV_SyncTake(result)) releaseSynced(result, now);
     if (SRV_SyncBegin(result)) releaseSynced(result, now);
 }
 
