@@ -522,6 +522,101 @@ int DBM_IndexDrop(DbmSelection *sel) {
     return DBM_BufRelease('I', sel->pool, idx, idx->level + 1, work.block, &work);
 }
 
+namespace {
+
+// Where the data of a leaf's entries lies, as its last search saw it: the data blocks its
+// entries point to, in up to three runs of neighbouring entries, each run after the first
+// with the first word of its first key. A point read names its leaf before the leaf's lines
+// arrive; the data block of its key, as far as the leaf's runs tell, is asked for then, so
+// that the misses of the two blocks overlap instead of the data block's following the
+// leaf's search. A hint alone: runs that changed since only ask for a block in vain, and the
+// leaf's next search learns them again. 16,384 sets of two entries of 24 bytes (768 KB for
+// the process), so that most of the leaves that reads meet at 10^6 records (about 21,000 in
+// the storage benchmark) keep theirs.
+struct LeafRuns {
+    int32_t leaf = 0;       // 0: empty
+    int16_t file = 0;       // the index file's number
+    uint8_t pool = 0;       // a few bits of the pool's address
+    uint8_t runs = 0;       // 1 to 3
+    int32_t block = 0;      // the first run's data block
+    uint32_t first[2] = {}; // the first word of the first key of runs 2 and 3
+    int16_t step[2] = {};   // their data blocks, from the first run's
+};
+static_assert(sizeof(LeafRuns) == 24);
+constexpr int RUN_SETS = 1 << 14;
+LeafRuns leafRuns[RUN_SETS][2];
+static_assert(sizeof leafRuns == DBM_LEAF_HINT_BYTES);
+
+LeafRuns *setOf(int32_t leaf) {
+    return leafRuns[(static_cast<uint32_t>(leaf) * 2654435761u) >> 18];
+}
+
+uint8_t poolTag(const DbmPool *pool) {
+    return static_cast<uint8_t>(reinterpret_cast<uintptr_t>(pool) >> 6);
+}
+
+bool holds(const LeafRuns &m, const DbmSelection *sel, int32_t leaf) {
+    return m.leaf == leaf && m.file == sel->index->file && m.pool == poolTag(sel->pool);
+}
+
+// The data block the leaf's runs give key, or 0.
+int32_t guessData(const DbmSelection *sel, int32_t leaf, const uint8_t *key) {
+    const LeafRuns *set = setOf(leaf);
+    const LeafRuns *m = holds(set[0], sel, leaf) ? &set[0]
+                        : holds(set[1], sel, leaf) ? &set[1]
+                                                   : nullptr;
+    if (m == nullptr) return 0;
+    const uint32_t w = firstWord4(key);
+    int r = 0;
+    while (r + 1 < m->runs && m->first[r] <= w) ++r;
+    return r == 0 ? m->block : m->block + m->step[r - 1];
+}
+
+// Learns the runs of leaf b, whose entries are e bytes with the own part at s.k + s.o; a
+// leaf of more runs, or of runs too far apart, is forgotten.
+void learnRuns(const DbmSelection *sel, const DbmBlockBuffer *b, const DbmSizes &s, int e) {
+    LeafRuns *set = setOf(b->block);
+    LeafRuns *m = &set[1];
+    if (!holds(set[1], sel, b->block)) {
+        if (!holds(set[0], sel, b->block)) set[1] = set[0]; // the older one goes
+        m = &set[0];
+    }
+    LeafRuns n;
+    const uint8_t *c = b->content();
+    int32_t last = 0;
+    for (int i = 0; i < b->count && (i + 1) * e <= DBM_CONTENT_SIZE; ++i) {
+        const DbmItemPtr t = dbm_Trailer(c + i * e + s.k + s.o, s.l);
+        if (t.item == 0 || t.block == 0 || t.block == last) continue;
+        last = t.block;
+        if (n.runs == 0) {
+            n.block = t.block;
+        } else {
+            const int32_t step = t.block - n.block;
+            if (n.runs == 3 || step < INT16_MIN || step > INT16_MAX) {
+                *m = LeafRuns{};
+                return;
+            }
+            n.first[n.runs - 1] = firstWord4(c + i * e);
+            n.step[n.runs - 1] = static_cast<int16_t>(step);
+        }
+        ++n.runs;
+    }
+    if (n.runs == 0) {
+        *m = LeafRuns{};
+        return;
+    }
+    n.leaf = b->block;
+    n.file = sel->index->file;
+    n.pool = poolTag(sel->pool);
+    *m = n;
+}
+
+bool guessable(const DbmSelection *sel, const DbmSizes &s) {
+    return s.k >= 4 && s.l >= DBM_TRAILER && !(sel->fcb->dataFlags & DBM_DATA_FIXED);
+}
+
+} // namespace
+
 int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
     if (path == nullptr || path->key == nullptr) return DBM_E_ARG;
     const DbmSizes s = dbm_Sizes(sel);
@@ -536,6 +631,12 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
     } else {
         rc = dbm_Descend(sel, path, path->key, &blk);
         if (rc != DBM_OK) return rc;
+    }
+    const bool guess = guessable(sel, s);
+    int32_t guessed = 0;
+    if (guess) {
+        guessed = guessData(sel, blk, path->key);
+        if (guessed != 0) dbm_BufPrefetch(sel->pool, 'D', guessed, DbmPrefetch::Place);
     }
     for (int moves = 0;; ++moves) {
         DbmBlockBuffer *b = nullptr;
@@ -558,6 +659,10 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
         }
         std::memcpy(ownCopy, b->content() + place * e + s.k + s.o, s.l);
         path->own = ownCopy;
+        if (guess) {
+            const DbmItemPtr t = dbm_Trailer(ownCopy, s.l);
+            if (t.item != 0 && t.block != guessed && moves == 0) learnRuns(sel, b, s, e);
+        }
         path->cursor.offset = static_cast<int16_t>((place + 1) * e);
         return MEM_Test(path->own, s.l) ? DBM_OK : DBM_NOTFOUND;
     }
