@@ -451,11 +451,23 @@ int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8
         }, place);
     }
     if (k == 4) {
+        // Keys of one word: the first entry not below the key, by halves whose choice is a
+        // conditional move rather than a branch (a branch per probe is mispredicted half the
+        // time, and every search of a point read takes eight probes or so).
         const uint32_t head = firstWord4(key);
-        return searchEntries(content, count, e, [&](const uint8_t *probe) {
-            const uint32_t h = firstWord4(probe);
-            return head < h ? -1 : head > h ? 1 : 0;
-        }, place);
+        if (count <= 0) {
+            *place = 0;
+            return 0;
+        }
+        int low = 0;
+        for (int n = count; n > 1;) {
+            const int half = n / 2;
+            low += firstWord4(content + (low + half) * e) < head ? half : 0;
+            n -= half;
+        }
+        low += firstWord4(content + low * e) < head ? 1 : 0;
+        *place = low;
+        return low < count && firstWord4(content + low * e) == head ? 1 : 0;
     }
     return searchEntries(content, count, e, [&](const uint8_t *probe) {
         return std::memcmp(key, probe, k);
