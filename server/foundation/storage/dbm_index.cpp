@@ -541,18 +541,20 @@ namespace {
 // with the first word of its first key. A point read names its leaf before the leaf's lines
 // arrive; the data block of its key, as far as the leaf's runs tell, is asked for then, so
 // that the misses of the two blocks overlap instead of the data block's following the
-// leaf's search. A hint alone: runs that changed since only ask for a block in vain, and the
-// leaf's next search learns them again. 16,384 sets of two entries of 24 bytes (768 KB for
-// the process), so that most of the leaves that reads meet at 10^6 records (about 21,000 in
-// the storage benchmark) keep theirs.
+// leaf's search. A hint alone: runs that changed since only ask for a block in vain. A leaf
+// is looked at again only when its count of entries has changed: one of more runs, or whose
+// runs told a search wrong (its data moved, keys alike in their first word), keeps no runs
+// until then, so that the searches of such a leaf do not each walk its entries. 16,384 sets
+// of two entries of 24 bytes (768 KB for the process), so that most of the leaves that reads
+// meet at 10^6 records (about 21,000 in the storage benchmark) keep theirs.
 struct LeafRuns {
     int32_t leaf = 0;       // 0: empty
-    int16_t file = 0;       // the index file's number
-    uint8_t pool = 0;       // a few bits of the pool's address
-    uint8_t runs = 0;       // 1 to 3
+    uint32_t owner = 0;     // the index file's number and a few bits of the pool's address
+    uint8_t count = 0;      // the leaf's entries when its runs were learnt
+    uint8_t runs = 0;       // 1 to 3; 0: none kept
+    int8_t step[2] = {};    // the data blocks of runs 2 and 3, from the first run's
     int32_t block = 0;      // the first run's data block
     uint32_t first[2] = {}; // the first word of the first key of runs 2 and 3
-    int16_t step[2] = {};   // their data blocks, from the first run's
 };
 static_assert(sizeof(LeafRuns) == 24);
 constexpr int RUN_SETS = 1 << 14;
@@ -563,63 +565,70 @@ LeafRuns *setOf(int32_t leaf) {
     return leafRuns[(static_cast<uint32_t>(leaf) * 2654435761u) >> 18];
 }
 
-uint8_t poolTag(const DbmPool *pool) {
-    return static_cast<uint8_t>(reinterpret_cast<uintptr_t>(pool) >> 6);
+uint32_t ownerOf(const DbmSelection *sel) {
+    return static_cast<uint16_t>(sel->index->file) |
+           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sel->pool) >> 6) << 16;
 }
 
-bool holds(const LeafRuns &m, const DbmSelection *sel, int32_t leaf) {
-    return m.leaf == leaf && m.file == sel->index->file && m.pool == poolTag(sel->pool);
+// The entry of leaf in its set, or null.
+LeafRuns *runsOf(const DbmSelection *sel, int32_t leaf) {
+    LeafRuns *set = setOf(leaf);
+    const uint32_t owner = ownerOf(sel);
+    for (int w = 0; w < 2; ++w)
+        if (set[w].leaf == leaf && set[w].owner == owner) return &set[w];
+    return nullptr;
 }
 
 // The data block the leaf's runs give key, or 0.
 int32_t guessData(const DbmSelection *sel, int32_t leaf, const uint8_t *key) {
-    const LeafRuns *set = setOf(leaf);
-    const LeafRuns *m = holds(set[0], sel, leaf) ? &set[0]
-                        : holds(set[1], sel, leaf) ? &set[1]
-                                                   : nullptr;
-    if (m == nullptr) return 0;
+    const LeafRuns *m = runsOf(sel, leaf);
+    if (m == nullptr || m->runs == 0) return 0;
     const uint32_t w = firstWord4(key);
     int r = 0;
     while (r + 1 < m->runs && m->first[r] <= w) ++r;
     return r == 0 ? m->block : m->block + m->step[r - 1];
 }
 
-// Learns the runs of leaf b, whose entries are e bytes with the own part at s.k + s.o; a
-// leaf of more runs, or of runs too far apart, is forgotten.
+// Leaf b, whose entries are e bytes with the own part at s.k + s.o, was not told right:
+// its runs are learnt, unless they were learnt at the same count of entries (the leaf then
+// keeps none until its count changes). A leaf of more runs, or of runs too far apart,
+// keeps none either.
 void learnRuns(const DbmSelection *sel, const DbmBlockBuffer *b, const DbmSizes &s, int e) {
-    LeafRuns *set = setOf(b->block);
-    LeafRuns *m = &set[1];
-    if (!holds(set[1], sel, b->block)) {
-        if (!holds(set[0], sel, b->block)) set[1] = set[0]; // the older one goes
+    LeafRuns *m = runsOf(sel, b->block);
+    if (m != nullptr && m->count == b->count) {
+        m->runs = 0;
+        return;
+    }
+    if (m == nullptr) {
+        LeafRuns *set = setOf(b->block);
+        set[1] = set[0]; // the older one goes
         m = &set[0];
     }
     LeafRuns n;
+    n.leaf = b->block;
+    n.owner = ownerOf(sel);
+    n.count = static_cast<uint8_t>(b->count);
     const uint8_t *c = b->content();
     int32_t last = 0;
+    int runs = 0;
     for (int i = 0; i < b->count && (i + 1) * e <= DBM_CONTENT_SIZE; ++i) {
         const DbmItemPtr t = dbm_Trailer(c + i * e + s.k + s.o, s.l);
         if (t.item == 0 || t.block == 0 || t.block == last) continue;
         last = t.block;
-        if (n.runs == 0) {
+        if (runs == 0) {
             n.block = t.block;
         } else {
             const int32_t step = t.block - n.block;
-            if (n.runs == 3 || step < INT16_MIN || step > INT16_MAX) {
-                *m = LeafRuns{};
-                return;
+            if (runs == 3 || step < INT8_MIN || step > INT8_MAX) {
+                runs = 0;
+                break;
             }
-            n.first[n.runs - 1] = firstWord4(c + i * e);
-            n.step[n.runs - 1] = static_cast<int16_t>(step);
+            n.first[runs - 1] = firstWord4(c + i * e);
+            n.step[runs - 1] = static_cast<int8_t>(step);
         }
-        ++n.runs;
+        ++runs;
     }
-    if (n.runs == 0) {
-        *m = LeafRuns{};
-        return;
-    }
-    n.leaf = b->block;
-    n.file = sel->index->file;
-    n.pool = poolTag(sel->pool);
+    n.runs = static_cast<uint8_t>(runs);
     *m = n;
 }
 
