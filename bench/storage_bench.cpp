@@ -6,7 +6,8 @@
 // records at 10^5 and 10^6 records (`records/<store>/<records>`), random updates with size
 // changes at 10^5, posting lists (ascending ids into Zipf-distributed terms, reading whole
 // lists, AND of two lists). --benchmark_filter=point_reads runs the point reads alone. The
-// engine runs with the demo's rings (12 MB) and SQLite with a page cache of the same size;
+// engine runs with the demo's rings (12 MB) and its point reads' leaf hints (768 KB), and
+// SQLite with a page cache of the same size;
 // the end lists the engine's ratios to LMDB and SQLite beside their goals, and the memory each
 // store's own cache held at the end of its point reads (SQLite's page cache as it reports it).
 // The reads and scans are timed by the thread's CPU time (they do no I/O), so that a loaded
@@ -51,9 +52,11 @@ namespace fs = std::filesystem;
 std::string baseDir;
 
 // The engine's rings as the demo configures them, and the memory they take (a slot with its
-// header every 2,240 bytes), which SQLite's page cache is given as well.
+// header every 2,240 bytes) with the point reads' hints of where leaves' data lies, which
+// SQLite's page cache is given as well.
 constexpr int kIndexSlots = 2048, kDataSlots = 4096;
 constexpr long kRingKiB = (kIndexSlots + kDataSlots) * 2240L / 1024;
+constexpr long kEngineKiB = kRingKiB + DBM_LEAF_HINT_BYTES / 1024;
 
 // Read and write system calls of this process so far (syscr + syscw of /proc/self/io).
 double ioCalls() {
@@ -184,8 +187,9 @@ public:
             rc = DBM_Next("BNCH", 2, &d, &cont);
         }
     }
-    // The rings' slots as configured, each with its header (what SQLite's cache is given).
-    long cacheBytes() override { return kRingKiB * 1024; }
+    // The rings' slots as configured, each with its header, and the leaves' data hints (what
+    // SQLite's cache is given).
+    long cacheBytes() override { return kEngineKiB * 1024; }
     Io io() override {
         DbmCounters c{};
         DBM_PoolCounters("BNCH", &c);
@@ -207,8 +211,8 @@ public:
         if (sqlite3_open((dir + "/db.sqlite").c_str(), &db_) != SQLITE_OK) return false;
         exec("PRAGMA journal_mode=WAL");
         exec(normal_ ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=OFF");
-        // As much memory for its page cache as the engine's rings take.
-        exec(("PRAGMA cache_size=-" + std::to_string(kRingKiB)).c_str());
+        // As much memory for its page cache as the engine's rings and hints take.
+        exec(("PRAGMA cache_size=-" + std::to_string(kEngineKiB)).c_str());
         exec("CREATE TABLE recs(id INTEGER PRIMARY KEY, data BLOB)");
         exec("CREATE TABLE post(term INTEGER, id INTEGER, PRIMARY KEY(term, id)) WITHOUT ROWID");
         prep(&ins_, "INSERT INTO recs(id, data) VALUES(?, ?)");
@@ -787,10 +791,10 @@ void goalLine(const std::string &workload, const char *peer, double goal) {
 }
 
 void goals() {
-    std::printf("\nGoals (the engine in the demo's configuration, %d index and %d data slots, %ld KiB; "
-                "SQLite's cache as large; reads and scans timed by the thread's CPU time, loads by the "
-                "clock)\n",
-                kIndexSlots, kDataSlots, kRingKiB);
+    std::printf("\nGoals (the engine in the demo's configuration, %d index and %d data slots, %ld KiB, "
+                "with %ld KiB of leaf hints; SQLite's cache as large; reads and scans timed by the "
+                "thread's CPU time, loads by the clock)\n",
+                kIndexSlots, kDataSlots, kRingKiB, DBM_LEAF_HINT_BYTES / 1024);
     for (const char *n : {"10^5", "10^6"}) {
         const std::string reads = std::string("point reads by id, ") + n + " records";
         goalLine(reads, "lmdb-nosync", 1.0);
@@ -807,7 +811,7 @@ void goals() {
             goalLine("bulk load " + std::to_string(n) + " x " + std::to_string(size) + " B", "sqlite-off", 1.2);
     if (!cacheAfterReads.empty()) {
         std::printf("\nMemory of each store's own cache at the end of its point reads (KiB; the engine's "
-                    "rings as configured, SQLite's page cache as it reports it)\n");
+                    "rings as configured with its leaf hints, SQLite's page cache as it reports it)\n");
         for (const auto &[w, stores] : cacheAfterReads)
             for (const auto &[st, bytes] : stores)
                 std::printf("  %-44s %-14s %8ld\n", w.c_str(), st.c_str(), bytes / 1024);

@@ -571,6 +571,8 @@ int32_t DBM_TestFailAt(int32_t at);
 
 constexpr int DBM_ITEM_MAX = DBM_CONTENT_SIZE - 2 - 5; // 2021 data bytes in one item
 constexpr int DBM_TRAILER = 5;                         // pointer or length behind inline data
+// Memory of the point reads' hints of where a leaf's data lies (per process, beside the rings).
+constexpr long DBM_LEAF_HINT_BYTES = 16384L * 2 * 24;
 constexpr int32_t DBM_MAX_RECORD = 32767;              // record data lengths are 16-bit
 constexpr int32_t DBM_MAX_ID = 16777215;               // ids issued by DBM_NewId
 

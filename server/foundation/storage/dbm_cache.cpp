@@ -852,6 +852,18 @@ void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, DbmPrefetch what) 
         whereOf(pool, r).prefetch(block);
         return;
     }
+    if (what == DbmPrefetch::Place) {
+        // Where the file mapping shows the block (as the last read in place tells): its
+        // header line first, then the rest, with the hash cell a fetch of it looks at.
+        whereOf(pool, r).prefetch(block);
+        if (const uintptr_t base = pool->state->viewBase; base != 0) {
+            const uint8_t *at = reinterpret_cast<const uint8_t *>(
+                base + static_cast<uintptr_t>(block) * DBM_BLOCK_SIZE);
+            __builtin_prefetch(at);
+            dbm_PrefetchLines(at + 64, DBM_BLOCK_SIZE / 64 - 1);
+        }
+        return;
+    }
     const int s = findSlot(pool, r, block);
     if (s < 0) return;
     const DbmBlockBuffer *slot = r->slot[s];

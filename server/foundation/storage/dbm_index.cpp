@@ -468,11 +468,23 @@ int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8
         }, place);
     }
     if (k == 4) {
+        // Keys of one word: the first entry not below the key, by halves whose choice is a
+        // conditional move rather than a branch (a branch per probe is mispredicted half the
+        // time, and every search of a point read takes eight probes or so).
         const uint32_t head = firstWord4(key);
-        return searchEntries(content, count, e, [&](const uint8_t *probe) {
-            const uint32_t h = firstWord4(probe);
-            return head < h ? -1 : head > h ? 1 : 0;
-        }, place);
+        if (count <= 0) {
+            *place = 0;
+            return 0;
+        }
+        int low = 0;
+        for (int n = count; n > 1;) {
+            const int half = n / 2;
+            low += firstWord4(content + (low + half) * e) < head ? half : 0;
+            n -= half;
+        }
+        low += firstWord4(content + low * e) < head ? 1 : 0;
+        *place = low;
+        return low < count && firstWord4(content + low * e) == head ? 1 : 0;
     }
     return searchEntries(content, count, e, [&](const uint8_t *probe) {
         return std::memcmp(key, probe, k);
@@ -541,6 +553,110 @@ int DBM_IndexDrop(DbmSelection *sel) {
     return DBM_BufRelease('I', sel->pool, idx, idx->level + 1, work.block, &work);
 }
 
+namespace {
+
+// Where the data of a leaf's entries lies, as its last search saw it: the data blocks its
+// entries point to, in up to three runs of neighbouring entries, each run after the first
+// with the first word of its first key. A point read names its leaf before the leaf's lines
+// arrive; the data block of its key, as far as the leaf's runs tell, is asked for then, so
+// that the misses of the two blocks overlap instead of the data block's following the
+// leaf's search. A hint alone: runs that changed since only ask for a block in vain. A leaf
+// is looked at again only when its count of entries has changed: one of more runs, or whose
+// runs told a search wrong (its data moved, keys alike in their first word), keeps no runs
+// until then, so that the searches of such a leaf do not each walk its entries. 16,384 sets
+// of two entries of 24 bytes (768 KB for the process), so that most of the leaves that reads
+// meet at 10^6 records (about 21,000 in the storage benchmark) keep theirs.
+struct LeafRuns {
+    int32_t leaf = 0;       // 0: empty
+    uint32_t owner = 0;     // the index file's number and a few bits of the pool's address
+    uint8_t count = 0;      // the leaf's entries when its runs were learnt
+    uint8_t runs = 0;       // 1 to 3; 0: none kept
+    int8_t step[2] = {};    // the data blocks of runs 2 and 3, from the first run's
+    int32_t block = 0;      // the first run's data block
+    uint32_t first[2] = {}; // the first word of the first key of runs 2 and 3
+};
+static_assert(sizeof(LeafRuns) == 24);
+constexpr int RUN_SETS = 1 << 14;
+LeafRuns leafRuns[RUN_SETS][2];
+static_assert(sizeof leafRuns == DBM_LEAF_HINT_BYTES);
+
+LeafRuns *setOf(int32_t leaf) {
+    return leafRuns[(static_cast<uint32_t>(leaf) * 2654435761u) >> 18];
+}
+
+uint32_t ownerOf(const DbmSelection *sel) {
+    return static_cast<uint16_t>(sel->index->file) |
+           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sel->pool) >> 6) << 16;
+}
+
+// The entry of leaf in its set, or null.
+LeafRuns *runsOf(const DbmSelection *sel, int32_t leaf) {
+    LeafRuns *set = setOf(leaf);
+    const uint32_t owner = ownerOf(sel);
+    for (int w = 0; w < 2; ++w)
+        if (set[w].leaf == leaf && set[w].owner == owner) return &set[w];
+    return nullptr;
+}
+
+// The data block the leaf's runs give key, or 0.
+int32_t guessData(const DbmSelection *sel, int32_t leaf, const uint8_t *key) {
+    const LeafRuns *m = runsOf(sel, leaf);
+    if (m == nullptr || m->runs == 0) return 0;
+    const uint32_t w = firstWord4(key);
+    int r = 0;
+    while (r + 1 < m->runs && m->first[r] <= w) ++r;
+    return r == 0 ? m->block : m->block + m->step[r - 1];
+}
+
+// Leaf b, whose entries are e bytes with the own part at s.k + s.o, was not told right:
+// its runs are learnt, unless they were learnt at the same count of entries (the leaf then
+// keeps none until its count changes). A leaf of more runs, or of runs too far apart,
+// keeps none either.
+void learnRuns(const DbmSelection *sel, const DbmBlockBuffer *b, const DbmSizes &s, int e) {
+    LeafRuns *m = runsOf(sel, b->block);
+    if (m != nullptr && m->count == b->count) {
+        m->runs = 0;
+        return;
+    }
+    if (m == nullptr) {
+        LeafRuns *set = setOf(b->block);
+        set[1] = set[0]; // the older one goes
+        m = &set[0];
+    }
+    LeafRuns n;
+    n.leaf = b->block;
+    n.owner = ownerOf(sel);
+    n.count = static_cast<uint8_t>(b->count);
+    const uint8_t *c = b->content();
+    int32_t last = 0;
+    int runs = 0;
+    for (int i = 0; i < b->count && (i + 1) * e <= DBM_CONTENT_SIZE; ++i) {
+        const DbmItemPtr t = dbm_Trailer(c + i * e + s.k + s.o, s.l);
+        if (t.item == 0 || t.block == 0 || t.block == last) continue;
+        last = t.block;
+        if (runs == 0) {
+            n.block = t.block;
+        } else {
+            const int32_t step = t.block - n.block;
+            if (runs == 3 || step < INT8_MIN || step > INT8_MAX) {
+                runs = 0;
+                break;
+            }
+            n.first[runs - 1] = firstWord4(c + i * e);
+            n.step[runs - 1] = static_cast<int8_t>(step);
+        }
+        ++runs;
+    }
+    n.runs = static_cast<uint8_t>(runs);
+    *m = n;
+}
+
+bool guessable(const DbmSelection *sel, const DbmSizes &s) {
+    return s.k >= 4 && s.l >= DBM_TRAILER && !(sel->fcb->dataFlags & DBM_DATA_FIXED);
+}
+
+} // namespace
+
 int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
     if (path == nullptr || path->key == nullptr) return DBM_E_ARG;
     const DbmSizes s = dbm_Sizes(sel);
@@ -555,6 +671,12 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
     } else {
         rc = dbm_Descend(sel, path, path->key, &blk);
         if (rc != DBM_OK) return rc;
+    }
+    const bool guess = guessable(sel, s);
+    int32_t guessed = 0;
+    if (guess) {
+        guessed = guessData(sel, blk, path->key);
+        if (guessed != 0) dbm_BufPrefetch(sel->pool, 'D', guessed, DbmPrefetch::Place);
     }
     for (int moves = 0;; ++moves) {
         DbmBlockBuffer *b = nullptr;
@@ -577,6 +699,10 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
         }
         std::memcpy(ownCopy, b->content() + place * e + s.k + s.o, s.l);
         path->own = ownCopy;
+        if (guess) {
+            const DbmItemPtr t = dbm_Trailer(ownCopy, s.l);
+            if (t.item != 0 && t.block != guessed && moves == 0) learnRuns(sel, b, s, e);
+        }
         path->cursor.offset = static_cast<int16_t>((place + 1) * e);
         return MEM_Test(path->own, s.l) ? DBM_OK : DBM_NOTFOUND;
     }

@@ -2,7 +2,7 @@
 // (walks either way over many blocks against a model; the same walks with changes between
 // their steps through large rings, which step in place, and small ones; backward walks over a
 // three-level index that changes between them, against a model; walks past a split the parent
-// does not know), locks, counting,
+// does not know; point reads of two pools by turns while their data moves), locks, counting,
 // emptying (one walk, progress lines, ids afterwards, sub files) and dropping files, and the
 // commit.
 #include <gtest/gtest.h>
@@ -721,6 +721,94 @@ TEST_F(AccessTest, CommitReportsWhatCannotBeMadeDurable) {
     get(RECS, 2, &rc);
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(DBM_Commit("XX"), -203);
+}
+
+} // namespace
+
+namespace {
+
+// Point reads against a model while the records' data moves between blocks, through two pools
+// of the same shape read by turns (their leaves and files carry the same numbers): a read
+// asks for the data block its leaf last showed for its key, and must deliver what the entry
+// names now whatever that hint says.
+TEST_F(AccessTest, PointReadsFollowDataThatMoves) {
+    ASSERT_EQ(DBM_SetRingSlots(512, 512), 0);
+    const std::string other = dir + "/other";
+    ASSERT_EQ(DBM_InitPool("TWIN", other.c_str()), 0);
+    ASSERT_EQ(DBM_OpenPool("TWIN", other.c_str(), 'U', ' '), 0);
+    ASSERT_EQ(DBM_SetRingSlots(0, 0), 0);
+    ASSERT_EQ(DBM_CreateFile("TWIN", RECS, 'R', 4, 8, 'F', 32767, ' '), 0);
+    const char *pools[] = {"LIB", "TWIN"};
+    std::map<uint32_t, std::string> model[2];
+    auto value = [](int p, uint32_t id, int round, size_t len) {
+        return std::string(len, static_cast<char>('a' + (id * 7 + round * 3 + p) % 26));
+    };
+    auto store = [&](int p, char op, uint32_t id, const std::string &v) {
+        Key k(id);
+        DbmDatum d{static_cast<uint32_t>(v.size()),
+                   reinterpret_cast<uint8_t *>(const_cast<char *>(v.data()))};
+        const int rc = op == 'W'   ? DBM_Insert(pools[p], RECS, &k.d, &d)
+                       : op == 'U' ? DBM_Update(pools[p], RECS, &k.d, &d)
+                                   : DBM_Delete(pools[p], RECS, &k.d);
+        ASSERT_EQ(rc, 0) << op << " " << id << " in " << pools[p];
+        if (op == 'D')
+            model[p].erase(id);
+        else
+            model[p][id] = v;
+    };
+    auto readAll = [&](const char *phase) {
+        // Every id by turns in both pools, twice (the second time with the hints learnt), and
+        // ids that were never stored or are gone.
+        for (int pass = 0; pass < 2; ++pass)
+            for (uint32_t id = 1; id <= 6100; id += 1 + (id % 3)) {
+                for (int p = 0; p < 2; ++p) {
+                    uint8_t buf[4000];
+                    Key k(id);
+                    DbmDatum d{sizeof buf, buf};
+                    const int rc = DBM_Read(pools[p], RECS, &k.d, &d, nullptr);
+                    auto it = model[p].find(id);
+                    if (it == model[p].end()) {
+                        ASSERT_EQ(rc, 1) << phase << ": id " << id << " in " << pools[p];
+                        continue;
+                    }
+                    ASSERT_EQ(rc, 0) << phase << ": id " << id << " in " << pools[p];
+                    ASSERT_EQ(std::string(reinterpret_cast<char *>(buf), d.length), it->second)
+                        << phase << ": id " << id << " in " << pools[p];
+                }
+            }
+    };
+    // Rows: what each round does to which ids, and the lengths it gives them (data of more
+    // than 5 bytes lies in data blocks; over 2,021 bytes in chains of two items or more).
+    struct Round {
+        const char *phase;
+        char op;
+        uint32_t from, to, every;
+        size_t len;
+    };
+    const Round rounds[] = {
+        {"even ids loaded", 'W', 2, 6000, 2, 90},
+        {"every third grown", 'U', 6, 6000, 6, 700},
+        {"every fifth shrunk into its entry", 'U', 10, 6000, 10, 2},
+        {"odd ids inserted between (leaves split)", 'W', 1, 6001, 2, 60},
+        {"every seventh deleted", 'D', 7, 6001, 7, 0},
+        {"a run moved into chains", 'U', 3000, 3400, 1, 2500},
+    };
+    int round = 0;
+    for (const Round &r : rounds) {
+        for (int p = 0; p < 2; ++p)
+            for (uint32_t id = r.from; id <= r.to; id += r.every) {
+                if (r.op != 'W' && model[p].count(id) == 0) continue;
+                store(p, r.op, id, value(p, id, round, r.len + (p == 1 ? id % 5 : 0)));
+                if (HasFatalFailure()) return;
+            }
+        readAll(r.phase);
+        if (HasFatalFailure()) return;
+        ++round;
+    }
+    for (const char *pool : pools) {
+        DbmCheckReport rep;
+        EXPECT_EQ(DBM_CheckPool(pool, &rep), 0) << rep.text;
+    }
 }
 
 } // namespace

@@ -356,6 +356,40 @@ TEST_F(IndexTest, KeysAlikeUpFrontAndShortKeysKeepByteOrder) {
     }
 }
 
+// The search of a block of 4-byte keys against a plain lower bound: every count an index
+// block may hold, inner and leaf entry sizes, keys on both sides of 0x80000000 (unsigned
+// order), each present key, each gap between two, and keys below and above them all.
+TEST(IndexSearch, OneWordKeysFindTheirEntryOrTheirPlace) {
+    for (int e : {8, 36}) {
+        for (int count : {0, 1, 2, 3, 7, 8, 9, 55, 56, 128, 254, 255}) {
+            if (count * e > DBM_CONTENT_SIZE) continue;
+            SCOPED_TRACE("entries of " + std::to_string(e) + ", count " + std::to_string(count));
+            std::vector<uint8_t> block(DBM_CONTENT_SIZE, 0xEE);
+            std::vector<uint32_t> keys;
+            for (int i = 0; i < count; ++i) {
+                const uint32_t key = 0x7FFFFF00u + static_cast<uint32_t>(i) * 3;
+                keys.push_back(key);
+                MEM_PutFW(block.data() + i * e, static_cast<int32_t>(key));
+            }
+            std::vector<uint32_t> asked = {0, 1, 0x7FFFFEFFu, 0xFFFFFFFFu, 0x80000000u};
+            for (uint32_t key : keys) {
+                asked.push_back(key);
+                asked.push_back(key + 1);
+                asked.push_back(key - 1);
+            }
+            for (uint32_t want : asked) {
+                uint8_t key[4];
+                MEM_PutFW(key, static_cast<int32_t>(want));
+                int place = -1;
+                const int hit = dbm_SearchBlock(block.data(), count, e, 4, key, &place);
+                const auto at = std::lower_bound(keys.begin(), keys.end(), want);
+                ASSERT_EQ(place, at - keys.begin()) << std::hex << want;
+                ASSERT_EQ(hit, at != keys.end() && *at == want ? 1 : 0) << std::hex << want;
+            }
+        }
+    }
+}
+
 TEST_F(IndexTest, SplitPointsOnTheInsertAndLoadPaths) {
     // Entries of 184 bytes: 11 fill a block (2024 of 2028 bytes).
     open();
