@@ -20,16 +20,17 @@
 //   ..  4  CRC-32C of all before it
 // A record cut short or failing its check ends the log (a write torn by a crash).
 //
-// A block written again since the checkpoint is logged as the byte ranges that differ from its
-// image last logged ('W' records of those ranges, ranges closer than a record's own bytes
-// merged); its first write since the checkpoint, and one whose last image is no longer kept, is
-// logged whole. Replay writes the records in their order, so for every block that a record
-// since the checkpoint names: the whole record sets each of its bytes, and each later record
-// sets the bytes that differ from the image before it, so each byte ends as the last record
-// that changed it left it, which is the block's last logged image, whatever of the block's
-// writes (torn, or written and not yet synced) reached the disk. A block's first record is
-// never a difference from the file's own image: that image may hold unsynced writes whose
-// records the log lost in a power cut.
+// A block written again since the checkpoint is logged as one 'W' record of the byte range
+// from the first to the last byte that differ from its image last logged; its first write
+// since the checkpoint, and one whose last image is no longer kept, is logged whole. Replay
+// writes the records in their order, so for every block that a record since the checkpoint
+// names: the whole record sets each of its bytes, and each later record sets the bytes that
+// differ from the image before it, so each byte ends as the last record that changed it left
+// it, which is the block's last logged image, whatever of the block's writes (torn, or written
+// and not yet synced) reached the disk. A block's first record is never a difference from the
+// file's own image: that image may hold unsynced writes whose records the log lost in a power
+// cut. Each block write is one record, checked as a whole: a log that ends inside an append
+// (torn by a kill or a power cut) redoes each block of that append whole or not at all.
 //
 // The file is grown ahead of its records with written zeros (never reserved room: a reserved
 // extent is still converted at its first write, a change of the file system's metadata), and
@@ -56,7 +57,7 @@ constexpr int HEAD = 22;
 constexpr int64_t DEFAULT_CHECKPOINT = 64LL << 20; // log bytes that start a checkpoint
 constexpr int64_t GROW_FIRST = 256 << 10;           // the first growth ahead of the records
 constexpr int64_t GROW_MOST = 1 << 20;              // the largest one (the sync after it writes it)
-constexpr size_t GAP = HEAD + 4;                   // a record's own bytes: closer ranges merge
+constexpr size_t GAP = HEAD + 4;                    // a record's own bytes
 constexpr uint32_t KEPT_BLOCKS = 8192;             // last logged images kept (16 MB at most)
 constexpr uint32_t KEPT_CHUNK = 64;                // images allocated together
 int64_t checkpointBytes = DEFAULT_CHECKPOINT;
@@ -272,42 +273,31 @@ uint8_t *keepSlot(DbmRedo *r, uint64_t key) {
     return r->slot(s);
 }
 
-// Builds the records of one whole block written at offset of pool file index: the ranges that
-// differ from its last logged image, or the block whole (its first write since the checkpoint,
-// its image not kept, or ranges that would take more bytes), and keeps the new image.
+// Builds the record of one whole block written at offset of pool file index: the one range
+// from its first to its last byte that differs from its last logged image, or the block whole
+// (its first write since the checkpoint, or its image not kept), and keeps the new image. One
+// record a block: a log cut short inside an append (a killed write ends on a page, a power cut
+// on a sector) then leaves each block as before the append or as it logged it, never with
+// some of its changed ranges and not the others.
 void buildBlock(DbmRedo *r, int index, int64_t offset, const uint8_t *now) {
     const uint64_t key = blockKey(index, offset / DBM_BLOCK_SIZE);
     const auto it = r->keptAt.find(key);
-    const size_t before = r->records.size();
-    bool whole = it == r->keptAt.end();
-    if (!whole) {
-        // Compared by 8-byte words: a range runs from its first differing word to its last
-        // one before a gap of GAP equal bytes or more (a few equal bytes logged at its ends
-        // cost less than a byte-wise walk).
+    if (it == r->keptAt.end()) {
+        build(r->records, r->epoch, 'W', 'P', index, std::string(), offset, now, DBM_BLOCK_SIZE);
+    } else {
+        // Compared by 8-byte words, from both ends.
         const uint8_t *was = r->slot(it->second);
         constexpr size_t WORDS = DBM_BLOCK_SIZE / 8;
         auto same = [&](size_t w) { return load8(was + 8 * w) == load8(now + 8 * w); };
-        size_t logged = 0;
-        for (size_t i = 0; i < WORDS;) {
-            while (i < WORDS && same(i)) ++i;
-            if (i >= WORDS) break;
-            const size_t from = i;
-            size_t end = ++i;
-            for (; i < WORDS && (i - end) * 8 < GAP; ++i)
-                if (!same(i)) end = i + 1;
-            logged += GAP + 8 * (end - from);
-            if (logged >= GAP + DBM_BLOCK_SIZE) {
-                whole = true;
-                break;
-            }
+        size_t from = 0, end = WORDS;
+        while (from < WORDS && same(from))
+            ++from;
+        while (end > from && same(end - 1))
+            --end;
+        if (end > from)
             build(r->records, r->epoch, 'W', 'P', index, std::string(),
                   offset + static_cast<int64_t>(8 * from), now + 8 * from, 8 * (end - from));
-            i = end;
-        }
-        if (whole) r->records.resize(before);
     }
-    if (whole)
-        build(r->records, r->epoch, 'W', 'P', index, std::string(), offset, now, DBM_BLOCK_SIZE);
     std::memcpy(keepSlot(r, key), now, DBM_BLOCK_SIZE);
 }
 

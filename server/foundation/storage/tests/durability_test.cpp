@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@
 
 #include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
+#include "server/foundation/storage/dbm_internal.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int RECS = 1;  // record file: 12 inline bytes, the rest in chains
 constexpr int LISTS = 2; // id lists
+constexpr int DATA = 3;  // data file, emptied now and then (the mixed load's)
 
 Bytes be4(uint32_t v) {
     Bytes k(4);
@@ -62,6 +65,17 @@ Bytes readFile(const std::string &path) {
 void writeFile(const std::string &path, const Bytes &b) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Calls f with each record of an append to the redo log ("RL", kind, target, epoch, index or
+// name's length, offset, length, name, bytes, check).
+template <class F> void eachRecord(const Bytes &append, F f) {
+    for (size_t at = 0; at + 26 <= append.size() && append[at] == 'R' && append[at + 1] == 'L';) {
+        const uint8_t *r = append.data() + at;
+        const size_t name = r[3] == 'J' ? (r[8] << 8 | r[9]) : 0;
+        f(r, static_cast<size_t>(MEM_GetFW(r + 18)));
+        at += 26 + name + static_cast<size_t>(MEM_GetFW(r + 18));
+    }
 }
 
 // A change the workload made: a record (key, data) or an id in a list.
@@ -311,6 +325,174 @@ protected:
         std::printf("%zu cuts, %d answered changes found on the disk\n", cuts.size(), checked);
     }
 
+    // A mixed load on a pool with the journal on: records put, grown, shrunk and deleted, ids
+    // added and removed, a data file emptied now and then; passes of 1 to 12 changes, each ended
+    // by a commit and the group commit. Cache 'G': write-through with the changes in groups of 1
+    // to 8 and rings of 12 slots, so that blocks leave the cache in the middle of a group.
+    void mixedLoad(char cache, int passes, uint32_t seed) {
+        std::mt19937 rng(seed);
+        std::set<uint32_t> recs, data;
+        std::map<uint32_t, std::set<uint32_t>> lists;
+        if (cache == 'G') DBM_SetRingSlots(12, 12);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', cache == 'W' ? 'W' : ' '), 0);
+        DBM_SetRingSlots(0, 0);
+        ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
+        auto pick = [&](const std::set<uint32_t> &from) {
+            auto it = from.begin();
+            std::advance(it, rng() % from.size());
+            return *it;
+        };
+        for (int pass = 0; pass < passes; ++pass) {
+            const int n = 1 + static_cast<int>(rng() % 12);
+            int grouped = 0;
+            for (int c = 0; c < n; ++c) {
+                if (cache == 'G' && grouped == 0) {
+                    ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
+                    grouped = 1 + static_cast<int>(rng() % 8);
+                }
+                const uint32_t what = rng() % 100;
+                int rc = 0;
+                if (what < 50) {
+                    const bool remove = !recs.empty() && rng() % 4 == 0;
+                    const uint32_t key =
+                        remove || (!recs.empty() && rng() % 2) ? pick(recs) : 1 + rng() % 600;
+                    Bytes k = be4(key);
+                    DbmDatum kd{4, k.data()};
+                    if (remove) {
+                        rc = DBM_Delete("LIB", RECS, &kd);
+                        recs.erase(key);
+                    } else {
+                        const uint32_t len = 1 + rng() % (rng() % 3 == 0 ? 7000 : 300);
+                        Bytes d = dataOf(rng(), len);
+                        DbmDatum dd{len, d.data()};
+                        rc = recs.count(key) ? DBM_Update("LIB", RECS, &kd, &dd)
+                                             : DBM_Insert("LIB", RECS, &kd, &dd);
+                        recs.insert(key);
+                    }
+                } else if (what < 88) {
+                    const uint32_t key = 1 + rng() % 8;
+                    std::set<uint32_t> &ids = lists[key];
+                    const bool remove = !ids.empty() && rng() % 3 == 0;
+                    const uint32_t id = remove ? pick(ids) : 1 + rng() % 20000;
+                    Bytes k = be4(key), v = be4(id);
+                    DbmDatum kd{4, k.data()}, vd{4, v.data()};
+                    if (remove || ids.count(id)) {
+                        rc = DBM_ListDel("LIB", LISTS, &kd, &vd);
+                        ids.erase(id);
+                    } else {
+                        rc = DBM_ListIns("LIB", LISTS, &kd, &vd);
+                        ids.insert(id);
+                    }
+                } else if (what < 98) {
+                    const uint32_t key = 1 + rng() % 200;
+                    Bytes k(8, 0);
+                    MEM_PutFW(k.data() + 4, static_cast<int32_t>(key));
+                    DbmDatum kd{8, k.data()};
+                    const uint32_t len = 1 + rng() % 3000;
+                    Bytes d = dataOf(rng(), len);
+                    DbmDatum dd{len, d.data()};
+                    rc = data.count(key) ? DBM_Update("LIB", DATA, &kd, &dd)
+                                         : DBM_Insert("LIB", DATA, &kd, &dd);
+                    data.insert(key);
+                } else {
+                    rc = DBM_DeleteFile("LIB", DATA);
+                    data.clear();
+                }
+                ASSERT_EQ(rc, 0) << "pass " << pass << ", change " << c;
+                if (cache == 'G' && --grouped == 0) {
+                    ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+                }
+            }
+            if (grouped > 0) {
+                ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+            }
+            ASSERT_EQ(DBM_Commit("LIB"), 0);
+            ASSERT_EQ(DBM_SyncChanges(), 0);
+        }
+    }
+
+    // The pool file and the journal as the redo log brings them back after a cut at event `cut`:
+    // every write before the cut, and the writes after it up to the log's next append (the ones
+    // its last append logged ahead of them).
+    std::map<std::string, Bytes> redoneAt(size_t cut) {
+        std::map<std::string, Bytes> files{{path, initial}};
+        auto apply = [&](const DbmIoEvent &e) {
+            Bytes &f = files[e.path];
+            if (e.kind == 'T') {
+                f.resize(static_cast<size_t>(e.offset));
+                return;
+            }
+            const size_t end = static_cast<size_t>(e.offset) + e.bytes.size();
+            if (f.size() < end) f.resize(end, 0);
+            std::memcpy(f.data() + e.offset, e.bytes.data(), e.bytes.size());
+        };
+        for (size_t i = 0; i < cut; ++i)
+            if (log[i].kind != 'S' && log[i].path != redo) apply(log[i]);
+        for (size_t i = cut; i < log.size(); ++i) {
+            const DbmIoEvent &e = log[i];
+            if (e.path == redo && e.kind == 'W' && e.bytes.size() >= 2 && e.bytes[0] == 'R' &&
+                e.bytes[1] == 'L')
+                break;
+            if (e.kind != 'S' && e.path != redo) apply(e);
+        }
+        return files;
+    }
+
+    // The files of folder `at` after the log left there is written onto them equal the last
+    // logged image of every byte (a file's growth reads as zeros).
+    void expectRedoneAsLogged(const std::string &at, size_t cut) {
+        ASSERT_EQ(dbm_RedoLeft((at + "/lib").c_str(), "LIB"), 0);
+        for (const auto &[p, want] : redoneAt(cut)) {
+            Bytes got = readFile(at + "/" + fs::path(p).filename().string());
+            const size_t n = std::max(got.size(), want.size());
+            got.resize(n, 0);
+            Bytes expect = want;
+            expect.resize(n, 0);
+            if (got == expect) continue;
+            size_t first = 0;
+            while (got[first] == expect[first])
+                ++first;
+            ADD_FAILURE() << fs::path(p).filename().string()
+                          << " differs from its last logged image at byte " << first << " (block "
+                          << first / DBM_BLOCK_SIZE << ")";
+        }
+    }
+
+    // A kill inside the log's append at event `append`, its first `kept` bytes written (a write
+    // cut short at a page): every block, the log written onto it, is as before that append or as
+    // the append logged it, never a mix of the two.
+    void expectTornAppendRedoneWhole(const std::string &at, size_t append, size_t kept) {
+        rebuild(append, false, at);
+        const DbmIoEvent &e = log[append];
+        Bytes torn = readFile(at + "/lib.redo");
+        const size_t end = static_cast<size_t>(e.offset) + kept;
+        if (torn.size() < end) torn.resize(end, 0);
+        std::memcpy(torn.data() + e.offset, e.bytes.data(), kept);
+        writeFile(at + "/lib.redo", torn);
+        ASSERT_EQ(dbm_RedoLeft((at + "/lib").c_str(), "LIB"), 0);
+        const std::map<std::string, Bytes> before = redoneAt(append), after = redoneAt(append + 1);
+        for (const auto &[p, was] : before) {
+            Bytes got = readFile(at + "/" + fs::path(p).filename().string()), now = after.at(p),
+                  old = was;
+            const size_t n = std::max({got.size(), now.size(), old.size()});
+            for (Bytes *b : {&got, &now, &old})
+                b->resize((n + DBM_BLOCK_SIZE - 1) / DBM_BLOCK_SIZE * DBM_BLOCK_SIZE, 0);
+            if (p == journal) {
+                EXPECT_TRUE(got == old || got == now)
+                    << "the journal neither as before nor as after";
+                continue;
+            }
+            for (size_t b = 0; b * DBM_BLOCK_SIZE < got.size(); ++b) {
+                auto same = [&](const Bytes &x) {
+                    return std::memcmp(got.data() + b * DBM_BLOCK_SIZE,
+                                       x.data() + b * DBM_BLOCK_SIZE, DBM_BLOCK_SIZE) == 0;
+                };
+                EXPECT_TRUE(same(old) || same(now))
+                    << "block " << b << " neither as before nor as after";
+            }
+        }
+    }
+
     std::string dir, path, journal, redo;
     uint64_t mappedBefore = 0, mapped = 0; // blocks the workload wrote through the mapping
     Bytes initial;
@@ -428,10 +610,10 @@ TEST_F(DurabilityTest, TheLogIsWrittenOverInPlaceAndEveryCutKeepsTheAnsweredChan
     }
 }
 
-// A block written again since the checkpoint is logged as the bytes that changed, its first
-// write since the checkpoint whole: the records of pool blocks take a fraction of the blocks
-// written. Rebuilt at every sync of the log as a power cut leaves the files, with every block
-// that the synced records name filled with bytes it never held (whatever of its writes since
+// A block written again since the checkpoint is logged as the range of bytes that changed, its
+// first write since the checkpoint whole: the records of pool blocks take under half of the
+// blocks written. Rebuilt at every sync of the log as a power cut leaves the files, with every
+// block that the synced records name filled with bytes it never held (whatever of its writes since
 // the checkpoint reached the disk, torn or not yet synced), the open redoes each such block
 // whole: the pool is sound and holds every answered change. So too when the log keeps the
 // images of 3 blocks alone, and most blocks written again are logged whole.
@@ -471,7 +653,7 @@ void DurabilityTest::redoneWithScrambledBlocks(bool fewBytes) {
     EXPECT_GT(checkpoints, 3u);
     EXPECT_GT(partRecords, 0u);
     if (fewBytes)
-        EXPECT_LT(poolRecordBytes * 3, blockWrites * DBM_BLOCK_SIZE)
+        EXPECT_LT(poolRecordBytes * 2, blockWrites * DBM_BLOCK_SIZE)
             << poolRecordBytes << " bytes of records for " << blockWrites << " block writes";
     else
         EXPECT_GT(poolRecordBytes * 2, blockWrites * DBM_BLOCK_SIZE)
@@ -508,7 +690,109 @@ void DurabilityTest::redoneWithScrambledBlocks(bool fewBytes) {
         if (HasFailure()) return;
     }
     EXPECT_GT(scrambled, 100);
-    std::printf("%d block writes scrambled, %d answered changes found on the disk\n", scrambled, checked);
+    std::printf(
+        "%zu bytes of pool records for %zu block writes; %d block writes scrambled, %d answered "
+        "changes found on the disk\n",
+        poolRecordBytes, blockWrites, scrambled, checked);
+}
+
+// Replay brings every block back as last logged, whether its record is whole or the range that
+// changed, across checkpoints, with the kept images given up as others come (3 kept) or not:
+// after a kill at every write (the files as written, the log's last append perhaps ahead of
+// them) and after a power cut at every sync of the log (the pool's writes since its last sync
+// overwritten with bytes they never held). A kill inside each append of the log, cut short at
+// each of its pages, leaves every block as before that append or as it logged it, never a mix.
+// In write-through mode with groups and small rings, and in write-back mode.
+TEST_F(DurabilityTest, EveryCutRedoesEachBlockAsLastLogged) {
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    ASSERT_EQ(DBM_CreateFile("LIB", DATA, 'D', 8, 0, 'F', 32767, ' '), 0);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    initial = readFile(path);
+    struct Case {
+        char cache;
+        uint32_t kept;
+    };
+    for (const Case c : {Case{'G', 3}, Case{'W', 0}}) {
+        SCOPED_TRACE(std::string("cache '") + c.cache + "', images kept " + std::to_string(c.kept));
+        writeFile(path, initial);
+        fs::remove(journal);
+        log.clear();
+        DBM_SetRedo(true, 24 * 1024);
+        DBM_TestRedoKeptBlocks(c.kept);
+        DBM_TestRecordIo(&log);
+        mixedLoad(c.cache, 30, 77 + c.kept);
+        DBM_TestRecordIo(nullptr);
+        DBM_TestRedoKeptBlocks(0);
+        DBM_CloseAll();
+        if (HasFatalFailure()) return;
+        int checkpoints = 0, parts = 0, kills = 0, powerCuts = 0, torn = 0;
+        for (const DbmIoEvent &e : log)
+            if (e.kind == 'W' && e.path == redo && e.bytes.size() > 26 && e.bytes[0] == 'R') {
+                checkpoints += e.offset == 0;
+                eachRecord(e.bytes, [&](const uint8_t *r, size_t n) {
+                    parts += r[3] == 'P' && n < DBM_BLOCK_SIZE;
+                });
+            }
+        EXPECT_GT(checkpoints, 3);
+        EXPECT_GT(parts, 20) << "records of the ranges that changed";
+        for (size_t cut = 1; cut <= log.size(); ++cut) {
+            const DbmIoEvent &e = log[cut - 1];
+            if (e.kind != 'S') {
+                SCOPED_TRACE("kill after event " + std::to_string(cut) + " of " +
+                             std::to_string(log.size()));
+                rebuild(cut, false, dir + "/cut");
+                expectRedoneAsLogged(dir + "/cut", cut);
+                ++kills;
+                if (e.path == redo && e.bytes.size() > 26 && e.bytes[0] == 'R')
+                    for (size_t kept = 4096 - e.offset % 4096; kept < e.bytes.size();
+                         kept += 4096) {
+                        SCOPED_TRACE("the append cut short after " + std::to_string(kept) +
+                                     " bytes");
+                        expectTornAppendRedoneWhole(dir + "/cut", cut - 1, kept);
+                        ++torn;
+                        if (HasFailure()) return;
+                    }
+            } else if (e.path == redo) {
+                SCOPED_TRACE("power cut after the log's sync at event " + std::to_string(cut));
+                rebuild(cut, true, dir + "/cut");
+                size_t from = 0;
+                for (size_t i = 0; i < cut; ++i)
+                    if (log[i].kind == 'S' && log[i].path == path) from = i + 1;
+                // The blocks the log names since then; the others written since (a growth's
+                // zeros) read as zeros or as before.
+                std::set<int64_t> named;
+                for (size_t i = from; i < cut; ++i) {
+                    const DbmIoEvent &r = log[i];
+                    if (r.kind != 'W' || r.path != redo) continue;
+                    eachRecord(r.bytes, [&](const uint8_t *rec, size_t) {
+                        if (rec[2] == 'W' && rec[3] == 'P')
+                            named.insert(MEM_GetFW(rec + 14) / DBM_BLOCK_SIZE);
+                    });
+                }
+                Bytes pool = readFile(dir + "/cut/lib");
+                for (size_t i = from; i < cut; ++i) {
+                    const DbmIoEvent &w = log[i];
+                    if (w.kind != 'W' || w.path != path) continue;
+                    for (int64_t b = w.offset / DBM_BLOCK_SIZE;
+                         b * DBM_BLOCK_SIZE < w.offset + static_cast<int64_t>(w.bytes.size());
+                         ++b) {
+                        if (!named.count(b)) continue;
+                        if (pool.size() < static_cast<size_t>(b + 1) * DBM_BLOCK_SIZE)
+                            pool.resize(static_cast<size_t>(b + 1) * DBM_BLOCK_SIZE, 0);
+                        std::memset(pool.data() + b * DBM_BLOCK_SIZE, 0xA5, DBM_BLOCK_SIZE);
+                    }
+                }
+                writeFile(dir + "/cut/lib", pool);
+                expectRedoneAsLogged(dir + "/cut", cut);
+                ++powerCuts;
+            }
+            if (HasFailure()) return;
+        }
+        std::printf(
+            "cache '%c', %u kept: %d checkpoints, %d kills, %d power cuts and %d appends cut short "
+            "redone as logged\n",
+            c.cache, c.kept, checkpoints, kills, powerCuts, torn);
+    }
 }
 
 // The sync of each pass waits for the disk on a thread of its own while the next pass changes

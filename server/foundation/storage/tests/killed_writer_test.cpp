@@ -12,7 +12,8 @@
 // Every other round checkpoints the pool's redo log often, so that kills also land inside a
 // checkpoint; the open after the kill writes the log onto the files before the repair.
 // KV_CRASH_ROUNDS sets the rounds per cache mode (default 6; scripts/crash-storage runs
-// hundreds), KV_CRASH_SEED the first seed.
+// hundreds), KV_CRASH_SEED the first seed; with KV_CRASH_KEEP set, a failing round's folder is
+// kept, and beside it (`<folder>.before`) the files as the kill left them.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -294,7 +295,12 @@ protected:
     }
     void TearDown() override {
         DBM_CloseAll();
+        if (HasFailure() && std::getenv("KV_CRASH_KEEP") != nullptr) {
+            std::printf("kept: %s\n", dir.c_str());
+            return;
+        }
         fs::remove_all(dir);
+        fs::remove_all(dir + ".before");
     }
     std::string dir, path, journal;
 };
@@ -367,6 +373,10 @@ TEST_P(KilledWriterTest, CommittedChangesSurviveTheRepair) {
 
         // Each key may be in its committed state or in any later state its pending changes
         // lead to, in their order.
+        if (std::getenv("KV_CRASH_KEEP") != nullptr) {
+            fs::remove_all(dir + ".before");
+            fs::copy(dir, dir + ".before", fs::copy_options::recursive);
+        }
         ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'C', ' '), 0);
         DbmCheckReport rep;
         ASSERT_EQ(DBM_CheckPool("LIB", &rep), 0) << rep.text;
