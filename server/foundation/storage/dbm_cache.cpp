@@ -854,14 +854,13 @@ void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, DbmPrefetch what) 
     }
     if (what == DbmPrefetch::Place) {
         // Where the file mapping shows the block (as the last read in place tells): its
-        // header line first, then the rest, with the hash cell a fetch of it looks at.
+        // header line, with the hash cell a fetch of it looks at. Not the whole block: its
+        // 32 lines fill the core's line buffers, so that the leaf's own misses and a scan's
+        // next blocks wait behind them (scans 20% slower with the whole block asked for).
         whereOf(pool, r).prefetch(block);
-        if (const uintptr_t base = pool->state->viewBase; base != 0) {
-            const uint8_t *at = reinterpret_cast<const uint8_t *>(
-                base + static_cast<uintptr_t>(block) * DBM_BLOCK_SIZE);
-            __builtin_prefetch(at);
-            dbm_PrefetchLines(at + 64, DBM_BLOCK_SIZE / 64 - 1);
-        }
+        if (const uintptr_t base = pool->state->viewBase; base != 0)
+            __builtin_prefetch(reinterpret_cast<const uint8_t *>(
+                base + static_cast<uintptr_t>(block) * DBM_BLOCK_SIZE));
         return;
     }
     const int s = findSlot(pool, r, block);
