@@ -728,26 +728,28 @@ int DBM_BufRelease(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t blo
     return DBM_OK;
 }
 
-int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
-    expectState(pool, "dbm_BufChangeInPlace", IDLE | CHANGING);
+namespace {
+
+// A slot of the ring about to be changed where it lies (append: only items added at its end).
+int changeInPlace(const char *caller, char ring, DbmPool *pool, DbmBlockBuffer *slot, bool append) {
+    expectState(pool, caller, IDLE | CHANGING);
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr) return DBM_E_RING;
     if (slotOf(pool, r, slot->block) != slot) return DBM_E_BLOCK;
     int rc = materialize(pool, slot);
     if (rc != DBM_OK) return rc;
     restamp(slot);
-    return keep(pool, r, slot->block, slot); // the slot was just found: not looked up again
+    return keep(pool, r, slot->block, slot, append); // the slot was just found: not looked up again
+}
+
+} // namespace
+
+int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
+    return changeInPlace("dbm_BufChangeInPlace", ring, pool, slot, false);
 }
 
 int dbm_BufAppendInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
-    expectState(pool, "dbm_BufAppendInPlace", IDLE | CHANGING);
-    DbmBufferRing *r = ringOf(ring, pool);
-    if (r == nullptr) return DBM_E_RING;
-    if (slotOf(pool, r, slot->block) != slot) return DBM_E_BLOCK;
-    int rc = materialize(pool, slot);
-    if (rc != DBM_OK) return rc;
-    restamp(slot);
-    return keep(pool, r, slot->block, slot, true);
+    return changeInPlace("dbm_BufAppendInPlace", ring, pool, slot, true);
 }
 
 int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot) {

@@ -209,6 +209,16 @@ void unbatch(DbmPool *pool) {
     st->batched.clear();
 }
 
+// Ends the batch the writes went into; one that did not reach the disk is undone, and rc
+// becomes a write failure where it was none.
+void endBatch(DbmPool *pool, int *rc) {
+    batchEnds(pool);
+    if (dbm_BatchEnd() != 0) {
+        unbatch(pool);
+        if (*rc == DBM_OK) *rc = DBM_E_WRITE;
+    }
+}
+
 } // namespace
 
 namespace dbm_cache {
@@ -321,13 +331,7 @@ int writeVictim(DbmPool *pool, DbmBufferRing *r) {
         if (b->block == 0 || !b->changed || (group && recordIndex(pool, b))) continue;
         rc = writeOrdered(pool, b, index);
     }
-    if (batching(pool)) {
-        batchEnds(pool);
-        if (dbm_BatchEnd() != 0) {
-            unbatch(pool);
-            if (rc == DBM_OK) rc = DBM_E_WRITE;
-        }
-    }
+    if (batching(pool)) endBatch(pool, &rc);
     st->batched.clear();
     return rc;
 }
@@ -379,11 +383,7 @@ int flush(DbmPool *pool, bool tables) {
     int rc = flushRing(pool, &pool->dataRing);
     int rc2 = flushRing(pool, &pool->indexRing);
     if (batching(pool)) {
-        batchEnds(pool);
-        if (dbm_BatchEnd() != 0) {
-            unbatch(pool);
-            if (rc == DBM_OK) rc = DBM_E_WRITE;
-        }
+        endBatch(pool, &rc);
         st->batched.clear();
         st->leadTables = 0;
         st->leadWrites = 0;

@@ -149,16 +149,13 @@ int findByMarks(DbmBlockBuffer *b, int item, int *offset) {
     return DBM_OK;
 }
 
-// Loads item ptr into the reader. The piece is read from the ring slot itself, not a copy:
-// it stays valid until the next use of the data ring, and the reader delivers it before.
-int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
-    // The next record of a scan mostly lies in the data block read last.
-    DbmBlockBuffer *b = dbm_BufAgain('D', sel->pool, sel->fcb, 0, ptr.block);
-    int rc = b != nullptr ? DBM_OK : DBM_BufGet('D', sel->pool, sel->fcb, 0, ptr.block, &b);
-    if (rc != DBM_OK) return rc;
+// Starts the reader at item ptr of data block b, held in the ring. The piece is read from the
+// ring slot itself, not a copy: it stays valid until the next use of the data ring, and the
+// reader delivers it before.
+[[gnu::always_inline]] inline int readItemOf(DbmBlockBuffer *b, DbmItemPtr ptr) {
     if (b->kind != 0) return DBM_E_OWNER;
     int off = 0;
-    rc = findRingSlot(b, ptr.item, &off);
+    const int rc = findRingSlot(b, ptr.item, &off);
     if (rc != DBM_OK) return rc;
     // The slot's fields as dbm_SlotLength and dbm_SlotNext read them, from one look at where
     // the block's bytes are.
@@ -170,6 +167,15 @@ int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
     reader.current = ptr;
     reader.skipped = 0;
     return DBM_OK;
+}
+
+// Loads item ptr into the reader.
+int loadItem(DbmSelection *sel, DbmItemPtr ptr) {
+    // The next record of a scan mostly lies in the data block read last.
+    DbmBlockBuffer *b = dbm_BufAgain('D', sel->pool, sel->fcb, 0, ptr.block);
+    int rc = b != nullptr ? DBM_OK : DBM_BufGet('D', sel->pool, sel->fcb, 0, ptr.block, &b);
+    if (rc != DBM_OK) return rc;
+    return readItemOf(b, ptr);
 }
 
 // Delivers the reader's piece and the rest of its chain behind the delivered bytes already in
@@ -237,17 +243,7 @@ int getHeld(DbmSelection *sel, DbmDataRequest *req, DbmContinuation *cont, int l
     if (t.item == 0 || t.block == 0 || head < 0 || req->length <= head) return NOT_HELD;
     DbmBlockBuffer *b = dbm_BufAgain('D', sel->pool, sel->fcb, 0, t.block);
     if (b == nullptr) return NOT_HELD;
-    if (b->kind != 0) return DBM_E_OWNER;
-    int off = 0;
-    int rc = findRingSlot(b, t.item, &off);
-    if (rc != DBM_OK) return rc;
-    const uint8_t *slot = b->content() + off;
-    const int n = dbm_GetHW(slot);
-    reader.piece = slot + 2;
-    reader.pieceLen = n - 5;
-    reader.next = {dbm_GetFW(slot + n - 3), slot[n + 1]};
-    reader.current = t;
-    reader.skipped = 0;
+    if (int rc = readItemOf(b, t); rc != DBM_OK) return rc;
     std::memcpy(req->buffer, own, head);
     if (reader.next.block == 0 && reader.pieceLen <= req->length - head) {
         std::memcpy(req->buffer + head, reader.piece, reader.pieceLen);
