@@ -14,6 +14,12 @@ namespace {
 
 using UiScreenAudit = UiTest;
 
+// The audited screen: a shown dialog of 300 x 200.
+void ShowDialog(UiWindow &dialog, const char *title) {
+    ASSERT_TRUE(dialog.Create(nullptr, 1, {0, 0, 300, 200}, title));
+    dialog.Show(true);
+}
+
 std::vector<std::string> lines(const std::vector<UiAuditFinding> &findings) {
     std::vector<std::string> out;
     for (const auto &f : findings) out.push_back(FormatAuditFinding("p", f));
@@ -44,8 +50,8 @@ TEST_F(UiScreenAudit, TheFontMeasureAndTheWordTests) {
 
 TEST_F(UiScreenAudit, EachFaultIsOneLineAndAListedOneIsKept) {
     UiWindow dialog(UiKind::Dialog);
-    ASSERT_TRUE(dialog.Create(nullptr, 1, {0, 0, 300, 200}, "Hold"));
-    dialog.Show(true);
+    ShowDialog(dialog, "Hold");
+    if (HasFatalFailure()) return;
     auto add = [&](UiKind kind, int id, UiRect r, const std::string &text) {
         UiWindow *w = dialog.AddChild(kind, id, r, text);
         w->Show(true);
@@ -140,8 +146,8 @@ TEST_F(UiScreenAudit, AToldColumnNarrowerThanItsWidestWordOrAValueInAStoredFormI
         }
     };
     UiWindow dialog(UiKind::Dialog);
-    ASSERT_TRUE(dialog.Create(nullptr, 1, {0, 0, 300, 200}, "List"));
-    dialog.Show(true);
+    ShowDialog(dialog, "List");
+    if (HasFatalFailure()) return;
     Columns list;
     ASSERT_TRUE(list.Create(&dialog, 30, {10, 10, 290, 190}, ""));
     list.Show(true);
@@ -155,8 +161,8 @@ TEST_F(UiScreenAudit, AToldColumnNarrowerThanItsWidestWordOrAValueInAStoredFormI
 // An HTML view's document is read as it is shown: its dates and amounts, not its markup.
 TEST_F(UiScreenAudit, AShownDocumentsDatesAndAmountsAreRead) {
     UiWindow dialog(UiKind::Dialog);
-    ASSERT_TRUE(dialog.Create(nullptr, 1, {0, 0, 300, 200}, "Balance"));
-    dialog.Show(true);
+    ShowDialog(dialog, "Balance");
+    if (HasFatalFailure()) return;
     AWebBrowser2 view;
     ASSERT_TRUE(view.Create(&dialog, 40, {10, 10, 290, 190}, ""));
     view.Show(true);
@@ -187,8 +193,8 @@ TEST_F(UiScreenAudit, AShownDocumentsDatesAndAmountsAreRead) {
 // Each tab of a tab strip is chosen as a click chooses it and audited; the first comes back.
 TEST_F(UiScreenAudit, EveryTabIsChosenAndAudited) {
     UiWindow dialog(UiKind::Dialog);
-    ASSERT_TRUE(dialog.Create(nullptr, 1, {0, 0, 300, 200}, "Form"));
-    dialog.Show(true);
+    ShowDialog(dialog, "Form");
+    if (HasFatalFailure()) return;
     UiWindow *tab = dialog.AddChild(UiKind::Tab, 30, {0, 0, 300, 20}, "");
     tab->Show(true);
     tab->AddItem("General");

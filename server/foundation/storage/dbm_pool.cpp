@@ -670,6 +670,12 @@ int issueBatch() {
         dbm_RecordIo('W', w.file->file.name, w.offset, w.image, DBM_BLOCK_SIZE);
         return true;
     };
+    // The recorder sees writes from..to of the batch as the writes they are, in their order.
+    auto recorded = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            dbm_RecordIo('W', writes[i].file->file.name, writes[i].offset, writes[i].image,
+                         DBM_BLOCK_SIZE);
+    };
     // How many writes from i on go to one place after another in one file, up to limit.
     auto adjacent = [&](size_t i, size_t limit) {
         size_t n = 1;
@@ -695,8 +701,7 @@ int issueBatch() {
                 r = ::pwritev(first.file->file.descriptor, v, static_cast<int>(n), first.offset);
             } while (r < 0 && errno == EINTR);
             const size_t whole = r > 0 ? static_cast<size_t>(r) / DBM_BLOCK_SIZE : 0;
-            for (size_t i = done; i < done + whole; ++i)
-                dbm_RecordIo('W', writes[i].file->file.name, writes[i].offset, writes[i].image, DBM_BLOCK_SIZE);
+            recorded(done, done + whole);
             done += whole;
             if (whole < n) {
                 // The rest of the range one by one (a block cut short is written whole again).
@@ -752,9 +757,7 @@ int issueBatch() {
             break;
         }
         const size_t copied = r > 0 ? static_cast<size_t>(r) / DBM_BLOCK_SIZE : 0;
-        // The recorder sees the mapping's writes as the writes they are, in their order.
-        for (size_t i = done; i < done + copied; ++i)
-            dbm_RecordIo('W', writes[i].file->file.name, writes[i].offset, writes[i].image, DBM_BLOCK_SIZE);
+        recorded(done, done + copied);
         mappedWrites += copied;
         done += copied;
         // What the copy left (none made, or cut short) goes by pwrite, one by one.

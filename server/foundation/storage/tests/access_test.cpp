@@ -53,6 +53,15 @@ protected:
         ASSERT_EQ(DBM_ClosePool("LIB"), 0);
         open(mode);
     }
+    // A second pool of the records' shape beside LIB, its rings of 512 slots (every other pool
+    // of these tests keeps the small default rings).
+    void openLargeRingPool(const char *name, const std::string &at) {
+        ASSERT_EQ(DBM_SetRingSlots(512, 512), 0);
+        ASSERT_EQ(DBM_InitPool(name, at.c_str()), 0);
+        ASSERT_EQ(DBM_OpenPool(name, at.c_str(), 'U', ' '), 0);
+        ASSERT_EQ(DBM_SetRingSlots(0, 0), 0);
+        ASSERT_EQ(DBM_CreateFile(name, RECS, 'R', 4, 8, 'F', 32767, ' '), 0);
+    }
     std::string dir, path;
 };
 
@@ -223,12 +232,8 @@ TEST_F(AccessTest, StepsEitherWayFromAPositioningMeetTheNeighbours) {
 // cut short) give the same results, keys and data through both, and without changes they meet
 // the model's neighbours.
 TEST_F(AccessTest, StepsThroughLargeRingsGiveWhatStepsThroughSmallRingsGive) {
-    ASSERT_EQ(DBM_SetRingSlots(512, 512), 0);
-    const std::string big = dir + "/big";
-    ASSERT_EQ(DBM_InitPool("BIG", big.c_str()), 0);
-    ASSERT_EQ(DBM_OpenPool("BIG", big.c_str(), 'U', ' '), 0);
-    ASSERT_EQ(DBM_SetRingSlots(0, 0), 0);
-    ASSERT_EQ(DBM_CreateFile("BIG", RECS, 'R', 4, 8, 'F', 32767, ' '), 0);
+    openLargeRingPool("BIG", dir + "/big");
+    if (HasFatalFailure()) return;
     const char *pools[] = {"LIB", "BIG"};
     auto data = [](uint32_t id, uint32_t salt) {
         // 1 to 3 bytes stay in the entry; longer data has a chain, beyond 2,021 bytes of two
@@ -732,12 +737,8 @@ namespace {
 // asks for the data block its leaf last showed for its key, and must deliver what the entry
 // names now whatever that hint says.
 TEST_F(AccessTest, PointReadsFollowDataThatMoves) {
-    ASSERT_EQ(DBM_SetRingSlots(512, 512), 0);
-    const std::string other = dir + "/other";
-    ASSERT_EQ(DBM_InitPool("TWIN", other.c_str()), 0);
-    ASSERT_EQ(DBM_OpenPool("TWIN", other.c_str(), 'U', ' '), 0);
-    ASSERT_EQ(DBM_SetRingSlots(0, 0), 0);
-    ASSERT_EQ(DBM_CreateFile("TWIN", RECS, 'R', 4, 8, 'F', 32767, ' '), 0);
+    openLargeRingPool("TWIN", dir + "/other");
+    if (HasFatalFailure()) return;
     const char *pools[] = {"LIB", "TWIN"};
     std::map<uint32_t, std::string> model[2];
     auto value = [](int p, uint32_t id, int round, size_t len) {

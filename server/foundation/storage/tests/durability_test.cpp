@@ -69,6 +69,19 @@ void writeFile(const std::string &path, const Bytes &b) {
 
 // Calls f with each record of an append to the redo log ("RL", kind, target, epoch, index or
 // name's length, offset, length, name, bytes, check).
+// Event e (a write or a cut) applied to the image of its file; a write past the end grows the
+// file with zeros.
+void applyIo(std::map<std::string, Bytes> &files, const DbmIoEvent &e) {
+    Bytes &f = files[e.path];
+    if (e.kind == 'T') {
+        f.resize(static_cast<size_t>(e.offset));
+        return;
+    }
+    const size_t end = static_cast<size_t>(e.offset) + e.bytes.size();
+    if (f.size() < end) f.resize(end, 0);
+    std::memcpy(f.data() + e.offset, e.bytes.data(), e.bytes.size());
+}
+
 template <class F> void eachRecord(const Bytes &append, F f) {
     for (size_t at = 0; at + 26 <= append.size() && append[at] == 'R' && append[at + 1] == 'L';) {
         const uint8_t *r = append.data() + at;
@@ -124,14 +137,7 @@ protected:
             if (e.kind == 'S') continue;
             if (synced && !(logAhead && e.path == redo) && (!lastSync.count(e.path) || lastSync[e.path] < i))
                 continue;
-            Bytes &f = files[e.path];
-            if (e.kind == 'T') {
-                f.resize(static_cast<size_t>(e.offset));
-                continue;
-            }
-            const size_t end = static_cast<size_t>(e.offset) + e.bytes.size();
-            if (f.size() < end) f.resize(end, 0);
-            std::memcpy(f.data() + e.offset, e.bytes.data(), e.bytes.size());
+            applyIo(files, e);
         }
         fs::remove_all(to);
         fs::create_directories(to);
@@ -416,24 +422,14 @@ protected:
     // its last append logged ahead of them).
     std::map<std::string, Bytes> redoneAt(size_t cut) {
         std::map<std::string, Bytes> files{{path, initial}};
-        auto apply = [&](const DbmIoEvent &e) {
-            Bytes &f = files[e.path];
-            if (e.kind == 'T') {
-                f.resize(static_cast<size_t>(e.offset));
-                return;
-            }
-            const size_t end = static_cast<size_t>(e.offset) + e.bytes.size();
-            if (f.size() < end) f.resize(end, 0);
-            std::memcpy(f.data() + e.offset, e.bytes.data(), e.bytes.size());
-        };
         for (size_t i = 0; i < cut; ++i)
-            if (log[i].kind != 'S' && log[i].path != redo) apply(log[i]);
+            if (log[i].kind != 'S' && log[i].path != redo) applyIo(files, log[i]);
         for (size_t i = cut; i < log.size(); ++i) {
             const DbmIoEvent &e = log[i];
             if (e.path == redo && e.kind == 'W' && e.bytes.size() >= 2 && e.bytes[0] == 'R' &&
                 e.bytes[1] == 'L')
                 break;
-            if (e.kind != 'S' && e.path != redo) apply(e);
+            if (e.kind != 'S' && e.path != redo) applyIo(files, e);
         }
         return files;
     }
