@@ -6,7 +6,7 @@
 // records at 10^5 and 10^6 records (`records/<store>/<records>`), random updates with size
 // changes at 10^5, posting lists (ascending ids into Zipf-distributed terms, reading whole
 // lists, AND of two lists). --benchmark_filter=point_reads runs the point reads alone. The
-// engine runs with the demo's rings (12 MB) and its point reads' leaf hints (768 KB), and
+// engine runs with the demo's rings (12 MB) and its point reads' leaf hints (2 MB), and
 // SQLite with a page cache of the same size;
 // the end lists the engine's ratios to LMDB and SQLite beside their goals, and the memory each
 // store's own cache held at the end of its point reads (SQLite's page cache as it reports it).

@@ -309,7 +309,8 @@ struct DbmContinuation {
 
 // The key path of the index operations: the key buffer, the file's own part of the entry last
 // found, the blocks visited at levels 0 to 10 by the last search from the root, the cursor,
-// and the data part that an insert or update stores.
+// and the data part that an insert or update stores; whether the caller reads the found
+// entry's data next (a point read).
 struct DbmKeyPath {
     uint8_t *key;                    // caller's key buffer (INDEXLEN bytes)
     uint8_t *own;                    // own part of the entry last found (index work copy)
@@ -317,6 +318,7 @@ struct DbmKeyPath {
     DbmCursor cursor;
     const uint8_t *data;             // own part to store (DBM_IndexPut/Load/Upd), L bytes
     int16_t file;                    // index file the blocks were recorded for
+    bool reads;                      // DBM_IndexGet: the entry's data is read next
 };
 
 // ---- Pool files and control blocks ----
@@ -572,7 +574,7 @@ int32_t DBM_TestFailAt(int32_t at);
 constexpr int DBM_ITEM_MAX = DBM_CONTENT_SIZE - 2 - 5; // 2021 data bytes in one item
 constexpr int DBM_TRAILER = 5;                         // pointer or length behind inline data
 // Memory of the point reads' hints of where a leaf's data lies (per process, beside the rings).
-constexpr long DBM_LEAF_HINT_BYTES = 16384L * 2 * 24;
+constexpr long DBM_LEAF_HINT_BYTES = 32768L * 2 * 32;
 constexpr int32_t DBM_MAX_RECORD = 32767;              // record data lengths are 16-bit
 constexpr int32_t DBM_MAX_ID = 16777215;               // ids issued by DBM_NewId
 

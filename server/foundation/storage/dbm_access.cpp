@@ -188,6 +188,7 @@ int DBM_Read(const char *pool, int file, DbmDatum *key, DbmDatum *data, DbmConti
     clearCont(cont);
     if (key == nullptr || key->data == nullptr) return DBM_NOTFOUND;
     resetPath(key->data);
+    path.reads = true;
     rc = DBM_IndexGet(&sel, &path);
     if (rc == DBM_OK)
         rc = readData(&sel, data, cont);

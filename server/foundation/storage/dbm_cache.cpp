@@ -854,15 +854,18 @@ void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, DbmPrefetch what) 
         whereOf(pool, r).prefetch(block);
         return;
     }
-    if (what == DbmPrefetch::Place) {
-        // Where the file mapping shows the block (as the last read in place tells): its
-        // header line, with the hash cell a fetch of it looks at. Not the whole block: its
-        // 32 lines fill the core's line buffers, so that the leaf's own misses and a scan's
-        // next blocks wait behind them (scans 20% slower with the whole block asked for).
+    if (what == DbmPrefetch::Place || what == DbmPrefetch::Block) {
+        // Where the file mapping shows the block (as the last read in place tells), with the
+        // hash cell a fetch of it looks at: its header line, or all its lines for a read of
+        // one of its items (the walk to the item reads most of them). Only then: 32 lines fill
+        // the core's line buffers, so that a scan's next blocks wait behind them.
         whereOf(pool, r).prefetch(block);
-        if (const uintptr_t base = pool->state->viewBase; base != 0)
-            __builtin_prefetch(reinterpret_cast<const uint8_t *>(
-                base + static_cast<uintptr_t>(block) * DBM_BLOCK_SIZE));
+        if (const uintptr_t base = pool->state->viewBase; base != 0) {
+            const uint8_t *at = reinterpret_cast<const uint8_t *>(
+                base + static_cast<uintptr_t>(block) * DBM_BLOCK_SIZE);
+            __builtin_prefetch(at);
+            if (what == DbmPrefetch::Block) dbm_PrefetchLines(at + 64, DBM_BLOCK_SIZE / 64 - 1);
+        }
         return;
     }
     const int s = findSlot(pool, r, block);

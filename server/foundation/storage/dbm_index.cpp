@@ -556,32 +556,35 @@ int DBM_IndexDrop(DbmSelection *sel) {
 namespace {
 
 // Where the data of a leaf's entries lies, as its last search saw it: the data blocks its
-// entries point to, in up to three runs of neighbouring entries, each run after the first
-// with the first word of its first key. A point read names its leaf before the leaf's lines
-// arrive; the data block of its key, as far as the leaf's runs tell, is asked for then, so
-// that the misses of the two blocks overlap instead of the data block's following the
-// leaf's search. A hint alone: runs that changed since only ask for a block in vain. A leaf
-// is looked at again only when its count of entries has changed: one of more runs, or whose
-// runs told a search wrong (its data moved, keys alike in their first word), keeps no runs
-// until then, so that the searches of such a leaf do not each walk its entries. 16,384 sets
-// of two entries of 24 bytes (768 KB for the process), so that most of the leaves that reads
-// meet at 10^6 records (about 21,000 in the storage benchmark) keep theirs.
+// entries point to, in up to four runs of neighbouring entries (a full leaf of record ids
+// spans up to four data blocks of 100-byte records), each run after the first with the first
+// word of its first key. A point read names its leaf before the leaf's lines arrive; the data
+// block of its key, as far as the leaf's runs tell, is asked for then, so that the misses of
+// the two blocks overlap instead of the data block's following the leaf's search. A hint
+// alone: runs that changed since only ask for a block in vain. A leaf is looked at again
+// only when its count of entries has changed: one of more runs, or whose runs told a search
+// wrong (its data moved, keys alike in their first word), keeps no runs until then, so that
+// the searches of such a leaf do not each walk its entries. 32,768 sets of two entries of 32
+// bytes (2 MB for the process), a set to a cache line, so that the leaves of 10^6 records
+// (about 20,000 in the storage benchmark) lose few entries to a full set: with half as many
+// sets, 15% of the benchmark's reads found no runs for their leaf.
+constexpr int MAX_RUNS = 4;
 struct LeafRuns {
-    int32_t leaf = 0;       // 0: empty
-    uint32_t owner = 0;     // the index file's number and a few bits of the pool's address
-    uint8_t count = 0;      // the leaf's entries when its runs were learnt
-    uint8_t runs = 0;       // 1 to 3; 0: none kept
-    int8_t step[2] = {};    // the data blocks of runs 2 and 3, from the first run's
-    int32_t block = 0;      // the first run's data block
-    uint32_t first[2] = {}; // the first word of the first key of runs 2 and 3
+    int32_t leaf = 0;                  // 0: empty
+    uint32_t owner = 0;                // the index file's number and a few bits of the pool's
+    int32_t block = 0;                 // the first run's data block
+    uint8_t count = 0;                 // the leaf's entries when its runs were learnt
+    uint8_t runs = 0;                  // 1 to MAX_RUNS; 0: none kept
+    int8_t step[MAX_RUNS - 1] = {};    // the data blocks of the later runs, from the first's
+    uint32_t first[MAX_RUNS - 1] = {}; // the first word of the first key of the later runs
 };
-static_assert(sizeof(LeafRuns) == 24);
-constexpr int RUN_SETS = 1 << 14;
-LeafRuns leafRuns[RUN_SETS][2];
+static_assert(sizeof(LeafRuns) == 32);
+constexpr int RUN_SETS = 1 << 15;
+alignas(64) LeafRuns leafRuns[RUN_SETS][2];
 static_assert(sizeof leafRuns == DBM_LEAF_HINT_BYTES);
 
 LeafRuns *setOf(int32_t leaf) {
-    return leafRuns[(static_cast<uint32_t>(leaf) * 2654435761u) >> 18];
+    return leafRuns[(static_cast<uint32_t>(leaf) * 2654435761u) >> 17];
 }
 
 uint32_t ownerOf(const DbmSelection *sel) {
@@ -638,7 +641,7 @@ void learnRuns(const DbmSelection *sel, const DbmBlockBuffer *b, const DbmSizes 
             n.block = t.block;
         } else {
             const int32_t step = t.block - n.block;
-            if (runs == 3 || step < INT8_MIN || step > INT8_MAX) {
+            if (runs == MAX_RUNS || step < INT8_MIN || step > INT8_MAX) {
                 runs = 0;
                 break;
             }
@@ -675,8 +678,17 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
     const bool guess = guessable(sel, s);
     int32_t guessed = 0;
     if (guess) {
+        // The leaf's header line and its runs' set are asked for together, so that the set's
+        // miss overlaps the leaf's instead of coming before it. A point read asks for all
+        // the lines of its data block (the walk to its item reads most of them); any other
+        // search for the header line only, so that a cursor's steps behind it do not wait
+        // for lines it may never read.
+        __builtin_prefetch(setOf(blk));
+        dbm_BufPrefetch(sel->pool, 'I', blk, DbmPrefetch::Place);
         guessed = guessData(sel, blk, path->key);
-        if (guessed != 0) dbm_BufPrefetch(sel->pool, 'D', guessed, DbmPrefetch::Place);
+        if (guessed != 0)
+            dbm_BufPrefetch(sel->pool, 'D', guessed,
+                            path->reads ? DbmPrefetch::Block : DbmPrefetch::Place);
     }
     for (int moves = 0;; ++moves) {
         DbmBlockBuffer *b = nullptr;

@@ -269,9 +269,10 @@ int dbm_RingFind(DbmPool *pool, char ring, int32_t block);
 /// begins, the lines of the slot that holds it (looked up), or the block's used bytes (the
 /// slot looked up and read). A reader of many blocks asks for each stage a block or two
 /// ahead of the one before, so that each stage finds its lines there. Place: the block's
-/// lines where the file mapping shows it and its hash cell, without a look-up (a block whose
-/// number is only guessed: the lines asked for in vain cost nothing else).
-enum class DbmPrefetch { Hash, Slot, Bytes, Place };
+/// header line where the file mapping shows it and its hash cell, without a look-up (a block
+/// whose number is only guessed: the lines asked for in vain cost nothing else); Block: the
+/// same with all the block's lines.
+enum class DbmPrefetch { Hash, Slot, Bytes, Place, Block };
 /// A hint for a block about to be fetched from ring ('I' or 'D'), changing nothing.
 void dbm_BufPrefetch(DbmPool *pool, char ring, int32_t block, DbmPrefetch what);
 /// The ring sizes set with DBM_SetRingSlots or DBM_ConfigRingSlots for a pool of `blocks`

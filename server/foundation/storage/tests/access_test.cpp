@@ -791,6 +791,8 @@ TEST_F(AccessTest, PointReadsFollowDataThatMoves) {
         {"every third grown", 'U', 6, 6000, 6, 700},
         {"every fifth shrunk into its entry", 'U', 10, 6000, 10, 2},
         {"odd ids inserted between (leaves split)", 'W', 1, 6001, 2, 60},
+        // 13 records a data block: a leaf's entries point into four data blocks or more.
+        {"all grown, in id order", 'U', 1, 6001, 1, 165},
         {"every seventh deleted", 'D', 7, 6001, 7, 0},
         {"a run moved into chains", 'U', 3000, 3400, 1, 2500},
     };
