@@ -296,16 +296,22 @@ static int stepView(const char *func, bool forward, const char *pool, int file, 
     int rc = DBM_Select(pool, file, &sel);
     if (rc != DBM_OK) return rc;
     if (view == nullptr) return logged(DBM_E_ARG, func, pool, file);
-    *view = {};
-    if (key == nullptr || key->data == nullptr || cursor == nullptr || cursor->block == 0)
+    if (key == nullptr || key->data == nullptr || cursor == nullptr || cursor->block == 0) {
+        *view = {};
         return logged(DBM_E_CURSOR, func, pool, file);
+    }
     const uint8_t *own = nullptr;
     if (!dbm_IndexStepHeld(&sel, cursor, forward, key->data, &own)) {
         rc = stepThroughIndex(func, forward, pool, file, &sel, key, cursor, nullptr, nullptr);
-        if (rc != DBM_OK) return rc;
+        if (rc != DBM_OK) {
+            *view = {};
+            return rc;
+        }
         own = path.own;
     }
-    return logged(DBM_DataView(&sel, own, view, spill), func, pool, file);
+    rc = DBM_DataView(&sel, own, view, spill);
+    if (rc < 0) *view = {};
+    return logged(rc, func, pool, file);
 }
 
 int DBM_GetView(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmView *view,

@@ -599,8 +599,8 @@ namespace {
 
 // The bytes and the next link of item ptr of data block b, held in the ring, without the
 // reader (a view leaves the state of a delivery alone).
-int itemIn(DbmBlockBuffer *b, DbmItemPtr ptr, const uint8_t **piece, int *length,
-           bool *last) {
+[[gnu::always_inline]] inline int itemIn(DbmBlockBuffer *b, DbmItemPtr ptr,
+                                         const uint8_t **piece, int *length, bool *last) {
     if (b->kind != 0) return DBM_E_OWNER;
     int off = 0;
     const int rc = findRingSlot(b, ptr.item, &off);
@@ -617,17 +617,19 @@ int itemIn(DbmBlockBuffer *b, DbmItemPtr ptr, const uint8_t **piece, int *length
 
 int DBM_DataView(DbmSelection *sel, const uint8_t *own, DbmView *view, DbmDatum *spill) {
     if (own == nullptr || view == nullptr) return DBM_E_ARG;
-    *view = {};
+    view->rest = nullptr;
+    view->restLength = 0;
     const int l = dbm_Sizes(sel).l;
     uint8_t entry[DBM_MAX_ENTRY_DATA];
-    if (sel->fcb->dataFlags & DBM_DATA_FIXED) {
+    const auto flags = sel->fcb->dataFlags;
+    if (flags & DBM_DATA_FIXED) {
         // The data is the entry's part, as a read delivers it.
         view->head = own;
         view->headLength = static_cast<uint32_t>(l);
         view->epoch = dbm_SlotEpoch();
         return DBM_OK;
     }
-    if ((sel->fcb->dataFlags & (DBM_DATA_FIXED | DBM_DATA_LIST)) == 0 && l >= DBM_TRAILER) {
+    if ((flags & DBM_DATA_LIST) == 0 && l >= DBM_TRAILER) {
         const int head = l - DBM_TRAILER;
         const DbmItemPtr t = dbm_Trailer(own, l);
         if (t.item == 0) {
