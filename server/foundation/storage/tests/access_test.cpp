@@ -397,8 +397,9 @@ TEST_F(AccessTest, ViewStepsGiveWhatCopyingStepsGive) {
     if (HasFatalFailure()) return;
     ASSERT_EQ(DBM_CreateFile("BIG", LIST, 'L', 4, 8, 'F', 4, ' '), 0);
     auto data = [](uint32_t id, uint32_t salt) {
-        const size_t lens[] = {1, 3, 20, 100, 2500};
-        std::string v(lens[(id + salt) % 5], ' ');
+        // Runs of neighbours whose rests are one item each, the next item of their block.
+        const size_t lens[] = {1, 20, 100, 100, 100, 100, 3, 100, 100, 2500};
+        std::string v(lens[(id / 2 + salt) % 10], ' ');
         for (size_t i = 0; i < v.size(); ++i)
             v[i] = static_cast<char>('a' + (id * 7 + salt + i) % 26);
         return v;
