@@ -261,8 +261,11 @@ int DBM_Set(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDat
     return logged(rc, func, pool, file);
 }
 
-static int step(const char *func, bool forward, const char *pool, int file, DbmDatum *key,
-                DbmCursor *cursor, DbmDatum *data, DbmContinuation *cont) {
+// In line in DBM_Get and DBM_Previous: with the step inside a leaf in line in it, the build
+// would otherwise call it from both.
+[[gnu::always_inline]] static inline int step(const char *func, bool forward, const char *pool,
+                                              int file, DbmDatum *key, DbmCursor *cursor,
+                                              DbmDatum *data, DbmContinuation *cont) {
     DbmSelection sel;
     int rc = DBM_Select(pool, file, &sel);
     if (rc != DBM_OK) return rc;
