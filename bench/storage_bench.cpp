@@ -157,10 +157,13 @@ public:
         DbmDatum d{sizeof buf, buf};
         int n = 0;
         int rc = DBM_Set("BNCH", 1, &kd, &cur, &d, nullptr);
+        // The steps hand the records out in place, as LMDB's cursor does, instead of copying.
+        DbmView v{};
         while (rc == 0 && ++n < count) {
             d.length = sizeof buf;
-            rc = forward ? DBM_Get("BNCH", 1, &kd, &cur, &d, nullptr)
-                         : DBM_Previous("BNCH", 1, &kd, &cur, &d, nullptr);
+            rc = forward ? DBM_GetView("BNCH", 1, &kd, &cur, &v, &d)
+                         : DBM_PreviousView("BNCH", 1, &kd, &cur, &v, &d);
+            benchmark::DoNotOptimize(v.head);
         }
         return n;
     }

@@ -300,6 +300,18 @@ struct DbmCursor {
     int16_t offset;
 };
 
+// A record handed out in place by DBM_GetView and DBM_PreviousView: its data is head followed
+// by rest (rest empty when the entry holds it all). The bytes lie in the cache's blocks, or in
+// the caller's spill buffer for what does not lie in one place; they hold until the next call
+// on the pool, and DBM_ViewHolds tells whether they still do.
+struct DbmView {
+    const uint8_t *head;
+    uint32_t headLength;
+    const uint8_t *rest;
+    uint32_t restLength;
+    uint64_t epoch; // the cache's slot epoch when the view was made
+};
+
 // Where the next piece of list data starts: block 0 = nothing to continue.
 struct DbmContinuation {
     int32_t block;
@@ -595,6 +607,10 @@ struct DbmDataRequest {
 /// Reads the data that the entry part starts into request->buffer. 0 all delivered, 2 the
 /// buffer is full and more follows (list files: continuation filled), negative error.
 int DBM_DataGet(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *cont);
+/// The data that the entry part own starts, as a view (see DbmView): in place where it lies in
+/// the entry and at most one data item, else copied into spill (its length the room) as
+/// DBM_DataGet delivers it. 0, 2 spill full, negative error (E_ARG without spill where needed).
+int DBM_DataView(DbmSelection *sel, const uint8_t *own, DbmView *view, DbmDatum *spill);
 /// Continues reading from the continuation (updated on 2).
 int DBM_DataNext(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *cont);
 /// request->length: limit in (0 = none), total data length out.
@@ -740,6 +756,16 @@ int DBM_Get(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDat
             DbmContinuation *cont);
 int DBM_Previous(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
                  DbmContinuation *cont);
+/// DBM_Get and DBM_Previous that hand the record out in place (see DbmView) instead of copying
+/// it; spill (its length the room) takes what does not lie in one place.
+int DBM_GetView(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmView *view,
+                DbmDatum *spill);
+int DBM_PreviousView(const char *pool, int file, DbmDatum *key, DbmCursor *cursor,
+                     DbmView *view, DbmDatum *spill);
+/// Whether the bytes of view are still those it was made with: no block of the cache has
+/// been read, changed, written or given up since. A view that does not hold is taken again by
+/// DBM_Read of its key (the cursor itself stays sound across changes).
+bool DBM_ViewHolds(const DbmView *view);
 int DBM_Next(const char *pool, int file, DbmDatum *data, DbmContinuation *cont);
 int DBM_Insert(const char *pool, int file, DbmDatum *key, DbmDatum *data);
 int DBM_Load(const char *pool, int file, DbmDatum *key, DbmDatum *data);

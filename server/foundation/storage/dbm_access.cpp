@@ -262,8 +262,11 @@ int DBM_Set(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDat
     return logged(rc, func, pool, file);
 }
 
-static int step(const char *func, bool forward, const char *pool, int file, DbmDatum *key,
-                DbmCursor *cursor, DbmDatum *data, DbmContinuation *cont) {
+// In line in DBM_Get and DBM_Previous: with the step inside a leaf in line in it, the build
+// would otherwise call it from both.
+[[gnu::always_inline]] static inline int step(const char *func, bool forward, const char *pool,
+                                              int file, DbmDatum *key, DbmCursor *cursor,
+                                              DbmDatum *data, DbmContinuation *cont) {
     DbmSelection sel;
     int rc = DBM_Select(pool, file, &sel);
     if (rc != DBM_OK) return rc;
@@ -287,6 +290,46 @@ int DBM_Get(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDat
 int DBM_Previous(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmDatum *data,
                  DbmContinuation *cont) {
     return step("PREV", false, pool, file, key, cursor, data, cont);
+}
+
+// A step that hands the record out in place: the entry's part from the leaf or the index's
+// work copy, the rest from its data block (DBM_DataView).
+static int stepView(const char *func, bool forward, const char *pool, int file, DbmDatum *key,
+                    DbmCursor *cursor, DbmView *view, DbmDatum *spill) {
+    DbmSelection sel;
+    int rc = DBM_Select(pool, file, &sel);
+    if (rc != DBM_OK) return rc;
+    if (view == nullptr) return logged(DBM_E_ARG, func, pool, file);
+    if (key == nullptr || key->data == nullptr || cursor == nullptr || cursor->block == 0) {
+        *view = {};
+        return logged(DBM_E_CURSOR, func, pool, file);
+    }
+    const uint8_t *own = nullptr;
+    if (!dbm_IndexStepHeld(&sel, cursor, forward, key->data, &own)) {
+        rc = stepThroughIndex(func, forward, pool, file, &sel, key, cursor, nullptr, nullptr);
+        if (rc != DBM_OK) {
+            *view = {};
+            return rc;
+        }
+        own = path.own;
+    }
+    rc = DBM_DataView(&sel, own, view, spill);
+    if (rc < 0) *view = {};
+    return logged(rc, func, pool, file);
+}
+
+int DBM_GetView(const char *pool, int file, DbmDatum *key, DbmCursor *cursor, DbmView *view,
+                DbmDatum *spill) {
+    return stepView("GET", true, pool, file, key, cursor, view, spill);
+}
+
+int DBM_PreviousView(const char *pool, int file, DbmDatum *key, DbmCursor *cursor,
+                     DbmView *view, DbmDatum *spill) {
+    return stepView("PREV", false, pool, file, key, cursor, view, spill);
+}
+
+bool DBM_ViewHolds(const DbmView *view) {
+    return view != nullptr && view->head != nullptr && view->epoch == dbm_SlotEpoch();
 }
 
 int DBM_Next(const char *pool, int file, DbmDatum *data, DbmContinuation *cont) {

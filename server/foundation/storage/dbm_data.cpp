@@ -595,6 +595,101 @@ int DBM_DataGet(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *con
     return rc;
 }
 
+namespace {
+
+// The bytes and the next link of item ptr of data block b, held in the ring, without the
+// reader (a view leaves the state of a delivery alone).
+[[gnu::always_inline]] inline int itemIn(DbmBlockBuffer *b, DbmItemPtr ptr,
+                                         const uint8_t **piece, int *length, bool *last) {
+    if (b->kind != 0) return DBM_E_OWNER;
+    int off = 0;
+    const int rc = findRingSlot(b, ptr.item, &off);
+    if (rc != DBM_OK) return rc;
+    const uint8_t *slot = b->content() + off;
+    const int n = dbm_GetHW(slot);
+    *piece = slot + 2;
+    *length = n - 5;
+    *last = dbm_GetFW(slot + n - 3) == 0;
+    return DBM_OK;
+}
+
+} // namespace
+
+int DBM_DataView(DbmSelection *sel, const uint8_t *own, DbmView *view, DbmDatum *spill) {
+    if (own == nullptr || view == nullptr) return DBM_E_ARG;
+    view->rest = nullptr;
+    view->restLength = 0;
+    const int l = dbm_Sizes(sel).l;
+    uint8_t entry[DBM_MAX_ENTRY_DATA];
+    const auto flags = sel->fcb->dataFlags;
+    if (flags & DBM_DATA_FIXED) {
+        // The data is the entry's part, as a read delivers it.
+        view->head = own;
+        view->headLength = static_cast<uint32_t>(l);
+        view->epoch = dbm_SlotEpoch();
+        return DBM_OK;
+    }
+    if ((flags & DBM_DATA_LIST) == 0 && l >= DBM_TRAILER) {
+        const int head = l - DBM_TRAILER;
+        const DbmItemPtr t = dbm_Trailer(own, l);
+        if (t.item == 0) {
+            // All of it in the entry.
+            const int32_t n = dbm_GetFW(own + head);
+            view->head = own;
+            view->headLength = static_cast<uint32_t>(n < 0 ? 0 : (n > head ? head : n));
+            view->epoch = dbm_SlotEpoch();
+            return DBM_OK;
+        }
+        const uint8_t *piece = nullptr;
+        int length = 0;
+        bool last = false;
+        DbmBlockBuffer *b = dbm_BufAgain('D', sel->pool, sel->fcb, 0, t.block);
+        if (b != nullptr) {
+            // The data block read last (a scan's next record mostly): nothing is fetched, so
+            // the entry's part stays where it is.
+            int rc = itemIn(b, t, &piece, &length, &last);
+            if (rc != DBM_OK) return rc;
+            if (last) {
+                view->head = own;
+                view->headLength = static_cast<uint32_t>(head);
+                view->rest = piece;
+                view->restLength = static_cast<uint32_t>(length);
+                view->epoch = dbm_SlotEpoch();
+                return DBM_OK;
+            }
+        } else if (spill != nullptr && spill->data != nullptr && spill->length >= uint32_t(l)) {
+            // Another block: the entry's part is copied before a ring is asked for it, as a
+            // delivery does, and only the rest is handed out in place.
+            std::memcpy(entry, own, l);
+            own = entry;
+            int rc = DBM_BufGet('D', sel->pool, sel->fcb, 0, t.block, &b);
+            if (rc != DBM_OK) return rc;
+            rc = itemIn(b, t, &piece, &length, &last);
+            if (rc != DBM_OK) return rc;
+            if (last) {
+                std::memcpy(spill->data, entry, head);
+                view->head = spill->data;
+                view->headLength = static_cast<uint32_t>(head);
+                view->rest = piece;
+                view->restLength = static_cast<uint32_t>(length);
+                view->epoch = dbm_SlotEpoch();
+                return DBM_OK;
+            }
+        }
+    }
+    // Lists, a rest of several items, or no room to keep the entry's part:
+    // copied into spill as a read delivers it.
+    if (spill == nullptr || spill->data == nullptr) return DBM_E_ARG;
+    DbmDataRequest req{static_cast<int32_t>(spill->length > INT32_MAX ? INT32_MAX : spill->length),
+                       own, spill->data};
+    const int rc = DBM_DataGet(sel, &req, nullptr);
+    if (rc < 0) return rc;
+    view->head = spill->data;
+    view->headLength = static_cast<uint32_t>(req.length);
+    view->epoch = dbm_SlotEpoch();
+    return rc;
+}
+
 int DBM_DataNext(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *cont) {
     if (request == nullptr || request->buffer == nullptr || cont == nullptr || cont->block == 0)
         return DBM_E_CONTINUE;

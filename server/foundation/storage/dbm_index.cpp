@@ -774,40 +774,6 @@ int cursorLeaf(DbmSelection *sel, int32_t blk, DbmBlockBuffer **b) {
 
 } // namespace
 
-int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key,
-                      const uint8_t **own) {
-    // The ring's last slot is looked at before it is asked for, so that a step that leaves the
-    // leaf asks the ring once, through DBM_IndexNext or DBM_IndexPrev; only a leaf of this
-    // index is read (a stale cursor may name a block that is now another file's or another
-    // level's, whose entries have another size).
-    const DbmBlockBuffer *b = sel->pool->indexRing.last;
-    if (b == nullptr || b->block != cursor->block || b->level != 1 || b->kind != 4 ||
-        b->owner != sel->index->file)
-        return 0;
-    const DbmSizes s = dbm_Sizes(sel);
-    const int e = s.k + s.d;
-    const uint8_t *content = b->content();
-    const int count = b->count;
-    // The cursor's offset lies behind the entry it stands on.
-    int i = cursor->offset / e;
-    if (forward) {
-        while (i < count && !hasPart(content + i * e + s.k + s.o, s.l)) ++i;
-        if (i >= count) return 0;
-    } else {
-        i = (i > count + 1 ? count + 1 : i) - 2;
-        while (i >= 0 && !hasPart(content + i * e + s.k + s.o, s.l)) --i;
-        if (i < 0) return 0;
-    }
-    if (dbm_BufAgain('I', sel->pool, sel->index, 1, cursor->block) != b) return 0;
-    const uint8_t *entry = content + i * e;
-    // Keys of 4 bytes (record numbers) mostly: a copy of known size, without a call.
-    if (s.k == 4) std::memcpy(key, entry, 4);
-    else std::memcpy(key, entry, s.k);
-    *own = entry + s.k + s.o;
-    cursor->offset = static_cast<int16_t>((i + 1) * e);
-    return 1;
-}
-
 int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path) {
     const DbmSizes s = dbm_Sizes(sel);
     const int e = s.k + s.d;

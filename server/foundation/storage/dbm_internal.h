@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "server/foundation/mem.h"
 #include "server/foundation/storage/dbm.h"
 
 // ---- Big-endian words of block images ----
@@ -327,8 +329,11 @@ int dbm_SearchBlock(const uint8_t *content, int count, int e, int k, const uint8
 /// next use of the index ring) and the cursor on it; 0 with nothing changed when the step
 /// leaves the leaf or the ring no longer holds it there (the caller then steps through
 /// DBM_IndexNext / DBM_IndexPrev).
-int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key,
-                      const uint8_t **own);
+/// In line in both of its callers (DBM_Get and DBM_Previous, the view steps), so that each
+/// takes the step without a call.
+[[gnu::always_inline]] inline int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor,
+                                                    bool forward, uint8_t *key,
+                                                    const uint8_t **own);
 /// Descends from the root to the leaf for key, recording the blocks in path->block (no
 /// cursor change); the leaf's number is returned in *leaf.
 int dbm_Descend(DbmSelection *sel, DbmKeyPath *path, const uint8_t *key, int32_t *leaf);
@@ -440,3 +445,45 @@ std::string dbm_RecoveryNote(const char *path);
 int dbm_JournalSync(DbmPool *pool);
 /// Syncs the pool files (base and extensions); 0 or DBM_E_WRITE.
 int dbm_SyncPool(DbmPool *pool);
+
+// ---- The cursor step inside a leaf (dbm_IndexStepHeld, declared above) ----
+
+/// Whether an entry's own part of l bytes holds data (any byte not zero); its first byte first.
+inline bool dbm_HasPart(const uint8_t *part, int l) {
+    return (l > 0 && part[0] != 0) || MEM_Test(part, static_cast<size_t>(l));
+}
+
+[[gnu::always_inline]] inline int dbm_IndexStepHeld(DbmSelection *sel, DbmCursor *cursor,
+                                                    bool forward, uint8_t *key,
+                                                    const uint8_t **own) {
+    // The ring's last slot is looked at before it is asked for, so that a step that leaves the
+    // leaf asks the ring once, through DBM_IndexNext or DBM_IndexPrev; only a leaf of this
+    // index is read (a stale cursor may name a block that is now another file's or another
+    // level's, whose entries have another size).
+    const DbmBlockBuffer *b = sel->pool->indexRing.last;
+    if (b == nullptr || b->block != cursor->block || b->level != 1 || b->kind != 4 ||
+        b->owner != sel->index->file)
+        return 0;
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    const uint8_t *content = b->content();
+    const int count = b->count;
+    // The cursor's offset lies behind the entry it stands on.
+    int i = cursor->offset / e;
+    if (forward) {
+        while (i < count && !dbm_HasPart(content + i * e + s.k + s.o, s.l)) ++i;
+        if (i >= count) return 0;
+    } else {
+        i = (i > count + 1 ? count + 1 : i) - 2;
+        while (i >= 0 && !dbm_HasPart(content + i * e + s.k + s.o, s.l)) --i;
+        if (i < 0) return 0;
+    }
+    if (dbm_BufAgain('I', sel->pool, sel->index, 1, cursor->block) != b) return 0;
+    const uint8_t *entry = content + i * e;
+    // Keys of 4 bytes (record numbers) mostly: a copy of known size, without a call.
+    if (s.k == 4) std::memcpy(key, entry, 4);
+    else std::memcpy(key, entry, s.k);
+    *own = entry + s.k + s.o;
+    cursor->offset = static_cast<int16_t>((i + 1) * e);
+    return 1;
+}

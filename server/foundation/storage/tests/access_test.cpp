@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -383,6 +384,200 @@ TEST_F(AccessTest, StepsThroughLargeRingsGiveWhatStepsThroughSmallRingsGive) {
         requests[p] = static_cast<uint32_t>(after.requests - before.requests);
     }
     EXPECT_EQ(requests[0], requests[1]);
+}
+
+// Steps that hand the record out in place give what the copying steps give, in both
+// directions, through small and large rings and over every shape of record: all in the
+// entry, the rest in one item (in place), a rest of several items (copied into the spill
+// buffer, cut short there when it has too little room), the ids of a list (copied). Between
+// the steps the file changes near the cursor: a view taken before a change reports that it
+// no longer holds, and one that holds has the bytes a read of its key gives.
+TEST_F(AccessTest, ViewStepsGiveWhatCopyingStepsGive) {
+    openLargeRingPool("BIG", dir + "/big");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(DBM_CreateFile("BIG", LIST, 'L', 4, 8, 'F', 4, ' '), 0);
+    auto data = [](uint32_t id, uint32_t salt) {
+        // Runs of neighbours whose rests are one item each, the next item of their block.
+        const size_t lens[] = {1, 20, 100, 100, 100, 100, 3, 100, 100, 2500};
+        std::string v(lens[(id / 2 + salt) % 10], ' ');
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = static_cast<char>('a' + (id * 7 + salt + i) % 26);
+        return v;
+    };
+    auto text = [](const DbmView &v) {
+        return std::string(reinterpret_cast<const char *>(v.head), v.headLength) +
+               std::string(reinterpret_cast<const char *>(v.rest), v.rest ? v.restLength : 0);
+    };
+    for (const char *pool : {"LIB", "BIG"}) {
+        for (uint32_t id = 10; id < 4000; id += 2) {
+            Key k(id);
+            std::string v = data(id, 0);
+            DbmDatum d{static_cast<uint32_t>(v.size()), reinterpret_cast<uint8_t *>(v.data())};
+            ASSERT_EQ(DBM_Insert(pool, RECS, &k.d, &d), 0);
+            uint8_t one[4];
+            MEM_PutFW(one, static_cast<int32_t>(id));
+            DbmDatum lv{4, one};
+            if (id % 50 == 0) ASSERT_EQ(DBM_ListIns(pool, LIST, &k.d, &lv), 0);
+        }
+        uint32_t seed = 4242;
+        auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+        int held = 0, refused = 0;
+        for (const int file : {RECS, LIST}) {
+            for (int walk = 0; walk < 60; ++walk) {
+                const bool changes = walk % 2 == 1;
+                const uint32_t start = rnd() % 4100;
+                Key kc(start), kv(start);
+                DbmCursor cc{}, cv{};
+                uint8_t bc[3000], spill[3000];
+                DbmDatum dc{sizeof bc, bc}, ds{sizeof spill, spill};
+                int rc = DBM_Set(pool, file, &kc.d, &cc, &dc, nullptr);
+                ASSERT_EQ(DBM_Set(pool, file, &kv.d, &cv, &ds, nullptr), rc);
+                for (int s = 0; rc == 0 && s < 80; ++s) {
+                    const bool forward = rnd() % 3 != 0;
+                    // Now and then a spill buffer too small for a long rest (or any entry).
+                    const uint32_t room = rnd() % 6 == 0 ? (rnd() % 2 ? 4 : 50) : sizeof spill;
+                    dc.length = sizeof bc;
+                    ds.length = room;
+                    DbmView v{};
+                    rc = forward ? DBM_Get(pool, file, &kc.d, &cc, &dc, nullptr)
+                                 : DBM_Previous(pool, file, &kc.d, &cc, &dc, nullptr);
+                    const int rv = forward ? DBM_GetView(pool, file, &kv.d, &cv, &v, &ds)
+                                           : DBM_PreviousView(pool, file, &kv.d, &cv, &v, &ds);
+                    const std::string whole(reinterpret_cast<char *>(bc), rc == 0 ? dc.length : 0);
+                    ASSERT_EQ(cv.block, cc.block);
+                    ASSERT_EQ(cv.offset, cc.offset);
+                    if (rc != 0) {
+                        ASSERT_EQ(rv, rc) << pool << " file " << file << " walk " << walk;
+                        break;
+                    }
+                    ASSERT_EQ(kv.id(), kc.id());
+                    // The spill buffer's room limits only what is copied into it.
+                    if (rv == 2) {
+                        ASSERT_EQ(v.head, spill);
+                        ASSERT_EQ(v.headLength, room);
+                        ASSERT_EQ(text(v), whole.substr(0, room)) << kc.id();
+                    } else {
+                        ASSERT_EQ(rv, 0) << pool << " file " << file << " key " << kc.id();
+                        ASSERT_EQ(text(v), whole)
+                            << pool << " file " << file << " key " << kc.id() << " room " << room;
+                    }
+                    ASSERT_TRUE(DBM_ViewHolds(&v));
+                    if (!changes || rnd() % 3 != 0) continue;
+                    // A change near the cursor, then the view is asked whether it still holds.
+                    const uint32_t near = kc.id() + rnd() % 10 - 5;
+                    if (file == RECS) {
+                        Key k(near);
+                        std::string nv = data(near, s + 1);
+                        DbmDatum d{static_cast<uint32_t>(nv.size()), reinterpret_cast<uint8_t *>(nv.data())};
+                        const int c = static_cast<int>(rnd() % 3);
+                        if (c == 0) DBM_Insert(pool, RECS, &k.d, &d);
+                        else if (c == 1) DBM_Update(pool, RECS, &k.d, &d);
+                        else DBM_Delete(pool, RECS, &k.d);
+                    } else {
+                        Key k(near);
+                        uint8_t one[4];
+                        MEM_PutFW(one, static_cast<int32_t>(near));
+                        DbmDatum lv{4, one};
+                        DBM_ListIns(pool, LIST, &k.d, &lv);
+                    }
+                    if (DBM_ViewHolds(&v)) {
+                        ++held;
+                        if (rv == 0) {
+                            uint8_t now[3000];
+                            DbmDatum d{sizeof now, now};
+                            ASSERT_EQ(DBM_Read(pool, file, &kv.d, &d, nullptr), 0);
+                            ASSERT_EQ(text(v), std::string(reinterpret_cast<char *>(now), d.length));
+                        }
+                    } else {
+                        ++refused;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(refused, 0) << pool;
+    }
+    // A step without a view or without a cursor is refused.
+    Key k(10);
+    DbmCursor none{};
+    DbmView v{};
+    EXPECT_EQ(DBM_GetView("LIB", RECS, &k.d, &none, &v, nullptr), DBM_E_CURSOR);
+    EXPECT_FALSE(DBM_ViewHolds(&v));
+    EXPECT_EQ(DBM_GetView("LIB", RECS, &k.d, &none, nullptr, nullptr), DBM_E_ARG);
+}
+
+// A view of a record kept across a change to the tree: an update of the record, inserts
+// behind it in its leaf, a delete of its neighbour, a close: none of them leaves the view
+// reported as holding. A commit that writes nothing may leave it holding, with its bytes.
+TEST_F(AccessTest, AViewKeptAcrossAChangeIsRefused) {
+    openLargeRingPool("BIG", dir + "/big");
+    if (HasFatalFailure()) return;
+    const std::string hundred(100, 'h');
+    for (uint32_t id = 1; id <= 200; ++id) {
+        Key k(id * 10);
+        DbmDatum d{100, reinterpret_cast<uint8_t *>(const_cast<char *>(hundred.data()))};
+        ASSERT_EQ(DBM_Insert("BIG", RECS, &k.d, &d), 0);
+    }
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        uint32_t next; // the key the step after the change gives
+        bool refused;
+    };
+    const std::string other(100, 'o');
+    DbmDatum od{100, reinterpret_cast<uint8_t *>(const_cast<char *>(other.data()))};
+    const Case cases[] = {
+        {"update of the record", [&] { Key k(510); ASSERT_EQ(DBM_Update("BIG", RECS, &k.d, &od), 0); }, 520, true},
+        {"inserts into its leaf", [&] {
+             for (uint32_t id = 511; id < 520; ++id) {
+                 Key k(id);
+                 ASSERT_EQ(DBM_Insert("BIG", RECS, &k.d, &od), 0);
+             }
+         }, 511, true},
+        {"delete of its neighbour", [&] { Key k(511); ASSERT_EQ(DBM_Delete("BIG", RECS, &k.d), 0); }, 512, true},
+        {"commit", [&] { ASSERT_EQ(DBM_Commit("BIG"), 0); }, 512, false},
+    };
+    for (const Case &c : cases) {
+        Key k(500);
+        DbmCursor cur{};
+        uint8_t buf[200];
+        DbmDatum d{sizeof buf, buf};
+        ASSERT_EQ(DBM_Set("BIG", RECS, &k.d, &cur, &d, nullptr), 0);
+        DbmView v{};
+        DbmDatum spill{sizeof buf, buf};
+        ASSERT_EQ(DBM_GetView("BIG", RECS, &k.d, &cur, &v, &spill), 0);
+        ASSERT_EQ(k.id(), 510u);
+        ASSERT_TRUE(DBM_ViewHolds(&v)) << c.what;
+        // In place: the rest in its data block (the entry's part in the leaf, or copied
+        // into the spill buffer when the data block was not the one read last).
+        EXPECT_NE(v.rest, nullptr) << c.what;
+        EXPECT_NE(v.rest, buf + v.headLength) << c.what;
+        EXPECT_EQ(v.headLength + v.restLength, 100u) << c.what;
+        c.change();
+        if (HasFatalFailure()) return;
+        if (c.refused) EXPECT_FALSE(DBM_ViewHolds(&v)) << c.what;
+        if (DBM_ViewHolds(&v)) {
+            uint8_t now[200];
+            DbmDatum nd{sizeof now, now};
+            ASSERT_EQ(DBM_Read("BIG", RECS, &k.d, &nd, nullptr), 0);
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(v.head), v.headLength) +
+                          std::string(reinterpret_cast<const char *>(v.rest), v.restLength),
+                      std::string(reinterpret_cast<char *>(now), nd.length))
+                << c.what;
+        }
+        // The cursor itself stays sound: the next step gives the record behind 510 now.
+        ASSERT_EQ(DBM_GetView("BIG", RECS, &k.d, &cur, &v, &spill), 0) << c.what;
+        EXPECT_EQ(k.id(), c.next) << c.what;
+        ASSERT_TRUE(DBM_ViewHolds(&v));
+    }
+    Key k(500);
+    DbmCursor cur{};
+    uint8_t buf[200];
+    DbmDatum d{sizeof buf, buf};
+    ASSERT_EQ(DBM_Set("BIG", RECS, &k.d, &cur, &d, nullptr), 0);
+    DbmView v{};
+    ASSERT_EQ(DBM_GetView("BIG", RECS, &k.d, &cur, &v, &d), 0);
+    ASSERT_EQ(DBM_ClosePool("BIG"), 0);
+    EXPECT_FALSE(DBM_ViewHolds(&v)) << "close";
 }
 
 // Backward walks over a three-level index whose leaves split and empty between the walks,
