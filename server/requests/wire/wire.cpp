@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -163,18 +164,20 @@ bool WireClient::receive(const WireLogin &login, WireReply &reply, int ms) {
     int size = std::atoi(std::string(replyHead + 6, 6).c_str());
     std::vector<char> data(static_cast<size_t>(size) + 1);
     if (!recvExact(fd_, data.data(), static_cast<size_t>(size), until)) return false;
-    std::vector<char> plain(CPR_BUFSIZE + 200), decoded(CPR_BUFSIZE);
+    // Work areas of the largest frame, made once per thread and not cleared: two cleared
+    // vectors of 200 KB per reply cost a find's client more than its decoding.
+    thread_local std::unique_ptr<char[]> plain(new char[CPR_BUFSIZE + 200]), decoded(new char[CPR_BUFSIZE]);
     int32_t plainLen = 0;
-    if (ENC_Decrypt(data.data(), size, plain.data(), plainLen, login.mode, login.key.c_str()) != 0)
+    if (ENC_Decrypt(data.data(), size, plain.get(), plainLen, login.mode, login.key.c_str()) != 0)
         return false;
     std::unique_lock<std::mutex> turn(coderTurn);
-    int32_t m = CPR_Decompress(plain.data(), plainLen, decoded.data(), 3);
+    int32_t m = CPR_Decompress(plain.get(), plainLen, decoded.get(), 3);
     turn.unlock();
     if (m < 0) return false;
-    reply.payload.assign(decoded.data(), static_cast<size_t>(m));
+    reply.payload.assign(decoded.get(), static_cast<size_t>(m));
     IFC_IniHdr(&reply.header);
     int32_t unread = m > 100 ? m - 100 : 0;
-    const char *cursor = decoded.data() + 100;
+    const char *cursor = decoded.get() + 100;
     IFC_ClientGetHdr(unread, cursor, &reply.header);
     return true;
 }
