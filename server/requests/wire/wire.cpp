@@ -40,15 +40,24 @@ int remainingMs(Clock::time_point until) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-bool recvExact(int fd, char *buffer, size_t n, Clock::time_point until) {
+// Reads n bytes by until. present: the bytes are likely there already (the rest of a frame
+// whose head came), so they are taken without a wait first, and waited for only when none are.
+bool recvExact(int fd, char *buffer, size_t n, Clock::time_point until, bool present = false) {
     size_t got = 0;
     while (got < n) {
-        pollfd p{fd, POLLIN, 0};
-        int left = remainingMs(until);
-        if (left <= 0 || poll(&p, 1, left) <= 0) return false;
-        ssize_t r = recv(fd, buffer + got, n - got, 0);
+        if (!present) {
+            pollfd p{fd, POLLIN, 0};
+            int left = remainingMs(until);
+            if (left <= 0 || poll(&p, 1, left) <= 0) return false;
+        }
+        ssize_t r = recv(fd, buffer + got, n - got, present ? MSG_DONTWAIT : 0);
+        if (r < 0 && present && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            present = false;
+            continue;
+        }
         if (r <= 0) return false;
         got += static_cast<size_t>(r);
+        present = true;
     }
     return true;
 }
@@ -163,7 +172,7 @@ bool WireClient::receive(const WireLogin &login, WireReply &reply, int ms) {
     reply.head.assign(replyHead, 12);
     int size = std::atoi(std::string(replyHead + 6, 6).c_str());
     std::vector<char> data(static_cast<size_t>(size) + 1);
-    if (!recvExact(fd_, data.data(), static_cast<size_t>(size), until)) return false;
+    if (!recvExact(fd_, data.data(), static_cast<size_t>(size), until, true)) return false;
     // Work areas of the largest frame, made once per thread and not cleared: two cleared
     // vectors of 200 KB per reply cost a find's client more than its decoding.
     thread_local std::unique_ptr<char[]> plain(new char[CPR_BUFSIZE + 200]), decoded(new char[CPR_BUFSIZE]);
