@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <unistd.h>
@@ -225,28 +224,49 @@ bool setCredential(UserEntry *entry, const char *password, size_t length) {
     return true;
 }
 
+// The keyed hash (HMAC-SHA256) of the digests below, its key's two padded blocks hashed once
+// per process: a one-shot HMAC() fetches the algorithm and sets the key again on every call,
+// which cost more than the digest itself on every request that names a user. Loop thread
+// only, as the rest of this state.
+struct DigestKey {
+    SHA256_CTX inner, outer;
+    bool ready = false;
+} digestKey;
+
+bool prepareDigestKey() {
+    if (digestKey.ready) return true;
+    if (!gUsr.keyReady) {
+        if (RAND_bytes(gUsr.cacheKey, sizeof gUsr.cacheKey) != 1) return false;
+        gUsr.keyReady = true;
+    }
+    unsigned char pad[SHA256_CBLOCK] = {};
+    std::memcpy(pad, gUsr.cacheKey, sizeof gUsr.cacheKey);
+    for (unsigned char &b : pad) b ^= 0x36;
+    bool ok = SHA256_Init(&digestKey.inner) == 1 && SHA256_Update(&digestKey.inner, pad, sizeof pad) == 1;
+    for (unsigned char &b : pad) b ^= 0x36 ^ 0x5c;
+    ok = ok && SHA256_Init(&digestKey.outer) == 1 && SHA256_Update(&digestKey.outer, pad, sizeof pad) == 1;
+    OPENSSL_cleanse(pad, sizeof pad);
+    digestKey.ready = ok;
+    return ok;
+}
+
 // Keyed digest of a verified name, password and stored field: the cache never holds a
 // password, and a changed field makes earlier digests useless. Staff users and patrons
 // (named "#" and the record number, which no user name can be) share it.
 std::string cacheDigest(const char *name, const char *password, size_t length,
                         const char *field) {
-    if (!gUsr.keyReady) {
-        if (RAND_bytes(gUsr.cacheKey, sizeof gUsr.cacheKey) != 1) return std::string();
-        gUsr.keyReady = true;
-    }
-    std::string data = name;
-    data.push_back('\0');
-    data.append(password, length);
-    data.push_back('\0');
-    data.append(field);
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int mdLen = 0;
-    bool ok = HMAC(EVP_sha256(), gUsr.cacheKey, sizeof gUsr.cacheKey,
-                   reinterpret_cast<const unsigned char *>(data.data()), data.size(), md,
-                   &mdLen) != nullptr;
-    OPENSSL_cleanse(data.data(), data.size());
+    if (!prepareDigestKey()) return std::string();
+    const unsigned char zero = 0;
+    unsigned char md[SHA256_DIGEST_LENGTH];
+    SHA256_CTX c = digestKey.inner;
+    bool ok = SHA256_Update(&c, name, std::strlen(name)) == 1 && SHA256_Update(&c, &zero, 1) == 1 &&
+              SHA256_Update(&c, password, length) == 1 && SHA256_Update(&c, &zero, 1) == 1 &&
+              SHA256_Update(&c, field, std::strlen(field)) == 1 && SHA256_Final(md, &c) == 1;
+    c = digestKey.outer;
+    ok = ok && SHA256_Update(&c, md, sizeof md) == 1 && SHA256_Final(md, &c) == 1;
+    OPENSSL_cleanse(&c, sizeof c);
     if (!ok) return std::string();
-    return std::string(reinterpret_cast<char *>(md), mdLen);
+    return std::string(reinterpret_cast<char *>(md), sizeof md);
 }
 
 std::string cacheDigest(const UserEntry *entry, const char *password, size_t length) {

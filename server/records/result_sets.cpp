@@ -49,6 +49,11 @@ bool ownedHere(int32_t number) {
 struct SetFiles {
     BioFile file[2];
     std::string path[2];
+    // The files are this process's own (their names end in its pid) and written through this
+    // module alone, so their directories and ends are also known here: the numbering and a
+    // store ask the file nothing, and write only the record and the words that change.
+    std::vector<int32_t> words[2]; // each file's directory as written
+    int64_t end[2] = {-1, -1};     // each file's size; -1 when it must be asked
     int32_t maxSets = 0;
     int32_t half = 0; // H: numbers in file 1
     bool open = false;
@@ -58,9 +63,12 @@ struct SetFiles {
 int createFile(int which) {
     BioFile *f = &setFiles.file[which];
     std::vector<char> directory;
+    setFiles.end[which] = -1;
     try {
         directory.assign(4 * (static_cast<size_t>(setFiles.half) + 1), 0);
+        setFiles.words[which].assign(static_cast<size_t>(setFiles.half) + 1, 0);
     } catch (...) {
+        setFiles.words[which].clear();
         return SET_E_MEMORY;
     }
     BIO_Init(f);
@@ -86,7 +94,9 @@ void slotOf(int32_t number, int *which, int32_t *word) {
 // The directory words are read and written at their place with one call each, past the
 // stream: a seek of the stream and its refill of a whole buffer cost three calls for four
 // bytes. Nothing reads them through the stream, so its buffer never holds a stale word, and
-// the records, only ever appended, are read and written through it.
+// the records, only ever appended, are read through it. A set is read by the word in the
+// file, so that a damaged file is refused; the numbering, this process's own bookkeeping,
+// reads the copy of the words it wrote (knownWord).
 int descriptorOf(const BioFile *f) {
     return f->stream != nullptr ? fileno(f->stream) : -1;
 }
@@ -100,6 +110,14 @@ int readWord(int which, int32_t word, int32_t *value) {
     return 0;
 }
 
+int knownWord(int which, int32_t word, int32_t *value) {
+    const std::vector<int32_t> &words = setFiles.words[which];
+    if (descriptorOf(&setFiles.file[which]) < 0 || word < 0 || static_cast<size_t>(word) >= words.size())
+        return -1;
+    *value = words[static_cast<size_t>(word)];
+    return 0;
+}
+
 // Writes a directory word once the file's buffered bytes (the set it points to) are handed to
 // the system, so that a set is complete on disk once its word points to it.
 int writeWord(int which, int32_t word, int32_t value) {
@@ -107,8 +125,12 @@ int writeWord(int which, int32_t word, int32_t value) {
     uint8_t bytes[4];
     MEM_PutFW(bytes, value);
     const int fd = descriptorOf(f);
-    if (fd < 0 || std::fflush(f->stream) != 0) return -1;
-    return pwrite(fd, bytes, 4, 4 * static_cast<off_t>(word)) == 4 ? 0 : -1;
+    std::vector<int32_t> &words = setFiles.words[which];
+    if (fd < 0 || word < 0 || static_cast<size_t>(word) >= words.size() || std::fflush(f->stream) != 0)
+        return -1;
+    if (pwrite(fd, bytes, 4, 4 * static_cast<off_t>(word)) != 4) return -1;
+    words[static_cast<size_t>(word)] = value;
+    return 0;
 }
 
 int SET_ReadSlot(int32_t number, int32_t *offset) {
@@ -213,7 +235,7 @@ int recreateFile(int which) {
 // but those that stay (liveSets), whose numbers are passed over.
 int SET_NextNumber(int32_t *number) {
     int32_t last = 0;
-    if (readWord(0, 0, &last) != 0) return SET_E_READ;
+    if (knownWord(0, 0, &last) != 0) return SET_E_READ;
     for (int32_t tries = 0; tries <= setFiles.maxSets; ++tries) {
         if (last >= setFiles.maxSets || last < 0) {
             int rc = recreateFile(0);
@@ -224,8 +246,11 @@ int SET_NextNumber(int32_t *number) {
             if (rc < 0) return rc;
         }
         ++last;
+        int which;
+        int32_t word;
+        slotOf(last, &which, &word);
         int32_t offset = 0;
-        if (SET_ReadSlot(last, &offset) != 0) return SET_E_READ;
+        if (knownWord(which, word, &offset) != 0) return SET_E_READ;
         if (offset != 0) continue; // a set that stayed
         *number = last;
         if (writeWord(0, 0, *number) != 0) return SET_E_WRITE;
@@ -355,9 +380,14 @@ int SET_Put(ResultSet *set) {
     // file's end reads the end's partial block back first.
     BioFile *f = &setFiles.file[which];
     const int fd = descriptorOf(f);
-    struct stat st {};
-    if (fd < 0 || std::fflush(f->stream) != 0 || fstat(fd, &st) != 0) return SET_E_WRITE;
-    const int64_t offset = static_cast<int64_t>(st.st_size);
+    if (fd < 0 || std::fflush(f->stream) != 0) return SET_E_WRITE;
+    if (setFiles.end[which] < 0) {
+        // After a re-creation, whose kept sets went through the stream.
+        struct stat st {};
+        if (fstat(fd, &st) != 0) return SET_E_WRITE;
+        setFiles.end[which] = static_cast<int64_t>(st.st_size);
+    }
+    const int64_t offset = setFiles.end[which];
     if (offset > INT32_MAX) return SET_E_WRITE;
     char *bytes = nullptr;
     size_t size = 0;
@@ -367,10 +397,11 @@ int SET_Put(ResultSet *set) {
     if (record.stream == nullptr) return SET_E_MEMORY;
     const bool made = SET_Write(set, &record) == 0;
     const bool closed = std::fclose(record.stream) == 0;
-    const bool written = made && closed &&
-                         pwrite(fd, bytes, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+    const ssize_t wrote = made && closed ? pwrite(fd, bytes, size, static_cast<off_t>(offset)) : -1;
     std::free(bytes);
-    if (!written) return SET_E_WRITE;
+    // A short write leaves bytes whose count is not known here: the size is asked next time.
+    setFiles.end[which] = wrote == static_cast<ssize_t>(size) ? offset + static_cast<int64_t>(size) : -1;
+    if (wrote != static_cast<ssize_t>(size)) return SET_E_WRITE;
     if (SET_WriteSlot(set->number, static_cast<int32_t>(offset)) != 0) return SET_E_WRITE;
     uses[set->number] = SetUse{currentOwner(), DAT_Now()};
     return 0;

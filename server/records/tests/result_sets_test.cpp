@@ -90,11 +90,16 @@ using Ids = std::vector<int32_t>;
 TEST_F(SetTest, NumberingCycleDiscardsAHalfAtATime) {
     ASSERT_EQ(SET_Open(), 0);
     // MaxSets 5: numbers 1 to 3 in file 1, 4 and 5 in file 2.
-    for (int32_t i = 1; i <= 5; ++i)
+    std::uintmax_t oneSet = 0; // file 1 holding its directory and one set
+    for (int32_t i = 1; i <= 5; ++i) {
         EXPECT_EQ(store({100 + i}), i);
+        if (i == 1) oneSet = fs::file_size(filePath(1));
+    }
     EXPECT_EQ(word(1, 0), 5);
-    // After 5 the numbering starts again at 1 and file 1 is recreated: 2 and 3 are gone.
+    // After 5 the numbering starts again at 1 and file 1 is recreated: 2 and 3 are gone, and
+    // the new set follows the new file's directory.
     EXPECT_EQ(store({201}), 1);
+    EXPECT_EQ(fs::file_size(filePath(1)), oneSet);
     EXPECT_EQ(load(1), Ids{201});
     EXPECT_EQ(load(2), Ids{SET_E_NUMBER});
     EXPECT_EQ(load(3), Ids{SET_E_NUMBER});

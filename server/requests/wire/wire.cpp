@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -39,15 +40,24 @@ int remainingMs(Clock::time_point until) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-bool recvExact(int fd, char *buffer, size_t n, Clock::time_point until) {
+// Reads n bytes by until. present: the bytes are likely there already (the rest of a frame
+// whose head came), so they are taken without a wait first, and waited for only when none are.
+bool recvExact(int fd, char *buffer, size_t n, Clock::time_point until, bool present = false) {
     size_t got = 0;
     while (got < n) {
-        pollfd p{fd, POLLIN, 0};
-        int left = remainingMs(until);
-        if (left <= 0 || poll(&p, 1, left) <= 0) return false;
-        ssize_t r = recv(fd, buffer + got, n - got, 0);
+        if (!present) {
+            pollfd p{fd, POLLIN, 0};
+            int left = remainingMs(until);
+            if (left <= 0 || poll(&p, 1, left) <= 0) return false;
+        }
+        ssize_t r = recv(fd, buffer + got, n - got, present ? MSG_DONTWAIT : 0);
+        if (r < 0 && present && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            present = false;
+            continue;
+        }
         if (r <= 0) return false;
         got += static_cast<size_t>(r);
+        present = true;
     }
     return true;
 }
@@ -162,19 +172,21 @@ bool WireClient::receive(const WireLogin &login, WireReply &reply, int ms) {
     reply.head.assign(replyHead, 12);
     int size = std::atoi(std::string(replyHead + 6, 6).c_str());
     std::vector<char> data(static_cast<size_t>(size) + 1);
-    if (!recvExact(fd_, data.data(), static_cast<size_t>(size), until)) return false;
-    std::vector<char> plain(CPR_BUFSIZE + 200), decoded(CPR_BUFSIZE);
+    if (!recvExact(fd_, data.data(), static_cast<size_t>(size), until, true)) return false;
+    // Work areas of the largest frame, made once per thread and not cleared: two cleared
+    // vectors of 200 KB per reply cost a find's client more than its decoding.
+    thread_local std::unique_ptr<char[]> plain(new char[CPR_BUFSIZE + 200]), decoded(new char[CPR_BUFSIZE]);
     int32_t plainLen = 0;
-    if (ENC_Decrypt(data.data(), size, plain.data(), plainLen, login.mode, login.key.c_str()) != 0)
+    if (ENC_Decrypt(data.data(), size, plain.get(), plainLen, login.mode, login.key.c_str()) != 0)
         return false;
     std::unique_lock<std::mutex> turn(coderTurn);
-    int32_t m = CPR_Decompress(plain.data(), plainLen, decoded.data(), 3);
+    int32_t m = CPR_Decompress(plain.get(), plainLen, decoded.get(), 3);
     turn.unlock();
     if (m < 0) return false;
-    reply.payload.assign(decoded.data(), static_cast<size_t>(m));
+    reply.payload.assign(decoded.get(), static_cast<size_t>(m));
     IFC_IniHdr(&reply.header);
     int32_t unread = m > 100 ? m - 100 : 0;
-    const char *cursor = decoded.data() + 100;
+    const char *cursor = decoded.get() + 100;
     IFC_ClientGetHdr(unread, cursor, &reply.header);
     return true;
 }
