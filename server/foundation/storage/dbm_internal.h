@@ -200,6 +200,9 @@ int dbm_RedoBlock(const DbmPoolFile *pf, char kind, int index, int64_t offset, c
 int dbm_RedoJournal(DbmPool *pool, char kind, int64_t offset, const void *bytes, size_t n);
 /// Syncs the redo log: everything written so far is durable. DBM_OK or -213.
 int dbm_RedoSync(DbmPool *pool);
+/// Before a sync of the log by its descriptor: zeros written ahead of its records once they
+/// reach the file's end (dbm_RedoSync does it itself).
+void dbm_RedoGrowAhead(DbmPool *pool);
 /// The log's descriptor (-1 none) and its path, for a sync listed by DBM_SyncStart.
 int dbm_RedoDescriptor(const DbmPool *pool);
 const char *dbm_RedoFile(const DbmPool *pool);

@@ -863,6 +863,7 @@ DbmSyncPlan *DBM_SyncStart() {
         if (sp.settled != DBM_OK) continue;
         if (sp.redo) {
             // Listed after the blocks are written: their records are in it.
+            dbm_RedoGrowAhead(p);
             sp.files.push_back(listed(dbm_RedoDescriptor(p), dbm_RedoFile(p)));
             continue;
         }

@@ -154,6 +154,7 @@ struct DbmRedo {
     uint32_t epoch = 1;
     int64_t bytes = 0;            // the log's size as written by this process
     int64_t grown = 0;            // the file's bytes written by this process, records or zeros
+    int64_t handed = 0;           // the log's bytes handed to the disk ahead of a sync
     bool inCheckpoint = false;
     std::vector<uint8_t> records; // room for the records of one append, kept warm
     // The image each pool block was last logged with since the checkpoint, by (file index,
@@ -187,8 +188,10 @@ bool dbm_RedoCoversJournal(const DbmPool *pool) {
 
 namespace {
 
-// Writes zeros behind the records that reached the file's end: the next syncs of the log
-// then find their pages' blocks written. Grows by as much as the file holds (at least
+// Writes zeros behind the records that reached the file's end, before a sync of the log: the
+// next syncs then find their pages' blocks written. Not at each append: the records of a load
+// between two syncs would land on zeros written just before them, every byte of the log
+// written twice into the page cache. Grows by as much as the file holds (at least
 // GROW_FIRST, at most GROW_MOST) and not past the checkpoint's size, so that a pool that
 // changes little keeps a small log. A write that fails leaves the file as the records end it:
 // the next append tries again.
@@ -206,6 +209,18 @@ void growAhead(DbmRedo *r) {
         r->grown = at;
     }
     r->grown = std::max(r->grown, r->bytes);
+}
+
+// Hands the log's whole megabytes appended since the last hand-over to the disk (no wait, no
+// sync: nothing is made durable by it), so that a commit after a large load finds most of its
+// log written out already and its sync waits for the rest alone.
+void handOn(DbmRedo *r) {
+    constexpr int64_t MB = 1 << 20;
+    if (r->bytes < r->handed) r->handed = 0; // begun again at a checkpoint
+    const int64_t upTo = r->bytes & ~(MB - 1);
+    if (upTo - r->handed < MB) return;
+    (void)::sync_file_range(r->fd, r->handed, upTo - r->handed, SYNC_FILE_RANGE_WRITE);
+    r->handed = upTo;
 }
 
 // Appends the records built in r->records; a log past its size first checkpoints the pool.
@@ -235,7 +250,8 @@ int flushRecords(DbmPool *pool, DbmRedo *r) {
     if (ok) {
         dbm_RecordIo('W', r->path.c_str(), at, r->records.data(), r->records.size());
         r->bytes += static_cast<int64_t>(r->records.size());
-        if (r->bytes > r->grown) growAhead(r);
+        r->grown = std::max(r->grown, r->bytes);
+        handOn(r);
     }
     // A record torn by a failed write is written over by the next one at the same place.
     r->records.clear();
@@ -363,9 +379,15 @@ int dbm_RedoJournal(DbmPool *pool, char kind, int64_t offset, const void *bytes,
     return flushRecords(pool, r);
 }
 
+void dbm_RedoGrowAhead(DbmPool *pool) {
+    DbmRedo *r = pool->file.redo;
+    if (r != nullptr && r->bytes >= r->grown) growAhead(r);
+}
+
 int dbm_RedoSync(DbmPool *pool) {
     DbmRedo *r = pool->file.redo;
     if (r == nullptr) return DBM_OK;
+    dbm_RedoGrowAhead(pool);
     if (!dbm_IoPasses() || syncFd(r->fd) != 0) return DBM_E_WRITE;
     dbm_RecordIo('S', r->path.c_str(), 0, nullptr, 0);
     return DBM_OK;
@@ -409,6 +431,7 @@ int dbm_Checkpoint(DbmPool *pool) {
     // behind the new ones end the log, and the old log read whole (the new records not yet
     // synced) is a history the files already hold, written again as it stands on the disk.
     r->bytes = 0;
+    r->handed = 0;
     ++r->epoch;
     r->forgetKept();
     if (pool->journalOpen == 'O') pool->durableAt = pool->journalEnd;
