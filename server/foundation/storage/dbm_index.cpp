@@ -371,7 +371,7 @@ int insert(DbmSelection *sel, DbmKeyPath *path, bool load) {
     std::memcpy(entry, path->key, s.k);
     std::memcpy(entry + s.k + s.o, path->data, s.l);
     if (hasRoom(b, e)) {
-        rc = dbm_BufChangeInPlace('I', pool, b);
+        rc = dbm_BufChangeTailInPlace('I', pool, b, place * e);
         if (rc != DBM_OK) return rc;
         insertEntry(b, place, entry, e);
         return dbm_BufPutInPlace('I', pool, idx, 1, b);

@@ -250,6 +250,10 @@ int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot);
 /// dbm_BufChangeInPlace for a change that only appends behind the slot's used part and sets
 /// its header fields (an item appended): the undo takes the used part only if it needs it.
 int dbm_BufAppendInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot);
+/// dbm_BufChangeInPlace for a change that leaves the first `from` bytes of the slot's content
+/// as they are and sets its header fields (an entry put into a leaf at place from / entry
+/// size): the undo copies the bytes behind them at once, those before only if it needs them.
+int dbm_BufChangeTailInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot, int from);
 /// Stores a slot changed in place as DBM_BufPut stores a copy: the same checks, the hint, a
 /// write at once unless the pool writes back (a failed write empties the slot).
 int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot);
