@@ -223,6 +223,9 @@ int dbm_RedoClose(DbmPool *pool, bool remove);
 /// The I/O recorder of DBM_TestRecordIo, told of each write ('W'), cut ('T') and sync ('S')
 /// that succeeded; also notes that something waits for DBM_SyncChanges.
 void dbm_RecordIo(char kind, const char *path, int64_t offset, const void *bytes, size_t n);
+/// Whether the test recorder (DBM_TestRecordIo) takes the writes: a writer that writes in
+/// pieces then hands it one run of bytes.
+bool dbm_RecordingIo();
 /// Test seam of DBM_TestFailAt, asked before each write of a pool file or journal and each
 /// sync: false when this one must fail.
 bool dbm_IoPasses();

@@ -536,7 +536,8 @@ TEST_F(DurabilityTest, APassIsOneSyncOfTheRedoLog) {
 
 // The log's records between two syncs are each written once, never over zeros written just
 // before them; the sync after them writes zeros ahead of its records, so that the next pass's
-// records land in blocks the file already has and its sync grows nothing.
+// records land in blocks the file already has and its sync grows nothing. The file holds the
+// bytes recorded.
 TEST_F(DurabilityTest, TheLogIsWrittenOnceBetweenSyncsAndGrownAheadAtTheSync) {
     DBM_TestRecordIo(&log);
     ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
@@ -585,6 +586,12 @@ TEST_F(DurabilityTest, TheLogIsWrittenOnceBetweenSyncsAndGrownAheadAtTheSync) {
     }
     EXPECT_EQ(syncs, 2);
     EXPECT_GT(written, 100 * 600) << "the records of the load";
+    // The file holds what the recorder was told: the records, written in pieces from the
+    // blocks' images, are the bytes the recorder took as one run.
+    std::map<std::string, Bytes> files;
+    for (const DbmIoEvent &e : log)
+        if (e.path == redo && (e.kind == 'T' || (e.kind == 'W' && !e.bytes.empty()))) applyIo(files, e);
+    EXPECT_TRUE(readFile(redo) == files[redo]) << "the log on disk differs from the writes recorded";
 }
 
 // A journal outside the pool's folder is not written through the redo log (which names no file
