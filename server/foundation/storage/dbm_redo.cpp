@@ -59,6 +59,7 @@ constexpr int64_t DEFAULT_CHECKPOINT = 64LL << 20; // log bytes that start a che
 constexpr int64_t GROW_FIRST = 256 << 10;           // the first growth ahead of the records
 constexpr int64_t GROW_MOST = 1 << 20;              // the largest one (the sync after it writes it)
 constexpr size_t GAP = HEAD + 4;                    // a record's own bytes
+constexpr size_t HAND_ON = 1 << 20;                 // an append handed to the disk at once
 constexpr uint32_t KEPT_BLOCKS = 8192;             // last logged images kept (16 MB at most)
 constexpr uint32_t KEPT_CHUNK = 64;                // images allocated together
 int64_t checkpointBytes = DEFAULT_CHECKPOINT;
@@ -235,16 +236,15 @@ void growAhead(DbmRedo *r) {
     r->grown = std::max(r->grown, r->bytes);
 }
 
-// Hands the log's whole megabytes appended since the last hand-over to the disk (no wait, no
-// sync: nothing is made durable by it), so that a commit after a large load finds most of its
-// log written out already and its sync waits for the rest alone.
-void handOn(DbmRedo *r) {
-    constexpr int64_t MB = 1 << 20;
-    if (r->bytes < r->handed) r->handed = 0; // begun again at a checkpoint
-    const int64_t upTo = r->bytes & ~(MB - 1);
-    if (upTo - r->handed < MB) return;
-    (void)::sync_file_range(r->fd, r->handed, upTo - r->handed, SYNC_FILE_RANGE_WRITE);
-    r->handed = upTo;
+// After an append of a megabyte or more (a flush of many blocks: a load's commit), hands the
+// log written since the last hand-over or checkpoint to the disk (no wait, no sync: nothing is
+// made durable by it), so that the disk writes it while the pool's blocks are written, and the
+// sync that follows waits for little. Smaller appends (a ring's evicted runs during a load)
+// are left to the sync: records a checkpoint makes needless before it are never written out.
+void handOn(DbmRedo *r, size_t appended) {
+    if (appended < HAND_ON || r->bytes <= r->handed) return;
+    (void)::sync_file_range(r->fd, r->handed, r->bytes - r->handed, SYNC_FILE_RANGE_WRITE);
+    r->handed = r->bytes;
 }
 
 // The records built with their spliced bytes copied in: one run of bytes.
@@ -336,7 +336,7 @@ int flushRecords(DbmPool *pool, DbmRedo *r) {
         dbm_RecordIo('W', r->path.c_str(), at, r->records.data(), n);
         r->bytes += static_cast<int64_t>(n);
         r->grown = std::max(r->grown, r->bytes);
-        handOn(r);
+        handOn(r, n);
     }
     // A record torn by a failed write is written over by the next one at the same place.
     r->dropBuilt();
