@@ -162,7 +162,6 @@ struct DbmRedo {
     uint32_t epoch = 1;
     int64_t bytes = 0;            // the log's size as written by this process
     int64_t grown = 0;            // the file's bytes written by this process, records or zeros
-    int64_t handed = 0;           // the log's bytes handed to the disk ahead of a sync
     bool inCheckpoint = false;
     std::vector<uint8_t> records; // room for the records of one append, kept warm
     // Bytes of a pool block written into the append where they lie, not copied into records:
@@ -236,15 +235,16 @@ void growAhead(DbmRedo *r) {
     r->grown = std::max(r->grown, r->bytes);
 }
 
-// After an append of a megabyte or more (a flush of many blocks: a load's commit), hands the
-// log written since the last hand-over or checkpoint to the disk (no wait, no sync: nothing is
-// made durable by it), so that the disk writes it while the pool's blocks are written, and the
-// sync that follows waits for little. Smaller appends (a ring's evicted runs during a load)
-// are left to the sync: records a checkpoint makes needless before it are never written out.
+// Hands an append of a megabyte or more (a flush of many blocks: a load's commit) to the disk
+// at once (no wait, no sync: nothing is made durable by it), so that the disk writes it while
+// the pool's blocks are written and the sync that follows waits for less. The log before it
+// and smaller appends (a ring's evicted runs during a load) are left to the sync: handing them
+// over too wrote out records that a checkpoint made needless, and made loads of 1 KB records
+// slower.
 void handOn(DbmRedo *r, size_t appended) {
-    if (appended < HAND_ON || r->bytes <= r->handed) return;
-    (void)::sync_file_range(r->fd, r->handed, r->bytes - r->handed, SYNC_FILE_RANGE_WRITE);
-    r->handed = r->bytes;
+    if (appended < HAND_ON) return;
+    (void)::sync_file_range(r->fd, r->bytes - static_cast<int64_t>(appended), static_cast<int64_t>(appended),
+                            SYNC_FILE_RANGE_WRITE);
 }
 
 // The records built with their spliced bytes copied in: one run of bytes.
@@ -528,7 +528,6 @@ int dbm_Checkpoint(DbmPool *pool) {
     // behind the new ones end the log, and the old log read whole (the new records not yet
     // synced) is a history the files already hold, written again as it stands on the disk.
     r->bytes = 0;
-    r->handed = 0;
     ++r->epoch;
     r->forgetKept();
     if (pool->journalOpen == 'O') pool->durableAt = pool->journalEnd;
