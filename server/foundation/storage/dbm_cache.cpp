@@ -730,8 +730,9 @@ int DBM_BufRelease(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t blo
 
 namespace {
 
-// A slot of the ring about to be changed where it lies (append: only items added at its end).
-int changeInPlace(const char *caller, char ring, DbmPool *pool, DbmBlockBuffer *slot, bool append) {
+// A slot of the ring about to be changed where it lies (from: the first bytes of its content
+// that stay as they are; -1 none).
+int changeInPlace(const char *caller, char ring, DbmPool *pool, DbmBlockBuffer *slot, int from) {
     expectState(pool, caller, IDLE | CHANGING);
     DbmBufferRing *r = ringOf(ring, pool);
     if (r == nullptr) return DBM_E_RING;
@@ -739,17 +740,22 @@ int changeInPlace(const char *caller, char ring, DbmPool *pool, DbmBlockBuffer *
     int rc = materialize(pool, slot);
     if (rc != DBM_OK) return rc;
     restamp(slot);
-    return keep(pool, r, slot->block, slot, append); // the slot was just found: not looked up again
+    return keep(pool, r, slot->block, slot, from); // the slot was just found: not looked up again
 }
 
 } // namespace
 
 int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
-    return changeInPlace("dbm_BufChangeInPlace", ring, pool, slot, false);
+    return changeInPlace("dbm_BufChangeInPlace", ring, pool, slot, -1);
 }
 
 int dbm_BufAppendInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot) {
-    return changeInPlace("dbm_BufAppendInPlace", ring, pool, slot, true);
+    const int used = DBM_CONTENT_SIZE - slot->freeBytes;
+    return changeInPlace("dbm_BufAppendInPlace", ring, pool, slot, used >= 0 && used <= DBM_CONTENT_SIZE ? used : -1);
+}
+
+int dbm_BufChangeTailInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot, int from) {
+    return changeInPlace("dbm_BufChangeTailInPlace", ring, pool, slot, from);
 }
 
 int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot) {

@@ -202,9 +202,10 @@ struct DbmPoolState {
         bool written = false; // a write of the block was tried since (the disk may hold the change)
         bool fromEnd = false; // taken from FREE: nothing on disk to keep
         bool onDisk = false;  // the disk holds it as it was: `before` is read before a write
-        // Kept for an append: `before` holds the decoded fields and the header bytes alone; the
-        // first `used` bytes of content are still the slot's own until the slot is given up or
-        // changed otherwise (keptWhole copies them then).
+        // Kept for a change of the tail alone (an append, an entry put into a leaf): `before`
+        // holds the decoded fields, the header bytes and the content behind its first `used`
+        // bytes; those are still the slot's own until the slot is given up or changed
+        // otherwise (keptWhole copies them then).
         bool lazy = false;
         int16_t used = 0;
         DbmBlockBuffer before;
@@ -379,11 +380,13 @@ int flush(DbmPool *pool, bool tables);
 constexpr size_t SAVED_ROOM = 32;
 DbmPoolState::Saved *savedOf(DbmPool *pool, int32_t block);
 // The change under way is about to store block through ring r: its image before the change
-// is kept, once. slot: the ring's slot of block when the caller knows it, else null.
+// is kept, once. slot: the ring's slot of block when the caller knows it, else null. from:
+// the change leaves the slot's first `from` bytes of content as they are (-1: it may change
+// any of them).
 int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block,
-         const DbmBlockBuffer *slot = nullptr, bool append = false);
-// Slot b is about to be given up or overwritten: an undo record kept for an append to its
-// block takes the bytes it still shares with the slot.
+         const DbmBlockBuffer *slot = nullptr, int from = -1);
+// Slot b is about to be given up or overwritten: an undo record kept for a change of its
+// block's tail takes the bytes it still shares with the slot.
 void keptWhole(DbmPool *pool, const DbmBlockBuffer *b);
 // The change under way took block from FREE: undoing it needs no image.
 int keepFresh(DbmPool *pool, const DbmBufferRing *r, int32_t block);

@@ -49,7 +49,8 @@ DbmPoolState::Saved *savedOf(DbmPool *pool, int32_t block) {
 
 namespace {
 
-// An undo record kept for an append takes the used bytes its slot still holds as they were.
+// An undo record kept for a change of the tail takes the bytes its slot still holds as they
+// were.
 void takeUsed(DbmPool *pool, DbmPoolState::Saved *e, const DbmBlockBuffer *b) {
     std::memcpy(e->before.image + DBM_HEADER_SIZE, b->image + DBM_HEADER_SIZE, e->used);
     e->lazy = false;
@@ -67,18 +68,28 @@ void keptWhole(DbmPool *pool, const DbmBlockBuffer *b) {
 
 // The change under way is about to store block through ring r: its image before the change
 // is kept (the ring's copy, else the disk's), once. slot: the ring's slot of block when the
-// caller knows it, else null (looked up). append: the change only appends behind the slot's
-// used part (and sets its header): in a pool whose changes wait in the ring, the used part
-// is not copied until the slot is given up or changed otherwise during the change (a load
-// appends a record to the same block change after change).
+// caller knows it, else null (looked up). from: the change leaves the first `from` bytes of
+// the slot's content as they are and sets its header (an item appended behind the used part,
+// an entry put into a leaf before its last entries): in a pool whose changes wait in the
+// ring, those bytes are not copied until the slot is given up or changed otherwise during the
+// change (a load appends a record to the same data block and an entry to the same leaf change
+// after change); the bytes behind them are copied at once.
 int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block,
-         const DbmBlockBuffer *slot, bool append) {
+         const DbmBlockBuffer *slot, int from) {
     DbmPoolState *st = pool->state;
     if (!keeping(pool)) return DBM_OK;
     if (DbmPoolState::Saved *had = savedOf(pool, block)) {
-        if (had->lazy && !append) {
+        if (had->lazy) {
             const DbmBlockBuffer *b = slot != nullptr ? slot : slotOf(pool, r, block);
-            if (b != nullptr) takeUsed(pool, had, b);
+            if (b == nullptr) return DBM_OK;
+            if (from < 0) {
+                takeUsed(pool, had, b);
+            } else if (from < had->used) {
+                // The slot's bytes from `from` on are still as they were: kept before they change.
+                std::memcpy(had->before.image + DBM_HEADER_SIZE + from, b->image + DBM_HEADER_SIZE + from,
+                            had->used - from);
+                had->used = static_cast<int16_t>(from);
+            }
         }
         return DBM_OK;
     }
@@ -101,11 +112,13 @@ int keep(DbmPool *pool, const DbmBufferRing *r, int32_t block,
             return DBM_OK;
         }
         int used = DBM_CONTENT_SIZE - b->freeBytes;
-        if (append && dbm_Defers(pool) && b->view == nullptr && used >= 0 && used <= DBM_CONTENT_SIZE) {
+        if (from >= 0 && dbm_Defers(pool) && b->view == nullptr && used >= 0 && used <= DBM_CONTENT_SIZE) {
+            if (from > used) from = used;
             std::memcpy(&e.before, b, offsetof(DbmBlockBuffer, image) + DBM_HEADER_SIZE);
+            std::memcpy(e.before.image + DBM_HEADER_SIZE + from, b->image + DBM_HEADER_SIZE + from, used - from);
             e.before.pos = DBM_HEADER_SIZE;
             e.lazy = true;
-            e.used = static_cast<int16_t>(used);
+            e.used = static_cast<int16_t>(from);
             ++st->lazyKept;
         } else {
             copyUsed(&e.before, b); // its free part is zero: restored as zeros
@@ -255,7 +268,7 @@ int restoreBlock(DbmPool *pool, const DbmPoolState::Saved &e) {
 int undo(DbmPool *pool) {
     DbmPoolState *st = pool->state;
     int first = DBM_OK;
-    // Records kept for an append take their used bytes from their slots first: putting a
+    // Records kept for a change of the tail take their bytes from their slots first: putting a
     // block back may give up a slot another record still shares.
     for (auto &e : st->saved)
         if (e.lazy) {

@@ -115,6 +115,23 @@ void noteRightmost(DbmFcb *idx, const DbmBlockBuffer *b) {
     idx->rightFirst = b->count > 0 ? keyWord(b->content(), idx->indexLen) : 0;
 }
 
+// A search of a leaf for a key of 4 bytes that lies above every entry but the last (the
+// rightmost leaf's high key: a load in key order, a new id) answers with that last place by two
+// compares, without the leaf's lines asked for and the probes of a search; any other key is
+// searched as usual.
+int searchRising(const DbmBlockBuffer *b, int e, int k, const uint8_t *key, int *place) {
+    const uint8_t *c = b->content();
+    const int n = b->count;
+    if (k == 4 && n >= 2) {
+        const uint32_t head = firstWord4(key);
+        if (firstWord4(c + (n - 2) * e) < head && head < firstWord4(c + (n - 1) * e)) {
+            *place = n - 1;
+            return 0;
+        }
+    }
+    return dbm_SearchBlock(c, n, e, k, key, place);
+}
+
 // The index's rightmost leaf when key belongs there: it is in the index ring, still the
 // rightmost leaf of the index (level 1, owner, no right neighbour) and its first key is
 // below key, so every leaf to its left holds lower keys. 0 otherwise (the search descends).
@@ -324,7 +341,8 @@ int insert(DbmSelection *sel, DbmKeyPath *path, bool load) {
     if (rc != DBM_OK) return rc;
     if (b->count == 0) return DBM_E_INDEX;
     int place = 0;
-    const bool present = dbm_SearchBlock(b->content(), b->count, e, s.k, path->key, &place);
+    const bool present = b->next == 0 ? searchRising(b, e, s.k, path->key, &place)
+                                      : dbm_SearchBlock(b->content(), b->count, e, s.k, path->key, &place);
     if (present && MEM_Test(b->content() + place * e + s.k + s.o, s.l)) return DBM_E_INDEX;
     // LAST follows every id given data, also one whose empty entry (a separator, or a main
     // file's entry) survived a delete: DBM_NewId must never issue an id in use.
@@ -353,7 +371,7 @@ int insert(DbmSelection *sel, DbmKeyPath *path, bool load) {
     std::memcpy(entry, path->key, s.k);
     std::memcpy(entry + s.k + s.o, path->data, s.l);
     if (hasRoom(b, e)) {
-        rc = dbm_BufChangeInPlace('I', pool, b);
+        rc = dbm_BufChangeTailInPlace('I', pool, b, place * e);
         if (rc != DBM_OK) return rc;
         insertEntry(b, place, entry, e);
         return dbm_BufPutInPlace('I', pool, idx, 1, b);
@@ -665,6 +683,7 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
     const DbmSizes s = dbm_Sizes(sel);
     const int e = s.k + s.d;
     int32_t blk = rightmostFor(sel, path->key);
+    const bool rising = blk != 0;
     int rc = DBM_OK;
     if (blk != 0) {
         // Rising keys: the rightmost leaf without a descent (no parents recorded).
@@ -696,7 +715,8 @@ int DBM_IndexGet(DbmSelection *sel, DbmKeyPath *path) {
         if (rc != DBM_OK) return rc;
         if (b->count == 0) return DBM_E_INDEX;
         int place = 0;
-        int hit = dbm_SearchBlock(b->content(), b->count, e, s.k, path->key, &place);
+        int hit = rising && moves == 0 ? searchRising(b, e, s.k, path->key, &place)
+                                       : dbm_SearchBlock(b->content(), b->count, e, s.k, path->key, &place);
         if (!hit && place >= b->count && b->next != 0 && moves < MAX_RIGHT_MOVES) {
             blk = b->next;
             path->block[0] = blk;

@@ -202,6 +202,9 @@ int dbm_RedoBlock(const DbmPoolFile *pf, char kind, int index, int64_t offset, c
 int dbm_RedoJournal(DbmPool *pool, char kind, int64_t offset, const void *bytes, size_t n);
 /// Syncs the redo log: everything written so far is durable. DBM_OK or -213.
 int dbm_RedoSync(DbmPool *pool);
+/// Before a sync of the log by its descriptor: zeros written ahead of its records once they
+/// reach the file's end (dbm_RedoSync does it itself).
+void dbm_RedoGrowAhead(DbmPool *pool);
 /// The log's descriptor (-1 none) and its path, for a sync listed by DBM_SyncStart.
 int dbm_RedoDescriptor(const DbmPool *pool);
 const char *dbm_RedoFile(const DbmPool *pool);
@@ -222,6 +225,9 @@ int dbm_RedoClose(DbmPool *pool, bool remove);
 /// The I/O recorder of DBM_TestRecordIo, told of each write ('W'), cut ('T') and sync ('S')
 /// that succeeded; also notes that something waits for DBM_SyncChanges.
 void dbm_RecordIo(char kind, const char *path, int64_t offset, const void *bytes, size_t n);
+/// Whether the test recorder (DBM_TestRecordIo) takes the writes: a writer that writes in
+/// pieces then hands it one run of bytes.
+bool dbm_RecordingIo();
 /// Test seam of DBM_TestFailAt, asked before each write of a pool file or journal and each
 /// sync: false when this one must fail.
 bool dbm_IoPasses();
@@ -249,6 +255,10 @@ int dbm_BufChangeInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot);
 /// dbm_BufChangeInPlace for a change that only appends behind the slot's used part and sets
 /// its header fields (an item appended): the undo takes the used part only if it needs it.
 int dbm_BufAppendInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot);
+/// dbm_BufChangeInPlace for a change that leaves the first `from` bytes of the slot's content
+/// as they are and sets its header fields (an entry put into a leaf at place from / entry
+/// size): the undo copies the bytes behind them at once, those before only if it needs them.
+int dbm_BufChangeTailInPlace(char ring, DbmPool *pool, DbmBlockBuffer *slot, int from);
 /// Stores a slot changed in place as DBM_BufPut stores a copy: the same checks, the hint, a
 /// write at once unless the pool writes back (a failed write empties the slot).
 int dbm_BufPutInPlace(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot);

@@ -126,8 +126,76 @@ uint32_t crcByTable(uint32_t c, const uint8_t *p, size_t n) {
 }
 
 #if defined(__x86_64__)
+// The CRC instruction takes three cycles before its result can be used again but starts one
+// a cycle: a long run is taken as three parts side by side, each from a zero state, and the
+// three states joined by shifting the first over the second's length (as if that many zero
+// bytes followed it) and adding the second, then the same with the third. A shift over a
+// fixed length is a linear map of the 32-bit state, kept as four tables of its bytes.
+struct Crc32cShift {
+    uint32_t t[4][256];
+    explicit Crc32cShift(size_t bytes) {
+        // The map for one zero bit, then squared up to one byte, then composed for `bytes`.
+        uint32_t bit[32], op[32], sq[32];
+        bit[0] = 0x82F63B78u;
+        for (int i = 1; i < 32; ++i) bit[i] = 1u << (i - 1);
+        auto times = [](const uint32_t *m, uint32_t v) {
+            uint32_t r = 0;
+            for (int i = 0; v != 0; ++i, v >>= 1)
+                if (v & 1) r ^= m[i];
+            return r;
+        };
+        auto square = [&](uint32_t *to, const uint32_t *m) {
+            for (int i = 0; i < 32; ++i) to[i] = times(m, m[i]);
+        };
+        square(sq, bit); // 2 bits
+        square(op, sq);  // 4 bits
+        square(sq, op);  // 8 bits: one byte
+        for (int i = 0; i < 32; ++i) op[i] = 1u << i; // the identity
+        for (size_t n = bytes; n != 0; n >>= 1) {
+            if (n & 1) {
+                uint32_t next[32];
+                for (int i = 0; i < 32; ++i) next[i] = times(sq, op[i]);
+                std::memcpy(op, next, sizeof op);
+            }
+            uint32_t twice[32];
+            square(twice, sq);
+            std::memcpy(sq, twice, sizeof sq);
+        }
+        for (uint32_t v = 0; v < 256; ++v)
+            for (int k = 0; k < 4; ++k) t[k][v] = times(op, v << (8 * k));
+    }
+    uint32_t operator()(uint32_t c) const {
+        return t[0][c & 0xFF] ^ t[1][(c >> 8) & 0xFF] ^ t[2][(c >> 16) & 0xFF] ^ t[3][c >> 24];
+    }
+};
+
+constexpr size_t CRC_LONG = 512, CRC_SHORT = 128; // each of the three parts side by side
+
+__attribute__((target("sse4.2"))) uint64_t crcThreeWays(uint64_t c, const uint8_t *&p, size_t &n,
+                                                        size_t part, const Crc32cShift &shift) {
+    while (n >= 3 * part) {
+        uint64_t a = c, b = 0, d = 0;
+        for (size_t at = 0; at < part; at += 8) {
+            uint64_t w0, w1, w2;
+            std::memcpy(&w0, p + at, 8);
+            std::memcpy(&w1, p + part + at, 8);
+            std::memcpy(&w2, p + 2 * part + at, 8);
+            a = _mm_crc32_u64(a, w0);
+            b = _mm_crc32_u64(b, w1);
+            d = _mm_crc32_u64(d, w2);
+        }
+        c = shift(shift(static_cast<uint32_t>(a)) ^ static_cast<uint32_t>(b)) ^ static_cast<uint32_t>(d);
+        p += 3 * part;
+        n -= 3 * part;
+    }
+    return c;
+}
+
 __attribute__((target("sse4.2"))) uint32_t crcByInstruction(uint32_t c, const uint8_t *p, size_t n) {
+    static const Crc32cShift longShift(CRC_LONG), shortShift(CRC_SHORT);
     uint64_t c64 = c;
+    c64 = crcThreeWays(c64, p, n, CRC_LONG, longShift);
+    c64 = crcThreeWays(c64, p, n, CRC_SHORT, shortShift);
     while (n >= 8) {
         uint64_t w;
         std::memcpy(&w, p, 8);
@@ -863,6 +931,7 @@ DbmSyncPlan *DBM_SyncStart() {
         if (sp.settled != DBM_OK) continue;
         if (sp.redo) {
             // Listed after the blocks are written: their records are in it.
+            dbm_RedoGrowAhead(p);
             sp.files.push_back(listed(dbm_RedoDescriptor(p), dbm_RedoFile(p)));
             continue;
         }

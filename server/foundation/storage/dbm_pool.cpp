@@ -987,6 +987,8 @@ void dbm_RecordIo(char kind, const char *path, int64_t offset, const void *bytes
     ioLog->push_back(std::move(e));
 }
 
+bool dbm_RecordingIo() { return ioLog != nullptr; }
+
 bool dbm_IoPasses() {
     if (failAt < 0) return true;
     return ++ioCounted != failAt;

@@ -38,6 +38,7 @@
 // alone, not the file's size or extents as well. Zeros end the log as a torn record does.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,7 @@ constexpr int64_t DEFAULT_CHECKPOINT = 64LL << 20; // log bytes that start a che
 constexpr int64_t GROW_FIRST = 256 << 10;           // the first growth ahead of the records
 constexpr int64_t GROW_MOST = 1 << 20;              // the largest one (the sync after it writes it)
 constexpr size_t GAP = HEAD + 4;                    // a record's own bytes
+constexpr size_t HAND_ON = 1 << 20;                 // an append handed to the disk at once
 constexpr uint32_t KEPT_BLOCKS = 8192;             // last logged images kept (16 MB at most)
 constexpr uint32_t KEPT_CHUNK = 64;                // images allocated together
 int64_t checkpointBytes = DEFAULT_CHECKPOINT;
@@ -126,12 +128,9 @@ int syncFd(int fd) {
     return rc;
 }
 
-// Builds one record at the end of out.
-void build(std::vector<uint8_t> &out, uint32_t epoch, char kind, char target, int index,
-           const std::string &name, int64_t offset, const void *bytes, size_t n) {
-    const size_t at = out.size();
-    out.resize(at + HEAD + name.size() + n + 4);
-    uint8_t *r = out.data() + at;
+// A record's header at r.
+void head(uint8_t *r, uint32_t epoch, char kind, char target, int index, const std::string &name,
+          int64_t offset, size_t n) {
     r[0] = 'R';
     r[1] = 'L';
     r[2] = static_cast<uint8_t>(kind);
@@ -140,6 +139,15 @@ void build(std::vector<uint8_t> &out, uint32_t epoch, char kind, char target, in
     put2(r + 8, target == 'J' ? static_cast<uint32_t>(name.size()) : static_cast<uint32_t>(index));
     put8(r + 10, static_cast<uint64_t>(offset));
     put4(r + 18, static_cast<uint32_t>(n));
+}
+
+// Builds one record at the end of out.
+void build(std::vector<uint8_t> &out, uint32_t epoch, char kind, char target, int index,
+           const std::string &name, int64_t offset, const void *bytes, size_t n) {
+    const size_t at = out.size();
+    out.resize(at + HEAD + name.size() + n + 4);
+    uint8_t *r = out.data() + at;
+    head(r, epoch, kind, target, index, name, offset, n);
     if (!name.empty()) std::memcpy(r + HEAD, name.data(), name.size());
     if (n > 0) std::memcpy(r + HEAD + name.size(), bytes, n);
     put4(r + HEAD + name.size() + n, DBM_Crc32c(0, r, HEAD + name.size() + n));
@@ -156,6 +164,23 @@ struct DbmRedo {
     int64_t grown = 0;            // the file's bytes written by this process, records or zeros
     bool inCheckpoint = false;
     std::vector<uint8_t> records; // room for the records of one append, kept warm
+    // Bytes of a pool block written into the append where they lie, not copied into records:
+    // n bytes from `bytes` go in at offset `at` of records (in the order of `at`).
+    struct Spliced {
+        size_t at;
+        const uint8_t *bytes;
+        size_t n;
+    };
+    std::vector<Spliced> spliced;
+    size_t splicedBytes = 0;
+    std::vector<iovec> pieces; // the append's pieces for pwritev, kept warm
+
+    size_t built() const { return records.size() + splicedBytes; }
+    void dropBuilt() {
+        records.clear();
+        spliced.clear();
+        splicedBytes = 0;
+    }
     // The image each pool block was last logged with since the checkpoint, by (file index,
     // block of the file); at most KEPT_BLOCKS, the oldest kept given up first.
     std::unordered_map<uint64_t, uint32_t> keptAt;
@@ -187,8 +212,10 @@ bool dbm_RedoCoversJournal(const DbmPool *pool) {
 
 namespace {
 
-// Writes zeros behind the records that reached the file's end: the next syncs of the log
-// then find their pages' blocks written. Grows by as much as the file holds (at least
+// Writes zeros behind the records that reached the file's end, before a sync of the log: the
+// next syncs then find their pages' blocks written. Not at each append: the records of a load
+// between two syncs would land on zeros written just before them, every byte of the log
+// written twice into the page cache. Grows by as much as the file holds (at least
 // GROW_FIRST, at most GROW_MOST) and not past the checkpoint's size, so that a pool that
 // changes little keeps a small log. A write that fails leaves the file as the records end it:
 // the next append tries again.
@@ -208,16 +235,87 @@ void growAhead(DbmRedo *r) {
     r->grown = std::max(r->grown, r->bytes);
 }
 
+// Hands an append of a megabyte or more (a flush of many blocks: a load's commit) to the disk
+// at once (no wait, no sync: nothing is made durable by it), so that the disk writes it while
+// the pool's blocks are written and the sync that follows waits for less. The log before it
+// and smaller appends (a ring's evicted runs during a load) are left to the sync: handing them
+// over too wrote out records that a checkpoint made needless, and made loads of 1 KB records
+// slower.
+void handOn(DbmRedo *r, size_t appended) {
+    if (appended < HAND_ON) return;
+    (void)::sync_file_range(r->fd, r->bytes - static_cast<int64_t>(appended), static_cast<int64_t>(appended),
+                            SYNC_FILE_RANGE_WRITE);
+}
+
+// The records built with their spliced bytes copied in: one run of bytes.
+void flatten(DbmRedo *r) {
+    if (r->spliced.empty()) return;
+    std::vector<uint8_t> all;
+    all.reserve(r->built());
+    size_t from = 0;
+    for (const DbmRedo::Spliced &s : r->spliced) {
+        all.insert(all.end(), r->records.begin() + static_cast<long>(from), r->records.begin() + static_cast<long>(s.at));
+        all.insert(all.end(), s.bytes, s.bytes + s.n);
+        from = s.at;
+    }
+    all.insert(all.end(), r->records.begin() + static_cast<long>(from), r->records.end());
+    r->dropBuilt();
+    r->records.swap(all);
+}
+
+// Writes the pieces at `at`, by as few calls as the system takes pieces.
+bool writePiecesAt(int fd, std::vector<iovec> &v, int64_t at) {
+    constexpr size_t MOST = 1024; // IOV_MAX
+    size_t i = 0;
+    while (i < v.size()) {
+        const int count = static_cast<int>(std::min(v.size() - i, MOST));
+        ssize_t w = ::pwritev(fd, &v[i], count, static_cast<off_t>(at));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        at += w;
+        for (size_t left = static_cast<size_t>(w); left > 0;) {
+            if (left >= v[i].iov_len) {
+                left -= v[i].iov_len;
+                ++i;
+            } else {
+                v[i].iov_base = static_cast<uint8_t *>(v[i].iov_base) + left;
+                v[i].iov_len -= left;
+                left = 0;
+            }
+        }
+        while (i < v.size() && v[i].iov_len == 0)
+            ++i;
+    }
+    return true;
+}
+
+// Writes the records built, with their spliced bytes, at `at`.
+bool writeBuilt(DbmRedo *r, int64_t at) {
+    if (r->spliced.empty()) return writeAt(r->fd, r->records.data(), r->records.size(), at);
+    std::vector<iovec> &v = r->pieces;
+    v.clear();
+    uint8_t *own = r->records.data();
+    size_t from = 0;
+    for (const DbmRedo::Spliced &s : r->spliced) {
+        if (s.at > from) v.push_back({own + from, s.at - from});
+        v.push_back({const_cast<uint8_t *>(s.bytes), s.n});
+        from = s.at;
+    }
+    if (r->records.size() > from) v.push_back({own + from, r->records.size() - from});
+    return writePiecesAt(r->fd, v, at);
+}
+
 // Appends the records built in r->records; a log past its size first checkpoints the pool.
 int flushRecords(DbmPool *pool, DbmRedo *r) {
-    if (r->records.empty()) return 0;
-    if (!r->inCheckpoint && r->bytes > 0 && r->bytes + static_cast<int64_t>(r->records.size()) > checkpointBytes) {
+    if (r->built() == 0) return 0;
+    if (!r->inCheckpoint && r->bytes > 0 && r->bytes + static_cast<int64_t>(r->built()) > checkpointBytes) {
+        flatten(r);
         // The records were built with the epoch before the checkpoint: built again after it.
         std::vector<uint8_t> built;
         built.swap(r->records);
         const uint32_t before = r->epoch;
         if (dbm_Checkpoint(pool) != DBM_OK) {
-            r->records.clear();
+            r->dropBuilt();
             return -1;
         }
         if (r->epoch != before)
@@ -231,14 +329,17 @@ int flushRecords(DbmPool *pool, DbmRedo *r) {
         r->records.swap(built);
     }
     const int64_t at = r->bytes;
-    const bool ok = writeAt(r->fd, r->records.data(), r->records.size(), at);
+    const size_t n = r->built();
+    const bool ok = writeBuilt(r, at);
     if (ok) {
-        dbm_RecordIo('W', r->path.c_str(), at, r->records.data(), r->records.size());
-        r->bytes += static_cast<int64_t>(r->records.size());
-        if (r->bytes > r->grown) growAhead(r);
+        if (!r->spliced.empty() && dbm_RecordingIo()) flatten(r); // the recorder takes one run
+        dbm_RecordIo('W', r->path.c_str(), at, r->records.data(), n);
+        r->bytes += static_cast<int64_t>(n);
+        r->grown = std::max(r->grown, r->bytes);
+        handOn(r, n);
     }
     // A record torn by a failed write is written over by the next one at the same place.
-    r->records.clear();
+    r->dropBuilt();
     return ok ? 0 : -1;
 }
 
@@ -279,11 +380,24 @@ uint8_t *keepSlot(DbmRedo *r, uint64_t key) {
 // record a block: a log cut short inside an append (a killed write ends on a page, a power cut
 // on a sector) then leaves each block as before the append or as it logged it, never with
 // some of its changed ranges and not the others.
+// The record of n bytes of a pool block written at offset of pool file index, its bytes
+// spliced in where they lie (the block's image stays as it is until the append is written).
+void buildSpliced(DbmRedo *r, int index, int64_t offset, const uint8_t *bytes, size_t n) {
+    static const std::string none;
+    const size_t at = r->records.size();
+    r->records.resize(at + HEAD + 4);
+    uint8_t *rec = r->records.data() + at;
+    head(rec, r->epoch, 'W', 'P', index, none, offset, n);
+    put4(rec + HEAD, DBM_Crc32c(DBM_Crc32c(0, rec, HEAD), bytes, n));
+    r->spliced.push_back({at + HEAD, bytes, n});
+    r->splicedBytes += n;
+}
+
 void buildBlock(DbmRedo *r, int index, int64_t offset, const uint8_t *now) {
     const uint64_t key = blockKey(index, offset / DBM_BLOCK_SIZE);
     const auto it = r->keptAt.find(key);
     if (it == r->keptAt.end()) {
-        build(r->records, r->epoch, 'W', 'P', index, std::string(), offset, now, DBM_BLOCK_SIZE);
+        buildSpliced(r, index, offset, now, DBM_BLOCK_SIZE);
     } else {
         // Compared by 8-byte words, from both ends.
         const uint8_t *was = r->slot(it->second);
@@ -295,8 +409,7 @@ void buildBlock(DbmRedo *r, int index, int64_t offset, const uint8_t *now) {
         while (end > from && same(end - 1))
             --end;
         if (end > from)
-            build(r->records, r->epoch, 'W', 'P', index, std::string(),
-                  offset + static_cast<int64_t>(8 * from), now + 8 * from, 8 * (end - from));
+            buildSpliced(r, index, offset + static_cast<int64_t>(8 * from), now + 8 * from, 8 * (end - from));
     }
     std::memcpy(keepSlot(r, key), now, DBM_BLOCK_SIZE);
 }
@@ -334,7 +447,7 @@ int dbm_RedoBlocks(const DbmPoolFile *pf, const DbmRedoWrite *writes, size_t n) 
         }
     } catch (const std::bad_alloc &) {
         // The images kept may be ahead of the log: the next write of every block is whole.
-        r->records.clear();
+        r->dropBuilt();
         r->forgetKept();
         return -1; // the write fails as one that could not be made
     }
@@ -357,15 +470,21 @@ int dbm_RedoJournal(DbmPool *pool, char kind, int64_t offset, const void *bytes,
     try {
         build(r->records, r->epoch, kind, 'J', 0, name, offset, bytes, n);
     } catch (const std::bad_alloc &) {
-        r->records.clear();
+        r->dropBuilt();
         return -1;
     }
     return flushRecords(pool, r);
 }
 
+void dbm_RedoGrowAhead(DbmPool *pool) {
+    DbmRedo *r = pool->file.redo;
+    if (r != nullptr && r->bytes >= r->grown) growAhead(r);
+}
+
 int dbm_RedoSync(DbmPool *pool) {
     DbmRedo *r = pool->file.redo;
     if (r == nullptr) return DBM_OK;
+    dbm_RedoGrowAhead(pool);
     if (!dbm_IoPasses() || syncFd(r->fd) != 0) return DBM_E_WRITE;
     dbm_RecordIo('S', r->path.c_str(), 0, nullptr, 0);
     return DBM_OK;

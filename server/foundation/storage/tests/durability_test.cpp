@@ -534,6 +534,66 @@ TEST_F(DurabilityTest, APassIsOneSyncOfTheRedoLog) {
     EXPECT_EQ(others, 0);
 }
 
+// The log's records between two syncs are each written once, never over zeros written just
+// before them; the sync after them writes zeros ahead of its records, so that the next pass's
+// records land in blocks the file already has and its sync grows nothing. The file holds the
+// bytes recorded.
+TEST_F(DurabilityTest, TheLogIsWrittenOnceBetweenSyncsAndGrownAheadAtTheSync) {
+    DBM_TestRecordIo(&log);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    const std::string data(100, 'r');
+    uint32_t id = 1;
+    auto pass = [&](int records) {
+        for (int i = 0; i < records; ++i, ++id) {
+            uint8_t k[4];
+            MEM_PutFW(k, static_cast<int32_t>(id));
+            DbmDatum kd{4, k}, d{static_cast<uint32_t>(data.size()), (uint8_t *)data.data()};
+            ASSERT_EQ(DBM_Load("LIB", RECS, &kd, &d), 0);
+        }
+        ASSERT_EQ(DBM_SyncChanges(), 0);
+    };
+    pass(600);
+    if (HasFatalFailure()) return;
+    const size_t firstPass = log.size();
+    pass(3);
+    if (HasFatalFailure()) return;
+    DBM_TestRecordIo(nullptr);
+
+    int64_t end = 0, written = 0, size = 0, sizeAtSync = -1;
+    std::vector<std::pair<int64_t, int64_t>> ranges; // written since the last sync
+    int syncs = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        const DbmIoEvent &e = log[i];
+        if (e.path != redo) continue;
+        if (e.kind == 'T') size = e.offset;
+        if (e.kind == 'W') {
+            const int64_t to = e.offset + static_cast<int64_t>(e.bytes.size());
+            for (const auto &[from, upTo] : ranges)
+                EXPECT_TRUE(to <= from || e.offset >= upTo)
+                    << "log bytes " << e.offset << "-" << to << " written twice before a sync";
+            ranges.emplace_back(e.offset, to);
+            size = std::max(size, to);
+            if (e.bytes.size() >= 2 && e.bytes[0] == 'R' && e.bytes[1] == 'L') end = std::max(end, to), written += to - e.offset;
+            if (i > firstPass) EXPECT_LE(to, sizeAtSync) << "the second pass grew the log";
+        }
+        if (e.kind != 'S') continue;
+        ++syncs;
+        ranges.clear();
+        if (i < firstPass) {
+            EXPECT_GT(size, end) << "no zeros ahead of the records at the sync";
+            sizeAtSync = size;
+        }
+    }
+    EXPECT_EQ(syncs, 2);
+    EXPECT_GT(written, 100 * 600) << "the records of the load";
+    // The file holds what the recorder was told: the records, written in pieces from the
+    // blocks' images, are the bytes the recorder took as one run.
+    std::map<std::string, Bytes> files;
+    for (const DbmIoEvent &e : log)
+        if (e.path == redo && (e.kind == 'T' || (e.kind == 'W' && !e.bytes.empty()))) applyIo(files, e);
+    EXPECT_TRUE(readFile(redo) == files[redo]) << "the log on disk differs from the writes recorded";
+}
+
 // A journal outside the pool's folder is not written through the redo log (which names no file
 // elsewhere): each pass syncs it beside the log, and a power cut at every sync keeps every
 // answered change.

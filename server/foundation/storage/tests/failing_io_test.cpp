@@ -869,6 +869,59 @@ TEST_F(FailingIoTest, AFailedAppendToABlockChangedBeforeLeavesTheBlockAsItWas) {
     }
 }
 
+// A leaf changed in the ring already (a load's earlier entries) that takes an entry in its
+// slot keeps for the undo the bytes from the entry's place on, and the bytes before it only
+// when it needs them. A change that puts an entry in at one place and then one at an earlier
+// place, and fails, leaves the leaf as it was: so it does when the leaf's slot is given up
+// between the two (rings of 3 slots, the other files' index blocks fetched).
+TEST_F(FailingIoTest, AFailedChangeOfALeafsTailLeavesTheLeafAsItWas) {
+    format();
+    fs::copy_file(path, dir + "/base");
+    for (int slots : {10, 3}) {
+        SCOPED_TRACE(std::to_string(slots) + " slots");
+        fs::copy_file(dir + "/base", path, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(DBM_SetRingSlots(slots, slots), 0);
+        ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
+        for (uint32_t id : {10, 20, 30, 40}) ASSERT_EQ(putRecord(id, 8), 0); // inline: the leaf alone
+        const Content want = content();
+        DbmPool *pool = DBM_FindPool("LIB");
+        ASSERT_NE(pool, nullptr);
+        DbmSelection sel, other;
+        ASSERT_EQ(DBM_Select("LIB", RECS, &sel), 0);
+        ASSERT_EQ(sel.index->level, 0) << "one leaf";
+        const int e = sel.index->indexLen + sel.index->entryLen;
+        ASSERT_EQ(dbm_BeginChange(pool, {RECS}), 0);
+        // Entry `place` copied in at its own place with key `id`: the entries behind move up.
+        auto putAt = [&](int place, uint32_t id) {
+            DbmBlockBuffer *b = nullptr;
+            ASSERT_EQ(DBM_BufGet('I', pool, sel.index, 1, sel.index->start, &b), 0);
+            ASSERT_EQ(dbm_BufChangeTailInPlace('I', pool, b, place * e), 0);
+            uint8_t *c = b->content();
+            std::memmove(c + (place + 1) * e, c + place * e, static_cast<size_t>(b->count - place) * e);
+            MEM_PutFW(c + place * e, static_cast<int32_t>(id));
+            ++b->count;
+            b->freeBytes = static_cast<int16_t>(b->freeBytes - e);
+            ASSERT_EQ(dbm_BufPutInPlace('I', pool, sel.index, 1, b), 0);
+        };
+        putAt(3, 35);
+        if (HasFatalFailure()) return;
+        for (int file : {LISTS, WIDE}) {
+            DbmBlockBuffer *b = nullptr;
+            ASSERT_EQ(DBM_Select("LIB", file, &other), 0);
+            ASSERT_EQ(DBM_BufGet('I', pool, other.index, other.index->level + 1, other.index->start, &b), 0);
+        }
+        putAt(1, 15);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(dbm_EndChange(pool, DBM_E_WRITE), DBM_E_WRITE);
+        EXPECT_TRUE(content() == want) << "as it was, in the cache";
+        ASSERT_EQ(DBM_Commit("LIB"), 0);
+        ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+        DBM_SetRingSlots(0, 0);
+        expectSound(want);
+        if (HasFailure()) return;
+    }
+}
+
 // The cache's change state follows a failed change: Damaged while its undo waits, Idle again
 // once the next change finished it. An operation the state does not allow (a store or a new
 // change over an undo that waits, a change begun inside a change) aborts the test build with

@@ -829,4 +829,14 @@ TEST(JournalChecks, Crc32cOfTheStandardSample) {
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<uint8_t>(i * 7 + 3);
     EXPECT_EQ(DBM_Crc32c(0, big.data(), big.size()), crc32c(big));
+    // Lengths about those taken in three parts side by side (3 x 128 and 3 x 512 bytes, a
+    // redo log's record of a block), from an odd start, whole and continued over two parts.
+    for (size_t len : {127, 383, 384, 385, 767, 768, 1535, 1536, 1537, 1919, 2074, 2075, 4609, 9999}) {
+        SCOPED_TRACE(len);
+        const Bytes part(big.begin() + 1, big.begin() + 1 + static_cast<long>(len));
+        EXPECT_EQ(DBM_Crc32c(0, big.data() + 1, len), crc32c(part));
+        for (size_t split : {size_t{1}, len / 3, len - 1})
+            EXPECT_EQ(DBM_Crc32c(DBM_Crc32c(0, big.data() + 1, split), big.data() + 1 + split, len - split),
+                      crc32c(part));
+    }
 }
