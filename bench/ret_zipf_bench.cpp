@@ -244,9 +244,20 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
+        // The model's answer: a list much shorter than the other is looked up in it id by
+        // id, so that the check of a rare word does not stream a frequent word's whole list
+        // through the processor's caches before the next query is timed.
         std::vector<int32_t> want;
-        std::set_intersection(postings[a].begin(), postings[a].end(), postings[b].begin(),
-                              postings[b].end(), std::back_inserter(want));
+        const auto &pa = postings[a], &pb = postings[b];
+        const auto &shorter = pa.size() <= pb.size() ? pa : pb;
+        const auto &longer = pa.size() <= pb.size() ? pb : pa;
+        if (shorter.size() * 64 < longer.size()) {
+            for (int32_t id : shorter)
+                if (std::binary_search(longer.begin(), longer.end(), id)) want.push_back(id);
+        } else {
+            std::set_intersection(pa.begin(), pa.end(), pb.begin(), pb.end(),
+                                  std::back_inserter(want));
+        }
         std::reverse(want.begin(), want.end());
         std::vector<int32_t> got(result.ids, result.ids + result.count);
         LST_Free(&result);
