@@ -11,8 +11,15 @@
 // postings. Reports the load rate, the read and write system calls per stored record, the
 // query latencies and the update latency (p50, p99). Data lives in a temporary directory
 // under $KV_BENCH_DIR (default /tmp) and is removed.
+// With KV_RET_KEEP=<dir> the store lives in <dir> and is kept: a run that finds no store
+// there loads it, updates it and leaves it with its model (<dir>/model); a run that finds
+// one of the same size only opens it and measures the queries twice (the first round warms
+// the cache as the load and updates would), so that the queries can be rerun in seconds
+// against the same files. KV_RET_RARE_ONLY=1 then leaves out the typical pairs and the
+// pairs of the most frequent words (a profile of the queries of rare words alone).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,19 +115,28 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     USR_SetSystemUser();
     // No publishing service here: its trigger would log a "not there" line per record.
     REC_HOOKS.publishing_trigger = [](DataDictFile *, Record *, Record *) { return 0; };
-    const char *base = std::getenv("KV_BENCH_DIR");
-    std::string t = std::string(base ? base : "/tmp") + "/ret_zipf_bench_XXXXXX";
-    if (mkdtemp(t.data()) == nullptr) std::abort();
-    const fs::path dir = t;
+    const char *keep = std::getenv("KV_RET_KEEP");
+    fs::path dir;
+    if (keep) {
+        dir = keep;
+        fs::create_directories(dir);
+    } else {
+        const char *base = std::getenv("KV_BENCH_DIR");
+        std::string t = std::string(base ? base : "/tmp") + "/ret_zipf_bench_XXXXXX";
+        if (mkdtemp(t.data()) == nullptr) std::abort();
+        dir = t;
+    }
     const std::string path = (dir / pool->name).string();
-    if (DBM_InitPool(pool->name, path.c_str()) != 0) std::abort();
+    const fs::path modelFile = dir / "model";
+    const bool kept = keep && fs::exists(modelFile);
+    if (!kept && DBM_InitPool(pool->name, path.c_str()) != 0) std::abort();
     // Rings of 16,384 index and 32,767 data slots (96 MB): the leaves and the head runs of the
     // frequent words' lists stay cached while the load appends to them. Measured on 10^6
     // records: 3.6 read/write calls per record against 5.5 with half the slots each.
     DBM_SetRingSlots(16384, 32767);
     if (DBM_OpenPool(pool->name, path.c_str(), 'U', 'W') != 0) std::abort();
     DBM_SetRingSlots(0, 0);
-    if (POOL_Init(pool) != 0) std::abort();
+    if ((kept ? POOL_Check(pool) : POOL_Init(pool)) != 0) std::abort();
 
     Zipf zipf(vocabulary);
     std::mt19937 rng(2024);
@@ -147,8 +163,44 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
         for (uint32_t w : *ws) title += (title.empty() ? "" : " ") + word(w);
         return title;
     };
+    // The model of a kept store: the size, then each word's count and ids.
+    auto saveModel = [&] {
+        std::ofstream out(modelFile, std::ios::binary);
+        const int64_t n = records;
+        out.write(reinterpret_cast<const char *>(&n), sizeof n);
+        for (const auto &p : postings) {
+            const int64_t c = static_cast<int64_t>(p.size());
+            out.write(reinterpret_cast<const char *>(&c), sizeof c);
+            out.write(reinterpret_cast<const char *>(p.data()),
+                      static_cast<std::streamsize>(c * sizeof(int32_t)));
+        }
+        if (!out) std::abort();
+    };
+    auto loadModel = [&] {
+        std::ifstream in(modelFile, std::ios::binary);
+        int64_t n = 0;
+        in.read(reinterpret_cast<char *>(&n), sizeof n);
+        if (n != records) {
+            std::fprintf(stderr, "ret_zipf_bench: the store in %s holds %lld records, not %d\n",
+                         dir.c_str(), static_cast<long long>(n), records);
+            std::abort();
+        }
+        for (auto &p : postings) {
+            int64_t c = 0;
+            in.read(reinterpret_cast<char *>(&c), sizeof c);
+            p.resize(static_cast<size_t>(c));
+            in.read(reinterpret_cast<char *>(p.data()),
+                    static_cast<std::streamsize>(c * sizeof(int32_t)));
+        }
+        if (!in) std::abort();
+    };
     double loadSecs = 0, calls = 0;
     for (auto _ : state) {
+        if (kept) {
+            loadModel();
+            state.SetIterationTime(0);
+            continue;
+        }
         const double c0 = ioCalls();
         auto t0 = std::chrono::steady_clock::now();
         for (int n = 0; n < records; ++n) {
@@ -174,7 +226,7 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
         state.SetIterationTime(loadSecs);
     }
     state.counters["records"] = records;
-    state.counters["load_records/s"] = records / loadSecs;
+    state.counters["load_records/s"] = kept ? 0 : records / loadSecs;
     state.counters["load_syscalls/record"] = calls / records;
 
     // Queries, each answer checked against the model.
@@ -192,9 +244,20 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
+        // The model's answer: a list much shorter than the other is looked up in it id by
+        // id, so that the check of a rare word does not stream a frequent word's whole list
+        // through the processor's caches before the next query is timed.
         std::vector<int32_t> want;
-        std::set_intersection(postings[a].begin(), postings[a].end(), postings[b].begin(),
-                              postings[b].end(), std::back_inserter(want));
+        const auto &pa = postings[a], &pb = postings[b];
+        const auto &shorter = pa.size() <= pb.size() ? pa : pb;
+        const auto &longer = pa.size() <= pb.size() ? pb : pa;
+        if (shorter.size() * 64 < longer.size()) {
+            for (int32_t id : shorter)
+                if (std::binary_search(longer.begin(), longer.end(), id)) want.push_back(id);
+        } else {
+            std::set_intersection(pa.begin(), pa.end(), pb.begin(), pb.end(),
+                                  std::back_inserter(want));
+        }
         std::reverse(want.begin(), want.end());
         std::vector<int32_t> got(result.ids, result.ids + result.count);
         LST_Free(&result);
@@ -216,23 +279,37 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     };
     pickRare();
     std::vector<double> typical, frequent, frequentRare, rareFrequent, wordsRare;
+    // KV_RET_RARE_ONLY=1 (for a profile of a kept store): only the queries of rare words.
+    const bool rareOnly = kept && std::getenv("KV_RET_RARE_ONLY") != nullptr;
+    // Per frequent AND rare query: block fetches of the cache, block reads into it, page faults.
+    double fetches = 0, reads = 0, faults = 0;
     auto measure = [&] {
         typical.clear();
         frequent.clear();
         frequentRare.clear();
         rareFrequent.clear();
         wordsRare.clear();
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < (rareOnly ? 0 : 300); ++i) {
             uint32_t a = zipf(rng), b = zipf(rng);
             if (a == b) b = (b + 1) % vocabulary;
             typical.push_back(ask(a, b));
         }
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < (rareOnly ? 0 : 3); ++round)
             for (uint32_t a = 0; a < 10; ++a)
                 for (uint32_t b = a + 1; b < 10; ++b) frequent.push_back(ask(a, b));
+        fetches = reads = faults = 0;
         for (size_t i = 0; i < rare.size(); ++i) {
             const uint32_t f = static_cast<uint32_t>(i % 3); // the 3 most frequent words
+            DbmCounters c0{}, c1{};
+            rusage u0{}, u1{};
+            DBM_PoolCounters(pool->name, &c0);
+            getrusage(RUSAGE_SELF, &u0);
             frequentRare.push_back(ask(f, rare[i]));
+            getrusage(RUSAGE_SELF, &u1);
+            DBM_PoolCounters(pool->name, &c1);
+            fetches += static_cast<double>(c1.requests - c0.requests);
+            reads += static_cast<double>(c1.reads - c0.reads);
+            faults += static_cast<double>(u1.ru_minflt - u0.ru_minflt + u1.ru_majflt - u0.ru_majflt);
             rareFrequent.push_back(ask(rare[i], f));
             wordsRare.push_back(askWords(f, rare[i]));
         }
@@ -242,9 +319,9 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     // Updates of old records: new titles, the old words' lists lose the id and the new ones
     // take it, in the middle of the frequent words' lists.
     std::vector<double> updates;
-    const int updateCount = 200;
-    std::vector<std::vector<uint32_t>> titles(static_cast<size_t>(records) + 1);
-    for (uint32_t w = 0; w < uint32_t(vocabulary + rareWords); ++w)
+    const int updateCount = kept ? 0 : 200;
+    std::vector<std::vector<uint32_t>> titles(kept ? 0 : static_cast<size_t>(records) + 1);
+    for (uint32_t w = 0; w < uint32_t(kept ? 0 : vocabulary + rareWords); ++w)
         for (int32_t id : postings[w]) titles[id].push_back(w);
     for (int i = 0; i < updateCount; ++i) {
         const int32_t id = 1 + static_cast<int32_t>(rng() % std::max(1, records / 10));
@@ -274,6 +351,10 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     // The answers after the updates (lists and their directories changed in the middle).
     pickRare();
     measure();
+    if (keep && !kept) {
+        if (DBM_Commit(pool->name) != 0) std::abort();
+        saveModel();
+    }
 
     state.counters["typical_p50_ms"] = percentile(typical, 0.5);
     state.counters["typical_p99_ms"] = percentile(typical, 0.99);
@@ -285,22 +366,29 @@ void BM_ZipfTitleAnd(benchmark::State &state) {
     state.counters["old_update_p50_ms"] = percentile(updates, 0.5);
     state.counters["old_update_p99_ms"] = percentile(updates, 0.99);
     state.counters["wrong_answers"] = wrong;
+    if (kept) loadSecs = 0;
     std::printf("ret_zipf_bench: %d records loaded at %.0f records/s, %.1f read/write system "
                 "calls per record; typical pairs p50 %.3f ms p99 %.3f ms; pairs of the 10 most "
                 "frequent words p50 %.3f ms p99 %.3f ms; frequent AND rare p50 %.1f us p99 "
-                "%.1f us, rare AND frequent p50 %.1f us, one value frequent rare p50 %.1f us; "
+                "%.1f us (%.1f block fetches, %.2f block reads, %.2f page faults a query), "
+                "rare AND frequent p50 %.1f us, one value frequent rare p50 %.1f us; "
                 "update of an old record p50 %.3f ms p99 %.3f ms; %d wrong answers\n",
-                records, records / loadSecs, calls / records, percentile(typical, 0.5),
+                records, kept ? 0.0 : records / loadSecs, calls / records, percentile(typical, 0.5),
                 percentile(typical, 0.99), percentile(frequent, 0.5), percentile(frequent, 0.99),
                 1000 * percentile(frequentRare, 0.5), 1000 * percentile(frequentRare, 0.99),
+                fetches / std::max<size_t>(1, rare.size()), reads / std::max<size_t>(1, rare.size()),
+                faults / std::max<size_t>(1, rare.size()),
                 1000 * percentile(rareFrequent, 0.5), 1000 * percentile(wordsRare, 0.5),
                 percentile(updates, 0.5), percentile(updates, 0.99), wrong);
     if (wrong > 0) state.SkipWithError("answers differ from the model");
-    DBM_CloseAll();
+    if (const int rc = DBM_CloseAll(); rc != 0 && keep) {
+        std::fprintf(stderr, "ret_zipf_bench: the store was not closed: %d\n", rc);
+        std::abort();
+    }
     COMM.current_pool = nullptr;
     GEN_ADClose(&COMM.appl_dict);
     GEN_DDClose(&COMM.data_dict);
-    fs::remove_all(dir);
+    if (!keep) fs::remove_all(dir);
 }
 
 BENCHMARK(BM_ZipfTitleAnd)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

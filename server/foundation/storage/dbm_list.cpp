@@ -153,6 +153,44 @@ size_t runFrom(const RunDirectory &d, size_t from, const uint8_t *value, int il)
     return hi < runs ? hi : runs - 1;
 }
 
+// runFor for a list of ids (4-byte items), for the first of a few ids probed: the run is
+// guessed from the value's place in the span of the first and last runs' lows (the runs of a
+// long list of record ids cover about equal spans of ids) and galloped to from there. The
+// lows of a long list lie in many cache lines, rarely in the processor's cache when a probe
+// comes: a guess reads about three of them, a binary search about one per halving. A list
+// whose runs are not spread evenly costs at most about twice the halvings.
+size_t runGuessed(const RunDirectory &d, const uint8_t *value, int il) {
+    const size_t runs = d.runs.size();
+    if (il != 4 || runs < 2) return runFor(d, value, il);
+    auto low = [&](size_t r) {
+        const uint8_t *p = d.lows.data() + r * 4;
+        return uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    };
+    const uint32_t v = uint32_t{value[1]} << 16 | uint32_t{value[2]} << 8 | value[3];
+    const uint32_t top = low(0), bottom = low(runs - 1);
+    if (v >= top) return 0;
+    if (v <= bottom) return runs - 1;
+    // bottom < v < top: the answer is a run from 1 to runs - 1.
+    const size_t guess = static_cast<size_t>(uint64_t{top - v} * (runs - 1) / (top - bottom));
+    if (low(guess) > v) return runFrom(d, guess, value, il); // further down the chain
+    // The low of run hi is not above v: gallop back to a run whose low is above it.
+    size_t hi = guess, lo = guess, step = 1;
+    for (;;) {
+        lo = hi > step ? hi - step : 0;
+        if (lo == 0 || low(lo) > v) break;
+        hi = lo;
+        step *= 2;
+    }
+    while (hi - lo > 1) { // the low of lo above v, of hi not
+        const size_t mid = lo + (hi - lo) / 2;
+        if (low(mid) > v)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return hi;
+}
+
 // The run at p in its ring slot: *slot, the slot's offset, its length and next pointer.
 int runAt(DbmSelection *sel, DbmItemPtr p, int il, DbmBlockBuffer **slot, int *off, int *len,
           DbmItemPtr *next) {
@@ -761,14 +799,19 @@ int dbm_ListHas(DbmSelection *sel, const uint8_t *key, const uint8_t *own, const
         for (int32_t i = 0; i < n; ++i) {
             uint8_t item[4];
             value(ids[i], item);
-            // The first id by a binary search over the whole directory (the fewest lines of
-            // a long list's lows: a gallop from its start reads about twice as many), every
-            // later one by galloping on from the run of the id before.
-            run = i == 0 ? runFor(*dir, item, il) : runFrom(*dir, run, item, il);
+            // The first id from a guess of its run (runGuessed: the fewest lines of a long
+            // list's lows; a gallop from its start reads about twice a binary search's),
+            // every later one by galloping on from the run of the id before.
+            run = i == 0 ? runGuessed(*dir, item, il) : runFrom(*dir, run, item, il);
             runOf[static_cast<size_t>(i)] = static_cast<uint32_t>(run);
             if (landed.empty() || landed.back() != run) landed.push_back(static_cast<uint32_t>(run));
         }
     }
+    // The first runs landed in are asked for at once (each one's hash cell, and its header
+    // line where the file mapping shows it): the misses of a few ids' runs, far apart in a
+    // long list, then overlap instead of following one another.
+    for (size_t k = 0; k < landed.size() && k < 8; ++k)
+        dbm_BufPrefetch(sel->pool, 'D', dir->runs[landed[k]].block, DbmPrefetch::Place);
     const uint8_t *items = nullptr;
     int count = 0, from = 0;
     size_t at = 0; // the index in landed of the run read

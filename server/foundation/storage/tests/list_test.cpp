@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -406,6 +408,102 @@ TEST_F(ListTest, AndWithAListOfManyRuns) {
         listed = descending(listed);
         checkPool();
     }
+}
+
+// A few ids probed against long lists whose runs spread over their span in very different
+// ways, as a table of list shapes: the ids kept are exactly a plain intersection of the ids
+// with the list, for single ids (each run's ends and the ids beside them, gaps, ids above
+// and below the list) and for sets of two to eight ids drawn at random.
+TEST_F(ListTest, FewIdsAgainstListsOfUnevenRuns) {
+    struct Shape {
+        const char *what;
+        std::vector<int32_t> ids; // ascending
+    };
+    std::mt19937 rng(11);
+    auto build = [](int32_t from, int32_t count, auto step) {
+        std::vector<int32_t> v;
+        int32_t id = from;
+        for (int32_t i = 0; i < count; ++i, id = step(id, i)) v.push_back(id);
+        return v;
+    };
+    std::vector<Shape> shapes;
+    shapes.push_back({"evenly spread", build(5, 6000, [](int32_t id, int32_t) { return id + 7; })});
+    {
+        std::set<int32_t> r;
+        while (r.size() < 6000) r.insert(1 + static_cast<int32_t>(rng() % 0xFFFFF0));
+        shapes.push_back({"at random over the whole id range", {r.begin(), r.end()}});
+    }
+    {
+        // A sparse head of low ids and a dense block far above: a guess from the span lands
+        // in the head for most ids of the block.
+        auto v = build(1, 300, [](int32_t id, int32_t) { return id + 20000; });
+        for (int32_t id = 9000000; id < 9006000; ++id) v.push_back(id);
+        shapes.push_back({"a sparse head below a dense block", v});
+    }
+    {
+        auto v = build(10, 6000, [](int32_t id, int32_t) { return id + 1; });
+        for (int32_t id = 16000000; id < 16777000; id += 4000) v.push_back(id);
+        shapes.push_back({"a dense block below a sparse tail up to the last id", v});
+    }
+    auto growing = [](int32_t id, int32_t i) { return id + 1 + i * i / 16000; };
+    shapes.push_back({"growing gaps", build(1, 6000, growing)});
+    {
+        auto v = build(100, 3000, [](int32_t id, int32_t) { return id + 3; });
+        auto w = build(12000000, 3000, [](int32_t id, int32_t) { return id + 3; });
+        v.insert(v.end(), w.begin(), w.end());
+        shapes.push_back({"two clusters far apart", v});
+    }
+    uint32_t key = 100;
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        ++key;
+        for (int32_t id : shape.ids) ASSERT_EQ(listOp('L', L5, key, static_cast<uint32_t>(id)), 0);
+        std::vector<int32_t> stored, firsts;
+        runsOf(L5, key, &stored, &firsts);
+        ASSERT_EQ(stored, std::vector<int32_t>(shape.ids.rbegin(), shape.ids.rend()));
+        ASSERT_GE(firsts.size(), 8u); // a directory of runs, probed run by run
+        uint8_t kb[4];
+        MEM_PutFW(kb, static_cast<int32_t>(key));
+        DbmDatum kd{4, kb};
+        auto check = [&](std::vector<int32_t> asked) {
+            std::sort(asked.rbegin(), asked.rend());
+            asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+            std::vector<int32_t> want;
+            std::set_intersection(asked.begin(), asked.end(), stored.begin(), stored.end(),
+                                  std::back_inserter(want), std::greater<>());
+            std::vector<int32_t> got(asked.size() + 1, -1);
+            int32_t kept = -1;
+            ASSERT_EQ(DBM_ListHas("LIB", L5, &kd, asked.data(), static_cast<int32_t>(asked.size()),
+                                  got.data(), &kept),
+                      0);
+            got.resize(static_cast<size_t>(std::max(kept, 0)));
+            ASSERT_EQ(got, want) << asked.size() << " ids, the first " << asked[0];
+        };
+        std::vector<int32_t> singles = {1, shape.ids.front() - 1, shape.ids.back() + 1,
+                                        0xFFFFFE, shape.ids[shape.ids.size() / 2]};
+        for (size_t i = 0; i < stored.size(); ++i)
+            if (i == 0 || std::find(firsts.begin(), firsts.end(), stored[i]) != firsts.end()) {
+                for (size_t j : {i, i + 1})  // a run's first id and the last of the run before
+                    if (j > 0 && j <= stored.size()) singles.push_back(stored[j - 1]);
+                singles.push_back(stored[i] + 1);
+                singles.push_back(stored[i] - 1);
+            }
+        for (int i = 0; i < 200; ++i) {
+            singles.push_back(shape.ids[rng() % shape.ids.size()]);
+            singles.push_back(1 + static_cast<int32_t>(rng() % 0xFFFFF0));
+        }
+        for (int32_t id : singles)
+            if (id > 0 && id < 0xFFFFFF) check({id});
+        for (int i = 0; i < 200; ++i) {
+            std::vector<int32_t> few;
+            const int n = 2 + static_cast<int>(rng() % 7);
+            for (int j = 0; j < n; ++j)
+                few.push_back(j % 2 == 0 ? shape.ids[rng() % shape.ids.size()]
+                                         : 1 + static_cast<int32_t>(rng() % 0xFFFFF0));
+            check(few);
+        }
+    }
+    checkPool();
 }
 
 TEST_F(ListTest, RepeatCountsAndOrder) {
