@@ -445,6 +445,13 @@ int SYS_END() {
     USR_Close(&COMM.user_table);
     MSG_Close(&COMM.message_table);
     if (COMM.config_set > 0) PAR_FreeMem(COMM.config_set);
+    // The request part must not keep pointers into the tables just freed: a later call that
+    // looks up a file or a user would read them.
+    COMM.current_user = nullptr;
+    COMM.message_language = nullptr;
+    COMM.text_language = nullptr;
+    COMM.current_pool = nullptr;
+    COMM.current_file = nullptr;
     gSys.own_set = 0;
     if (gSys.services[SYS_SVC_XSLT] == 0) SYSX_XmlEnd();
     gSys.resetServices();

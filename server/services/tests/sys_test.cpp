@@ -22,6 +22,7 @@
 #include "server/foundation/par.h"
 #include "server/foundation/storage/dbm.h"
 #include "server/foundation/trl.h"
+#include "server/services/utl.h"
 
 namespace {
 
@@ -330,6 +331,15 @@ TEST_F(SysTest, PoolAndFileOfTheRequest) {
             EXPECT_EQ(COMM.current_file, nullptr) << c.library;
         }
     }
+    // The end of the set-up leaves no request pointing into the tables it frees: a later look-up
+    // of a file finds none instead of reading freed entries.
+    ASSERT_EQ(SYS_GEN("L-BIB", "ENG", 3), 0);
+    SYS_END();
+    EXPECT_EQ(COMM.current_pool, nullptr);
+    EXPECT_EQ(COMM.current_file, nullptr);
+    EXPECT_EQ(COMM.current_user, nullptr);
+    EXPECT_EQ(COMM.message_language, nullptr);
+    EXPECT_EQ(UTL_SetFile("BIB"), UTL_E_NO_FILE);
 }
 
 TEST_F(SysTest, StoragePoolOpenedAndCheckedOncePerOpening) {
