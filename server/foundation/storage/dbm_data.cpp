@@ -149,18 +149,27 @@ int findByMarks(DbmBlockBuffer *b, int item, int *offset) {
     return DBM_OK;
 }
 
-// Starts the reader at item ptr of data block b, held in the ring. The piece is read from the
-// ring slot itself, not a copy: it stays valid until the next use of the data ring, and the
-// reader delivers it before.
-[[gnu::always_inline]] inline int readItemOf(DbmBlockBuffer *b, DbmItemPtr ptr) {
+// Item ptr of data block b, held in the ring: where its slot lies and the slot's length word,
+// as dbm_SlotLength and dbm_SlotNext read them, from one look at where the block's bytes are.
+[[gnu::always_inline]] inline int slotOf(DbmBlockBuffer *b, DbmItemPtr ptr, const uint8_t **slot,
+                                         int *n) {
     if (b->kind != 0) return DBM_E_OWNER;
     int off = 0;
     const int rc = findRingSlot(b, ptr.item, &off);
     if (rc != DBM_OK) return rc;
-    // The slot's fields as dbm_SlotLength and dbm_SlotNext read them, from one look at where
-    // the block's bytes are.
-    const uint8_t *slot = b->content() + off;
-    const int n = dbm_GetHW(slot);
+    *slot = b->content() + off;
+    *n = dbm_GetHW(*slot);
+    return DBM_OK;
+}
+
+// Starts the reader at item ptr of data block b, held in the ring. The piece is read from the
+// ring slot itself, not a copy: it stays valid until the next use of the data ring, and the
+// reader delivers it before.
+[[gnu::always_inline]] inline int readItemOf(DbmBlockBuffer *b, DbmItemPtr ptr) {
+    const uint8_t *slot = nullptr;
+    int n = 0;
+    const int rc = slotOf(b, ptr, &slot, &n);
+    if (rc != DBM_OK) return rc;
     reader.piece = slot + 2;
     reader.pieceLen = n - 5;
     reader.next = {dbm_GetFW(slot + n - 3), slot[n + 1]};
@@ -601,12 +610,10 @@ namespace {
 // reader (a view leaves the state of a delivery alone).
 [[gnu::always_inline]] inline int itemIn(DbmBlockBuffer *b, DbmItemPtr ptr,
                                          const uint8_t **piece, int *length, bool *last) {
-    if (b->kind != 0) return DBM_E_OWNER;
-    int off = 0;
-    const int rc = findRingSlot(b, ptr.item, &off);
+    const uint8_t *slot = nullptr;
+    int n = 0;
+    const int rc = slotOf(b, ptr, &slot, &n);
     if (rc != DBM_OK) return rc;
-    const uint8_t *slot = b->content() + off;
-    const int n = dbm_GetHW(slot);
     *piece = slot + 2;
     *length = n - 5;
     *last = dbm_GetFW(slot + n - 3) == 0;
