@@ -483,6 +483,9 @@ bool DemoRuntime::load() const {
 }
 
 int DemoRuntime::open(const std::string &library) {
+    // A second opening first closes the one before: its set-up ended, and the directory to
+    // go back to stays the one before the first.
+    close();
     char here[PATH_MAX];
     if (getcwd(here, sizeof here) == nullptr) return -1;
     startDir_ = here;
@@ -512,15 +515,18 @@ int DemoRuntime::open(const std::string &library) {
     return 0;
 }
 
+void DemoRuntime::close() {
+    if (!opened_) return;
+    SYS_END();
+    DBM_CloseAll();
+    if (chdir(startDir_.c_str()) != 0) {
+    }
+    opened_ = false;
+}
+
 void DemoRuntime::remove() {
     server.stop();
-    if (opened_) {
-        SYS_END();
-        DBM_CloseAll();
-        if (chdir(startDir_.c_str()) != 0) {
-        }
-        opened_ = false;
-    }
+    close();
     if (!dir_.empty()) WIRE_Run("rm -rf '" + dir_ + "'");
     dir_.clear();
 }

@@ -86,8 +86,12 @@ public:
 
     /// Opens the loaded pool in this process as Server does: run/ as working directory, the
     /// record scripts installed, the system set up for library (its start-up output kept in
-    /// open.log) and the system user. 0, or the failing set-up step's result.
+    /// open.log) and the system user. 0, or the failing set-up step's result. An earlier
+    /// opening is closed first.
     int open(const std::string &library);
+    /// Closes the pool opened here (the set-up ended, the storage closed) and goes back to
+    /// the former working directory; the directory stays. Nothing when none is open.
+    void close();
 
     /// Stops the Server, closes the pool opened here (back to the former working directory)
     /// and removes the directory.

@@ -184,7 +184,7 @@ Answer returnAnswer(const WireReply &reply) {
 }
 
 // The patrons, items, loans, holds and parameter lines of the tests (see the table in
-// SetUpTestSuite).
+// makeRuntime).
 void writeData(const std::string &d) {
     std::ofstream(d + "/records/patrons.txt", std::ios::app)
         << "\nID  20001000000004\nNAM 1  $a Young $b Yan\n102 Young\n105 20100101\nSUB ZB\n"
@@ -255,7 +255,7 @@ void writeData(const std::string &d) {
 
 class LoanDesk : public testing::Test {
 public:
-    static void SetUpTestSuite() {
+    static void makeRuntime() {
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_loans_"));
         const std::string &d = demo->dir();
@@ -280,7 +280,8 @@ public:
         ASSERT_TRUE(demo->load());
         ASSERT_TRUE(demo->start(KV_SERVER_PROGRAM));
     }
-    static void TearDownTestSuite() {
+    static void removeRuntime() {
+        if (demo == nullptr) return;
         demo->remove();
         delete demo;
         demo = nullptr;
@@ -290,7 +291,15 @@ public:
     }
 
 protected:
-    void SetUp() override { ASSERT_TRUE(client_.open(demo->port)); }
+    void SetUp() override {
+        makeRuntime();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(client_.open(demo->port));
+    }
+    void TearDown() override {
+        client_.close();
+        removeRuntime();
+    }
 
     // Stops the Server and opens its pool in this process.
     static void stopAndOpen() {
@@ -762,7 +771,7 @@ std::string holdBody(long borrower, long title) {
 
 class LoanRaces : public testing::Test {
 public:
-    static void SetUpTestSuite() {
+    static void makeRuntime() {
         races = new DemoRuntime;
         ASSERT_TRUE(races->make(KV_SOURCE_DIR, "kv_loanrace_"));
         const std::string &d = races->dir();
@@ -779,7 +788,8 @@ public:
         ASSERT_TRUE(races->load());
         ASSERT_TRUE(races->start(KV_SERVER_PROGRAM));
     }
-    static void TearDownTestSuite() {
+    static void removeRuntime() {
+        if (races == nullptr) return;
         races->remove();
         delete races;
         races = nullptr;
@@ -788,7 +798,12 @@ public:
 protected:
     // The Server drops a new connection that sends nothing for a while: each pair of
     // connections is opened just before its requests.
-    void SetUp() override {}
+    void SetUp() override { makeRuntime(); }
+    void TearDown() override {
+        one_.close();
+        two_.close();
+        removeRuntime();
+    }
     // Sends both requests from two threads at once and waits for both replies.
     void together(const std::string &codeA, const std::string &bodyA, const std::string &codeB,
                   const std::string &bodyB, WireReply &a, WireReply &b) {
@@ -936,7 +951,7 @@ TEST_F(LoanRaces, TwoPlacementsOnTheShelvedCopy) {
 // A library whose receipt form is missing: the loan fails before anything is written.
 class LoanWithoutReceiptForm : public testing::Test {
 public:
-    static void SetUpTestSuite() {
+    static void makeRuntime() {
         races = new DemoRuntime;
         ASSERT_TRUE(races->make(KV_SOURCE_DIR, "kv_noquit_"));
         const std::string &d = races->dir();
@@ -956,11 +971,16 @@ public:
         ASSERT_TRUE(races->load());
         ASSERT_TRUE(races->start(KV_SERVER_PROGRAM));
     }
-    static void TearDownTestSuite() {
+    static void removeRuntime() {
+        if (races == nullptr) return;
         races->remove();
         delete races;
         races = nullptr;
     }
+
+protected:
+    void SetUp() override { makeRuntime(); }
+    void TearDown() override { removeRuntime(); }
 };
 
 TEST_F(LoanWithoutReceiptForm, NothingHalfWritten) {
@@ -994,7 +1014,7 @@ DemoRuntime *renewals = nullptr;
 
 class Renewal : public testing::Test {
 public:
-    static void SetUpTestSuite() {
+    static void makeRuntime() {
         renewals = new DemoRuntime;
         ASSERT_TRUE(renewals->make(KV_SOURCE_DIR, "kv_renew_"));
         // The tests give borrower 2 the one local record of ZB they need.
@@ -1119,13 +1139,17 @@ public:
         ASSERT_TRUE(renewals->load());
         ASSERT_TRUE(renewals->start(KV_SERVER_PROGRAM));
     }
-    static void TearDownTestSuite() {
+    static void removeRuntime() {
+        if (renewals == nullptr) return;
         renewals->remove();
         delete renewals;
         renewals = nullptr;
     }
 
 protected:
+    void SetUp() override { makeRuntime(); }
+    void TearDown() override { removeRuntime(); }
+
     struct Renewed {
         int code = 0;
         std::string text, due, hour, over, data;

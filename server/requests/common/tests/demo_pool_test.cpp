@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -37,6 +39,12 @@ namespace {
 
 DemoRuntime runtime;
 std::string runtimeDir;
+std::string testDir; // the working directory before the pool was opened
+
+std::string workingDir() {
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) != nullptr ? here : "";
+}
 
 std::vector<std::vector<std::string>> blocks(const std::string &path) {
     std::ifstream in(path);
@@ -106,10 +114,30 @@ public:
                                    ".mrc' > '" + runtimeDir + "/" + name + ".txt'")
                                       .c_str()),
                       0);
+        testDir = workingDir();
         ASSERT_EQ(runtime.open("L-BIB"), 0);
     }
     static void TearDownTestSuite() { runtime.remove(); }
 };
+
+// The pool opened a second time and closed: the way back is the directory before the first
+// opening, not run/ (which goes with the runtime), and the pool opens and reads again.
+TEST_F(DemoPool, OpenedAgainAndClosedGoesBackWhereItStarted) {
+    const std::string run = std::filesystem::canonical(runtimeDir + "/run").string();
+    EXPECT_EQ(workingDir(), run);
+    ASSERT_EQ(runtime.open("L-BIB"), 0);
+    EXPECT_EQ(workingDir(), run);
+    runtime.close();
+    EXPECT_EQ(workingDir(), testDir);
+    runtime.close();
+    EXPECT_EQ(workingDir(), testDir);
+    ASSERT_EQ(runtime.open("L-BIB"), 0);
+    EXPECT_EQ(workingDir(), run);
+    ASSERT_EQ(UTL_SetFile("BIBLS"), 0);
+    Record rec{};
+    EXPECT_EQ(UTL_ReadRecord(1, &rec), 0);
+    REC_Free(&rec);
+}
 
 TEST_F(DemoPool, BibliographicRecordsEqualTheSamplesInTheDefinedFields) {
     auto samples = blocks(runtimeDir + "/samples.txt");
