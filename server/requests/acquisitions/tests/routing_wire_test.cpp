@@ -3,7 +3,8 @@
 // list, a closed list, a second lending list and a list that only marks; a second copy whose
 // lists and members are kept; a third copy whose lists are reordered; a title of fifty routing
 // lists over two copies. Today is 15 March 2026 by the test clock. The routing loan and the
-// deleted members are read from the pool once the Server has stopped (the last test).
+// deleted members are read from the pool once the Server has stopped; each test has a pool
+// of its own.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,9 +76,13 @@ const Member MEMBERS[] = {
     {4, 65, 1},                                  // 14: the first list of the life
 };
 
+// Each test has a runtime of its own: a test that changes lists and members, or stops the
+// Server to read the pool, leaves nothing to the next.
 class SerialRouting : public serwire::Suite<demo> {
 public:
-    static void SetUpTestSuite() {
+    static void TearDownTestSuite() {}
+    static void makeRuntime() {
+        stopped = false;
         demo = new DemoRuntime;
         ASSERT_TRUE(demo->make(KV_SOURCE_DIR, "kv_routing_"));
         const std::string d = demo->dir();
@@ -151,6 +156,18 @@ public:
         ASSERT_TRUE(serwire::start(demo, KV_SERVER_PROGRAM));
     }
 protected:
+    void SetUp() override {
+        makeRuntime();
+        if (HasFatalFailure()) return;
+        Suite::SetUp();
+    }
+    void TearDown() override {
+        client_.close();
+        if (demo == nullptr) return;
+        demo->remove();
+        delete demo;
+        demo = nullptr;
+    }
     Answer send(const std::string &code, const std::string &action, const std::string &body,
                 const WireLogin &who = ACQ) {
         return serwire::call(client_, who, code, action, body);
