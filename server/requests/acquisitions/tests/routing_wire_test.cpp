@@ -155,6 +155,7 @@ public:
         }
         ASSERT_TRUE(serwire::start(demo, KV_SERVER_PROGRAM));
     }
+
 protected:
     void SetUp() override {
         makeRuntime();
