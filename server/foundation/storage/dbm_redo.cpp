@@ -221,6 +221,13 @@ namespace {
 // the next append tries again.
 void growAhead(DbmRedo *r) {
     static const uint8_t zeros[64 << 10] = {};
+    // The zeros hold no change: written as a sync begins, they must not mark the pools as
+    // holding writes not yet synced, or the next pass would sync the log again for nothing.
+    const bool unsynced = dbmUnsynced;
+    struct Keep {
+        bool was;
+        ~Keep() { dbmUnsynced = was; }
+    } keep{unsynced};
     const int64_t from = r->bytes;
     int64_t to = from + std::min(std::max(GROW_FIRST, from), GROW_MOST);
     to = std::min(to, std::max(from, checkpointBytes));

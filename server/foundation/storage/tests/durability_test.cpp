@@ -551,6 +551,9 @@ TEST_F(DurabilityTest, TheLogIsWrittenOnceBetweenSyncsAndGrownAheadAtTheSync) {
             ASSERT_EQ(DBM_Load("LIB", RECS, &kd, &d), 0);
         }
         ASSERT_EQ(DBM_SyncChanges(), 0);
+        // The zeros written ahead as the sync began are no change of their own: the next pass
+        // without a change has nothing to sync.
+        EXPECT_FALSE(DBM_Unsynced()) << "the sync's own zeros left the log to be synced again";
     };
     pass(600);
     if (HasFatalFailure()) return;
