@@ -535,22 +535,19 @@ TEST_F(AccessTest, AViewKeptAcrossAChangeIsRefused) {
          }, 511, true},
         {"delete of its neighbour", [&] { Key k(511); ASSERT_EQ(DBM_Delete("BIG", RECS, &k.d), 0); }, 512, true},
         {"commit", [&] { ASSERT_EQ(DBM_Commit("BIG"), 0); }, 512, false},
-    };
-    // Stands on 500 and takes the view of the record behind it, 510.
-    const auto viewBehind500 = [](Key &k, DbmCursor &cur, DbmView &v, uint8_t (&buf)[200]) {
-        DbmDatum d{sizeof buf, buf};
-        ASSERT_EQ(DBM_Set("BIG", RECS, &k.d, &cur, &d, nullptr), 0);
-        DbmDatum spill{sizeof buf, buf};
-        ASSERT_EQ(DBM_GetView("BIG", RECS, &k.d, &cur, &v, &spill), 0);
-        ASSERT_EQ(k.id(), 510u);
+        {"close", [&] { ASSERT_EQ(DBM_ClosePool("BIG"), 0); }, 0, true}, // no step after it
     };
     for (const Case &c : cases) {
+        // Stands on 500 and takes the view of the record behind it, 510.
         Key k(500);
         DbmCursor cur{};
         uint8_t buf[200];
+        DbmDatum d{sizeof buf, buf};
+        ASSERT_EQ(DBM_Set("BIG", RECS, &k.d, &cur, &d, nullptr), 0);
         DbmView v{};
-        viewBehind500(k, cur, v, buf);
-        if (HasFatalFailure()) return;
+        DbmDatum first{sizeof buf, buf};
+        ASSERT_EQ(DBM_GetView("BIG", RECS, &k.d, &cur, &v, &first), 0);
+        ASSERT_EQ(k.id(), 510u);
         ASSERT_TRUE(DBM_ViewHolds(&v)) << c.what;
         // In place: the rest in its data block (the entry's part in the leaf, or copied
         // into the spill buffer when the data block was not the one read last).
@@ -569,20 +566,13 @@ TEST_F(AccessTest, AViewKeptAcrossAChangeIsRefused) {
                       std::string(reinterpret_cast<char *>(now), nd.length))
                 << c.what;
         }
+        if (c.next == 0) continue;
         // The cursor itself stays sound: the next step gives the record behind 510 now.
         DbmDatum spill{sizeof buf, buf};
         ASSERT_EQ(DBM_GetView("BIG", RECS, &k.d, &cur, &v, &spill), 0) << c.what;
         EXPECT_EQ(k.id(), c.next) << c.what;
         ASSERT_TRUE(DBM_ViewHolds(&v));
     }
-    Key k(500);
-    DbmCursor cur{};
-    uint8_t buf[200];
-    DbmView v{};
-    viewBehind500(k, cur, v, buf);
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(DBM_ClosePool("BIG"), 0);
-    EXPECT_FALSE(DBM_ViewHolds(&v)) << "close";
 }
 
 // Backward walks over a three-level index whose leaves split and empty between the walks,
