@@ -224,10 +224,6 @@ void growAhead(DbmRedo *r) {
     // The zeros hold no change: written as a sync begins, they must not mark the pools as
     // holding writes not yet synced, or the next pass would sync the log again for nothing.
     const bool unsynced = dbmUnsynced;
-    struct Keep {
-        bool was;
-        ~Keep() { dbmUnsynced = was; }
-    } keep{unsynced};
     const int64_t from = r->bytes;
     int64_t to = from + std::min(std::max(GROW_FIRST, from), GROW_MOST);
     to = std::min(to, std::max(from, checkpointBytes));
@@ -240,6 +236,7 @@ void growAhead(DbmRedo *r) {
         r->grown = at;
     }
     r->grown = std::max(r->grown, r->bytes);
+    dbmUnsynced = unsynced;
 }
 
 // Hands an append of a megabyte or more (a flush of many blocks: a load's commit) to the disk
