@@ -473,9 +473,14 @@ int DBM_GroupEnd(const char *pool) {
     // write takes the waiting entries along), the ids issued (LAST never behind an id on
     // disk), then the blocks in the write-back order: the table entries and the blocks in
     // one batch.
+    // With a redo log, the journal's write is held for the blocks' first append, which logs
+    // the entries along with them (one append less), and is made right after it.
     int rc = dbm_Undone(p);
+    if (rc == DBM_OK) rc = dbm_RedoHoldJournal(p, true);
     if (rc == DBM_OK) rc = dbm_JournalDrain();
     if (rc == DBM_OK) rc = dbm_Settle(p, false, true);
+    const int out = dbm_RedoHoldJournal(p, false);
+    if (rc == DBM_OK) rc = out;
     p->groupDepth = 0; // after a failure the next end writes what waits
     if (rc != DBM_OK) return logged(rc, "GROUP", pool, 0);
     p->writeBack = ' ';

@@ -200,6 +200,16 @@ int dbm_RedoBlocks(const DbmPoolFile *pf, const DbmRedoWrite *writes, size_t n);
 int dbm_RedoBlock(const DbmPoolFile *pf, char kind, int index, int64_t offset, const void *bytes, size_t n);
 /// The same for the pool's journal: kind 'W' or 'T' (cut to offset).
 int dbm_RedoJournal(DbmPool *pool, char kind, int64_t offset, const void *bytes, size_t n);
+/// A write of n bytes at offset to the pool's journal: 0 logged (the caller writes them), 1
+/// taken (held: while dbm_RedoHoldJournal holds, their record goes with the log's next append
+/// and the log writes them to the journal right after it), -1 they cannot be logged.
+int dbm_RedoJournalWrite(DbmPool *pool, int64_t offset, const void *bytes, size_t n);
+/// Writes a held journal write out: its record appended (when the log has it not yet), then
+/// the bytes to the journal. DBM_OK (also with none held) or DBM_E_JWRITE (still held).
+int dbm_RedoJournalOut(DbmPool *pool);
+/// A group's end: on, the journal's writes are held for the group's blocks' append; off, what
+/// is held is written out (dbm_RedoJournalOut's result).
+int dbm_RedoHoldJournal(DbmPool *pool, bool on);
 /// Syncs the redo log: everything written so far is durable. DBM_OK or -213.
 int dbm_RedoSync(DbmPool *pool);
 /// Before a sync of the log by its descriptor: zeros written ahead of its records once they

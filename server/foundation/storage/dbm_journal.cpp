@@ -338,6 +338,7 @@ size_t plainEntry(uint8_t *e, const DbmSaveRequest *r, int operation, int kind,
 int writeAll(DbmPool *pool, const uint8_t *bytes, size_t n, size_t *done);
 
 void closeJournal(DbmPool *pool) {
+    (void)dbm_RedoJournalOut(pool); // one that fails stays in the log, which replays it
     BIO_LClose(&pool->journal);
     pool->journalOpen = ' ';
 }
@@ -398,7 +399,12 @@ int writeAll(DbmPool *pool, const uint8_t *bytes, size_t n, size_t *done) {
         // Where the bytes land: the end as counted, or read off the file when others append.
         const off_t at = pool->journalShared == 'S' ? ::lseek(pool->journal.descriptor, 0, SEEK_END)
                                                     : static_cast<off_t>(pool->journalEnd) + static_cast<off_t>(*done);
-        if (at < 0 || dbm_RedoJournal(pool, 'W', at, bytes + *done, n - *done) != 0) return DBM_E_JWRITE;
+        const int logged = at < 0 ? -1 : dbm_RedoJournalWrite(pool, at, bytes + *done, n - *done);
+        if (logged < 0) return DBM_E_JWRITE;
+        if (logged == 1) {
+            *done = n; // held by the log, which writes it after its record
+            return DBM_OK;
+        }
         ssize_t w = ::write(pool->journal.descriptor, bytes + *done, n - *done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return DBM_E_JWRITE;
@@ -414,6 +420,7 @@ int writeAll(DbmPool *pool, const uint8_t *bytes, size_t n, size_t *done) {
 // put that.
 void cutBack(DbmPool *pool, int64_t written, int64_t counted) {
     if (written <= 0 || pool->journal.descriptor < 0) return;
+    if (dbm_RedoJournalOut(pool) != DBM_OK) return; // the file's end is not yet the entry's
     off_t at = ::lseek(pool->journal.descriptor, 0, SEEK_CUR);
     if (at < written) return;
     const off_t to = at - static_cast<off_t>(written);
@@ -428,6 +435,8 @@ void cutBack(DbmPool *pool, int64_t written, int64_t counted) {
 
 // Appends an entry with one write, keeping `reserve` bytes below the size limit.
 int append(DbmPool *pool, const uint8_t *bytes, size_t n, int reserve) {
+    // A write the log still holds goes first: the file's end must be the one counted.
+    if (dbm_RedoJournalOut(pool) != DBM_OK) return DBM_E_JWRITE;
     if (pool->journalShared == 'S' || pool->journalSince >= REFRESH_EVERY ||
         pool->journalEnd + static_cast<int64_t>(n) + reserve > DBM_JOURNAL_LIMIT - NEAR_LIMIT) {
         int64_t end = BIO_LSetPos(&pool->journal, 0, 'E');

@@ -174,12 +174,20 @@ struct DbmRedo {
     std::vector<Spliced> spliced;
     size_t splicedBytes = 0;
     std::vector<iovec> pieces; // the append's pieces for pwritev, kept warm
+    // A group's end (dbm_RedoHoldJournal): the journal's write waits for the log's next append,
+    // which takes its record along with the group's blocks, and is made right after it.
+    bool holding = false;
+    std::vector<uint8_t> held; // the journal's bytes not yet written to it, for offset heldAt
+    int64_t heldAt = 0;
+    bool heldBuilt = false;  // their record waits among the records built
+    bool heldLogged = false; // their record is in the log
 
     size_t built() const { return records.size() + splicedBytes; }
     void dropBuilt() {
         records.clear();
         spliced.clear();
         splicedBytes = 0;
+        heldBuilt = false;
     }
     // The image each pool block was last logged with since the checkpoint, by (file index,
     // block of the file); at most KEPT_BLOCKS, the oldest kept given up first.
@@ -263,8 +271,10 @@ void flatten(DbmRedo *r) {
         from = s.at;
     }
     all.insert(all.end(), r->records.begin() + static_cast<long>(from), r->records.end());
+    const bool held = r->heldBuilt;
     r->dropBuilt();
     r->records.swap(all);
+    r->heldBuilt = held;
 }
 
 // Writes the pieces at `at`, by as few calls as the system takes pieces.
@@ -309,6 +319,33 @@ bool writeBuilt(DbmRedo *r, int64_t at) {
     return writePiecesAt(r->fd, v, at);
 }
 
+// The records of `built` (no bytes spliced) given the log's present epoch.
+void restamp(DbmRedo *r, std::vector<uint8_t> &built) {
+    for (size_t at = 0; at + HEAD + 4 <= built.size();) {
+        uint8_t *rec = built.data() + at;
+        const size_t len = HEAD + (rec[3] == 'J' ? get2(rec + 8) : 0) + get4(rec + 18);
+        put4(rec + 4, r->epoch);
+        put4(rec + len, DBM_Crc32c(0, rec, len));
+        at += len + 4;
+    }
+}
+
+// Writes the journal's held bytes to it, once their record is in the log: false when the
+// write failed (they stay held, for the next try).
+bool writeHeld(DbmRedo *r) {
+    DbmPool *pool = r->pool;
+    while (!r->held.empty()) {
+        ssize_t w = ::write(pool->journal.descriptor, r->held.data(), r->held.size());
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        dbm_RecordIo('W', pool->journal.name, r->heldAt, r->held.data(), static_cast<size_t>(w));
+        r->held.erase(r->held.begin(), r->held.begin() + w);
+        r->heldAt += w;
+    }
+    r->heldBuilt = r->heldLogged = false;
+    return true;
+}
+
 // Appends the records built in r->records; a log past its size first checkpoints the pool.
 int flushRecords(DbmPool *pool, DbmRedo *r) {
     if (r->built() == 0) return 0;
@@ -322,14 +359,7 @@ int flushRecords(DbmPool *pool, DbmRedo *r) {
             r->dropBuilt();
             return -1;
         }
-        if (r->epoch != before)
-            for (size_t at = 0; at + HEAD + 4 <= built.size();) {
-                uint8_t *rec = built.data() + at;
-                const size_t len = HEAD + (rec[3] == 'J' ? get2(rec + 8) : 0) + get4(rec + 18);
-                put4(rec + 4, r->epoch);
-                put4(rec + len, DBM_Crc32c(0, rec, len));
-                at += len + 4;
-            }
+        if (r->epoch != before) restamp(r, built);
         r->records.swap(built);
     }
     const int64_t at = r->bytes;
@@ -341,9 +371,14 @@ int flushRecords(DbmPool *pool, DbmRedo *r) {
         r->bytes += static_cast<int64_t>(n);
         r->grown = std::max(r->grown, r->bytes);
         handOn(r, n);
+        if (r->heldBuilt) r->heldLogged = true;
     }
+    r->heldBuilt = false; // in the log now, or to be built again
     // A record torn by a failed write is written over by the next one at the same place.
     r->dropBuilt();
+    // The journal's held write follows its record; one that fails waits for the next try (the
+    // record in the log covers it).
+    if (ok && r->heldLogged) (void)writeHeld(r);
     return ok ? 0 : -1;
 }
 
@@ -427,7 +462,7 @@ int dbm_RedoBlocks(const DbmPoolFile *pf, const DbmRedoWrite *writes, size_t n) 
     // A log that the records could take past its size is checkpointed before they are built:
     // after a checkpoint every block's first record is whole (flushRecords then finds no
     // checkpoint due, which would build the records again for the new epoch as they stand).
-    size_t most = 0;
+    size_t most = r->built();
     for (size_t i = 0; i < n; ++i) most += (writes[i].size / DBM_BLOCK_SIZE + 1) * GAP + writes[i].size;
     if (!r->inCheckpoint && r->bytes > 0 && r->bytes + static_cast<int64_t>(most) > checkpointBytes &&
         dbm_Checkpoint(pool) != DBM_OK)
@@ -471,6 +506,7 @@ int dbm_RedoJournal(DbmPool *pool, char kind, int64_t offset, const void *bytes,
     if (r == nullptr) return 0;
     const std::string name = journalName(pool);
     if (name.empty()) return 0; // a journal elsewhere is synced by itself
+    if (dbm_RedoJournalOut(pool) != DBM_OK) return -1; // a held write first, in its order
     try {
         build(r->records, r->epoch, kind, 'J', 0, name, offset, bytes, n);
     } catch (const std::bad_alloc &) {
@@ -478,6 +514,53 @@ int dbm_RedoJournal(DbmPool *pool, char kind, int64_t offset, const void *bytes,
         return -1;
     }
     return flushRecords(pool, r);
+}
+
+int dbm_RedoJournalWrite(DbmPool *pool, int64_t offset, const void *bytes, size_t n) {
+    DbmRedo *r = pool != nullptr ? pool->file.redo : nullptr;
+    if (r == nullptr || !r->holding || pool->journalShared == 'S' || n == 0)
+        return dbm_RedoJournal(pool, 'W', offset, bytes, n);
+    const std::string name = journalName(pool);
+    if (name.empty()) return 0;
+    if (dbm_RedoJournalOut(pool) != DBM_OK) return -1;
+    try {
+        r->held.assign(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + n);
+        build(r->records, r->epoch, 'W', 'J', 0, name, offset, bytes, n);
+    } catch (const std::bad_alloc &) {
+        r->held.clear();
+        return dbm_RedoJournal(pool, 'W', offset, bytes, n); // logged and written at once
+    }
+    r->heldAt = offset;
+    r->heldBuilt = true;
+    r->heldLogged = false;
+    return 1;
+}
+
+int dbm_RedoJournalOut(DbmPool *pool) {
+    DbmRedo *r = pool != nullptr ? pool->file.redo : nullptr;
+    if (r == nullptr || r->held.empty()) return DBM_OK;
+    if (!r->heldLogged) {
+        // Its record not in the log yet: appended now (built again after a failed append).
+        if (!r->heldBuilt) {
+            const std::string name = journalName(pool);
+            try {
+                build(r->records, r->epoch, 'W', 'J', 0, name, r->heldAt, r->held.data(), r->held.size());
+            } catch (const std::bad_alloc &) {
+                r->dropBuilt();
+                return DBM_E_JWRITE;
+            }
+            r->heldBuilt = true;
+        }
+        if (flushRecords(pool, r) != 0 || (!r->held.empty() && !r->heldLogged)) return DBM_E_JWRITE;
+    }
+    return r->held.empty() || writeHeld(r) ? DBM_OK : DBM_E_JWRITE;
+}
+
+int dbm_RedoHoldJournal(DbmPool *pool, bool on) {
+    DbmRedo *r = pool != nullptr ? pool->file.redo : nullptr;
+    if (r == nullptr) return DBM_OK;
+    r->holding = on && dbm_RedoCoversJournal(pool);
+    return on ? DBM_OK : dbm_RedoJournalOut(pool);
 }
 
 void dbm_RedoGrowAhead(DbmPool *pool) {
@@ -505,6 +588,12 @@ int dbm_Checkpoint(DbmPool *pool) {
         DbmRedo *r;
         ~Done() { r->inCheckpoint = false; }
     } done{r};
+    // A journal write held with its record in the log reaches the journal first: the log
+    // emptied must not take the only copy of it.
+    if (r->heldLogged && !writeHeld(r)) {
+        dbm_SyncLost(pool, DBM_E_JWRITE, "JOURNAL");
+        return DBM_E_JWRITE;
+    }
     // The block files and the journal, then their folders (files created since), then the log
     // emptied: what it held is on the disk in its own files.
     for (DbmPoolFile *f = &pool->file; f != nullptr; f = f->next) {
@@ -534,7 +623,11 @@ int dbm_Checkpoint(DbmPool *pool) {
     r->bytes = 0;
     ++r->epoch;
     r->forgetKept();
-    if (pool->journalOpen == 'O') pool->durableAt = pool->journalEnd;
+    // Records built and not yet appended (a held journal write's) are of the new epoch.
+    flatten(r);
+    restamp(r, r->records);
+    // A held journal write is not on the disk yet: durable once the log's next sync has it.
+    if (pool->journalOpen == 'O') pool->durableAt = pool->journalEnd - static_cast<int64_t>(r->held.size());
     return DBM_OK;
 }
 

@@ -534,6 +534,77 @@ TEST_F(DurabilityTest, APassIsOneSyncOfTheRedoLog) {
     EXPECT_EQ(others, 0);
 }
 
+// A group's end logs its journal entries in the same append as its blocks, ahead of them, and
+// writes the journal only once that append is made; a kill at each write of the group's ends
+// and a power cut at each sync leave the journal and the pool as the log has them.
+TEST_F(DurabilityTest, AGroupsJournalEntriesGoWithItsBlocksAndReachTheJournalAfterThem) {
+    DBM_TestRecordIo(&log);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
+    uint32_t next = 1;
+    for (int pass = 0; pass < 12; ++pass) {
+        ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
+        for (int i = 0; i <= pass % 3; ++i, ++next) {
+            const uint32_t len = 30 + (next * 331) % 2500;
+            Bytes k = be4(next), d = dataOf(next, len);
+            DbmDatum kd{4, k.data()}, dd{len, d.data()};
+            ASSERT_EQ(DBM_Insert("LIB", RECS, &kd, &dd), 0);
+            changes.push_back({false, next, (len << 16) | next, 0});
+        }
+        ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+        ASSERT_EQ(DBM_SyncChanges(), 0);
+        for (Change &c : changes)
+            if (c.answeredAt == 0) c.answeredAt = log.size();
+    }
+    DBM_TestRecordIo(nullptr);
+    DBM_CloseAll();
+
+    // Every journal write follows the log append that holds its record, with no other write
+    // between; that append logs the group's blocks behind the entry.
+    int journalWrites = 0, aloneInAppend = 0, growths = 0;
+    Bytes logged; // the journal as its records in the log rebuild it
+    for (size_t i = 0; i < log.size(); ++i) {
+        const DbmIoEvent &e = log[i];
+        if (e.kind == 'W' && e.path == redo && e.bytes.size() >= 26 && e.bytes[0] == 'R') {
+            int journalRecs = 0, blockRecs = 0;
+            eachRecord(e.bytes, [&](const uint8_t *r, size_t n) {
+                if (r[3] == 'J') {
+                    ++journalRecs;
+                    EXPECT_EQ(blockRecs, 0) << "a journal record behind the blocks it comes before";
+                    const size_t name = r[8] << 8 | r[9];
+                    const size_t at = static_cast<size_t>(MEM_GetFW(r + 14));
+                    if (logged.size() < at + n) logged.resize(at + n);
+                    std::memcpy(logged.data() + at, r + 22 + name, n);
+                }
+                blockRecs += r[3] == 'P';
+                growths += r[2] == 'X';
+            });
+            if (journalRecs == 0) continue;
+            aloneInAppend += blockRecs == 0;
+            ASSERT_LT(i + 1, log.size());
+            const DbmIoEvent &j = log[i + 1];
+            EXPECT_EQ(j.path, journal) << "the journal's write right behind its record's append";
+        }
+        if (e.kind == 'W' && e.path == journal) {
+            ++journalWrites;
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(log[i - 1].path, redo) << "journal write " << journalWrites << " without its record just before";
+        }
+    }
+    EXPECT_GE(journalWrites, 12);
+    // The journal's mark comes before the pool's first block, and a growth inside a group takes
+    // the entries so far ahead of it; every other group's entries share the append of its blocks.
+    EXPECT_LE(aloneInAppend, 1 + growths) << "journal records appended by themselves";
+    EXPECT_GT(journalWrites, 1 + growths);
+    const Bytes onDisk = readFile(journal);
+    // The close writes the last outcome after the log is gone.
+    EXPECT_TRUE(onDisk.size() >= logged.size() && std::equal(logged.begin(), logged.end(), onDisk.begin()))
+        << "the journal differs from its records in the log";
+
+    // A kill after every event and a power cut at every sync keep each answered change.
+    expectAnsweredChangesAtEveryCut(true);
+}
+
 // The log's records between two syncs are each written once, never over zeros written just
 // before them; the sync after them writes zeros ahead of its records, so that the next pass's
 // records land in blocks the file already has and its sync grows nothing. The file holds the
