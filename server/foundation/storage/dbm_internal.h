@@ -208,7 +208,8 @@ int dbm_RedoJournalWrite(DbmPool *pool, int64_t offset, const void *bytes, size_
 /// the bytes to the journal. DBM_OK (also with none held) or DBM_E_JWRITE (still held).
 int dbm_RedoJournalOut(DbmPool *pool);
 /// A group's end: on, the journal's writes are held for the group's blocks' append; off, what
-/// is held is written out (dbm_RedoJournalOut's result).
+/// is held is written out: DBM_OK also when only the journal's write failed, its record being
+/// in the log (it stays held), else dbm_RedoJournalOut's result.
 int dbm_RedoHoldJournal(DbmPool *pool, bool on);
 /// Syncs the redo log: everything written so far is durable. DBM_OK or -213.
 int dbm_RedoSync(DbmPool *pool);

@@ -560,7 +560,12 @@ int dbm_RedoHoldJournal(DbmPool *pool, bool on) {
     DbmRedo *r = pool != nullptr ? pool->file.redo : nullptr;
     if (r == nullptr) return DBM_OK;
     r->holding = on && dbm_RedoCoversJournal(pool);
-    return on ? DBM_OK : dbm_RedoJournalOut(pool);
+    if (on) return DBM_OK;
+    // With their record in the log the entries stand (the log's sync makes them durable, a
+    // replay writes them): a journal write that failed is tried again before the journal's
+    // next write, cut or close and before a checkpoint, which fail while it does.
+    const int rc = dbm_RedoJournalOut(pool);
+    return rc == DBM_OK || r->heldLogged ? DBM_OK : rc;
 }
 
 void dbm_RedoGrowAhead(DbmPool *pool) {

@@ -14,6 +14,9 @@
 // pool in which no block names an item that is not on the disk, and no item is left that
 // nothing names.
 //
+// Groups: a group's end logs its journal entries in the append of its blocks and writes the
+// journal behind that append; a journal write that fails there is made before the next entry.
+//
 // Evicted runs: a large ring writes the block it gives up together with the changed blocks
 // just ahead of it, in one batch; cut at every write of such runs (a kill) and at every sync,
 // the repaired pool is sound, holds every answered change and each record whole or not at all.
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +34,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "server/foundation/mem.h"
@@ -603,6 +608,62 @@ TEST_F(DurabilityTest, AGroupsJournalEntriesGoWithItsBlocksAndReachTheJournalAft
 
     // A kill after every event and a power cut at every sync keep each answered change.
     expectAnsweredChangesAtEveryCut(true);
+}
+
+// A journal write that fails after its record reached the log (a full disk) leaves the group's
+// change standing: the log's sync covers it, and the write is made again before the journal's
+// next entry, so that the journal ends as its records in the log have it.
+TEST_F(DurabilityTest, AJournalWriteThatFailsBehindItsRecordIsMadeBeforeTheNextEntry) {
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
+    auto insert = [&](uint32_t key) {
+        Bytes k = be4(key), d = dataOf(key, 200);
+        DbmDatum kd{4, k.data()}, dd{200, d.data()};
+        return DBM_Insert("LIB", RECS, &kd, &dd);
+    };
+    ASSERT_EQ(insert(1), 0);
+    ASSERT_EQ(DBM_SyncChanges(), 0);
+    // The journal's descriptor, found by its name, made to fail every write for a while.
+    int fd = -1;
+    for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(e.path(), ec) == fs::path(journal)) fd = std::stoi(e.path().filename().string());
+    }
+    ASSERT_GE(fd, 0);
+    const int saved = ::dup(fd), full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const auto journalBefore = fs::file_size(journal);
+    ASSERT_EQ(::dup2(full, fd), fd);
+    ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
+    ASSERT_EQ(insert(2), 0);
+    const int ended = DBM_GroupEnd("LIB");
+    ::dup2(saved, fd);
+    ::close(saved);
+    ::close(full);
+    EXPECT_EQ(ended, 0) << "the change stands: its entry is in the log";
+    EXPECT_EQ(fs::file_size(journal), journalBefore) << "the journal's write was to fail";
+    ASSERT_EQ(DBM_SyncChanges(), 0);
+    // The next entry writes the held one first, then its own: the journal holds both, in order.
+    ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
+    ASSERT_EQ(insert(3), 0);
+    ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+    ASSERT_EQ(DBM_SyncChanges(), 0);
+    Bytes logged;
+    eachRecord(readFile(redo), [&](const uint8_t *r, size_t n) {
+        if (r[3] != 'J') return;
+        const size_t name = r[8] << 8 | r[9];
+        const size_t at = static_cast<size_t>(MEM_GetFW(r + 14));
+        if (logged.size() < at + n) logged.resize(at + n);
+        std::memcpy(logged.data() + at, r + 22 + name, n);
+    });
+    const Bytes onDisk = readFile(journal);
+    EXPECT_GT(onDisk.size(), journalBefore);
+    EXPECT_TRUE(onDisk.size() >= logged.size() && std::equal(logged.begin(), logged.end(), onDisk.begin()))
+        << "the journal differs from its records in the log";
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'R', ' '), 0);
+    for (uint32_t key : {1u, 2u, 3u})
+        EXPECT_TRUE(holds({false, key, (200u << 16) | key, 0})) << "record " << key;
 }
 
 // The log's records between two syncs are each written once, never over zeros written just
