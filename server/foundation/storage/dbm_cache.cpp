@@ -181,12 +181,15 @@ void *reserveSlots(size_t bytes) {
     return mapOnLargePage(bytes, MAP_NORESERVE);
 }
 
-// Slots from..to-1 of region g, cleared, into into[from..to-1]. The part of the region the
-// slots fill is backed by 2 MB pages once it reaches 2 MB (a hint: without it all works the
-// same), so that a fetch's cache misses are not each followed by a walk of the page tables.
+// Slots from..to-1 of region g, cleared, into into[from..to-1]. The whole 2 MB pages of the
+// part of the region the slots fill are backed by 2 MB pages (a hint: without it all works
+// the same), so that a fetch's cache misses are not each followed by a walk of the page
+// tables; the rest of the region keeps 4 KB pages (also where the system gives 2 MB pages
+// unasked), so that a ring takes the memory of its slots and not up to 2 MB more.
 void clearSlots(const DbmPoolState::Region &g, int from, int to, DbmBlockBuffer **into) {
-    const size_t used = static_cast<size_t>(to) * SLOT_STRIDE;
-    if (used >= LARGE_PAGE) (void)madvise(g.at, mappedSize(used), MADV_HUGEPAGE);
+    const size_t large = static_cast<size_t>(to) * SLOT_STRIDE / LARGE_PAGE * LARGE_PAGE;
+    if (large > 0) (void)madvise(g.at, large, MADV_HUGEPAGE);
+    (void)madvise(static_cast<char *>(g.at) + large, g.bytes - large, MADV_NOHUGEPAGE);
     char *at = static_cast<char *>(g.at);
     for (int i = from; i < to; ++i) {
         into[i] = reinterpret_cast<DbmBlockBuffer *>(at + static_cast<size_t>(i) * SLOT_STRIDE);

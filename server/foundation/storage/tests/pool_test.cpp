@@ -2,11 +2,14 @@
 // extension files, file definitions, protocol texts and the block cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -862,6 +865,64 @@ TEST_F(CacheTest, APoolThatKeepsGrowingGrowsByMoreEachTime) {
     EXPECT_EQ(fs::file_size(path + ".1"), uint64_t{1020} * DBM_BLOCK_SIZE);
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
     EXPECT_EQ(be32(readBlock(path, 0).data() + 32), uint32_t(DBM_FILE_BLOCKS - 5 + 1024));
+}
+
+// The pages of ring r's slot region that the process holds: those of its slots (which an open
+// clears, so all are held), and those behind the last slot up to the next 2 MB boundary.
+struct RingPages {
+    size_t slots = 0, behind = 0, slotPages = 0;
+};
+RingPages ringPages(const DbmBufferRing &r) {
+    const auto *lo = reinterpret_cast<const char *>(*std::min_element(r.slot, r.slot + r.slots));
+    const auto *hi = reinterpret_cast<const char *>(*std::max_element(r.slot, r.slot + r.slots));
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t stride = static_cast<size_t>(hi - lo) / (r.slots - 1);
+    const size_t used = static_cast<size_t>(hi - lo) + stride;
+    const size_t usedPages = (used + page - 1) / page;
+    const size_t large = size_t{2} << 20;
+    const size_t span = (used + large - 1) / large * large;
+    std::vector<unsigned char> held(span / page);
+    EXPECT_EQ(mincore(const_cast<char *>(lo), span, held.data()), 0);
+    RingPages p;
+    p.slotPages = usedPages;
+    for (size_t i = 0; i < held.size(); ++i)
+        (i < usedPages ? p.slots : p.behind) += held[i] & 1;
+    return p;
+}
+
+TEST_F(PoolTest, ARingTakesTheMemoryOfItsSlotsAlone) {
+    // Rings of a few MB each, as configured and as grown with their pool: all their slots are
+    // held, and not one page behind them, whether or not the system backs them with 2 MB pages.
+    ASSERT_EQ(DBM_InitPool("LIB", path.c_str()), 0);
+    ASSERT_EQ(DBM_SetRingSlots(2048, 4096), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
+    ASSERT_EQ(DBM_SetRingSlots(0, 0), 0);
+    DbmPool *pool = DBM_FindPool("LIB");
+    for (const DbmBufferRing *r : {&pool->indexRing, &pool->dataRing}) {
+        const RingPages p = ringPages(*r);
+        EXPECT_EQ(p.slots, p.slotPages) << r->slots << " slots";
+        EXPECT_EQ(p.behind, 0u) << r->slots << " slots";
+    }
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+
+    // Rings that follow the pool's size grow from 10 slots to a quarter of its blocks.
+    ASSERT_EQ(DBM_ConfigRingSlots(0, 0), 0);
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', 'W'), 0);
+    ASSERT_EQ(DBM_SetRingSlots(0, 0), 0);
+    pool = DBM_FindPool("LIB");
+    ASSERT_EQ(DBM_CreateFile("LIB", 7, 'D', 8, 20, 'F', 1000, ' '), 0);
+    DbmBlockBuffer b;
+    for (int i = 0; i < 20000 && pool->dataRing.slots < 1500; ++i) {
+        std::memset(&b, 0, sizeof b);
+        ASSERT_EQ(DBM_BufGetFree('D', pool, pool->pcb.fcb[7], &b), 0);
+    }
+    ASSERT_GE(pool->indexRing.slots, 1500);
+    ASSERT_GE(pool->dataRing.slots, 1500);
+    for (const DbmBufferRing *r : {&pool->indexRing, &pool->dataRing}) {
+        const RingPages p = ringPages(*r);
+        EXPECT_EQ(p.slots, p.slotPages) << r->slots << " slots";
+        EXPECT_EQ(p.behind, 0u) << r->slots << " slots";
+    }
 }
 
 TEST_F(CacheTest, ABlockThatChangesRingsLeavesNoStaleCopy) {
