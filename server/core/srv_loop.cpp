@@ -362,8 +362,8 @@ void sendServed(int i, int64_t now, int64_t clock) {
 // they were made before the failure was known.
 // The replies that one sync covers leave in the order in which they were made, not in the
 // order of their rows: a client that asked one connection after another is answered so.
-void releaseSynced(int result, int64_t now) {
-    const uint64_t done = SRV_SyncsDone();
+// done: the syncs finished that it covers (a later one may have been started since).
+void releaseSynced(int result, int64_t now, uint64_t done = SRV_SyncsDone()) {
     static std::vector<int> due; // table indexes
     due.clear();
     for (int i = 0; i < SRV.table_size; ++i) {
@@ -395,6 +395,19 @@ void beginSync(int64_t now) {
     int result = 0;
     if (SRV_SyncTake(result)) releaseSynced(result, now);
     if (SRV_SyncBegin(result)) releaseSynced(result, now);
+}
+
+// A sync ended (its event woke the pass): the changes served while it ran go to the disk at
+// once, before its replies are sent and this pass serves, so that the disk does not wait for
+// them. A failed sync closes the connections that wait and starts none.
+void takeSync(int64_t now) {
+    int result = 0;
+    if (!SRV_SyncTake(result)) return;
+    const uint64_t done = SRV_SyncsDone();
+    int next = 0;
+    const bool ranHere = result == 0 && SRV_SyncBegin(next);
+    releaseSynced(result, now, done);
+    if (ranHere) releaseSynced(next, now);
 }
 
 // A used slot on which no request passed its user check.
@@ -1012,7 +1025,7 @@ bool readReady(const PassSet &set, int rc, int64_t now, bool listenReady) {
         if (what == VERIFIER) {
             SRV_TakeVerified();
         } else if (what == SYNCED) {
-            if (int result = 0; SRV_SyncTake(result)) releaseSynced(result, now);
+            takeSync(now);
         } else if (what == SRV_ENTRY_LISTENER) {
             listenReady = true;
         } else if (SRV.table[what].state != SRV_FREE) {

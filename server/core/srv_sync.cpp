@@ -5,13 +5,17 @@
 // Meanwhile the loop reads and serves the next requests; what they change waits for the next
 // sync, started as soon as this one is finished. A sync costs a few milliseconds of the disk
 // whatever it covers, so the requests served while one runs share the next one.
+// The hand-off costs the two threads a system call each way: the loop wakes the thread on a
+// futex word that also holds where the plan is, and the thread's event descriptor wakes the
+// loop's poll.
+#include <linux/futex.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -20,31 +24,48 @@
 
 namespace {
 
+// Where the plan is: the futex word the thread waits on.
+enum Phase : uint32_t {
+    IDLE = 0,   // no plan out
+    HANDED = 1, // with the thread, to run
+    RAN = 2,    // run; the event follows (written after this is stored)
+    STOP = 3,   // the thread ends
+};
+
 struct Syncer {
-    std::mutex lock;
-    std::condition_variable wake;
+    std::atomic<uint32_t> phase{IDLE};
     std::thread worker;
-    DbmSyncPlan *plan = nullptr; // with the worker, or run and waiting for the loop
-    bool ran = false;            // the worker has run the plan
-    bool stop = false;
-    int event = -1;    // readable once the plan has run
-    bool busy = false; // the loop's side: a plan is out
+    DbmSyncPlan *plan = nullptr; // set by the loop before HANDED, taken back after RAN
+    int event = -1;              // readable once the plan has run
+    bool busy = false;           // the loop's side: a plan is out
 };
 
 Syncer syncer;
 uint64_t started = 0;  // syncs started so far
 uint64_t finished = 0; // syncs finished so far
 
+void futexWait(uint32_t seen) {
+    // Returns at once when the word no longer holds seen; a spurious return is looked at again.
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&syncer.phase), FUTEX_WAIT_PRIVATE, seen,
+            nullptr, nullptr, 0);
+}
+
+void futexWake() {
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&syncer.phase), FUTEX_WAKE_PRIVATE, 1,
+            nullptr, nullptr, 0);
+}
+
 void work() {
-    std::unique_lock<std::mutex> hold(syncer.lock);
     for (;;) {
-        syncer.wake.wait(hold, [] { return syncer.stop || (syncer.plan != nullptr && !syncer.ran); });
-        if (syncer.plan == nullptr || syncer.ran) return; // stopped with nothing to run
-        DbmSyncPlan *plan = syncer.plan;
-        hold.unlock();
-        DBM_SyncRun(plan);
-        hold.lock();
-        syncer.ran = true;
+        const uint32_t phase = syncer.phase.load(std::memory_order_acquire);
+        if (phase == STOP) return;
+        if (phase != HANDED) {
+            futexWait(phase);
+            continue;
+        }
+        DBM_SyncRun(syncer.plan);
+        // Stored before the event is written: a loop that reads the event finds the plan run.
+        syncer.phase.store(RAN, std::memory_order_release);
         const uint64_t one = 1;
         ssize_t n = write(syncer.event, &one, sizeof one);
         (void)n; // a count of one plan at a time cannot overflow the descriptor
@@ -65,19 +86,19 @@ bool startWorker() {
 } // namespace
 
 void SRV_SyncOpen() {
-    syncer.stop = false;
+    if (!syncer.worker.joinable()) syncer.phase.store(IDLE, std::memory_order_relaxed);
     if (syncer.event < 0) syncer.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 void SRV_SyncClose() {
     int ignored = 0;
     if (syncer.busy) SRV_SyncWait(ignored);
-    {
-        std::lock_guard<std::mutex> hold(syncer.lock);
-        syncer.stop = true;
+    if (syncer.worker.joinable()) {
+        syncer.phase.store(STOP, std::memory_order_release);
+        futexWake();
+        syncer.worker.join();
     }
-    syncer.wake.notify_all();
-    if (syncer.worker.joinable()) syncer.worker.join();
+    syncer.phase.store(IDLE, std::memory_order_relaxed);
     if (syncer.event >= 0) close(syncer.event);
     syncer.event = -1;
 }
@@ -102,29 +123,22 @@ bool SRV_SyncBegin(int &result) {
         finished = started;
         return true;
     }
-    {
-        std::lock_guard<std::mutex> hold(syncer.lock);
-        syncer.plan = plan;
-        syncer.ran = false;
-    }
+    syncer.plan = plan;
     syncer.busy = true;
-    syncer.wake.notify_one();
+    syncer.phase.store(HANDED, std::memory_order_release);
+    futexWake();
     return false;
 }
 
 bool SRV_SyncTake(int &result) {
-    if (!syncer.busy) return false;
-    DbmSyncPlan *plan = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(syncer.lock);
-        if (!syncer.ran) return false;
-        plan = syncer.plan;
-        syncer.plan = nullptr;
-        syncer.ran = false;
-    }
+    if (!syncer.busy || syncer.phase.load(std::memory_order_acquire) != RAN) return false;
+    // The plan has run; its event may not be written yet: then the loop is woken by it later.
     uint64_t count = 0;
-    ssize_t n = read(syncer.event, &count, sizeof count);
-    (void)n; // nothing to read is no fault: the plan's own flag said it ran
+    if (read(syncer.event, &count, sizeof count) != static_cast<ssize_t>(sizeof count))
+        return false;
+    DbmSyncPlan *plan = syncer.plan;
+    syncer.plan = nullptr;
+    syncer.phase.store(IDLE, std::memory_order_relaxed);
     syncer.busy = false;
     result = DBM_SyncFinish(plan);
     finished = started;

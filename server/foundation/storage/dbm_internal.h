@@ -233,6 +233,9 @@ int dbm_RedoLeft(const char *poolPath, const char *name);
 int dbm_MarkRedone(const char *poolPath);
 /// Ends the pool's log: with remove, checkpointed and its file removed.
 int dbm_RedoClose(DbmPool *pool, bool remove);
+/// A redo log closes (dbm_RedoClose, its descriptor fd): the descriptor its syncs kept
+/// (dbm_journal.cpp) goes now, or with the finish of the last sync that lists it.
+void dbm_SyncLogClosed(int fd);
 /// The I/O recorder of DBM_TestRecordIo, told of each write ('W'), cut ('T') and sync ('S')
 /// that succeeded; also notes that something waits for DBM_SyncChanges.
 void dbm_RecordIo(char kind, const char *path, int64_t offset, const void *bytes, size_t n);

@@ -845,10 +845,12 @@ bool DBM_Unsynced() { return dbmUnsynced || queuedPool != nullptr; }
 // files to sync are listed with descriptors of their own (a pool closed meanwhile cannot hand
 // the wait another file), the test seams asked and the recorder told in the order of a sync
 // run in one go: each journal (and the folder of one begun here), then each pool's blocks
-// settled and its files.
+// settled and its files. A redo log, synced at every pass, keeps its own descriptor from its
+// first sync until it closes (keptLogs) rather than a copy made and closed per sync.
 struct DbmSyncFile {
     int fd = -1;
     bool passes = true; // the test seam let it pass
+    int kept = -1;      // a redo log's kept descriptor, given back at the plan's finish
     int result = DBM_OK;
 };
 struct DbmSyncPool {
@@ -869,6 +871,17 @@ struct DbmSyncPlan {
 
 namespace {
 
+// The descriptors that redo logs keep for their syncs, made by the loop's thread at a log's
+// first sync. A log that closes while a plan that lists it runs leaves its descriptor to that
+// plan's finish: the sync thread never holds a number that may already name another file.
+struct KeptLog {
+    int log = -1;      // the log's own descriptor (while it is open)
+    int fd = -1;       // the copy the syncs use
+    int plans = 0;     // plans out that list it
+    bool open = true;  // false: the log closed, the copy goes with the last plan's finish
+};
+std::vector<KeptLog> keptLogs;
+
 DbmSyncFile listed(int fd, const char *path) {
     DbmSyncFile f;
     f.passes = dbm_IoPasses();
@@ -878,22 +891,72 @@ DbmSyncFile listed(int fd, const char *path) {
     return f;
 }
 
+// A redo log listed with its kept descriptor (made at its first sync).
+DbmSyncFile listedLog(int fd, const char *path) {
+    DbmSyncFile f;
+    f.passes = dbm_IoPasses();
+    if (f.passes && fd < 0) f.passes = false; // no log to sync: the sync fails
+    if (!f.passes) return f;
+    KeptLog *k = nullptr;
+    for (KeptLog &e : keptLogs)
+        if (e.open && e.log == fd) k = &e;
+    if (k == nullptr) {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) {
+            f.passes = false; // no descriptor left: the sync fails
+            return f;
+        }
+        k = &keptLogs.emplace_back(KeptLog{fd, copy});
+    }
+    ++k->plans;
+    f.fd = k->fd;
+    f.kept = k->fd;
+    dbm_RecordIo('S', path, 0, nullptr, 0);
+    return f;
+}
+
+// A plan is finished with a kept descriptor: the copy of a log closed meanwhile goes.
+void releaseLog(int fd) {
+    for (size_t i = 0; i < keptLogs.size(); ++i) {
+        KeptLog &k = keptLogs[i];
+        if (k.fd != fd || k.plans == 0) continue;
+        if (--k.plans == 0 && !k.open) {
+            ::close(k.fd);
+            keptLogs.erase(keptLogs.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return;
+    }
+}
+
 void syncListed(DbmSyncFile &f, int failure) {
-    if (f.passes && f.fd < 0) return; // synced already (DBM_SyncRunJournals)
     if (!f.passes) {
         f.result = failure;
         return;
     }
+    if (f.fd < 0) return; // synced already (DBM_SyncRunJournals)
     int rc;
     do {
         rc = ::fdatasync(f.fd);
     } while (rc != 0 && errno == EINTR);
     f.result = rc == 0 ? DBM_OK : failure;
-    ::close(f.fd);
+    if (f.kept < 0) ::close(f.fd);
     f.fd = -1;
 }
 
 } // namespace
+
+void dbm_SyncLogClosed(int fd) {
+    for (size_t i = 0; i < keptLogs.size(); ++i) {
+        KeptLog &k = keptLogs[i];
+        if (!k.open || k.log != fd) continue;
+        k.open = false;
+        if (k.plans == 0) {
+            ::close(k.fd);
+            keptLogs.erase(keptLogs.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return;
+    }
+}
 
 DbmSyncPlan *DBM_SyncStart() {
     if (!DBM_Unsynced()) return nullptr;
@@ -941,7 +1004,7 @@ DbmSyncPlan *DBM_SyncStart() {
         if (sp.redo) {
             // Listed after the blocks are written: their records are in it.
             dbm_RedoGrowAhead(p);
-            sp.files.push_back(listed(dbm_RedoDescriptor(p), dbm_RedoFile(p)));
+            sp.files.push_back(listedLog(dbm_RedoDescriptor(p), dbm_RedoFile(p)));
             continue;
         }
         for (DbmPoolFile *f = &p->file; f != nullptr; f = f->next)
@@ -987,8 +1050,10 @@ int DBM_SyncFinish(DbmSyncPlan *plan) {
     for (DbmSyncPool &sp : plan->pools) {
         DbmPool *p = DBM_FindPool(sp.name.c_str());
         int rc = sp.settled;
-        for (const DbmSyncFile &f : sp.files)
+        for (const DbmSyncFile &f : sp.files) {
             if (f.result != DBM_OK) rc = f.result;
+            if (f.kept >= 0) releaseLog(f.kept);
+        }
         if (rc != DBM_OK && sp.settled == DBM_OK && p != nullptr)
             dbm_SyncLost(p, rc, sp.redo ? "REDO LOG" : "POOL FILES");
         if (rc == DBM_OK && p != nullptr && p->syncLost != 'L' && sp.durableAt >= 0)

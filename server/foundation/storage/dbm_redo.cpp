@@ -829,6 +829,7 @@ int dbm_RedoClose(DbmPool *pool, bool remove) {
     if (r == nullptr) return DBM_OK;
     int rc = DBM_OK;
     if (remove) rc = dbm_Checkpoint(pool);
+    dbm_SyncLogClosed(r->fd);
     ::close(r->fd);
     if (remove && rc == DBM_OK && ::unlink(r->path.c_str()) == 0)
         dbm_RecordIo('T', r->path.c_str(), 0, nullptr, 0); // gone: for the recorder, emptied

@@ -994,6 +994,77 @@ TEST_F(DurabilityTest, ASyncBesideTheNextChangesCoversOnlyWhatCameBeforeIt) {
     expectAnsweredChangesAtEveryCut();
 }
 
+// The descriptors of this process open on the file at path: on it as it is (live), and on
+// the file it was before it was removed or replaced (gone).
+struct OpenOn {
+    int live = 0, gone = 0;
+};
+OpenOn openOn(const std::string &file) {
+    OpenOn n;
+    for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string to = fs::read_symlink(e.path(), ec).string();
+        if (to == file) ++n.live;
+        else if (to == file + " (deleted)") ++n.gone;
+    }
+    return n;
+}
+
+// The redo log's syncs take one descriptor that the log keeps from its first sync until it
+// closes, not one made and closed per pass. A log closed while a sync that lists it is out
+// leaves that descriptor to the sync; the log opened after it (which may get the closed
+// one's number) gets one of its own, and each sync syncs its own log.
+TEST_F(DurabilityTest, TheRedoLogKeepsOneDescriptorForItsSyncsUntilItClosesAndTheyEnd) {
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    uint32_t id = 1;
+    auto change = [&] {
+        Bytes k = be4(id), d = dataOf(id, 60);
+        ++id;
+        DbmDatum kd{4, k.data()}, dd{60, d.data()};
+        ASSERT_EQ(DBM_Insert("LIB", RECS, &kd, &dd), 0);
+    };
+    const OpenOn before = openOn(redo);
+    EXPECT_EQ(before.live, 1) << "the log's own";
+    for (int pass = 0; pass < 20; ++pass) {
+        change();
+        ASSERT_EQ(DBM_SyncChanges(), 0);
+        const OpenOn now = openOn(redo);
+        EXPECT_EQ(now.live, 2) << "pass " << pass << ": the log's and its syncs'";
+        EXPECT_EQ(now.gone, 0);
+    }
+
+    // Closed with a sync out: the sync's descriptor outlives the log.
+    change();
+    DbmSyncPlan *first = DBM_SyncStart();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    EXPECT_EQ(openOn(redo).live, 0);
+    EXPECT_EQ(openOn(redo).gone, 1) << "the removed log, for the sync still out";
+
+    // Opened again with the first sync still out: the new log's sync has its own descriptor.
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
+    change();
+    DbmSyncPlan *second = DBM_SyncStart();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(openOn(redo).live, 2) << "the new log's and its sync's";
+    EXPECT_EQ(openOn(redo).gone, 1);
+    DBM_SyncRun(first);
+    DBM_SyncRun(second);
+    EXPECT_EQ(DBM_SyncFinish(first), 0);
+    EXPECT_EQ(openOn(redo).gone, 0) << "given up with the last sync that listed it";
+    EXPECT_EQ(DBM_SyncFinish(second), 0);
+    EXPECT_EQ(openOn(redo).live, 2) << "kept for the next pass";
+
+    ASSERT_EQ(DBM_ClosePool("LIB"), 0);
+    EXPECT_EQ(openOn(redo).live + openOn(redo).gone, 0) << "closed with the log";
+    ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'C', ' '), 0);
+    for (uint32_t k = 1; k < id; ++k) {
+        Bytes key = be4(k), buf(200);
+        DbmDatum kd{4, key.data()}, rd{static_cast<uint32_t>(buf.size()), buf.data()};
+        EXPECT_EQ(DBM_Read("LIB", RECS, &kd, &rd, nullptr), 0) << "record " << k;
+    }
+}
+
 // The same workload without the group commit: a power cut at its end loses changes that were
 // answered (so the test above would see a missing sync).
 TEST_F(DurabilityTest, WithoutTheSyncsAnsweredChangesAreLost) {
