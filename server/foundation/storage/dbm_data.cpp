@@ -815,14 +815,15 @@ ViewStepMemo viewMemo;
     // The leaf's checks, as dbm_IndexStepHeld makes them: only a leaf of this index is read (a
     // stale cursor may name a block that is now another file's or another level's).
     if (b == nullptr || b->block != cursor->block || b->level != 1 || b->kind != 4 ||
-        b->owner != sel->index->file || cursor->offset < 0)
+        b->owner != sel->index->file)
         return DBM_NOT_HELD;
     const DbmSizes s = dbm_Sizes(sel);
     const int e = s.k + s.d;
     const uint8_t *content = b->content();
     const int count = b->count;
-    // The cursor's offset lies behind the entry it stands on.
-    int i = cursor->offset / e;
+    // The cursor's offset lies behind the entry it stands on; one in front of the leaf's first
+    // entry steps forward to that entry.
+    int i = cursor->offset > 0 ? cursor->offset / e : 0;
     if (forward) {
         while (i < count && !dbm_HasPart(content + i * e + s.k + s.o, s.l)) ++i;
         if (i >= count) return DBM_NOT_HELD;

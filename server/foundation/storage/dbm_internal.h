@@ -494,8 +494,9 @@ inline bool dbm_HasPart(const uint8_t *part, int l) {
     const int e = s.k + s.d;
     const uint8_t *content = b->content();
     const int count = b->count;
-    // The cursor's offset lies behind the entry it stands on.
-    int i = cursor->offset / e;
+    // The cursor's offset lies behind the entry it stands on; one in front of the leaf's first
+    // entry steps forward to that entry.
+    int i = cursor->offset > 0 ? cursor->offset / e : 0;
     if (forward) {
         while (i < count && !dbm_HasPart(content + i * e + s.k + s.o, s.l)) ++i;
         if (i >= count) return 0;

@@ -575,6 +575,53 @@ TEST_F(AccessTest, AViewKeptAcrossAChangeIsRefused) {
     }
 }
 
+// A cursor whose offset lies in front of its leaf's first entry (no step leaves one there)
+// steps as one in front of that entry, by every kind of step, through small and large rings:
+// forward to the first entry, back to the entry before the leaf.
+TEST_F(AccessTest, ACursorInFrontOfItsLeafStepsAsFromItsStart) {
+    openLargeRingPool("BIG", dir + "/big");
+    if (HasFatalFailure()) return;
+    const std::string hundred(100, 'c');
+    for (const char *pool : {"LIB", "BIG"})
+        for (uint32_t id = 1; id <= 600; ++id) {
+            Key k(id);
+            DbmDatum d{100, reinterpret_cast<uint8_t *>(const_cast<char *>(hundred.data()))};
+            ASSERT_EQ(DBM_Insert(pool, RECS, &k.d, &d), 0);
+        }
+    for (const char *pool : {"LIB", "BIG"}) {
+        Key k(300);
+        DbmCursor at{};
+        uint8_t buf[200];
+        DbmDatum d{sizeof buf, buf};
+        ASSERT_EQ(DBM_Set(pool, RECS, &k.d, &at, &d, nullptr), 0);
+        for (const char way : {'G', 'P', 'g', 'p'}) { // copying, in place; forward, back
+            auto step = [&](int16_t offset, uint32_t *id) {
+                DbmCursor c{at.block, offset};
+                Key s(0);
+                DbmDatum sd{sizeof buf, buf};
+                DbmView v{};
+                int rc = way == 'G' ? DBM_Get(pool, RECS, &s.d, &c, &sd, nullptr)
+                       : way == 'P' ? DBM_Previous(pool, RECS, &s.d, &c, &sd, nullptr)
+                       : way == 'g' ? DBM_GetView(pool, RECS, &s.d, &c, &v, &sd)
+                                    : DBM_PreviousView(pool, RECS, &s.d, &c, &v, &sd);
+                *id = s.id();
+                return rc;
+            };
+            uint32_t want = 0;
+            ASSERT_EQ(step(0, &want), 0) << pool << " " << way;
+            for (const int16_t offset : {int16_t(-1), int16_t(-12), int16_t(-1000), int16_t(INT16_MIN)}) {
+                // The leaf held by the ring as the step looks at it, as after a positioning.
+                Key again(300);
+                DbmCursor c{};
+                ASSERT_EQ(DBM_Set(pool, RECS, &again.d, &c, &d, nullptr), 0);
+                uint32_t got = 0;
+                EXPECT_EQ(step(offset, &got), 0) << pool << " " << way << " " << offset;
+                EXPECT_EQ(got, want) << pool << " " << way << " " << offset;
+            }
+        }
+    }
+}
+
 // Scans of records loaded in key order, the rest of most in the item behind the one before in
 // its data block, walked with the in-place steps against a model: runs either way that cross
 // leaves and data blocks and turn around inside a block, with records kept in their entry, rests
