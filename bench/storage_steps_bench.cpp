@@ -53,7 +53,8 @@ double cpuSeconds() {
 
 int main(int argc, char **argv) {
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: storage_steps_bench <records> <scans> <folder> [forward|backward]\n");
+        std::fprintf(stderr,
+                     "usage: storage_steps_bench <records> <scans> <folder> [forward|backward]\n");
         return 2;
     }
     const std::string way = argc == 5 ? argv[4] : "";
@@ -88,9 +89,10 @@ int main(int argc, char **argv) {
             }
             const double t = cpuSeconds() - t0;
             if (pass == 1)
-                std::printf("%s steps, %d records: %.1f ns a step with the positionings, %.0f scans/s\n",
-                            forward ? "forward" : "backward", n, t / static_cast<double>(steps) * 1e9,
-                            scans / t);
+                std::printf(
+                    "%s steps, %d records: %.1f ns a step with the positionings, %.0f scans/s\n",
+                    forward ? "forward" : "backward", n, t / static_cast<double>(steps) * 1e9,
+                    scans / t);
         }
     }
     std::mt19937 rng(9);

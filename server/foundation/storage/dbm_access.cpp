@@ -311,7 +311,7 @@ static int stepView(const char *func, bool forward, const char *pool, int file, 
             *view = {};
             return rc;
         }
-        rc = DBM_DataView(&sel, path.own, view, spill);
+        rc = dbm_ViewAfterIndex(&sel, cursor, path.own, view, spill);
     }
     if (rc < 0) *view = {};
     return logged(rc, func, pool, file);

@@ -613,6 +613,23 @@ struct ItemAt {
     int item = 0, offset = 0, n = 0;
 };
 
+// slotOf for a view: an item that the reader's memory of the block does not hold yet (the
+// first step after a positioning, whose read left the memory empty) is found from the slot's
+// marks, a walk of at most seven slots from the mark at or below it, instead of a walk from
+// the block's start.
+[[gnu::always_inline]] inline int viewSlotOf(DbmBlockBuffer *b, DbmItemPtr ptr,
+                                             const uint8_t **slot, int *n) {
+    const SlotMemo &m = slotMemo;
+    if (b->kind != 0 || (m.slot == b && m.block == b->block && m.epoch == dbm_SlotEpoch() &&
+                         m.count == b->count && m.freeBytes == b->freeBytes && ptr.item <= m.known))
+        return slotOf(b, ptr, slot, n);
+    int off = 0;
+    if (int rc = dbm_FindRingSlot(b, ptr.item, &off, nullptr); rc != DBM_OK) return rc;
+    *slot = b->content() + off;
+    *n = dbm_GetHW(*slot);
+    return DBM_OK;
+}
+
 // The view of the data that the entry part own (l bytes) starts, as DBM_DataView describes
 // it; *at gets the item read in place.
 [[gnu::always_inline]] inline int viewOf(DbmSelection *sel, const uint8_t *own, int l,
@@ -646,7 +663,7 @@ struct ItemAt {
         if (b != nullptr) {
             // The data block read last (a scan's next record mostly): nothing is fetched, so
             // the entry's part stays where it is.
-            if (int rc = slotOf(b, t, &slot, &n); rc != DBM_OK) return rc;
+            if (int rc = viewSlotOf(b, t, &slot, &n); rc != DBM_OK) return rc;
         } else if (spill != nullptr && spill->data != nullptr && spill->length >= uint32_t(l)) {
             // Another block: the entry's part is copied before a ring is asked for it, as a
             // delivery does, and only the rest is handed out in place.
@@ -703,15 +720,15 @@ struct ViewStepMemo {
     const DbmFcb *index = nullptr;
     uint64_t epoch = 0;
     int32_t leafBlock = 0;
-    int16_t offset = 0; // the cursor's offset behind the entry the step gave
-    int next = 0;       // the number of the entry behind it (offset / entry size)
-    int e = 0;          // entry size
-    int part = 0;       // offset of the file's own part in the entry
-    int head = 0;       // the part's bytes in front of its trailer
+    int16_t offset = 0;             // the cursor's offset behind the entry the step gave
+    int next = 0;                   // the number of the entry behind it (offset / entry size)
+    int e = 0;                      // entry size
+    int part = 0;                   // offset of the file's own part in the entry
+    int head = 0;                   // the part's bytes in front of its trailer
     DbmBlockBuffer *data = nullptr; // the data slot of the item it read in place, or null
     int32_t dataBlock = 0;
-    int item = 0;      // that item
-    int itemEnd = 0;   // the offset behind its slot (where the next item's slot begins)
+    int item = 0;    // that item
+    int itemEnd = 0; // the offset behind its slot (where the next item's slot begins)
     // Offsets of items lo.. (below hi) of that slot, found by a backward step's walk: the
     // steps back through the block read them instead of walking it again.
     int lo = 0, hi = 0;
@@ -804,13 +821,42 @@ ViewStepMemo viewMemo;
     return DBM_OK;
 }
 
+// Notes where a view step in leaf slot b left the cursor and the item it read (at), for the
+// step after it. What holds after the step: the data ring may have read a block (the epoch
+// moved), and a write of the slot it gave up may have dropped the leaf's slot.
+void noteStep(const DbmSelection *sel, DbmBlockBuffer *b, const DbmCursor *cursor,
+              const DbmSizes &s, const ItemAt &at) {
+    ViewStepMemo &m = viewMemo;
+    const DbmPool *pool = sel->pool;
+    const auto flags = sel->fcb->dataFlags;
+    const bool records =
+        s.k == 4 && (flags & (DBM_DATA_FIXED | DBM_DATA_LIST)) == 0 && s.l >= DBM_TRAILER;
+    // Only a step whose item is known is gone on from.
+    const bool item = at.slot != nullptr && at.slot == pool->dataRing.last;
+    m.leaf =
+        records && item && pool->indexRing.last == b && b->block == cursor->block ? b : nullptr;
+    m.fcb = sel->fcb;
+    m.index = sel->index;
+    m.epoch = dbm_SlotEpoch();
+    m.leafBlock = cursor->block;
+    m.offset = cursor->offset;
+    m.e = s.k + s.d;
+    m.next = cursor->offset / m.e;
+    m.part = s.k + s.o;
+    m.head = s.l - DBM_TRAILER;
+    m.data = item ? pool->dataRing.last : nullptr;
+    m.dataBlock = item ? at.block : 0;
+    m.item = at.item;
+    m.itemEnd = at.offset + at.n + 2;
+    m.lo = m.hi = 0;
+}
+
 // The step inside the leaf without the memory's shortcuts (another leaf, the first step
 // after a positioning, a change between the steps, another shape of record), which leaves
 // the memory for the next step.
 [[gnu::noinline]] int fullStep(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key,
                                DbmView *view, DbmDatum *spill) {
     DbmPool *pool = sel->pool;
-    ViewStepMemo &m = viewMemo;
     DbmBlockBuffer *b = pool->indexRing.last;
     // The leaf's checks, as dbm_IndexStepHeld makes them: only a leaf of this index is read (a
     // stale cursor may name a block that is now another file's or another level's).
@@ -825,43 +871,25 @@ ViewStepMemo viewMemo;
     // entry steps forward to that entry.
     int i = cursor->offset > 0 ? cursor->offset / e : 0;
     if (forward) {
-        while (i < count && !dbm_HasPart(content + i * e + s.k + s.o, s.l)) ++i;
+        while (i < count && !dbm_HasPart(content + i * e + s.k + s.o, s.l))
+            ++i;
         if (i >= count) return DBM_NOT_HELD;
     } else {
         i = (i > count + 1 ? count + 1 : i) - 2;
-        while (i >= 0 && !dbm_HasPart(content + i * e + s.k + s.o, s.l)) --i;
+        while (i >= 0 && !dbm_HasPart(content + i * e + s.k + s.o, s.l))
+            --i;
         if (i < 0) return DBM_NOT_HELD;
     }
     if (dbm_BufAgain('I', pool, sel->index, 1, cursor->block) != b) return DBM_NOT_HELD;
     const uint8_t *entry = content + i * e;
-    if (s.k == 4) std::memcpy(key, entry, 4);
-    else std::memcpy(key, entry, s.k);
+    if (s.k == 4)
+        std::memcpy(key, entry, 4);
+    else
+        std::memcpy(key, entry, s.k);
     cursor->offset = static_cast<int16_t>((i + 1) * e);
     ItemAt at;
     const int rc = viewOf(sel, entry + s.k + s.o, s.l, view, spill, &at);
-    // What holds after the step: the data ring may have read a block (the epoch moved), and a
-    // write of the slot it gave up may have dropped the leaf's slot.
-    const auto flags = sel->fcb->dataFlags;
-    const bool records =
-        s.k == 4 && (flags & (DBM_DATA_FIXED | DBM_DATA_LIST)) == 0 && s.l >= DBM_TRAILER;
-    m.leaf = records && pool->indexRing.last == b && b->block == cursor->block ? b : nullptr;
-    m.fcb = sel->fcb;
-    m.index = sel->index;
-    m.epoch = dbm_SlotEpoch();
-    m.leafBlock = cursor->block;
-    m.offset = cursor->offset;
-    m.next = i + 1;
-    m.e = e;
-    m.part = s.k + s.o;
-    m.head = s.l - DBM_TRAILER;
-    const bool item = at.slot != nullptr && at.slot == pool->dataRing.last;
-    // Only a step whose item is known is gone on from.
-    if (!item) m.leaf = nullptr;
-    m.data = item ? pool->dataRing.last : nullptr;
-    m.dataBlock = item ? at.block : 0;
-    m.item = at.item;
-    m.itemEnd = at.offset + at.n + 2;
-    m.lo = m.hi = 0;
+    noteStep(sel, b, cursor, s, at);
     return rc;
 }
 
@@ -871,6 +899,20 @@ int DBM_DataView(DbmSelection *sel, const uint8_t *own, DbmView *view, DbmDatum 
     if (own == nullptr || view == nullptr) return DBM_E_ARG;
     ItemAt at;
     return viewOf(sel, own, dbm_Sizes(sel).l, view, spill, &at);
+}
+
+int dbm_ViewAfterIndex(DbmSelection *sel, const DbmCursor *cursor, const uint8_t *own,
+                       DbmView *view, DbmDatum *spill) {
+    if (own == nullptr || view == nullptr) return DBM_E_ARG;
+    const DbmSizes s = dbm_Sizes(sel);
+    ItemAt at;
+    const int rc = viewOf(sel, own, s.l, view, spill, &at);
+    // The leaf the index left the cursor in, as the ring hands it out again.
+    DbmBlockBuffer *b = sel->pool->indexRing.last;
+    if (b != nullptr && b->block == cursor->block && b->level == 1 && b->kind == 4 &&
+        b->owner == sel->index->file && cursor->offset > 0)
+        noteStep(sel, b, cursor, s, at);
+    return rc;
 }
 
 int dbm_ViewStep(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key, DbmView *view,

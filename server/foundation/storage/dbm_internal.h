@@ -418,6 +418,10 @@ constexpr int DBM_NOT_HELD = 0x7fff;
 /// search.
 int dbm_ViewStep(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key, DbmView *view,
                  DbmDatum *spill);
+/// DBM_DataView of a view step that went through the index and left the cursor on the entry
+/// whose own part is own: the step after it goes on from there as after dbm_ViewStep.
+int dbm_ViewAfterIndex(DbmSelection *sel, const DbmCursor *cursor, const uint8_t *own,
+                       DbmView *view, DbmDatum *spill);
 
 // ---- Id lists (dbm_list.cpp) ----
 

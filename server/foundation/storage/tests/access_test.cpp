@@ -670,7 +670,8 @@ TEST_F(AccessTest, InPlaceScansOfRecordsMeetTheModelAcrossLeavesAndDataBlocks) {
     for (int walk = 0; walk < 10; ++walk) {
         const uint32_t start = 1 + rnd() % 6000;
         std::vector<bool> ways;
-        for (int s = 0; s < 400; ++s) ways.push_back(s == 0 ? rnd() % 2 == 0 : (rnd() % 60 == 0) != ways.back());
+        for (int s = 0; s < 400; ++s)
+            ways.push_back(s == 0 ? rnd() % 2 == 0 : (rnd() % 60 == 0) != ways.back());
         uint64_t requests[2] = {};
         std::vector<std::string> seen[2];
         for (int copying = 0; copying < 2; ++copying) {
@@ -693,8 +694,9 @@ TEST_F(AccessTest, InPlaceScansOfRecordsMeetTheModelAcrossLeavesAndDataBlocks) {
                                  : DBM_PreviousView("BIG", ONE, &k.d, &cur, &v, &d);
                 }
                 if (rc != 0) break;
-                seen[copying].push_back(std::to_string(k.id()) + "=" +
-                                        (copying ? std::string(reinterpret_cast<char *>(buf), d.length) : text(v)));
+                const std::string got =
+                    copying ? std::string(reinterpret_cast<char *>(buf), d.length) : text(v);
+                seen[copying].push_back(std::to_string(k.id()) + "=" + got);
             }
             ASSERT_EQ(DBM_PoolCounters("BIG", &c1), 0);
             requests[copying] = c1.requests - c0.requests;
@@ -732,7 +734,9 @@ TEST_F(AccessTest, InPlaceScansOfRecordsMeetTheModelAcrossLeavesAndDataBlocks) {
             ASSERT_EQ(cv.offset, cc.offset);
             if (rv != 0) {
                 ASSERT_EQ(rv, 3);
-                if (exact) ASSERT_EQ(forward ? std::next(at) : at, forward ? model.end() : model.begin());
+                if (exact) {
+                    ASSERT_EQ(forward ? std::next(at) : at, forward ? model.end() : model.begin());
+                }
                 break;
             }
             ASSERT_EQ(kv.id(), kc.id());
@@ -741,7 +745,9 @@ TEST_F(AccessTest, InPlaceScansOfRecordsMeetTheModelAcrossLeavesAndDataBlocks) {
             ASSERT_EQ(text(v), model[kv.id()]);
             // Without an entry taken or given since the positioning, the step meets the model's
             // neighbour (a cursor left behind an entry that moved gives what its offset names).
-            if (exact) ASSERT_EQ(kv.id(), (forward ? std::next(at) : std::prev(at))->first);
+            if (exact) {
+                ASSERT_EQ(kv.id(), (forward ? std::next(at) : std::prev(at))->first);
+            }
             at = model.find(kv.id());
             ASSERT_TRUE(DBM_ViewHolds(&v));
             const Between between =
@@ -795,14 +801,17 @@ TEST_F(AccessTest, InPlaceScansOfRecordsMeetTheModelAcrossLeavesAndDataBlocks) {
                 Key kk(kv.id());
                 dother.length = sizeof bo;
                 const int rk = DBM_Get("BIG", WIDE, &kk.d, &copy, &dother, nullptr);
-                if (rk == 0) ASSERT_EQ(std::string(reinterpret_cast<char *>(bo), dother.length),
-                                       model.upper_bound(kv.id())->second);
+                if (rk == 0) {
+                    ASSERT_EQ(std::string(reinterpret_cast<char *>(bo), dother.length),
+                              model.upper_bound(kv.id())->second);
+                }
                 break;
             }
             }
             at = model.find(kv.id());
-            if (between == Update || between == Delete || between == Insert)
+            if (between == Update || between == Delete || between == Insert) {
                 EXPECT_FALSE(DBM_ViewHolds(&v));
+            }
         }
     }
     DbmCheckReport rep{};
