@@ -304,16 +304,15 @@ static int stepView(const char *func, bool forward, const char *pool, int file, 
         *view = {};
         return logged(DBM_E_CURSOR, func, pool, file);
     }
-    const uint8_t *own = nullptr;
-    if (!dbm_IndexStepHeld(&sel, cursor, forward, key->data, &own)) {
+    rc = dbm_ViewStep(&sel, cursor, forward, key->data, view, spill);
+    if (rc == DBM_NOT_HELD) {
         rc = stepThroughIndex(func, forward, pool, file, &sel, key, cursor, nullptr, nullptr);
         if (rc != DBM_OK) {
             *view = {};
             return rc;
         }
-        own = path.own;
+        rc = dbm_ViewAfterIndex(&sel, cursor, path.own, view, spill);
     }
-    rc = DBM_DataView(&sel, own, view, spill);
     if (rc < 0) *view = {};
     return logged(rc, func, pool, file);
 }

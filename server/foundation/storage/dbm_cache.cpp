@@ -612,6 +612,26 @@ int DBM_BufGet(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,
     return DBM_OK;
 }
 
+namespace {
+
+// What a fetch of the ring's last slot does besides finding it: counted, checked and the
+// file's data hint kept as DBM_BufGet keeps them.
+[[gnu::always_inline]] inline void handOutAgain(DbmPool *pool, const DbmBufferRing *r, DbmFcb *fcb,
+                                                int level, DbmBlockBuffer *b) {
+    expectState(pool, "DBM_BufGet", IDLE | CHANGING | DAMAGED);
+    pool->lastBlock = b->block;
+    ++pool->counters.requests;
+    b->pos = DBM_HEADER_SIZE;
+    dbm_CheckedSlot(pool, r, b, b->block, false);
+    if (level == 0 && b->count < DBM_MAX_ENTRIES &&
+        (b->freeBytes > fcb->hintFree || (b->block == fcb->hintBlock && b->freeBytes < fcb->hintFree))) {
+        fcb->hintBlock = b->block;
+        fcb->hintFree = b->freeBytes;
+    }
+}
+
+} // namespace
+
 DbmBlockBuffer *dbm_BufAgain(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block) {
     // Only what DBM_BufGet's fetch would hand out without its hash: the slot of a large
     // ring's last fetch, while it still holds the block (see fetch).
@@ -619,17 +639,12 @@ DbmBlockBuffer *dbm_BufAgain(char ring, DbmPool *pool, DbmFcb *fcb, int level, i
     DbmBlockBuffer *b = r->last;
     if (b == nullptr || b->block != block || r->slots < STAY_SLOTS || !belongs(b, fcb, level))
         return nullptr;
-    expectState(pool, "DBM_BufGet", IDLE | CHANGING | DAMAGED);
-    pool->lastBlock = block;
-    ++pool->counters.requests;
-    b->pos = DBM_HEADER_SIZE;
-    dbm_CheckedSlot(pool, r, b, block, false);
-    if (level == 0 && b->count < DBM_MAX_ENTRIES &&
-        (b->freeBytes > fcb->hintFree || (b->block == fcb->hintBlock && b->freeBytes < fcb->hintFree))) {
-        fcb->hintBlock = b->block;
-        fcb->hintFree = b->freeBytes;
-    }
+    handOutAgain(pool, r, fcb, level, b);
     return b;
+}
+
+void dbm_BufAgainKnown(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot) {
+    handOutAgain(pool, ring == 'I' ? &pool->indexRing : &pool->dataRing, fcb, level, slot);
 }
 
 int DBM_BufPut(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block,

@@ -242,16 +242,15 @@ int deliver(DbmSelection *sel, DbmDataRequest *req, DbmContinuation *cont) {
 // mostly), with room for more than its entry's part: the part is copied, the item taken from
 // that block's slot as loadItem takes it, and a rest of one item that fits copied at once, the
 // reader left as delivering leaves it; any other rest is delivered as DBM_DataGet delivers it.
-// NOT_HELD where the rest does not start in that block, so that DBM_DataGet reads it all.
-constexpr int NOT_HELD = 0x7fff; // no result code
+// DBM_NOT_HELD where the rest does not start in that block, so that DBM_DataGet reads it all.
 
 int getHeld(DbmSelection *sel, DbmDataRequest *req, DbmContinuation *cont, int l) {
     const uint8_t *own = req->entry;
     const int head = l - DBM_TRAILER;
     const DbmItemPtr t = dbm_Trailer(own, l);
-    if (t.item == 0 || t.block == 0 || head < 0 || req->length <= head) return NOT_HELD;
+    if (t.item == 0 || t.block == 0 || head < 0 || req->length <= head) return DBM_NOT_HELD;
     DbmBlockBuffer *b = dbm_BufAgain('D', sel->pool, sel->fcb, 0, t.block);
-    if (b == nullptr) return NOT_HELD;
+    if (b == nullptr) return DBM_NOT_HELD;
     if (int rc = readItemOf(b, t); rc != DBM_OK) return rc;
     std::memcpy(req->buffer, own, head);
     if (reader.next.block == 0 && reader.pieceLen <= req->length - head) {
@@ -593,10 +592,10 @@ int DBM_DataGet(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *con
     if (request == nullptr || request->entry == nullptr || request->buffer == nullptr)
         return DBM_E_ARG;
     const int l = dbm_Sizes(sel).l;
-    int rc = NOT_HELD;
+    int rc = DBM_NOT_HELD;
     if ((sel->fcb->dataFlags & (DBM_DATA_FIXED | DBM_DATA_LIST)) == 0)
         rc = getHeld(sel, request, cont, l);
-    if (rc == NOT_HELD) {
+    if (rc == DBM_NOT_HELD) {
         startEntry(sel, request->entry, l);
         rc = deliver(sel, request, cont);
     }
@@ -606,27 +605,38 @@ int DBM_DataGet(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *con
 
 namespace {
 
-// The bytes and the next link of item ptr of data block b, held in the ring, without the
-// reader (a view leaves the state of a delivery alone).
-[[gnu::always_inline]] inline int itemIn(DbmBlockBuffer *b, DbmItemPtr ptr,
-                                         const uint8_t **piece, int *length, bool *last) {
-    const uint8_t *slot = nullptr;
-    int n = 0;
-    const int rc = slotOf(b, ptr, &slot, &n);
-    if (rc != DBM_OK) return rc;
-    *piece = slot + 2;
-    *length = n - 5;
-    *last = dbm_GetFW(slot + n - 3) == 0;
+// Where the item a view read in place lies: its data slot and block, its number, the offset of
+// its slot in the content and the slot's length word (slot null: none read in place).
+struct ItemAt {
+    const DbmBlockBuffer *slot = nullptr;
+    int32_t block = 0;
+    int item = 0, offset = 0, n = 0;
+};
+
+// slotOf for a view: an item that the reader's memory of the block does not hold yet (the
+// first step after a positioning, whose read left the memory empty) is found from the slot's
+// marks, a walk of at most seven slots from the mark at or below it, instead of a walk from
+// the block's start.
+[[gnu::always_inline]] inline int viewSlotOf(DbmBlockBuffer *b, DbmItemPtr ptr,
+                                             const uint8_t **slot, int *n) {
+    const SlotMemo &m = slotMemo;
+    if (b->kind != 0 || (m.slot == b && m.block == b->block && m.epoch == dbm_SlotEpoch() &&
+                         m.count == b->count && m.freeBytes == b->freeBytes && ptr.item <= m.known))
+        return slotOf(b, ptr, slot, n);
+    int off = 0;
+    if (int rc = dbm_FindRingSlot(b, ptr.item, &off, nullptr); rc != DBM_OK) return rc;
+    *slot = b->content() + off;
+    *n = dbm_GetHW(*slot);
     return DBM_OK;
 }
 
-} // namespace
-
-int DBM_DataView(DbmSelection *sel, const uint8_t *own, DbmView *view, DbmDatum *spill) {
-    if (own == nullptr || view == nullptr) return DBM_E_ARG;
+// The view of the data that the entry part own (l bytes) starts, as DBM_DataView describes
+// it; *at gets the item read in place.
+[[gnu::always_inline]] inline int viewOf(DbmSelection *sel, const uint8_t *own, int l,
+                                         DbmView *view, DbmDatum *spill, ItemAt *at) {
     view->rest = nullptr;
     view->restLength = 0;
-    const int l = dbm_Sizes(sel).l;
+    at->slot = nullptr;
     uint8_t entry[DBM_MAX_ENTRY_DATA];
     const auto flags = sel->fcb->dataFlags;
     if (flags & DBM_DATA_FIXED) {
@@ -647,45 +657,44 @@ int DBM_DataView(DbmSelection *sel, const uint8_t *own, DbmView *view, DbmDatum 
             view->epoch = dbm_SlotEpoch();
             return DBM_OK;
         }
-        const uint8_t *piece = nullptr;
-        int length = 0;
-        bool last = false;
+        const uint8_t *slot = nullptr;
+        int n = 0;
         DbmBlockBuffer *b = dbm_BufAgain('D', sel->pool, sel->fcb, 0, t.block);
         if (b != nullptr) {
             // The data block read last (a scan's next record mostly): nothing is fetched, so
             // the entry's part stays where it is.
-            int rc = itemIn(b, t, &piece, &length, &last);
-            if (rc != DBM_OK) return rc;
-            if (last) {
-                view->head = own;
-                view->headLength = static_cast<uint32_t>(head);
-                view->rest = piece;
-                view->restLength = static_cast<uint32_t>(length);
-                view->epoch = dbm_SlotEpoch();
-                return DBM_OK;
-            }
+            if (int rc = viewSlotOf(b, t, &slot, &n); rc != DBM_OK) return rc;
         } else if (spill != nullptr && spill->data != nullptr && spill->length >= uint32_t(l)) {
             // Another block: the entry's part is copied before a ring is asked for it, as a
             // delivery does, and only the rest is handed out in place.
             std::memcpy(entry, own, l);
-            own = entry;
+            own = nullptr;
             int rc = DBM_BufGet('D', sel->pool, sel->fcb, 0, t.block, &b);
             if (rc != DBM_OK) return rc;
-            rc = itemIn(b, t, &piece, &length, &last);
+            rc = slotOf(b, t, &slot, &n);
             if (rc != DBM_OK) return rc;
-            if (last) {
-                std::memcpy(spill->data, entry, head);
-                view->head = spill->data;
+        }
+        if (slot != nullptr) {
+            *at = {b, t.block, t.item, static_cast<int>(slot - b->content()), n};
+            if (dbm_GetFW(slot + n - 3) == 0) {
+                // The rest is this one item.
+                if (own == nullptr) {
+                    std::memcpy(spill->data, entry, head);
+                    own = spill->data;
+                }
+                view->head = own;
                 view->headLength = static_cast<uint32_t>(head);
-                view->rest = piece;
-                view->restLength = static_cast<uint32_t>(length);
+                view->rest = slot + 2;
+                view->restLength = static_cast<uint32_t>(n - 5);
                 view->epoch = dbm_SlotEpoch();
                 return DBM_OK;
             }
+            if (own == nullptr) own = entry;
         }
     }
     // Lists, a rest of several items, or no room to keep the entry's part:
     // copied into spill as a read delivers it.
+    at->slot = nullptr;
     if (spill == nullptr || spill->data == nullptr) return DBM_E_ARG;
     DbmDataRequest req{static_cast<int32_t>(spill->length > INT32_MAX ? INT32_MAX : spill->length),
                        own, spill->data};
@@ -695,6 +704,221 @@ int DBM_DataView(DbmSelection *sel, const uint8_t *own, DbmView *view, DbmDatum 
     view->headLength = static_cast<uint32_t>(req.length);
     view->epoch = dbm_SlotEpoch();
     return rc;
+}
+
+// Where the last view step inside a leaf left its cursor and what it read, so that the next
+// step in the same leaf takes the next entry without the checks that hold for the whole leaf
+// and the next item of the same data block without a search. It holds while the slot epoch is
+// the one it was taken at (no ring slot read, changed, written or given up since: the leaf and
+// data slots hold the blocks and bytes they held, and the file's control block is the one the
+// leaf's checks were made for) and its slots are still their rings' last (the rings would
+// hand them out again without a look-up). Kept for records of variable data with 4-byte keys
+// whose entry part ends in a trailer: the steps of a scan of records.
+struct ViewStepMemo {
+    DbmBlockBuffer *leaf = nullptr; // null: nothing to go on from
+    const DbmFcb *fcb = nullptr;
+    const DbmFcb *index = nullptr;
+    uint64_t epoch = 0;
+    int32_t leafBlock = 0;
+    int16_t offset = 0;             // the cursor's offset behind the entry the step gave
+    int next = 0;                   // the number of the entry behind it (offset / entry size)
+    int e = 0;                      // entry size
+    int part = 0;                   // offset of the file's own part in the entry
+    int head = 0;                   // the part's bytes in front of its trailer
+    DbmBlockBuffer *data = nullptr; // the data slot of the item it read in place, or null
+    int32_t dataBlock = 0;
+    int item = 0;    // that item
+    int itemEnd = 0; // the offset behind its slot (where the next item's slot begins)
+    // Offsets of items lo.. (below hi) of that slot, found by a backward step's walk: the
+    // steps back through the block read them instead of walking it again.
+    int lo = 0, hi = 0;
+    int16_t before[DBM_MAX_ENTRIES + 1] = {};
+};
+
+ViewStepMemo viewMemo;
+
+// The offset of item in data slot d, the item before the one a backward step read; -1 when
+// it is not an item. The walk begins at the mark at or below the item (the offset of every
+// eighth item that the slot keeps; the first step into the block, a search, has learnt them),
+// else at the block's start, and notes the offsets it passes for the steps back after it.
+[[gnu::noinline]] int itemBefore(ViewStepMemo &m, const DbmBlockBuffer *d, int item) {
+    if (item < 1 || item > d->count) return -1;
+    int k = (item - 1) / DBM_ITEM_MARK;
+    int off = 0;
+    if (d->stamp != 0 && d->markStamp == d->stamp && k < d->markCount) {
+        off = d->marks[k];
+    } else {
+        k = 0;
+    }
+    const uint8_t *c = d->content();
+    const int used = DBM_CONTENT_SIZE - d->freeBytes;
+    m.lo = k * DBM_ITEM_MARK + 1;
+    m.hi = m.lo;
+    for (int i = m.lo; i <= item; ++i) {
+        if (off < 0 || off + 2 > used) return -1;
+        const int n = dbm_GetHW(c + off);
+        if (n != 0 && n <= 5) return -1;
+        m.before[i] = static_cast<int16_t>(off);
+        m.hi = i + 1;
+        off += n == 0 ? 2 : n + 2;
+    }
+    return m.before[item];
+}
+
+// The step the memory of the step before allows: the neighbouring entry of the same leaf, a
+// record whose rest is one item of the data block read last, the next item of that block
+// forward. Checks first, then what the step does, so that a false leaves everything as it was
+// for the full step.
+[[gnu::always_inline]] inline int knownStep(DbmSelection *sel, DbmCursor *cursor, bool forward,
+                                            uint8_t *key, DbmView *view) {
+    ViewStepMemo &m = viewMemo;
+    DbmPool *pool = sel->pool;
+    DbmBlockBuffer *b = pool->indexRing.last;
+    // The file's control block and the epoch tell the pool as well: a control block of another
+    // pool at the same address needs rings opened.
+    if (b != m.leaf || b == nullptr || m.epoch != dbm_SlotEpoch() || cursor->offset != m.offset ||
+        cursor->block != m.leafBlock || m.fcb != sel->fcb || m.index != sel->index)
+        return DBM_NOT_HELD;
+    // The cursor stands on entry next - 1.
+    const int i = forward ? m.next : m.next - 2;
+    if (i < 0 || i >= b->count) return DBM_NOT_HELD;
+    const uint8_t *entry = b->content() + i * m.e;
+    const uint8_t *part = entry + m.part;
+    if (part[0] == 0) return DBM_NOT_HELD; // maybe no part of this file: the full step looks
+    const uint8_t *trailer = part + m.head;
+    const int item = trailer[4];
+    DbmBlockBuffer *d = pool->dataRing.last;
+    if (d != m.data || item == 0 || dbm_GetFW(trailer) != m.dataBlock) return DBM_NOT_HELD;
+    int off;
+    if (!forward) {
+        off = item >= m.lo && item < m.hi ? m.before[item] : itemBefore(m, d, item);
+        if (off < 0) return DBM_NOT_HELD;
+    } else if (item == m.item + 1 && item <= d->count) {
+        off = m.itemEnd;
+    } else {
+        return DBM_NOT_HELD;
+    }
+    const uint8_t *c = d->content();
+    const int used = DBM_CONTENT_SIZE - d->freeBytes;
+    if (off + 2 > used) return DBM_NOT_HELD;
+    const int n = dbm_GetHW(c + off);
+    if (n <= 5 || off + n + 2 > used || dbm_GetFW(c + off + n - 3) != 0) return DBM_NOT_HELD;
+    // The step: both slots handed out again, the key and the cursor moved, the view.
+    dbm_BufAgainKnown('I', pool, sel->index, 1, b);
+    dbm_BufAgainKnown('D', pool, sel->fcb, 0, d);
+    std::memcpy(key, entry, 4);
+    const int16_t at = static_cast<int16_t>((i + 1) * m.e);
+    cursor->offset = at;
+    view->head = part;
+    view->headLength = static_cast<uint32_t>(m.head);
+    view->rest = c + off + 2;
+    view->restLength = static_cast<uint32_t>(n - 5);
+    view->epoch = m.epoch;
+    m.offset = at;
+    m.next = i + 1;
+    m.item = item;
+    m.itemEnd = off + n + 2;
+    return DBM_OK;
+}
+
+// Notes where a view step in leaf slot b left the cursor and the item it read (at), for the
+// step after it. What holds after the step: the data ring may have read a block (the epoch
+// moved), and a write of the slot it gave up may have dropped the leaf's slot.
+void noteStep(const DbmSelection *sel, DbmBlockBuffer *b, const DbmCursor *cursor,
+              const DbmSizes &s, const ItemAt &at) {
+    ViewStepMemo &m = viewMemo;
+    const DbmPool *pool = sel->pool;
+    const auto flags = sel->fcb->dataFlags;
+    const bool records =
+        s.k == 4 && (flags & (DBM_DATA_FIXED | DBM_DATA_LIST)) == 0 && s.l >= DBM_TRAILER;
+    // Only a step whose item is known is gone on from.
+    const bool item = at.slot != nullptr && at.slot == pool->dataRing.last;
+    m.leaf =
+        records && item && pool->indexRing.last == b && b->block == cursor->block ? b : nullptr;
+    m.fcb = sel->fcb;
+    m.index = sel->index;
+    m.epoch = dbm_SlotEpoch();
+    m.leafBlock = cursor->block;
+    m.offset = cursor->offset;
+    m.e = s.k + s.d;
+    m.next = cursor->offset / m.e;
+    m.part = s.k + s.o;
+    m.head = s.l - DBM_TRAILER;
+    m.data = item ? pool->dataRing.last : nullptr;
+    m.dataBlock = item ? at.block : 0;
+    m.item = at.item;
+    m.itemEnd = at.offset + at.n + 2;
+    m.lo = m.hi = 0;
+}
+
+// The step inside the leaf without the memory's shortcuts (another leaf, the first step
+// after a positioning, a change between the steps, another shape of record), which leaves
+// the memory for the next step.
+[[gnu::noinline]] int fullStep(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key,
+                               DbmView *view, DbmDatum *spill) {
+    DbmPool *pool = sel->pool;
+    DbmBlockBuffer *b = pool->indexRing.last;
+    // The leaf's checks, as dbm_IndexStepHeld makes them: only a leaf of this index is read (a
+    // stale cursor may name a block that is now another file's or another level's).
+    if (b == nullptr || b->block != cursor->block || b->level != 1 || b->kind != 4 ||
+        b->owner != sel->index->file)
+        return DBM_NOT_HELD;
+    const DbmSizes s = dbm_Sizes(sel);
+    const int e = s.k + s.d;
+    const uint8_t *content = b->content();
+    const int count = b->count;
+    // The cursor's offset lies behind the entry it stands on; one in front of the leaf's first
+    // entry steps forward to that entry.
+    int i = cursor->offset > 0 ? cursor->offset / e : 0;
+    if (forward) {
+        while (i < count && !dbm_HasPart(content + i * e + s.k + s.o, s.l))
+            ++i;
+        if (i >= count) return DBM_NOT_HELD;
+    } else {
+        i = (i > count + 1 ? count + 1 : i) - 2;
+        while (i >= 0 && !dbm_HasPart(content + i * e + s.k + s.o, s.l))
+            --i;
+        if (i < 0) return DBM_NOT_HELD;
+    }
+    if (dbm_BufAgain('I', pool, sel->index, 1, cursor->block) != b) return DBM_NOT_HELD;
+    const uint8_t *entry = content + i * e;
+    if (s.k == 4)
+        std::memcpy(key, entry, 4);
+    else
+        std::memcpy(key, entry, s.k);
+    cursor->offset = static_cast<int16_t>((i + 1) * e);
+    ItemAt at;
+    const int rc = viewOf(sel, entry + s.k + s.o, s.l, view, spill, &at);
+    noteStep(sel, b, cursor, s, at);
+    return rc;
+}
+
+} // namespace
+
+int DBM_DataView(DbmSelection *sel, const uint8_t *own, DbmView *view, DbmDatum *spill) {
+    if (own == nullptr || view == nullptr) return DBM_E_ARG;
+    ItemAt at;
+    return viewOf(sel, own, dbm_Sizes(sel).l, view, spill, &at);
+}
+
+int dbm_ViewAfterIndex(DbmSelection *sel, const DbmCursor *cursor, const uint8_t *own,
+                       DbmView *view, DbmDatum *spill) {
+    if (own == nullptr || view == nullptr) return DBM_E_ARG;
+    const DbmSizes s = dbm_Sizes(sel);
+    ItemAt at;
+    const int rc = viewOf(sel, own, s.l, view, spill, &at);
+    // The leaf the index left the cursor in, as the ring hands it out again.
+    DbmBlockBuffer *b = sel->pool->indexRing.last;
+    if (b != nullptr && b->block == cursor->block && b->level == 1 && b->kind == 4 &&
+        b->owner == sel->index->file && cursor->offset > 0)
+        noteStep(sel, b, cursor, s, at);
+    return rc;
+}
+
+int dbm_ViewStep(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key, DbmView *view,
+                 DbmDatum *spill) {
+    const int rc = knownStep(sel, cursor, forward, key, view);
+    return rc != DBM_NOT_HELD ? rc : fullStep(sel, cursor, forward, key, view, spill);
 }
 
 int DBM_DataNext(DbmSelection *sel, DbmDataRequest *request, DbmContinuation *cont) {

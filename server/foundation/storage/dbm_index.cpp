@@ -805,7 +805,8 @@ int DBM_IndexNext(DbmSelection *sel, DbmKeyPath *path) {
     if (got != DBM_OK) return ioError(got) ? got : DBM_E_INDEX;
     for (int32_t steps = 0; steps <= sel->pool->pcb.last; ++steps) {
         const uint8_t *content = b->content();
-        for (int i = off / e; i < b->count; ++i) {
+        // An offset in front of the leaf's first entry steps to that entry.
+        for (int i = off > 0 ? off / e : 0; i < b->count; ++i) {
             const uint8_t *entry = content + i * e;
             if (!hasPart(entry + s.k + s.o, s.l)) continue;
             found(path, b, i, s);

@@ -289,6 +289,10 @@ void dbm_HeldItems(const DbmPool *pool, std::vector<DbmItemPtr> *out);
 /// of another file or level): the caller then asks DBM_BufGet. The next entry of a scan's leaf
 /// and the next record of its data block take this path.
 DbmBlockBuffer *dbm_BufAgain(char ring, DbmPool *pool, DbmFcb *fcb, int level, int32_t block);
+/// dbm_BufAgain of a slot that it handed out for the same fcb and level at the same slot epoch
+/// (dbm_SlotEpoch) and that is still its ring's last: nothing dbm_BufAgain looks at can have
+/// changed, so only what it does besides is done (counted, checked, the data hint kept).
+void dbm_BufAgainKnown(char ring, DbmPool *pool, DbmFcb *fcb, int level, DbmBlockBuffer *slot);
 /// The slot of the ring ('I' or 'D') that holds block, by the ring's hash; -1 when none.
 int dbm_RingFind(DbmPool *pool, char ring, int32_t block);
 /// What dbm_BufPrefetch asks for: the line of the ring's hash where the block's look-up
@@ -416,6 +420,22 @@ int dbm_PutIntoHint(DbmSelection *sel, const uint8_t *data, int len, DbmItemPtr 
 int dbm_ReleaseItem(DbmSelection *sel, DbmItemPtr ptr, DbmItemPtr *next);
 /// Reads the 5-byte trailer of a variable entry part of length l.
 DbmItemPtr dbm_Trailer(const uint8_t *own, int l);
+/// What dbm_ViewStep answers for a step it cannot take (no result code).
+constexpr int DBM_NOT_HELD = 0x7fff;
+/// A view step (DBM_GetView forward, DBM_PreviousView back) inside the leaf the cursor stands
+/// on, while the index ring hands that leaf out again without a look-up: the entry's key
+/// copied to key, the cursor on it and the result of DBM_DataView for its part; DBM_NOT_HELD
+/// with nothing changed when the step leaves the leaf or the ring no longer holds it there
+/// (the caller then steps through DBM_IndexNext / DBM_IndexPrev). A step that goes on from
+/// where the view step before left the cursor, with no ring slot changed between, takes the
+/// next entry without the leaf's checks and the next item of the same data block without a
+/// search.
+int dbm_ViewStep(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key, DbmView *view,
+                 DbmDatum *spill);
+/// DBM_DataView of a view step that went through the index and left the cursor on the entry
+/// whose own part is own: the step after it goes on from there as after dbm_ViewStep.
+int dbm_ViewAfterIndex(DbmSelection *sel, const DbmCursor *cursor, const uint8_t *own,
+                       DbmView *view, DbmDatum *spill);
 
 // ---- Id lists (dbm_list.cpp) ----
 
@@ -492,8 +512,9 @@ inline bool dbm_HasPart(const uint8_t *part, int l) {
     const int e = s.k + s.d;
     const uint8_t *content = b->content();
     const int count = b->count;
-    // The cursor's offset lies behind the entry it stands on.
-    int i = cursor->offset / e;
+    // The cursor's offset lies behind the entry it stands on; one in front of the leaf's first
+    // entry steps forward to that entry.
+    int i = cursor->offset > 0 ? cursor->offset / e : 0;
     if (forward) {
         while (i < count && !dbm_HasPart(content + i * e + s.k + s.o, s.l)) ++i;
         if (i >= count) return 0;

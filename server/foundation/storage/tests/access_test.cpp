@@ -575,6 +575,249 @@ TEST_F(AccessTest, AViewKeptAcrossAChangeIsRefused) {
     }
 }
 
+// A cursor whose offset lies in front of its leaf's first entry (no step leaves one there)
+// steps as one in front of that entry, by every kind of step, through small and large rings:
+// forward to the first entry, back to the entry before the leaf.
+TEST_F(AccessTest, ACursorInFrontOfItsLeafStepsAsFromItsStart) {
+    openLargeRingPool("BIG", dir + "/big");
+    if (HasFatalFailure()) return;
+    const std::string hundred(100, 'c');
+    for (const char *pool : {"LIB", "BIG"})
+        for (uint32_t id = 1; id <= 600; ++id) {
+            Key k(id);
+            DbmDatum d{100, reinterpret_cast<uint8_t *>(const_cast<char *>(hundred.data()))};
+            ASSERT_EQ(DBM_Insert(pool, RECS, &k.d, &d), 0);
+        }
+    for (const char *pool : {"LIB", "BIG"}) {
+        Key k(300);
+        DbmCursor at{};
+        uint8_t buf[200];
+        DbmDatum d{sizeof buf, buf};
+        ASSERT_EQ(DBM_Set(pool, RECS, &k.d, &at, &d, nullptr), 0);
+        for (const char way : {'G', 'P', 'g', 'p'}) { // copying, in place; forward, back
+            auto step = [&](int16_t offset, uint32_t *id) {
+                DbmCursor c{at.block, offset};
+                Key s(0);
+                DbmDatum sd{sizeof buf, buf};
+                DbmView v{};
+                int rc = way == 'G' ? DBM_Get(pool, RECS, &s.d, &c, &sd, nullptr)
+                       : way == 'P' ? DBM_Previous(pool, RECS, &s.d, &c, &sd, nullptr)
+                       : way == 'g' ? DBM_GetView(pool, RECS, &s.d, &c, &v, &sd)
+                                    : DBM_PreviousView(pool, RECS, &s.d, &c, &v, &sd);
+                *id = s.id();
+                return rc;
+            };
+            uint32_t want = 0;
+            ASSERT_EQ(step(0, &want), 0) << pool << " " << way;
+            for (const int16_t offset : {int16_t(-1), int16_t(-12), int16_t(-1000), int16_t(INT16_MIN)}) {
+                // The leaf held by the ring as the step looks at it, as after a positioning.
+                Key again(300);
+                DbmCursor c{};
+                ASSERT_EQ(DBM_Set(pool, RECS, &again.d, &c, &d, nullptr), 0);
+                uint32_t got = 0;
+                EXPECT_EQ(step(offset, &got), 0) << pool << " " << way << " " << offset;
+                EXPECT_EQ(got, want) << pool << " " << way << " " << offset;
+            }
+        }
+    }
+}
+
+// Scans of records loaded in key order, the rest of most in the item behind the one before in
+// its data block, walked with the in-place steps against a model: runs either way that cross
+// leaves and data blocks and turn around inside a block, with records kept in their entry, rests
+// of several items, and between some steps a change near the cursor (an update, a delete, an
+// insert), a point read of a far key, a step of a second cursor or a copying step. Every step
+// gives the model's neighbour, stands where a copying step stands, and asks the rings for as
+// many blocks as the copying step; a view holds until the next change.
+TEST_F(AccessTest, InPlaceScansOfRecordsMeetTheModelAcrossLeavesAndDataBlocks) {
+    openLargeRingPool("BIG", dir + "/big");
+    if (HasFatalFailure()) return;
+    // 4-byte keys, 32 bytes of each record in its entry; the records of ONE have no rest of
+    // several items, whose first item a view asks for before it copies the rest as a read does.
+    constexpr int WIDE = 40, ONE = 41;
+    ASSERT_EQ(DBM_CreateFile("BIG", WIDE, 'R', 4, 32, 'F', 32767, ' '), 0);
+    ASSERT_EQ(DBM_CreateFile("BIG", ONE, 'R', 4, 32, 'F', 32767, ' '), 0);
+    auto data = [](uint32_t id, uint32_t version, bool several = true) {
+        const size_t size = several && id % 37 == 0 ? 2500 : id % 23 == 0 ? 10 : 100;
+        std::string v(size, ' ');
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = static_cast<char>('a' + (id * 7 + version * 3 + i) % 26);
+        return v;
+    };
+    std::map<uint32_t, std::string> model;
+    for (uint32_t id = 2; id <= 6000; id += 2) {
+        Key k(id);
+        std::string v = data(id, 0);
+        DbmDatum d{static_cast<uint32_t>(v.size()), reinterpret_cast<uint8_t *>(v.data())};
+        ASSERT_EQ(DBM_Load("BIG", WIDE, &k.d, &d), 0);
+        model[id] = v;
+        std::string o = data(id, 0, false);
+        DbmDatum od{static_cast<uint32_t>(o.size()), reinterpret_cast<uint8_t *>(o.data())};
+        ASSERT_EQ(DBM_Load("BIG", ONE, &k.d, &od), 0);
+    }
+    ASSERT_EQ(DBM_Commit("BIG"), 0);
+    auto text = [](const DbmView &v) {
+        return std::string(reinterpret_cast<const char *>(v.head), v.headLength) +
+               std::string(reinterpret_cast<const char *>(v.rest), v.rest ? v.restLength : 0);
+    };
+    uint32_t seed = 977;
+    auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    enum Between { Nothing, Update, Delete, Insert, FarRead, OtherCursor, CopyingStep };
+    const char *names[] = {"nothing", "update", "delete", "insert", "far read", "other cursor",
+                           "copying step"};
+    // Walks without changes: the in-place steps ask the rings for as many blocks as the copying
+    // steps over the same entries, walked alone from the same positioning.
+    for (int walk = 0; walk < 10; ++walk) {
+        const uint32_t start = 1 + rnd() % 6000;
+        std::vector<bool> ways;
+        for (int s = 0; s < 400; ++s)
+            ways.push_back(s == 0 ? rnd() % 2 == 0 : (rnd() % 60 == 0) != ways.back());
+        uint64_t requests[2] = {};
+        std::vector<std::string> seen[2];
+        for (int copying = 0; copying < 2; ++copying) {
+            Key k(start);
+            DbmCursor cur{};
+            uint8_t buf[3000];
+            DbmDatum d{sizeof buf, buf};
+            ASSERT_EQ(DBM_Set("BIG", ONE, &k.d, &cur, &d, nullptr), 0);
+            DbmCounters c0{}, c1{};
+            ASSERT_EQ(DBM_PoolCounters("BIG", &c0), 0);
+            for (const bool forward : ways) {
+                d.length = sizeof buf;
+                DbmView v{};
+                int rc;
+                if (copying) {
+                    rc = forward ? DBM_Get("BIG", ONE, &k.d, &cur, &d, nullptr)
+                                 : DBM_Previous("BIG", ONE, &k.d, &cur, &d, nullptr);
+                } else {
+                    rc = forward ? DBM_GetView("BIG", ONE, &k.d, &cur, &v, &d)
+                                 : DBM_PreviousView("BIG", ONE, &k.d, &cur, &v, &d);
+                }
+                if (rc != 0) break;
+                const std::string got =
+                    copying ? std::string(reinterpret_cast<char *>(buf), d.length) : text(v);
+                seen[copying].push_back(std::to_string(k.id()) + "=" + got);
+            }
+            ASSERT_EQ(DBM_PoolCounters("BIG", &c1), 0);
+            requests[copying] = c1.requests - c0.requests;
+        }
+        EXPECT_EQ(seen[0], seen[1]) << "walk " << walk;
+        EXPECT_EQ(requests[0], requests[1]) << "walk " << walk;
+    }
+    for (int walk = 0; walk < 40; ++walk) {
+        // Walks 0-9 change nothing between their steps; the others now and then.
+        const uint32_t start = 1 + rnd() % 6000;
+        Key kv(start), kc(start), ko(start);
+        DbmCursor cv{}, cc{}, co{};
+        uint8_t bc[3000], spill[3000], bo[3000];
+        DbmDatum dc{sizeof bc, bc}, ds{sizeof spill, spill}, dother{sizeof bo, bo};
+        ASSERT_EQ(DBM_Set("BIG", WIDE, &kv.d, &cv, &ds, nullptr), 0);
+        ASSERT_EQ(DBM_Set("BIG", WIDE, &kc.d, &cc, &dc, nullptr), 0);
+        ASSERT_EQ(DBM_Set("BIG", WIDE, &ko.d, &co, &dother, nullptr), 0);
+        auto at = model.find(kv.id());
+        ASSERT_NE(at, model.end());
+        bool forward = rnd() % 2 == 0;
+        bool exact = true;
+        for (int s = 0; s < 400; ++s) {
+            if (rnd() % 60 == 0) forward = !forward; // runs, turning now and then
+            SCOPED_TRACE(::testing::Message() << "walk " << walk << " step " << s << " from "
+                                              << kv.id() << (forward ? " forward" : " back"));
+            ds.length = sizeof spill;
+            DbmView v{};
+            const int rv = forward ? DBM_GetView("BIG", WIDE, &kv.d, &cv, &v, &ds)
+                                   : DBM_PreviousView("BIG", WIDE, &kv.d, &cv, &v, &ds);
+            dc.length = sizeof bc;
+            const int rc = forward ? DBM_Get("BIG", WIDE, &kc.d, &cc, &dc, nullptr)
+                                   : DBM_Previous("BIG", WIDE, &kc.d, &cc, &dc, nullptr);
+            ASSERT_EQ(rv, rc);
+            ASSERT_EQ(cv.block, cc.block);
+            ASSERT_EQ(cv.offset, cc.offset);
+            if (rv != 0) {
+                ASSERT_EQ(rv, 3);
+                if (exact) {
+                    ASSERT_EQ(forward ? std::next(at) : at, forward ? model.end() : model.begin());
+                }
+                break;
+            }
+            ASSERT_EQ(kv.id(), kc.id());
+            ASSERT_EQ(text(v), std::string(reinterpret_cast<char *>(bc), dc.length));
+            ASSERT_EQ(model.count(kv.id()), 1u);
+            ASSERT_EQ(text(v), model[kv.id()]);
+            // Without an entry taken or given since the positioning, the step meets the model's
+            // neighbour (a cursor left behind an entry that moved gives what its offset names).
+            if (exact) {
+                ASSERT_EQ(kv.id(), (forward ? std::next(at) : std::prev(at))->first);
+            }
+            at = model.find(kv.id());
+            ASSERT_TRUE(DBM_ViewHolds(&v));
+            const Between between =
+                walk < 10 || rnd() % 4 != 0 ? Nothing : static_cast<Between>(1 + rnd() % 6);
+            SCOPED_TRACE(names[between]);
+            const uint32_t near = kv.id() + rnd() % 9 - 4;
+            Key kn(near);
+            std::string nv = data(near, s + 1);
+            DbmDatum nd{static_cast<uint32_t>(nv.size()), reinterpret_cast<uint8_t *>(nv.data())};
+            uint8_t far[3000];
+            DbmDatum fd{sizeof far, far};
+            Key kf(1 + (kv.id() + 3000) % 6000);
+            switch (between) {
+            case Nothing:
+                continue;
+            case Update:
+                // An update to the value a record has already changes nothing.
+                if (model.count(near) == 0 || model[near] == nv) continue;
+                ASSERT_EQ(DBM_Update("BIG", WIDE, &kn.d, &nd), 0);
+                model[near] = nv;
+                break;
+            case Delete:
+                if (near == kv.id() || model.count(near) == 0) continue;
+                ASSERT_EQ(DBM_Delete("BIG", WIDE, &kn.d), 0);
+                model.erase(near);
+                exact = false;
+                break;
+            case Insert:
+                if (near == 0 || model.count(near) != 0) continue;
+                ASSERT_EQ(DBM_Insert("BIG", WIDE, &kn.d, &nd), 0);
+                model[near] = nv;
+                exact = false;
+                break;
+            case FarRead:
+                DBM_Read("BIG", WIDE, &kf.d, &fd, nullptr);
+                break;
+            case OtherCursor: {
+                // A view step of another cursor in between takes the memory of the last step.
+                DbmView ov{};
+                dother.length = sizeof bo;
+                const int ro = DBM_GetView("BIG", WIDE, &ko.d, &co, &ov, &dother);
+                if (ro == 0) {
+                    ASSERT_EQ(model.count(ko.id()), 1u);
+                    ASSERT_EQ(text(ov), model[ko.id()]);
+                }
+                break;
+            }
+            case CopyingStep: {
+                // A copying step of a copy of the cursor, whose steps then go on from there.
+                DbmCursor copy = cv;
+                Key kk(kv.id());
+                dother.length = sizeof bo;
+                const int rk = DBM_Get("BIG", WIDE, &kk.d, &copy, &dother, nullptr);
+                if (rk == 0) {
+                    ASSERT_EQ(std::string(reinterpret_cast<char *>(bo), dother.length),
+                              model.upper_bound(kv.id())->second);
+                }
+                break;
+            }
+            }
+            at = model.find(kv.id());
+            if (between == Update || between == Delete || between == Insert) {
+                EXPECT_FALSE(DBM_ViewHolds(&v));
+            }
+        }
+    }
+    DbmCheckReport rep{};
+    EXPECT_EQ(DBM_CheckPool("BIG", &rep), 0);
+}
+
 // Backward walks over a three-level index whose leaves split and empty between the walks,
 // checked at every step against a model, through small and large rings. A step back out of a
 // leaf takes its left neighbour from the parent the last descent recorded when that parent
