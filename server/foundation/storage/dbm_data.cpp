@@ -856,39 +856,12 @@ void noteStep(const DbmSelection *sel, DbmBlockBuffer *b, const DbmCursor *curso
 // the memory for the next step.
 [[gnu::noinline]] int fullStep(DbmSelection *sel, DbmCursor *cursor, bool forward, uint8_t *key,
                                DbmView *view, DbmDatum *spill) {
-    DbmPool *pool = sel->pool;
-    DbmBlockBuffer *b = pool->indexRing.last;
-    // The leaf's checks, as dbm_IndexStepHeld makes them: only a leaf of this index is read (a
-    // stale cursor may name a block that is now another file's or another level's).
-    if (b == nullptr || b->block != cursor->block || b->level != 1 || b->kind != 4 ||
-        b->owner != sel->index->file)
-        return DBM_NOT_HELD;
+    const uint8_t *own = nullptr;
+    if (dbm_IndexStepHeld(sel, cursor, forward, key, &own) == 0) return DBM_NOT_HELD;
+    DbmBlockBuffer *b = sel->pool->indexRing.last; // the leaf, as the ring handed it out again
     const DbmSizes s = dbm_Sizes(sel);
-    const int e = s.k + s.d;
-    const uint8_t *content = b->content();
-    const int count = b->count;
-    // The cursor's offset lies behind the entry it stands on; one in front of the leaf's first
-    // entry steps forward to that entry.
-    int i = cursor->offset > 0 ? cursor->offset / e : 0;
-    if (forward) {
-        while (i < count && !dbm_HasPart(content + i * e + s.k + s.o, s.l))
-            ++i;
-        if (i >= count) return DBM_NOT_HELD;
-    } else {
-        i = (i > count + 1 ? count + 1 : i) - 2;
-        while (i >= 0 && !dbm_HasPart(content + i * e + s.k + s.o, s.l))
-            --i;
-        if (i < 0) return DBM_NOT_HELD;
-    }
-    if (dbm_BufAgain('I', pool, sel->index, 1, cursor->block) != b) return DBM_NOT_HELD;
-    const uint8_t *entry = content + i * e;
-    if (s.k == 4)
-        std::memcpy(key, entry, 4);
-    else
-        std::memcpy(key, entry, s.k);
-    cursor->offset = static_cast<int16_t>((i + 1) * e);
     ItemAt at;
-    const int rc = viewOf(sel, entry + s.k + s.o, s.l, view, spill, &at);
+    const int rc = viewOf(sel, own, s.l, view, spill, &at);
     noteStep(sel, b, cursor, s, at);
     return rc;
 }
