@@ -516,23 +516,39 @@ int dbm_RedoJournal(DbmPool *pool, char kind, int64_t offset, const void *bytes,
     return flushRecords(pool, r);
 }
 
+namespace {
+
+// Builds the record of the journal's held write among the records built: false when there
+// is no room for it.
+bool buildHeld(DbmPool *pool, DbmRedo *r) {
+    try {
+        build(r->records, r->epoch, 'W', 'J', 0, journalName(pool), r->heldAt, r->held.data(), r->held.size());
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    r->heldBuilt = true;
+    return true;
+}
+
+} // namespace
+
 int dbm_RedoJournalWrite(DbmPool *pool, int64_t offset, const void *bytes, size_t n) {
     DbmRedo *r = pool != nullptr ? pool->file.redo : nullptr;
     if (r == nullptr || !r->holding || pool->journalShared == 'S' || n == 0)
         return dbm_RedoJournal(pool, 'W', offset, bytes, n);
-    const std::string name = journalName(pool);
-    if (name.empty()) return 0;
+    if (journalName(pool).empty()) return 0;
     if (dbm_RedoJournalOut(pool) != DBM_OK) return -1;
     try {
         r->held.assign(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + n);
-        build(r->records, r->epoch, 'W', 'J', 0, name, offset, bytes, n);
     } catch (const std::bad_alloc &) {
+        r->held.clear();
+    }
+    r->heldAt = offset;
+    r->heldLogged = false;
+    if (r->held.empty() || !buildHeld(pool, r)) {
         r->held.clear();
         return dbm_RedoJournal(pool, 'W', offset, bytes, n); // logged and written at once
     }
-    r->heldAt = offset;
-    r->heldBuilt = true;
-    r->heldLogged = false;
     return 1;
 }
 
@@ -541,15 +557,9 @@ int dbm_RedoJournalOut(DbmPool *pool) {
     if (r == nullptr || r->held.empty()) return DBM_OK;
     if (!r->heldLogged) {
         // Its record not in the log yet: appended now (built again after a failed append).
-        if (!r->heldBuilt) {
-            const std::string name = journalName(pool);
-            try {
-                build(r->records, r->epoch, 'W', 'J', 0, name, r->heldAt, r->held.data(), r->held.size());
-            } catch (const std::bad_alloc &) {
-                r->dropBuilt();
-                return DBM_E_JWRITE;
-            }
-            r->heldBuilt = true;
+        if (!r->heldBuilt && !buildHeld(pool, r)) {
+            r->dropBuilt();
+            return DBM_E_JWRITE;
         }
         if (flushRecords(pool, r) != 0 || (!r->held.empty() && !r->heldLogged)) return DBM_E_JWRITE;
     }
