@@ -401,28 +401,42 @@ int releaseChain(DbmSelection *sel, DbmItemPtr ptr) {
 
 // ---- Slots ----
 
+namespace {
+
+// Walks the item slots of content c (its first used bytes) from the slot of item `from`, which
+// begins at off, to the slot of item `to`: the offset of that slot, or -1 where a slot passed
+// cannot be one (it begins past the used bytes, or its length word is 1-5; 0 is a free item's
+// 2-byte slot). passed(i, next) is told of each slot passed: item i's, the next one at next.
+template <typename Passed>
+[[gnu::always_inline]] inline int walkSlots(const uint8_t *c, int used, int off, int from, int to,
+                                            Passed passed) {
+    for (int i = from; i < to; ++i) {
+        if (off + 2 > used) return -1;
+        const int n = dbm_GetHW(c + off);
+        if (n != 0 && n <= 5) return -1;
+        off += n + 2;
+        passed(i, off);
+    }
+    return off;
+}
+
+} // namespace
+
 int dbm_FindSlot(const DbmBlockBuffer *b, int item, int *offset, bool *hole) {
     if (hole) *hole = false;
     if (item < 1 || item > b->count) return DBM_E_ITEM;
     const uint8_t *c = b->content();
     const int used = DBM_CONTENT_SIZE - b->freeBytes;
-    int off = 0;
-    for (int i = 1; i <= item; ++i) {
-        if (off + 2 > used) return DBM_E_ITEM;
-        int n = dbm_GetHW(c + off);
-        if (i == item) {
-            if (n == 0) {
-                if (hole) *hole = true;
-                return DBM_E_ITEM;
-            }
-            if (n <= 5 || off + n + 2 > used) return DBM_E_ITEM;
-            *offset = off;
-            return DBM_OK;
-        }
-        if (n != 0 && n <= 5) return DBM_E_ITEM;
-        off += n == 0 ? 2 : n + 2;
+    const int off = walkSlots(c, used, 0, 1, item, [](int, int) {});
+    if (off < 0 || off + 2 > used) return DBM_E_ITEM;
+    const int n = dbm_GetHW(c + off);
+    if (n == 0) {
+        if (hole) *hole = true;
+        return DBM_E_ITEM;
     }
-    return DBM_E_ITEM;
+    if (n <= 5 || off + n + 2 > used) return DBM_E_ITEM;
+    *offset = off;
+    return DBM_OK;
 }
 
 // Where item slots of a data block in the ring begin, so that a change finds its item without
@@ -446,16 +460,11 @@ int dbm_FindRingSlot(DbmBlockBuffer *slot, int item, int *offset, bool *hole) {
     const int used = DBM_CONTENT_SIZE - slot->freeBytes;
     int k = (item - 1) / MARK;
     if (k >= slot->markCount) k = slot->markCount - 1;
-    int off = slot->marks[k];
-    for (int i = k * MARK + 1; i < item; ++i) {
-        if (off + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
-        const int n = dbm_GetHW(c + off);
-        if (n != 0 && n <= 5) return dbm_FindSlot(slot, item, offset, hole);
-        off += n + 2;
+    const int off = walkSlots(c, used, slot->marks[k], k * MARK + 1, item, [slot](int i, int next) {
         if (i % MARK == 0 && i / MARK == slot->markCount)
-            slot->marks[slot->markCount++] = static_cast<int16_t>(off);
-    }
-    if (off + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
+            slot->marks[slot->markCount++] = static_cast<int16_t>(next);
+    });
+    if (off < 0 || off + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
     const int n = dbm_GetHW(c + off);
     if (n <= 5 || off + n + 2 > used) return dbm_FindSlot(slot, item, offset, hole);
     if (hole) *hole = false;
@@ -754,15 +763,20 @@ ViewStepMemo viewMemo;
     const int used = DBM_CONTENT_SIZE - d->freeBytes;
     m.lo = k * DBM_ITEM_MARK + 1;
     m.hi = m.lo;
-    for (int i = m.lo; i <= item; ++i) {
-        if (off < 0 || off + 2 > used) return -1;
-        const int n = dbm_GetHW(c + off);
-        if (n != 0 && n <= 5) return -1;
-        m.before[i] = static_cast<int16_t>(off);
-        m.hi = i + 1;
-        off += n == 0 ? 2 : n + 2;
-    }
-    return m.before[item];
+    if (off < 0 || off + 2 > used) return -1;
+    m.before[m.lo] = static_cast<int16_t>(off);
+    m.hi = m.lo + 1;
+    off = walkSlots(c, used, off, m.lo, item, [&m, used](int i, int next) {
+        // Only an offset at which a slot can begin is noted (the step that reads it checks
+        // the slot); the walk then stops at it.
+        if (next + 2 > used) return;
+        m.before[i + 1] = static_cast<int16_t>(next);
+        m.hi = i + 2;
+    });
+    if (off < 0 || off + 2 > used) return -1;
+    const int n = dbm_GetHW(c + off);
+    if (n != 0 && n <= 5) return -1;
+    return off;
 }
 
 // The step the memory of the step before allows: the neighbouring entry of the same leaf, a
