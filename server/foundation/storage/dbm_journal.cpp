@@ -915,17 +915,22 @@ DbmSyncFile listedLog(int fd, const char *path) {
     return f;
 }
 
+// Kept descriptor i goes once its log has closed and no plan lists it.
+void dropIfDone(size_t i) {
+    const KeptLog &k = keptLogs[i];
+    if (k.open || k.plans > 0) return;
+    ::close(k.fd);
+    keptLogs.erase(keptLogs.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
 // A plan is finished with a kept descriptor: the copy of a log closed meanwhile goes.
 void releaseLog(int fd) {
-    for (size_t i = 0; i < keptLogs.size(); ++i) {
-        KeptLog &k = keptLogs[i];
-        if (k.fd != fd || k.plans == 0) continue;
-        if (--k.plans == 0 && !k.open) {
-            ::close(k.fd);
-            keptLogs.erase(keptLogs.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = 0; i < keptLogs.size(); ++i)
+        if (keptLogs[i].fd == fd && keptLogs[i].plans > 0) {
+            --keptLogs[i].plans;
+            dropIfDone(i);
+            return;
         }
-        return;
-    }
 }
 
 void syncListed(DbmSyncFile &f, int failure) {
@@ -946,16 +951,12 @@ void syncListed(DbmSyncFile &f, int failure) {
 } // namespace
 
 void dbm_SyncLogClosed(int fd) {
-    for (size_t i = 0; i < keptLogs.size(); ++i) {
-        KeptLog &k = keptLogs[i];
-        if (!k.open || k.log != fd) continue;
-        k.open = false;
-        if (k.plans == 0) {
-            ::close(k.fd);
-            keptLogs.erase(keptLogs.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = 0; i < keptLogs.size(); ++i)
+        if (keptLogs[i].open && keptLogs[i].log == fd) {
+            keptLogs[i].open = false;
+            dropIfDone(i);
+            return;
         }
-        return;
-    }
 }
 
 DbmSyncPlan *DBM_SyncStart() {
