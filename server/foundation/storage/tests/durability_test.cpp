@@ -72,8 +72,6 @@ void writeFile(const std::string &path, const Bytes &b) {
     out.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-// Calls f with each record of an append to the redo log ("RL", kind, target, epoch, index or
-// name's length, offset, length, name, bytes, check).
 // Event e (a write or a cut) applied to the image of its file; a write past the end grows the
 // file with zeros.
 void applyIo(std::map<std::string, Bytes> &files, const DbmIoEvent &e) {
@@ -87,12 +85,36 @@ void applyIo(std::map<std::string, Bytes> &files, const DbmIoEvent &e) {
     std::memcpy(f.data() + e.offset, e.bytes.data(), e.bytes.size());
 }
 
+// Calls f with each record of an append to the redo log ("RL", kind, target, epoch, index or
+// name's length, offset, length, name, bytes, check).
 template <class F> void eachRecord(const Bytes &append, F f) {
     for (size_t at = 0; at + 26 <= append.size() && append[at] == 'R' && append[at + 1] == 'L';) {
         const uint8_t *r = append.data() + at;
         const size_t name = r[3] == 'J' ? (r[8] << 8 | r[9]) : 0;
         f(r, static_cast<size_t>(MEM_GetFW(r + 18)));
         at += 26 + name + static_cast<size_t>(MEM_GetFW(r + 18));
+    }
+}
+
+// Journal record r of the redo log (n bytes) written into journal, the journal as the log's
+// records rebuild it.
+void putJournalRecord(Bytes &journal, const uint8_t *r, size_t n) {
+    const size_t name = r[8] << 8 | r[9];
+    const size_t at = static_cast<size_t>(MEM_GetFW(r + 14));
+    if (journal.size() < at + n) journal.resize(at + n);
+    std::memcpy(journal.data() + at, r + 22 + name, n);
+}
+
+// Whether the journal on the disk begins with what the log's records rebuilt of it.
+bool journalHolds(const Bytes &onDisk, const Bytes &logged) {
+    return onDisk.size() >= logged.size() && std::equal(logged.begin(), logged.end(), onDisk.begin());
+}
+
+// f(descriptor, what it is open on) for each descriptor of this process.
+template <class F> void eachDescriptor(F f) {
+    for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        f(std::stoi(e.path().filename().string()), fs::read_symlink(e.path(), ec).string());
     }
 }
 
@@ -576,10 +598,7 @@ TEST_F(DurabilityTest, AGroupsJournalEntriesGoWithItsBlocksAndReachTheJournalAft
                 if (r[3] == 'J') {
                     ++journalRecs;
                     EXPECT_EQ(blockRecs, 0) << "a journal record behind the blocks it comes before";
-                    const size_t name = r[8] << 8 | r[9];
-                    const size_t at = static_cast<size_t>(MEM_GetFW(r + 14));
-                    if (logged.size() < at + n) logged.resize(at + n);
-                    std::memcpy(logged.data() + at, r + 22 + name, n);
+                    putJournalRecord(logged, r, n);
                 }
                 blockRecs += r[3] == 'P';
                 growths += r[2] == 'X';
@@ -603,8 +622,7 @@ TEST_F(DurabilityTest, AGroupsJournalEntriesGoWithItsBlocksAndReachTheJournalAft
     EXPECT_GT(journalWrites, 1 + growths);
     const Bytes onDisk = readFile(journal);
     // The close writes the last outcome after the log is gone.
-    EXPECT_TRUE(onDisk.size() >= logged.size() && std::equal(logged.begin(), logged.end(), onDisk.begin()))
-        << "the journal differs from its records in the log";
+    EXPECT_TRUE(journalHolds(onDisk, logged)) << "the journal differs from its records in the log";
 
     // A kill after every event and a power cut at every sync keep each answered change.
     expectAnsweredChangesAtEveryCut(true);
@@ -625,10 +643,9 @@ TEST_F(DurabilityTest, AJournalWriteThatFailsBehindItsRecordIsMadeBeforeTheNextE
     ASSERT_EQ(DBM_SyncChanges(), 0);
     // The journal's descriptor, found by its name, made to fail every write for a while.
     int fd = -1;
-    for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        if (fs::read_symlink(e.path(), ec) == fs::path(journal)) fd = std::stoi(e.path().filename().string());
-    }
+    eachDescriptor([&](int d, const std::string &on) {
+        if (on == journal) fd = d;
+    });
     ASSERT_GE(fd, 0);
     const int saved = ::dup(fd), full = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
@@ -650,16 +667,11 @@ TEST_F(DurabilityTest, AJournalWriteThatFailsBehindItsRecordIsMadeBeforeTheNextE
     ASSERT_EQ(DBM_SyncChanges(), 0);
     Bytes logged;
     eachRecord(readFile(redo), [&](const uint8_t *r, size_t n) {
-        if (r[3] != 'J') return;
-        const size_t name = r[8] << 8 | r[9];
-        const size_t at = static_cast<size_t>(MEM_GetFW(r + 14));
-        if (logged.size() < at + n) logged.resize(at + n);
-        std::memcpy(logged.data() + at, r + 22 + name, n);
+        if (r[3] == 'J') putJournalRecord(logged, r, n);
     });
     const Bytes onDisk = readFile(journal);
     EXPECT_GT(onDisk.size(), journalBefore);
-    EXPECT_TRUE(onDisk.size() >= logged.size() && std::equal(logged.begin(), logged.end(), onDisk.begin()))
-        << "the journal differs from its records in the log";
+    EXPECT_TRUE(journalHolds(onDisk, logged)) << "the journal differs from its records in the log";
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
     ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'R', ' '), 0);
     for (uint32_t key : {1u, 2u, 3u})
@@ -1001,12 +1013,10 @@ struct OpenOn {
 };
 OpenOn openOn(const std::string &file) {
     OpenOn n;
-    for (const auto &e : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        const std::string to = fs::read_symlink(e.path(), ec).string();
-        if (to == file) ++n.live;
-        else if (to == file + " (deleted)") ++n.gone;
-    }
+    eachDescriptor([&](int, const std::string &on) {
+        if (on == file) ++n.live;
+        else if (on == file + " (deleted)") ++n.gone;
+    });
     return n;
 }
 
