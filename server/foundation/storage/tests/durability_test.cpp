@@ -630,16 +630,26 @@ TEST_F(DurabilityTest, AGroupsJournalEntriesGoWithItsBlocksAndReachTheJournalAft
 
 // A journal write that fails after its record reached the log (a full disk) leaves the group's
 // change standing: the log's sync covers it, and the write is made again before the journal's
-// next entry, so that the journal ends as its records in the log have it.
+// next entry, so that the journal ends as its records in the log have it. Also where that next
+// entry is one before which the journal's end is read off the file again (every 256 entries):
+// the end read must count the held write, or the journal is taken for one that others write
+// to and the next entry logged at a wrong place.
 TEST_F(DurabilityTest, AJournalWriteThatFailsBehindItsRecordIsMadeBeforeTheNextEntry) {
     ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'U', ' '), 0);
     ASSERT_EQ(DBM_SetSave("LIB", journal.c_str()), 0);
-    auto insert = [&](uint32_t key) {
+    DbmPool *pool = DBM_FindPool("LIB");
+    ASSERT_NE(pool, nullptr);
+    uint32_t key = 1;
+    std::vector<uint32_t> stored;
+    auto group = [&] {
+        ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
         Bytes k = be4(key), d = dataOf(key, 200);
         DbmDatum kd{4, k.data()}, dd{200, d.data()};
-        return DBM_Insert("LIB", RECS, &kd, &dd);
+        ASSERT_EQ(DBM_Insert("LIB", RECS, &kd, &dd), 0);
+        stored.push_back(key++);
     };
-    ASSERT_EQ(insert(1), 0);
+    group();
+    ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
     ASSERT_EQ(DBM_SyncChanges(), 0);
     // The journal's descriptor, found by its name, made to fail every write for a while.
     int fd = -1;
@@ -647,35 +657,43 @@ TEST_F(DurabilityTest, AJournalWriteThatFailsBehindItsRecordIsMadeBeforeTheNextE
         if (on == journal) fd = d;
     });
     ASSERT_GE(fd, 0);
-    const int saved = ::dup(fd), full = ::open("/dev/full", O_WRONLY);
-    ASSERT_GE(full, 0);
-    const auto journalBefore = fs::file_size(journal);
-    ASSERT_EQ(::dup2(full, fd), fd);
-    ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
-    ASSERT_EQ(insert(2), 0);
-    const int ended = DBM_GroupEnd("LIB");
-    ::dup2(saved, fd);
-    ::close(saved);
-    ::close(full);
-    EXPECT_EQ(ended, 0) << "the change stands: its entry is in the log";
-    EXPECT_EQ(fs::file_size(journal), journalBefore) << "the journal's write was to fail";
-    ASSERT_EQ(DBM_SyncChanges(), 0);
-    // The next entry writes the held one first, then its own: the journal holds both, in order.
-    ASSERT_EQ(DBM_GroupBegin("LIB"), 0);
-    ASSERT_EQ(insert(3), 0);
-    ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
-    ASSERT_EQ(DBM_SyncChanges(), 0);
-    Bytes logged;
-    eachRecord(readFile(redo), [&](const uint8_t *r, size_t n) {
-        if (r[3] == 'J') putJournalRecord(logged, r, n);
-    });
-    const Bytes onDisk = readFile(journal);
-    EXPECT_GT(onDisk.size(), journalBefore);
-    EXPECT_TRUE(journalHolds(onDisk, logged)) << "the journal differs from its records in the log";
+    for (const bool beforeRefresh : {false, true}) {
+        SCOPED_TRACE(beforeRefresh ? "the next entry reads the journal's end" : "a plain next entry");
+        while (beforeRefresh && pool->journalSince < 255) {
+            group();
+            ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+        }
+        if (beforeRefresh) ASSERT_EQ(pool->journalSince, 255);
+        ASSERT_EQ(DBM_SyncChanges(), 0);
+        const int saved = ::dup(fd), full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        const auto journalBefore = fs::file_size(journal);
+        ASSERT_EQ(::dup2(full, fd), fd);
+        group();
+        const int ended = DBM_GroupEnd("LIB");
+        ::dup2(saved, fd);
+        ::close(saved);
+        ::close(full);
+        EXPECT_EQ(ended, 0) << "the change stands: its entry is in the log";
+        EXPECT_EQ(fs::file_size(journal), journalBefore) << "the journal's write was to fail";
+        ASSERT_EQ(DBM_SyncChanges(), 0);
+        // The next entry writes the held one first, then its own: the journal holds both, in order.
+        group();
+        ASSERT_EQ(DBM_GroupEnd("LIB"), 0);
+        ASSERT_EQ(DBM_SyncChanges(), 0);
+        EXPECT_NE(pool->journalShared, 'S') << "the journal's end read without the held write";
+        Bytes logged;
+        eachRecord(readFile(redo), [&](const uint8_t *r, size_t n) {
+            if (r[3] == 'J') putJournalRecord(logged, r, n);
+        });
+        const Bytes onDisk = readFile(journal);
+        EXPECT_GT(onDisk.size(), journalBefore);
+        EXPECT_TRUE(journalHolds(onDisk, logged)) << "the journal differs from its records in the log";
+    }
     ASSERT_EQ(DBM_ClosePool("LIB"), 0);
     ASSERT_EQ(DBM_OpenPool("LIB", path.c_str(), 'R', ' '), 0);
-    for (uint32_t key : {1u, 2u, 3u})
-        EXPECT_TRUE(holds({false, key, (200u << 16) | key, 0})) << "record " << key;
+    for (uint32_t k : stored)
+        EXPECT_TRUE(holds({false, k, (200u << 16) | k, 0})) << "record " << k;
 }
 
 // The log's records between two syncs are each written once, never over zeros written just
